@@ -1,0 +1,24 @@
+# One test executable per code folder: tests/<area>/<folder>/*.cpp becomes
+# test_<area>_<folder>, labelled "<area>/<folder>" so that
+# `ctest -L <area>/<folder>` runs exactly that folder's tests.
+include(GoogleTest)
+
+function(qv_add_test_folder folder)
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" name "${folder}")
+  set(target test_${name})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${folder}"
+      TIMEOUT 300
+      ENVIRONMENT "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;QV_BUILD_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}")
+endfunction()

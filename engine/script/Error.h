@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/value/PNewValue.h"
+#include "engine/value/Value2.h"
+
+#include <string>
+
+namespace qv2core {
+
+// The value engine operations and scripts return to report success or
+// failure: number 0 is OK, any other number a failure described by the text.
+class Error : public Value2 {
+public:
+    Error() = default;
+    explicit Error(int number) : number(number) {}
+    Error(int number, std::string description) : number(number), description(std::move(description)) {}
+
+    static Value2* Create(int const& number, std::string const& description);
+
+    // The OK value: an Error with number 0 and no description.
+    static PNewValue const OK;
+
+    void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    vtype getvtype() const override;
+    void* get() override;
+    bool getAs(void* out, vtype const& type) const override;
+    bool set(void* in, vtype const& type) override;
+    bool operator<(Value2 const& other) const override;
+    Value2* clone() const override;
+
+    int number = 0;
+    std::string description;
+};
+
+// Shorthand for the standard failure value: Error number 2 with a text.
+PNewValue errorValue(std::string const& description, int number = 2);
+
+} // namespace qv2core

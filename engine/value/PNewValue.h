@@ -1,0 +1,230 @@
+#pragma once
+
+#include "engine/value/IOObject.h"
+#include "engine/value/Register.h"
+#include "engine/value/VType.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+struct cJSON;
+
+namespace qv2core {
+
+class PNewValue;
+
+template <class T>
+concept DerivedValue = std::is_base_of_v<PNewValue, T>;
+
+// The engine's one value type: a number, boolean, text, container, iterator,
+// executable element, reference to another register, or a share of an engine
+// object. Subclasses (drivers, messages, macros, events) keep their data in
+// the register they inherit.
+//
+// Conversions to native types are explicit: values compare and compute with
+// their own rules, and implicit conversions would make mixed expressions
+// ambiguous.
+class PNewValue : public Register, public SharedObject {
+public:
+    using SMapType = StrMap;
+    using CMapType = ConstMap;
+
+    // Construction
+    PNewValue() noexcept = default;
+    PNewValue(vtype const& type);
+    PNewValue(std::string const& text);
+    PNewValue(std::string_view text);
+    PNewValue(char const* text);
+    PNewValue(bool const& value);
+    PNewValue(int const& value) : PNewValue(static_cast<long long>(value)) {}
+    PNewValue(long const& value) : PNewValue(static_cast<long long>(value)) {}
+    PNewValue(long long const& value);
+    PNewValue(unsigned char const& value) : PNewValue(static_cast<unsigned long long>(value)) {}
+    PNewValue(unsigned short const& value) : PNewValue(static_cast<unsigned long long>(value)) {}
+    PNewValue(unsigned int const& value) : PNewValue(static_cast<unsigned long long>(value)) {}
+    PNewValue(unsigned long const& value) : PNewValue(static_cast<unsigned long long>(value)) {}
+    PNewValue(unsigned long long const& value);
+    PNewValue(double const& value);
+    template <DerivedValue T>
+    PNewValue(std::shared_ptr<T> const& object) : PNewValue(std::static_pointer_cast<PNewValue>(object), 0)
+    {
+    }
+    // Adopts the register bit by bit; the caller gives it up.
+    PNewValue(Register const& adopted) noexcept;
+    // A reference to the end of the pointer's reference chain.
+    PNewValue(Register* target) noexcept;
+    // A reference to that value's own register.
+    PNewValue(PNewValue* target) noexcept;
+    // Owns the element.
+    PNewValue(Value2* element) noexcept;
+    PNewValue(PNewValue const& other);
+    PNewValue(PNewValue& other) : PNewValue(static_cast<PNewValue const&>(other)) {}
+    PNewValue(PNewValue&& other) noexcept;
+    PNewValue(PNewValue const&& other) noexcept;
+
+    ~PNewValue() override;
+
+    // Assignment
+    template <class T>
+    PNewValue& operator=(T const& value)
+    {
+        opEqualHelper(value);
+        return *this;
+    }
+    PNewValue& operator=(PNewValue const& other);
+    PNewValue& operator=(PNewValue&& other) noexcept;
+    PNewValue& operator=(PNewValue const&& other) noexcept;
+    PNewValue& operator=(Register const& adopted);
+
+    // Conversions
+    explicit operator bool() const;
+    explicit operator unsigned char() const;
+    explicit operator unsigned short() const;
+    explicit operator unsigned int() const;
+    explicit operator unsigned long() const;
+    explicit operator signed char() const;
+    explicit operator short() const;
+    explicit operator int() const;
+    explicit operator long() const;
+    explicit operator long long() const;
+    explicit operator unsigned long long() const;
+    explicit operator float() const;
+    explicit operator double() const;
+    explicit operator std::string() const;
+    explicit operator void*() const;
+    template <DerivedValue T>
+    explicit operator std::shared_ptr<T>() const
+    {
+        return std::dynamic_pointer_cast<T>(heldObject());
+    }
+
+    // Register access
+    Register& Indirect(bool const& enterShared);
+    Register const& Indirect(bool const& enterShared) const;
+    RegList& List();
+    RegVector& Vector();
+    StrMap& SMap();
+    ConstMap& CMap();
+    Register invalidate() const;
+    virtual PNewValue clone() const;
+    PNewValue operator*() const;
+    PNewValue me();
+    virtual bool setHelper(PNewValue const& value);
+    virtual void getHelper();
+
+    // Types
+    virtual vtype Type() const;
+    virtual bool isExecutable() const;
+    virtual bool isNumeric() const;
+    virtual std::size_t Size() const;
+
+    // Containers and paths
+    virtual PNewValue operator[](std::string const& key);
+    virtual PNewValue operator[](std::string_view key);
+    virtual PNewValue operator[](long long const& index);
+    virtual PNewValue operator[](char const* key);
+    PNewValue operator[](int index) { return (*this)[static_cast<long long>(index)]; }
+    virtual PNewValue begin() const;
+    virtual PNewValue end() const;
+    virtual PNewValue find(PNewValue const& key);
+    virtual PNewValue front();
+    virtual PNewValue back();
+    bool contains(std::string const& key) const;
+    bool contains(long long const& index) const;
+    bool erase(std::string const& key);
+    bool erase(long long const& index);
+    void push_back(PNewValue const& value);
+    void push_back(vtype const& type);
+    void push_back(std::string const& text);
+    void push_back(char const* text) { push_back(std::string(text)); }
+    void push_back(bool const& value);
+    void push_back(Register const& adopted);
+    void push_back(Register* target);
+    void push_back(Value2* const& element);
+
+    // Arithmetic and comparison
+    virtual PNewValue& operator++();
+    virtual PNewValue& operator+=(PNewValue const& other);
+    virtual PNewValue& operator-=(PNewValue const& other);
+    virtual PNewValue& operator*=(PNewValue const& other);
+    virtual PNewValue& operator/=(PNewValue const& other);
+    virtual PNewValue& operator++(int);
+    virtual PNewValue& operator--();
+    virtual PNewValue operator-() const;
+    virtual PNewValue operator+(PNewValue const& other) const;
+    virtual PNewValue operator-(PNewValue const& other) const;
+    virtual PNewValue operator*(PNewValue const& other) const;
+    virtual PNewValue operator/(PNewValue const& other) const;
+    virtual bool operator<(PNewValue const& other) const;
+    virtual bool operator>(PNewValue const& other) const;
+    virtual bool operator<=(PNewValue const& other) const;
+    virtual bool operator>=(PNewValue const& other) const;
+    virtual bool operator==(PNewValue const& other) const;
+    virtual bool operator!=(PNewValue const& other) const;
+
+    // Text and JSON forms
+    void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    char* c_str();
+    virtual cJSON* toJSON(bool const& base64) const;
+    static PNewValue fromJSON(cJSON* node, bool const& base64);
+    static bool nextStringPart(std::string& path, std::string& part, long long& index);
+
+    // The shared object this value holds (references followed), or null.
+    SharedPtr heldObject() const;
+
+protected:
+    // Assignment helpers: the template operator= forwards here.
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    void opEqualHelper(T const& value)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            assignBool(value);
+        else if constexpr (std::is_floating_point_v<T>)
+            assignDouble(static_cast<double>(value));
+        else if constexpr (std::is_signed_v<T>)
+            assignInteger(PNewValue(static_cast<long long>(value)));
+        else
+            assignInteger(PNewValue(static_cast<unsigned long long>(value)));
+    }
+    void opEqualHelper(vtype const& type);
+    void opEqualHelper(std::string const& text);
+    void opEqualHelper(std::string_view text) { opEqualHelper(std::string(text)); }
+    void opEqualHelper(char const* text) { opEqualHelper(std::string(text ? text : "")); }
+    template <std::size_t N>
+    void opEqualHelper(char const (&text)[N])
+    {
+        opEqualHelper(static_cast<char const*>(text));
+    }
+    void opEqualHelper(Register* target);
+    void opEqualHelper(Value2 const* element);
+    void opEqualHelper(PNewValue const& value) { *this = value; }
+    template <DerivedValue T>
+    void opEqualHelper(std::shared_ptr<T> const& object)
+    {
+        assignShare(std::static_pointer_cast<PNewValue>(object));
+    }
+
+private:
+    PNewValue(SharedPtr const& object, int);
+    void assignBool(bool value);
+    void assignDouble(double value);
+    void assignInteger(PNewValue const& number);
+    void assignShare(SharedPtr const& object);
+    Register& containerFor(std::uint8_t kind);
+};
+
+// The public type of a register as it stands (a reference reports V_NONE;
+// callers resolve first).
+vtype typeOfRegister(Register const& r);
+
+// The script compiler behind texts that begin with ":": compiles the text
+// after the colon into an element, a literal value, or an Error listing the
+// syntax errors.
+PNewValue interpretScript(std::string const& source);
+
+} // namespace qv2core

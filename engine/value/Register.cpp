@@ -1,0 +1,240 @@
+#include "engine/value/Register.h"
+
+#include "engine/value/PNewValue.h"
+#include "engine/value/Value2.h"
+
+namespace qv2core {
+
+void RegMapClean(Register& r)
+{
+    switch (r.kind()) {
+    case K_MAP:
+        for (auto& entry : *r.data.map)
+            CleanReg(entry.second);
+        break;
+    case K_CMAP:
+        for (auto& entry : *r.data.cmap)
+            CleanReg(entry.second);
+        break;
+    case K_ARRAY:
+        for (auto& element : *r.data.array)
+            CleanReg(element);
+        break;
+    case K_LIST:
+        for (auto& element : *r.data.list)
+            CleanReg(element);
+        break;
+    default:
+        break;
+    }
+}
+
+void CleanReg(Register& r)
+{
+    switch (r.kind()) {
+    case K_TEXT:
+        delete r.data.text;
+        break;
+    case K_MAP:
+        RegMapClean(r);
+        delete r.data.map;
+        break;
+    case K_CMAP:
+        RegMapClean(r);
+        delete r.data.cmap;
+        break;
+    case K_ARRAY:
+        RegMapClean(r);
+        delete r.data.array;
+        break;
+    case K_LIST:
+        RegMapClean(r);
+        delete r.data.list;
+        break;
+    case K_SHARED:
+        delete r.data.shared;
+        break;
+    case K_EXEC:
+        delete r.data.exec;
+        break;
+    case K_MAPIT:
+        delete r.data.mapIt;
+        break;
+    case K_CMAPIT:
+        delete r.data.cmapIt;
+        break;
+    case K_ARRAYIT:
+        delete r.data.arrayIt;
+        break;
+    case K_LISTIT:
+        delete r.data.listIt;
+        break;
+    default:
+        break;
+    }
+    r.setKind(K_EMPTY);
+}
+
+Register* iteratorTarget(Register const& it)
+{
+    switch (it.kind()) {
+    case K_MAPIT:
+        return it.data.mapIt->pos == it.data.mapIt->map->end() ? nullptr : &it.data.mapIt->pos->second;
+    case K_CMAPIT:
+        return it.data.cmapIt->pos == it.data.cmapIt->map->end() ? nullptr : &it.data.cmapIt->pos->second;
+    case K_ARRAYIT:
+        return it.data.arrayIt->pos < it.data.arrayIt->array->size()
+            ? &(*it.data.arrayIt->array)[it.data.arrayIt->pos]
+            : nullptr;
+    case K_LISTIT:
+        return it.data.listIt->pos == it.data.listIt->list->end() ? nullptr : &*it.data.listIt->pos;
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+
+// Builds in `out` (a new register, flags clear) a deep copy of the content of
+// `src`. Returns the register whose whole tag byte the copy takes over
+// (scalars, references and borrowed texts carry their flag bits with them),
+// or null when the copy only takes the kind.
+Register const* copyContent(Register& out, Register& src)
+{
+    switch (src.kind()) {
+    case K_TEXT:
+        out.data.text = new std::string(*src.data.text);
+        out.setKind(K_TEXT);
+        return nullptr;
+    case K_SHARED:
+        out.data.shared = new SharedPtr(*src.data.shared);
+        out.setKind(K_SHARED);
+        return nullptr;
+    case K_EXEC:
+        out.data.exec = src.data.exec->clone();
+        out.setKind(K_EXEC);
+        return nullptr;
+    case K_MAP:
+    case K_CMAP:
+    case K_ARRAY:
+    case K_LIST:
+        recRegisterCopy(out, src);
+        return nullptr;
+    case K_MAPIT:
+    case K_CMAPIT:
+    case K_ARRAYIT:
+    case K_LISTIT: {
+        // An iterator copies the element it designates.
+        Register* target = iteratorTarget(src);
+        if (!target) {
+            out.setKind(K_EMPTY);
+            return nullptr;
+        }
+        return copyContent(out, *target);
+    }
+    default:
+        out.data = src.data;
+        out.setKind(src.kind());
+        return &src;
+    }
+}
+
+void copyElement(Register& out, Register& src)
+{
+    if (Register const* tagSource = copyContent(out, src))
+        out.tag = tagSource->tag;
+}
+
+} // namespace
+
+void recRegisterCopy(Register& dst, Register& src)
+{
+    switch (src.kind()) {
+    case K_MAP: {
+        auto* map = new StrMap;
+        for (auto& [key, element] : *src.data.map)
+            copyElement((*map)[key], element);
+        dst.data.map = map;
+        dst.setKind(K_MAP);
+        break;
+    }
+    case K_CMAP: {
+        // A copy of a constant map is an ordinary map with owned keys.
+        auto* map = new StrMap;
+        for (auto& [key, element] : *src.data.cmap)
+            copyElement((*map)[std::string(key)], element);
+        dst.data.map = map;
+        dst.setKind(K_MAP);
+        break;
+    }
+    case K_ARRAY: {
+        auto* array = new RegVector;
+        array->reserve(src.data.array->size());
+        for (auto& element : *src.data.array) {
+            Register copy;
+            copyElement(copy, element);
+            array->push_back(copy);
+        }
+        dst.data.array = array;
+        dst.setKind(K_ARRAY);
+        break;
+    }
+    case K_LIST: {
+        auto* list = new RegList;
+        for (auto& element : *src.data.list) {
+            Register copy;
+            copyElement(copy, element);
+            list->push_back(copy);
+        }
+        dst.data.list = list;
+        dst.setKind(K_LIST);
+        break;
+    }
+    case K_MAPIT:
+    case K_CMAPIT:
+    case K_ARRAYIT:
+    case K_LISTIT: {
+        Register copy;
+        Register const* tagSource = copyContent(copy, src);
+        dst.data = copy.data;
+        if (tagSource)
+            dst.tag = tagSource->tag;
+        else
+            dst.setKind(copy.kind());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void RegisterCopy(Register& dst, Register& src)
+{
+    if (&dst == &src)
+        return;
+    // The copy is built aside before `dst` is released, so a source that lives
+    // inside `dst` (an element of the map being overwritten) stays valid.
+    Register copy;
+    Register const* tagSource = copyContent(copy, src);
+    std::uint8_t tag = tagSource ? tagSource->tag : std::uint8_t((dst.tag & TagFlagMask) | copy.kind());
+    CleanReg(dst);
+    dst.data = copy.data;
+    dst.tag = tag;
+}
+
+Register& resolveRegister(Register& r, bool enterShared)
+{
+    Register* current = &r;
+    while (current->kind() == K_REF)
+        current = current->data.ref;
+    if (enterShared && current->kind() == K_SHARED && *current->data.shared)
+        current = static_cast<Register*>(current->data.shared->get());
+    return *current;
+}
+
+Register const& resolveRegister(Register const& r, bool enterShared)
+{
+    return resolveRegister(const_cast<Register&>(r), enterShared);
+}
+
+} // namespace qv2core

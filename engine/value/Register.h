@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv2core {
+
+class PNewValue;
+class Value2;
+struct Register;
+
+// Storage kinds: the low five bits of a register's tag.
+enum RegKind : std::uint8_t {
+    K_EMPTY = 0,
+    K_UINT = 1,
+    K_INT = 2,
+    K_DOUBLE = 3,
+    K_TEXT = 4,
+    K_MAP = 5,
+    K_REF = 6,
+    K_SHARED = 7,
+    K_BORROWED = 8,
+    K_CMAP = 9,
+    K_BOOL = 10,
+    K_ARRAY = 11,
+    K_LIST = 12,
+    K_EXEC = 13,
+    K_MAPIT = 14,
+    K_CMAPIT = 15,
+    K_ARRAYIT = 16,
+    K_LISTIT = 17,
+};
+
+inline constexpr std::uint8_t TagKindMask = 0x1F;
+inline constexpr std::uint8_t TagFlagMask = 0xE0; // bits 5-7 survive a change of kind
+inline constexpr std::uint8_t TagClosedBit = 0x80;
+
+// Indexing may grow an array or list up to this many elements; an index at or
+// beyond it is refused, so a stray or hostile index cannot exhaust memory.
+inline constexpr std::size_t MaxIndexedSize = std::size_t(1) << 22;
+
+// Containers. Keys order by bytes (std::string compares with memcmp).
+using StrMap = std::map<std::string, Register, std::less<>>;
+using ConstMap = std::map<std::string_view, Register, std::less<>>;
+using RegVector = std::vector<Register>;
+using RegList = std::list<Register>;
+using SharedPtr = std::shared_ptr<PNewValue>;
+
+// Iterator holders: a position inside a container the register does not own.
+struct MapIter {
+    StrMap* map;
+    StrMap::iterator pos;
+};
+struct ConstMapIter {
+    ConstMap* map;
+    ConstMap::iterator pos;
+};
+struct ArrayIter {
+    RegVector* array;
+    std::size_t pos; // an index survives growth of the array
+};
+struct ListIter {
+    RegList* list;
+    RegList::iterator pos;
+};
+
+// The engine's value cell: a 64-bit payload and a tag byte. It is copied and
+// moved bit by bit; ownership of what the payload points to is managed by the
+// free functions below, never by constructors or destructors.
+struct Register {
+    union allu {
+        std::uint64_t u;
+        std::int64_t i;
+        double d;
+        bool b;
+        std::string* text;
+        StrMap* map;
+        Register* ref;
+        SharedPtr* shared;
+        char const* borrowed;
+        ConstMap* cmap;
+        RegVector* array;
+        RegList* list;
+        Value2* exec;
+        MapIter* mapIt;
+        ConstMapIter* cmapIt;
+        ArrayIter* arrayIt;
+        ListIter* listIt;
+    };
+
+    allu data{.u = 0};
+    std::uint8_t tag = 0;
+
+    std::uint8_t kind() const { return tag & TagKindMask; }
+    void setKind(std::uint8_t k) { tag = std::uint8_t((tag & TagFlagMask) | (k & TagKindMask)); }
+    bool isClosed() const { return (tag & TagClosedBit) != 0; }
+    void setClosed(bool closed)
+    {
+        tag = closed ? std::uint8_t(tag | TagClosedBit) : std::uint8_t(tag & ~TagClosedBit);
+    }
+    // Takes payload and whole tag of `src` bit by bit; the caller must treat
+    // `src` as given up.
+    void adopt(Register const& src)
+    {
+        data = src.data;
+        tag = src.tag;
+    }
+};
+
+static_assert(std::is_trivially_copyable_v<Register>);
+
+// Releases what `r` owns and makes it empty; the flag bits stay.
+void CleanReg(Register& r);
+// Releases every element of the container `r` holds; the container stays.
+void RegMapClean(Register& r);
+// Makes `dst` a deep copy of `src`, releasing what `dst` held.
+void RegisterCopy(Register& dst, Register& src);
+// The container and iterator part of RegisterCopy (kinds 5, 9, 11, 12, 14-17).
+void recRegisterCopy(Register& dst, Register& src);
+
+// Resolution: follows references to their end, then, when `enterShared` is
+// set and the register reached holds a non-empty share, enters the shared
+// object's own register once.
+Register& resolveRegister(Register& r, bool enterShared);
+Register const& resolveRegister(Register const& r, bool enterShared);
+
+// The element an iterator register designates, or null at the end position.
+Register* iteratorTarget(Register const& it);
+
+} // namespace qv2core

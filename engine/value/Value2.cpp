@@ -1,0 +1,61 @@
+#include "engine/value/Value2.h"
+
+#include "engine/value/PNewValue.h"
+
+#include <cjson/cJSON.h>
+#include <sstream>
+
+namespace qv2core {
+
+void Value2::ostrOpHelper(std::ostream& stream, unsigned short const&) const
+{
+    stream << "NIL";
+}
+
+bool Value2::set(void*, vtype const&) { return false; }
+vtype Value2::getvtype() const { return V_NONE; }
+bool Value2::isNumeric() const { return false; }
+bool Value2::isExecutable() const { return false; }
+bool Value2::isContainer() const { return false; }
+bool Value2::isPointer() const { return false; }
+
+cJSON* Value2::jsonify() const
+{
+    if (getvtype() == V_NONE)
+        return cJSON_CreateNull();
+    return cJSON_CreateString(printed().c_str());
+}
+
+void Value2::valFromJSON(cJSON*) {}
+std::size_t Value2::size() const { return 0; }
+void* Value2::get() { return nullptr; }
+bool Value2::getAs(void*, vtype const&) const { return false; }
+Value2* Value2::clone() const { return new Value2; }
+PNewValue Value2::execute(PNewValue&) { return PNewValue(); }
+
+PNewValue Value2::operator-=(PNewValue const&) { return PNewValue(); }
+PNewValue Value2::operator+=(PNewValue const& other) { return PNewValue(other); }
+PNewValue Value2::operator*=(PNewValue const&) { return PNewValue(); }
+PNewValue Value2::operator/=(PNewValue const&) { return PNewValue(); }
+PNewValue Value2::operator-() { return PNewValue(); }
+
+Value2::operator bool() const { return getvtype() != V_NONE; }
+
+bool Value2::operator<(Value2 const& other) const
+{
+    if (getvtype() != other.getvtype())
+        return getvtype() < other.getvtype();
+    return printed() < other.printed();
+}
+
+PNewValue Value2::operator[](std::string const&) { return PNewValue(); }
+PNewValue Value2::operator[](long long const&) { return PNewValue(); }
+
+std::string Value2::printed() const
+{
+    std::ostringstream out;
+    ostrOpHelper(out, 0);
+    return out.str();
+}
+
+} // namespace qv2core

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds everything and starts the desktop application.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+"$root/scripts/install-deps.sh"
+configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+app="$root/build/designer/quorvel-designer"
+if [ -x "$app" ]; then
+  exec "$app" "$@"
+fi
+echo "Built the engine library and its tests; the desktop application is not part of the build yet."
