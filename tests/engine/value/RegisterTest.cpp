@@ -1,0 +1,154 @@
+#include "engine/value/PNewValue.h"
+#include "engine/value/Register.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv2core;
+
+namespace {
+
+// A register holding an owned text.
+Register textRegister(std::string const& text)
+{
+    Register r;
+    r.data.text = new std::string(text);
+    r.setKind(K_TEXT);
+    return r;
+}
+
+} // namespace
+
+TEST(Register, NewRegisterIsEmptyAndReleasingItDoesNothing)
+{
+    Register r;
+    EXPECT_EQ(r.kind(), K_EMPTY);
+    EXPECT_EQ(r.tag, 0);
+    CleanReg(r);
+    EXPECT_EQ(r.kind(), K_EMPTY);
+}
+
+TEST(Register, ReleaseKeepsFlagBitsAndEmptiesTheKind)
+{
+    Register r = textRegister("abc");
+    r.tag |= 0xE0;
+    CleanReg(r);
+    EXPECT_EQ(r.kind(), K_EMPTY);
+    EXPECT_EQ(r.tag & TagFlagMask, 0xE0);
+}
+
+TEST(Register, SharedObjectLivesUntilItsLastShareIsReleased)
+{
+    auto object = std::make_shared<PNewValue>(std::string("shared"));
+    std::weak_ptr<PNewValue> watch = object;
+    {
+        PNewValue first(object);
+        PNewValue second(first); // copy construction shares
+        object.reset();
+        EXPECT_EQ(first.heldObject(), second.heldObject());
+        CleanReg(first);
+        EXPECT_FALSE(watch.expired());
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(Register, CopyOfConstantMapIsAnOrdinaryMapWithOwnedKeys)
+{
+    PNewValue source;
+    ConstMap& cmap = source.CMap();
+    std::string key = "port";
+    Register element;
+    element.data.u = 80;
+    element.setKind(K_UINT);
+    cmap.emplace(key, element);
+
+    Register copy;
+    RegisterCopy(copy, source);
+    ASSERT_EQ(copy.kind(), K_MAP);
+    key = "XXXX"; // the borrowed key text changes; the copy's key must not
+    ASSERT_EQ(copy.data.map->size(), 1u);
+    EXPECT_EQ(copy.data.map->begin()->first, "port");
+    EXPECT_EQ(copy.data.map->begin()->second.data.u, 80u);
+    CleanReg(copy);
+}
+
+TEST(Register, CopyingAMapIteratorCopiesTheDesignatedElementOverAText)
+{
+    PNewValue map(V_MAP);
+    map["k"] = "element";
+    PNewValue it = map.begin();
+
+    Register dst = textRegister("old");
+    RegisterCopy(dst, it);
+    ASSERT_EQ(dst.kind(), K_TEXT);
+    EXPECT_EQ(*dst.data.text, "element");
+    CleanReg(dst);
+}
+
+TEST(Register, CopyOfReferenceAndShareStayReferenceAndShare)
+{
+    PNewValue target(5);
+    PNewValue ref(&target);
+    Register copy;
+    RegisterCopy(copy, ref);
+    ASSERT_EQ(copy.kind(), K_REF);
+    EXPECT_EQ(copy.data.ref, static_cast<Register*>(&target));
+
+    auto object = std::make_shared<PNewValue>(1);
+    PNewValue share(object);
+    Register shareCopy;
+    RegisterCopy(shareCopy, share);
+    ASSERT_EQ(shareCopy.kind(), K_SHARED);
+    EXPECT_EQ(shareCopy.data.shared->get(), object.get());
+    EXPECT_EQ(object.use_count(), 3);
+    CleanReg(shareCopy);
+}
+
+TEST(Register, FlagBitsOnCopy)
+{
+    // A container copy keeps the destination's flags: a closed map copied into
+    // a new register is open.
+    PNewValue closed(V_MAP);
+    closed.setClosed(true);
+    Register openCopy;
+    RegisterCopy(openCopy, closed);
+    EXPECT_FALSE(openCopy.isClosed());
+    CleanReg(openCopy);
+
+    // A scalar copy takes the source's whole tag.
+    Register boolean;
+    boolean.data.u = 1;
+    boolean.setKind(K_BOOL);
+    boolean.setClosed(true);
+    Register copy;
+    RegisterCopy(copy, boolean);
+    EXPECT_EQ(copy.kind(), K_BOOL);
+    EXPECT_TRUE(copy.isClosed());
+}
+
+TEST(Register, CopyOntoItselfAndFromInsideTheDestination)
+{
+    PNewValue map(V_MAP);
+    map[":a.b"] = "deep";
+    RegisterCopy(map, map);
+    EXPECT_EQ(static_cast<std::string>(map[":a.b"]), "deep");
+
+    // The source lives inside what the destination owns.
+    Register& inner = map.data.map->at("a");
+    RegisterCopy(map, inner);
+    ASSERT_EQ(map.kind(), K_MAP);
+    EXPECT_EQ(static_cast<std::string>(map["b"]), "deep");
+}
+
+TEST(Register, ResolutionFollowsReferencesAndEntersSharesOnce)
+{
+    auto object = std::make_shared<PNewValue>(7);
+    PNewValue share(object);
+    PNewValue ref(&share);
+    PNewValue refRef(static_cast<PNewValue*>(&ref));
+
+    EXPECT_EQ(&resolveRegister(refRef, false), static_cast<Register*>(&share));
+    EXPECT_EQ(&resolveRegister(refRef, true), static_cast<Register*>(object.get()));
+
+    PNewValue emptyShare(V_SHAREDPVAL);
+    EXPECT_EQ(&resolveRegister(emptyShare, true), static_cast<Register*>(&emptyShare));
+}

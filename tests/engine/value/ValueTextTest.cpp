@@ -1,0 +1,199 @@
+#include "engine/script/Error.h"
+#include "engine/value/PNewValue.h"
+
+#include <cjson/cJSON.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+using namespace qv2core;
+
+namespace {
+
+std::string text(PNewValue const& v) { return static_cast<std::string>(v); }
+
+std::string printed(PNewValue const& v, unsigned short level = 0)
+{
+    std::ostringstream out;
+    v.ostrOpHelper(out, level);
+    return out.str();
+}
+
+struct JsonDeleter {
+    void operator()(cJSON* node) const { cJSON_Delete(node); }
+};
+using Json = std::unique_ptr<cJSON, JsonDeleter>;
+
+std::string jsonText(PNewValue const& v, bool base64 = false)
+{
+    Json tree(v.toJSON(base64));
+    char* printedJson = cJSON_PrintUnformatted(tree.get());
+    std::string out = printedJson;
+    cJSON_free(printedJson);
+    return out;
+}
+
+PNewValue fromJsonText(char const* json, bool base64 = false)
+{
+    Json tree(cJSON_Parse(json));
+    EXPECT_NE(tree, nullptr) << json;
+    return PNewValue::fromJSON(tree.get(), base64);
+}
+
+} // namespace
+
+TEST(ValueText, ScalarForms)
+{
+    struct Case {
+        PNewValue value;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {PNewValue(), "NIL"},
+        {PNewValue(-12), "-12"},
+        {PNewValue(18446744073709551615ull), "18446744073709551615"},
+        {PNewValue(0.0), "0.0"},
+        {PNewValue(-0.0), "0.0"},
+        {PNewValue(3.0), "3"},
+        {PNewValue(0.1), "0.1"},
+        {PNewValue(2345678.0), "2.34568e+06"},
+        {PNewValue(true), "true"},
+        {PNewValue("plain"), "plain"},
+        {PNewValue(Error::Create(2, "Type not valid")), "ErrorCode:2(Type not valid)"},
+        {PNewValue(Error::Create(0, "")), "OK"},
+        {PNewValue(Error::Create(5, "")), "ErrorCode:5"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(printed(c.value), c.expected);
+}
+
+TEST(ValueText, NestedMapLayout)
+{
+    PNewValue map(V_MAP);
+    map["a"] = 1;
+    map["b"] = "x";
+    map[":c.d"] = 2;
+    EXPECT_EQ(printed(map), "[\na:1 ,\nb:\"x\" ,\nc:[\n\td:2 ,\n\t] ,\n]");
+    EXPECT_EQ(printed(PNewValue(V_MAP)), "[\n]");
+}
+
+TEST(ValueText, SequencesAndReferences)
+{
+    PNewValue array(V_ARRAY);
+    array.push_back(PNewValue(1));
+    array.push_back(std::string("t"));
+    EXPECT_EQ(printed(array), "vector(1,\"t\")");
+    EXPECT_EQ(printed(PNewValue(V_ARRAY)), "vector()\n");
+    EXPECT_EQ(printed(PNewValue(V_LIST)), "()");
+
+    PNewValue target(V_MAP);
+    target["k"] = 1;
+    PNewValue holder(V_LIST);
+    holder.List().push_back(PNewValue(&target).invalidate());
+    // A reference prints its target at level 0, whatever the current level.
+    EXPECT_EQ(printed(holder, 3), "(reg ->[\nk:1 ,\n])");
+}
+
+TEST(ValueText, StringConversionOfOwnTextHasNoQuotes)
+{
+    EXPECT_EQ(text(PNewValue("say \"hi\"")), "say \"hi\"");
+    EXPECT_EQ(text(PNewValue(2.5)), "2.5");
+    PNewValue t("abc");
+    EXPECT_STREQ(t.c_str(), "abc");
+    EXPECT_EQ(PNewValue(1).c_str(), nullptr);
+}
+
+TEST(ValueText, NumbersIgnoreTheProcessLocale)
+{
+    char const* previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    EXPECT_EQ(static_cast<double>(PNewValue("2.5")), 2.5);
+    EXPECT_EQ(text(PNewValue("x") + PNewValue(2.5)), "x2.500000");
+    EXPECT_EQ(text(PNewValue(0.1)), "0.1");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(ValueJson, WritesByPublicType)
+{
+    PNewValue map(V_MAP);
+    map["b"] = true;
+    map["a"] = 2.5;
+    map["n"] = PNewValue();
+    map["s"] = "text";
+    PNewValue list(V_LIST);
+    list.push_back(PNewValue(1u));
+    list.push_back(PNewValue(-1));
+    map["l"] = list;
+    map["e"] = static_cast<Value2*>(Error::Create(2, "bad"));
+    EXPECT_EQ(jsonText(map), R"js({"a":2.5,"b":true,"e":":ErrorCode:2(bad)","l":[1,-1],"n":null,"s":"text"})js");
+    EXPECT_EQ(jsonText(PNewValue("hi"), true), "\"aGk=\"");
+}
+
+TEST(ValueJson, NumbersReadAsIntegersOnlyWhenExact)
+{
+    struct Case {
+        char const* json;
+        std::uint8_t kind;
+        char const* printedForm;
+    };
+    Case const cases[] = {
+        {"2.0", K_INT, "2"},
+        {"2.5", K_DOUBLE, "2.5"},
+        {"-0.5", K_DOUBLE, "-0.5"},
+        {"2.0000001", K_DOUBLE, "2"},
+        {"1e19", K_DOUBLE, "1e+19"},
+        {"1e300", K_DOUBLE, "1e+300"},
+        {"-9007199254740993", K_INT, "-9007199254740992"},
+    };
+    for (auto const& c : cases) {
+        PNewValue v = fromJsonText(c.json);
+        EXPECT_EQ(v.kind(), c.kind) << c.json;
+        EXPECT_EQ(text(v), c.printedForm) << c.json;
+    }
+    EXPECT_EQ(static_cast<double>(fromJsonText("2.0000001")), 2.0000001);
+}
+
+TEST(ValueJson, RoundTripOfNestedData)
+{
+    PNewValue map(V_MAP);
+    map[":cfg.port"] = 8080;
+    map[":cfg.host"] = "local";
+    map[":var.ratio"] = 0.25;
+    map[":var.flags[2]"] = true;
+    PNewValue back = fromJsonText(jsonText(map).c_str());
+    EXPECT_EQ(jsonText(back), jsonText(map));
+    EXPECT_EQ(static_cast<int>(back[":cfg.port"]), 8080);
+    EXPECT_EQ(back[":var.flags"].Type(), V_ARRAY);
+    EXPECT_EQ(back[":var.flags[0]"].Type(), V_NONE);
+
+    PNewValue duplicate = fromJsonText(R"({"k":1,"k":2})");
+    EXPECT_EQ(duplicate.Size(), 1u);
+    EXPECT_EQ(static_cast<int>(duplicate["k"]), 2);
+}
+
+TEST(ValueJson, Base64TextsRoundTrip)
+{
+    PNewValue map(V_MAP);
+    map["bin"] = std::string("a\x01\xff:z", 5);
+    map["colon"] = ":not code inside base64 text";
+    PNewValue back = PNewValue::fromJSON(Json(map.toJSON(true)).get(), true);
+    EXPECT_EQ(text(back["bin"]), std::string("a\x01\xff:z", 5));
+    // The ":" test applies to the decoded text.
+    EXPECT_NE(back["colon"].Type(), V_STRING);
+    EXPECT_EQ(fromJsonText(R"("OjE=")").Type(), V_STRING);
+}
+
+TEST(ValueJson, ListBecomesArray)
+{
+    PNewValue list(V_LIST);
+    list.push_back(std::string("x"));
+    PNewValue back = fromJsonText(jsonText(list).c_str());
+    EXPECT_EQ(back.Type(), V_ARRAY);
+    EXPECT_EQ(fromJsonText("null").Type(), V_NONE);
+}
