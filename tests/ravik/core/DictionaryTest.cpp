@@ -1,0 +1,132 @@
+#include "ravik/core/Dictionary.h"
+#include "ravik/core/Introspection.h"
+
+#include "tests/support/qt/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using ravik::Dictionary;
+using ravik::Variant;
+
+namespace {
+
+QStringList keyTexts(Dictionary const& d)
+{
+    QStringList texts;
+    for (Variant const& key : d.Keys())
+        texts.append(key.StringValue());
+    return texts;
+}
+
+} // namespace
+
+TEST(Dictionary, KeepsTheOrderOfFirstInsertion)
+{
+    Dictionary d;
+    d.Value(QStringLiteral("zeta"), 1);
+    d.Value(QStringLiteral("alpha"), 2);
+    d.Value(QStringLiteral("mid"), 3);
+    d.Value(QStringLiteral("ALPHA"), 20); // replaced: keeps place and first spelling
+    EXPECT_EQ(keyTexts(d), (QStringList{"zeta", "alpha", "mid"}));
+    EXPECT_EQ(d.Value(QStringLiteral("alpha")).Int64Value(), 20);
+    EXPECT_EQ(d.Key(1).StringValue(), QStringLiteral("alpha"));
+
+    d.Remove(QStringLiteral("Zeta"));
+    d.Value(QStringLiteral("zeta"), 4); // re-added after removal goes to the end
+    EXPECT_EQ(keyTexts(d), (QStringList{"alpha", "mid", "zeta"}));
+    std::vector<Variant> const values = d.Values();
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[2].Int64Value(), 4);
+}
+
+TEST(Dictionary, KeepsOrderThroughManyRemovals)
+{
+    Dictionary d;
+    for (int i = 0; i < 100; ++i)
+        d.Value(QStringLiteral("k%1").arg(i), i);
+    for (int i = 0; i < 100; i += 3)
+        d.Remove(QStringLiteral("K%1").arg(i));
+    QStringList expected;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 3 != 0)
+            expected.append(QStringLiteral("k%1").arg(i));
+    }
+    EXPECT_EQ(keyTexts(d), expected);
+    EXPECT_EQ(d.KeyCount(), expected.size());
+    EXPECT_EQ(d.Value(QStringLiteral("k98")).Int64Value(), 98);
+    EXPECT_EQ(d.Key(d.KeyCount() - 1).StringValue(), QStringLiteral("k98"));
+}
+
+TEST(Dictionary, ComparesKeysByTheFrameworkRules)
+{
+    auto object = std::make_shared<Dictionary>();
+    struct Case {
+        Variant stored;
+        Variant asked;
+        bool found;
+    } const cases[] = {
+        {QStringLiteral("GoogleAPIKey"), QStringLiteral("GoogleApiKey"), true},
+        {QStringLiteral("Straße"), QStringLiteral("STRASSE"), false},
+        {QStringLiteral("ÄÖ"), QStringLiteral("äö"), true},
+        {std::int32_t(5), std::int64_t(5), true},
+        {std::int64_t(5), 5.0, true},
+        {std::int64_t(5), 5.5, false},
+        {std::uint64_t(5), std::int32_t(5), true},
+        {std::uint64_t(18446744073709551615u), std::int64_t(-1), false},
+        {QStringLiteral("5"), 5, false},
+        {true, 1, false},
+        {object, std::make_shared<Dictionary>(), false},
+        {object, object, true},
+        {Variant(), Variant(), true},
+        {ravik::Color(1), ravik::Color(1), true},
+    };
+    for (Case const& c : cases) {
+        Dictionary d;
+        d.Value(c.stored, QStringLiteral("v"));
+        EXPECT_EQ(d.HasKey(c.asked), c.found) << c.stored.Type() << " vs " << c.asked.Type();
+        EXPECT_EQ(Dictionary::SameKey(c.stored, c.asked), c.found);
+    }
+}
+
+TEST(Dictionary, ReportsMissingKeysAndIndexes)
+{
+    Dictionary d;
+    EXPECT_THROW(d.Value(QStringLiteral("none")), ravik::KeyNotFoundException);
+    EXPECT_THROW(d.Remove(QStringLiteral("none")), ravik::KeyNotFoundException);
+    EXPECT_THROW(d.Key(0), ravik::OutOfBoundsException);
+    EXPECT_EQ(d.Lookup(QStringLiteral("none"), 7).Int64Value(), 7);
+}
+
+TEST(Dictionary, IsSharedByReferenceAndClonesShallowly)
+{
+    auto nested = std::make_shared<Dictionary>();
+    auto d = std::make_shared<Dictionary>();
+    d->Value(QStringLiteral("nested"), nested);
+    Variant const held(d);
+    held.ObjectValue<Dictionary>()->Value(QStringLiteral("added"), true);
+    EXPECT_TRUE(d->HasKey(QStringLiteral("added")));
+
+    std::shared_ptr<Dictionary> const copy = d->Clone();
+    copy->Value(QStringLiteral("onlyInCopy"), 1);
+    EXPECT_FALSE(d->HasKey(QStringLiteral("onlyInCopy")));
+    EXPECT_EQ(copy->Value(QStringLiteral("nested")).ObjectValue<Dictionary>(), nested);
+}
+
+namespace {
+
+// A subclass that answers reads from elsewhere, as the property dictionary does.
+class Doubling : public Dictionary {
+public:
+    using Dictionary::Value;
+    Variant Value(Variant const& key) const override { return Dictionary::Value(key).Int64Value() * 2; }
+};
+
+} // namespace
+
+TEST(Dictionary, SubclassesReplaceOperations)
+{
+    std::shared_ptr<Dictionary> d = std::make_shared<Doubling>();
+    d->Value(QStringLiteral("n"), 21);
+    EXPECT_EQ(d->Value(QStringLiteral("n")).Int64Value(), 42);
+    EXPECT_EQ(d->GetTypeInfo().Name(), QStringLiteral("Dictionary"));
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "tests/support/qt/QtPrinters.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+class QApplication;
+
+namespace qvtest {
+
+// The one QApplication of a test process, made on first use.
+QApplication& qtApp();
+
+// A private home for one test: HOME, XDG_DATA_HOME and XDG_CONFIG_HOME point
+// into a fresh temporary folder and XDG_DOCUMENTS_DIR is cleared; everything
+// is restored and removed when the object goes.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(TempHome const&) = delete;
+    TempHome& operator=(TempHome const&) = delete;
+
+    QString path() const { return dir_.path(); }
+    QString file(QString const& name) const { return dir_.filePath(name); }
+
+private:
+    void set(char const* name, std::optional<QByteArray> value);
+
+    QTemporaryDir dir_;
+    std::map<QByteArray, std::optional<QByteArray>> saved_;
+};
+
+// Dialogs answer from a script for the object's lifetime (see ravik::Dialogs).
+class ScriptedDialogs {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs();
+    ScriptedDialogs(ScriptedDialogs const&) = delete;
+    ScriptedDialogs& operator=(ScriptedDialogs const&) = delete;
+};
+
+// A fixture with the application object, a private home and scripted dialogs.
+class QtTest : public ::testing::Test {
+protected:
+    QtTest();
+
+    TempHome home;
+    ScriptedDialogs dialogs;
+};
+
+// Writes bytes into a file, creating the folders on the way.
+void writeFile(QString const& path, QByteArray const& bytes);
+QByteArray readFile(QString const& path);
+
+} // namespace qvtest
