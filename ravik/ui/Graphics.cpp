@@ -1,0 +1,83 @@
+#include "ravik/ui/Graphics.h"
+
+#include "ravik/ui/Picture.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace ravik {
+
+Graphics::Graphics(QImage& target)
+    : target_(target)
+    , fontName_(QFont().family())
+{
+}
+
+void Graphics::FontName(QString const& name)
+{
+    fontName_ = name;
+}
+
+void Graphics::FontSize(double pixels)
+{
+    fontSize_ = pixels;
+}
+
+QFont Graphics::font() const
+{
+    QFont font(fontName_);
+    font.setPixelSize(std::max(1, int(std::lround(fontSize_))));
+    return font;
+}
+
+void Graphics::prepare(QPainter& painter) const
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setFont(font());
+    painter.setPen(drawingColor_.toQColor());
+}
+
+double Graphics::TextWidth(QString const& text) const
+{
+    return QFontMetricsF(font(), &target_).horizontalAdvance(text);
+}
+
+double Graphics::TextHeight() const
+{
+    return QFontMetricsF(font(), &target_).height();
+}
+
+void Graphics::FillRectangle(double x, double y, double width, double height)
+{
+    if (target_.isNull())
+        return;
+    QPainter painter(&target_);
+    prepare(painter);
+    painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor());
+}
+
+void Graphics::DrawText(QString const& text, double x, double y)
+{
+    if (target_.isNull())
+        return;
+    QPainter painter(&target_);
+    prepare(painter);
+    painter.drawText(QPointF(x, y), text);
+}
+
+void Graphics::DrawPicture(Picture const& picture, double x, double y, double width, double height, double sourceX,
+                           double sourceY, double sourceWidth, double sourceHeight)
+{
+    if (target_.isNull())
+        return;
+    QPainter painter(&target_);
+    prepare(painter);
+    painter.drawImage(QRectF(x, y, width, height), picture.image(), QRectF(sourceX, sourceY, sourceWidth, sourceHeight));
+}
+
+} // namespace ravik

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ravik/core/Color.h"
+
+#include <QFont>
+#include <QString>
+
+class QImage;
+class QPainter;
+
+namespace ravik {
+
+class Picture;
+
+// The drawing context of a picture. Font sizes are in pixels, so text
+// measures the same on every screen. Each call paints at once; the context
+// keeps only its settings between calls.
+class Graphics {
+public:
+    explicit Graphics(QImage& target);
+
+    QString const& FontName() const { return fontName_; }
+    void FontName(QString const& name);
+    double FontSize() const { return fontSize_; }
+    void FontSize(double pixels);
+    Color DrawingColor() const { return drawingColor_; }
+    void DrawingColor(Color color) { drawingColor_ = color; }
+
+    // Measures in pixels, as reals.
+    double TextWidth(QString const& text) const;
+    double TextHeight() const;
+
+    void FillRectangle(double x, double y, double width, double height);
+    // Draws the text with its baseline at y, without wrapping.
+    void DrawText(QString const& text, double x, double y);
+    // Draws the source part of a picture scaled into the destination box.
+    void DrawPicture(Picture const& picture, double x, double y, double width, double height, double sourceX,
+                     double sourceY, double sourceWidth, double sourceHeight);
+
+private:
+    QFont font() const;
+    void prepare(QPainter& painter) const;
+
+    QImage& target_;
+    QString fontName_;
+    double fontSize_ = 12;
+    Color drawingColor_;
+};
+
+} // namespace ravik

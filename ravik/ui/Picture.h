@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ravik/core/Color.h"
+#include "ravik/core/Exceptions.h"
+#include "ravik/core/Object.h"
+
+#include <QImage>
+
+#include <memory>
+
+namespace ravik {
+
+class Graphics;
+
+// Pixel access to a picture.
+class RGBSurface {
+public:
+    explicit RGBSurface(QImage& image) : image_(image) {}
+
+    // Throw OutOfBoundsException outside the picture.
+    Color Pixel(int x, int y) const;
+    void Pixel(int x, int y, Color color);
+
+private:
+    void check(int x, int y) const;
+    QImage& image_;
+};
+
+// The framework's picture, held in a QImage.
+class Picture : public Object {
+    RAVIK_OBJECT
+public:
+    // A transparent picture with an alpha channel.
+    Picture(int width, int height);
+    // A picture without an alpha channel; only depth 32 is offered.
+    Picture(int width, int height, int depth);
+    explicit Picture(QImage image);
+    ~Picture() override;
+
+    int Width() const { return image_.width(); }
+    int Height() const { return image_.height(); }
+    bool HasAlphaChannel() const { return image_.hasAlphaChannel(); }
+
+    // The drawing context of the picture.
+    ravik::Graphics& Graphics();
+    // The pixels; nullptr for a picture that has none (a side of 0).
+    ravik::RGBSurface* RGBSurface();
+
+    QImage const& image() const { return image_; }
+
+private:
+    QImage image_;
+    std::unique_ptr<ravik::Graphics> graphics_;
+    std::unique_ptr<ravik::RGBSurface> surface_;
+};
+
+} // namespace ravik

@@ -1,0 +1,74 @@
+#include "ravik/ui/Graphics.h"
+#include "ravik/ui/Picture.h"
+
+#include "tests/support/qt/QtTest.h"
+
+using namespace ravik;
+
+class PictureTest : public qvtest::QtTest {};
+
+TEST_F(PictureTest, SurfaceReadsAndWritesPixelsWithinTheBounds)
+{
+    Picture withAlpha(3, 2);
+    EXPECT_TRUE(withAlpha.HasAlphaChannel());
+    EXPECT_EQ(withAlpha.RGBSurface()->Pixel(0, 0).Alpha(), 255); // transparent
+    Picture opaque(3, 2, 32);
+    EXPECT_FALSE(opaque.HasAlphaChannel());
+    EXPECT_THROW(Picture(3, 2, 8), UnsupportedFormatException);
+
+    RGBSurface* surface = opaque.RGBSurface();
+    surface->Pixel(2, 1, Color::RGB(10, 20, 30));
+    EXPECT_EQ(surface->Pixel(2, 1), Color::RGB(10, 20, 30));
+    for (auto [x, y] : {std::pair{-1, 0}, std::pair{3, 0}, std::pair{0, 2}, std::pair{0, -1}})
+        EXPECT_THROW(surface->Pixel(x, y), OutOfBoundsException) << x << "," << y;
+
+    EXPECT_EQ(Picture(0, 5).RGBSurface(), nullptr);
+    EXPECT_THROW(Picture(-1, 5), OutOfBoundsException);
+}
+
+TEST_F(PictureTest, DrawsTextOnItsBaselineAtAPixelSize)
+{
+    Picture picture(200, 100);
+    Graphics& g = picture.Graphics();
+    g.FontName(QStringLiteral("DejaVu Sans"));
+    g.FontSize(40);
+    EXPECT_GT(g.TextHeight(), 40.0);
+    EXPECT_LT(g.TextHeight(), 60.0);
+    EXPECT_GT(g.TextWidth(QStringLiteral("MM")), g.TextWidth(QStringLiteral("M")));
+
+    g.DrawingColor(Color::RGB(0, 0, 0));
+    g.FillRectangle(0, 0, 200, 100);
+    g.DrawingColor(Color::RGB(255, 0, 0));
+    g.DrawText(QStringLiteral("H"), 10, 60);
+    RGBSurface* surface = picture.RGBSurface();
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            Color const c = surface->Pixel(x, y);
+            EXPECT_EQ(c.Alpha(), 0);
+            EXPECT_EQ(c.Green(), 0);
+            if (c.Red() != 0) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+    }
+    // A capital stands on the baseline and is about 0.73 of the size tall.
+    EXPECT_GE(bottom, 58);
+    EXPECT_LE(bottom, 60);
+    EXPECT_NEAR(bottom - top, 29, 3);
+}
+
+TEST_F(PictureTest, DrawsPicturesScaled)
+{
+    Picture source(2, 2, 32);
+    source.RGBSurface()->Pixel(0, 0, Color::RGB(255, 0, 0));
+    source.RGBSurface()->Pixel(1, 0, Color::RGB(255, 0, 0));
+    source.RGBSurface()->Pixel(0, 1, Color::RGB(0, 0, 255));
+    source.RGBSurface()->Pixel(1, 1, Color::RGB(0, 0, 255));
+    Picture target(8, 8, 32);
+    target.Graphics().DrawPicture(source, 0, 0, 8, 8, 0, 0, 2, 2);
+    EXPECT_EQ(target.RGBSurface()->Pixel(4, 0), Color::RGB(255, 0, 0));
+    EXPECT_EQ(target.RGBSurface()->Pixel(4, 7), Color::RGB(0, 0, 255));
+}
