@@ -15,7 +15,7 @@ namespace qv2core {
 // run() when the thread is periodic, lets the worker sleep or wait for a
 // notification, wakes it, and stops it with a bounded wait.
 //
-// A derived class must call stop() in its own destructor: by the time the
+// A derived class calls stopAndWait() in its own destructor: by the time the
 // base destructor runs, the derived part the worker uses is already gone.
 class Thread {
 public:
@@ -49,6 +49,16 @@ public:
     virtual bool _notifyThread(long value, bool flag);
     bool notify(long value) { return _notifyThread(value, false); }
 
+    // Called by the worker from inside run(). wait() sleeps and only a stop
+    // ends it early; notifyWait() returns true when a notification came before
+    // the time-out (ms 0: no time-out).
+    void wait(unsigned int ms) { _waitThreadMillis(ms); }
+    bool notifyWait(unsigned int ms) { return _waitThreadNotify(ms); }
+
+    // The word and flag of the last notification (or the start argument).
+    long notifyValue() const;
+    bool notifyFlag() const;
+
     static constexpr unsigned int StopTimeoutMs = 5000;
     static constexpr unsigned int StopPollMs = 10;
 
@@ -60,19 +70,9 @@ protected:
     virtual void preRun() {}
     virtual void postRun() {}
 
-    // Called by the worker from inside run(). wait() sleeps and only a stop
-    // ends it early; notifyWait() returns true when a notification came before
-    // the time-out (ms 0: no time-out).
-    void wait(unsigned int ms) { _waitThreadMillis(ms); }
-    bool notifyWait(unsigned int ms) { return _waitThreadNotify(ms); }
-
     // stop() that waits for the worker however long it takes: for the
     // destructors of derived classes, whose members the worker may still use.
     void stopAndWait() { stopWith(true); }
-
-    // The word and flag of the last notification (or the start argument).
-    long notifyValue() const;
-    bool notifyFlag() const;
 
     // The clock that measures the stop time-out and notify-wait results;
     // replaceable so that tests need not wait for seconds. Set before start().

@@ -24,10 +24,7 @@ public:
     }
     ~Worker() override { stopAndWait(); }
 
-    using Thread::notifyValue;
-    using Thread::notifyWait;
     using Thread::setTimeSource;
-    using Thread::wait;
 
     std::atomic<int> runs{0};
     std::atomic<bool> preRan{false};
