@@ -1,0 +1,180 @@
+#include "designer/core/FontBlob.h"
+
+#include "ravik/core/Exceptions.h"
+#include "ravik/ui/Graphics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace FontBlob {
+
+std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
+{
+    ravik::RGBSurface const* surface = picture.RGBSurface();
+    if (!surface)
+        return std::nullopt;
+    std::optional<GlyphBox> box;
+    int const rows = std::min(lastRow, picture.Height() - 1);
+    for (int y = 0; y <= rows; ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (surface->Pixel(x, y).Red() == 0)
+                continue;
+            if (!box) {
+                box = GlyphBox{x, y, x, y};
+            } else {
+                box->left = std::min(box->left, x);
+                box->right = std::max(box->right, x);
+                box->bottom = y;
+            }
+        }
+    }
+    return box;
+}
+
+int level(int intensity)
+{
+    return intensity / 64;
+}
+
+void appendPixels(QByteArray& blob, ravik::Picture& picture, GlyphBox const& box)
+{
+    ravik::RGBSurface const* surface = picture.RGBSurface();
+    int packed = 0;
+    int count = 0;
+    for (int y = box.top; y <= box.bottom; ++y) {
+        for (int x = box.left; x <= box.right; ++x) {
+            packed |= level(surface->Pixel(x, y).Red()) << (6 - 2 * count);
+            if (++count == 4) {
+                blob.append(char(packed));
+                packed = 0;
+                count = 0;
+            }
+        }
+    }
+    if (count > 0)
+        blob.append(char(packed));
+}
+
+} // namespace FontBlob
+
+namespace Globals {
+
+namespace {
+
+constexpr int CanvasSize = 500;
+
+[[noreturn]] void refuse(QString const& fontName, int size)
+{
+    throw ravik::UnsupportedFormatException(
+        QStringLiteral("The font %1 at size %2 does not fit the device font format").arg(fontName).arg(size));
+}
+
+} // namespace
+
+QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
+{
+    Q_UNUSED(mode);
+    if (size <= 0)
+        refuse(fontName, size);
+
+    ravik::Picture canvas(CanvasSize, CanvasSize);
+    ravik::Graphics& g = canvas.Graphics();
+    g.FontName(fontName);
+    g.FontSize(size);
+    double const baseline = g.TextHeight();
+    int const lastRow = std::min(CanvasSize - 1, int(std::floor(2 * baseline)));
+
+    QByteArray records;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    int maxAscent = 0;
+    int maxDescent = 0;
+    for (int code = 32; code <= 126; ++code) {
+        QString const character{QChar(char16_t(code))};
+        int const advance = int(std::floor(g.TextWidth(character) + 0.5));
+        if (advance < 0 || advance > 255)
+            refuse(fontName, size);
+        if (code == 32) {
+            records.append(char(advance));
+            continue;
+        }
+
+        // A glyph that reaches the left edge is drawn again one column
+        // further right until it clears it; its box is then the lit columns.
+        int pen = 0;
+        std::optional<FontBlob::GlyphBox> box;
+        for (;; ++pen) {
+            g.DrawingColor(ravik::Color::RGB(0, 0, 0));
+            g.FillRectangle(0, 0, CanvasSize, CanvasSize);
+            g.DrawingColor(ravik::Color::RGB(255, 0, 0));
+            g.DrawText(character, pen, baseline);
+            box = FontBlob::litBox(canvas, lastRow);
+            if (!box || box->left != 0)
+                break;
+            if (pen >= CanvasSize - 1)
+                refuse(fontName, size);
+        }
+        if (!box) {
+            records.append(QByteArray("\0\0\0", 3));
+            records.append(char(advance));
+            records.append('\0');
+            continue;
+        }
+        // A glyph cut off by the drawing area cannot be stored whole.
+        if (box->right >= CanvasSize - 1 || box->bottom >= CanvasSize - 1)
+            refuse(fontName, size);
+
+        int const ascent = baseline > box->top ? int(std::floor(baseline - box->top)) : 0;
+        int const width = box->right - box->left + 1;
+        int const height = box->bottom - box->top + 1;
+        int const xOffset = box->left - pen;
+        int const descent = box->bottom > baseline ? int(std::floor(box->bottom - baseline)) : 0;
+        if (ascent > 255 || width > 255 || height > 255 || descent > 255 || xOffset < -128 || xOffset > 127)
+            refuse(fontName, size);
+
+        records.append(char(ascent));
+        records.append(char(width));
+        records.append(char(height));
+        records.append(char(advance));
+        records.append(char(xOffset));
+        maxWidth = std::max(maxWidth, width);
+        maxHeight = std::max(maxHeight, height);
+        maxAscent = std::max(maxAscent, ascent);
+        maxDescent = std::max(maxDescent, descent);
+        FontBlob::appendPixels(records, canvas, *box);
+    }
+
+    QByteArray blob;
+    blob.reserve(4 + records.size());
+    blob.append(char(maxWidth));
+    blob.append(char(maxHeight));
+    blob.append(char(maxAscent));
+    blob.append(char(maxDescent));
+    blob.append(records);
+    return blob;
+}
+
+QString Font_ToFileName(QString const& fontName, QString const& sizeText)
+{
+    // Every single space separates a word, so two spaces make an empty word,
+    // which still takes its share.
+    QStringList const words = fontName.split(QLatin1Char(' '));
+    qsizetype const share = 11 / words.size();
+    QString letters;
+    for (QString const& word : words)
+        letters += word.left(share);
+    QString const name = letters.left(std::max<qsizetype>(0, 11 - sizeText.size())) + sizeText;
+    return name.left(11);
+}
+
+std::shared_ptr<ravik::Picture> Picture_FromFont(QString const& fontName, int width, int height)
+{
+    auto picture = std::make_shared<ravik::Picture>(width, height);
+    ravik::Graphics& g = picture->Graphics();
+    g.FontName(fontName);
+    g.FontSize(12);
+    g.DrawText(fontName, 10, height - 5);
+    return picture;
+}
+
+} // namespace Globals
