@@ -7,6 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -69,6 +75,50 @@ ScriptedDialogs::~ScriptedDialogs()
 QtTest::QtTest()
 {
     qtApp();
+}
+
+namespace {
+
+bool setImmutable(QString const& path, bool on)
+{
+    int const fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+Unchangeable::Unchangeable(QString path)
+    : path_(std::move(path))
+{
+    if (::geteuid() == 0) {
+        immutable_ = setImmutable(path_, true);
+        active_ = immutable_;
+        return;
+    }
+    struct stat status;
+    if (::stat(QFile::encodeName(path_).constData(), &status) != 0)
+        return;
+    mode_ = status.st_mode & 07777;
+    active_ = ::chmod(QFile::encodeName(path_).constData(), mode_ & ~0222u) == 0;
+}
+
+Unchangeable::~Unchangeable()
+{
+    if (!active_)
+        return;
+    if (immutable_)
+        setImmutable(path_, false);
+    else
+        ::chmod(QFile::encodeName(path_).constData(), mode_);
 }
 
 void writeFile(QString const& path, QByteArray const& bytes)

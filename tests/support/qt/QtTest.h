@@ -56,6 +56,26 @@ protected:
     ScriptedDialogs dialogs;
 };
 
+// Makes a file or folder unchangeable for the object's lifetime, so that
+// removing it, or anything in a folder, fails: by clearing its write
+// permission for an ordinary user, by the immutable flag for root. active()
+// is false where neither works (the test should then skip).
+class Unchangeable {
+public:
+    explicit Unchangeable(QString path);
+    ~Unchangeable();
+    Unchangeable(Unchangeable const&) = delete;
+    Unchangeable& operator=(Unchangeable const&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    QString path_;
+    bool active_ = false;
+    bool immutable_ = false;
+    unsigned mode_ = 0;
+};
+
 // Writes bytes into a file, creating the folders on the way.
 void writeFile(QString const& path, QByteArray const& bytes);
 QByteArray readFile(QString const& path);
