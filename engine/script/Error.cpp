@@ -1,10 +1,14 @@
 #include "engine/script/Error.h"
 
+#include "engine/binding/ClassStruct2.h"
+#include "engine/system/IOCon.h"
+
 #include <cstdint>
 
 namespace qv2core {
 
 PNewValue const Error::OK(Error::Create(0, ""));
+PNewValue const Error::ERRROR(Error::Create(1, ""));
 
 Value2* Error::Create(int const& number, std::string const& description)
 {
@@ -89,6 +93,25 @@ bool Error::operator<(Value2 const& other) const
 Value2* Error::clone() const
 {
     return new Error(number, description);
+}
+
+} // namespace qv2core
+
+namespace qv2core {
+
+void Error::toIOCon(IOCon& connection) const
+{
+    connection.write(static_cast<std::int32_t>(number)).write(description);
+}
+
+void Error::fromIOCon(IOCon& connection, bool)
+{
+    connection.read(number).read(description);
+}
+
+BaseSerialize* Error::getSerializer(bool const& flag)
+{
+    return new ClassStruct2<Error, int, std::string>(flag, number, description);
 }
 
 } // namespace qv2core

@@ -19,6 +19,8 @@ public:
 
     // The OK value: an Error with number 0 and no description.
     static PNewValue const OK;
+    // The plain failure value: number 1, no description.
+    static PNewValue const ERRROR;
 
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
     vtype getvtype() const override;
@@ -27,6 +29,11 @@ public:
     bool set(void* in, vtype const& type) override;
     bool operator<(Value2 const& other) const override;
     Value2* clone() const override;
+
+    // Both forms: the number (signed 32-bit), then the description.
+    void toIOCon(IOCon& connection) const override;
+    void fromIOCon(IOCon& connection, bool flag) override;
+    BaseSerialize* getSerializer(bool const& flag) override;
 
     int number = 0;
     std::string description;

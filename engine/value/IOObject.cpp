@@ -1,5 +1,10 @@
 #include "engine/value/IOObject.h"
 
+#include "engine/system/IOCon.h"
+#include "engine/value/AtomicFile.h"
+
+#include <cstdint>
+#include <fstream>
 #include <mutex>
 #include <typeinfo>
 
@@ -62,6 +67,44 @@ std::shared_ptr<IOObject> IOObject::sharedByUID(unsigned int const& uid)
             creator = found->second;
     }
     return creator ? creator() : nullptr;
+}
+
+BaseSerialize* IOObject::getSerializer(bool const&)
+{
+    return nullptr;
+}
+
+bool IOObject::toFile(std::string const& path)
+{
+    // A reader never sees half an object, and a failed write leaves the old
+    // file as it was.
+    AtomicFile file;
+    if (!file.open(path, true))
+        return false;
+    IOCon connection(file.stream());
+    connection.write(static_cast<std::uint32_t>(getUID()));
+    toIOCon(connection);
+    if (connection.writeFailed()) {
+        file.discard();
+        return false;
+    }
+    return file.commit();
+}
+
+std::shared_ptr<IOObject> IOObject::fromFile(std::string const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open())
+        return nullptr;
+    IOCon connection(file);
+    std::uint32_t uid = 0;
+    connection.read(uid);
+    if (connection.readAborted)
+        return nullptr;
+    std::shared_ptr<IOObject> object = sharedByUID(uid);
+    if (object)
+        object->fromIOCon(connection, false);
+    return object;
 }
 
 std::ostream& operator<<(std::ostream& stream, IOObject const& object)

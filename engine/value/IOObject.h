@@ -9,6 +9,9 @@
 
 namespace qv2core {
 
+class BaseSerialize;
+class IOCon;
+
 // Class UIDs with a name of their own; the other UIDs are literal numbers at
 // their registration.
 inline constexpr unsigned int PVALUE = 0;
@@ -19,7 +22,11 @@ inline constexpr unsigned int EVENT = 33;
 
 // Root of every engine class whose objects are stored or sent. A 32-bit class
 // UID names each such class in files and on the wire; the registry creates an
-// empty object from a UID and tells the UID of an object's class.
+// empty object from a UID and tells the UID of an object's class. An object
+// travels as its class UID followed by its body, in one of two forms: the
+// stream form (toIOCon / fromIOCon, files and stream connections) or the
+// buffer form (getSerializer, gate transfers). Each form is read back only by
+// its own reader.
 class IOObject {
 public:
     using Creator = std::shared_ptr<IOObject> (*)();
@@ -27,8 +34,22 @@ public:
     virtual ~IOObject() = default;
 
     virtual void ostrOpHelper(std::ostream& stream, unsigned short const& level) const;
+    // Writes the class UID and the stream-form body into the file at `path`,
+    // replacing it atomically (mode 0600); false when the file could not be
+    // written completely.
+    virtual bool toFile(std::string const& path);
     virtual std::string classIdf() const;
     virtual unsigned int getUID() const;
+    // The body in the stream form.
+    virtual void toIOCon(IOCon& connection) const = 0;
+    virtual void fromIOCon(IOCon& connection, bool flag) = 0;
+    // A new buffer-form serialiser of the body, owned by the caller; none
+    // (null) when the class has no buffer form.
+    virtual BaseSerialize* getSerializer(bool const& flag);
+
+    // The object a file written by toFile holds; empty when the file cannot
+    // be opened, its class UID cannot be read or is not registered.
+    static std::shared_ptr<IOObject> fromFile(std::string const& path);
 
     template <class T>
     static bool registerClass(unsigned int const& uid)

@@ -176,6 +176,14 @@ public:
     // The shared object this value holds (references followed), or null.
     SharedPtr heldObject() const;
 
+    // Binary forms: a type byte, then the payload (ValueSerializer.h). The
+    // buffer form follows references and writes a held shared object with its
+    // class UID; reading in the stream form replaces the content of the
+    // register reached by following references and entering a shared object.
+    BaseSerialize* getSerializer(bool const& flag) override;
+    void toIOCon(IOCon& connection) const override;
+    void fromIOCon(IOCon& connection, bool flag) override;
+
 protected:
     // Assignment helpers: the template operator= forwards here.
     template <class T>

@@ -11,6 +11,7 @@
 
 namespace qv2core {
 
+class BaseSerialize;
 class PNewValue;
 class Value2;
 struct Register;
@@ -111,6 +112,10 @@ struct Register {
         data = src.data;
         tag = src.tag;
     }
+
+    // The buffer-form serialiser of the value this register holds; the
+    // caller owns it.
+    BaseSerialize* getSerializer(bool const& flag);
 };
 
 static_assert(std::is_trivially_copyable_v<Register>);

@@ -1,5 +1,7 @@
 #include "engine/value/Value2.h"
 
+#include "engine/script/Error.h"
+#include "engine/script/Function2.h"
 #include "engine/value/PNewValue.h"
 
 #include <cjson/cJSON.h>
@@ -11,6 +13,9 @@ void Value2::ostrOpHelper(std::ostream& stream, unsigned short const&) const
 {
     stream << "NIL";
 }
+
+void Value2::toIOCon(IOCon&) const {}
+void Value2::fromIOCon(IOCon&, bool) {}
 
 bool Value2::set(void*, vtype const&) { return false; }
 vtype Value2::getvtype() const { return V_NONE; }
@@ -50,6 +55,27 @@ bool Value2::operator<(Value2 const& other) const
 
 PNewValue Value2::operator[](std::string const&) { return PNewValue(); }
 PNewValue Value2::operator[](long long const&) { return PNewValue(); }
+
+Value2* Value2::createByvtype(vtype const& type)
+{
+    // The statement elements and compiled programs join this table as the
+    // script language gains them; until then their type bytes make no element.
+    switch (type) {
+    case V_OK:
+        return new Error(0);
+    case V_ERROR:
+        return new Error(1);
+    case V_FUNCTION:
+        return new Function2;
+    default:
+        return nullptr;
+    }
+}
+
+Value2* Value2::createExecutable(std::string const&)
+{
+    return nullptr;
+}
 
 std::string Value2::printed() const
 {

@@ -3,8 +3,10 @@
 #include "engine/value/IOObject.h"
 #include "engine/value/VType.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 struct cJSON;
 
@@ -21,6 +23,9 @@ public:
     ~Value2() override = default;
 
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    // The element's own fields; the base has none.
+    void toIOCon(IOCon& connection) const override;
+    void fromIOCon(IOCon& connection, bool flag) override;
 
     virtual bool set(void* in, vtype const& type);
     virtual vtype getvtype() const;
@@ -49,6 +54,84 @@ public:
 
     // The print form at indent level 0.
     std::string printed() const;
+
+    // A new, empty element for a type byte, owned by the caller; none (null)
+    // for a type without an element class.
+    static Value2* createByvtype(vtype const& type);
+
+    // The vtype that stands for the native type T.
+    template <class T>
+    static constexpr vtype typeOf();
+
+    // The element for typeOf<T>() holding `value`; none when there is no such
+    // element or it declines the value.
+    template <class T>
+    static Value2* createFrom(T const& value)
+    {
+        Value2* element = createByvtype(typeOf<T>());
+        if (element && element->set(const_cast<T*>(&value), typeOf<T>()))
+            return element;
+        delete element;
+        return nullptr;
+    }
+
+    // Never makes an element; nothing calls it.
+    static Value2* createExecutable(std::string const& text);
 };
+
+template <class T>
+constexpr vtype Value2::typeOf()
+{
+    using U = std::remove_cv_t<T>;
+    constexpr auto scalar = [](auto* tag) constexpr -> int {
+        using S = std::remove_pointer_t<decltype(tag)>;
+        if constexpr (std::is_same_v<S, bool>)
+            return V_BOOLEAN;
+        else if constexpr (std::is_same_v<S, unsigned char>)
+            return V_UINT8;
+        else if constexpr (std::is_same_v<S, unsigned short>)
+            return V_UINT16;
+        else if constexpr (std::is_same_v<S, unsigned int>)
+            return V_UINT32;
+        // unsigned long and long are the 64-bit integers of this platform.
+        else if constexpr (std::is_same_v<S, unsigned long long> || std::is_same_v<S, unsigned long>)
+            return V_UINT64;
+        else if constexpr (std::is_same_v<S, signed char>)
+            return V_INT8;
+        else if constexpr (std::is_same_v<S, short>)
+            return V_INT16;
+        else if constexpr (std::is_same_v<S, int>)
+            return V_INT32;
+        else if constexpr (std::is_same_v<S, long long> || std::is_same_v<S, long>)
+            return V_INT64;
+        else if constexpr (std::is_same_v<S, float>)
+            return V_FLOAT;
+        else if constexpr (std::is_same_v<S, double>)
+            return V_DOUBLE;
+        else
+            return -1;
+    };
+    if constexpr (scalar(static_cast<U*>(nullptr)) >= 0) {
+        return static_cast<vtype>(scalar(static_cast<U*>(nullptr)));
+    } else if constexpr (std::is_same_v<U, std::string>) {
+        return V_STRING;
+    } else if constexpr (std::is_same_v<U, std::shared_ptr<std::unique_ptr<Value2>>>) {
+        return V_REFVAL;
+    } else if constexpr (std::is_same_v<U, std::shared_ptr<PNewValue>>) {
+        return V_SHAREDPVAL;
+    } else if constexpr (std::is_same_v<U, PNewValue (*)(PNewValue&)> || std::is_same_v<U, PNewValue(PNewValue&)>) {
+        return V_FUNCTION;
+    } else if constexpr (std::is_same_v<U, void*>) {
+        return V_POINTER;
+    } else if constexpr (std::is_pointer_v<U>) {
+        using P = std::remove_cv_t<std::remove_pointer_t<U>>;
+        if constexpr (scalar(static_cast<P*>(nullptr)) >= 0)
+            return static_cast<vtype>(V_BOOLEANPTR + scalar(static_cast<P*>(nullptr)));
+        else
+            return V_NONE;
+    } else {
+        return V_NONE;
+    }
+}
 
 } // namespace qv2core

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "engine/value/ValueSerializer.h"
+
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+namespace qv2core {
+
+// The buffer form of an object as the plain sequence of some of its members,
+// its fields, in the declared order, each through the serialiser of its type
+// (createSerializer): no header, count or separator of its own. A field of
+// type BaseSerialize* is that serialiser itself, which this one takes over.
+// T only names the object class the instance serves.
+//
+// The fields are held by address: the object must stay alive and unchanged
+// until the serialiser has finished or is destroyed.
+template <class T, class... F>
+class ClassStruct2 final : public BaseSerialize {
+    static_assert(sizeof...(F) > 0, "a field list has at least one field");
+
+public:
+    ClassStruct2(bool const& flag, F&... fields) : BaseSerialize(flag), fields(slotOf<F>(fields)...) {}
+
+    ~ClassStruct2() override
+    {
+        delete current;
+        releaseSlots(std::index_sequence_for<F...>{});
+    }
+
+    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
+    {
+        return run(true, buffer, nullptr, size, used);
+    }
+
+    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
+    {
+        return run(false, nullptr, buffer, size, used);
+    }
+
+private:
+    static constexpr std::uint32_t FieldCount = sizeof...(F);
+
+    template <class X>
+    static constexpr bool IsSerializer = std::is_same_v<X, BaseSerialize*>;
+    template <class X>
+    using Slot = std::conditional_t<IsSerializer<X>, BaseSerialize*, X*>;
+
+    template <class X>
+    static Slot<X> slotOf(X& field)
+    {
+        if constexpr (IsSerializer<X>)
+            return field;
+        else
+            return &field;
+    }
+
+    bool run(bool writing, char* out, char const* in, unsigned long size, unsigned long& used)
+    {
+        while (finished < FieldCount) {
+            if (!current) {
+                current = makeField(std::index_sequence_for<F...>{});
+                if (!current) { // a field whose class has no buffer form
+                    ++finished;
+                    continue;
+                }
+            }
+            bool more = writing ? current->toBuffer(out, size, used) : current->fromBuffer(in, size, used);
+            if (more)
+                return true;
+            bool broken = inheritFailure(*current);
+            delete current;
+            current = nullptr;
+            // A field that failed leaves the bytes out of step: the rest
+            // cannot be read.
+            finished = broken ? FieldCount : finished + 1;
+        }
+        return false;
+    }
+
+    template <std::size_t... I>
+    BaseSerialize* makeField(std::index_sequence<I...>)
+    {
+        BaseSerialize* made = nullptr;
+        ((I == finished ? (made = fieldSerializer<I>(), true) : false) || ...);
+        return made;
+    }
+
+    template <std::size_t I>
+    BaseSerialize* fieldSerializer()
+    {
+        using X = std::tuple_element_t<I, std::tuple<F...>>;
+        if constexpr (IsSerializer<X>)
+            return std::exchange(std::get<I>(fields), nullptr);
+        else
+            return BaseSerialize::createSerializer<X>(*std::get<I>(fields), true);
+    }
+
+    template <std::size_t... I>
+    void releaseSlots(std::index_sequence<I...>)
+    {
+        (releaseSlot<I>(), ...);
+    }
+
+    template <std::size_t I>
+    void releaseSlot()
+    {
+        if constexpr (IsSerializer<std::tuple_element_t<I, std::tuple<F...>>>)
+            delete std::get<I>(fields);
+    }
+
+    std::tuple<Slot<F>...> fields;
+    BaseSerialize* current = nullptr;
+    std::uint32_t finished = 0;
+};
+
+} // namespace qv2core

@@ -1,0 +1,87 @@
+#pragma once
+
+// Stand-ins for the engine's native driver and gate classes, so that their
+// class UIDs are registered and their objects read and write their bodies
+// (the value form of their map, like every driver). Each is replaced by the
+// real class when its driver is built.
+
+#include "engine/system/Driver.h"
+
+namespace qv2core {
+
+class MobileApp : public Driver {
+public:
+    std::string Idf() const override { return "mobileapp"; }
+};
+
+class Tasmota : public Driver {
+public:
+    std::string Idf() const override { return "tasmota"; }
+};
+
+class QVCloud : public Driver {
+public:
+    std::string Idf() const override { return "cloud"; }
+};
+
+class ShellyBulb : public Driver {
+public:
+    std::string Idf() const override { return "shellybulb"; }
+};
+
+class Onvif : public Driver {
+public:
+    std::string Idf() const override { return "onvif"; }
+};
+
+class Whatsapp : public Driver {
+public:
+    std::string Idf() const override { return "whatsapp"; }
+};
+
+class NukiWifi : public Driver {
+public:
+    std::string Idf() const override { return "nukiweb"; }
+};
+
+class HTTPClientT : public Driver {
+public:
+    std::string Idf() const override { return "httpclient"; }
+};
+
+class SMTPClient : public Driver {
+public:
+    std::string Idf() const override { return "smtpclient"; }
+};
+
+class HTTPServer2 : public Driver {
+public:
+    std::string Idf() const override { return "HTTPServer2"; }
+};
+
+class UDPGate2 : public Driver {
+public:
+    std::string Idf() const override { return "udp"; }
+};
+
+class MQTTGate2 : public Driver {
+public:
+    std::string Idf() const override { return "mqtt"; }
+};
+
+class TCPClient : public Driver {
+public:
+    std::string Idf() const override { return "tcpClient"; }
+};
+
+class TCPServer : public Driver {
+public:
+    std::string Idf() const override { return "tcpServer"; }
+};
+
+class Storage : public Driver {
+public:
+    std::string Idf() const override { return "storage"; }
+};
+
+} // namespace qv2core

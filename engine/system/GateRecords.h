@@ -1,0 +1,51 @@
+#pragma once
+
+// Small records that travel over gates like any engine object. They have a
+// stream form only: their getSerializer is the base's, which gives none.
+
+#include "engine/value/IOObject.h"
+#include "engine/value/PNewValue.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qv2core {
+
+// A command between the two ends of a gate. Body: the command (u16), a flag
+// byte, and the text only when the flag is set.
+class GateCommand : public IOObject {
+public:
+    void toIOCon(IOCon& connection) const override;
+    void fromIOCon(IOCon& connection, bool flag) override;
+
+    std::uint16_t command = 0;
+    std::optional<std::string> text;
+};
+
+// Bytes a stream produced, handed on to the host. Body: the data as a text;
+// `idf`, the peer it came from, is set by the receiving gate and not sent.
+class StreamData : public IOObject {
+public:
+    StreamData() = default;
+    explicit StreamData(std::string bytes) : data(std::move(bytes)) {}
+
+    void toIOCon(IOCon& connection) const override;
+    void fromIOCon(IOCon& connection, bool flag) override;
+
+    std::optional<std::string> data;
+    std::string idf;
+};
+
+// A call of an executable value with arguments. Body: the function, then the
+// arguments, both in the value form.
+class SysCall : public IOObject {
+public:
+    void toIOCon(IOCon& connection) const override;
+    void fromIOCon(IOCon& connection, bool flag) override;
+
+    PNewValue arguments;
+    PNewValue function;
+};
+
+} // namespace qv2core

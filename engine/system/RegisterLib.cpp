@@ -1,0 +1,39 @@
+#include "engine/system/RegisterLib.h"
+
+#include "engine/drivers/NativeDrivers.h"
+#include "engine/script/Macro2.h"
+#include "engine/system/DriverStub.h"
+#include "engine/system/Event.h"
+#include "engine/system/GateRecords.h"
+#include "engine/system/Message.h"
+
+namespace qv2core {
+
+void registerLib()
+{
+    IOObject::registerClass<PNewValue>(PVALUE);
+    IOObject::registerClass<Message>(MESSAGE);
+    IOObject::registerClass<GateCommand>(17);
+    IOObject::registerClass<SysCall>(SYSCALL);
+    IOObject::registerClass<StreamData>(18);
+    IOObject::registerClass<Macro2>(MACRO);
+    IOObject::registerClass<Event>(EVENT);
+    IOObject::registerClass<DriverStub>(4095);
+    IOObject::registerClass<MobileApp>(61441);
+    IOObject::registerClass<Tasmota>(61442);
+    IOObject::registerClass<QVCloud>(61443);
+    IOObject::registerClass<ShellyBulb>(61444);
+    IOObject::registerClass<Onvif>(61445);
+    IOObject::registerClass<Whatsapp>(61446);
+    IOObject::registerClass<NukiWifi>(61448);
+    IOObject::registerClass<HTTPClientT>(61450);
+    IOObject::registerClass<SMTPClient>(61451);
+    IOObject::registerClass<HTTPServer2>(61452);
+    IOObject::registerClass<UDPGate2>(61453);
+    IOObject::registerClass<MQTTGate2>(61454);
+    IOObject::registerClass<TCPClient>(61455);
+    IOObject::registerClass<TCPServer>(61456);
+    IOObject::registerClass<Storage>(61458);
+}
+
+} // namespace qv2core

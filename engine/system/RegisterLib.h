@@ -1,0 +1,10 @@
+#pragma once
+
+namespace qv2core {
+
+// Registers the engine's classes under their class UIDs. Runs once when the
+// library is loaded, before any engine thread starts; a repeated call changes
+// nothing.
+void registerLib();
+
+} // namespace qv2core

@@ -1,0 +1,297 @@
+#pragma once
+
+// Resumable binary serialisers: each turns one item into bytes, or bytes back
+// into one item, one caller-supplied buffer at a time, and keeps its place
+// between calls, so an item of any size moves packet by packet without its
+// whole byte image ever being built. Numbers are little-endian, texts and
+// containers carry an unsigned 32-bit length or count, nothing is padded.
+//
+// Two byte forms exist for every object: this buffer form, used for gate
+// transfers (the I/O handler's framing), and the stream form of IOCon, used
+// for files and stream connections. For values they give the same bytes, but
+// some classes differ (a message's stream form carries its keep byte, a
+// macro's its format version), so each form is only ever read by its own
+// reader: bytes from a serialiser go to a serialiser, bytes from toIOCon to
+// fromIOCon.
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace qv2core {
+
+static_assert(std::endian::native == std::endian::little, "the byte forms copy numbers as they lie in memory");
+
+// Limits on what a reader accepts from bytes. A text or container that claims
+// more, or values nested deeper, end the read as failed; texts and containers
+// below the limits still grow only as their bytes arrive, so a short packet
+// cannot make the reader allocate what it merely announces.
+inline constexpr std::uint32_t MaxSerialText = std::uint32_t(1) << 27;   // bytes of one text
+inline constexpr std::uint32_t MaxSerialCount = std::uint32_t(1) << 24;  // elements of one container
+inline constexpr unsigned MaxSerialDepth = 256;                          // values inside values
+
+// Copies min(wanted, available) bytes, nothing when wanted is 0 or less;
+// returns the number copied.
+long long bufCopy(void* destination, void const* source, long long wanted, long long available);
+
+class BaseSerialize {
+public:
+    explicit BaseSerialize(bool const& flag) : flag(flag) { ++bCount; }
+    BaseSerialize(BaseSerialize const&) = delete;
+    BaseSerialize& operator=(BaseSerialize const&) = delete;
+
+    // Writes the item's next bytes from `used` on, never at or past `size`,
+    // and advances `used`. Returns false once the item is complete (also
+    // when its last byte is the buffer's last), true when the buffer filled
+    // first; the next call continues exactly there.
+    virtual bool toBuffer(char* buffer, unsigned long size, unsigned long& used) = 0;
+    // Consumes the item's next bytes from `used` up to `size`. Returns false
+    // once the item is complete, true when the bytes ran out first.
+    virtual bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) = 0;
+    virtual ~BaseSerialize() { --bCount; }
+
+    // A reader that met bytes beyond its limits stops, reports complete and
+    // says so here; the item then holds what was read before.
+    bool hasFailed() const { return failed; }
+
+    // The serialiser of an item by its static type; the caller owns it.
+    // Defined with the value serialisers (ValueSerializer.h).
+    template <class T>
+    static BaseSerialize* createSerializer(T& item, bool const& flag);
+
+    // Serialisers alive in the process; a count that keeps rising shows
+    // serialisers that are never released.
+    static inline std::atomic<std::uint32_t> bCount{0};
+
+protected:
+    // Takes over the failure of a finished child; true when it failed.
+    bool inheritFailure(BaseSerialize const& child)
+    {
+        failed = failed || child.failed;
+        return failed;
+    }
+
+    bool flag;
+    bool failed = false;
+};
+
+// Progress of a fixed-width number (at most 8 bytes) through buffers.
+struct FixedBytes {
+    unsigned char bytes[8] = {};
+    std::uint8_t width = 0;
+    std::uint8_t moved = 0;
+
+    void start(void const* source, std::uint8_t size)
+    {
+        std::memcpy(bytes, source, size);
+        width = size;
+        moved = 0;
+    }
+    void startRead(std::uint8_t size)
+    {
+        std::memset(bytes, 0, sizeof bytes);
+        width = size;
+        moved = 0;
+    }
+    // Both return true once all bytes have moved.
+    bool write(char* buffer, unsigned long size, unsigned long& used)
+    {
+        long long n = bufCopy(buffer + used, bytes + moved, width - moved, static_cast<long long>(size - used));
+        used += static_cast<unsigned long>(n);
+        moved = static_cast<std::uint8_t>(moved + n);
+        return moved == width;
+    }
+    bool read(char const* buffer, unsigned long size, unsigned long& used)
+    {
+        long long n = bufCopy(bytes + moved, buffer + used, width - moved, static_cast<long long>(size - used));
+        used += static_cast<unsigned long>(n);
+        moved = static_cast<std::uint8_t>(moved + n);
+        return moved == width;
+    }
+    std::uint32_t u32() const
+    {
+        std::uint32_t value;
+        std::memcpy(&value, bytes, 4);
+        return value;
+    }
+};
+
+// Progress of one text (32-bit length, then the bytes) through buffers.
+class TextCursor {
+public:
+    enum Result { Done, More, Failed };
+
+    void startWrite(std::size_t length)
+    {
+        auto prefix = static_cast<std::uint32_t>(length);
+        lengthBytes.start(&prefix, 4);
+        moved = 0;
+    }
+    // True once the whole text is out.
+    bool write(std::string_view text, char* buffer, unsigned long size, unsigned long& used)
+    {
+        if (lengthBytes.moved < 4 && !lengthBytes.write(buffer, size, used))
+            return false;
+        long long n = bufCopy(buffer + used, text.data() + moved, static_cast<long long>(lengthBytes.u32() - moved),
+                              static_cast<long long>(size - used));
+        used += static_cast<unsigned long>(n);
+        moved += static_cast<std::size_t>(n);
+        return moved == lengthBytes.u32();
+    }
+
+    void startRead()
+    {
+        lengthBytes.startRead(4);
+        moved = 0;
+    }
+    // Replaces `text` with the text read; it grows as the bytes arrive.
+    Result read(std::string& text, char const* buffer, unsigned long size, unsigned long& used)
+    {
+        if (lengthBytes.moved < 4) {
+            if (!lengthBytes.read(buffer, size, used))
+                return More;
+            if (lengthBytes.u32() > MaxSerialText)
+                return Failed;
+            text.clear();
+            text.reserve(std::min<std::size_t>(lengthBytes.u32(), 1 << 16));
+        }
+        std::size_t wanted = lengthBytes.u32() - moved;
+        std::size_t n = std::min<std::size_t>(wanted, size - used);
+        text.append(buffer + used, n);
+        used += n;
+        moved += n;
+        return moved == lengthBytes.u32() ? Done : More;
+    }
+
+private:
+    FixedBytes lengthBytes;
+    std::size_t moved = 0;
+};
+
+// One number of type T, as its raw little-endian bytes.
+template <class T>
+class BasicStruct final : public BaseSerialize {
+    static_assert(std::is_arithmetic_v<T> && sizeof(T) <= 8);
+
+public:
+    BasicStruct(T& target, bool const& flag) : BaseSerialize(flag), target(target) {}
+
+    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
+    {
+        if (!started) {
+            if constexpr (std::is_same_v<T, bool>) {
+                unsigned char byte = target ? 1 : 0;
+                bytes.start(&byte, 1);
+            } else {
+                bytes.start(&target, sizeof(T));
+            }
+            started = true;
+        }
+        return !bytes.write(buffer, size, used);
+    }
+
+    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
+    {
+        if (!started) {
+            bytes.startRead(sizeof(T));
+            started = true;
+        }
+        if (!bytes.read(buffer, size, used))
+            return true;
+        if constexpr (std::is_same_v<T, bool>)
+            target = bytes.bytes[0] != 0;
+        else
+            std::memcpy(&target, bytes.bytes, sizeof(T));
+        return false;
+    }
+
+private:
+    T& target;
+    FixedBytes bytes;
+    bool started = false;
+};
+
+// One owned text. The reader resets itself after each text, so one reader
+// can read several texts in turn into the same target.
+template <class T>
+class StringStruct final : public BaseSerialize {
+public:
+    StringStruct(T& target, bool const& flag) : BaseSerialize(flag), target(target) {}
+
+    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
+    {
+        if (!started) {
+            cursor.startWrite(target.size());
+            started = true;
+        }
+        return !cursor.write(target, buffer, size, used);
+    }
+
+    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
+    {
+        if constexpr (std::is_const_v<T>) {
+            failed = true; // a constant text cannot be read into
+            return false;
+        } else {
+            if (!started) {
+                cursor.startRead();
+                started = true;
+            }
+            switch (cursor.read(target, buffer, size, used)) {
+            case TextCursor::More:
+                return true;
+            case TextCursor::Failed:
+                failed = true;
+                return false;
+            case TextCursor::Done:
+                break;
+            }
+            started = false;
+            return false;
+        }
+    }
+
+private:
+    T& target;
+    TextCursor cursor;
+    bool started = false;
+};
+
+// A borrowed text: written like an owned text, never read.
+template <class T>
+class StringViewStruct final : public BaseSerialize {
+public:
+    StringViewStruct(T& target, bool const& flag) : BaseSerialize(flag), target(target) {}
+
+    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
+    {
+        if (!started) {
+            cursor.startWrite(target.size());
+            started = true;
+        }
+        return !cursor.write(target, buffer, size, used);
+    }
+
+    // Readers always read into owned texts; reaching this is a programming error.
+    [[noreturn]] bool fromBuffer(char const*, unsigned long, unsigned long&) override;
+
+private:
+    T& target;
+    TextCursor cursor;
+    bool started = false;
+};
+
+[[noreturn]] void abortStringViewRead();
+
+template <class T>
+bool StringViewStruct<T>::fromBuffer(char const*, unsigned long, unsigned long&)
+{
+    abortStringViewRead();
+}
+
+} // namespace qv2core

@@ -1,0 +1,701 @@
+#include "engine/value/ValueSerializer.h"
+
+#include "engine/value/PNewValue.h"
+#include "engine/value/Value2.h"
+
+#include <iterator>
+
+namespace qv2core {
+namespace {
+
+// How many value serialisers of the item in flight enclose the current one.
+// Every call enters the item from its outermost serialiser, so the count
+// rebuilds itself on each call and follows the nesting exactly.
+thread_local unsigned nesting = 0;
+
+struct NestingScope {
+    NestingScope() { ++nesting; }
+    ~NestingScope() { --nesting; }
+    NestingScope(NestingScope const&) = delete;
+    NestingScope& operator=(NestingScope const&) = delete;
+};
+
+std::uint8_t numberWidth(std::uint8_t type)
+{
+    switch (type) {
+    case V_BOOLEAN:
+    case V_UINT8:
+    case V_INT8:
+        return 1;
+    case V_UINT16:
+    case V_INT16:
+        return 2;
+    case V_UINT32:
+    case V_INT32:
+    case V_FLOAT:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+// An object made from a class UID read from bytes; unregistered classes get
+// a substitute that reads the body as a value: a plain value below 4095, a
+// driver stub from there on.
+template <class T>
+std::shared_ptr<T> objectForUID(std::uint32_t uid)
+{
+    std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(IOObject::sharedByUID(uid));
+    if (!object)
+        object = std::dynamic_pointer_cast<T>(IOObject::sharedByUID(uid < 4095 ? PVALUE : 4095));
+    if (!object)
+        object = std::make_shared<PNewValue>();
+    return object;
+}
+
+} // namespace
+
+std::uint8_t binaryTypeOf(Register const& r)
+{
+    if (r.kind() == K_SHARED && !*r.data.shared)
+        return V_NONE;
+    return typeOfRegister(r);
+}
+
+// ----------------------------------------------------------------- RegisterSer
+
+RegisterSer::RegisterSer(Register& target, bool const& flag)
+    : BaseSerialize(flag), target(&resolveRegister(target, false)), type(binaryTypeOf(*this->target))
+{
+}
+
+RegisterSer::~RegisterSer()
+{
+    delete child;
+}
+
+void RegisterSer::reset(Register& next)
+{
+    delete child;
+    child = nullptr;
+    holder.reset();
+    target = &resolveRegister(next, false);
+    type = binaryTypeOf(*target);
+    stage = Stage::TypeByte;
+}
+
+void RegisterSer::beginWrite()
+{
+    Register& r = *target;
+    stage = Stage::Number;
+    switch (type) {
+    case V_BOOLEAN: {
+        unsigned char byte = r.data.u & 1;
+        number.start(&byte, 1);
+        return;
+    }
+    case V_UINT8:
+    case V_UINT16:
+    case V_UINT32:
+    case V_UINT64:
+    case V_INT8:
+    case V_INT16:
+    case V_INT32:
+    case V_INT64:
+        number.start(&r.data.u, numberWidth(type));
+        return;
+    case V_FLOAT: {
+        auto narrowed = static_cast<float>(r.data.d);
+        number.start(&narrowed, 4);
+        return;
+    }
+    case V_DOUBLE:
+        number.start(&r.data.d, 8);
+        return;
+    case V_STRING:
+        text.startWrite(r.data.text->size());
+        stage = Stage::Text;
+        return;
+    case V_MAP:
+        child = r.kind() == K_MAP ? static_cast<BaseSerialize*>(new MapStruct<StrMap>(*r.data.map, true))
+                                  : new MapStruct<ConstMap>(*r.data.cmap, true);
+        break;
+    case V_ARRAY:
+        child = new ColStruct<RegVector>(*r.data.array, true);
+        break;
+    case V_LIST:
+        child = new ColStruct<RegList>(*r.data.list, true);
+        break;
+    case V_SHAREDPVAL:
+    case V_SYSOBJECT:
+        holder = *r.data.shared;
+        child = new ReconstStruct<PNewValue>(holder, flag);
+        break;
+    case V_NONE:
+    case V_ITVAL:
+        break;
+    default:
+        if (r.kind() == K_EXEC)
+            child = r.data.exec->getSerializer(flag);
+        break;
+    }
+    stage = child ? Stage::Child : Stage::Done;
+}
+
+void RegisterSer::beginRead()
+{
+    Register& r = *target;
+    stage = Stage::Number;
+    switch (type) {
+    case V_BOOLEAN:
+        r.setKind(K_BOOL);
+        number.startRead(1);
+        return;
+    case V_UINT8:
+    case V_UINT16:
+    case V_UINT32:
+    case V_UINT64:
+        r.setKind(K_UINT);
+        number.startRead(numberWidth(type));
+        return;
+    case V_INT8:
+    case V_INT16:
+    case V_INT32:
+    case V_INT64:
+        r.setKind(K_INT);
+        number.startRead(numberWidth(type));
+        return;
+    case V_FLOAT:
+    case V_DOUBLE:
+        r.setKind(K_DOUBLE);
+        number.startRead(numberWidth(type));
+        return;
+    case V_STRING:
+        r.data.text = new std::string;
+        r.setKind(K_TEXT);
+        text.startRead();
+        stage = Stage::Text;
+        return;
+    case V_NONE:
+        stage = Stage::Done;
+        return;
+    default:
+        break;
+    }
+    if (nesting >= MaxSerialDepth) {
+        failed = true;
+        stage = Stage::Done;
+        return;
+    }
+    switch (type) {
+    case V_MAP:
+        r.data.map = new StrMap;
+        r.setKind(K_MAP);
+        child = new MapStruct<StrMap>(*r.data.map, true);
+        break;
+    case V_ARRAY:
+        r.data.array = new RegVector;
+        r.setKind(K_ARRAY);
+        child = new ColStruct<RegVector>(*r.data.array, true);
+        break;
+    case V_LIST:
+        r.data.list = new RegList;
+        r.setKind(K_LIST);
+        child = new ColStruct<RegList>(*r.data.list, true);
+        break;
+    case V_SHAREDPVAL:
+    case V_SYSOBJECT:
+        r.data.shared = new SharedPtr;
+        r.setKind(K_SHARED);
+        child = new ReconstStruct<PNewValue>(holder, flag);
+        break;
+    default:
+        if (Value2* element = Value2::createByvtype(static_cast<vtype>(type))) {
+            r.data.exec = element;
+            r.setKind(K_EXEC);
+            child = element->getSerializer(flag);
+        }
+        break;
+    }
+    stage = child ? Stage::Child : Stage::Done;
+}
+
+void RegisterSer::storeNumber()
+{
+    Register& r = *target;
+    switch (type) {
+    case V_BOOLEAN:
+        r.data.u = number.bytes[0] != 0 ? 1 : 0;
+        break;
+    case V_UINT8:
+        r.data.u = number.bytes[0];
+        break;
+    case V_UINT16: {
+        std::uint16_t v;
+        std::memcpy(&v, number.bytes, 2);
+        r.data.u = v;
+        break;
+    }
+    case V_UINT32:
+        r.data.u = number.u32();
+        break;
+    case V_INT8:
+        r.data.i = static_cast<std::int8_t>(number.bytes[0]);
+        break;
+    case V_INT16: {
+        std::int16_t v;
+        std::memcpy(&v, number.bytes, 2);
+        r.data.i = v;
+        break;
+    }
+    case V_INT32: {
+        std::int32_t v;
+        std::memcpy(&v, number.bytes, 4);
+        r.data.i = v;
+        break;
+    }
+    case V_FLOAT: {
+        float v;
+        std::memcpy(&v, number.bytes, 4);
+        r.data.d = v;
+        break;
+    }
+    default: // the 64-bit integers and the double
+        std::memcpy(&r.data.u, number.bytes, 8);
+        break;
+    }
+}
+
+bool RegisterSer::runChild(bool writing, char* out, char const* in, unsigned long size, unsigned long& used)
+{
+    bool more;
+    {
+        NestingScope scope;
+        more = writing ? child->toBuffer(out, size, used) : child->fromBuffer(in, size, used);
+    }
+    if (more)
+        return true;
+    inheritFailure(*child);
+    delete child;
+    child = nullptr;
+    if (!writing && (type == V_SHAREDPVAL || type == V_SYSOBJECT))
+        *target->data.shared = std::move(holder);
+    holder.reset();
+    stage = Stage::Done;
+    return false;
+}
+
+bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used)
+{
+    for (;;) {
+        switch (stage) {
+        case Stage::TypeByte:
+            if (used >= size)
+                return true;
+            buffer[used++] = static_cast<char>(type);
+            beginWrite();
+            break;
+        case Stage::Number:
+            if (!number.write(buffer, size, used))
+                return true;
+            stage = Stage::Done;
+            return false;
+        case Stage::Text:
+            if (!text.write(*target->data.text, buffer, size, used))
+                return true;
+            stage = Stage::Done;
+            return false;
+        case Stage::Child:
+            return runChild(true, buffer, nullptr, size, used);
+        case Stage::Done:
+            return false;
+        }
+    }
+}
+
+bool RegisterSer::fromBuffer(char const* buffer, unsigned long size, unsigned long& used)
+{
+    for (;;) {
+        switch (stage) {
+        case Stage::TypeByte:
+            if (used >= size)
+                return true;
+            type = static_cast<std::uint8_t>(buffer[used++]);
+            CleanReg(*target);
+            beginRead();
+            break;
+        case Stage::Number:
+            if (!number.read(buffer, size, used))
+                return true;
+            storeNumber();
+            stage = Stage::Done;
+            return false;
+        case Stage::Text:
+            switch (text.read(*target->data.text, buffer, size, used)) {
+            case TextCursor::More:
+                return true;
+            case TextCursor::Failed:
+                failed = true;
+                break;
+            case TextCursor::Done:
+                break;
+            }
+            stage = Stage::Done;
+            return false;
+        case Stage::Child:
+            return runChild(false, nullptr, buffer, size, used);
+        case Stage::Done:
+            return false;
+        }
+    }
+}
+
+// ------------------------------------------------------------------- MapStruct
+
+template <class M>
+MapStruct<M>::MapStruct(M& target, bool const& flag) : BaseSerialize(flag), target(target)
+{
+}
+
+template <class M>
+MapStruct<M>::~MapStruct()
+{
+    delete value;
+}
+
+template <class M>
+bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& used)
+{
+    for (;;) {
+        switch (stage) {
+        case Stage::Count:
+            if (count.width == 0) {
+                auto entries = static_cast<std::uint32_t>(target.size());
+                count.start(&entries, 4);
+            }
+            if (!count.write(buffer, size, used))
+                return true;
+            position = target.begin();
+            stage = Stage::KeyStart;
+            break;
+        case Stage::KeyStart:
+            if (position == target.end()) {
+                stage = Stage::Done;
+                return false;
+            }
+            keyCursor.startWrite(position->first.size());
+            stage = Stage::Key;
+            [[fallthrough]];
+        case Stage::Key:
+            if (!keyCursor.write(position->first, buffer, size, used))
+                return true;
+            if (value)
+                value->reset(position->second);
+            else
+                value = new RegisterSer(position->second, true);
+            stage = Stage::Value;
+            [[fallthrough]];
+        case Stage::Value:
+            if (value->toBuffer(buffer, size, used))
+                return true;
+            ++position;
+            stage = Stage::KeyStart;
+            break;
+        case Stage::Done:
+            return false;
+        }
+    }
+}
+
+template <class M>
+bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned long& used)
+{
+    if constexpr (std::is_same_v<M, ConstMap>) {
+        failed = true; // borrowed keys cannot be read; values read maps with owned keys
+        return false;
+    } else {
+        for (;;) {
+            switch (stage) {
+            case Stage::Count:
+                if (count.width == 0)
+                    count.startRead(4);
+                if (!count.read(buffer, size, used))
+                    return true;
+                remaining = count.u32();
+                if (remaining > MaxSerialCount) {
+                    failed = true;
+                    stage = Stage::Done;
+                    return false;
+                }
+                stage = Stage::KeyStart;
+                break;
+            case Stage::KeyStart:
+                if (remaining == 0) {
+                    stage = Stage::Done;
+                    return false;
+                }
+                keyCursor.startRead();
+                stage = Stage::Key;
+                [[fallthrough]];
+            case Stage::Key: {
+                TextCursor::Result result = keyCursor.read(key, buffer, size, used);
+                if (result == TextCursor::More)
+                    return true;
+                if (result == TextCursor::Failed) {
+                    failed = true;
+                    stage = Stage::Done;
+                    return false;
+                }
+                // Keys arrive in ascending order from any writer of this form,
+                // so the entry normally goes at the end; a repeated key keeps
+                // its entry and the later value.
+                if (target.empty() || target.rbegin()->first < key) {
+                    position = target.emplace_hint(target.end(), std::move(key), Register{});
+                } else {
+                    position = target.find(key);
+                    if (position == target.end())
+                        position = target.emplace(std::move(key), Register{}).first;
+                }
+                if (value)
+                    value->reset(position->second);
+                else
+                    value = new RegisterSer(position->second, true);
+                stage = Stage::Value;
+                [[fallthrough]];
+            }
+            case Stage::Value:
+                if (value->fromBuffer(buffer, size, used))
+                    return true;
+                if (inheritFailure(*value)) {
+                    stage = Stage::Done;
+                    return false;
+                }
+                --remaining;
+                stage = Stage::KeyStart;
+                break;
+            case Stage::Done:
+                return false;
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------------- ColStruct
+
+template <class C>
+ColStruct<C>::ColStruct(C& target, bool const& flag) : BaseSerialize(flag), target(target)
+{
+}
+
+template <class C>
+ColStruct<C>::~ColStruct()
+{
+    if constexpr (!OfTexts)
+        delete element;
+}
+
+template <class C>
+bool ColStruct<C>::startElement(bool writing)
+{
+    if (!writing) {
+        if (remaining == 0)
+            return false;
+        target.emplace_back();
+        position = std::prev(target.end());
+    } else if (position == target.end()) {
+        return false;
+    }
+    if constexpr (OfTexts) {
+        if (writing)
+            element.startWrite(position->size());
+        else
+            element.startRead();
+    } else {
+        if (element)
+            element->reset(*position);
+        else
+            element = new RegisterSer(*position, true);
+    }
+    return true;
+}
+
+template <class C>
+bool ColStruct<C>::toBuffer(char* buffer, unsigned long size, unsigned long& used)
+{
+    for (;;) {
+        switch (stage) {
+        case Stage::Count:
+            if (count.width == 0) {
+                auto elements = static_cast<std::uint32_t>(target.size());
+                count.start(&elements, 4);
+            }
+            if (!count.write(buffer, size, used))
+                return true;
+            position = target.begin();
+            stage = Stage::ElementStart;
+            break;
+        case Stage::ElementStart:
+            if (!startElement(true)) {
+                stage = Stage::Done;
+                return false;
+            }
+            stage = Stage::Element;
+            [[fallthrough]];
+        case Stage::Element:
+            if constexpr (OfTexts) {
+                if (!element.write(*position, buffer, size, used))
+                    return true;
+            } else {
+                if (element->toBuffer(buffer, size, used))
+                    return true;
+            }
+            ++position;
+            stage = Stage::ElementStart;
+            break;
+        case Stage::Done:
+            return false;
+        }
+    }
+}
+
+template <class C>
+bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned long& used)
+{
+    for (;;) {
+        switch (stage) {
+        case Stage::Count:
+            if (count.width == 0)
+                count.startRead(4);
+            if (!count.read(buffer, size, used))
+                return true;
+            remaining = count.u32();
+            if (remaining > MaxSerialCount) {
+                failed = true;
+                stage = Stage::Done;
+                return false;
+            }
+            if constexpr (std::is_same_v<C, RegVector>)
+                target.reserve(target.size() + std::min<std::uint32_t>(remaining, 4096));
+            stage = Stage::ElementStart;
+            break;
+        case Stage::ElementStart:
+            if (remaining > 0 && used >= size)
+                return true; // the element is added once its first byte is there
+            if (!startElement(false)) {
+                stage = Stage::Done;
+                return false;
+            }
+            stage = Stage::Element;
+            [[fallthrough]];
+        case Stage::Element:
+            if constexpr (OfTexts) {
+                TextCursor::Result result = element.read(*position, buffer, size, used);
+                if (result == TextCursor::More)
+                    return true;
+                if (result == TextCursor::Failed)
+                    failed = true;
+            } else {
+                if (element->fromBuffer(buffer, size, used))
+                    return true;
+                inheritFailure(*element);
+            }
+            if (failed) {
+                stage = Stage::Done;
+                return false;
+            }
+            --remaining;
+            stage = Stage::ElementStart;
+            break;
+        case Stage::Done:
+            return false;
+        }
+    }
+}
+
+// --------------------------------------------------------------- ReconstStruct
+
+template <class T>
+ReconstStruct<T>::ReconstStruct(std::shared_ptr<T>& target, bool const& flag) : BaseSerialize(flag), target(target)
+{
+}
+
+template <class T>
+ReconstStruct<T>::~ReconstStruct()
+{
+    delete child;
+}
+
+template <class T>
+bool ReconstStruct<T>::toBuffer(char* buffer, unsigned long size, unsigned long& used)
+{
+    if (!started) {
+        if (!target)
+            return false;
+        std::uint32_t id = target->getUID();
+        uid.start(&id, 4);
+        started = true;
+    }
+    if (uid.moved < 4) {
+        if (!uid.write(buffer, size, used))
+            return true;
+        child = target->getSerializer(flag);
+    }
+    if (!child)
+        return false;
+    if (child->toBuffer(buffer, size, used))
+        return true;
+    inheritFailure(*child);
+    delete child;
+    child = nullptr;
+    return false;
+}
+
+template <class T>
+bool ReconstStruct<T>::fromBuffer(char const* buffer, unsigned long size, unsigned long& used)
+{
+    if (!started) {
+        uid.startRead(4);
+        started = true;
+    }
+    if (uid.moved < 4) {
+        if (!uid.read(buffer, size, used))
+            return true;
+        made = objectForUID<T>(uid.u32());
+        child = made->getSerializer(flag);
+        if (!child) {
+            target = std::move(made);
+            return false;
+        }
+    }
+    if (!child)
+        return false;
+    if (child->fromBuffer(buffer, size, used))
+        return true;
+    inheritFailure(*child);
+    delete child;
+    child = nullptr;
+    target = std::move(made);
+    return false;
+}
+
+template class MapStruct<StrMap>;
+template class MapStruct<ConstMap>;
+template class ColStruct<RegVector>;
+template class ColStruct<RegList>;
+template class ColStruct<std::list<std::string>>;
+template class ReconstStruct<PNewValue>;
+template class ReconstStruct<IOObject>;
+
+// ------------------------------------------------------------ value entry points
+
+BaseSerialize* Register::getSerializer(bool const& flag)
+{
+    return new RegisterSer(*this, flag);
+}
+
+BaseSerialize* PNewValue::getSerializer(bool const& flag)
+{
+    return new RegisterSer(*this, flag);
+}
+
+} // namespace qv2core

@@ -1,0 +1,159 @@
+#pragma once
+
+// The buffer form of values and objects: a value is its type byte (its public
+// vtype) followed by a payload that the type byte fixes; shared objects carry
+// their class UID and their own body, executable elements their own fields.
+
+#include "engine/value/BaseSerialize.h"
+#include "engine/value/IOObject.h"
+#include "engine/value/Register.h"
+
+#include <list>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace qv2core {
+
+// The type byte a register (references already followed) is written with: its
+// public type, except that a share without an object, which has no class UID
+// or body to follow, travels as the empty value.
+std::uint8_t binaryTypeOf(Register const& r);
+
+// The serialiser of one value. Writing works on the register after following
+// references (a shared object is not entered: it travels with its class UID);
+// reading replaces the register's content and keeps its flag bits.
+class RegisterSer final : public BaseSerialize {
+public:
+    RegisterSer(Register& target, bool const& flag);
+    ~RegisterSer() override;
+
+    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override;
+    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override;
+
+    // Starts over on another register, as a new serialiser would; containers
+    // reuse one element serialiser this way.
+    void reset(Register& target);
+
+private:
+    enum class Stage : std::uint8_t { TypeByte, Number, Text, Child, Done };
+
+    void beginWrite();
+    void beginRead();
+    void storeNumber();
+    bool runChild(bool writing, char* out, char const* in, unsigned long size, unsigned long& used);
+
+    Register* target;
+    BaseSerialize* child = nullptr;
+    SharedPtr holder;
+    FixedBytes number;
+    TextCursor text;
+    std::uint8_t type;
+    Stage stage = Stage::TypeByte;
+};
+
+// A map: the entry count, then per entry in ascending key order the key text
+// and the value. Maps are always read with owned keys.
+template <class M>
+class MapStruct final : public BaseSerialize {
+public:
+    MapStruct(M& target, bool const& flag);
+    ~MapStruct() override;
+
+    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override;
+    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override;
+
+private:
+    enum class Stage : std::uint8_t { Count, KeyStart, Key, Value, Done };
+
+    M& target;
+    typename M::iterator position;
+    std::uint32_t remaining = 0;
+    FixedBytes count;
+    TextCursor keyCursor;
+    std::string key;
+    RegisterSer* value = nullptr;
+    Stage stage = Stage::Count;
+};
+
+// A sequence: the element count, then every element in order.
+template <class C>
+class ColStruct final : public BaseSerialize {
+public:
+    ColStruct(C& target, bool const& flag);
+    ~ColStruct() override;
+
+    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override;
+    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override;
+
+private:
+    enum class Stage : std::uint8_t { Count, ElementStart, Element, Done };
+    static constexpr bool OfTexts = std::is_same_v<C, std::list<std::string>>;
+    using Child = std::conditional_t<OfTexts, TextCursor, RegisterSer*>;
+
+    bool startElement(bool writing);
+
+    C& target;
+    typename C::iterator position;
+    std::uint32_t remaining = 0;
+    FixedBytes count;
+    Child element{};
+    Stage stage = Stage::Count;
+};
+
+// One shared object: its class UID, then its body through the object's own
+// serialiser. A reader makes the object from the UID; for an unregistered
+// class a plain value (UID below 4095) or a driver stub reads the body.
+template <class T>
+class ReconstStruct final : public BaseSerialize {
+public:
+    ReconstStruct(std::shared_ptr<T>& target, bool const& flag);
+    ~ReconstStruct() override;
+
+    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override;
+    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override;
+
+private:
+    std::shared_ptr<T>& target;
+    std::shared_ptr<T> made;
+    FixedBytes uid;
+    BaseSerialize* child = nullptr;
+    bool started = false;
+};
+
+extern template class MapStruct<StrMap>;
+extern template class MapStruct<ConstMap>;
+extern template class ColStruct<RegVector>;
+extern template class ColStruct<RegList>;
+extern template class ColStruct<std::list<std::string>>;
+extern template class ReconstStruct<PNewValue>;
+extern template class ReconstStruct<IOObject>;
+
+template <class T>
+BaseSerialize* BaseSerialize::createSerializer(T& item, bool const& flag)
+{
+    using U = std::remove_const_t<T>;
+    if constexpr (std::is_same_v<U, BaseSerialize*>)
+        return item;
+    else if constexpr (std::is_arithmetic_v<U>)
+        return new BasicStruct<T>(item, flag);
+    else if constexpr (std::is_same_v<U, std::string>)
+        return new StringStruct<T>(item, flag);
+    else if constexpr (std::is_same_v<U, std::string_view>)
+        return new StringViewStruct<T>(item, flag);
+    else if constexpr (std::is_same_v<T, StrMap> || std::is_same_v<T, ConstMap>)
+        return new MapStruct<T>(item, flag);
+    else if constexpr (std::is_same_v<T, RegVector> || std::is_same_v<T, RegList> ||
+                       std::is_same_v<T, std::list<std::string>>)
+        return new ColStruct<T>(item, flag);
+    else if constexpr (std::is_same_v<T, Register>)
+        return new RegisterSer(item, flag);
+    else if constexpr (std::is_same_v<T, std::shared_ptr<PNewValue>> || std::is_same_v<T, std::shared_ptr<IOObject>>)
+        return new ReconstStruct<typename T::element_type>(item, flag);
+    else if constexpr (std::is_base_of_v<IOObject, T>)
+        return item.getSerializer(flag);
+    else
+        static_assert(sizeof(T) == 0, "no serialiser for this type");
+}
+
+} // namespace qv2core

@@ -1,0 +1,257 @@
+// The stream form of values on a stream connection: the same bytes as the
+// buffer form (ValueSerializer), written and read in one pass.
+#include "engine/system/IOCon.h"
+#include "engine/value/PNewValue.h"
+#include "engine/value/Value2.h"
+#include "engine/value/ValueSerializer.h"
+
+namespace qv2core {
+namespace {
+
+void writeRegister(IOCon& con, Register const& value);
+
+template <class Map>
+void writeMap(IOCon& con, Map const& map)
+{
+    con.write(static_cast<std::uint32_t>(map.size()));
+    for (auto const& [key, element] : map) {
+        con.write(std::string_view(key));
+        writeRegister(con, element);
+    }
+}
+
+template <class Sequence>
+void writeSequence(IOCon& con, Sequence const& sequence)
+{
+    con.write(static_cast<std::uint32_t>(sequence.size()));
+    for (Register const& element : sequence)
+        writeRegister(con, element);
+}
+
+void writeRegister(IOCon& con, Register const& value)
+{
+    Register const& r = resolveRegister(value, false);
+    std::uint8_t type = binaryTypeOf(r);
+    con.write(type);
+    switch (type) {
+    case V_BOOLEAN:
+        con.write(static_cast<bool>(r.data.u & 1));
+        break;
+    case V_UINT8:
+    case V_INT8:
+        con.write(static_cast<std::uint8_t>(r.data.u));
+        break;
+    case V_UINT16:
+    case V_INT16:
+        con.write(static_cast<std::uint16_t>(r.data.u));
+        break;
+    case V_UINT32:
+    case V_INT32:
+        con.write(static_cast<std::uint32_t>(r.data.u));
+        break;
+    case V_UINT64:
+    case V_INT64:
+        con.write(r.data.u);
+        break;
+    case V_FLOAT:
+        con.write(static_cast<float>(r.data.d));
+        break;
+    case V_DOUBLE:
+        con.write(r.data.d);
+        break;
+    case V_STRING:
+        con.write(*r.data.text);
+        break;
+    case V_MAP:
+        if (r.kind() == K_MAP)
+            writeMap(con, *r.data.map);
+        else
+            writeMap(con, *r.data.cmap);
+        break;
+    case V_ARRAY:
+        writeSequence(con, *r.data.array);
+        break;
+    case V_LIST:
+        writeSequence(con, *r.data.list);
+        break;
+    case V_SHAREDPVAL:
+    case V_SYSOBJECT: {
+        PNewValue const& object = **r.data.shared;
+        con.write(static_cast<std::uint32_t>(object.getUID()));
+        object.toIOCon(con);
+        break;
+    }
+    case V_NONE:
+    case V_ITVAL:
+        break;
+    default:
+        if (r.kind() == K_EXEC)
+            r.data.exec->toIOCon(con);
+        break;
+    }
+}
+
+void readRegister(IOCon& con, Register& target, bool flag);
+
+// A count from the bytes, or nothing when it is beyond what a reader takes
+// (the connection's reading then ends).
+bool readCount(IOCon& con, std::uint32_t& count)
+{
+    count = 0;
+    con.read(count);
+    if (count > MaxSerialCount)
+        con.abortReading();
+    return !con.readAborted;
+}
+
+void readMap(IOCon& con, StrMap& map, bool flag)
+{
+    std::uint32_t count;
+    if (!readCount(con, count))
+        return;
+    std::string key;
+    for (std::uint32_t i = 0; i < count && !con.readAborted; ++i) {
+        con.read(key);
+        if (con.readAborted)
+            break;
+        auto entry = map.empty() || map.rbegin()->first < key ? map.emplace_hint(map.end(), key, Register{})
+                                                               : map.try_emplace(key).first;
+        readRegister(con, entry->second, flag);
+    }
+}
+
+template <class Sequence>
+void readSequence(IOCon& con, Sequence& sequence, bool flag)
+{
+    std::uint32_t count;
+    if (!readCount(con, count))
+        return;
+    for (std::uint32_t i = 0; i < count && !con.readAborted; ++i)
+        readRegister(con, sequence.emplace_back(), flag);
+}
+
+template <class T>
+T readNumber(IOCon& con)
+{
+    T number{};
+    con.read(number);
+    return number;
+}
+
+void readRegister(IOCon& con, Register& target, bool flag)
+{
+    CleanReg(target);
+    std::uint8_t type = readNumber<std::uint8_t>(con);
+    if (con.readAborted)
+        return;
+    switch (type) {
+    case V_BOOLEAN:
+        target.data.u = readNumber<bool>(con) ? 1 : 0;
+        target.setKind(K_BOOL);
+        return;
+    case V_UINT8:
+        target.data.u = readNumber<std::uint8_t>(con);
+        target.setKind(K_UINT);
+        return;
+    case V_UINT16:
+        target.data.u = readNumber<std::uint16_t>(con);
+        target.setKind(K_UINT);
+        return;
+    case V_UINT32:
+        target.data.u = readNumber<std::uint32_t>(con);
+        target.setKind(K_UINT);
+        return;
+    case V_UINT64:
+        target.data.u = readNumber<std::uint64_t>(con);
+        target.setKind(K_UINT);
+        return;
+    case V_INT8:
+        target.data.i = readNumber<std::int8_t>(con);
+        target.setKind(K_INT);
+        return;
+    case V_INT16:
+        target.data.i = readNumber<std::int16_t>(con);
+        target.setKind(K_INT);
+        return;
+    case V_INT32:
+        target.data.i = readNumber<std::int32_t>(con);
+        target.setKind(K_INT);
+        return;
+    case V_INT64:
+        target.data.i = readNumber<std::int64_t>(con);
+        target.setKind(K_INT);
+        return;
+    case V_FLOAT:
+        target.data.d = readNumber<float>(con);
+        target.setKind(K_DOUBLE);
+        return;
+    case V_DOUBLE:
+        target.data.d = readNumber<double>(con);
+        target.setKind(K_DOUBLE);
+        return;
+    case V_STRING:
+        target.data.text = new std::string;
+        target.setKind(K_TEXT);
+        con.read(*target.data.text);
+        return;
+    case V_NONE:
+        return;
+    default:
+        break;
+    }
+
+    if (!con.enterNested())
+        return;
+    switch (type) {
+    case V_MAP:
+        target.data.map = new StrMap;
+        target.setKind(K_MAP);
+        readMap(con, *target.data.map, flag);
+        break;
+    case V_ARRAY:
+        target.data.array = new RegVector;
+        target.setKind(K_ARRAY);
+        readSequence(con, *target.data.array, flag);
+        break;
+    case V_LIST:
+        target.data.list = new RegList;
+        target.setKind(K_LIST);
+        readSequence(con, *target.data.list, flag);
+        break;
+    case V_SHAREDPVAL:
+    case V_SYSOBJECT: {
+        auto uid = readNumber<std::uint32_t>(con);
+        if (con.readAborted)
+            break;
+        SharedPtr object = std::dynamic_pointer_cast<PNewValue>(IOObject::sharedByUID(uid));
+        if (!object)
+            object = std::make_shared<PNewValue>();
+        object->fromIOCon(con, flag);
+        target.data.shared = new SharedPtr(std::move(object));
+        target.setKind(K_SHARED);
+        break;
+    }
+    default:
+        if (Value2* element = Value2::createByvtype(static_cast<vtype>(type))) {
+            target.data.exec = element;
+            target.setKind(K_EXEC);
+            element->fromIOCon(con, flag);
+        }
+        break;
+    }
+    con.leaveNested();
+}
+
+} // namespace
+
+void PNewValue::toIOCon(IOCon& connection) const
+{
+    writeRegister(connection, *this);
+}
+
+void PNewValue::fromIOCon(IOCon& connection, bool flag)
+{
+    readRegister(connection, Indirect(true), flag);
+}
+
+} // namespace qv2core

@@ -1,0 +1,147 @@
+#include "engine/script/Error.h"
+#include "engine/script/Function2.h"
+#include "tests/support/SerialBytes.h"
+#include "tests/support/ValueBuilders.h"
+
+#include <cjson/cJSON.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+// Records what the parameters of the last call stood for (by-reference
+// parameters point into the argument list, which ends with the call).
+PNewValue lastParams;
+
+PNewValue record(PNewValue& params)
+{
+    lastParams = PNewValue(V_MAP);
+    for (auto& [name, parameter] : params.SMap())
+        RegisterCopy(lastParams.SMap()[name], resolveRegister(parameter, false));
+    return PNewValue("called");
+}
+
+PNewValue appendX(PNewValue& params)
+{
+    params["str"] = static_cast<std::string>(params["str"]) + "x";
+    return PNewValue();
+}
+
+PNewValue argumentList(std::size_t count)
+{
+    PNewValue list(V_LIST);
+    for (std::size_t i = 0; i < count; ++i)
+        list.push_back(PNewValue(static_cast<unsigned>(i)));
+    return list;
+}
+
+PNewValue call(std::string_view text, PNewValue args)
+{
+    lastParams = PNewValue();
+    PNewValue function(Function2::Create(&record, text));
+    return function.Indirect(false).data.exec->execute(args);
+}
+
+TEST(Function2, ArgumentCounts)
+{
+    struct Case {
+        std::string_view text;
+        std::size_t arguments;
+        bool called;
+    };
+    std::vector<Case> const cases = {
+        {"*str,begin,end", 2, false}, {"*str,begin,end", 3, true}, {"*str,begin,end", 4, false},
+        {"*str,values...", 1, false}, {"*str,values...", 2, true}, {"*str,values...", 5, true},
+        {"", 0, true},                {"", 1, false},               {"...", 1, true},
+        {"...", 2, false},
+    };
+    for (Case const& c : cases) {
+        PNewValue result = call(c.text, argumentList(c.arguments));
+        SCOPED_TRACE(std::string(c.text) + " with " + std::to_string(c.arguments));
+        if (c.called)
+            EXPECT_EQ(static_cast<std::string>(result), "called");
+        else
+            EXPECT_EQ(static_cast<std::string>(result), "ErrorCode:2(Wrong number of params)");
+    }
+    EXPECT_EQ(static_cast<std::string>(call("a", PNewValue(5u))), "ErrorCode:2(Parameter error)");
+}
+
+TEST(Function2, NamedParametersAndRest)
+{
+    call("*str,values...", argumentList(3));
+    EXPECT_EQ(static_cast<unsigned>(lastParams["str"]), 0u);
+    EXPECT_EQ(lastParams["values"].Type(), V_ARRAY);
+    EXPECT_EQ(lastParams["values"].Size(), 2u);
+    EXPECT_EQ(static_cast<unsigned>(lastParams["values"][1]), 2u);
+
+    call("", argumentList(0));
+    EXPECT_EQ(lastParams.Type(), V_MAP);
+    EXPECT_EQ(lastParams.Size(), 0u);
+
+    // "..." alone is an ordinary parameter of that name; no blank is removed.
+    call("...", argumentList(1));
+    EXPECT_TRUE(lastParams.contains("..."));
+    call("a, b", argumentList(2));
+    EXPECT_TRUE(lastParams.contains(" b"));
+}
+
+TEST(Function2, ByReferenceReachesTheCallersVariable)
+{
+    PNewValue variable("ab");
+    PNewValue function(Function2::Create(&appendX, "*str"));
+    PNewValue args(V_LIST);
+    args.push_back(&variable);
+    function.Indirect(false).data.exec->execute(args);
+    EXPECT_EQ(static_cast<std::string>(variable), "abx");
+
+    PNewValue copied("ab");
+    PNewValue byValue(Function2::Create(&appendX, "str"));
+    PNewValue copyArgs(V_LIST);
+    copyArgs.push_back(&copied);
+    byValue.Indirect(false).data.exec->execute(copyArgs);
+    EXPECT_EQ(static_cast<std::string>(copied), "ab");
+}
+
+TEST(Function2, TravelsAsAnExternFunction)
+{
+    PNewValue bound(Function2::Create(&record, "text"));
+    EXPECT_EQ(static_cast<std::string>(bound), "(text)");
+    EXPECT_TRUE(bound.isExecutable());
+
+    std::string buffer = bufferForm(bound);
+    EXPECT_EQ(hex(buffer), "33 04 00 00 00 74 65 78 74");
+    EXPECT_EQ(streamForm(bound), buffer);
+
+    for (PNewValue read : {fromBufferForm(buffer), fromStreamForm(buffer)}) {
+        EXPECT_EQ(read.Type(), V_FUNCTION);
+        EXPECT_EQ(static_cast<std::string>(read), "extern(text)");
+        EXPECT_FALSE(read.isExecutable());
+        PNewValue args = argumentList(1);
+        EXPECT_EQ(read.Indirect(false).data.exec->execute(args).Type(), V_NONE);
+        EXPECT_EQ(bufferForm(read), buffer);
+
+        PNewValue copy = read.clone();
+        EXPECT_EQ(static_cast<std::string>(copy), "extern(text)");
+    }
+}
+
+TEST(Function2, JsonForm)
+{
+    PNewValue bound(Function2::Create(&record, "a,b"));
+    cJSON* json = bound.Indirect(false).data.exec->jsonify();
+    EXPECT_STREQ(cJSON_GetStringValue(json), "(a,b):(a,b)");
+    cJSON_Delete(json);
+
+    Function2 element;
+    cJSON* form = cJSON_CreateString(":(x,y)");
+    element.valFromJSON(form);
+    cJSON_Delete(form);
+    EXPECT_EQ(element.printed(), "extern(x,y)");
+    EXPECT_FALSE(element.isExecutable());
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+#include "engine/drivers/NativeDrivers.h"
+#include "engine/host/HostClasses.h"
+#include "engine/script/Function2.h"
+#include "engine/script/Macro2.h"
+#include "engine/system/DriverStub.h"
+#include "engine/system/GateRecords.h"
+#include "engine/system/IOCon.h"
+#include "engine/system/Message.h"
+#include "engine/system/RegisterLib.h"
+#include "tests/support/SerialBytes.h"
+#include "tests/support/ValueBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <typeinfo>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+class ObjectForms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerLib();
+        // The plug-in entry registers these with the host.
+        IOObject::registerClass<RavikObject>(256);
+        IOObject::registerClass<RavikProperty>(257);
+        IOObject::registerClass<RavikMethod>(258);
+        IOObject::registerClass<RavikSystem>(4096);
+        IOObject::registerClass<RavikUSBGate>(4097);
+        IOObject::registerClass<RavikDriver>(8191);
+    }
+};
+
+std::vector<unsigned int> const allUIDs = {0,     16,    17,    18,    19,    32,    33,    4095,  61441, 61442,
+                                           61443, 61444, 61445, 61446, 61448, 61450, 61451, 61452, 61453, 61454,
+                                           61455, 61456, 61458, 256,   257,   258,   4096,  4097,  8191};
+
+std::shared_ptr<IOObject> readStream(std::string const& input, bool stubUnknownDrivers)
+{
+    std::stringstream stream(input);
+    IOCon connection(stream);
+    connection.stubUnknownDrivers = stubUnknownDrivers;
+    std::shared_ptr<IOObject> object;
+    connection.readObjPtr(object, false);
+    EXPECT_FALSE(connection.readAborted);
+    return object;
+}
+
+TEST_F(ObjectForms, EveryClassRoundTripsUnderItsUID)
+{
+    for (unsigned int uid : allUIDs) {
+        SCOPED_TRACE(uid);
+        std::shared_ptr<IOObject> object = IOObject::sharedByUID(uid);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->getUID(), uid);
+        if (auto value = std::dynamic_pointer_cast<PNewValue>(object))
+            value->SMap()["n"] = PNewValue(5u).invalidate();
+
+        std::string buffer = objectBufferForm(object);
+        std::string stream = objectStreamForm(object);
+        EXPECT_EQ(buffer.substr(0, 4), stream.substr(0, 4));
+        for (std::size_t cut = 0; cut <= buffer.size(); ++cut) {
+            std::shared_ptr<IOObject> read = objectFromBufferForm(buffer, {cut});
+            ASSERT_TRUE(read);
+            EXPECT_EQ(typeid(*read), typeid(*object));
+            EXPECT_EQ(objectBufferForm(read), buffer);
+        }
+        std::shared_ptr<IOObject> streamed = readStream(stream, false);
+        ASSERT_TRUE(streamed);
+        EXPECT_EQ(typeid(*streamed), typeid(*object));
+        EXPECT_EQ(objectStreamForm(streamed), stream);
+    }
+}
+
+TEST_F(ObjectForms, RecordsHaveOnlyAStreamForm)
+{
+    auto command = std::make_shared<GateCommand>();
+    command->command = 5;
+    EXPECT_EQ(hex(streamForm(*command)), "05 00 00");
+    command->text = "ab";
+    EXPECT_EQ(hex(streamForm(*command)), "05 00 01 02 00 00 00 61 62");
+    EXPECT_EQ(hex(objectBufferForm(command)), "11 00 00 00");
+    auto readCommand = std::dynamic_pointer_cast<GateCommand>(readStream(objectStreamForm(command), true));
+    ASSERT_TRUE(readCommand);
+    EXPECT_EQ(readCommand->text, "ab");
+
+    auto data = std::make_shared<StreamData>("hi");
+    data->idf = "peer";
+    EXPECT_EQ(hex(streamForm(*data)), "02 00 00 00 68 69");
+    auto readData = std::dynamic_pointer_cast<StreamData>(readStream(objectStreamForm(data), true));
+    ASSERT_TRUE(readData);
+    EXPECT_EQ(readData->data, "hi");
+    EXPECT_EQ(readData->idf, "");
+
+    auto call = std::make_shared<SysCall>();
+    call->function = PNewValue(Function2::Create(nullptr, "a"));
+    call->arguments = listOf({PNewValue(1u)});
+    EXPECT_EQ(hex(streamForm(*call)), "33 01 00 00 00 61 1B 01 00 00 00 01 01");
+}
+
+TEST_F(ObjectForms, MessageFormsDifferByTheKeepByte)
+{
+    auto message = std::make_shared<Message>();
+    message->SMap();
+    message->idWord = 0x40000005;
+    message->hops = 7;
+    message->keepMem = false;
+    message->kind = 2;
+
+    std::string buffer = objectBufferForm(message, 3);
+    EXPECT_EQ(hex(buffer), "10 00 00 00 19 00 00 00 00 05 00 00 40 07");
+    EXPECT_EQ(hex(objectStreamForm(message)), "10 00 00 00 19 00 00 00 00 05 00 00 40 07 00");
+
+    auto fromBuffer = std::dynamic_pointer_cast<Message>(objectFromBufferForm(buffer));
+    ASSERT_TRUE(fromBuffer);
+    EXPECT_EQ(fromBuffer->idWord, 0x40000005u);
+    EXPECT_EQ(fromBuffer->hops, 7);
+    EXPECT_TRUE(fromBuffer->keepMem);
+    EXPECT_EQ(fromBuffer->kind, 0);
+
+    auto fromStream = std::dynamic_pointer_cast<Message>(readStream(objectStreamForm(message), true));
+    ASSERT_TRUE(fromStream);
+    EXPECT_FALSE(fromStream->keepMem);
+
+    // Inside a value each form carries the message its own way, and each
+    // reader takes its own writer's bytes.
+    PNewValue holder = mapOf({{"m", PNewValue(message)}, {"z", PNewValue(1u)}});
+    std::string valueBuffer = bufferForm(holder);
+    std::string valueStream = streamForm(holder);
+    EXPECT_EQ(valueStream.size(), valueBuffer.size() + 1);
+    EXPECT_EQ(static_cast<unsigned>(fromBufferForm(valueBuffer)["z"]), 1u);
+    EXPECT_EQ(static_cast<unsigned>(fromStreamForm(valueStream)["z"]), 1u);
+}
+
+TEST_F(ObjectForms, HostObjectsAreSystemObjectsInValues)
+{
+    auto host = std::make_shared<RavikObject>();
+    host->SMap();
+    PNewValue value(host);
+    EXPECT_EQ(value.Type(), V_SYSOBJECT);
+    EXPECT_EQ(hex(bufferForm(value)), "35 00 01 00 00 19 00 00 00 00");
+    PNewValue read = fromBufferForm(bufferForm(value));
+    EXPECT_TRUE(std::dynamic_pointer_cast<RavikObject>(read.heldObject()));
+}
+
+TEST_F(ObjectForms, DriversTravelAsTheirMap)
+{
+    auto gate = std::make_shared<MQTTGate2>();
+    EXPECT_EQ(hex(objectBufferForm(gate)),
+              "0E F0 00 00 19 02 00 00 00 03 00 00 00 63 66 67 19 00 00 00 00 03 00 00 00 76 61 72 19 00 00 00 00");
+    auto stub = std::dynamic_pointer_cast<DriverStub>(readStream(objectStreamForm(gate), true));
+    ASSERT_TRUE(stub);
+    EXPECT_EQ(stub->stubUID, 61454u);
+    EXPECT_EQ(stub->Idf(), "driverStub");
+    EXPECT_TRUE(stub->contains("cfg"));
+}
+
+std::string printedOf(IOObject const& object)
+{
+    std::ostringstream out;
+    out << object;
+    return out.str();
+}
+
+std::string macroFile(char const* afterProgram)
+{
+    return bytes("16 01 00 00 00 70") + bytes(afterProgram);
+}
+
+Macro2 readMacro(std::string const& input, bool flag)
+{
+    std::stringstream stream(input);
+    IOCon connection(stream);
+    Macro2 macro;
+    macro.fromIOCon(connection, flag);
+    EXPECT_FALSE(connection.readAborted);
+    return macro;
+}
+
+TEST_F(ObjectForms, MacroFileVersions)
+{
+    Macro2 kept;
+    static_cast<PNewValue&>(kept) = PNewValue("p");
+    kept.hasOriginal = true;
+    kept.descriptor = "(a)";
+    EXPECT_EQ(hex(streamForm(kept)), "16 01 00 00 00 70 02 00 01 03 00 00 00 28 61 29");
+
+    Macro2 current = readMacro(macroFile("02 00 01 03 00 00 00 28 61 29"), false);
+    EXPECT_EQ(static_cast<std::string>(static_cast<PNewValue&>(current)), "p");
+    EXPECT_TRUE(current.hasOriginal);
+    EXPECT_FALSE(current.needsResave);
+    EXPECT_EQ(printedOf(current), "(a)");
+
+    // A macro stored in a folder is read without its program.
+    Macro2 stored = readMacro(macroFile("02 01 00 00 00 00 00"), false);
+    EXPECT_TRUE(stored.unloadWhenIdle);
+    EXPECT_EQ(stored.Type(), V_NONE);
+
+    Macro2 versionOne = readMacro(macroFile("01 02 00 00 00 6D 31 01 03 00 00 00 28 61 29"), false);
+    EXPECT_TRUE(versionOne.needsResave);
+    EXPECT_EQ(versionOne.fName, "m1");
+    EXPECT_TRUE(versionOne.hasOriginal);
+    EXPECT_EQ(readMacro(macroFile("01 02 00 00 00 6D 31 01 00 00 00 00"), true).fName, "");
+
+    Macro2 versionZero = readMacro(macroFile("00 01 03 00 00 00 28 61 29"), true);
+    EXPECT_TRUE(versionZero.needsResave);
+    EXPECT_TRUE(versionZero.hasOriginal);
+    EXPECT_EQ(printedOf(versionZero), "extern (a)");
+    EXPECT_EQ(versionZero.Type(), V_STRING);
+}
+
+TEST_F(ObjectForms, MacroTransferForm)
+{
+    auto macro = std::make_shared<Macro2>();
+    static_cast<PNewValue&>(*macro) = PNewValue("p");
+    macro->folder = "sys.drv";
+    macro->fName = "m";
+    macro->descriptor = "(a)";
+    std::string buffer = objectBufferForm(macro, 1);
+    EXPECT_EQ(hex(buffer), "20 00 00 00 16 01 00 00 00 70 01 00 03 00 00 00 28 61 29");
+
+    for (std::size_t cut = 0; cut <= buffer.size(); ++cut) {
+        auto read = std::dynamic_pointer_cast<Macro2>(objectFromBufferForm(buffer, {cut}));
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->unloadWhenIdle);
+        EXPECT_EQ(read->descriptor, "(a)");
+        EXPECT_EQ(read->fName, "");
+        EXPECT_FALSE(read->isExtern);
+    }
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+#include "engine/script/Error.h"
+#include "engine/script/Function2.h"
+#include "engine/system/DriverStub.h"
+#include "engine/system/IOCon.h"
+#include "engine/system/RegisterLib.h"
+#include "engine/value/ValueSerializer.h"
+#include "tests/support/SerialBytes.h"
+#include "tests/support/ValueBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+class ValueForm : public ::testing::Test {
+protected:
+    void SetUp() override { registerLib(); }
+};
+
+PNewValue sharedValue(PNewValue content)
+{
+    auto object = std::make_shared<PNewValue>(std::move(content));
+    return PNewValue(object);
+}
+
+struct Golden {
+    char const* name;
+    std::function<PNewValue()> make;
+    char const* bytes;
+};
+
+std::vector<Golden> const goldens = {
+    {"true", [] { return PNewValue(true); }, "00 01"},
+    {"false", [] { return PNewValue(false); }, "00 00"},
+    {"empty", [] { return PNewValue(); }, "38"},
+    {"uint8", [] { return PNewValue(200u); }, "01 C8"},
+    {"uint16", [] { return PNewValue(300u); }, "02 2C 01"},
+    {"uint32", [] { return PNewValue(70000u); }, "03 70 11 01 00"},
+    {"uint64", [] { return PNewValue(0x0102030405ull); }, "04 05 04 03 02 01 00 00 00"},
+    {"int8", [] { return PNewValue(-2); }, "05 FE"},
+    {"int16", [] { return PNewValue(-300); }, "06 D4 FE"},
+    {"int32", [] { return PNewValue(-70000); }, "07 90 EE FE FF"},
+    {"int64", [] { return PNewValue(-0x0102030405ll); }, "08 FB FB FC FD FE FF FF FF"},
+    {"float", [] { return PNewValue(0.5); }, "09 00 00 00 3F"},
+    {"double", [] { return PNewValue(0.1); }, "0A 9A 99 99 99 99 99 B9 3F"},
+    {"text", [] { return PNewValue("abc"); }, "16 03 00 00 00 61 62 63"},
+    {"empty text", [] { return PNewValue(""); }, "16 00 00 00 00"},
+    {"empty map", [] { return PNewValue(V_MAP); }, "19 00 00 00 00"},
+    {"empty array", [] { return PNewValue(V_ARRAY); }, "1A 00 00 00 00"},
+    {"empty list", [] { return PNewValue(V_LIST); }, "1B 00 00 00 00"},
+    {"map", [] { return mapOf({{"abc", PNewValue(1u)}}); }, "19 01 00 00 00 03 00 00 00 61 62 63 01 01"},
+    {"map key order", [] { return mapOf({{"b", PNewValue(1u)}, {"ab", PNewValue(2u)}, {"a", PNewValue(3u)}}); },
+     "19 03 00 00 00 01 00 00 00 61 01 03 02 00 00 00 61 62 01 02 01 00 00 00 62 01 01"},
+    {"array", [] { return arrayOf({PNewValue(1u), PNewValue("x")}); },
+     "1A 02 00 00 00 01 01 16 01 00 00 00 78"},
+    {"list", [] { return listOf({PNewValue(true), PNewValue()}); }, "1B 02 00 00 00 00 01 38"},
+    {"shared value", [] { return sharedValue(PNewValue(5u)); }, "1E 00 00 00 00 01 05"},
+    {"error", [] { return PNewValue(Error::Create(5, "bad")); }, "18 05 00 00 00 03 00 00 00 62 61 64"},
+    {"ok", [] { return PNewValue(Error::Create(0, "")); }, "17 00 00 00 00 00 00 00 00"},
+    {"extern function", [] { return PNewValue(Function2::Create(nullptr, "text")); },
+     "33 04 00 00 00 74 65 78 74"},
+};
+
+// A value that nests every kind, with texts and containers long enough that
+// cuts fall inside lengths, counts, keys and payloads.
+PNewValue nestedSample()
+{
+    return mapOf({
+        {"cfg", mapOf({{"port", PNewValue(8883u)}, {"host", PNewValue("broker.local")}, {"tls", PNewValue(true)}})},
+        {"list", listOf({PNewValue(-70000), PNewValue(0.1), PNewValue(V_MAP), arrayOf({PNewValue("deep")})})},
+        {"object", sharedValue(mapOf({{"inner", PNewValue(-2)}}))},
+        {"status", PNewValue(Error::Create(2, "cannot add to const map"))},
+        {"log", PNewValue(Function2::Create(nullptr, "text"))},
+        {"", PNewValue()},
+    });
+}
+
+TEST_F(ValueForm, GoldenBytesInBothFormsAndBothDirections)
+{
+    for (Golden const& golden : goldens) {
+        SCOPED_TRACE(golden.name);
+        PNewValue value = golden.make();
+        std::string expected = bytes(golden.bytes);
+        EXPECT_EQ(hex(bufferForm(value)), golden.bytes);
+        EXPECT_EQ(hex(streamForm(value)), golden.bytes);
+
+        PNewValue fromBuffer = fromBufferForm(expected);
+        PNewValue fromStream = fromStreamForm(expected);
+        EXPECT_EQ(fromBuffer.Type(), value.Type());
+        EXPECT_EQ(fromStream.Type(), value.Type());
+        EXPECT_EQ(hex(bufferForm(fromBuffer)), golden.bytes);
+        EXPECT_EQ(hex(streamForm(fromStream)), golden.bytes);
+    }
+}
+
+TEST_F(ValueForm, EveryCutGivesTheOneBufferBytes)
+{
+    std::vector<PNewValue> samples;
+    for (Golden const& golden : goldens)
+        samples.push_back(golden.make());
+    samples.push_back(nestedSample());
+
+    for (PNewValue& value : samples) {
+        std::string whole = bufferForm(value);
+        SCOPED_TRACE(hex(whole));
+        EXPECT_EQ(streamForm(value), whole);
+        EXPECT_EQ(bufferForm(value, 1), whole);
+        for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+            EXPECT_EQ(writeCut(value.getSerializer(true), {cut}), whole) << "write cut at " << cut;
+            EXPECT_EQ(bufferForm(fromBufferForm(whole, {cut})), whole)
+                << "read cut at " << cut;
+        }
+        std::vector<std::size_t> everyByte;
+        for (std::size_t i = 1; i < whole.size(); ++i)
+            everyByte.push_back(i);
+        PNewValue byteByByte = fromBufferForm(whole, everyByte);
+        EXPECT_EQ(bufferForm(byteByByte), whole);
+    }
+}
+
+TEST_F(ValueForm, ReadBackKeepsContent)
+{
+    PNewValue read = fromBufferForm(bufferForm(nestedSample()));
+    EXPECT_EQ(static_cast<std::string>(read[":cfg.host"]), "broker.local");
+    EXPECT_EQ(static_cast<int>(read[":object.inner"]), -2);
+    EXPECT_EQ(static_cast<std::string>(read["status"]), "ErrorCode:2(cannot add to const map)");
+    EXPECT_EQ(static_cast<std::string>(read["log"]), "extern(text)");
+    EXPECT_EQ(read["object"].Type(), V_SHAREDPVAL);
+}
+
+TEST_F(ValueForm, WrittenAsWhatItStandsFor)
+{
+    PNewValue text("abc");
+    PNewValue reference(&text);
+    EXPECT_EQ(hex(bufferForm(reference)), "16 03 00 00 00 61 62 63");
+    EXPECT_EQ(hex(streamForm(reference)), "16 03 00 00 00 61 62 63");
+
+    // A share without an object has no class UID or body: it travels empty.
+    PNewValue emptyShare(V_SHAREDPVAL);
+    EXPECT_EQ(hex(bufferForm(emptyShare)), "38");
+    EXPECT_EQ(hex(streamForm(emptyShare)), "38");
+    PNewValue inMap = mapOf({{"a", emptyShare}, {"b", PNewValue(1u)}});
+    EXPECT_EQ(static_cast<unsigned>(fromBufferForm(bufferForm(inMap))["b"]), 1u);
+
+    PNewValue borrowed;
+    borrowed.data.borrowed = "x";
+    borrowed.setKind(K_BORROWED);
+    EXPECT_EQ(hex(bufferForm(borrowed)), "38");
+
+    PNewValue map = mapOf({{"k", PNewValue(1u)}});
+    PNewValue iterator = map.begin();
+    EXPECT_EQ(hex(bufferForm(iterator)), "1F");
+    EXPECT_EQ(hex(streamForm(iterator)), "1F");
+
+    PNewValue constant;
+    constant.CMap()["k"] = PNewValue(1u).invalidate();
+    std::string written = bufferForm(constant);
+    EXPECT_EQ(written, bufferForm(map));
+    PNewValue read = fromBufferForm(written);
+    EXPECT_EQ(read.Indirect(false).kind(), K_MAP);
+}
+
+TEST_F(ValueForm, ReadingEdgeCases)
+{
+    // An unknown type byte is an empty value and consumes only itself.
+    PNewValue unknown(5u);
+    ReadOutcome outcome = readCut(unknown.getSerializer(true), bytes("C8 01 05"));
+    EXPECT_EQ(outcome.consumed, 1);
+    EXPECT_EQ(unknown.Type(), V_NONE);
+
+    PNewValue fromTwo = fromBufferForm(bytes("00 02"));
+    EXPECT_TRUE(static_cast<bool>(fromTwo));
+    EXPECT_TRUE(static_cast<bool>(fromStreamForm(bytes("00 02"))));
+
+    // A narrower number replaces every byte of a wider one.
+    PNewValue wide(0xFFFFFFFFFFull);
+    readCut(wide.getSerializer(true), bytes("02 34 12"));
+    EXPECT_EQ(static_cast<unsigned long long>(wide), 0x1234ull);
+
+    // A repeated key keeps the later value.
+    PNewValue twice = fromBufferForm(bytes("19 02 00 00 00 01 00 00 00 78 01 01 01 00 00 00 78 01 02"));
+    EXPECT_EQ(twice.Size(), 1u);
+    EXPECT_EQ(static_cast<unsigned>(twice["x"]), 2u);
+    EXPECT_EQ(static_cast<unsigned>(fromStreamForm(bytes("19 02 00 00 00 01 00 00 00 78 01 01 01 00 00 00 78 01 02"))["x"]), 2u);
+
+    // A reader on a map entry clears it first and keeps its flag bits.
+    PNewValue closed = mapOf({{"k", PNewValue("old")}});
+    closed.setClosed(true);
+    readCut(closed.getSerializer(true), bytes("01 07"));
+    EXPECT_TRUE(closed.isClosed());
+    EXPECT_EQ(static_cast<unsigned>(closed), 7u);
+}
+
+TEST_F(ValueForm, UnregisteredClassesReadThroughSubstitutes)
+{
+    // Below 4095 a plain value reads the body, from there on a driver stub.
+    PNewValue plain = fromBufferForm(bytes("1E C8 00 00 00 01 05"));
+    ASSERT_TRUE(plain.heldObject());
+    EXPECT_EQ(plain.heldObject()->getUID(), PVALUE);
+    EXPECT_EQ(static_cast<unsigned>(plain), 5u);
+
+    PNewValue stub = fromBufferForm(bytes("1E 0F 27 00 00 19 01 00 00 00 01 00 00 00 78 01 09"));
+    ASSERT_TRUE(std::dynamic_pointer_cast<DriverStub>(stub.heldObject()));
+    EXPECT_EQ(static_cast<unsigned>(stub["x"]), 9u);
+
+    // The stream form takes a plain value for any class it does not know.
+    PNewValue streamed = fromStreamForm(bytes("1E 0F 27 00 00 19 01 00 00 00 01 00 00 00 78 01 09"));
+    ASSERT_TRUE(streamed.heldObject());
+    EXPECT_EQ(streamed.heldObject()->getUID(), PVALUE);
+    EXPECT_EQ(static_cast<unsigned>(streamed["x"]), 9u);
+}
+
+std::string nestedArrays(int depth)
+{
+    std::string out;
+    for (int i = 0; i < depth; ++i)
+        out += bytes("1A 01 00 00 00");
+    return out + bytes("38");
+}
+
+bool streamReadAborts(std::string const& input)
+{
+    std::stringstream stream(input);
+    IOCon connection(stream);
+    PNewValue value;
+    value.fromIOCon(connection, true);
+    return connection.readAborted;
+}
+
+TEST_F(ValueForm, ReadersRefuseWhatNoWriterProduces)
+{
+    struct Case {
+        char const* name;
+        std::string input;
+        bool refused;
+    };
+    std::vector<Case> const cases = {
+        {"nesting at the limit", nestedArrays(MaxSerialDepth), false},
+        {"nesting beyond the limit", nestedArrays(MaxSerialDepth + 1), true},
+        {"text longer than the limit", bytes("16 01 00 00 08") + "abc", true},
+        {"array count beyond the limit", bytes("1A 01 00 00 01 38"), true},
+        {"map count beyond the limit", bytes("19 FF FF FF FF"), true},
+        {"map key longer than the limit", bytes("19 01 00 00 00 FF FF FF FF"), true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        PNewValue value;
+        ReadOutcome outcome = readCut(value.getSerializer(true), c.input);
+        EXPECT_EQ(outcome.failed, c.refused);
+        if (c.refused)
+            EXPECT_NE(outcome.consumed, -1) << "a refusing reader reports completion at once";
+        else
+            EXPECT_EQ(outcome.consumed, static_cast<long long>(c.input.size()));
+        EXPECT_EQ(streamReadAborts(c.input), c.refused);
+    }
+}
+
+TEST_F(ValueForm, AnnouncedSizesAreNotAllocatedUpFront)
+{
+    // Lengths within the limits, followed by only a few bytes: the reader
+    // waits for more and holds no more than what arrived.
+    PNewValue text;
+    BaseSerialize* reader = text.getSerializer(true);
+    std::string input = bytes("16 00 00 00 07") + "abc"; // announces 112 MiB
+    unsigned long used = 0;
+    EXPECT_TRUE(reader->fromBuffer(input.data(), input.size(), used));
+    EXPECT_LT(text.Indirect(false).data.text->capacity(), std::size_t(1) << 20);
+    delete reader;
+
+    PNewValue array;
+    reader = array.getSerializer(true);
+    input = bytes("1A 00 00 00 01 01 01"); // announces 16 Mi elements
+    used = 0;
+    EXPECT_TRUE(reader->fromBuffer(input.data(), input.size(), used));
+    EXPECT_EQ(array.Size(), 1u);
+    EXPECT_LE(array.Vector().capacity(), 4096u);
+    delete reader;
+}
+
+TEST_F(ValueForm, SerializersAreAllReleased)
+{
+    std::uint32_t before = BaseSerialize::bCount.load();
+    {
+        PNewValue sample = nestedSample();
+        std::string whole = bufferForm(sample, 3);
+        fromBufferForm(whole, {1, 7, 20});
+        PNewValue partial;
+        readCut(partial.getSerializer(true), whole.substr(0, whole.size() / 2));
+    }
+    EXPECT_EQ(BaseSerialize::bCount.load(), before);
+}
+
+} // namespace
