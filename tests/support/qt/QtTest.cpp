@@ -16,6 +16,15 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Font configuration keeps caches for the life of the process; they are not
+// leaks of ours.
+extern "C" char const* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace qvtest {
 
 QApplication& qtApp()
@@ -40,6 +49,9 @@ TempHome::TempHome()
     set("XDG_DATA_HOME", root + "/.local/share");
     set("XDG_CONFIG_HOME", root + "/.config");
     set("XDG_DOCUMENTS_DIR", std::nullopt);
+    QDir().mkpath(dir_.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(dir_.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    set("XDG_RUNTIME_DIR", root + "/runtime");
 }
 
 TempHome::~TempHome()
