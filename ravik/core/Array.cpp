@@ -14,12 +14,6 @@ Variant const& Array::At(qsizetype index) const
     return values_[size_t(index)];
 }
 
-void Array::Set(qsizetype index, Variant const& value)
-{
-    checkIndex(index);
-    values_[size_t(index)] = value.ConvertedTo(elementType_);
-}
-
 void Array::Add(Variant const& value)
 {
     values_.push_back(value.ConvertedTo(elementType_));

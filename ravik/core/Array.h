@@ -17,9 +17,8 @@ public:
     qsizetype Count() const { return qsizetype(values_.size()); }
     qsizetype LastIndex() const { return Count() - 1; }
 
-    // Throw OutOfBoundsException for an index outside 0 to LastIndex.
+    // Throws OutOfBoundsException for an index outside 0 to LastIndex.
     Variant const& At(qsizetype index) const;
-    void Set(qsizetype index, Variant const& value);
 
     void Add(Variant const& value);
     void RemoveAll() { values_.clear(); }

@@ -179,24 +179,23 @@ qsizetype Dictionary::KeyCount() const
 
 std::vector<Variant> Dictionary::Keys() const
 {
-    std::vector<Variant> keys;
-    keys.reserve(liveCount_);
-    for (Slot const& slot : slots_) {
-        if (slot.live)
-            keys.push_back(slot.key);
-    }
-    return keys;
+    return collect(&Slot::key);
 }
 
 std::vector<Variant> Dictionary::Values() const
 {
-    std::vector<Variant> values;
-    values.reserve(liveCount_);
+    return collect(&Slot::value);
+}
+
+std::vector<Variant> Dictionary::collect(Variant Slot::*part) const
+{
+    std::vector<Variant> parts;
+    parts.reserve(liveCount_);
     for (Slot const& slot : slots_) {
         if (slot.live)
-            values.push_back(slot.value);
+            parts.push_back(slot.*part);
     }
-    return values;
+    return parts;
 }
 
 Variant Dictionary::Key(qsizetype index) const

@@ -53,6 +53,7 @@ private:
 
     static size_t hashKey(Variant const& key);
     std::optional<size_t> find(Variant const& key) const;
+    std::vector<Variant> collect(Variant Slot::*part) const;
     void compact();
 
     std::vector<Slot> slots_;

@@ -295,14 +295,6 @@ std::shared_ptr<JSONItem> JSONItem::ChildAt(qsizetype index) const
     return element.ObjectValue<JSONItem>();
 }
 
-void JSONItem::RemoveAt(qsizetype index)
-{
-    if (!isArray_)
-        throw JSONException(QStringLiteral("the JSON item is an object, not an array"));
-    checkIndex(index, Count() - 1);
-    elements_.erase(elements_.begin() + index);
-}
-
 QString JSONItem::ToString() const
 {
     return QString::fromStdString(JSONItemCodec::toJson(*this, 0).dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -50,7 +50,6 @@ public:
     Variant ValueAt(qsizetype index) const;
     // The element as an item; IllegalCastException for a scalar element.
     std::shared_ptr<JSONItem> ChildAt(qsizetype index) const;
-    void RemoveAt(qsizetype index);
 
     // The compact JSON text: no white space between tokens.
     QString ToString() const;

@@ -59,22 +59,6 @@ std::shared_ptr<FolderItem> showFileDialog(DialogRequest const& request)
     return std::make_shared<FolderItem>(dialog.selectedFiles().constFirst());
 }
 
-DialogRequest fileRequest(DialogRequest::Kind kind, QString const& title, QString const& prompt,
-                          QString const& filter, QString const& suggestedName, QString const& action,
-                          QString const& cancel, std::shared_ptr<FolderItem> const& initialFolder)
-{
-    DialogRequest request;
-    request.kind = kind;
-    request.text = title;
-    request.prompt = prompt;
-    request.filter = filter;
-    request.suggestedName = suggestedName;
-    request.actionCaption = action;
-    request.cancelCaption = cancel;
-    request.initialFolder = initialFolder ? initialFolder->NativePath() : QString();
-    return request;
-}
-
 } // namespace
 
 void Dialogs::BeginScript()
@@ -85,11 +69,6 @@ void Dialogs::BeginScript()
 void Dialogs::EndScript()
 {
     script() = Script{};
-}
-
-bool Dialogs::Scripted()
-{
-    return script().active;
 }
 
 void Dialogs::QueueFileAnswer(std::shared_ptr<FolderItem> chosen)
@@ -135,29 +114,46 @@ void MessageBox(QString const& text)
 
 std::shared_ptr<FolderItem> ShowOpenFileDialog(QString const& filter)
 {
-    return Dialogs::Run(fileRequest(DialogRequest::Kind::OpenFile, {}, {}, filter, {}, {}, {}, nullptr));
+    OpenFileDialog dialog;
+    dialog.Filter = filter;
+    return dialog.ShowModal();
 }
 
 std::shared_ptr<FolderItem> ShowSaveFileDialog(QString const& filter, QString const& suggestedName)
 {
-    return Dialogs::Run(fileRequest(DialogRequest::Kind::SaveFile, {}, {}, filter, suggestedName, {}, {}, nullptr));
+    SaveFileDialog dialog;
+    dialog.Filter = filter;
+    dialog.SuggestedFileName = suggestedName;
+    return dialog.ShowModal();
+}
+
+DialogRequest FileDialog::request(DialogRequest::Kind kind) const
+{
+    DialogRequest request;
+    request.kind = kind;
+    request.text = Title;
+    request.prompt = PromptText;
+    request.filter = Filter;
+    request.suggestedName = SuggestedFileName;
+    request.actionCaption = ActionButtonCaption;
+    request.cancelCaption = CancelButtonCaption;
+    request.initialFolder = InitialFolder ? InitialFolder->NativePath() : QString();
+    return request;
 }
 
 std::shared_ptr<FolderItem> OpenFileDialog::ShowModal() const
 {
-    DialogRequest request = fileRequest(DialogRequest::Kind::OpenFile, Title, PromptText, Filter, SuggestedFileName,
-                                        ActionButtonCaption, CancelButtonCaption, InitialFolder);
-    request.multipleSelection = AllowMultipleSelections;
-    return Dialogs::Run(request);
+    DialogRequest open = request(DialogRequest::Kind::OpenFile);
+    open.multipleSelection = AllowMultipleSelections;
+    return Dialogs::Run(open);
 }
 
 std::shared_ptr<FolderItem> SaveFileDialog::ShowModal() const
 {
-    DialogRequest request = fileRequest(DialogRequest::Kind::SaveFile, Title, PromptText, Filter, SuggestedFileName,
-                                        ActionButtonCaption, CancelButtonCaption, InitialFolder);
-    request.left = Left;
-    request.top = Top;
-    return Dialogs::Run(request);
+    DialogRequest save = request(DialogRequest::Kind::SaveFile);
+    save.left = Left;
+    save.top = Top;
+    return Dialogs::Run(save);
 }
 
 } // namespace ravik

@@ -35,7 +35,6 @@ class Dialogs {
 public:
     static void BeginScript();
     static void EndScript();
-    static bool Scripted();
     static void QueueFileAnswer(std::shared_ptr<FolderItem> chosen);
     static std::vector<DialogRequest> const& Requests();
 
@@ -49,8 +48,8 @@ void MessageBox(QString const& text);
 std::shared_ptr<FolderItem> ShowOpenFileDialog(QString const& filter);
 std::shared_ptr<FolderItem> ShowSaveFileDialog(QString const& filter, QString const& suggestedName);
 
-// The framework's configurable open dialog.
-class OpenFileDialog {
+// The settings the framework's configurable file dialogs share.
+class FileDialog {
 public:
     QString ActionButtonCaption;
     QString CancelButtonCaption;
@@ -59,21 +58,22 @@ public:
     QString Title;
     QString PromptText;
     std::shared_ptr<FolderItem> InitialFolder;
+
+protected:
+    DialogRequest request(DialogRequest::Kind kind) const;
+};
+
+// The framework's configurable open dialog.
+class OpenFileDialog : public FileDialog {
+public:
     bool AllowMultipleSelections = false;
 
     std::shared_ptr<FolderItem> ShowModal() const;
 };
 
 // The framework's configurable save dialog.
-class SaveFileDialog {
+class SaveFileDialog : public FileDialog {
 public:
-    QString ActionButtonCaption;
-    QString CancelButtonCaption;
-    QString SuggestedFileName;
-    QString Filter;
-    QString Title;
-    QString PromptText;
-    std::shared_ptr<FolderItem> InitialFolder;
     int Left = -1;
     int Top = -1;
 

@@ -60,11 +60,6 @@ Picture::Picture(int width, int height, int depth)
         throw UnsupportedFormatException(QStringLiteral("pictures of depth %1 are not offered").arg(depth));
 }
 
-Picture::Picture(QImage image)
-    : image_(std::move(image))
-{
-}
-
 Picture::~Picture() = default;
 
 Graphics& Picture::Graphics()

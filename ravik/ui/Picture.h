@@ -34,7 +34,6 @@ public:
     Picture(int width, int height);
     // A picture without an alpha channel; only depth 32 is offered.
     Picture(int width, int height, int depth);
-    explicit Picture(QImage image);
     ~Picture() override;
 
     int Width() const { return image_.width(); }
