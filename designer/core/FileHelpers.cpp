@@ -86,6 +86,9 @@ bool Write_BS_Save(QString const& backupFileName, QByteArray const& data)
     FolderItemPtr const file = second->Child(backupFileName);
     if (!file)
         return false;
+    // A link in the file's place goes, so the backup is not written through it.
+    if (file->IsAlias())
+        file->Remove();
     writeWhole(file, data);
     return true;
 }

@@ -147,6 +147,15 @@ TEST_F(BackupTest, RefusesNamesThatLeaveTheBackupsFolder)
     QByteArray const withNul("P_D\0x_1.img", 11);
     EXPECT_FALSE(Globals::Write_BS_Save(QString::fromLatin1(withNul), "data"));
     EXPECT_TRUE(QDir(home.file("elsewhere")).isEmpty());
+
+    // A link in the backup file's place is replaced, not written through.
+    qvtest::writeFile(home.file("elsewhere/victim"), "untouched");
+    QDir().mkpath(home.file("BackUps/P/D"));
+    QFile::link(home.file("elsewhere/victim"), home.file("BackUps/P/D/P_D_1.img"));
+    EXPECT_TRUE(Globals::Write_BS_Save(QStringLiteral("P_D_1.img"), "backup"));
+    EXPECT_EQ(qvtest::readFile(home.file("elsewhere/victim")), "untouched");
+    EXPECT_FALSE(QFileInfo(home.file("BackUps/P/D/P_D_1.img")).isSymLink());
+    EXPECT_EQ(qvtest::readFile(home.file("BackUps/P/D/P_D_1.img")), "backup");
     EXPECT_FALSE(QFile::exists(home.file("x_1.img")));
     EXPECT_FALSE(QFile::exists(home.file("BackUps/x_1.img")));
 
