@@ -83,7 +83,7 @@ private:
     BaseSerialize* makeField(std::index_sequence<I...>)
     {
         BaseSerialize* made = nullptr;
-        ((I == finished ? (made = fieldSerializer<I>(), true) : false) || ...);
+        (void)((I == finished ? (made = fieldSerializer<I>(), true) : false) || ...);
         return made;
     }
 

@@ -574,8 +574,6 @@ bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                 stage = Stage::Done;
                 return false;
             }
-            if constexpr (std::is_same_v<C, RegVector>)
-                target.reserve(target.size() + std::min<std::uint32_t>(remaining, 4096));
             stage = Stage::ElementStart;
             break;
         case Stage::ElementStart:
