@@ -13,7 +13,7 @@ IOCon::IOCon(std::basic_ios<char> const& stream) : std::iostream(stream.rdbuf())
 {
 }
 
-void IOCon::put(void const* bytes, std::size_t size)
+void IOCon::writeBytes(void const* bytes, std::size_t size)
 {
     std::streambuf* buffer = rdbuf();
     if (!buffer || buffer->sputn(static_cast<char const*>(bytes), static_cast<std::streamsize>(size)) !=
@@ -21,7 +21,7 @@ void IOCon::put(void const* bytes, std::size_t size)
         setstate(std::ios::badbit);
 }
 
-bool IOCon::take(void* bytes, std::size_t size)
+bool IOCon::readBytes(void* bytes, std::size_t size)
 {
     if (readAborted)
         return false;
@@ -42,7 +42,7 @@ void IOCon::performEOF()
 IOCon& IOCon::write(std::string_view text)
 {
     write(static_cast<std::uint32_t>(text.size()));
-    put(text.data(), text.size());
+    writeBytes(text.data(), text.size());
     return *this;
 }
 
@@ -50,7 +50,7 @@ IOCon& IOCon::read(std::string& text)
 {
     std::uint32_t length = 0;
     text.clear();
-    if (!take(&length, 4))
+    if (!readBytes(&length, 4))
         return *this;
     if (length > MaxSerialText) {
         abortReading();
@@ -63,7 +63,7 @@ IOCon& IOCon::read(std::string& text)
         std::size_t part = std::min<std::size_t>(Chunk, length - text.size());
         std::size_t start = text.size();
         text.resize(start + part);
-        if (!take(text.data() + start, part)) {
+        if (!readBytes(text.data() + start, part)) {
             text.clear();
             break;
         }
@@ -96,7 +96,7 @@ IOCon& IOCon::readObjPtr(std::shared_ptr<IOObject>& target, bool flag)
 {
     target.reset();
     std::uint32_t uid = 0;
-    if (!take(&uid, 4))
+    if (!readBytes(&uid, 4))
         return *this;
     if (uid >= 4096 && stubUnknownDrivers)
         target = std::make_shared<DriverStub>(uid);

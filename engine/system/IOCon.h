@@ -32,9 +32,9 @@ public:
     {
         if constexpr (std::is_same_v<T, bool>) {
             unsigned char byte = value ? 1 : 0;
-            put(&byte, 1);
+            writeBytes(&byte, 1);
         } else {
-            put(&value, sizeof(T));
+            writeBytes(&value, sizeof(T));
         }
         return *this;
     }
@@ -47,16 +47,20 @@ public:
     {
         if constexpr (std::is_same_v<T, bool>) {
             unsigned char byte;
-            if (take(&byte, 1))
+            if (readBytes(&byte, 1))
                 value = byte != 0;
         } else {
             T read;
-            if (take(&read, sizeof(T)))
+            if (readBytes(&read, sizeof(T)))
                 value = read;
         }
         return *this;
     }
     IOCon& read(std::string& text);
+
+    // Raw bytes; false when the data ended (reading is then aborted).
+    void writeBytes(void const* bytes, std::size_t size);
+    bool readBytes(void* bytes, std::size_t size);
 
     // The body only (toIOCon); the caller writes the class UID where the
     // format needs one.
@@ -88,9 +92,6 @@ protected:
     virtual void performEOF();
 
 private:
-    void put(void const* bytes, std::size_t size);
-    bool take(void* bytes, std::size_t size);
-
     unsigned nesting = 0;
 };
 

@@ -173,6 +173,33 @@ private:
     std::size_t moved = 0;
 };
 
+// Progress of the 32-bit element count in front of a container.
+class CountPrefix {
+public:
+    // True once the count is out.
+    bool write(std::size_t count, char* buffer, unsigned long size, unsigned long& used)
+    {
+        if (bytes.width == 0) {
+            auto prefix = static_cast<std::uint32_t>(count);
+            bytes.start(&prefix, 4);
+        }
+        return bytes.write(buffer, size, used);
+    }
+    // Done with `count` set, More, or Failed for a count beyond the limit.
+    TextCursor::Result read(std::uint32_t& count, char const* buffer, unsigned long size, unsigned long& used)
+    {
+        if (bytes.width == 0)
+            bytes.startRead(4);
+        if (!bytes.read(buffer, size, used))
+            return TextCursor::More;
+        count = bytes.u32();
+        return count > MaxSerialCount ? TextCursor::Failed : TextCursor::Done;
+    }
+
+private:
+    FixedBytes bytes;
+};
+
 // One number of type T, as its raw little-endian bytes.
 template <class T>
 class BasicStruct final : public BaseSerialize {
@@ -216,12 +243,11 @@ private:
     bool started = false;
 };
 
-// One owned text. The reader resets itself after each text, so one reader
-// can read several texts in turn into the same target.
+// Writes one text: the base of the owned and the borrowed text serialisers.
 template <class T>
-class StringStruct final : public BaseSerialize {
+class TextWriter : public BaseSerialize {
 public:
-    StringStruct(T& target, bool const& flag) : BaseSerialize(flag), target(target) {}
+    TextWriter(T& target, bool const& flag) : BaseSerialize(flag), target(target) {}
 
     bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
     {
@@ -232,58 +258,52 @@ public:
         return !cursor.write(target, buffer, size, used);
     }
 
-    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
-    {
-        if constexpr (std::is_const_v<T>) {
-            failed = true; // a constant text cannot be read into
-            return false;
-        } else {
-            if (!started) {
-                cursor.startRead();
-                started = true;
-            }
-            switch (cursor.read(target, buffer, size, used)) {
-            case TextCursor::More:
-                return true;
-            case TextCursor::Failed:
-                failed = true;
-                return false;
-            case TextCursor::Done:
-                break;
-            }
-            started = false;
-            return false;
-        }
-    }
-
-private:
+protected:
     T& target;
     TextCursor cursor;
     bool started = false;
 };
 
+// One owned text. The reader resets itself after each text, so one reader
+// can read several texts in turn into the same target.
+template <class T>
+class StringStruct final : public TextWriter<T> {
+public:
+    using TextWriter<T>::TextWriter;
+
+    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
+    {
+        if constexpr (std::is_const_v<T>) {
+            this->failed = true; // a constant text cannot be read into
+            return false;
+        } else {
+            if (!this->started) {
+                this->cursor.startRead();
+                this->started = true;
+            }
+            switch (this->cursor.read(this->target, buffer, size, used)) {
+            case TextCursor::More:
+                return true;
+            case TextCursor::Failed:
+                this->failed = true;
+                return false;
+            case TextCursor::Done:
+                break;
+            }
+            this->started = false;
+            return false;
+        }
+    }
+};
+
 // A borrowed text: written like an owned text, never read.
 template <class T>
-class StringViewStruct final : public BaseSerialize {
+class StringViewStruct final : public TextWriter<T> {
 public:
-    StringViewStruct(T& target, bool const& flag) : BaseSerialize(flag), target(target) {}
-
-    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
-    {
-        if (!started) {
-            cursor.startWrite(target.size());
-            started = true;
-        }
-        return !cursor.write(target, buffer, size, used);
-    }
+    using TextWriter<T>::TextWriter;
 
     // Readers always read into owned texts; reaching this is a programming error.
     [[noreturn]] bool fromBuffer(char const*, unsigned long, unsigned long&) override;
-
-private:
-    T& target;
-    TextCursor cursor;
-    bool started = false;
 };
 
 [[noreturn]] void abortStringViewRead();

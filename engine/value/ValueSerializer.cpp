@@ -20,25 +20,6 @@ struct NestingScope {
     NestingScope& operator=(NestingScope const&) = delete;
 };
 
-std::uint8_t numberWidth(std::uint8_t type)
-{
-    switch (type) {
-    case V_BOOLEAN:
-    case V_UINT8:
-    case V_INT8:
-        return 1;
-    case V_UINT16:
-    case V_INT16:
-        return 2;
-    case V_UINT32:
-    case V_INT32:
-    case V_FLOAT:
-        return 4;
-    default:
-        return 8;
-    }
-}
-
 // An object made from a class UID read from bytes; unregistered classes get
 // a substitute that reads the body as a value: a plain value below 4095, a
 // driver stub from there on.
@@ -60,6 +41,83 @@ std::uint8_t binaryTypeOf(Register const& r)
     if (r.kind() == K_SHARED && !*r.data.shared)
         return V_NONE;
     return typeOfRegister(r);
+}
+
+std::uint8_t numberWidth(std::uint8_t type)
+{
+    switch (type) {
+    case V_BOOLEAN:
+    case V_UINT8:
+    case V_INT8:
+        return 1;
+    case V_UINT16:
+    case V_INT16:
+        return 2;
+    case V_UINT32:
+    case V_INT32:
+    case V_FLOAT:
+        return 4;
+    case V_UINT64:
+    case V_INT64:
+    case V_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+void numberPayload(Register const& r, std::uint8_t type, unsigned char* payload)
+{
+    switch (type) {
+    case V_BOOLEAN:
+        payload[0] = r.data.u & 1;
+        break;
+    case V_FLOAT: {
+        auto narrowed = static_cast<float>(r.data.d);
+        std::memcpy(payload, &narrowed, 4);
+        break;
+    }
+    case V_DOUBLE:
+        std::memcpy(payload, &r.data.d, 8);
+        break;
+    default: // integers: the low bytes of the stored 64 bits
+        std::memcpy(payload, &r.data.u, numberWidth(type));
+        break;
+    }
+}
+
+void storeNumber(Register& r, std::uint8_t type, unsigned char const* payload)
+{
+    switch (type) {
+    case V_BOOLEAN:
+        r.data.u = payload[0] != 0 ? 1 : 0;
+        r.setKind(K_BOOL);
+        return;
+    case V_FLOAT: {
+        float narrow;
+        std::memcpy(&narrow, payload, 4);
+        r.data.d = narrow;
+        r.setKind(K_DOUBLE);
+        return;
+    }
+    case V_DOUBLE:
+        std::memcpy(&r.data.d, payload, 8);
+        r.setKind(K_DOUBLE);
+        return;
+    default:
+        break;
+    }
+    std::uint8_t width = numberWidth(type);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, payload, width);
+    if (type >= V_INT8) { // sign-extend from the written width
+        unsigned shift = 64 - 8 * width;
+        r.data.i = static_cast<std::int64_t>(bits << shift) >> shift;
+        r.setKind(K_INT);
+    } else {
+        r.data.u = bits;
+        r.setKind(K_UINT);
+    }
 }
 
 // ----------------------------------------------------------------- RegisterSer
@@ -87,31 +145,14 @@ void RegisterSer::reset(Register& next)
 void RegisterSer::beginWrite()
 {
     Register& r = *target;
-    stage = Stage::Number;
+    if (std::uint8_t width = numberWidth(type)) {
+        unsigned char payload[8];
+        numberPayload(r, type, payload);
+        number.start(payload, width);
+        stage = Stage::Number;
+        return;
+    }
     switch (type) {
-    case V_BOOLEAN: {
-        unsigned char byte = r.data.u & 1;
-        number.start(&byte, 1);
-        return;
-    }
-    case V_UINT8:
-    case V_UINT16:
-    case V_UINT32:
-    case V_UINT64:
-    case V_INT8:
-    case V_INT16:
-    case V_INT32:
-    case V_INT64:
-        number.start(&r.data.u, numberWidth(type));
-        return;
-    case V_FLOAT: {
-        auto narrowed = static_cast<float>(r.data.d);
-        number.start(&narrowed, 4);
-        return;
-    }
-    case V_DOUBLE:
-        number.start(&r.data.d, 8);
-        return;
     case V_STRING:
         text.startWrite(r.data.text->size());
         stage = Stage::Text;
@@ -145,31 +186,12 @@ void RegisterSer::beginWrite()
 void RegisterSer::beginRead()
 {
     Register& r = *target;
-    stage = Stage::Number;
+    if (std::uint8_t width = numberWidth(type)) {
+        number.startRead(width);
+        stage = Stage::Number;
+        return;
+    }
     switch (type) {
-    case V_BOOLEAN:
-        r.setKind(K_BOOL);
-        number.startRead(1);
-        return;
-    case V_UINT8:
-    case V_UINT16:
-    case V_UINT32:
-    case V_UINT64:
-        r.setKind(K_UINT);
-        number.startRead(numberWidth(type));
-        return;
-    case V_INT8:
-    case V_INT16:
-    case V_INT32:
-    case V_INT64:
-        r.setKind(K_INT);
-        number.startRead(numberWidth(type));
-        return;
-    case V_FLOAT:
-    case V_DOUBLE:
-        r.setKind(K_DOUBLE);
-        number.startRead(numberWidth(type));
-        return;
     case V_STRING:
         r.data.text = new std::string;
         r.setKind(K_TEXT);
@@ -218,52 +240,6 @@ void RegisterSer::beginRead()
         break;
     }
     stage = child ? Stage::Child : Stage::Done;
-}
-
-void RegisterSer::storeNumber()
-{
-    Register& r = *target;
-    switch (type) {
-    case V_BOOLEAN:
-        r.data.u = number.bytes[0] != 0 ? 1 : 0;
-        break;
-    case V_UINT8:
-        r.data.u = number.bytes[0];
-        break;
-    case V_UINT16: {
-        std::uint16_t v;
-        std::memcpy(&v, number.bytes, 2);
-        r.data.u = v;
-        break;
-    }
-    case V_UINT32:
-        r.data.u = number.u32();
-        break;
-    case V_INT8:
-        r.data.i = static_cast<std::int8_t>(number.bytes[0]);
-        break;
-    case V_INT16: {
-        std::int16_t v;
-        std::memcpy(&v, number.bytes, 2);
-        r.data.i = v;
-        break;
-    }
-    case V_INT32: {
-        std::int32_t v;
-        std::memcpy(&v, number.bytes, 4);
-        r.data.i = v;
-        break;
-    }
-    case V_FLOAT: {
-        float v;
-        std::memcpy(&v, number.bytes, 4);
-        r.data.d = v;
-        break;
-    }
-    default: // the 64-bit integers and the double
-        std::memcpy(&r.data.u, number.bytes, 8);
-        break;
-    }
 }
 
 bool RegisterSer::runChild(bool writing, char* out, char const* in, unsigned long size, unsigned long& used)
@@ -327,7 +303,7 @@ bool RegisterSer::fromBuffer(char const* buffer, unsigned long size, unsigned lo
         case Stage::Number:
             if (!number.read(buffer, size, used))
                 return true;
-            storeNumber();
+            storeNumber(*target, type, number.bytes);
             stage = Stage::Done;
             return false;
         case Stage::Text:
@@ -350,10 +326,18 @@ bool RegisterSer::fromBuffer(char const* buffer, unsigned long size, unsigned lo
     }
 }
 
-// ------------------------------------------------------------------- MapStruct
+// ------------------------------------------------------------------ containers
+
+bool ContainerStruct::readCount(char const* buffer, unsigned long size, unsigned long& used)
+{
+    TextCursor::Result result = count.read(remaining, buffer, size, used);
+    if (result == TextCursor::Failed)
+        failed = true;
+    return result == TextCursor::Done;
+}
 
 template <class M>
-MapStruct<M>::MapStruct(M& target, bool const& flag) : BaseSerialize(flag), target(target)
+MapStruct<M>::MapStruct(M& target, bool const& flag) : ContainerStruct(flag), target(target)
 {
 }
 
@@ -369,11 +353,7 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
     for (;;) {
         switch (stage) {
         case Stage::Count:
-            if (count.width == 0) {
-                auto entries = static_cast<std::uint32_t>(target.size());
-                count.start(&entries, 4);
-            }
-            if (!count.write(buffer, size, used))
+            if (!count.write(target.size(), buffer, size, used))
                 return true;
             position = target.begin();
             stage = Stage::KeyStart;
@@ -417,15 +397,10 @@ bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned l
         for (;;) {
             switch (stage) {
             case Stage::Count:
-                if (count.width == 0)
-                    count.startRead(4);
-                if (!count.read(buffer, size, used))
-                    return true;
-                remaining = count.u32();
-                if (remaining > MaxSerialCount) {
-                    failed = true;
-                    stage = Stage::Done;
-                    return false;
+                if (!readCount(buffer, size, used)) {
+                    if (failed)
+                        stage = Stage::Done;
+                    return !failed;
                 }
                 stage = Stage::KeyStart;
                 break;
@@ -483,7 +458,7 @@ bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned l
 // ------------------------------------------------------------------- ColStruct
 
 template <class C>
-ColStruct<C>::ColStruct(C& target, bool const& flag) : BaseSerialize(flag), target(target)
+ColStruct<C>::ColStruct(C& target, bool const& flag) : ContainerStruct(flag), target(target)
 {
 }
 
@@ -525,11 +500,7 @@ bool ColStruct<C>::toBuffer(char* buffer, unsigned long size, unsigned long& use
     for (;;) {
         switch (stage) {
         case Stage::Count:
-            if (count.width == 0) {
-                auto elements = static_cast<std::uint32_t>(target.size());
-                count.start(&elements, 4);
-            }
-            if (!count.write(buffer, size, used))
+            if (!count.write(target.size(), buffer, size, used))
                 return true;
             position = target.begin();
             stage = Stage::ElementStart;
@@ -564,16 +535,15 @@ bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned l
     for (;;) {
         switch (stage) {
         case Stage::Count:
-            if (count.width == 0)
-                count.startRead(4);
-            if (!count.read(buffer, size, used))
-                return true;
-            remaining = count.u32();
-            if (remaining > MaxSerialCount) {
-                failed = true;
-                stage = Stage::Done;
-                return false;
+            if (!readCount(buffer, size, used)) {
+                if (failed)
+                    stage = Stage::Done;
+                return !failed;
             }
+            // A little room up front saves the first regrowths; the rest
+            // grows with the elements that arrive.
+            if constexpr (std::is_same_v<C, RegVector>)
+                target.reserve(std::min<std::uint32_t>(remaining, 64));
             stage = Stage::ElementStart;
             break;
         case Stage::ElementStart:

@@ -20,6 +20,13 @@ namespace qv2core {
 // or body to follow, travels as the empty value.
 std::uint8_t binaryTypeOf(Register const& r);
 
+// Numbers and booleans, the same in both forms: the payload width for a type
+// byte (0 for a type that is no number), the payload of a register, and a
+// register (kind and value) from a payload.
+std::uint8_t numberWidth(std::uint8_t type);
+void numberPayload(Register const& r, std::uint8_t type, unsigned char* payload);
+void storeNumber(Register& r, std::uint8_t type, unsigned char const* payload);
+
 // The serialiser of one value. Writing works on the register after following
 // references (a shared object is not entered: it travels with its class UID);
 // reading replaces the register's content and keeps its flag bits.
@@ -40,7 +47,6 @@ private:
 
     void beginWrite();
     void beginRead();
-    void storeNumber();
     bool runChild(bool writing, char* out, char const* in, unsigned long size, unsigned long& used);
 
     Register* target;
@@ -52,10 +58,23 @@ private:
     Stage stage = Stage::TypeByte;
 };
 
+// Base of the container serialisers: the element count in front.
+class ContainerStruct : public BaseSerialize {
+protected:
+    using BaseSerialize::BaseSerialize;
+
+    // True once the count is in `remaining`; false while it is incomplete,
+    // or when it is beyond the limit (the serialiser has then failed).
+    bool readCount(char const* buffer, unsigned long size, unsigned long& used);
+
+    CountPrefix count;
+    std::uint32_t remaining = 0;
+};
+
 // A map: the entry count, then per entry in ascending key order the key text
 // and the value. Maps are always read with owned keys.
 template <class M>
-class MapStruct final : public BaseSerialize {
+class MapStruct final : public ContainerStruct {
 public:
     MapStruct(M& target, bool const& flag);
     ~MapStruct() override;
@@ -68,8 +87,6 @@ private:
 
     M& target;
     typename M::iterator position;
-    std::uint32_t remaining = 0;
-    FixedBytes count;
     TextCursor keyCursor;
     std::string key;
     RegisterSer* value = nullptr;
@@ -78,7 +95,7 @@ private:
 
 // A sequence: the element count, then every element in order.
 template <class C>
-class ColStruct final : public BaseSerialize {
+class ColStruct final : public ContainerStruct {
 public:
     ColStruct(C& target, bool const& flag);
     ~ColStruct() override;
@@ -95,8 +112,6 @@ private:
 
     C& target;
     typename C::iterator position;
-    std::uint32_t remaining = 0;
-    FixedBytes count;
     Child element{};
     Stage stage = Stage::Count;
 };

@@ -33,32 +33,13 @@ void writeRegister(IOCon& con, Register const& value)
     Register const& r = resolveRegister(value, false);
     std::uint8_t type = binaryTypeOf(r);
     con.write(type);
+    if (std::uint8_t width = numberWidth(type)) {
+        unsigned char payload[8];
+        numberPayload(r, type, payload);
+        con.writeBytes(payload, width);
+        return;
+    }
     switch (type) {
-    case V_BOOLEAN:
-        con.write(static_cast<bool>(r.data.u & 1));
-        break;
-    case V_UINT8:
-    case V_INT8:
-        con.write(static_cast<std::uint8_t>(r.data.u));
-        break;
-    case V_UINT16:
-    case V_INT16:
-        con.write(static_cast<std::uint16_t>(r.data.u));
-        break;
-    case V_UINT32:
-    case V_INT32:
-        con.write(static_cast<std::uint32_t>(r.data.u));
-        break;
-    case V_UINT64:
-    case V_INT64:
-        con.write(r.data.u);
-        break;
-    case V_FLOAT:
-        con.write(static_cast<float>(r.data.d));
-        break;
-    case V_DOUBLE:
-        con.write(r.data.d);
-        break;
     case V_STRING:
         con.write(*r.data.text);
         break;
@@ -130,65 +111,20 @@ void readSequence(IOCon& con, Sequence& sequence, bool flag)
         readRegister(con, sequence.emplace_back(), flag);
 }
 
-template <class T>
-T readNumber(IOCon& con)
-{
-    T number{};
-    con.read(number);
-    return number;
-}
-
 void readRegister(IOCon& con, Register& target, bool flag)
 {
     CleanReg(target);
-    std::uint8_t type = readNumber<std::uint8_t>(con);
+    std::uint8_t type = V_NONE;
+    con.read(type);
     if (con.readAborted)
         return;
+    if (std::uint8_t width = numberWidth(type)) {
+        unsigned char payload[8];
+        if (con.readBytes(payload, width))
+            storeNumber(target, type, payload);
+        return;
+    }
     switch (type) {
-    case V_BOOLEAN:
-        target.data.u = readNumber<bool>(con) ? 1 : 0;
-        target.setKind(K_BOOL);
-        return;
-    case V_UINT8:
-        target.data.u = readNumber<std::uint8_t>(con);
-        target.setKind(K_UINT);
-        return;
-    case V_UINT16:
-        target.data.u = readNumber<std::uint16_t>(con);
-        target.setKind(K_UINT);
-        return;
-    case V_UINT32:
-        target.data.u = readNumber<std::uint32_t>(con);
-        target.setKind(K_UINT);
-        return;
-    case V_UINT64:
-        target.data.u = readNumber<std::uint64_t>(con);
-        target.setKind(K_UINT);
-        return;
-    case V_INT8:
-        target.data.i = readNumber<std::int8_t>(con);
-        target.setKind(K_INT);
-        return;
-    case V_INT16:
-        target.data.i = readNumber<std::int16_t>(con);
-        target.setKind(K_INT);
-        return;
-    case V_INT32:
-        target.data.i = readNumber<std::int32_t>(con);
-        target.setKind(K_INT);
-        return;
-    case V_INT64:
-        target.data.i = readNumber<std::int64_t>(con);
-        target.setKind(K_INT);
-        return;
-    case V_FLOAT:
-        target.data.d = readNumber<float>(con);
-        target.setKind(K_DOUBLE);
-        return;
-    case V_DOUBLE:
-        target.data.d = readNumber<double>(con);
-        target.setKind(K_DOUBLE);
-        return;
     case V_STRING:
         target.data.text = new std::string;
         target.setKind(K_TEXT);
@@ -220,7 +156,8 @@ void readRegister(IOCon& con, Register& target, bool flag)
         break;
     case V_SHAREDPVAL:
     case V_SYSOBJECT: {
-        auto uid = readNumber<std::uint32_t>(con);
+        std::uint32_t uid = 0;
+        con.read(uid);
         if (con.readAborted)
             break;
         SharedPtr object = std::dynamic_pointer_cast<PNewValue>(IOObject::sharedByUID(uid));
