@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/script/Function2.h"
+#include "engine/value/PNewValue.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace qv2core {
+
+// One native function of a script library. Name and parameter text must be
+// string literals: the library map keeps views of both.
+struct NativeEntry {
+    char const* name;
+    Function2::Native function;
+    char const* parameters;
+};
+
+// A script library: a constant map of native function values under their
+// script names, closed to new keys.
+PNewValue makeNativeLibrary(std::initializer_list<NativeEntry> entries);
+
+// A text value that stays a text even when it begins with ":": library
+// results are data, never script code to compile.
+PNewValue plainText(std::string text);
+
+} // namespace qv2core

@@ -1,0 +1,48 @@
+#pragma once
+
+// Calls a script library's native function the way the script machine does:
+// with a list of arguments. A PNewValue* argument is passed as a reference
+// to that variable, anything else as a value.
+
+#include "engine/value/PNewValue.h"
+#include "engine/value/Value2.h"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace qvtest {
+
+template <class Argument>
+void appendArgument(qv2core::PNewValue& list, Argument const& argument)
+{
+    if constexpr (std::is_same_v<Argument, qv2core::PNewValue*>)
+        list.push_back(static_cast<qv2core::Register*>(argument));
+    else
+        list.push_back(qv2core::PNewValue(argument));
+}
+
+// `arguments` is the argument list (a V_LIST, or anything else to see it
+// refused).
+inline qv2core::PNewValue callWithList(qv2core::PNewValue& library, char const* name, qv2core::PNewValue arguments)
+{
+    qv2core::Register& function = library[name].Indirect(false);
+    if (function.kind() != qv2core::K_EXEC)
+        return qv2core::PNewValue();
+    return function.data.exec->execute(arguments);
+}
+
+template <class... Arguments>
+qv2core::PNewValue callLibrary(qv2core::PNewValue& library, char const* name, Arguments const&... arguments)
+{
+    qv2core::PNewValue list(qv2core::V_LIST);
+    (appendArgument(list, arguments), ...);
+    return callWithList(library, name, std::move(list));
+}
+
+inline std::string text(qv2core::PNewValue const& value)
+{
+    return static_cast<std::string>(value);
+}
+
+} // namespace qvtest
