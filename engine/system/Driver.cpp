@@ -1,12 +1,284 @@
 #include "engine/system/Driver.h"
 
+#include "engine/binding/ObjFunction2.h"
+#include "engine/binding/ParameterList.h"
+#include "engine/script/Error.h"
+#include "engine/system/Event.h"
+#include "engine/system/IOCon.h"
+#include "engine/system/Message.h"
+#include "engine/system/System.h"
+#include "engine/value/AtomicFile.h"
+#include "engine/value/DebugLog.h"
+
+#include <cstdint>
+#include <iostream>
+
 namespace qv2core {
+namespace {
+
+// A folder name the driver may write: one plain name inside the save folder.
+bool isPlainName(std::string const& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+        && name.find('\0') == std::string::npos;
+}
+
+template <class Visit>
+void forEachEvent(PNewValue events, Visit visit)
+{
+    if (events.Type() != V_MAP)
+        return;
+    Register& map = events.Indirect(true);
+    if (map.kind() != K_MAP)
+        return;
+    for (auto& [key, entry] : *map.data.map)
+        visit(key, std::dynamic_pointer_cast<Event>(PNewValue(&entry).heldObject()));
+}
+
+PNewValue notAvailable()
+{
+    return errorValue("Not available");
+}
+
+} // namespace
+
+std::string const Driver::emptyName;
 
 Driver::Driver()
 {
     ConstMap& members = CMap();
     members["cfg"] = PNewValue(V_MAP).invalidate();
     members["var"] = PNewValue(V_MAP).invalidate();
+    members["evt"] = PNewValue(V_MAP).invalidate();
+    members["env"] = PNewValue(V_STRING).invalidate();
+    members["driverID"] = PNewValue(0).invalidate();
 }
+
+Driver::~Driver() = default;
+
+PNewValue Driver::member(std::string_view key)
+{
+    Register& own = *this;
+    if (own.kind() == K_MAP)
+        return PNewValue(&(*own.data.map)[std::string(key)]);
+    return PNewValue(&CMap()[key]);
+}
+
+std::shared_ptr<Driver> Driver::self()
+{
+    return std::dynamic_pointer_cast<Driver>(weak_from_this().lock());
+}
+
+bool Driver::fromFile(IOCon& config)
+{
+    debugLine("Loading from file...");
+    PNewValue stored;
+    stored.fromIOCon(config, false);
+    // A damaged file must not become the configuration.
+    if (config.readAborted || stored.Type() != V_MAP)
+        return false;
+    member("cfg") = std::move(stored);
+    return true;
+}
+
+void Driver::init(IOCon* config)
+{
+    if (initDone)
+        return;
+    initDone = true;
+    std::shared_ptr<Driver> shared = self();
+
+    member("var")["enabled"] = false;
+    member("msg") = PNewValue(V_MAP);
+    if (config) {
+        if (!fromFile(*config)) {
+            member("Error") = PNewValue(Error::Create(2, "Failed to initialize driver"));
+            return;
+        }
+        if (!member("cfg").contains("startEnabled"))
+            member("cfg")["startEnabled"] = false;
+    } else {
+        member("cfg")["startEnabled"] = false;
+    }
+    member("driverID") = static_cast<unsigned int>(getUID());
+
+    using F = ObjFunction2<Driver>;
+    F::Create(&Driver::setMode, shared, "boolVal", "enabled");
+    F::Create(&Driver::addMacro2, shared, "*macro,name,keepMem,keepOriginal", "addMacro");
+    F::Create(&Driver::loadMacro, shared, "name,asBinary", "loadMacro");
+    F::Create(&Driver::removeMacro, shared, "name", "removeMacro");
+    F::Create(&Driver::renameMacro, shared, "oldName,newName", "renameMacro");
+    F::Create(&Driver::addEvent, shared, "*event,name", "addEvent");
+    F::Create(&Driver::loadEvent, shared, "name", "loadEvent");
+    F::Create(&Driver::eventEnabled, shared, "name,value", "eventEnabled");
+    F::Create(&Driver::testEvent, shared, "name", "testEvent");
+    F::Create(&Driver::renameEvent, shared, "oldName,newName", "renameEvent");
+    F::Create(&Driver::removeEvent, shared, "name", "removeEvent");
+    F::Create(&Driver::setConfig, shared, "cfgMap", "setConfig");
+    F::Create(&Driver::saveConfig, shared, "", "saveConfig");
+    F::Create(&Driver::update, shared, "", "update");
+    F::Create(&Driver::reportTo, shared, "user,proj,device", "reportTo");
+    F::Create(&Driver::addMessage, shared, "name,*onSend,*onReceive,*onResponse,keepOriginal,keepMem,destination",
+              "addMessage");
+    F::Create(&Driver::loadMessage, shared, "name,asBinary", "loadMessage");
+    F::Create(&Driver::removeMessage, shared, "name", "removeMessage");
+    F::Create(&Driver::renameMessage, shared, "oldName,newName", "renameMessage");
+}
+
+PNewValue Driver::setMode(PNewValue& params)
+{
+    bool on = static_cast<bool>(params["boolVal"]);
+    debugLine(std::string("Set Mode with ") + (on ? "1" : "0") + ", enabled is " + (enabledFlag ? "1" : "0"));
+    if (on && enabledFlag) {
+        debugLine("already enabled");
+        return Error::OK;
+    }
+    if (!on && !enabledFlag)
+        return Error::OK;
+    if (enabledFlag)
+        return disable();
+    debugLine("Enabling the driver");
+    PNewValue result = enable();
+    if (result != Error::OK)
+        member("var")["enabled"] = false;
+    return result;
+}
+
+PNewValue Driver::enable()
+{
+    member("var")["enabled"] = false;
+    int started = 0;
+    forEachEvent(member("evt"), [&started](std::string const&, std::shared_ptr<Event> const& event) {
+        if (!event) {
+            std::cerr << "Not an event in events\n";
+            return;
+        }
+        if (event->startEnabled) {
+            event->eventEnabled(1);
+            ++started;
+        } else {
+            event->eventEnabled(0);
+        }
+    });
+    member("var")["enabled"] = true;
+    enabledFlag = true;
+    debugLine("Driver enabled, started " + std::to_string(started) + " events");
+    if (std::shared_ptr<System> system = System::sys)
+        system->driverNeedUpdate(self());
+    return Error::OK;
+}
+
+PNewValue Driver::disable()
+{
+    member("var") = PNewValue(V_MAP);
+    member("var")["enabled"] = false;
+    enabledFlag = false;
+    forEachEvent(member("evt"), [](std::string const&, std::shared_ptr<Event> const& event) {
+        if (event)
+            event->eventEnabled(0);
+    });
+    return Error::OK;
+}
+
+PNewValue Driver::update(PNewValue&)
+{
+    forEachEvent(member("evt"), [](std::string const&, std::shared_ptr<Event> const& event) {
+        if (event)
+            event->testEvent();
+    });
+    return member("var");
+}
+
+PNewValue Driver::setConfig(PNewValue& params)
+{
+    PNewValue cfgMap = params["cfgMap"];
+    if (cfgMap.Type() != V_MAP)
+        return errorValue("cfgMap is not a map");
+    bool wasEnabled = enabledFlag;
+    if (wasEnabled)
+        disable();
+    member("cfg") = keptCopy(cfgMap);
+    saveConfig(params);
+    if (wasEnabled)
+        enable();
+    return Error::OK;
+}
+
+PNewValue Driver::saveConfig(PNewValue&)
+{
+    if (!System::getCanSave() || getName().empty())
+        return Error::ERRROR;
+    if (!toFile(getName() + ".drv")) {
+        std::cerr << "Could not save the configuration of " << getName() << '\n';
+        return Error::ERRROR;
+    }
+    return Error::OK;
+}
+
+bool Driver::toFile(std::string const& folder)
+{
+    if (!System::getCanSave() || !isPlainName(folder))
+        return false;
+    DirHelper dir = System::getDirHelper();
+    if (!dir.changeDir(folder) && !(dir.createDir(folder, 0777) && dir.changeDir(folder)))
+        return false;
+    AtomicFile file;
+    if (!dir.createFile("cfg.dat", file, true))
+        return false;
+    IOCon connection(file.stream());
+    connection.write(static_cast<std::uint32_t>(getUID()));
+    member("cfg").toIOCon(connection);
+    if (connection.writeFailed()) {
+        file.discard();
+        return false;
+    }
+    return file.commit();
+}
+
+PNewValue Driver::reportTo(PNewValue& params)
+{
+    debugLine("REPORT");
+    std::shared_ptr<System> system = System::sys;
+    std::shared_ptr<Message> message = Message::createMessage();
+    (*message)[":receiver.user"] = static_cast<std::string>(params["user"]);
+    (*message)[":receiver.project"] = static_cast<std::string>(params["proj"]);
+    (*message)[":receiver.device"] = static_cast<std::string>(params["device"]);
+    std::string receiver = message->getReceiverString();
+    debugLine("REPORT to " + receiver);
+    if (!system)
+        return PNewValue(0u);
+    if (system->hasRouteTo(receiver))
+        message->erase(":onResponse");
+    else
+        (*message)["onResponse"] = true;
+
+    PNewValue systemCfg = system->member("cfg");
+    std::string deviceKey = static_cast<std::string>(systemCfg["project"]) + "_"
+        + static_cast<std::string>(systemCfg["device"]);
+    (*message)[":result.var"] = member("var").clone();
+    (*message)[":result.driver"] = getName();
+    (*message)["onReceive"] = ":{me.result.var.reportTime=lib.time.getTime(0);dev." + deviceKey + ".drv." + getName()
+        + ".var = me.result.var;}";
+    (*message)["cmd"] = "ReportTo";
+    return PNewValue(system->sendMessage(message, nullptr, false, true));
+}
+
+// Macros, events and stored messages of a driver are not part of this
+// engine yet; their script methods exist so that every driver carries the
+// full method table, and report that they are not available.
+PNewValue Driver::removeMacro(PNewValue&) { return notAvailable(); }
+PNewValue Driver::loadMacro(PNewValue&) { return notAvailable(); }
+PNewValue Driver::addMacro2(PNewValue&) { return notAvailable(); }
+PNewValue Driver::renameMacro(PNewValue&) { return notAvailable(); }
+PNewValue Driver::addEvent(PNewValue&) { return notAvailable(); }
+PNewValue Driver::renameEvent(PNewValue&) { return notAvailable(); }
+PNewValue Driver::loadEvent(PNewValue&) { return notAvailable(); }
+PNewValue Driver::testEvent(PNewValue&) { return notAvailable(); }
+PNewValue Driver::eventEnabled(PNewValue&) { return notAvailable(); }
+PNewValue Driver::removeEvent(PNewValue&) { return notAvailable(); }
+PNewValue Driver::addMessage(PNewValue&) { return notAvailable(); }
+PNewValue Driver::loadMessage(PNewValue&) { return notAvailable(); }
+PNewValue Driver::renameMessage(PNewValue&) { return notAvailable(); }
+PNewValue Driver::removeMessage(PNewValue&) { return notAvailable(); }
 
 } // namespace qv2core

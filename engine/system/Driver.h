@@ -1,23 +1,101 @@
 #pragma once
 
 #include "engine/value/PNewValue.h"
+#include "engine/value/TimedMutex.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace qv2core {
 
-// Base of every driver: a value whose own register is a map holding at
-// least "cfg" (settings) and "var" (run-time state). A driver has no binary
-// form of its own: it travels as the value form of its map.
+// Base of every configurable unit of the engine: the system object, every
+// gate and every device or service driver. A driver is a value whose own
+// register is a constant-key map: "cfg" (settings, saved in the driver's
+// folder), "var" (run-time state), "evt" (events), "env", "driverID", and
+// after init "msg", the script methods and the macros. Once its methods are
+// bound the map is closed to new keys, so scripts change what is there but
+// add nothing.
 //
-// Only what the object forms need exists so far; the driver model (life
-// cycle, script methods, folders) replaces this when it is built.
+// A driver has no binary form of its own: its body is the value form of its
+// map. Drivers are always held by shared pointers.
 class Driver : public PNewValue {
 public:
     Driver();
+    ~Driver() override;
 
-    // The driver's type name, used by the factory and by scripts.
+    // set-up
+    // Reads the stored configuration (one value) into "cfg".
+    virtual bool fromFile(IOCon& config);
+    // Once per driver: defaults, the stored configuration when `config` is
+    // given, and the script methods.
+    virtual void init(IOCon* config);
+    // The type name: the factory's key and a new driver's default name.
     virtual std::string Idf() const = 0;
+    // The periodic work: tests the events; returns a reference to "var".
+    virtual PNewValue update(PNewValue& params);
+    // macros
+    virtual PNewValue removeMacro(PNewValue& params);
+    virtual PNewValue loadMacro(PNewValue& params);
+    virtual PNewValue addMacro2(PNewValue& params);
+    virtual PNewValue renameMacro(PNewValue& params);
+    // events
+    virtual PNewValue addEvent(PNewValue& params);
+    virtual PNewValue renameEvent(PNewValue& params);
+    virtual PNewValue loadEvent(PNewValue& params);
+    virtual PNewValue testEvent(PNewValue& params);
+    // configuration
+    virtual PNewValue setConfig(PNewValue& params);
+    virtual PNewValue saveConfig(PNewValue& params);
+    // events
+    virtual PNewValue eventEnabled(PNewValue& params);
+    virtual PNewValue removeEvent(PNewValue& params);
+    // reporting
+    virtual PNewValue reportTo(PNewValue& params);
+    // switching
+    virtual PNewValue enable();
+    virtual PNewValue disable();
+    // messages
+    virtual PNewValue addMessage(PNewValue& params);
+    virtual PNewValue loadMessage(PNewValue& params);
+    virtual PNewValue renameMessage(PNewValue& params);
+    virtual PNewValue removeMessage(PNewValue& params);
+
+    // Writes the folder `folder` (a plain name, "<name>.drv") of the save
+    // folder: creates it when missing and replaces its "cfg.dat" with the
+    // class UID and the configuration. Other files of the folder stay.
+    bool toFile(std::string const& folder) override;
+
+    // The script method "enabled": switches to the state "boolVal" asks for.
+    PNewValue setMode(PNewValue& params);
+
+    // The key of the driver's entry in the global "drv" map, or the empty
+    // text while it has none. Whoever replaces or erases that entry clears
+    // or moves the name first.
+    std::string const& getName() const { return namePtr ? *namePtr : emptyName; }
+    void setName(std::string const* name) { namePtr = name; }
+    bool getEnabled() const { return enabledFlag; }
+
+    // A reference to a member of the driver's own map; the key must be a
+    // text that lives as long as the driver (the driver map keeps views).
+    // Engine code only: a missing member is added even to a closed map.
+    PNewValue member(std::string_view key);
+
+    static std::string const emptyName;
+
+    // The driver's own lock, for state shared with threads of its own (the
+    // system guards its identity with it). No base operation takes it.
+    TimedMutex accessMutex;
+
+protected:
+    // Shared pointer to this driver (empty when it is not held by one).
+    std::shared_ptr<Driver> self();
+
+    bool initDone = false;
+    bool enabledFlag = false;
+
+private:
+    std::string const* namePtr = nullptr;
 };
 
 } // namespace qv2core

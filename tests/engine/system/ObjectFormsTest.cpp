@@ -151,7 +151,8 @@ TEST_F(ObjectForms, DriversTravelAsTheirMap)
 {
     auto gate = std::make_shared<MQTTGate2>();
     EXPECT_EQ(hex(objectBufferForm(gate)),
-              "0E F0 00 00 19 02 00 00 00 03 00 00 00 63 66 67 19 00 00 00 00 03 00 00 00 76 61 72 19 00 00 00 00");
+              "0E F0 00 00 19 05 00 00 00 03 00 00 00 63 66 67 19 00 00 00 00 08 00 00 00 64 72 69 76 65 72 49 44 05 00 "
+              "03 00 00 00 65 6E 76 16 00 00 00 00 03 00 00 00 65 76 74 19 00 00 00 00 03 00 00 00 76 61 72 19 00 00 00 00");
     auto stub = std::dynamic_pointer_cast<DriverStub>(readStream(objectStreamForm(gate), true));
     ASSERT_TRUE(stub);
     EXPECT_EQ(stub->stubUID, 61454u);

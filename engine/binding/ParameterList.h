@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/value/PNewValue.h"
+
+#include <string_view>
+#include <vector>
+
+namespace qv2core {
+
+// A parameter-list text as native and bound functions publish it: items
+// separated by ",", nothing trimmed, an empty text naming no parameter. An
+// item that begins with "*" passes the caller's storage by reference. The
+// last item collects the remaining arguments into an array when it is longer
+// than three characters and its first "..." ends it; its name then loses the
+// "..." and a leading "*".
+//
+// The names are views into the text, which must outlive the list.
+class ParameterList {
+public:
+    struct Item {
+        std::string_view name;
+        bool byReference = false;
+    };
+
+    explicit ParameterList(std::string_view text);
+
+    std::size_t size() const { return items_.size(); }
+    bool variadic() const { return variadic_; }
+
+    // The map of named parameters for `arguments`, taken by position: a
+    // reference to the register an argument finally stands for (shared
+    // objects not entered) for a by-reference item, else a deep copy. With a
+    // rest item, the arguments from its position on go, the same way, into
+    // an array under its name. Arguments beyond the items of a list without
+    // rest item are not looked at; the caller checks counts first.
+    PNewValue bind(RegList& arguments) const;
+
+private:
+    std::vector<Item> items_;
+    bool variadic_ = false;
+};
+
+// A copy of a parameter that owns everything it holds: references, at any
+// depth, are replaced by deep copies of what they stand for. Whatever a
+// script method keeps beyond its call is made this way, so nothing kept
+// points into the caller's storage (a script variable that ends with its
+// run).
+PNewValue keptCopy(PNewValue const& parameter);
+// The same in place: every reference inside `value` becomes a copy of what it
+// stands for.
+void detachReferences(PNewValue& value);
+
+} // namespace qv2core

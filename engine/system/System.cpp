@@ -1,0 +1,419 @@
+#include "engine/system/System.h"
+
+#include "engine/binding/ObjFunction2.h"
+#include "engine/binding/ParameterList.h"
+#include "engine/script/Error.h"
+#include "engine/script/Function2.h"
+#include "engine/script/IExec.h"
+#include "engine/script/Macro2.h"
+#include "engine/system/Event.h"
+#include "engine/system/Message.h"
+#include "engine/value/DebugLog.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+
+namespace qv2core {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto ScheduleLockTimeout = 50ms;
+constexpr auto IdentityLockTimeout = 500ms;
+
+// Compares two secrets in time that depends only on their lengths, so a
+// caller learns nothing from how long a wrong guess took.
+bool sameSecret(std::string const& a, std::string const& b)
+{
+    std::size_t length = std::max(a.size(), b.size());
+    volatile unsigned char difference = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        difference = difference | static_cast<unsigned char>(x ^ y);
+    }
+    return difference == 0;
+}
+
+std::string dotted(std::uint32_t address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr in{};
+    in.s_addr = address;
+    ::inet_ntop(AF_INET, &in, text, sizeof text);
+    return text;
+}
+
+bool isLoopbackHost(std::uint32_t address)
+{
+    return address == htonl(INADDR_LOOPBACK);
+}
+
+std::string text(PNewValue value)
+{
+    return static_cast<std::string>(value);
+}
+
+PNewValue notAvailable()
+{
+    return errorValue("Not available");
+}
+
+void setGlobal(StrMap& globals, std::string const& name, PNewValue value)
+{
+    PNewValue slot(&globals[name]);
+    slot = std::move(value);
+}
+
+// Stand-in for the value call until the script machine runs values.
+PNewValue runNow(PNewValue& callee)
+{
+    Register& r = callee.Indirect(false);
+    PNewValue args(V_LIST);
+    return r.kind() == K_EXEC ? r.data.exec->execute(args) : PNewValue();
+}
+
+} // namespace
+
+System::System() = default;
+System::~System() = default;
+
+void System::init(IOCon* config)
+{
+    std::shared_ptr<System> shared = std::dynamic_pointer_cast<System>(weak_from_this().lock());
+    if (!shared) {
+        std::cerr << "The system must be held by a shared pointer to start\n";
+        return;
+    }
+
+    globalVals[":drv.sys"] = shared;
+    Register& drv = resolveRegister(globalVals.SMap()["drv"], true);
+    if (drv.kind() == K_MAP)
+        setName(&drv.data.map->find("sys")->first);
+
+    Driver::init(config);
+
+    StrMap& globals = globalVals.SMap();
+    if (!config) {
+        PNewValue cfg = member("cfg");
+        cfg["user"] = "default";
+        cfg["project"] = "morvi";
+        cfg["device"] = "newDevice";
+        cfg["allowStranger"] = false;
+        cfg["qvHub"] = false;
+        setGlobal(globals, "home", PNewValue(V_MAP));
+    }
+    setGlobal(globals, "var", PNewValue(V_MAP));
+
+    PNewValue lib;
+    ConstMap& entries = lib.CMap();
+    entries["log"] = PNewValue(Function2::Create(&System::log, "text")).invalidate();
+    entries["newMessage"] =
+        PNewValue(Function2::Create(static_cast<PNewValue (*)(PNewValue&)>(&Message::createMessage), "")).invalidate();
+    entries["newEvent"] = PNewValue(Function2::Create(&Event::createEvent, "")).invalidate();
+    lib.setClosed(true);
+    setGlobal(globals, "lib", std::move(lib));
+
+    using F = ObjFunction2<System>;
+    using ByParams = PNewValue (System::*)(PNewValue&);
+    F::Create(&System::factoryReset, shared, "withData", "factoryReset");
+    F::Create(&System::driverList, shared, "", "driverList");
+    F::Create(&System::setUserData, shared, "nUser,nProject,nDevice,oldPwd,nPwd", "setUserData");
+    F::Create(&System::loadDriver, shared, "name,uid,permanent", "loadDriver");
+    F::Create(&System::getDriverConfig, shared, "uid", "getDriverConfig");
+    F::Create(&System::removeDriver, shared, "name", "removeDriver");
+    F::Create(&System::renameDriver, shared, "oldName,newName", "renameDriver");
+    F::Create(static_cast<ByParams>(&System::sendMessage), shared, "user,proj,device,msg", "sendMessageTo");
+    F::Create(static_cast<ByParams>(&System::sendMessage), shared, "msg", "sendMessage");
+    F::Create(&System::saveData, shared, "", "saveHome");
+    F::Create(&System::shedule, shared, "toExecute,inMs", "schedule");
+    F::Create(&System::setLogging, shared, "boolVal", "setLogging");
+    F::Create(&System::driversByID, shared, "driverID", "driversByID");
+    F::Create(&System::reportDriversTo, shared, "user,project,device,drivers...", "reportDriversTo");
+
+    Register& own = *this;
+    own.setClosed(false);
+    member("env") = "_";
+    member("var")["enabled"] = true;
+    member("ota") = false;
+    own.setClosed(true);
+
+    F::Create(&System::getIPAddress, shared, "", "getIPAddress");
+    F::Create(&System::setDebugLog, shared, "boolVal", "setDebugLog");
+
+    PNewValue none;
+    update(none);
+    updateAddrHelper();
+    seenIdsSince = SteadyClock::now();
+}
+
+PNewValue System::setConfig(PNewValue& params)
+{
+    PNewValue result = Driver::setConfig(params);
+    updateAddrHelper();
+    return result;
+}
+
+PNewValue System::disable()
+{
+    return Error::OK;
+}
+
+// ------------------------------------------------------------------ identity
+
+PNewValue System::update(PNewValue&)
+{
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (lock.try_lock_for(IdentityLockTimeout)) {
+        PNewValue cfg = member("cfg");
+        identity.user = text(cfg["user"]);
+        identity.project = text(cfg["project"]);
+        identity.device = text(cfg["device"]);
+    }
+    return PNewValue();
+}
+
+void System::updateAddrHelper()
+{
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(IdentityLockTimeout))
+        return;
+    ownAddress = identity.address();
+    debugLine("Address is " + ownAddress);
+}
+
+bool System::getUserData(UserData& out)
+{
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(IdentityLockTimeout))
+        return false;
+    out = identity;
+    return true;
+}
+
+std::string System::getOwnAddress()
+{
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(IdentityLockTimeout))
+        return {};
+    return ownAddress;
+}
+
+PNewValue System::setUserData(PNewValue& params)
+{
+    if (!sameSecret(text(params["oldPwd"]), password))
+        return errorValue("Wrong Pwd", 3);
+    PNewValue cfg = member("cfg");
+    cfg["user"] = text(params["nUser"]);
+    password = text(params["nPwd"]);
+    cfg["project"] = text(params["nProject"]);
+    cfg["device"] = text(params["nDevice"]);
+    update(params);
+    updateAddrHelper();
+    saveConfig(params);
+    return Error::OK;
+}
+
+bool System::hasRouteTo(std::string const&) const
+{
+    return false;
+}
+
+std::string System::freeMemStr()
+{
+    return getMem ? std::to_string(getMem()) : "?";
+}
+
+// ------------------------------------------------------- host information
+
+std::set<std::uint32_t> System::getIPs(bool broadcast)
+{
+    std::set<std::uint32_t> addresses;
+    std::vector<InterfaceAddress> list;
+    std::shared_ptr<NetInfo const> provider = netInfo;
+    if (!provider || !provider->addresses(list))
+        return addresses;
+    for (InterfaceAddress const& entry : list) {
+        if (isLoopbackHost(entry.address))
+            continue;
+        if (!broadcast)
+            addresses.insert(entry.address);
+        else if (entry.netmask)
+            addresses.insert((entry.address & *entry.netmask) | ~*entry.netmask);
+    }
+    return addresses;
+}
+
+PNewValue System::getIPAddress(PNewValue&)
+{
+    std::string address = "0.0.0.0";
+    std::vector<InterfaceAddress> list;
+    std::shared_ptr<NetInfo const> provider = netInfo;
+    if (!provider || !provider->addresses(list))
+        return PNewValue(address);
+    for (InterfaceAddress const& entry : list) {
+        address = dotted(entry.address);
+        if (!isLoopbackHost(entry.address))
+            break;
+    }
+    return PNewValue(address);
+}
+
+// ------------------------------------------------------------------ logging
+
+PNewValue System::log(PNewValue& params)
+{
+    if (debugLog.load(std::memory_order_relaxed)) {
+        std::ostringstream line;
+        line << params["text"] << '\n';
+        std::clog << line.str();
+    }
+    return PNewValue();
+}
+
+PNewValue System::setLogging(PNewValue& params)
+{
+    if (static_cast<bool>(params["boolVal"]))
+        std::clog.clear();
+    else
+        std::clog.setstate(std::ios::failbit);
+    return Error::OK;
+}
+
+PNewValue System::setDebugLog(PNewValue& params)
+{
+    debugLog.store(static_cast<bool>(params["boolVal"]), std::memory_order_relaxed);
+    return Error::OK;
+}
+
+// ---------------------------------------------------------------- schedule
+
+PNewValue System::shedule(PNewValue& params)
+{
+    auto inMs = static_cast<std::uint64_t>(params["inMs"]);
+    params.erase("inMs");
+    if (scheduleHelper(params, inMs))
+        return Error::OK;
+    return errorValue("toExecute is not executable");
+}
+
+bool System::scheduleHelper(PNewValue& entry, std::uint64_t inMs, TimePoint* due)
+{
+    debugLine("Sheduling in " + std::to_string(inMs));
+    TimePoint now = SteadyClock::now();
+    PNewValue toExecute = entry["toExecute"];
+    if (!toExecute.isExecutable() && !std::dynamic_pointer_cast<Macro2>(toExecute.heldObject())) {
+        debugLine("not makro");
+        debugLine("type is" + std::to_string(static_cast<int>(toExecute.Type())));
+        debugLine("Not executable");
+        return false;
+    }
+    // A delay past the clock's range (a negative script number read as
+    // unsigned) is refused rather than wrapped into the past.
+    auto room = std::chrono::duration_cast<std::chrono::milliseconds>(TimePoint::max() - now).count();
+    if (inMs >= static_cast<std::uint64_t>(room))
+        return false;
+    TimePoint at = now + std::chrono::milliseconds(inMs);
+
+    // What is kept must not point into the caller's storage.
+    PNewValue kept(std::move(entry));
+    detachReferences(kept);
+
+    std::unique_lock lock(scheduleLock, std::defer_lock);
+    if (!lock.try_lock_for(ScheduleLockTimeout)) {
+        entry = std::move(kept);
+        return false;
+    }
+    while (scheduleMap.count(at))
+        at += 1ms;
+    if (due)
+        *due = at;
+    scheduleMap.emplace(at, std::move(kept));
+    scheduleCount.store(scheduleMap.size(), std::memory_order_release);
+    return true;
+}
+
+long long System::getSheduledExec()
+{
+    bool started = false;
+    return startDueEntry(started);
+}
+
+long long System::startDueEntry(bool& started)
+{
+    started = false;
+    if (scheduleCount.load(std::memory_order_acquire) == 0)
+        return -1;
+    PNewValue entry;
+    {
+        std::unique_lock lock(scheduleLock, std::defer_lock);
+        if (!lock.try_lock_for(ScheduleLockTimeout))
+            return 50;
+        if (scheduleMap.empty())
+            return -1;
+        auto first = scheduleMap.begin();
+        TimePoint now = SteadyClock::now();
+        if (first->first > now)
+            return std::chrono::duration_cast<std::chrono::milliseconds>(first->first - now).count();
+        entry = std::move(first->second);
+        scheduleMap.erase(first);
+        scheduleCount.store(scheduleMap.size(), std::memory_order_release);
+    }
+
+    PNewValue toExecute(std::move(entry.SMap()["toExecute"]));
+    bool compiled = toExecute.Type() == V_BINEXEC;
+    PNewValue handle = runNow(toExecute);
+    started = true;
+    if (compiled && handle.isNumeric())
+        scheduledRuns.insert(static_cast<std::uint16_t>(handle));
+
+    std::unique_lock lock(scheduleLock, std::defer_lock);
+    if (!lock.try_lock_for(ScheduleLockTimeout))
+        return 50;
+    if (scheduleMap.empty())
+        return -1;
+    TimePoint now = SteadyClock::now();
+    TimePoint next = scheduleMap.begin()->first;
+    return next <= now ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+}
+
+void System::mainTask()
+{
+    // An entry due within the next millisecond also reads 0; it waits for
+    // the next pass rather than being waited for here.
+    bool started = true;
+    while (started && startDueEntry(started) == 0) {
+    }
+}
+
+void System::startDriverTimer(std::shared_ptr<Driver> const&) {}
+void System::driverNeedUpdate(std::shared_ptr<Driver> const&) {}
+
+// ------------------------------------------------------------------ pending
+
+// Messages, driver management and persistence of the save folder are not part
+// of this engine yet: no message can be sent, and their script methods
+// report that they are not available.
+unsigned int System::sendMessage(std::shared_ptr<Message> const&, std::shared_ptr<Driver> const&, bool, bool)
+{
+    return 0;
+}
+
+PNewValue System::factoryReset(PNewValue&) { return notAvailable(); }
+PNewValue System::driverList(PNewValue&) { return notAvailable(); }
+PNewValue System::loadDriver(PNewValue&) { return notAvailable(); }
+PNewValue System::getDriverConfig(PNewValue&) { return notAvailable(); }
+PNewValue System::removeDriver(PNewValue&) { return notAvailable(); }
+PNewValue System::renameDriver(PNewValue&) { return notAvailable(); }
+PNewValue System::sendMessage(PNewValue&) { return notAvailable(); }
+PNewValue System::sendResponse(PNewValue&) { return notAvailable(); }
+PNewValue System::saveData(PNewValue&) { return notAvailable(); }
+PNewValue System::driversByID(PNewValue&) { return notAvailable(); }
+PNewValue System::reportDriversTo(PNewValue&) { return notAvailable(); }
+
+} // namespace qv2core
