@@ -365,7 +365,9 @@ long long System::startDueEntry(bool& started)
         scheduleCount.store(scheduleMap.size(), std::memory_order_release);
     }
 
-    PNewValue toExecute(std::move(entry.SMap()["toExecute"]));
+    Register& slot = entry.SMap()["toExecute"];
+    PNewValue toExecute(static_cast<Register const&>(slot)); // adopts what the entry held
+    slot = Register();
     bool compiled = toExecute.Type() == V_BINEXEC;
     PNewValue handle = runNow(toExecute);
     started = true;

@@ -1,0 +1,41 @@
+#include "engine/system/SecretRedaction.h"
+#include "tests/support/ValueBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+std::string printed(PNewValue const& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+TEST(SecretRedaction, HidesSecretSettingsAtAnyDepthAndLeavesTheOriginal)
+{
+    PNewValue params = mapOf({{"nUser", PNewValue("anna")},
+                              {"oldPwd", PNewValue("hunter2")},
+                              {"cfgMap", mapOf({{"keyPassword", PNewValue("k")},
+                                                {"host", PNewValue("broker")},
+                                                {"list", arrayOf({mapOf({{"apiKey", PNewValue("a")}})})}})},
+                              {"Token", PNewValue(12)}});
+    std::string redacted = printed(redactSecrets(params));
+    for (char const* secret : {"hunter2", "\"k\"", "\"a\"", "12"})
+        EXPECT_EQ(redacted.find(secret), std::string::npos) << secret;
+    EXPECT_NE(redacted.find("anna"), std::string::npos);
+    EXPECT_NE(redacted.find("broker"), std::string::npos);
+    EXPECT_EQ(static_cast<std::string>(params["oldPwd"]), "hunter2");
+
+    for (char const* key : {"password", "nPwd", "accessToken", "clientSecret", "keyFile"})
+        EXPECT_TRUE(isSecretKey(key)) << key;
+    for (char const* key : {"user", "port", "device", "qvHub"})
+        EXPECT_FALSE(isSecretKey(key)) << key;
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "tests/support/TestEngine.h"
+
+#include "engine/value/Value2.h"
+
+#include <arpa/inet.h>
+
+namespace qvtest {
+
+using namespace qv2core;
+
+unsigned int TestSystem::sendMessage(std::shared_ptr<Message> const& message, std::shared_ptr<Driver> const&, bool,
+                                     bool)
+{
+    sent.push_back(message);
+    return static_cast<unsigned int>(sent.size());
+}
+
+bool FixedNetInfo::addresses(std::vector<InterfaceAddress>& out) const
+{
+    if (fails)
+        return false;
+    out = list;
+    return true;
+}
+
+PNewValue callMethod(PNewValue& object, std::string const& name, std::vector<PNewValue> const& arguments)
+{
+    PNewValue method = object[name];
+    Register& element = method.Indirect(false);
+    if (element.kind() != K_EXEC)
+        return PNewValue();
+    PNewValue list(V_LIST);
+    for (PNewValue const& argument : arguments)
+        RegisterCopy(list.List().emplace_back(), const_cast<PNewValue&>(argument));
+    return element.data.exec->execute(list);
+}
+
+std::uint32_t ipv4(char const* dotted)
+{
+    in_addr address{};
+    ::inet_pton(AF_INET, dotted, &address);
+    return address.s_addr;
+}
+
+TestEngine::TestEngine()
+{
+    System::netInfo = std::make_shared<FixedNetInfo>(
+        std::vector<InterfaceAddress>{{ipv4("127.0.0.1"), ipv4("255.0.0.0")}});
+    System::savePath = saveFolder.path();
+    System::dh = DirHelper::Create(saveFolder.path());
+    System::canSave = true;
+    system = std::make_shared<TestSystem>();
+    System::sys = system;
+    system->init(nullptr);
+}
+
+TestEngine::~TestEngine()
+{
+    PNewValue drivers = System::globalVals["drv"];
+    if (drivers.Type() == V_MAP) {
+        for (auto& [name, slot] : drivers.SMap()) {
+            auto driver = std::dynamic_pointer_cast<Driver>(PNewValue(&slot).heldObject());
+            if (driver && driver->getEnabled())
+                driver->disable();
+        }
+    }
+    System::sys.reset();
+    System::globalVals = PNewValue(V_MAP);
+    System::canSave = false;
+    System::savePath.clear();
+    System::dh = DirHelper();
+    System::netInfo = std::make_shared<NetInfo>();
+}
+
+PNewValue TestEngine::global(std::string const& path)
+{
+    return System::globalVals[path];
+}
+
+void TestEngine::enter(std::string const& name, std::shared_ptr<Driver> const& driver)
+{
+    driver->init(nullptr);
+    StrMap& drivers = System::globalVals["drv"].SMap();
+    auto [entry, added] = drivers.try_emplace(name);
+    PNewValue slot(&entry->second);
+    slot = driver;
+    driver->setName(&entry->first);
+}
+
+} // namespace qvtest

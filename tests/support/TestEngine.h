@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/system/Driver.h"
+#include "engine/system/Message.h"
+#include "engine/system/NetInfo.h"
+#include "engine/system/System.h"
+#include "tests/support/TempDir.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// The system of a test engine: no standard drivers, and messages handed to
+// it are kept for the test instead of being sent.
+class TestSystem : public qv2core::System {
+public:
+    void initStdSystem() override {}
+    unsigned int sendMessage(std::shared_ptr<qv2core::Message> const& message,
+                             std::shared_ptr<qv2core::Driver> const& skipGate, bool copy, bool newId) override;
+    using qv2core::System::sendMessage;
+    using qv2core::System::scheduleLock;
+    using qv2core::System::scheduleMap;
+
+    std::vector<std::shared_ptr<qv2core::Message>> sent;
+};
+
+// A plain driver for tests.
+class TestDriver : public qv2core::Driver {
+public:
+    std::string Idf() const override { return "testdriver"; }
+};
+
+// Host addresses a test decides; nothing of the real host shows.
+class FixedNetInfo : public qv2core::NetInfo {
+public:
+    explicit FixedNetInfo(std::vector<qv2core::InterfaceAddress> list, bool fails = false)
+        : list(std::move(list)), fails(fails)
+    {
+    }
+    bool addresses(std::vector<qv2core::InterfaceAddress>& out) const override;
+
+    std::vector<qv2core::InterfaceAddress> list;
+    bool fails;
+};
+
+// Calls the script method `name` of `object` the way a script does: with a
+// list of the arguments.
+qv2core::PNewValue callMethod(qv2core::PNewValue& object, std::string const& name,
+                              std::vector<qv2core::PNewValue> const& arguments = {});
+
+// An IPv4 address in network byte order from its dotted text.
+std::uint32_t ipv4(char const* dotted);
+
+// A running test engine on a private save folder: the system is made,
+// installed and initialised fresh; the host's addresses are only loopback.
+// At the end the drivers are disabled and the engine's statics are reset.
+class TestEngine {
+public:
+    TestEngine();
+    ~TestEngine();
+    TestEngine(TestEngine const&) = delete;
+    TestEngine& operator=(TestEngine const&) = delete;
+
+    // Initialises the driver and enters it as drv.<name>, named.
+    template <class D = TestDriver>
+    std::shared_ptr<D> addDriver(std::string const& name)
+    {
+        auto driver = std::make_shared<D>();
+        enter(name, driver);
+        return driver;
+    }
+
+    // A value of the global namespace, by ":" path.
+    qv2core::PNewValue global(std::string const& path);
+
+    TempDir saveFolder;
+    std::shared_ptr<TestSystem> system;
+
+private:
+    void enter(std::string const& name, std::shared_ptr<qv2core::Driver> const& driver);
+};
+
+} // namespace qvtest
