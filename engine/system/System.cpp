@@ -6,6 +6,9 @@
 #include "engine/script/Function2.h"
 #include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
+#include "engine/script/MathLib.h"
+#include "engine/script/StringLib.h"
+#include "engine/script/TimeLib.h"
 #include "engine/system/Event.h"
 #include "engine/system/Message.h"
 #include "engine/value/DebugLog.h"
@@ -116,6 +119,10 @@ void System::init(IOCon* config)
     entries["newMessage"] =
         PNewValue(Function2::Create(static_cast<PNewValue (*)(PNewValue&)>(&Message::createMessage), "")).invalidate();
     entries["newEvent"] = PNewValue(Function2::Create(&Event::createEvent, "")).invalidate();
+    PNewValue unused;
+    entries["str"] = StringLib::initStringLib(unused).invalidate();
+    entries["math"] = MathLib::initMathLib(unused).invalidate();
+    entries["time"] = TimeLib::initTimeLib(unused).invalidate();
     lib.setClosed(true);
     setGlobal(globals, "lib", std::move(lib));
 

@@ -74,9 +74,11 @@ TEST(SystemInit, AFreshSystemBuildsTheGlobalNamespace)
     EXPECT_EQ(printed(engine.global("var")), printed(PNewValue(V_MAP)));
 
     PNewValue lib = engine.global("lib");
-    EXPECT_EQ(keysOf(lib), (std::set<std::string>{"log", "newEvent", "newMessage"}));
+    EXPECT_EQ(keysOf(lib), (std::set<std::string>{"log", "math", "newEvent", "newMessage", "str", "time"}));
     EXPECT_TRUE(lib.Indirect(true).isClosed());
     EXPECT_EQ(printed(lib["log"]), "(text)");
+    EXPECT_EQ(printed(lib["newMessage"]), "()");
+    EXPECT_EQ(lib[":math.sqrt"].Type(), V_FUNCTION);
 
     TestSystem& sys = *engine.system;
     EXPECT_EQ(printed(sys["cfg"]), printed(mapOf({{"allowStranger", PNewValue(false)},
