@@ -35,11 +35,6 @@ void forEachEvent(PNewValue events, Visit visit)
         visit(key, std::dynamic_pointer_cast<Event>(PNewValue(&entry).heldObject()));
 }
 
-PNewValue notAvailable()
-{
-    return errorValue("Not available");
-}
-
 } // namespace
 
 std::string const Driver::emptyName;
@@ -67,6 +62,11 @@ PNewValue Driver::member(std::string_view key)
 std::shared_ptr<Driver> Driver::self()
 {
     return std::dynamic_pointer_cast<Driver>(weak_from_this().lock());
+}
+
+PNewValue Driver::notAvailable()
+{
+    return errorValue("Not available");
 }
 
 bool Driver::fromFile(IOCon& config)

@@ -90,6 +90,8 @@ public:
 protected:
     // Shared pointer to this driver (empty when it is not held by one).
     std::shared_ptr<Driver> self();
+    // The answer of a script method whose work this engine does not do yet.
+    static PNewValue notAvailable();
 
     bool initDone = false;
     bool enabledFlag = false;

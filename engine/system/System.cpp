@@ -62,11 +62,6 @@ std::string text(PNewValue value)
     return static_cast<std::string>(value);
 }
 
-PNewValue notAvailable()
-{
-    return errorValue("Not available");
-}
-
 void setGlobal(StrMap& globals, std::string const& name, PNewValue value)
 {
     PNewValue slot(&globals[name]);

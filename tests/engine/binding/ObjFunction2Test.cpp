@@ -3,6 +3,7 @@
 #include "tests/engine/value/LogCapture.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/ValueBuilders.h"
+#include "tests/support/ValueInspect.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
@@ -51,13 +52,6 @@ public:
 };
 
 using Bound = ObjFunction2<Probe>;
-
-std::string printed(PNewValue const& value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
 
 struct Call {
     char const* params;

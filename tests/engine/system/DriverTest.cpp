@@ -6,6 +6,7 @@
 #include "engine/system/RegisterLib.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
+#include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,6 @@ using namespace qv2core;
 using namespace qvtest;
 
 namespace {
-
-std::string printed(PNewValue const& value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-std::set<std::string> keysOf(PNewValue& value)
-{
-    std::set<std::string> keys;
-    Register& own = value.Indirect(true);
-    if (own.kind() == K_CMAP)
-        for (auto const& entry : *own.data.cmap)
-            keys.insert(std::string(entry.first));
-    if (own.kind() == K_MAP)
-        for (auto const& entry : *own.data.map)
-            keys.insert(entry.first);
-    return keys;
-}
 
 std::string fileBytes(std::string const& path)
 {

@@ -3,6 +3,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
+#include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,6 @@ PNewValue runC(PNewValue&)
 {
     ran.push_back("C");
     return PNewValue();
-}
-
-std::string printed(PNewValue const& value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
 }
 
 class Schedule : public ::testing::Test {

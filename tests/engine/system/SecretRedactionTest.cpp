@@ -1,5 +1,6 @@
 #include "engine/system/SecretRedaction.h"
 #include "tests/support/ValueBuilders.h"
+#include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@ using namespace qv2core;
 using namespace qvtest;
 
 namespace {
-
-std::string printed(PNewValue const& value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
 
 TEST(SecretRedaction, HidesSecretSettingsAtAnyDepthAndLeavesTheOriginal)
 {

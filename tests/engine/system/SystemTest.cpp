@@ -5,6 +5,7 @@
 #include "tests/engine/value/LogCapture.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
+#include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,9 @@ using namespace qvtest;
 
 namespace {
 
-std::string printed(PNewValue const& value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
 std::string text(PNewValue value)
 {
     return static_cast<std::string>(value);
-}
-
-std::set<std::string> keysOf(PNewValue value)
-{
-    std::set<std::string> keys;
-    Register& own = value.Indirect(true);
-    if (own.kind() == K_CMAP)
-        for (auto const& entry : *own.data.cmap)
-            keys.insert(std::string(entry.first));
-    if (own.kind() == K_MAP)
-        for (auto const& entry : *own.data.map)
-            keys.insert(entry.first);
-    return keys;
 }
 
 std::map<std::string, std::string> const systemMethods = {

@@ -1,0 +1,34 @@
+#pragma once
+
+// Looking at values in tests: their printed form and the keys of a map.
+
+#include "engine/value/PNewValue.h"
+
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace qvtest {
+
+inline std::string printed(qv2core::PNewValue const& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// The keys of the map a value stands for, constant-key maps included.
+inline std::set<std::string> keysOf(qv2core::PNewValue value)
+{
+    std::set<std::string> keys;
+    qv2core::Register& own = value.Indirect(true);
+    if (own.kind() == qv2core::K_CMAP)
+        for (auto const& entry : *own.data.cmap)
+            keys.insert(std::string(entry.first));
+    if (own.kind() == qv2core::K_MAP)
+        for (auto const& entry : *own.data.map)
+            keys.insert(entry.first);
+    return keys;
+}
+
+} // namespace qvtest
