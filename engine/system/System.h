@@ -96,7 +96,11 @@ public:
     static PNewValue log(PNewValue& params);
 
     // Run bookkeeping
-    void setCodeExecuted() { codeExecuted.store(true, std::memory_order_relaxed); }
+    System& setCodeExecuted()
+    {
+        codeExecuted.store(true, std::memory_order_relaxed);
+        return *this;
+    }
     // Returns the mark and clears it.
     bool getCodeExecuted() { return codeExecuted.exchange(false, std::memory_order_relaxed); }
     // Run handles of scheduled programs not yet collected.

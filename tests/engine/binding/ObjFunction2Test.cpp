@@ -208,9 +208,11 @@ TEST(ObjFunction2, NamedMethodsShareTheClassTableAndCloseTheMap)
     (*first)[":data.inner"] = 5;
     EXPECT_EQ(static_cast<int>((*first)[":data.inner"]), 5);
 
-    // A second binding of the name replaces the entry, not the table.
+    // A second binding of the name replaces the entry (freeing the first
+    // bound value), not the table.
+    Bound::Header const* header = one->getHeader();
     Bound* again = Bound::Create(&Probe::assign, first, "z", "shared");
-    EXPECT_EQ(again->getHeader(), one->getHeader());
+    EXPECT_EQ(again->getHeader(), header);
     EXPECT_EQ((*first)["shared"].Indirect(false).data.exec, again);
 }
 
