@@ -9,6 +9,7 @@
 #include "engine/script/MathLib.h"
 #include "engine/script/StringLib.h"
 #include "engine/script/TimeLib.h"
+#include "engine/script/ValLib.h"
 #include "engine/system/Event.h"
 #include "engine/system/Message.h"
 #include "engine/value/DebugLog.h"
@@ -117,6 +118,7 @@ void System::init(IOCon* config)
     PNewValue unused;
     entries["str"] = StringLib::initStringLib(unused).invalidate();
     entries["math"] = MathLib::initMathLib(unused).invalidate();
+    entries["val"] = ValLib::initValLib(unused).invalidate();
     entries["time"] = TimeLib::initTimeLib(unused).invalidate();
     lib.setClosed(true);
     setGlobal(globals, "lib", std::move(lib));

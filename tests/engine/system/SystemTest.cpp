@@ -55,7 +55,7 @@ TEST(SystemInit, AFreshSystemBuildsTheGlobalNamespace)
     EXPECT_EQ(printed(engine.global("var")), printed(PNewValue(V_MAP)));
 
     PNewValue lib = engine.global("lib");
-    EXPECT_EQ(keysOf(lib), (std::set<std::string>{"log", "math", "newEvent", "newMessage", "str", "time"}));
+    EXPECT_EQ(keysOf(lib), (std::set<std::string>{"log", "math", "newEvent", "newMessage", "str", "time", "val"}));
     EXPECT_TRUE(lib.Indirect(true).isClosed());
     EXPECT_EQ(printed(lib["log"]), "(text)");
     EXPECT_EQ(printed(lib["newMessage"]), "()");
