@@ -7,6 +7,7 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -43,6 +44,21 @@ qv2core::PNewValue callLibrary(qv2core::PNewValue& library, char const* name, Ar
 inline std::string text(qv2core::PNewValue const& value)
 {
     return static_cast<std::string>(value);
+}
+
+// Name to print form of every function of a library, which must be a
+// constant map closed to new keys; empty when it is not.
+inline std::map<std::string, std::string> libraryFunctions(qv2core::PNewValue& library)
+{
+    std::map<std::string, std::string> functions;
+    if (library.Indirect(false).kind() != qv2core::K_CMAP || !library.isClosed())
+        return functions;
+    for (auto& [name, function] : library.CMap()) {
+        qv2core::PNewValue element(&function);
+        functions[std::string(name)] =
+            element.Type() == qv2core::V_FUNCTION ? text(element) : "not a function: " + text(element);
+    }
+    return functions;
 }
 
 } // namespace qvtest

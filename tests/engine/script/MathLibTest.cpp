@@ -41,16 +41,22 @@ void expectSame(double actual, double expected)
 
 TEST_F(MathLibTest, LibraryIsAClosedMapOfNativeFunctions)
 {
-    EXPECT_EQ(math.Indirect(false).kind(), K_CMAP);
-    EXPECT_TRUE(math.isClosed());
-    std::set<std::string> names;
-    for (auto& [name, function] : math.CMap()) {
-        names.insert(std::string(name));
-        EXPECT_EQ(PNewValue(&function).Type(), V_FUNCTION) << name;
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"random", "sqrt", "abs", "cos", "acos", "sin", "asin", "tan", "atan",
-                                            "max", "min", "pow", "root", "log"}));
-    EXPECT_EQ(text(math["pow"]), "(base,exponent)");
+    EXPECT_EQ(libraryFunctions(math), (std::map<std::string, std::string>{
+                                          {"random", "(min,max)"},
+                                          {"sqrt", "(number)"},
+                                          {"abs", "(number)"},
+                                          {"cos", "(number)"},
+                                          {"acos", "(number)"},
+                                          {"sin", "(number)"},
+                                          {"asin", "(number)"},
+                                          {"tan", "(number)"},
+                                          {"atan", "(number)"},
+                                          {"max", "(values...)"},
+                                          {"min", "(values...)"},
+                                          {"pow", "(base,exponent)"},
+                                          {"root", "(radicant,degree)"},
+                                          {"log", "(value,base)"},
+                                      }));
     EXPECT_EQ(math[std::string("other")].Type(), V_ERROR);
     EXPECT_FALSE(math.contains("other"));
 }

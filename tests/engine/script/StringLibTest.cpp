@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
 #include <vector>
 
 using namespace qv2core;
@@ -21,13 +21,12 @@ protected:
 
 TEST_F(StringLibTest, LibraryIsAClosedMapOfNativeFunctions)
 {
-    EXPECT_EQ(str.Indirect(false).kind(), K_CMAP);
-    EXPECT_TRUE(str.isClosed());
-    std::set<std::string> names;
-    for (auto& [name, function] : str.CMap())
-        names.insert(std::string(name) + text(PNewValue(&function)));
-    EXPECT_EQ(names, (std::set<std::string>{"substring(*str,begin,end)", "find(*str,toFind,index)", "length(*str)",
-                                            "fillWith(*str,values...)"}));
+    EXPECT_EQ(libraryFunctions(str), (std::map<std::string, std::string>{
+                                         {"substring", "(*str,begin,end)"},
+                                         {"find", "(*str,toFind,index)"},
+                                         {"length", "(*str)"},
+                                         {"fillWith", "(*str,values...)"},
+                                     }));
 }
 
 TEST_F(StringLibTest, Substring)

@@ -27,11 +27,8 @@ protected:
 
 TEST_F(TimeLibTest, LibraryIsAClosedMapOfNativeFunctions)
 {
-    EXPECT_TRUE(time.isClosed());
-    std::set<std::string> names;
-    for (auto& [name, function] : time.CMap())
-        names.insert(std::string(name) + text(PNewValue(&function)));
-    EXPECT_EQ(names, (std::set<std::string>{"getTime(type)", "millisToTime(millis)"}));
+    EXPECT_EQ(libraryFunctions(time),
+              (std::map<std::string, std::string>{{"getTime", "(type)"}, {"millisToTime", "(millis)"}}));
 }
 
 TEST_F(TimeLibTest, GetTimeCountsTheSteadyClockInItsUnit)

@@ -56,12 +56,7 @@ std::string fileContent(std::string const& path)
 
 TEST_F(ValLibTest, LibraryIsAClosedMapOfNativeFunctions)
 {
-    EXPECT_EQ(val.Indirect(false).kind(), K_CMAP);
-    EXPECT_TRUE(val.isClosed());
-    std::map<std::string, std::string> functions;
-    for (auto& [name, function] : val.CMap())
-        functions[std::string(name)] = text(PNewValue(&function));
-    EXPECT_EQ(functions, (std::map<std::string, std::string>{
+    EXPECT_EQ(libraryFunctions(val), (std::map<std::string, std::string>{
                              {"reset", "(*val)"},
                              {"erase", "(*val,name)"},
                              {"contains", "(*val,name)"},
