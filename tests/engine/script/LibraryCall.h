@@ -6,6 +6,7 @@
 
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
+#include "tests/support/ValueInspect.h"
 
 #include <map>
 #include <string>
@@ -41,11 +42,6 @@ qv2core::PNewValue callLibrary(qv2core::PNewValue& library, char const* name, Ar
     return callWithList(library, name, std::move(list));
 }
 
-inline std::string text(qv2core::PNewValue const& value)
-{
-    return static_cast<std::string>(value);
-}
-
 // Name to print form of every function of a library, which must be a
 // constant map closed to new keys; empty when it is not.
 inline std::map<std::string, std::string> libraryFunctions(qv2core::PNewValue& library)
@@ -56,7 +52,7 @@ inline std::map<std::string, std::string> libraryFunctions(qv2core::PNewValue& l
     for (auto& [name, function] : library.CMap()) {
         qv2core::PNewValue element(&function);
         functions[std::string(name)] =
-            element.Type() == qv2core::V_FUNCTION ? text(element) : "not a function: " + text(element);
+            element.Type() == qv2core::V_FUNCTION ? printed(element) : "not a function: " + printed(element);
     }
     return functions;
 }

@@ -21,7 +21,7 @@ protected:
 
     double number(PNewValue const& result)
     {
-        EXPECT_EQ(result.Indirect(false).kind(), K_DOUBLE) << text(result);
+        EXPECT_EQ(result.Indirect(false).kind(), K_DOUBLE) << printed(result);
         return static_cast<double>(result);
     }
 };
@@ -76,7 +76,7 @@ TEST_F(MathLibTest, OneArgumentFunctions)
         {"sqrt", "abc", 0.0},            {"abs", true, 1.0},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " of " + text(c.argument));
+        SCOPED_TRACE(std::string(c.name) + " of " + printed(c.argument));
         expectSame(number(callLibrary(math, c.name, c.argument)), c.expected);
     }
 }
@@ -99,9 +99,9 @@ TEST_F(MathLibTest, PowerRootAndLogarithm)
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.first) + " " + std::to_string(c.second));
         expectSame(number(callLibrary(math, c.name, c.first, c.second)), c.expected);
     }
-    EXPECT_EQ(text(callLibrary(math, "log", -1, 10)), "ErrorCode:2(only supported for positive numbers)");
-    EXPECT_EQ(text(callLibrary(math, "pow", 2)), "ErrorCode:2(Wrong number of params)");
-    EXPECT_EQ(text(callLibrary(math, "sqrt", 1, 2)), "ErrorCode:2(Wrong number of params)");
+    EXPECT_EQ(printed(callLibrary(math, "log", -1, 10)), "ErrorCode:2(only supported for positive numbers)");
+    EXPECT_EQ(printed(callLibrary(math, "pow", 2)), "ErrorCode:2(Wrong number of params)");
+    EXPECT_EQ(printed(callLibrary(math, "sqrt", 1, 2)), "ErrorCode:2(Wrong number of params)");
 }
 
 TEST_F(MathLibTest, MaxAndMinGiveIndexAndValueOfTheFirstExtreme)
@@ -125,7 +125,7 @@ TEST_F(MathLibTest, MaxAndMinGiveIndexAndValueOfTheFirstExtreme)
         {"max", listOf({mapOf({{":k", 1}})}), ":k", "1"},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " of " + text(c.arguments));
+        SCOPED_TRACE(std::string(c.name) + " of " + printed(c.arguments));
         PNewValue result = callWithList(math, c.name, c.arguments);
         ASSERT_EQ(result.Type(), V_MAP);
         EXPECT_EQ(result.Size(), 2u);
@@ -135,20 +135,20 @@ TEST_F(MathLibTest, MaxAndMinGiveIndexAndValueOfTheFirstExtreme)
             EXPECT_EQ(static_cast<long long>(index), std::stoll(c.index, nullptr, 16));
         } else {
             EXPECT_EQ(index.Type(), V_STRING);
-            EXPECT_EQ(text(index), c.index);
+            EXPECT_EQ(printed(index), c.index);
         }
-        EXPECT_EQ(text(result["value"]), c.value);
+        EXPECT_EQ(printed(result["value"]), c.value);
     }
 }
 
 TEST_F(MathLibTest, MaxOfNoContainerIsEmpty)
 {
     for (PNewValue argument : {PNewValue(5), PNewValue("abc"), PNewValue(V_ARRAY), PNewValue(V_MAP)}) {
-        SCOPED_TRACE(text(argument));
+        SCOPED_TRACE(printed(argument));
         EXPECT_EQ(callLibrary(math, "max", argument).Type(), V_NONE);
         EXPECT_EQ(callLibrary(math, "min", argument).Type(), V_NONE);
     }
-    EXPECT_EQ(text(callLibrary(math, "max")), "ErrorCode:2(Wrong number of params)");
+    EXPECT_EQ(printed(callLibrary(math, "max")), "ErrorCode:2(Wrong number of params)");
 }
 
 TEST_F(MathLibTest, MaxCopiesTheFoundValue)
@@ -157,8 +157,8 @@ TEST_F(MathLibTest, MaxCopiesTheFoundValue)
     PNewValue container = arrayOf({inner, arrayOf({0})});
     PNewValue result = callLibrary(math, "max", &container);
     result["value"][0LL] = 7;
-    EXPECT_EQ(text(container[0LL][0LL]), "1");
-    EXPECT_EQ(text(result["value"][0LL]), "7");
+    EXPECT_EQ(printed(container[0LL][0LL]), "1");
+    EXPECT_EQ(printed(result["value"][0LL]), "7");
 }
 
 TEST_F(MathLibTest, RandomStaysWithinItsBoundsInEitherOrder)

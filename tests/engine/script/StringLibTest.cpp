@@ -44,10 +44,10 @@ TEST_F(StringLibTest, Substring)
         {"", 0, 0, ""},           {12345, 1, 3, "23"},       {plainText(":abc"), 0, 2, ":a"},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(text(c.str) + " " + text(c.begin) + " " + text(c.end));
+        SCOPED_TRACE(printed(c.str) + " " + printed(c.begin) + " " + printed(c.end));
         PNewValue result = callLibrary(str, "substring", c.str, c.begin, c.end);
         EXPECT_EQ(result.Type(), V_STRING);
-        EXPECT_EQ(text(result), c.expected);
+        EXPECT_EQ(printed(result), c.expected);
     }
 }
 
@@ -65,7 +65,7 @@ TEST_F(StringLibTest, FindAndLength)
         {"abc", "abcd", 0, -1}, {"abcabc", "a", -1, -1},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(text(c.str) + " " + text(c.toFind) + " " + text(c.index));
+        SCOPED_TRACE(printed(c.str) + " " + printed(c.toFind) + " " + printed(c.index));
         PNewValue result = callLibrary(str, "find", c.str, c.toFind, c.index);
         EXPECT_EQ(result.Indirect(false).kind(), c.expected < 0 ? K_INT : K_UINT);
         EXPECT_EQ(static_cast<long long>(result), c.expected);
@@ -75,7 +75,7 @@ TEST_F(StringLibTest, FindAndLength)
              {"hello", 5}, {"", 0}, {123, 3}, {"\xc3\xa4", 2}, {-1.5, 4}}) {
         PNewValue result = callLibrary(str, "length", value);
         EXPECT_EQ(result.Indirect(false).kind(), K_UINT);
-        EXPECT_EQ(static_cast<unsigned>(result), length) << text(value);
+        EXPECT_EQ(static_cast<unsigned>(result), length) << printed(value);
     }
 }
 
@@ -96,24 +96,24 @@ TEST_F(StringLibTest, FillWith)
         {listOf({plainText(":?"), "x"}), ":x"},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(text(c.arguments));
+        SCOPED_TRACE(printed(c.arguments));
         PNewValue result = callWithList(str, "fillWith", c.arguments);
         EXPECT_EQ(result.Type(), V_STRING);
-        EXPECT_EQ(text(result), c.expected);
+        EXPECT_EQ(printed(result), c.expected);
     }
 }
 
 TEST_F(StringLibTest, LeavesTheCallersTextAndRefusesWrongCounts)
 {
     PNewValue variable("hello");
-    EXPECT_EQ(text(callLibrary(str, "substring", &variable, 1, 3)), "el");
-    EXPECT_EQ(text(callLibrary(str, "fillWith", &variable, 1)), "hello");
-    EXPECT_EQ(text(variable), "hello");
+    EXPECT_EQ(printed(callLibrary(str, "substring", &variable, 1, 3)), "el");
+    EXPECT_EQ(printed(callLibrary(str, "fillWith", &variable, 1)), "hello");
+    EXPECT_EQ(printed(variable), "hello");
 
-    EXPECT_EQ(text(callLibrary(str, "substring", "hello", 1)), "ErrorCode:2(Wrong number of params)");
-    EXPECT_EQ(text(callLibrary(str, "fillWith", "hello")), "ErrorCode:2(Wrong number of params)");
-    EXPECT_EQ(text(callLibrary(str, "length", "a", "b")), "ErrorCode:2(Wrong number of params)");
-    EXPECT_EQ(text(callWithList(str, "length", PNewValue("a"))), "ErrorCode:2(Parameter error)");
+    EXPECT_EQ(printed(callLibrary(str, "substring", "hello", 1)), "ErrorCode:2(Wrong number of params)");
+    EXPECT_EQ(printed(callLibrary(str, "fillWith", "hello")), "ErrorCode:2(Wrong number of params)");
+    EXPECT_EQ(printed(callLibrary(str, "length", "a", "b")), "ErrorCode:2(Wrong number of params)");
+    EXPECT_EQ(printed(callWithList(str, "length", PNewValue("a"))), "ErrorCode:2(Parameter error)");
 }
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
     long long getTime(PNewValue type)
     {
         PNewValue result = callLibrary(time, "getTime", type);
-        EXPECT_EQ(result.Indirect(false).kind(), K_INT) << text(result);
+        EXPECT_EQ(result.Indirect(false).kind(), K_INT) << printed(result);
         return static_cast<long long>(result);
     }
 };
@@ -64,8 +64,8 @@ TEST_F(TimeLibTest, GetTimeCountsTheSteadyClockInItsUnit)
 TEST_F(TimeLibTest, GetTimeRefusesOtherTypes)
 {
     for (PNewValue type : {PNewValue(4), PNewValue(255), PNewValue(-1), PNewValue("7")})
-        EXPECT_EQ(text(callLibrary(time, "getTime", type)), "ErrorCode:2(Type not valid)") << text(type);
-    EXPECT_EQ(text(callLibrary(time, "getTime")), "ErrorCode:2(Wrong number of params)");
+        EXPECT_EQ(printed(callLibrary(time, "getTime", type)), "ErrorCode:2(Type not valid)") << printed(type);
+    EXPECT_EQ(printed(callLibrary(time, "getTime")), "ErrorCode:2(Wrong number of params)");
 }
 
 TEST_F(TimeLibTest, MillisToTimeSplitsADuration)
@@ -90,15 +90,12 @@ TEST_F(TimeLibTest, MillisToTimeSplitsADuration)
         {-1, 213503982334ull, 14, 25, 51, 615}, // read as the largest unsigned number
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(text(c.millis));
+        SCOPED_TRACE(printed(c.millis));
         PNewValue result = callLibrary(time, "millisToTime", c.millis);
         ASSERT_EQ(result.Type(), V_MAP);
-        std::set<std::string> keys;
-        for (auto& [key, entry] : result.SMap()) {
-            keys.insert(key);
+        EXPECT_EQ(keysOf(result), (std::set<std::string>{"day", "hour", "min", "ms", "sec"}));
+        for (auto& [key, entry] : result.SMap())
             EXPECT_EQ(PNewValue(&entry).Indirect(false).kind(), K_UINT) << key;
-        }
-        EXPECT_EQ(keys, (std::set<std::string>{"day", "hour", "min", "ms", "sec"}));
         EXPECT_EQ(static_cast<unsigned long long>(result["day"]), c.day);
         EXPECT_EQ(static_cast<unsigned long long>(result["hour"]), c.hour);
         EXPECT_EQ(static_cast<unsigned long long>(result["min"]), c.min);

@@ -92,11 +92,11 @@ TEST_F(ValLibTest, ResetEmptiesTheCallersVariableKeepingItsType)
         {2.5, V_FLOAT, "0.0"},              {true, V_BOOLEAN, "false"},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(text(c.value));
+        SCOPED_TRACE(printed(c.value));
         PNewValue variable = c.value;
         EXPECT_EQ(callLibrary(val, "reset", &variable).Type(), V_OK);
         EXPECT_EQ(variable.Type(), c.type);
-        EXPECT_EQ(text(variable), c.printed);
+        EXPECT_EQ(printed(variable), c.printed);
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(ValLibTest, EraseContainsSizeAndType)
     for (Found const& f : found) {
         PNewValue result = callLibrary(val, "contains", &tree, f.name);
         EXPECT_EQ(result.Type(), V_BOOLEAN);
-        EXPECT_EQ(static_cast<bool>(result), f.contained) << text(f.name);
+        EXPECT_EQ(static_cast<bool>(result), f.contained) << printed(f.name);
     }
 
     EXPECT_EQ(callLibrary(val, "erase", &tree, plainText(":b.c")).Type(), V_OK);
@@ -155,7 +155,7 @@ TEST_F(ValLibTest, EraseContainsSizeAndType)
         {errorValue("x"), 0, V_ERROR},
     };
     for (Sized const& s : sized) {
-        SCOPED_TRACE(text(s.value));
+        SCOPED_TRACE(printed(s.value));
         PNewValue size = callLibrary(val, "size", s.value);
         PNewValue type = callLibrary(val, "type", s.value);
         EXPECT_EQ(size.Indirect(false).kind(), K_UINT);
@@ -181,18 +181,18 @@ TEST_F(ValLibTest, FuncParamsListsParameterNames)
         {PNewValue(Function2::Create(&MathLib::sqrt, "")), "vector()\n"},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(text(c.function));
+        SCOPED_TRACE(printed(c.function));
         PNewValue names = callLibrary(val, "funcParams", c.function);
         EXPECT_EQ(names.Type(), V_ARRAY);
-        EXPECT_EQ(text(names), c.names);
+        EXPECT_EQ(printed(names), c.names);
     }
     for (PNewValue notFunction : {PNewValue(5), PNewValue("(a,b)"), mapOf({})})
-        EXPECT_EQ(text(callLibrary(val, "funcParams", notFunction)), "ErrorCode:2(Not a function)");
+        EXPECT_EQ(printed(callLibrary(val, "funcParams", notFunction)), "ErrorCode:2(Not a function)");
 }
 
 TEST_F(ValLibTest, ToExecRefusesWhatDoesNotCompileToCode)
 {
-    EXPECT_EQ(text(callLibrary(val, "toExec", "1 +* (")), "ErrorCode:2(Not executable)");
+    EXPECT_EQ(printed(callLibrary(val, "toExec", "1 +* (")), "ErrorCode:2(Not executable)");
 }
 
 TEST_F(ValLibTest, ToJSONWritesOneLineOrIndented)
@@ -200,14 +200,14 @@ TEST_F(ValLibTest, ToJSONWritesOneLineOrIndented)
     PNewValue value = mapOf({{"a", 1}, {"b", arrayOf({2.5, "x", true})}, {"c", PNewValue()}});
     PNewValue line = callLibrary(val, "toJSON", &value, false, false);
     EXPECT_EQ(line.Type(), V_STRING);
-    EXPECT_EQ(text(line), R"({"a":1,"b":[2.5,"x",true],"c":null})");
-    EXPECT_EQ(text(callLibrary(val, "toJSON", &value, true, false)),
+    EXPECT_EQ(printed(line), R"({"a":1,"b":[2.5,"x",true],"c":null})");
+    EXPECT_EQ(printed(callLibrary(val, "toJSON", &value, true, false)),
               "{\n\t\"a\":\t1,\n\t\"b\":\t[2.5, \"x\", true],\n\t\"c\":\tnull\n}");
 
     PNewValue texts = mapOf({{"s", "hi"}});
-    EXPECT_EQ(text(callLibrary(val, "toJSON", &texts, 0, 1)), R"({"s":"aGk="})");
-    EXPECT_EQ(text(callLibrary(val, "toJSON", 5, false, false)), "5");
-    EXPECT_EQ(text(value["a"]), "1");
+    EXPECT_EQ(printed(callLibrary(val, "toJSON", &texts, 0, 1)), R"({"s":"aGk="})");
+    EXPECT_EQ(printed(callLibrary(val, "toJSON", 5, false, false)), "5");
+    EXPECT_EQ(printed(value["a"]), "1");
 }
 
 TEST_F(ValLibTest, FromJSONReadsValuesOrFails)
@@ -217,19 +217,19 @@ TEST_F(ValLibTest, FromJSONReadsValuesOrFails)
     EXPECT_EQ(static_cast<int>(read["a"]), 1);
     EXPECT_EQ(read["b"].Type(), V_ARRAY);
     EXPECT_EQ(static_cast<double>(read["b"][0LL]), 2.5);
-    EXPECT_EQ(text(read["b"][1LL]), "x");
+    EXPECT_EQ(printed(read["b"][1LL]), "x");
     EXPECT_EQ(read["c"].Type(), V_NONE);
 
-    EXPECT_EQ(text(callLibrary(val, "fromJSON", R"({"s":"aGk="})", true)["s"]), "hi");
-    EXPECT_EQ(text(callLibrary(val, "fromJSON", R"({"s":"aGk="})", false)["s"]), "aGk=");
+    EXPECT_EQ(printed(callLibrary(val, "fromJSON", R"({"s":"aGk="})", true)["s"]), "hi");
+    EXPECT_EQ(printed(callLibrary(val, "fromJSON", R"({"s":"aGk="})", false)["s"]), "aGk=");
 
     PNewValue original = mapOf({{"k", arrayOf({1, "two", mapOf({{"x", 3.25}})})}});
     PNewValue json = callLibrary(val, "toJSON", &original, true, true);
     PNewValue back = callLibrary(val, "fromJSON", &json, true);
-    EXPECT_EQ(text(back), text(original));
+    EXPECT_EQ(printed(back), printed(original));
 
     for (PNewValue bad : {PNewValue("{not json"), PNewValue(""), PNewValue(5), mapOf({})})
-        EXPECT_EQ(text(callLibrary(val, "fromJSON", bad, false)), "ErrorCode:2(Parse JSON failed)") << text(bad);
+        EXPECT_EQ(printed(callLibrary(val, "fromJSON", bad, false)), "ErrorCode:2(Parse JSON failed)") << printed(bad);
 }
 
 TEST_F(ValLibTest, CloneIsADeepCopy)
@@ -298,11 +298,11 @@ TEST_F(ValLibFileTest, ValuesRoundTripThroughFiles)
         PNewValue(),
     };
     for (PNewValue const& value : values) {
-        SCOPED_TRACE(text(value));
+        SCOPED_TRACE(printed(value));
         EXPECT_EQ(callLibrary(val, "toFile", value, "stored").Type(), V_OK);
         PNewValue back = callLibrary(val, "fromFile", "stored");
         EXPECT_EQ(back.Type(), value.Type());
-        EXPECT_EQ(text(back), text(value));
+        EXPECT_EQ(printed(back), printed(value));
     }
     EXPECT_EQ(std::filesystem::directory_entry(user + "/stored").file_size(), 1u); // the empty value: a type byte
     EXPECT_EQ(callLibrary(val, "toFile", 5, 17).Type(), V_OK);                   // names by their text form
@@ -313,28 +313,28 @@ TEST_F(ValLibFileTest, ValuesRoundTripThroughFiles)
 
 TEST_F(ValLibFileTest, RefusesMissingFilesAndNamesOutsideTheUserFolder)
 {
-    EXPECT_EQ(text(callLibrary(val, "fromFile", "missing")), "ErrorCode:2(Could not open file)");
+    EXPECT_EQ(printed(callLibrary(val, "fromFile", "missing")), "ErrorCode:2(Could not open file)");
     std::vector<PNewValue> const names = {
         "", ".", "..", "a/b", "../escaped", "/tmp/absolute", plainText(std::string("x\0y", 3)),
     };
     for (PNewValue const& name : names) {
-        SCOPED_TRACE(text(name));
-        EXPECT_EQ(text(callLibrary(val, "toFile", 1, name)), "ErrorCode:2(Could not open file)");
-        EXPECT_EQ(text(callLibrary(val, "fromFile", name)), "ErrorCode:2(Could not open file)");
+        SCOPED_TRACE(printed(name));
+        EXPECT_EQ(printed(callLibrary(val, "toFile", 1, name)), "ErrorCode:2(Could not open file)");
+        EXPECT_EQ(printed(callLibrary(val, "fromFile", name)), "ErrorCode:2(Could not open file)");
     }
     EXPECT_FALSE(std::filesystem::exists(save.file("escaped")));
     EXPECT_TRUE(std::filesystem::is_empty(user));
 
     std::filesystem::remove(user);
-    EXPECT_EQ(text(callLibrary(val, "toFile", 1, "n")), "ErrorCode:2(Could not open file)");
-    EXPECT_EQ(text(callLibrary(val, "fromFile", "n")), "ErrorCode:2(Could not open file)");
+    EXPECT_EQ(printed(callLibrary(val, "toFile", 1, "n")), "ErrorCode:2(Could not open file)");
+    EXPECT_EQ(printed(callLibrary(val, "fromFile", "n")), "ErrorCode:2(Could not open file)");
 }
 
 TEST_F(ValLibFileTest, WithoutASaveFolderNothingIsTouched)
 {
     System::savePath.clear();
-    EXPECT_EQ(text(callLibrary(val, "toFile", 1, "n")), "ErrorCode:2(No sys savepath)");
-    EXPECT_EQ(text(callLibrary(val, "fromFile", "n")), "ErrorCode:2(No sys savepath)");
+    EXPECT_EQ(printed(callLibrary(val, "toFile", 1, "n")), "ErrorCode:2(No sys savepath)");
+    EXPECT_EQ(printed(callLibrary(val, "fromFile", "n")), "ErrorCode:2(No sys savepath)");
     EXPECT_FALSE(std::filesystem::exists("/user/n"));
 }
 
@@ -355,7 +355,7 @@ TEST_F(ValLibFileTest, AFailedWriteKeepsTheOldFileAndIsAnError)
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(text(result), "ErrorCode:2(Could not write file)");
+    EXPECT_EQ(printed(result), "ErrorCode:2(Could not write file)");
     EXPECT_EQ(fileContent(user + "/n"), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user), std::filesystem::directory_iterator()), 1);
 }
