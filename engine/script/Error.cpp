@@ -1,6 +1,7 @@
 #include "engine/script/Error.h"
 
 #include "engine/binding/ClassStruct2.h"
+#include "engine/script/ByteCode.h"
 #include "engine/system/IOCon.h"
 
 #include <cstdint>
@@ -93,6 +94,14 @@ bool Error::operator<(Value2 const& other) const
 Value2* Error::clone() const
 {
     return new Error(number, description);
+}
+
+std::string Error::toExecCode(std::list<std::string>*, bool const& discard) const
+{
+    std::string code{static_cast<char>(bytecode::byteOf(bytecode::Op::PUSH)), static_cast<char>(getvtype())};
+    if (discard)
+        code += static_cast<char>(bytecode::byteOf(bytecode::Op::POP));
+    return code;
 }
 
 } // namespace qv2core

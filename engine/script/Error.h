@@ -29,6 +29,9 @@ public:
     bool set(void* in, vtype const& type) override;
     bool operator<(Value2 const& other) const override;
     Value2* clone() const override;
+    // PUSH and the type byte alone: compiled code knows only OK and the
+    // plain error value, without number or description.
+    std::string toExecCode(std::list<std::string>* literals, bool const& discard) const override;
 
     // Both forms: the number (signed 32-bit), then the description.
     void toIOCon(IOCon& connection) const override;

@@ -1,13 +1,12 @@
-#include "engine/script/Error.h"
+#include "engine/script/IString2.h"
 #include "engine/value/PNewValue.h"
 
 namespace qv2core {
 
-// Script texts compile only once the compiler is part of the engine; until
-// then a ":" text yields an error value instead of code.
-PNewValue interpretScript(std::string const&)
+PNewValue interpretScript(std::string const& source)
 {
-    return errorValue("script compiler not available");
+    IString2 root(source, true);
+    return root.interpret(nullptr);
 }
 
 } // namespace qv2core

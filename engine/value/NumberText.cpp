@@ -60,6 +60,21 @@ std::string general(double value)
     return format(value, std::chars_format::general, 6);
 }
 
+std::string exact(double value)
+{
+    if (std::isnan(value))
+        return general(value);
+    std::string sign = std::signbit(value) ? "-" : "";
+    if (std::isinf(value))
+        return sign + "1" + std::string(309, '0') + ".0";
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') == std::string::npos)
+        text += ".0";
+    return text;
+}
+
 std::int64_t doubleToSigned(double value)
 {
     if (std::isnan(value) || value >= TwoPow63 || value < -TwoPow63)

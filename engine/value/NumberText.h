@@ -18,6 +18,12 @@ std::string fixed6(double value);
 // exponent form for very large or small magnitudes.
 std::string general(double value);
 
+// The shortest fixed-notation text that reads back to the same double, always
+// with a point and never with an exponent (2.0 -> "2.0", 0.1 -> "0.1");
+// infinities as a digit string beyond the double range, which reads back as
+// infinity.
+std::string exact(double value);
+
 // Double to integer register conversions: truncation toward zero. Values that
 // do not fit, NaN and infinities give the value with only the top bit set.
 std::int64_t doubleToSigned(double value);

@@ -5,6 +5,7 @@
 #include "engine/value/VType.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -172,6 +173,12 @@ public:
     virtual cJSON* toJSON(bool const& base64) const;
     static PNewValue fromJSON(cJSON* node, bool const& base64);
     static bool nextStringPart(std::string& path, std::string& part, long long& index);
+
+    // Byte code of the value. With no literal list this is a whole program:
+    // a value holding the compiled unit, or an Error when no unit can hold
+    // the code. Inside a program being built (a literal list given) it is a
+    // text value holding the bytes. `discard` says the value is not used.
+    virtual PNewValue toExecCode(std::list<std::string>* literals, bool const& discard) const;
 
     // The shared object this value holds (references followed), or null.
     SharedPtr heldObject() const;

@@ -2,6 +2,9 @@
 
 #include "engine/script/Error.h"
 #include "engine/script/Function2.h"
+#include "engine/script/MacroFormula.h"
+#include "engine/script/MacroList.h"
+#include "engine/script/MacroVarCall.h"
 #include "engine/value/PNewValue.h"
 
 #include <cjson/cJSON.h>
@@ -65,6 +68,12 @@ Value2* Value2::createByvtype(vtype const& type)
         return new Error(0);
     case V_ERROR:
         return new Error(1);
+    case V_FORMULA:
+        return new MacroFormula;
+    case V_BLOCK:
+        return new MacroList;
+    case V_VARCALL:
+        return new MacroVarCall;
     case V_FUNCTION:
         return new Function2;
     default:

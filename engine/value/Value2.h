@@ -3,6 +3,7 @@
 #include "engine/value/IOObject.h"
 #include "engine/value/VType.h"
 
+#include <list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -40,6 +41,10 @@ public:
     virtual bool getAs(void* out, vtype const& type) const;
     virtual Value2* clone() const;
     virtual PNewValue execute(PNewValue& args);
+    // The element's byte code, given the literal pool of the program being
+    // built; `discard` says the element's value is not used. The default is
+    // the element as a literal: PUSH, its type byte and its stream form.
+    virtual std::string toExecCode(std::list<std::string>* literals, bool const& discard) const;
 
     virtual PNewValue operator-=(PNewValue const& other);
     virtual PNewValue operator+=(PNewValue const& other);

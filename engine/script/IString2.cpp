@@ -1,0 +1,659 @@
+#include "engine/script/IString2.h"
+
+#include "engine/script/Error.h"
+#include "engine/script/ExecLanguage.h"
+#include "engine/script/MacroFormula.h"
+#include "engine/script/MacroList.h"
+#include "engine/script/MacroVarCall.h"
+#include "engine/value/NumberText.h"
+
+#include <cstring>
+
+namespace qv2core {
+
+int IString2::dhelper = 0;
+
+namespace {
+
+// Character classes compare bytes as signed characters: bytes of 0x80 and
+// above are negative.
+bool numeric(char c) { return c >= '0' && c <= '9'; }
+bool alphaNumStart(char c) { return (c >= '?' && c <= 'Z') || (c >= '_' && c <= 'z'); }
+bool alphaNum(char c) { return numeric(c) || alphaNumStart(c) || c == '.' || static_cast<signed char>(c) < 0; }
+bool isOperator(char c) { return c != '\0' && std::strchr("!%&*+-/<=>^|", c) != nullptr; }
+bool hexLetter(char c) { return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+char closingOf(char open)
+{
+    switch (open) {
+    case '(': return ')';
+    case '[': return ']';
+    case '{': return '}';
+    default: return '"';
+    }
+}
+
+// Position after the string literal whose opening quote is at `quote`; a
+// backslash takes the character after it in, so an escaped quote does not
+// end the literal. `end` when the literal is not closed.
+std::size_t stringEnd(std::string const& text, std::size_t quote, std::size_t end, bool& closed)
+{
+    std::size_t i = quote + 1;
+    while (i < end) {
+        if (text[i] == '\\') {
+            i += 2;
+        } else if (text[i] == '"') {
+            closed = true;
+            return i + 1;
+        } else {
+            ++i;
+        }
+    }
+    closed = false;
+    return end;
+}
+
+bool isNumberType(IStringType type) { return type == TINT || type == THEX || type == TFLOAT; }
+
+struct KeywordEntry {
+    std::string_view word;
+    int code;
+};
+
+constexpr KeywordEntry Keywords[] = {
+    {"NIL", IString2::KNil},         {"OK", IString2::KOk},
+    {"true", IString2::KTrue},       {"false", IString2::KFalse},
+    {"wait", IString2::KWait},       {"notify", IString2::KNotify},
+    {"for", IString2::KFor},         {"foreach", IString2::KForeach},
+    {"if", IString2::KIf},           {"else", IString2::KElse},
+    {"while", IString2::KWhile},     {"dowhile", IString2::KDowhile},
+    {"func", IString2::KFunc},       {"case", IString2::KCase},
+    {"default", IString2::KDefault}, {"critical", IString2::KCritical},
+    {"switch", IString2::KSwitch},   {"return", IString2::KReturn},
+    {"break", IString2::KBreak},     {"continue", IString2::KContinue},
+    {"delay", IString2::KDelay},
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ nodes
+
+IString2::IString2(std::string const& source, bool isRoot)
+    : type(TNONE), text(std::make_shared<std::string>(source)), start(0),
+      length(static_cast<unsigned>(source.size())), errors(std::make_shared<std::vector<std::string>>()),
+      isRoot(isRoot)
+{
+}
+
+IString2::IString2(unsigned start, unsigned length, IStringType type, TextPtr text, ErrorsPtr errors)
+    : type(type), text(std::move(text)), start(start), length(length), errors(std::move(errors))
+{
+    if (length == 0 && this->text)
+        measure(this->text->size());
+}
+
+IString2::IString2(IString2 const& other)
+    : type(other.type), text(other.text), start(other.start), length(other.length), parts(other.parts),
+      errors(other.errors), isRoot(other.isRoot), partitioned(other.partitioned), closed(other.closed),
+      depth(other.depth)
+{
+}
+
+IString2 IString2::child(unsigned childStart, unsigned childLength, IStringType childType, std::size_t limit) const
+{
+    IString2 node(childStart, 0, TNONE, text, errors);
+    node.type = childType;
+    node.length = childLength;
+    node.depth = depth + 1;
+    if (childLength == 0 && childType != TNONE)
+        node.measure(limit);
+    return node;
+}
+
+IString2& IString2::setType(IStringType newType)
+{
+    type = newType;
+    return *this;
+}
+
+std::string_view IString2::view() const
+{
+    if (!text || std::size_t(start) + length > text->size())
+        return {};
+    return std::string_view(*text).substr(start, length);
+}
+
+IString2::operator std::string() const { return std::string(view()); }
+
+int IString2::isKeyword(std::string_view word)
+{
+    for (auto const& entry : Keywords)
+        if (entry.word == word)
+            return entry.code;
+    return KNone;
+}
+
+bool IString2::isNamePath(std::string_view path)
+{
+    std::size_t from = 0;
+    while (true) {
+        std::size_t point = path.find('.', from);
+        std::string_view name = path.substr(from, point == std::string_view::npos ? point : point - from);
+        if (name.empty() || !alphaNumStart(name.front()) || isKeyword(name) != KNone)
+            return false;
+        for (char c : name)
+            if (!alphaNum(c))
+                return false;
+        if (point == std::string_view::npos)
+            return true;
+        from = point + 1;
+    }
+}
+
+int IString2::getKeyWord() const { return type == TKEYWORD ? isKeyword(view()) : KNone; }
+
+int IString2::getOpID() const
+{
+    if (type != TOPERATOR)
+        return -1;
+    std::string_view token = view();
+    for (int id = 0; id < ExecLanguage::OpNegate; ++id)
+        if (token == ExecLanguage::ops[id])
+            return id;
+    return -1;
+}
+
+void IString2::addError(std::string const& message, long long position, long long count)
+{
+    if (!errors)
+        errors = std::make_shared<std::vector<std::string>>();
+    long long first = position < 0 ? start : position;
+    long long last = count > 0 ? first + count - 1 : first + static_cast<long long>(length) - 1;
+    errors->push_back(std::to_string(first) + "-" + std::to_string(last) + ":" + message);
+}
+
+void IString2::addErrorPart(std::string const& message, unsigned index)
+{
+    if (index < parts.size())
+        addError(message, parts[index].start, parts[index].length);
+    else
+        addError(message, start, -1);
+}
+
+void IString2::print(std::ostream& stream) const
+{
+    for (int i = 0; i < dhelper; ++i)
+        stream << '\t';
+    stream << view() << "\n";
+    ++dhelper;
+    for (auto const& part : parts)
+        part.print(stream);
+    --dhelper;
+}
+
+// ------------------------------------------------------------------ tokens
+
+void IString2::measure(std::size_t limit)
+{
+    std::string const& t = *text;
+    std::size_t const end = std::min(limit, t.size());
+    if (start >= end)
+        return;
+    std::size_t pos = start;
+    switch (type) {
+    case TWORD:
+        while (pos < end && alphaNum(t[pos]))
+            ++pos;
+        break;
+    case TINT:
+    case THEX:
+    case TFLOAT:
+        while (pos < end) {
+            char c = t[pos];
+            std::size_t taken = pos - start;
+            if (numeric(c)) {
+                ++pos;
+            } else if (taken == 1 && (c == 'x' || c == 'X') && type == TINT) {
+                type = THEX;
+                ++pos;
+            } else if (c == '.' && type == TINT) {
+                type = TFLOAT;
+                ++pos;
+            } else if (c == '.') {
+                length = static_cast<unsigned>(taken);
+                addError("Decimal . not allowed here", static_cast<long long>(pos), -1);
+                break;
+            } else if (type == THEX && hexLetter(c)) {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+        break;
+    case TOPERATOR:
+        while (pos < end && isOperator(t[pos])) {
+            std::size_t taken = pos - start;
+            if (taken == 1 && t[pos] == '-')
+                break;
+            if ((taken == 1 && t[pos] != '=') || taken == 2) {
+                length = static_cast<unsigned>(taken);
+                addError("Operator not allowed here", static_cast<long long>(pos), -1);
+            }
+            ++pos;
+        }
+        break;
+    case TRBRACKET:
+    case TSBRACKET:
+    case TBRACE: {
+        char const open = t[start];
+        char const close = closingOf(open);
+        int level = 0;
+        while (pos < end) {
+            char c = t[pos];
+            if (c == '"') {
+                // Brackets inside a string literal do not count.
+                bool stringClosed = false;
+                pos = stringEnd(t, pos, end, stringClosed);
+                continue;
+            }
+            ++pos;
+            if (c == open)
+                ++level;
+            else if (c == close && --level == 0)
+                break;
+        }
+        closed = level == 0;
+        break;
+    }
+    case TSTRING:
+        pos = stringEnd(t, start, end, closed);
+        break;
+    default:
+        return;
+    }
+    length = static_cast<unsigned>(pos - start);
+    if (!closed)
+        addError(std::string("No closing ") + closingOf(t[start]), start, 1);
+}
+
+// ------------------------------------------------------------------ partitioning
+
+void IString2::partition()
+{
+    if (partitioned)
+        return;
+    partitioned = true;
+    if (depth > MaxDepth) {
+        addError("Nesting too deep", start, 1);
+        return;
+    }
+    switch (type) {
+    case TNONE:
+        partitionTNONE();
+        break;
+    case TRBRACKET:
+    case TSBRACKET:
+    case TBRACE:
+        partitionTRBRACKET();
+        break;
+    case TWORD:
+        partitionTWORD();
+        break;
+    default:
+        break;
+    }
+    for (auto& part : parts)
+        part.partition();
+}
+
+void IString2::partitionTNONE()
+{
+    std::string const& t = *text;
+    std::size_t const end = std::min<std::size_t>(std::size_t(start) + length, t.size());
+    std::size_t pos = start;
+    // A token ends with its piece at the latest: one left open (a bracket or
+    // string without its closing character) must not cover the pieces after
+    // it, which are cut on their own.
+    auto addToken = [&](IStringType tokenType) {
+        parts.push_back(child(static_cast<unsigned>(pos), 0, tokenType, end));
+        IString2 const& token = parts.back();
+        pos = std::size_t(token.start) + std::max(token.length, 1u);
+    };
+    auto stop = [&](char const* message) { addError(message, static_cast<long long>(pos), 1); };
+
+    while (pos < end) {
+        char c = t[pos];
+        if (isOperator(c)) {
+            if (parts.empty() && c != '-' && c != '*')
+                addError("Illegal operator at begin", static_cast<long long>(pos), 1);
+            addToken(TOPERATOR);
+            type = TFORMULA;
+            continue;
+        }
+        switch (c) {
+        case '"': addToken(TSTRING); continue;
+        case '(': addToken(TRBRACKET); continue;
+        case '[': addToken(TSBRACKET); continue;
+        case '{': addToken(TBRACE); continue;
+        case ')': return stop("Unopened )");
+        case ']': return stop("Unopened ]");
+        case '}': return stop("Unopened }");
+        case ',': return stop(", not allowed here");
+        case ';': return stop("; not allowed here");
+        case ':': return stop(" lambda not implemented yet");
+        case '.': {
+            // A byte of 0x80 or above before the point was skipped: it ends
+            // no token, so the point would start a chain without a root.
+            char before = pos > 0 ? t[pos - 1] : '\0';
+            bool afterResult = pos > 0 && (before == ')' || before == ']' ||
+                                           (alphaNum(before) && static_cast<signed char>(before) >= 0));
+            bool memberFollows = pos + 1 < end && (alphaNumStart(t[pos + 1]) || t[pos + 1] == '.');
+            if (!afterResult || !memberFollows)
+                return stop(". not allowed here");
+            addToken(TWORD);
+            continue;
+        }
+        default:
+            break;
+        }
+        if (alphaNumStart(c))
+            addToken(TWORD);
+        else if (numeric(c))
+            addToken(TINT);
+        else
+            ++pos;
+    }
+
+    if (type == TNONE && parts.size() >= 2)
+        type = TWORD;
+    if (type == TFORMULA && parts.size() >= 2)
+        foldSigns();
+    if (parts.size() == 1) {
+        // A piece of one token is that token.
+        IString2 only = parts.front();
+        parts.clear();
+        type = only.type;
+        start = only.start;
+        length = only.length;
+        closed = only.closed;
+        partitioned = only.partitioned;
+        partition();
+    }
+}
+
+// A minus that stands where an operand is due and directly precedes a number
+// becomes the number's sign.
+void IString2::foldSigns()
+{
+    std::vector<IString2> folded;
+    folded.reserve(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        bool const sign = parts[i].type == TOPERATOR && parts[i].view() == "-" &&
+                          (i == 0 || parts[i - 1].type == TOPERATOR) && i + 1 < parts.size() &&
+                          isNumberType(parts[i + 1].type);
+        if (!sign) {
+            folded.push_back(std::move(parts[i]));
+            continue;
+        }
+        IString2& number = parts[i + 1];
+        unsigned const signAt = parts[i].start;
+        if (number.start != signAt + 1) {
+            // Blanks between sign and number: move the sign next to it.
+            (*text)[signAt] = ' ';
+            (*text)[number.start - 1] = '-';
+        }
+        number.start -= 1;
+        number.length += 1;
+    }
+    parts = std::move(folded);
+}
+
+void IString2::partitionTRBRACKET()
+{
+    std::string const& t = *text;
+    std::size_t const end = std::min<std::size_t>(std::size_t(start) + length, t.size());
+    std::size_t const innerEnd = closed && end > start + 1u ? end - 1 : end;
+    std::size_t pieceStart = std::size_t(start) + 1;
+    int round = 0, square = 0, curly = 0;
+    for (std::size_t pos = pieceStart; pos < innerEnd;) {
+        char c = t[pos];
+        if (c == '"') {
+            // Separators and brackets inside a string literal do not count.
+            bool stringClosed = false;
+            pos = stringEnd(t, pos, innerEnd, stringClosed);
+            continue;
+        }
+        switch (c) {
+        case '(': ++round; break;
+        case ')': --round; break;
+        case '[': ++square; break;
+        case ']': --square; break;
+        case '{': ++curly; break;
+        case '}': --curly; break;
+        default: break;
+        }
+        if ((c == ',' || c == ';') && round == 0 && square == 0 && curly == 0) {
+            if (type == TBRACE && c == ',')
+                addError("Wrong ',' seperator, did you mean ';' or '.'?", static_cast<long long>(pos), 1);
+            if (type != TBRACE && c == ';')
+                addError("Wrong ';' seperator, did you mean ',' or '.'?", static_cast<long long>(pos), 1);
+            parts.push_back(child(static_cast<unsigned>(pieceStart), static_cast<unsigned>(pos - pieceStart), TNONE, innerEnd));
+            pieceStart = pos + 1;
+        }
+        ++pos;
+    }
+    if (pieceStart < innerEnd) {
+        IString2 last = child(static_cast<unsigned>(pieceStart), static_cast<unsigned>(innerEnd - pieceStart), TNONE, innerEnd);
+        last.partition();
+        if (last.type != TNONE)
+            parts.push_back(std::move(last));
+    }
+}
+
+void IString2::partitionTWORD()
+{
+    std::string const& t = *text;
+    std::size_t const end = std::min<std::size_t>(std::size_t(start) + length, t.size());
+    std::size_t pos = start;
+    bool const leadingPoint = pos < end && t[pos] == '.';
+    if (leadingPoint)
+        ++pos;
+    std::size_t nameStart = pos;
+    bool complete = true;
+    for (; pos < end; ++pos) {
+        if (t[pos] != '.')
+            continue;
+        if (pos > nameStart)
+            parts.push_back(child(static_cast<unsigned>(nameStart), static_cast<unsigned>(pos - nameStart), TNAME, end));
+        bool memberFollows = pos + 1 < end && (alphaNumStart(t[pos + 1]) || t[pos + 1] == '.');
+        if (!memberFollows) {
+            addError(". not allowed here", static_cast<long long>(pos), 1);
+            complete = false;
+            break;
+        }
+        nameStart = pos + 1;
+    }
+    if (complete && end > nameStart)
+        parts.push_back(child(static_cast<unsigned>(nameStart), static_cast<unsigned>(end - nameStart), TNAME, end));
+
+    auto keywordError = [](IString2& name) {
+        name.addError("Keyword " + std::string(name.view()) + " not allowed here", name.start, -1);
+    };
+    if (parts.size() == 1 && isKeyword(parts.front().view()) != KNone) {
+        if (leadingPoint) {
+            keywordError(parts.front());
+        } else {
+            type = TKEYWORD;
+            parts.clear();
+        }
+    } else if (parts.size() > 1) {
+        for (auto& name : parts)
+            if (isKeyword(name.view()) != KNone)
+                keywordError(name);
+    }
+}
+
+// ------------------------------------------------------------------ interpreting
+
+PNewValue IString2::errorValue() const
+{
+    std::string lines;
+    for (auto const& line : *errors) {
+        if (!lines.empty())
+            lines += '\n';
+        lines += line;
+    }
+    return qv2core::errorValue(lines);
+}
+
+PNewValue IString2::interpret(IString2* context)
+{
+    if (!partitioned) {
+        partition();
+        if (hasErrors())
+            return errorValue();
+    }
+    PNewValue result;
+    switch (type) {
+    case TKEYWORD:
+        ++cursor;
+        result = interpretKeyword(context);
+        break;
+    case TINT:
+    case THEX:
+    case TFLOAT:
+    case TSTRING:
+        if (context)
+            ++context->cursor;
+        result = interpretLiteral();
+        break;
+    case TNAME: {
+        auto* call = new MacroVarCall;
+        result = PNewValue(static_cast<Value2*>(call));
+        cursor = 0;
+        call->fromIString2(*this);
+        break;
+    }
+    case TRBRACKET:
+        if (context)
+            ++context->cursor;
+        result = PNewValue(V_LIST);
+        for (auto& part : parts)
+            result.push_back(part.interpret(nullptr).invalidate());
+        break;
+    default:
+        break;
+    }
+
+    if (cursor >= 0 && static_cast<std::size_t>(cursor) < parts.size()) {
+        switch (type) {
+        case TBRACE: {
+            auto* block = new MacroList;
+            result = PNewValue(static_cast<Value2*>(block));
+            block->fromIString2(*this);
+            if (context)
+                ++context->cursor;
+            break;
+        }
+        case TFORMULA: {
+            if (parts[static_cast<std::size_t>(cursor)].type == TKEYWORD) {
+                result = parts[static_cast<std::size_t>(cursor)].interpret(this);
+                break;
+            }
+            auto* formula = new MacroFormula;
+            PNewValue held(static_cast<Value2*>(formula));
+            formula->fromIString2(*this);
+            Value2* chosen = formula->isVarCall();
+            if (chosen == formula)
+                result = std::move(held);
+            else
+                result = PNewValue(chosen);
+            break;
+        }
+        case TWORD: {
+            if (parts[static_cast<std::size_t>(cursor)].type == TNAME) {
+                IString2 whole(*this);
+                parts.assign(1, whole);
+            }
+            IString2& part = parts[static_cast<std::size_t>(cursor)];
+            if (part.type == TWORD) {
+                auto* call = new MacroVarCall;
+                result = PNewValue(static_cast<Value2*>(call));
+                call->fromIString2(*this);
+            } else {
+                result = part.interpret(this);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        // Nothing more to read; the root still reports recorded errors.
+        if (result.Type() == V_NONE && !(isRoot && hasErrors()))
+            return result;
+    }
+
+    if (isRoot && hasErrors())
+        return errorValue();
+    return result;
+}
+
+PNewValue IString2::interpretKeyword(IString2* context)
+{
+    int const code = getKeyWord();
+    switch (code) {
+    case KNil:
+        if (context)
+            ++context->cursor;
+        return PNewValue();
+    case KOk:
+        if (context)
+            ++context->cursor;
+        return Error::OK;
+    case KTrue:
+    case KFalse:
+        if (context)
+            ++context->cursor;
+        return PNewValue(code == KTrue);
+    case KElse:
+        addError("else not allowed here(remove ';'?)", -1, -1);
+        return PNewValue();
+    case KCase:
+        addError("case not allowed here(remove ';'?)", -1, -1);
+        return PNewValue();
+    case KDefault:
+        addError("default not allowed here(remove ';'?)", -1, -1);
+        return PNewValue();
+    default:
+        // Loops, conditionals, control statements, critical blocks and
+        // functions: the statement is consumed whole so that nothing after
+        // the keyword is read as a further statement.
+        addError("Keyword " + std::string(view()) + " not implemented yet", -1, -1);
+        if (context)
+            context->cursor = static_cast<int>(context->parts.size());
+        return PNewValue();
+    }
+}
+
+PNewValue IString2::interpretLiteral()
+{
+    std::string const token(view());
+    switch (type) {
+    case TINT:
+        // Integer literals are decimal: a leading zero does not make them octal.
+        return PNewValue(numtext::toLongLong(token.c_str(), 10));
+    case THEX:
+        return PNewValue(numtext::toLongLong(token.c_str(), 16));
+    case TFLOAT:
+        return PNewValue(numtext::toDouble(token.c_str()));
+    default: {
+        // A string keeps its characters between the quotes, escapes included.
+        std::size_t inner = token.size() >= 2 && closed ? token.size() - 2 : token.size() - 1;
+        PNewValue value(V_STRING);
+        *value.data.text = token.substr(1, inner);
+        return value;
+    }
+    }
+}
+
+} // namespace qv2core

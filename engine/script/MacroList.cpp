@@ -1,0 +1,85 @@
+#include "engine/script/MacroList.h"
+
+#include "engine/binding/ClassStruct2.h"
+#include "engine/script/ByteCode.h"
+#include "engine/script/IString2.h"
+#include "engine/system/IOCon.h"
+#include "engine/value/ValueCode.h"
+
+namespace qv2core {
+namespace {
+
+using bytecode::Op;
+
+char opByte(Op op) { return static_cast<char>(bytecode::byteOf(op)); }
+
+void indent(std::ostream& stream, unsigned level)
+{
+    for (unsigned i = 0; i < level; ++i)
+        stream << '\t';
+}
+
+} // namespace
+
+MacroList::MacroList() : statements(V_LIST) {}
+
+void MacroList::fromIString2(IString2& node)
+{
+    for (auto& part : node.Parts()) {
+        PNewValue statement = part.interpret(nullptr);
+        if (statement.Type() != V_ERROR)
+            statements.push_back(statement.invalidate());
+    }
+}
+
+std::string MacroList::emitCode(std::list<std::string>& literals, bool discard) const
+{
+    std::string code(1, opByte(Op::SCOPE));
+    if (RegList const* list = listOf(statements))
+        for (auto const& statement : *list)
+            code += valueCode(statement, literals, true);
+    code += opByte(Op::ENDSCOPE);
+    // A block used as a value stands for the empty value.
+    if (!discard)
+        code += {opByte(Op::PUSH), static_cast<char>(V_NONE)};
+    return code;
+}
+
+void MacroList::ostrOpHelper(std::ostream& stream, unsigned short const& level) const
+{
+    unsigned short const inner = static_cast<unsigned short>(level + 1);
+    stream << "{\n";
+    if (RegList const* list = listOf(statements)) {
+        for (auto const& statement : *list) {
+            indent(stream, inner);
+            printTerm(stream, statement, inner);
+            stream << ";\n";
+        }
+    }
+    indent(stream, level);
+    stream << '}';
+}
+
+Value2* MacroList::clone() const
+{
+    auto* copy = new MacroList;
+    copy->statements = statements.clone();
+    return copy;
+}
+
+void MacroList::toIOCon(IOCon& connection) const
+{
+    statements.toIOCon(connection);
+}
+
+void MacroList::fromIOCon(IOCon& connection, bool flag)
+{
+    statements.fromIOCon(connection, flag);
+}
+
+BaseSerialize* MacroList::getSerializer(bool const& flag)
+{
+    return new ClassStruct2<MacroList, PNewValue>(flag, statements);
+}
+
+} // namespace qv2core

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/script/MacroStatement.h"
+
+namespace qv2core {
+
+class IString2;
+
+// A block { s1; s2; ... }: its statements run in a scope of their own.
+class MacroList : public MacroStatement {
+public:
+    MacroList();
+
+    // Reads every ";"-separated part of a brace node as one statement.
+    void fromIString2(IString2& node);
+
+    vtype getvtype() const override { return V_BLOCK; }
+    void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    Value2* clone() const override;
+    // Fields in stored order: statements.
+    void toIOCon(IOCon& connection) const override;
+    void fromIOCon(IOCon& connection, bool flag) override;
+    BaseSerialize* getSerializer(bool const& flag) override;
+
+    // One entry per statement: an element, or a plain value for a bare
+    // literal.
+    PNewValue statements;
+
+protected:
+    std::string emitCode(std::list<std::string>& literals, bool discard) const override;
+};
+
+} // namespace qv2core

@@ -1,0 +1,56 @@
+#include "engine/script/MacroStatement.h"
+
+#include "engine/script/ExecLanguage.h"
+#include "engine/script/IExec.h"
+#include "engine/value/NumberText.h"
+#include "engine/value/ValueText.h"
+
+namespace qv2core {
+
+bool MacroStatement::set(void*, vtype const&) { return false; }
+bool MacroStatement::getAs(void*, vtype const&) const { return false; }
+
+std::string MacroStatement::toExecCode(std::list<std::string>* literals, bool const& discard) const
+{
+    if (literals)
+        return emitCode(*literals, discard);
+    std::list<std::string> own;
+    std::string code = emitCode(own, discard);
+    return IExec::finishStringLits(&own) + code;
+}
+
+void MacroStatement::printTerm(std::ostream& stream, Register const& term, unsigned short level)
+{
+    Register& r = const_cast<Register&>(resolveRegister(term, true));
+    switch (r.kind()) {
+    case K_TEXT:
+        stream << '"' << *r.data.text << '"';
+        break;
+    case K_DOUBLE:
+        stream << numtext::exact(r.data.d);
+        break;
+    case K_LIST: {
+        stream << '(';
+        bool first = true;
+        for (auto const& item : *r.data.list) {
+            if (!first)
+                stream << ',';
+            first = false;
+            printTerm(stream, item, level);
+        }
+        stream << ')';
+        break;
+    }
+    default:
+        printRegister(r, stream, level);
+        break;
+    }
+}
+
+RegList const* MacroStatement::listOf(Register const& field)
+{
+    Register const& r = resolveRegister(field, true);
+    return r.kind() == K_LIST ? r.data.list : nullptr;
+}
+
+} // namespace qv2core

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/value/PNewValue.h"
+#include "engine/value/Value2.h"
+
+#include <list>
+#include <ostream>
+#include <string>
+
+namespace qv2core {
+
+// What every statement element of the script language shares: it is
+// executable, takes and gives no raw values, and emits byte code into the
+// literal pool of the program being built. In value position an element's
+// code leaves exactly one value on the stack; in statement position
+// (`discard`) it leaves the stack as it found it.
+class MacroStatement : public Value2 {
+public:
+    bool isExecutable() const override { return true; }
+    bool set(void* in, vtype const& type) override;
+    bool getAs(void* out, vtype const& type) const override;
+    // Called without a literal pool the element makes its own and puts it
+    // in front of its code.
+    std::string toExecCode(std::list<std::string>* literals, bool const& discard) const final;
+
+protected:
+    virtual std::string emitCode(std::list<std::string>& literals, bool discard) const = 0;
+
+    // Prints a child so that compiling the text gives the same code again:
+    // texts in quotes, doubles exactly, lists in brackets, elements as their
+    // script text.
+    static void printTerm(std::ostream& stream, Register const& term, unsigned short level);
+    // The list a field holds (references followed), or null.
+    static RegList const* listOf(Register const& field);
+};
+
+} // namespace qv2core

@@ -1,0 +1,174 @@
+#include "engine/script/MacroVarCall.h"
+
+#include "engine/binding/ClassStruct2.h"
+#include "engine/script/ByteCode.h"
+#include "engine/script/IString2.h"
+#include "engine/system/IOCon.h"
+#include "engine/value/DebugLog.h"
+#include "engine/value/ValueCode.h"
+
+namespace qv2core {
+namespace {
+
+using bytecode::Op;
+
+char opByte(Op op) { return static_cast<char>(bytecode::byteOf(op)); }
+
+void appendText(PNewValue& list, std::string text)
+{
+    PNewValue entry(V_STRING);
+    *entry.data.text = std::move(text);
+    list.push_back(entry.invalidate());
+}
+
+} // namespace
+
+MacroVarCall::MacroVarCall() : chain(V_LIST) {}
+
+void MacroVarCall::fromIString2(IString2& node)
+{
+    auto& parts = node.Parts();
+    bool const fromFirstPart = node.cursor == 0;
+    IStringType previous = TNONE;
+    while (node.cursor >= 0 && static_cast<std::size_t>(node.cursor) < parts.size()) {
+        std::size_t const at = static_cast<std::size_t>(node.cursor);
+        IString2& part = parts[at];
+        IStringType const type = part.getType();
+        if (type == TWORD) {
+            std::string const word(part.view());
+            if (chain.Size() == 0)
+                appendText(chain, word);
+            else if (previous != TWORD && !word.empty() && word[0] == '.')
+                appendText(chain, word.substr(1));
+            else
+                break;
+        } else if (type == TRBRACKET) {
+            PNewValue arguments = part.interpret(nullptr);
+            if (debugLog)
+                debugLine(static_cast<std::string>(arguments));
+            chain.push_back(arguments.invalidate());
+        } else if (type == TSBRACKET) {
+            if (part.Parts().size() != 1) {
+                node.addErrorPart("[...] needed", static_cast<unsigned>(at));
+                ++node.cursor;
+                return;
+            }
+            chain.push_back(part.Parts().front().interpret(nullptr).invalidate());
+        } else {
+            break;
+        }
+        previous = type;
+        ++node.cursor;
+    }
+    std::size_t const stop = static_cast<std::size_t>(node.cursor);
+    if (fromFirstPart && stop < parts.size() && parts[stop].getType() != TOPERATOR)
+        node.addErrorPart("End of call or operator expected", static_cast<unsigned>(stop - 1));
+}
+
+std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discard) const
+{
+    std::string code;
+    bool rooted = false;
+    // A stored chain that does not start with a name starts from the empty
+    // value, so the code still leaves exactly one value.
+    auto root = [&] {
+        if (!rooted)
+            code += {opByte(Op::PUSH), static_cast<char>(V_NONE)};
+        rooted = true;
+    };
+    if (RegList const* entries = listOf(chain)) {
+        for (auto const& entry : *entries) {
+            Register const& step = resolveRegister(entry, true);
+            if (step.kind() == K_TEXT) {
+                std::string const& path = *step.data.text;
+                std::size_t from = 0;
+                while (true) {
+                    std::size_t point = path.find('.', from);
+                    code += literalCode(path.substr(from, point - from), literals);
+                    code += rooted ? opByte(Op::MEMBER) : opByte(Op::VAR);
+                    rooted = true;
+                    if (point == std::string::npos)
+                        break;
+                    from = point + 1;
+                }
+            } else if (step.kind() == K_LIST) {
+                root();
+                code += opByte(Op::ARGS);
+                for (auto const& argument : *step.data.list)
+                    code += valueCode(argument, literals, false);
+                code += opByte(Op::CALL);
+            } else {
+                root();
+                code += valueCode(step, literals, false);
+                code += opByte(Op::MEMBER);
+            }
+        }
+    }
+    root();
+    if (discard)
+        code += opByte(Op::POP);
+    return code;
+}
+
+void MacroVarCall::ostrOpHelper(std::ostream& stream, unsigned short const& level) const
+{
+    RegList const* entries = listOf(chain);
+    if (!entries)
+        return;
+    bool first = true;
+    for (auto const& entry : *entries) {
+        Register const& step = resolveRegister(entry, true);
+        if (step.kind() == K_TEXT) {
+            std::string const& path = *step.data.text;
+            // A key that would not read back as a name path keeps its brackets.
+            if (first)
+                stream << path;
+            else if (IString2::isNamePath(path))
+                stream << '.' << path;
+            else
+                stream << "[\"" << path << "\"]";
+        } else if (step.kind() == K_LIST) {
+            stream << '(';
+            bool firstArgument = true;
+            for (auto const& argument : *step.data.list) {
+                if (!firstArgument)
+                    stream << ',';
+                firstArgument = false;
+                printTerm(stream, argument, level);
+            }
+            stream << ')';
+        } else {
+            stream << '[';
+            printTerm(stream, step, level);
+            stream << ']';
+        }
+        first = false;
+    }
+}
+
+Value2* MacroVarCall::clone() const
+{
+    auto* copy = new MacroVarCall;
+    copy->chain = chain.clone();
+    copy->name = name;
+    return copy;
+}
+
+void MacroVarCall::toIOCon(IOCon& connection) const
+{
+    chain.toIOCon(connection);
+    connection.write(name);
+}
+
+void MacroVarCall::fromIOCon(IOCon& connection, bool flag)
+{
+    chain.fromIOCon(connection, flag);
+    connection.read(name);
+}
+
+BaseSerialize* MacroVarCall::getSerializer(bool const& flag)
+{
+    return new ClassStruct2<MacroVarCall, PNewValue, std::string>(flag, chain, name);
+}
+
+} // namespace qv2core

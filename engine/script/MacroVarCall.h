@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/script/MacroStatement.h"
+
+#include <string>
+
+namespace qv2core {
+
+class IString2;
+
+// Everything that starts with a name: a variable or member path, calls and
+// indexes, chained (f(x).y[0]). `chain` holds one entry per step: a text is
+// a name path (the first one looked up as a variable, later ones as
+// members), a list the arguments of a call, any other value an index.
+class MacroVarCall : public MacroStatement {
+public:
+    MacroVarCall();
+
+    // Reads the chain from the sequence's parts, starting at its cursor.
+    void fromIString2(IString2& node);
+
+    vtype getvtype() const override { return V_VARCALL; }
+    void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    Value2* clone() const override;
+    // Fields in stored order: chain, name.
+    void toIOCon(IOCon& connection) const override;
+    void fromIOCon(IOCon& connection, bool flag) override;
+    BaseSerialize* getSerializer(bool const& flag) override;
+
+    PNewValue chain;
+    // Always empty; part of the stored form.
+    std::string name;
+
+protected:
+    std::string emitCode(std::list<std::string>& literals, bool discard) const override;
+};
+
+} // namespace qv2core

@@ -1,0 +1,189 @@
+// The byte-code form of values: literals, literal pool references and the
+// framing of a whole program.
+#include "engine/value/ValueCode.h"
+
+#include "engine/script/ByteCode.h"
+#include "engine/script/Error.h"
+#include "engine/script/IExec.h"
+#include "engine/system/IOCon.h"
+#include "engine/value/PNewValue.h"
+#include "engine/value/Value2.h"
+
+#include <cstring>
+#include <sstream>
+#include <unordered_map>
+
+namespace qv2core {
+namespace {
+
+using bytecode::Op;
+
+char opByte(Op op) { return static_cast<char>(bytecode::byteOf(op)); }
+
+// Pool entries a unit can address with its 16-bit literal operands.
+constexpr std::size_t MaxPoolStrings = 0x10000 - bytecode::FirstPoolLiteral;
+
+// Each backslash is dropped and the character after it taken as it is.
+std::string withoutEscapes(std::string const& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            if (++i == text.size())
+                break;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Where each pool entry of the program being built on this thread stands,
+// so that finding a literal does not scan the whole pool. It belongs to one
+// pool list; any other list is scanned.
+struct PoolIndex {
+    std::list<std::string> const* pool = nullptr;
+    std::unordered_map<std::string, std::size_t> positions;
+};
+thread_local PoolIndex* currentIndex = nullptr;
+
+class PoolIndexScope {
+public:
+    explicit PoolIndexScope(std::list<std::string> const& pool) : saved(currentIndex)
+    {
+        index.pool = &pool;
+        currentIndex = &index;
+    }
+    ~PoolIndexScope() { currentIndex = saved; }
+    PoolIndexScope(PoolIndexScope const&) = delete;
+    PoolIndexScope& operator=(PoolIndexScope const&) = delete;
+
+private:
+    PoolIndex index;
+    PoolIndex* saved;
+};
+
+std::uint16_t literalIndex(std::string const& text, std::list<std::string>& literals)
+{
+    if (text == "me")
+        return bytecode::LiteralMe;
+    if (text == "self")
+        return bytecode::LiteralSelf;
+    if (text == "super")
+        return bytecode::LiteralSuper;
+    // The text is compared as the value holds it with the pool entries, which
+    // are stored without escapes; the first equal entry counts.
+    std::size_t position = 0;
+    PoolIndex* index = currentIndex && currentIndex->pool == &literals ? currentIndex : nullptr;
+    if (index) {
+        auto found = index->positions.find(text);
+        if (found != index->positions.end())
+            return static_cast<std::uint16_t>(bytecode::FirstPoolLiteral + found->second);
+        position = literals.size();
+    } else {
+        for (auto const& entry : literals) {
+            if (entry == text)
+                return static_cast<std::uint16_t>(bytecode::FirstPoolLiteral + position);
+            ++position;
+        }
+    }
+    literals.push_back(withoutEscapes(text));
+    if (index)
+        index->positions.emplace(literals.back(), position);
+    // Past the addressable range the index wraps; the whole-program emitter
+    // refuses such a pool.
+    return static_cast<std::uint16_t>(bytecode::FirstPoolLiteral + position);
+}
+
+template <class Write>
+std::string streamBytes(Write write)
+{
+    std::stringstream stream;
+    {
+        IOCon connection(stream);
+        write(connection);
+    }
+    return stream.str();
+}
+
+// The binary value form of a register: its type byte and payload.
+std::string binaryForm(Register const& value)
+{
+    PNewValue reference(const_cast<Register*>(&value));
+    return streamBytes([&](IOCon& connection) { reference.toIOCon(connection); });
+}
+
+PNewValue textValue(std::string bytes)
+{
+    PNewValue value(V_STRING);
+    *value.data.text = std::move(bytes);
+    return value;
+}
+
+bool poolIsAddressable(std::list<std::string> const& literals, std::string& why)
+{
+    if (literals.size() > MaxPoolStrings) {
+        why = "Too many string literals";
+        return false;
+    }
+    for (auto const& entry : literals) {
+        if (entry.find('\0') != std::string::npos) {
+            why = "String literal holds a zero byte";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string literalCode(std::string const& text, std::list<std::string>& literals)
+{
+    std::uint16_t index = literalIndex(text, literals);
+    return {opByte(Op::PUSH), static_cast<char>(V_STRING), static_cast<char>(index & 0xFF),
+            static_cast<char>(index >> 8)};
+}
+
+std::string valueCode(Register const& value, std::list<std::string>& literals, bool discard)
+{
+    Register const& r = resolveRegister(value, true);
+    std::string code;
+    if (r.kind() == K_EXEC)
+        return r.data.exec->toExecCode(&literals, discard);
+    if (r.kind() == K_TEXT)
+        code = literalCode(*r.data.text, literals);
+    else
+        code = opByte(Op::PUSH) + binaryForm(r);
+    if (discard)
+        code += opByte(Op::POP);
+    return code;
+}
+
+PNewValue PNewValue::toExecCode(std::list<std::string>* literals, bool const& discard) const
+{
+    if (literals)
+        return textValue(valueCode(*this, *literals, discard));
+    std::list<std::string> pool;
+    PoolIndexScope indexed(pool);
+    std::string body = valueCode(*this, pool, discard);
+    std::string why;
+    if (!poolIsAddressable(pool, why))
+        return errorValue(why);
+    std::string unit;
+    unit += opByte(Op::UNIT);
+    unit += IExec::finishStringLits(&pool);
+    unit += body;
+    unit += opByte(Op::END);
+    return PNewValue(static_cast<Value2*>(new IExec(std::move(unit))));
+}
+
+std::string Value2::toExecCode(std::list<std::string>*, bool const& discard) const
+{
+    std::string code{opByte(Op::PUSH), static_cast<char>(getvtype())};
+    code += streamBytes([&](IOCon& connection) { toIOCon(connection); });
+    if (discard)
+        code += opByte(Op::POP);
+    return code;
+}
+
+} // namespace qv2core

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/value/Register.h"
+
+#include <list>
+#include <string>
+
+namespace qv2core {
+
+// Byte code of one value inside a program being built: a text is a
+// reference into the literal pool, an element emits its own code, any other
+// value is pushed as a literal in its binary form. With `discard` the code
+// leaves the stack as it found it.
+std::string valueCode(Register const& value, std::list<std::string>& literals, bool discard);
+
+// PUSH of the text as a string literal, adding it to the pool when new.
+std::string literalCode(std::string const& text, std::list<std::string>& literals);
+
+} // namespace qv2core

@@ -1,0 +1,88 @@
+#include "engine/script/Function2.h"
+#include "engine/script/IExec.h"
+#include "engine/value/PNewValue.h"
+#include "tests/support/ByteCodeListing.h"
+#include "tests/support/SerialBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace qv2core;
+using qvtest::hex;
+
+namespace {
+
+std::string streamForm(PNewValue const& value)
+{
+    std::stringstream stream;
+    IOCon connection(stream);
+    value.toIOCon(connection);
+    return stream.str();
+}
+
+PNewValue fromStreamForm(std::string const& form)
+{
+    std::stringstream stream(form);
+    IOCon connection(stream);
+    PNewValue value;
+    value.fromIOCon(connection, true);
+    return value;
+}
+
+std::string codeOf(PNewValue const& value)
+{
+    PNewValue program = value.toExecCode(nullptr, true);
+    return program.Type() == V_BINEXEC ? dynamic_cast<IExec&>(*program.data.exec).getCode() : "<no program>";
+}
+
+} // namespace
+
+TEST(ElementForm, FieldsInStoredOrder)
+{
+    // Formula: type 36, operands (a list of the variable access and the
+    // number), then the operator ids as a text.
+    PNewValue formula(":x = 5");
+    EXPECT_EQ(hex(streamForm(formula)), "24 "
+                                        "1B 02 00 00 00 "
+                                        "31 1B 01 00 00 00 16 01 00 00 00 78 00 00 00 00 "
+                                        "05 05 "
+                                        "01 00 00 00 00");
+    // Block: type 45 and its statement list.
+    PNewValue block(":{a;}");
+    EXPECT_EQ(hex(streamForm(block)), "2D 1B 01 00 00 00 31 1B 01 00 00 00 16 01 00 00 00 61 00 00 00 00");
+}
+
+TEST(ElementForm, BothFormsReadBackToTheSameCode)
+{
+    for (char const* script : {"x = -a * b + c", "{a = 1;; f(1, \"s\")[2].z = (1, 2.5); s = \"a\\\"b\"}",
+                               "lib.math.max(a, b * 2) >= 0x1F", "ok = OK", "x = (a + b) * -(c - d)"}) {
+        PNewValue original(std::string(":") + script);
+        std::string stream = streamForm(original);
+        std::string buffer = qvtest::bufferForm(original, 3);
+        EXPECT_EQ(buffer, stream) << script;
+        for (PNewValue const& reread : {fromStreamForm(stream), qvtest::fromBufferForm(buffer, {1, 7, 20})}) {
+            EXPECT_EQ(reread.Type(), original.Type()) << script;
+            EXPECT_EQ(static_cast<std::string>(reread), static_cast<std::string>(original)) << script;
+            EXPECT_EQ(codeOf(reread), codeOf(original)) << script;
+        }
+    }
+}
+
+TEST(ElementForm, ContainerLiteralsTravelInTheValueForm)
+{
+    std::string unit = codeOf(PNewValue(":x = (1, \"s\", (2.5))"));
+    EXPECT_EQ(qvtest::listing(unit), "'x' VAR value:(1,\"s\",(2.5)) SET POP");
+    EXPECT_EQ(qvtest::stackProblem(unit, 0), "");
+    // The text inside the list is part of the list's value form, not pooled.
+    EXPECT_EQ(qvtest::readUnitHeader(unit).literals.size(), 4u);
+}
+
+TEST(ElementForm, NativeFunctionIsALiteral)
+{
+    PNewValue function(Function2::Create(nullptr, "a,b"));
+    std::list<std::string> pool;
+    PNewValue code = function.toExecCode(&pool, false);
+    EXPECT_EQ(hex(static_cast<std::string>(code)), "01 33 03 00 00 00 61 2C 62");
+    EXPECT_TRUE(pool.empty());
+}
