@@ -563,11 +563,13 @@ PNewValue IString2::interpret(IString2* context)
             auto* formula = new MacroFormula;
             PNewValue held(static_cast<Value2*>(formula));
             formula->fromIString2(*this);
+            // A formula that read no operator stands for its one operand,
+            // whatever it is, so that its printed form reads back the same.
             Value2* chosen = formula->isVarCall();
-            if (chosen == formula)
-                result = std::move(held);
-            else
+            if (chosen != formula)
                 result = PNewValue(chosen);
+            else if (!formula->takeLoneOperand(result))
+                result = std::move(held);
             break;
         }
         case TWORD: {

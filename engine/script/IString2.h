@@ -77,6 +77,8 @@ public:
     // Copies every field but the cursor, which starts at 0.
     IString2(IString2 const& other);
     IString2& operator=(IString2 const& other) = default;
+    IString2(IString2&& other) noexcept = default;
+    IString2& operator=(IString2&& other) noexcept = default;
 
     void partition();
     // The value or element the node stands for. `context` is the statement

@@ -219,6 +219,16 @@ Value2* MacroFormula::isVarCall()
     return element;
 }
 
+bool MacroFormula::takeLoneOperand(PNewValue& operand)
+{
+    Register& r = operands.Indirect(true);
+    if (!operators.empty() || r.kind() != K_LIST || r.data.list->size() != 1)
+        return false;
+    operand = PNewValue(r.data.list->front());
+    r.data.list->front().setKind(K_EMPTY);
+    return true;
+}
+
 PNewValue MacroFormula::splitAt(unsigned k)
 {
     std::vector<Register*> regs;

@@ -22,6 +22,10 @@ public:
     // The only operand when the formula has no operator and that operand is
     // a variable access, taken out of the operand list; otherwise this.
     Value2* isVarCall();
+    // Moves the only operand out when the formula has no operator (a
+    // formula cut short at an "else"): such a formula stands for that
+    // operand. False, and nothing changed, otherwise.
+    bool takeLoneOperand(PNewValue& operand);
     // The left and right side of the operator at position k, as a list of
     // two values; sides of more than one operand are new formulas referring
     // to this formula's operands.

@@ -128,15 +128,8 @@ void MacroVarCall::ostrOpHelper(std::ostream& stream, unsigned short const& leve
             else
                 stream << "[\"" << path << "\"]";
         } else if (step.kind() == K_LIST) {
-            stream << '(';
-            bool firstArgument = true;
-            for (auto const& argument : *step.data.list) {
-                if (!firstArgument)
-                    stream << ',';
-                firstArgument = false;
-                printTerm(stream, argument, level);
-            }
-            stream << ')';
+            // The arguments of a call print as a list does.
+            printTerm(stream, step, level);
         } else {
             stream << '[';
             printTerm(stream, step, level);

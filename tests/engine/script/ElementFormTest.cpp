@@ -9,26 +9,11 @@
 #include <sstream>
 
 using namespace qv2core;
+using qvtest::fromStreamForm;
 using qvtest::hex;
+using qvtest::streamForm;
 
 namespace {
-
-std::string streamForm(PNewValue const& value)
-{
-    std::stringstream stream;
-    IOCon connection(stream);
-    value.toIOCon(connection);
-    return stream.str();
-}
-
-PNewValue fromStreamForm(std::string const& form)
-{
-    std::stringstream stream(form);
-    IOCon connection(stream);
-    PNewValue value;
-    value.fromIOCon(connection, true);
-    return value;
-}
 
 std::string codeOf(PNewValue const& value)
 {

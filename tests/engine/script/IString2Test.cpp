@@ -115,6 +115,8 @@ TEST(IString2, CompileErrorLinesWithPositions)
         {"\"abc", "0-0:No closing \""},
         {"f(a", "1-1:No closing )"},
         {"{a = 1", "0-0:No closing }"},
+        // A bracket left open inside another ends with the outer one.
+        {"f(a[1) + b]", "10-10:Unopened ]\n3-3:No closing ]"},
         {"x)", "1-1:Unopened )"},
         {"a = 1; b = 2", "5-5:; not allowed here"},
         {"a, b", "1-1:, not allowed here"},

@@ -41,6 +41,7 @@ TEST(ScriptPrint, PrintedTextReadsBackToTheSameCode)
         {"x = 3 * - 5", "x = 3 * -5"},
         {"a - -5", "a - -5"},
         {"x = 3 * - -  0-1.25", "x = 3 * 0 - 1.25"},
+        {"{c = (1, 3 else -)}", "{\n\tc = (1,3);\n}"},
         {"-5 + a", "-5 + a"},
         {"a[\"k\"]", "a.k"},
         {"a[i + 1] = v", "a[i + 1] = v"},
