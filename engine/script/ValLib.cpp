@@ -30,8 +30,7 @@ bool isPlainFileName(std::string const& name)
            name.find('\0') == std::string::npos;
 }
 
-// The user folder, or the error to return when the name cannot be a file
-// there.
+// The error for a file name that cannot be used now, or none.
 std::optional<PNewValue> userFolderRefusal(std::string const& name)
 {
     if (System::savePath.empty())
