@@ -10,6 +10,7 @@
 #include "engine/system/System.h"
 #include "tests/engine/script/LibraryCall.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,6 @@ using namespace qv2core;
 using namespace qvtest;
 
 namespace {
-
-class TestDriver : public Driver {
-public:
-    std::string Idf() const override { return "testDriver"; }
-};
 
 class TestGate : public Gate {
 public:
