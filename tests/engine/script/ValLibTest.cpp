@@ -186,9 +186,17 @@ TEST_F(ValLibTest, FuncParamsListsParameterNames)
         EXPECT_EQ(printed(callLibrary(val, "funcParams", notFunction)), "ErrorCode:2(Not a function)");
 }
 
-TEST_F(ValLibTest, ToExecRefusesWhatDoesNotCompileToCode)
+TEST_F(ValLibTest, ToExecCompilesTextIntoCode)
 {
-    EXPECT_EQ(printed(callLibrary(val, "toExec", "1 +* (")), "ErrorCode:2(Not executable)");
+    PNewValue formula = callLibrary(val, "toExec", "1+2");
+    EXPECT_EQ(formula.Type(), V_FORMULA);
+    EXPECT_TRUE(formula.isExecutable());
+    EXPECT_EQ(printed(formula), "1 + 2");
+    EXPECT_EQ(callLibrary(val, "toExec", "lib.math.max(1,2)").Type(), V_VARCALL);
+
+    // A syntax error, and a literal, which compiles to a value and not code.
+    for (char const* source : {"1 +* (", "5", "\"x\""})
+        EXPECT_EQ(printed(callLibrary(val, "toExec", source)), "ErrorCode:2(Not executable)") << source;
 }
 
 TEST_F(ValLibTest, ToJSONWritesOneLineOrIndented)
