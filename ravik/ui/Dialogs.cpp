@@ -4,16 +4,31 @@
 #include "ravik/core/FileType.h"
 #include "ravik/core/FolderItem.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+
+#include <deque>
+#include <variant>
 
 namespace ravik {
 
 namespace {
 
+struct FileAnswer {
+    std::shared_ptr<FolderItem> chosen;
+};
+struct ChoiceAnswer {
+    QString caption;
+};
+struct ColorAnswer {
+    std::optional<Color> color;
+};
+using Answer = std::variant<FileAnswer, ChoiceAnswer, ColorAnswer, Dialogs::WindowAnswer>;
+
 struct Script {
     bool active = false;
-    std::deque<std::shared_ptr<FolderItem>> answers;
+    std::deque<Answer> answers;
     std::vector<DialogRequest> requests;
 };
 
@@ -39,13 +54,55 @@ QStringList nameFilters(QString const& filter)
     return filters;
 }
 
+QString describe(DialogRequest::Kind kind)
+{
+    switch (kind) {
+    case DialogRequest::Kind::Message:
+        return QStringLiteral("message box");
+    case DialogRequest::Kind::OpenFile:
+    case DialogRequest::Kind::SaveFile:
+        return QStringLiteral("file dialog");
+    case DialogRequest::Kind::SelectFolder:
+        return QStringLiteral("folder dialog");
+    case DialogRequest::Kind::MessageDialog:
+        return QStringLiteral("message dialog");
+    case DialogRequest::Kind::PopupMenu:
+        return QStringLiteral("pop-up menu");
+    case DialogRequest::Kind::Color:
+        return QStringLiteral("colour panel");
+    case DialogRequest::Kind::Window:
+        return QStringLiteral("modal window");
+    }
+    return {};
+}
+
+// Records the request and takes the next answer, which must be of type T.
+template <class T>
+T take(DialogRequest const& request)
+{
+    Script& s = script();
+    if (!s.active)
+        throw RuntimeException(QStringLiteral("dialogs are not scripted"));
+    s.requests.push_back(request);
+    if (s.answers.empty() || !std::holds_alternative<T>(s.answers.front()))
+        throw RuntimeException(QStringLiteral("no scripted answer for the %1 \"%2\"")
+                                   .arg(describe(request.kind), request.text));
+    T answer = std::get<T>(std::move(s.answers.front()));
+    s.answers.pop_front();
+    return answer;
+}
+
 std::shared_ptr<FolderItem> showFileDialog(DialogRequest const& request)
 {
     bool const saving = request.kind == DialogRequest::Kind::SaveFile;
+    bool const folder = request.kind == DialogRequest::Kind::SelectFolder;
     QFileDialog dialog(nullptr, request.text, request.initialFolder);
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(nameFilters(request.filter));
+    dialog.setFileMode(folder ? QFileDialog::Directory : saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (folder)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    else
+        dialog.setNameFilters(nameFilters(request.filter));
     if (!request.suggestedName.isEmpty())
         dialog.selectFile(request.suggestedName);
     if (!request.actionCaption.isEmpty())
@@ -71,9 +128,49 @@ void Dialogs::EndScript()
     script() = Script{};
 }
 
+bool Dialogs::Scripted()
+{
+    return script().active;
+}
+
 void Dialogs::QueueFileAnswer(std::shared_ptr<FolderItem> chosen)
 {
-    script().answers.push_back(std::move(chosen));
+    script().answers.push_back(FileAnswer{std::move(chosen)});
+}
+
+void Dialogs::QueueChoice(QString const& caption)
+{
+    script().answers.push_back(ChoiceAnswer{caption});
+}
+
+void Dialogs::QueueColorAnswer(std::optional<Color> color)
+{
+    script().answers.push_back(ColorAnswer{color});
+}
+
+void Dialogs::QueueWindowAnswer(WindowAnswer user)
+{
+    script().answers.push_back(std::move(user));
+}
+
+bool Dialogs::AllAnswered()
+{
+    return script().answers.empty();
+}
+
+QString Dialogs::TakeChoice(DialogRequest const& request)
+{
+    return take<ChoiceAnswer>(request).caption;
+}
+
+std::optional<Color> Dialogs::TakeColor(DialogRequest const& request)
+{
+    return take<ColorAnswer>(request).color;
+}
+
+Dialogs::WindowAnswer Dialogs::TakeWindowAnswer(DialogRequest const& request)
+{
+    return take<WindowAnswer>(request);
 }
 
 std::vector<DialogRequest> const& Dialogs::Requests()
@@ -85,14 +182,11 @@ std::shared_ptr<FolderItem> Dialogs::Run(DialogRequest const& request)
 {
     Script& s = script();
     if (s.active) {
-        s.requests.push_back(request);
-        if (request.kind == DialogRequest::Kind::Message)
+        if (request.kind == DialogRequest::Kind::Message) {
+            s.requests.push_back(request);
             return nullptr;
-        if (s.answers.empty())
-            throw RuntimeException(QStringLiteral("no scripted answer for the file dialog \"%1\"").arg(request.text));
-        std::shared_ptr<FolderItem> answer = std::move(s.answers.front());
-        s.answers.pop_front();
-        return answer;
+        }
+        return take<FileAnswer>(request).chosen;
     }
     if (request.kind == DialogRequest::Kind::Message) {
         QMessageBox box;
@@ -125,6 +219,28 @@ std::shared_ptr<FolderItem> ShowSaveFileDialog(QString const& filter, QString co
     dialog.Filter = filter;
     dialog.SuggestedFileName = suggestedName;
     return dialog.ShowModal();
+}
+
+std::shared_ptr<FolderItem> ShowSelectFolderDialog(QString const& title)
+{
+    DialogRequest request;
+    request.kind = DialogRequest::Kind::SelectFolder;
+    request.text = title;
+    return Dialogs::Run(request);
+}
+
+std::optional<Color> ShowColorPanel(Color initial, QString const& title)
+{
+    DialogRequest request;
+    request.kind = DialogRequest::Kind::Color;
+    request.text = title;
+    request.color = initial;
+    if (Dialogs::Scripted())
+        return Dialogs::TakeColor(request);
+    QColor const chosen = QColorDialog::getColor(initial.toQColor(), nullptr, title, QColorDialog::ShowAlphaChannel);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return Color::fromQColor(chosen);
 }
 
 DialogRequest FileDialog::request(DialogRequest::Kind kind) const

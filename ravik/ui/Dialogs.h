@@ -1,18 +1,23 @@
 #pragma once
 
-#include <QString>
+#include "ravik/core/Color.h"
 
-#include <deque>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ravik {
 
+class DesktopWindow;
 class FolderItem;
 
 // One modal interaction as the application asked for it.
 struct DialogRequest {
-    enum class Kind { Message, OpenFile, SaveFile };
+    enum class Kind { Message, OpenFile, SaveFile, SelectFolder, MessageDialog, PopupMenu, Color, Window };
     Kind kind = Kind::Message;
     QString text; // the message, or the dialog's title
     QString prompt;
@@ -24,22 +29,46 @@ struct DialogRequest {
     int left = -1; // -1: placed by the system
     int top = -1;
     bool multipleSelection = false;
+    QStringList choices; // the buttons of a message dialog, the entries of a menu
+    std::optional<ravik::Color> color; // the colour a colour panel starts with
 };
 
 // Every modal interaction of the application passes through here. While a
 // script is active (tests), nothing is shown: each request is recorded, and
-// a file dialog takes the next scripted answer (a file, or nullptr for
-// Cancel); a file dialog without a scripted answer is a RuntimeException, so
-// a test never waits on a dialog nobody can see.
+// takes the next scripted answer, which must be of its kind:
+// - file and folder dialogs: a file or folder, or nullptr for Cancel;
+// - message dialogs: the caption of the button pressed, pop-up menus: the
+//   text of the entry chosen; the empty text for neither;
+// - the colour panel: a colour, or nothing for Cancel;
+// - modal windows: a function that acts the user's part on the open window
+//   (press a button, type, close it) and must leave it closed.
+// A request without a fitting scripted answer is a RuntimeException, so a
+// test never waits on a dialog nobody can see. Plain message boxes
+// (MessageBox) take no answer.
 class Dialogs {
 public:
+    using WindowAnswer = std::function<void(DesktopWindow&)>;
+
     static void BeginScript();
     static void EndScript();
+    static bool Scripted();
     static void QueueFileAnswer(std::shared_ptr<FolderItem> chosen);
+    static void QueueChoice(QString const& caption);
+    static void QueueColorAnswer(std::optional<Color> color);
+    static void QueueWindowAnswer(WindowAnswer user);
     static std::vector<DialogRequest> const& Requests();
+    // Whether every queued answer has been taken.
+    static bool AllAnswered();
 
-    // Shows (or scripts) a request; the chosen file, or nullptr.
+    // Shows (or scripts) a message box or a file or folder dialog; the chosen
+    // file, or nullptr.
     static std::shared_ptr<FolderItem> Run(DialogRequest const& request);
+
+    // Record the request and take the next scripted answer; only while
+    // scripted. The classes that show these interactions call them.
+    static QString TakeChoice(DialogRequest const& request);
+    static std::optional<Color> TakeColor(DialogRequest const& request);
+    static WindowAnswer TakeWindowAnswer(DialogRequest const& request);
 };
 
 // The framework's modal message box with an OK button.
@@ -47,6 +76,10 @@ void MessageBox(QString const& text);
 // The framework's standard file dialogs for a filter of file-type names.
 std::shared_ptr<FolderItem> ShowOpenFileDialog(QString const& filter);
 std::shared_ptr<FolderItem> ShowSaveFileDialog(QString const& filter, QString const& suggestedName);
+// The framework's folder dialog; the chosen folder, or nullptr.
+std::shared_ptr<FolderItem> ShowSelectFolderDialog(QString const& title = {});
+// The system colour panel; the chosen colour, or nothing when cancelled.
+std::optional<Color> ShowColorPanel(Color initial, QString const& title = {});
 
 // The settings the framework's configurable file dialogs share.
 class FileDialog {

@@ -2,9 +2,11 @@
 
 #include "ravik/ui/Picture.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
 
 #include <cmath>
 
@@ -68,6 +70,36 @@ void Graphics::DrawText(QString const& text, double x, double y)
     QPainter painter(&target_);
     prepare(painter);
     painter.drawText(QPointF(x, y), text);
+}
+
+void Graphics::DrawPicture(Picture const& picture, double x, double y)
+{
+    DrawPicture(picture, x, y, picture.Width(), picture.Height(), 0, 0, picture.Width(), picture.Height());
+}
+
+void Graphics::DrawNoteIcon(double x, double y)
+{
+    drawStandardIcon(QStyle::SP_MessageBoxInformation, x, y);
+}
+
+void Graphics::DrawCautionIcon(double x, double y)
+{
+    drawStandardIcon(QStyle::SP_MessageBoxWarning, x, y);
+}
+
+void Graphics::DrawStopIcon(double x, double y)
+{
+    drawStandardIcon(QStyle::SP_MessageBoxCritical, x, y);
+}
+
+void Graphics::drawStandardIcon(int icon, double x, double y)
+{
+    if (target_.isNull())
+        return;
+    QPixmap const pixmap = QApplication::style()->standardIcon(QStyle::StandardPixmap(icon)).pixmap(32, 32);
+    QPainter painter(&target_);
+    prepare(painter);
+    painter.drawPixmap(QPointF(x, y), pixmap);
 }
 
 void Graphics::DrawPicture(Picture const& picture, double x, double y, double width, double height, double sourceX,

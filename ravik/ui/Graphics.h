@@ -33,12 +33,20 @@ public:
     void FillRectangle(double x, double y, double width, double height);
     // Draws the text with its baseline at y, without wrapping.
     void DrawText(QString const& text, double x, double y);
+    // Draws a picture at its own size.
+    void DrawPicture(Picture const& picture, double x, double y);
     // Draws the source part of a picture scaled into the destination box.
     void DrawPicture(Picture const& picture, double x, double y, double width, double height, double sourceX,
                      double sourceY, double sourceWidth, double sourceHeight);
 
+    // The platform's 32-pixel note (information), caution and stop icons.
+    void DrawNoteIcon(double x, double y);
+    void DrawCautionIcon(double x, double y);
+    void DrawStopIcon(double x, double y);
+
 private:
     QFont font() const;
+    void drawStandardIcon(int icon, double x, double y);
     void prepare(QPainter& painter) const;
 
     QImage& target_;

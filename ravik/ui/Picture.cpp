@@ -60,7 +60,24 @@ Picture::Picture(int width, int height, int depth)
         throw UnsupportedFormatException(QStringLiteral("pictures of depth %1 are not offered").arg(depth));
 }
 
+Picture::Picture(QImage image)
+    : image_(std::move(image))
+{
+    if (!image_.isNull() && image_.format() != QImage::Format_ARGB32_Premultiplied
+        && image_.format() != QImage::Format_RGB32)
+        image_ = image_.convertToFormat(image_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
+}
+
 Picture::~Picture() = default;
+
+std::shared_ptr<Picture> Picture::_OpenFromApp(QString const& name)
+{
+    QImage image;
+    if (name.isEmpty() || !image.load(QStringLiteral(":/app/%1.png").arg(name)))
+        return nullptr;
+    return std::make_shared<Picture>(std::move(image));
+}
 
 Graphics& Picture::Graphics()
 {

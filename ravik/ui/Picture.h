@@ -34,7 +34,13 @@ public:
     Picture(int width, int height);
     // A picture without an alpha channel; only depth 32 is offered.
     Picture(int width, int height, int depth);
+    // A picture of the image's pixels.
+    explicit Picture(QImage image);
     ~Picture() override;
+
+    // The picture of that name among the application's resources (the PNG
+    // ":/app/<name>.png", the name exact), or nullptr when there is none.
+    static std::shared_ptr<Picture> _OpenFromApp(QString const& name);
 
     int Width() const { return image_.width(); }
     int Height() const { return image_.height(); }

@@ -1,6 +1,8 @@
 #include "tests/support/qt/QtTest.h"
 
+#include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/Dialogs.h"
+#include "ravik/ui/DesktopWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +37,7 @@ QApplication& qtApp()
     static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        return new ravik::DesktopApplication(argc, argv);
     }();
     return *app;
 }
@@ -84,9 +86,28 @@ ScriptedDialogs::~ScriptedDialogs()
     ravik::Dialogs::EndScript();
 }
 
+void closeAllWindows()
+{
+    while (!ravik::DesktopWindow::Windows().empty())
+        ravik::DesktopWindow::Windows().back()->Close();
+    flushEvents();
+}
+
+void flushEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 QtTest::QtTest()
 {
     qtApp();
+}
+
+QtTest::~QtTest()
+{
+    closeAllWindows();
 }
 
 namespace {

@@ -47,10 +47,17 @@ public:
     ScriptedDialogs& operator=(ScriptedDialogs const&) = delete;
 };
 
-// A fixture with the application object, a private home and scripted dialogs.
+// Closes every open window and lets the event loop release them.
+void closeAllWindows();
+// Runs what the event loop has pending, deferred deletions included.
+void flushEvents();
+
+// A fixture with the application object, a private home and scripted
+// dialogs; the windows a test leaves open are closed after it.
 class QtTest : public ::testing::Test {
 protected:
     QtTest();
+    ~QtTest() override;
 
     TempHome home;
     ScriptedDialogs dialogs;

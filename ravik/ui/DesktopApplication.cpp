@@ -1,0 +1,19 @@
+#include "ravik/ui/DesktopApplication.h"
+
+#include "ravik/core/UnhandledException.h"
+
+namespace ravik {
+
+DesktopApplication::DesktopApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool DesktopApplication::notify(QObject* receiver, QEvent* event)
+{
+    bool result = false;
+    Guard([&] { result = QApplication::notify(receiver, event); });
+    return result;
+}
+
+} // namespace ravik

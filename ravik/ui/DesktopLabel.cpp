@@ -1,0 +1,67 @@
+#include "ravik/ui/DesktopLabel.h"
+
+#include <QLabel>
+
+namespace ravik {
+
+DesktopLabel::DesktopLabel()
+    : DesktopUIControl(new QLabel)
+    , FontSettings(widget())
+{
+    label()->setTextFormat(Qt::PlainText);
+    applyAlignment();
+}
+
+QLabel* DesktopLabel::label() const
+{
+    return static_cast<QLabel*>(widget());
+}
+
+QString DesktopLabel::Text() const
+{
+    return label()->text();
+}
+
+void DesktopLabel::Text(QString const& text)
+{
+    label()->setText(text);
+}
+
+void DesktopLabel::TextAlignment(TextAlignments alignment)
+{
+    alignment_ = alignment;
+    applyAlignment();
+}
+
+bool DesktopLabel::Multiline() const
+{
+    return label()->wordWrap();
+}
+
+void DesktopLabel::Multiline(bool multiline)
+{
+    label()->setWordWrap(multiline);
+    applyAlignment();
+}
+
+bool DesktopLabel::Selectable() const
+{
+    return label()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+}
+
+void DesktopLabel::Selectable(bool selectable)
+{
+    label()->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+}
+
+void DesktopLabel::applyAlignment()
+{
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if (alignment_ == TextAlignments::Center)
+        horizontal = Qt::AlignHCenter;
+    else if (alignment_ == TextAlignments::Right)
+        horizontal = Qt::AlignRight;
+    label()->setAlignment(horizontal | (Multiline() ? Qt::AlignTop : Qt::AlignVCenter));
+}
+
+} // namespace ravik

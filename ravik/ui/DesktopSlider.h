@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ravik/ui/DesktopUIControl.h"
+
+class QSlider;
+
+namespace ravik {
+
+// The framework's slider, horizontal unless it is taller than wide.
+// ValueChanged fires for every change of the value, also for changes made by
+// code and, with live scrolling, while the thumb is dragged.
+class DesktopSlider : public DesktopUIControl {
+public:
+    enum class TickMarkStyles { None = 0, BottomRight = 1, TopLeft = 2, Both = 3 };
+
+    DesktopSlider();
+
+    int MinimumValue() const;
+    void MinimumValue(int value);
+    int MaximumValue() const;
+    void MaximumValue(int value);
+    int Value() const;
+    void Value(int value);
+    int LineStep() const;
+    void LineStep(int step);
+    int PageStep() const;
+    void PageStep(int step);
+    bool AllowLiveScrolling() const;
+    void AllowLiveScrolling(bool live);
+    TickMarkStyles TickMarkStyle() const { return tickMarkStyle_; }
+    void TickMarkStyle(TickMarkStyles style);
+
+    Event<void(DesktopSlider&)> ValueChanged;
+
+protected:
+    void sizeChanged(QSize oldSize) override;
+
+private:
+    QSlider* slider() const;
+
+    TickMarkStyles tickMarkStyle_ = TickMarkStyles::None;
+};
+
+} // namespace ravik

@@ -1,0 +1,443 @@
+#include "ravik/ui/DesktopWindow.h"
+
+#include "ravik/core/Exceptions.h"
+#include "ravik/core/Introspection.h"
+#include "ravik/core/TextCompare.h"
+#include "ravik/core/UnhandledException.h"
+#include "ravik/ui/DesktopButton.h"
+#include "ravik/ui/Dialogs.h"
+#include "ravik/ui/Keyboard.h"
+#include "ravik/ui/Picture.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ravik {
+
+// The top-level widget of a window: it hands the window's input, resizing
+// and closing to the DesktopWindow, each behind the event guard.
+class WindowWidget : public QWidget {
+public:
+    explicit WindowWidget(DesktopWindow* window) : window_(window) {}
+
+    DesktopWindow* window_;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), window_->hasBackgroundColor_ ? window_->backgroundColor_.toQColor()
+                                                              : palette().color(QPalette::Window));
+        if (window_->backdrop_)
+            painter.drawImage(0, 0, window_->backdrop_->image());
+    }
+
+    void resizeEvent(QResizeEvent*) override
+    {
+        Guard([this] { window_->userResized(); });
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        Guard([this] { window_->userClosed(); });
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        bool const isDefault = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        bool const isCancel = event->key() == Qt::Key_Escape;
+        bool pressed = false;
+        if (isDefault || isCancel) {
+            Keyboard::EventScope const scope(event->modifiers());
+            Guard([&] { pressed = window_->pressKeyButton(isDefault); });
+        }
+        if (!pressed)
+            QWidget::keyPressEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        Keyboard::EventScope const scope(event->modifiers());
+        QPoint const at = event->position().toPoint();
+        Guard([&] { window_->MouseDown.Raise(at.x(), at.y()); });
+    }
+
+    void wheelEvent(QWheelEvent* event) override
+    {
+        Keyboard::EventScope const scope(event->modifiers());
+        QPoint const at = event->position().toPoint();
+        // Three units per notch; a wheel turned towards the user is positive.
+        int const dx = -event->angleDelta().x() / 40;
+        int const dy = -event->angleDelta().y() / 40;
+        Guard([&] { window_->MouseWheel.Raise(at.x(), at.y(), dx, dy); });
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            Guard([this] { window_->Activated.Raise(); });
+        return QWidget::event(event);
+    }
+};
+
+TypeInfo const& DesktopWindow::StaticType()
+{
+    static TypeInfo const info(QStringLiteral("DesktopWindow"), &Object::StaticType(), nullptr);
+    return info;
+}
+
+std::vector<std::shared_ptr<DesktopWindow>>& DesktopWindow::openWindows()
+{
+    static std::vector<std::shared_ptr<DesktopWindow>> windows;
+    return windows;
+}
+
+std::vector<std::shared_ptr<DesktopWindow>> const& DesktopWindow::Windows()
+{
+    return openWindows();
+}
+
+DesktopWindow::DesktopWindow()
+    : widget_(new WindowWidget(this))
+{
+    widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+    widget_->resize(300, 300);
+    setSurface(widget_, widget_->size());
+    applyFlags();
+    applySizeLimits();
+}
+
+DesktopWindow::~DesktopWindow()
+{
+    // The controls' widgets are children of the window's and go with it.
+    delete widget_.data();
+}
+
+QWidget* DesktopWindow::widget() const
+{
+    return widget_.data();
+}
+
+QString DesktopWindow::Title() const
+{
+    return widget_->windowTitle();
+}
+
+void DesktopWindow::Title(QString const& title)
+{
+    widget_->setWindowTitle(title);
+}
+
+int DesktopWindow::Left() const
+{
+    return widget_->x();
+}
+
+int DesktopWindow::Top() const
+{
+    return widget_->y();
+}
+
+void DesktopWindow::Left(int left)
+{
+    widget_->move(left, widget_->y());
+    placed_ = true;
+}
+
+void DesktopWindow::Top(int top)
+{
+    widget_->move(widget_->x(), top);
+    placed_ = true;
+}
+
+void DesktopWindow::Width(int width)
+{
+    widget_->resize(width, widget_->height());
+    applySizeLimits();
+    resizeSurface(widget_->size());
+}
+
+void DesktopWindow::Height(int height)
+{
+    widget_->resize(widget_->width(), height);
+    applySizeLimits();
+    resizeSurface(widget_->size());
+}
+
+void DesktopWindow::MinimumWidth(int width)
+{
+    minimumWidth_ = width;
+    applySizeLimits();
+}
+
+void DesktopWindow::MinimumHeight(int height)
+{
+    minimumHeight_ = height;
+    applySizeLimits();
+}
+
+void DesktopWindow::MaximumWidth(int width)
+{
+    maximumWidth_ = width;
+    applySizeLimits();
+}
+
+void DesktopWindow::MaximumHeight(int height)
+{
+    maximumHeight_ = height;
+    applySizeLimits();
+}
+
+void DesktopWindow::Resizeable(bool resizeable)
+{
+    resizeable_ = resizeable;
+    applySizeLimits();
+}
+
+void DesktopWindow::applySizeLimits()
+{
+    if (resizeable_) {
+        widget_->setMinimumSize(minimumWidth_, minimumHeight_);
+        widget_->setMaximumSize(maximumWidth_, maximumHeight_);
+    } else {
+        // A window the user cannot resize; code still can, through
+        // Width and Height, which come back here.
+        widget_->setMinimumSize(0, 0);
+        widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        widget_->setFixedSize(widget_->size());
+    }
+}
+
+void DesktopWindow::HasCloseButton(bool has)
+{
+    hasCloseButton_ = has;
+    applyFlags();
+}
+
+void DesktopWindow::HasMinimizeButton(bool has)
+{
+    hasMinimizeButton_ = has;
+    applyFlags();
+}
+
+void DesktopWindow::HasMaximizeButton(bool has)
+{
+    hasMaximizeButton_ = has;
+    applyFlags();
+}
+
+void DesktopWindow::Type(Types type)
+{
+    type_ = type;
+    applyFlags();
+}
+
+void DesktopWindow::applyFlags()
+{
+    Qt::WindowFlags flags = type_ == Types::Sheet ? Qt::Dialog : Qt::Window;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (hasCloseButton_)
+        flags |= Qt::WindowCloseButtonHint;
+    if (hasMinimizeButton_)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (hasMaximizeButton_)
+        flags |= Qt::WindowMaximizeButtonHint;
+    bool const shown = widget_->isVisible();
+    widget_->setWindowFlags(flags);
+    if (shown)
+        widget_->show();
+}
+
+void DesktopWindow::Visible(bool visible)
+{
+    visible_ = visible;
+    if (!opened_ || closed_)
+        return;
+    if (visible)
+        showNow();
+    else
+        widget_->hide();
+}
+
+void DesktopWindow::HasBackgroundColor(bool has)
+{
+    hasBackgroundColor_ = has;
+    widget_->update();
+}
+
+void DesktopWindow::BackgroundColor(Color color)
+{
+    backgroundColor_ = color;
+    widget_->update();
+}
+
+void DesktopWindow::Backdrop(std::shared_ptr<Picture> picture)
+{
+    backdrop_ = std::move(picture);
+    widget_->update();
+}
+
+void DesktopWindow::open()
+{
+    if (opened_)
+        return;
+    opened_ = true;
+    openWindows().push_back(shared_from_this());
+    openControls();
+    Opening.Raise();
+    if (visible_ && !closed_) {
+        // Shown from the event loop, so that code that makes a new window
+        // invisible at once never lets it appear.
+        std::weak_ptr<DesktopWindow> const weak = weak_from_this();
+        QTimer::singleShot(0, widget_, [weak] {
+            Guard([&weak] {
+                if (auto window = weak.lock(); window && window->visible_ && !window->closed_
+                                               && !window->widget_->isVisible())
+                    window->showNow();
+            });
+        });
+    }
+}
+
+void DesktopWindow::showNow()
+{
+    if (!placed_) {
+        placed_ = true;
+        if (location_ == Locations::MainScreen) {
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                QRect const area = screen->availableGeometry();
+                widget_->move(area.center() - QPoint(Width() / 2, Height() / 2));
+            }
+        }
+    }
+    widget_->show();
+    // The offscreen platform keeps no stacking order and says so on raise().
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        widget_->raise();
+    widget_->activateWindow();
+}
+
+void DesktopWindow::Show()
+{
+    open();
+    if (closed_)
+        return;
+    visible_ = true;
+    showNow();
+}
+
+void DesktopWindow::ShowModal()
+{
+    open();
+    if (closed_)
+        return;
+    std::shared_ptr<DesktopWindow> const keep = shared_from_this();
+    visible_ = true;
+    widget_->setWindowModality(Qt::ApplicationModal);
+    if (Dialogs::Scripted()) {
+        DialogRequest request;
+        request.kind = DialogRequest::Kind::Window;
+        request.text = Title();
+        auto const user = Dialogs::TakeWindowAnswer(request);
+        showNow();
+        user(*this);
+        if (!closed_) {
+            Close();
+            throw RuntimeException(
+                QStringLiteral("the scripted answer left the modal window \"%1\" open").arg(request.text));
+        }
+        return;
+    }
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    showNow();
+    loop.exec();
+    modalLoop_ = nullptr;
+}
+
+void DesktopWindow::Close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    Closing.Raise();
+    closeControls();
+    widget_->hide();
+    if (modalLoop_)
+        modalLoop_->exit();
+    release();
+}
+
+void DesktopWindow::release()
+{
+    auto& windows = openWindows();
+    auto const it = std::find_if(windows.begin(), windows.end(), [this](auto const& w) { return w.get() == this; });
+    if (it == windows.end())
+        return;
+    std::shared_ptr<DesktopWindow> keep = *it;
+    windows.erase(it);
+    // The last reference goes from the event loop, after whatever handler
+    // closed the window has returned.
+    QTimer::singleShot(0, QCoreApplication::instance(), [keep]() mutable { keep.reset(); });
+}
+
+void DesktopWindow::Refresh()
+{
+    widget_->update();
+}
+
+void DesktopWindow::AddMenuHandler(QString const& itemName, std::function<bool()> handler)
+{
+    menuHandlers_[caseKey(itemName)] = std::move(handler);
+}
+
+bool DesktopWindow::MenuAction(QString const& itemName)
+{
+    auto const it = menuHandlers_.find(caseKey(itemName));
+    if (it == menuHandlers_.end())
+        return false;
+    std::function<bool()> const handler = it->second;
+    return handler();
+}
+
+void DesktopWindow::userResized()
+{
+    if (widget_->size() == surfaceSize())
+        return;
+    resizeSurface(widget_->size());
+    Resized.Raise();
+}
+
+void DesktopWindow::userClosed()
+{
+    Close();
+}
+
+bool DesktopWindow::pressKeyButton(bool defaultKey)
+{
+    std::shared_ptr<DesktopButton> target;
+    ForEachControl([&](DesktopUIControl& control) {
+        auto* button = dynamic_cast<DesktopButton*>(&control);
+        if (target || !button || !button->widget()->isVisible() || !button->widget()->isEnabled())
+            return;
+        if (defaultKey ? button->Default() : button->Cancel())
+            target = std::static_pointer_cast<DesktopButton>(button->shared_from_this());
+    });
+    if (!target)
+        return false;
+    target->Press();
+    return true;
+}
+
+} // namespace ravik

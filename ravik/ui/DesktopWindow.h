@@ -1,0 +1,164 @@
+#pragma once
+
+#include "ravik/core/Color.h"
+#include "ravik/core/Object.h"
+#include "ravik/ui/ControlParent.h"
+#include "ravik/core/Event.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+class QWidget;
+
+namespace ravik {
+
+class Picture;
+class WindowWidget;
+
+// The framework's window. Width and height are those of the content. A
+// window opens when it is first used (Implicit, Show or ShowModal): its
+// controls open, then the window, and it shows when Visible. Closing it
+// closes its controls and makes it leave the list of open windows; the
+// object itself is released from the event loop, so a window may close from
+// inside one of its own handlers.
+class DesktopWindow : public Object, public ControlParent, public std::enable_shared_from_this<DesktopWindow> {
+    RAVIK_OBJECT
+public:
+    enum class Types { Document = 0, Sheet = 8 };
+    enum class Locations { Default = 0, MainScreen = 2 };
+
+    DesktopWindow();
+    ~DesktopWindow() override;
+
+    // The open window of class W, or a new one, opened. A closed window is
+    // never handed out again.
+    template <class W>
+    static std::shared_ptr<W> Implicit();
+    // The open windows, in the order they opened.
+    static std::vector<std::shared_ptr<DesktopWindow>> const& Windows();
+
+    QString Title() const;
+    void Title(QString const& title);
+    int Left() const;
+    int Top() const;
+    void Left(int left);
+    void Top(int top);
+    int Width() const { return surfaceSize().width(); }
+    int Height() const { return surfaceSize().height(); }
+    void Width(int width);
+    void Height(int height);
+    int MinimumWidth() const { return minimumWidth_; }
+    int MinimumHeight() const { return minimumHeight_; }
+    int MaximumWidth() const { return maximumWidth_; }
+    int MaximumHeight() const { return maximumHeight_; }
+    void MinimumWidth(int width);
+    void MinimumHeight(int height);
+    void MaximumWidth(int width);
+    void MaximumHeight(int height);
+
+    bool Resizeable() const { return resizeable_; }
+    void Resizeable(bool resizeable);
+    bool HasCloseButton() const { return hasCloseButton_; }
+    bool HasMinimizeButton() const { return hasMinimizeButton_; }
+    bool HasMaximizeButton() const { return hasMaximizeButton_; }
+    bool HasFullScreenButton() const { return hasFullScreenButton_; }
+    void HasCloseButton(bool has);
+    void HasMinimizeButton(bool has);
+    void HasMaximizeButton(bool has);
+    void HasFullScreenButton(bool has) { hasFullScreenButton_ = has; }
+    Types Type() const { return type_; }
+    void Type(Types type);
+    Locations DefaultLocation() const { return location_; }
+    void DefaultLocation(Locations location) { location_ = location; }
+
+    bool Visible() const { return visible_; }
+    void Visible(bool visible);
+    bool HasBackgroundColor() const { return hasBackgroundColor_; }
+    void HasBackgroundColor(bool has);
+    Color BackgroundColor() const { return backgroundColor_; }
+    void BackgroundColor(Color color);
+    std::shared_ptr<Picture> const& Backdrop() const { return backdrop_; }
+    void Backdrop(std::shared_ptr<Picture> picture);
+
+    // Opens the window when needed, shows it and brings it to the front.
+    void Show();
+    // Shows the window modal to the whole application and returns when it
+    // has closed. While dialogs are scripted, the next scripted answer acts
+    // the user's part instead (see Dialogs).
+    void ShowModal();
+    void Close();
+    bool IsClosed() const { return closed_; }
+    void Refresh();
+
+    // Binds a handler to the menu item of that name while this window is in
+    // front; MenuAction runs it and answers what it answers, false when no
+    // handler is bound.
+    void AddMenuHandler(QString const& itemName, std::function<bool()> handler);
+    bool MenuAction(QString const& itemName);
+
+    Event<void()> Opening;
+    Event<void()> Closing;
+    Event<void()> Activated;
+    Event<bool(int x, int y)> MouseDown;
+    Event<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
+    Event<void()> Resized;
+
+    DesktopWindow* ParentWindow() const override { return const_cast<DesktopWindow*>(this); }
+    QWidget* widget() const;
+
+private:
+    friend class WindowWidget;
+
+    void open();
+    void showNow();
+    void applyFlags();
+    void applySizeLimits();
+    void userResized();
+    void userClosed();
+    bool pressKeyButton(bool defaultKey);
+    void release();
+
+    QPointer<WindowWidget> widget_;
+    QEventLoop* modalLoop_ = nullptr;
+    std::map<QString, std::function<bool()>> menuHandlers_;
+    std::shared_ptr<Picture> backdrop_;
+    Color backgroundColor_;
+    Types type_ = Types::Document;
+    Locations location_ = Locations::Default;
+    int minimumWidth_ = 64;
+    int minimumHeight_ = 64;
+    int maximumWidth_ = 32000;
+    int maximumHeight_ = 32000;
+    bool resizeable_ = true;
+    bool hasCloseButton_ = true;
+    bool hasMinimizeButton_ = true;
+    bool hasMaximizeButton_ = true;
+    bool hasFullScreenButton_ = false;
+    bool hasBackgroundColor_ = false;
+    bool visible_ = true;
+    bool opened_ = false;
+    bool closed_ = false;
+    bool placed_ = false;
+
+    static std::vector<std::shared_ptr<DesktopWindow>>& openWindows();
+};
+
+template <class W>
+std::shared_ptr<W> DesktopWindow::Implicit()
+{
+    for (auto const& window : openWindows()) {
+        if (auto match = std::dynamic_pointer_cast<W>(window))
+            return match;
+    }
+    auto window = std::make_shared<W>();
+    static_cast<DesktopWindow&>(*window).open();
+    return window;
+}
+
+} // namespace ravik

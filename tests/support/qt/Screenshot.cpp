@@ -1,0 +1,31 @@
+#include "tests/support/qt/Screenshot.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace qvtest {
+
+QString screenshotFolder()
+{
+    QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        QString const build = qEnvironmentVariable("QV_BUILD_DIR");
+        folder = (build.isEmpty() ? QDir::currentPath() : build) + QStringLiteral("/screenshots");
+    }
+    return folder;
+}
+
+QString screenshot(QWidget* widget, QString const& name)
+{
+    QString const folder = screenshotFolder();
+    QDir().mkpath(folder);
+    QString const path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!widget->grab().save(path, "PNG"))
+        throw std::runtime_error("cannot write the screenshot " + path.toStdString());
+    return path;
+}
+
+} // namespace qvtest

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace qvtest {
+
+// The folder screenshots go to: $QV_SCREENSHOT_DIR, else "screenshots" in
+// the build tree ($QV_BUILD_DIR), else the working folder.
+QString screenshotFolder();
+
+// Renders the widget (a window, shown or not) offscreen and writes it as
+// <name>.png to the screenshot folder, for a reviewer to look at. Returns
+// the file's path.
+QString screenshot(QWidget* widget, QString const& name);
+
+} // namespace qvtest
