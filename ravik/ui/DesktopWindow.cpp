@@ -371,12 +371,20 @@ void DesktopWindow::Close()
     if (closed_)
         return;
     closed_ = true;
+    // A Closing handler that fails still leaves the window closed, so that
+    // no modal run waits on it for ever.
+    struct Finish {
+        DesktopWindow& window;
+        ~Finish()
+        {
+            window.widget_->hide();
+            if (window.modalLoop_)
+                window.modalLoop_->exit();
+            window.release();
+        }
+    } const finish{*this};
     Closing.Raise();
     closeControls();
-    widget_->hide();
-    if (modalLoop_)
-        modalLoop_->exit();
-    release();
 }
 
 void DesktopWindow::release()

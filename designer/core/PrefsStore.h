@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// What windows need of the user's preference store: typed reads that store
+// the default of a missing key, and setters. Keys compare without regard to
+// letter case. Both change memory only; the store writes its file when told.
+class PrefsStore {
+public:
+    virtual ~PrefsStore() = default;
+
+    virtual bool GetBoolean(QString const& key, bool defaultValue) = 0;
+    virtual QString GetString(QString const& key, QString const& defaultValue) = 0;
+    virtual void SetBoolean(QString const& key, bool value) = 0;
+    virtual void SetString(QString const& key, QString const& value) = 0;
+};
