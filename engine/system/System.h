@@ -17,6 +17,7 @@
 
 namespace qv2core {
 
+class Gate;
 class Message;
 
 // The engine root, itself the driver "sys" (`drv.sys` in scripts). It builds
@@ -85,6 +86,11 @@ public:
     // learned by message routing; until a route table exists none is known.
     bool hasRouteTo(std::string const& address) const;
 
+    // The gates that are up; they announce themselves going up and down.
+    bool gateEnabled(std::shared_ptr<Gate> const& gate) { return gates.insert(gate).second; }
+    std::size_t gateDisabled(std::shared_ptr<Gate> const& gate) { return gates.erase(gate); }
+    std::set<std::shared_ptr<Gate>> const& getGates() const { return gates; }
+
     // Identity
     bool getUserData(UserData& out);
     void updateAddrHelper();
@@ -135,6 +141,8 @@ protected:
     std::set<std::uint16_t> scheduledRuns;
 
 private:
+    std::set<std::shared_ptr<Gate>> gates;
+
     // getSheduledExec; `started` tells whether an entry was started.
     long long startDueEntry(bool& started);
 

@@ -1,5 +1,6 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/script/Error.h"
+#include "engine/system/Gate.h"
 #include "engine/system/IOCon.h"
 #include "engine/system/System.h"
 #include "tests/engine/value/LogCapture.h"
@@ -297,6 +298,23 @@ TEST(SystemLogging, LibLogAndTheLogSwitches)
         EXPECT_EQ(log.text(), "shown\n");
         EXPECT_EQ(errors.str(), "failure\n");
     }
+}
+
+class TestGate : public Gate {
+public:
+    std::string Idf() const override { return "testgate"; }
+};
+
+TEST(SystemGates, GatesAnnounceThemselvesOnce)
+{
+    TestEngine engine;
+    auto gate = std::make_shared<TestGate>();
+    EXPECT_TRUE(engine.system->gateEnabled(gate));
+    EXPECT_FALSE(engine.system->gateEnabled(gate));
+    EXPECT_EQ(engine.system->getGates().size(), 1u);
+    EXPECT_EQ(engine.system->gateDisabled(gate), 1u);
+    EXPECT_EQ(engine.system->gateDisabled(gate), 0u);
+    EXPECT_TRUE(engine.system->getGates().empty());
 }
 
 TEST(SystemRuns, TheCodeExecutedMarkIsReadOnce)
