@@ -1,4 +1,5 @@
 #include "designer/ui/Ctrl_ToolPane.h"
+#include "designer/ui/IconSet.h"
 #include "designer/ui/conBtn.h"
 #include "designer/ui/conSep.h"
 #include "designer/ui/conSlider.h"
@@ -45,11 +46,18 @@ public:
         pane->Visible(true);
         pane->margainLeft = 5;
         pane->margainRight = 5;
-        pane->AddLeftButton("Scan", nullptr, 0, nullptr);
-        for (char const* c : {"Library", "Control", "Event", "Message", "Macro", "Script", "Config"})
-            pane->AddCenterButton(c, nullptr, 0, nullptr);
-        for (char const* c : {"Log", "Info", "Help", "Prefs"})
-            pane->AddRightButton(c, nullptr, 0, nullptr);
+        pane->AddLeftButton("Scan", scan_x16(), 0, nullptr);
+        pane->AddCenterButton("Library", navlibrary0_x16(), 0, nullptr);
+        pane->AddCenterButton("Control", navcontrol0_x16(), 0, nullptr);
+        pane->AddCenterButton("Event", navevent0_x16(), 0, nullptr);
+        pane->AddCenterButton("Message", messages_x16(), 0, nullptr);
+        pane->AddCenterButton("Macro", navmacros0_x16(), 0, nullptr);
+        pane->AddCenterButton("Script", navmacros1_x16(), 0, nullptr);
+        pane->AddCenterButton("Config", configuration_x16(), 0, nullptr);
+        pane->AddRightButton("Log", log_x16(), 0, nullptr);
+        pane->AddRightButton("Info", info_x16(), 0, nullptr);
+        pane->AddRightButton("Help", help_x16(), 0, nullptr);
+        pane->AddRightButton("Prefs", settings_x16(), 0, nullptr);
         pane->Tools_Show();
     }
 
@@ -117,8 +125,9 @@ TEST_F(ToolPaneTest, LaysTheThreeGroupsOutAsTheMainWindowDoes)
     window->Width(200); // narrower than the groups: they overlap
     EXPECT_EQ(window->button("Library")->Left(), -40);
 
-    window->pane->widget()->show();
     window->Width(1024);
+    window->pane->ChangeTextColor(1, 0, Color::RGB(0, 0, 255));
+    window->pane->ChangeIconSelection(1, 0, true);
     window->Show();
     qvtest::screenshot(window->widget(), "ToolPane_MainWindow");
 }
