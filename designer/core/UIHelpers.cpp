@@ -1,0 +1,99 @@
+#include "designer/core/UIHelpers.h"
+
+#include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
+#include "ravik/core/Exceptions.h"
+#include "ravik/core/TextCompare.h"
+#include "ravik/ui/DesktopComboBox.h"
+#include "ravik/ui/DesktopMenuItem.h"
+#include "ravik/ui/DesktopPopupMenu.h"
+#include "ravik/ui/DesktopTextArea.h"
+#include "ravik/ui/MessageDialog.h"
+
+using namespace ravik;
+
+namespace Globals {
+
+void MsgBox(int reminder, QString const& message, QString const& explanation, QString const& icon)
+{
+    MessageDialog dialog;
+    dialog.Message = message;
+    dialog.Explanation = explanation;
+    dialog.ActionButton = {QStringLiteral("OK"), true};
+    dialog.AlternateActionButton = {QStringLiteral("Don't show me again"), true};
+    dialog.CancelButton = {QStringLiteral("Cancel"), true};
+    if (same(icon, QStringLiteral("Alert")) || same(icon, QStringLiteral("Warning")))
+        dialog.IconType = MessageDialog::IconTypes::Caution;
+    else if (same(icon, QStringLiteral("Stop")))
+        dialog.IconType = MessageDialog::IconTypes::Stop;
+    else
+        dialog.IconType = MessageDialog::IconTypes::Note;
+
+    MessageDialogButton const* const pressed = dialog.ShowModal();
+    if (pressed == &dialog.ActionButton) {
+        Globals_lib::dState = QStringLiteral("OK");
+    } else if (pressed == &dialog.AlternateActionButton) {
+        if (!Prefs)
+            throw NilObjectException(QStringLiteral("Globals.Prefs"));
+        Prefs->SetBoolean(QStringLiteral("Reminder%1").arg(reminder), true);
+        Globals_lib::dState = QStringLiteral("OK");
+    } else {
+        Globals_lib::dState.clear();
+    }
+}
+
+void MenuItem_UnCheckAll(DesktopMenuItem& menu)
+{
+    for (int i = 0; i < menu.Count(); ++i) {
+        std::shared_ptr<DesktopMenuItem> const item = menu.MenuAt(i);
+        item->HasCheckMark(false);
+        if (item->Count() > 0 && !item->Text().isEmpty())
+            MenuItem_UnCheckAll(*item);
+    }
+}
+
+} // namespace Globals
+
+int Pop_Find(DesktopPopupMenu const& popup, QString const& text)
+{
+    for (int row = 0; row < popup.RowCount(); ++row) {
+        if (same(popup.RowTextAt(row), text))
+            return row;
+    }
+    return -1;
+}
+
+int Combo_Find(DesktopComboBox const& combo, QString const& text)
+{
+    for (int row = 0; row < combo.RowCount(); ++row) {
+        if (same(combo.RowTextAt(row), text))
+            return row;
+    }
+    return -1;
+}
+
+void Pop_Select(DesktopPopupMenu* popup, QString const& text)
+{
+    if (popup)
+        popup->SelectedRowIndex(Pop_Find(*popup, text));
+}
+
+void TextAreaSearch(DesktopTextArea& area, QString const& search)
+{
+    if (search.size() < 3)
+        return;
+    QString const text = area.Text();
+    area.SelectionStart(0);
+    area.SelectionLength(int(text.size()));
+    area.SelectionTextColor(Color::RGB(0, 0, 0));
+    area.SelectionBold(false);
+    area.SelectionUnderline(false);
+    for (qsizetype at = text.indexOf(search, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(search, at + 1, Qt::CaseInsensitive)) {
+        area.SelectionStart(int(at));
+        area.SelectionLength(int(search.size()));
+        area.SelectionTextColor(Color::RGB(0, 0, 255));
+        area.SelectionBold(true);
+        area.SelectionUnderline(true);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace ravik {
+class DesktopComboBox;
+class DesktopMenuItem;
+class DesktopPopupMenu;
+class DesktopTextArea;
+} // namespace ravik
+
+// Small helpers many windows share. Text comparisons ignore letter case.
+namespace Globals {
+
+// A modal message with OK, "Don't show me again" and Cancel. OK answers
+// "OK"; "Don't show me again" sets the preference "Reminder<number>" to true
+// and answers "OK"; Cancel answers the empty text (Globals_lib.dState). The
+// icon names "Alert" and "Warning" give the caution icon, "Stop" the stop
+// icon, any other the note icon. Callers read the preference themselves.
+void MsgBox(int reminder, QString const& message, QString const& explanation, QString const& icon);
+
+// Clears the check marks of the menu's items and, recursively, of the
+// submenus of items that have a text.
+void MenuItem_UnCheckAll(ravik::DesktopMenuItem& menu);
+
+} // namespace Globals
+
+// The first row whose text equals the text, or -1.
+int Pop_Find(ravik::DesktopPopupMenu const& popup, QString const& text);
+int Combo_Find(ravik::DesktopComboBox const& combo, QString const& text);
+// Selects the first row whose text equals the text; no such row leaves the
+// popup menu without a selection. Nothing happens without a popup menu.
+void Pop_Select(ravik::DesktopPopupMenu* popup, QString const& text);
+
+// Marks every occurrence of the search text (three characters or more,
+// overlapping occurrences included) blue, bold and underlined, after making
+// the whole text plain black. A shorter search text changes nothing.
+void TextAreaSearch(ravik::DesktopTextArea& area, QString const& search);

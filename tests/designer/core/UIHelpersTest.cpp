@@ -1,0 +1,104 @@
+#include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
+#include "designer/core/UIHelpers.h"
+#include "ravik/ui/DesktopComboBox.h"
+#include "ravik/ui/DesktopMenuItem.h"
+#include "ravik/ui/DesktopPopupMenu.h"
+#include "ravik/ui/DesktopTextArea.h"
+#include "ravik/ui/Dialogs.h"
+
+#include "tests/designer/dialogs/DialogTestSupport.h"
+#include "tests/support/qt/QtTest.h"
+
+using namespace ravik;
+
+class UIHelpersTest : public qvtest::QtTest {
+protected:
+    InstalledPrefs prefs;
+};
+
+TEST_F(UIHelpersTest, MsgBoxAnswersAndRemembersDontShowAgain)
+{
+    Dialogs::QueueChoice("Don't show me again");
+    Globals::MsgBox(1, "Alert: User change", "The device changes its user.", "Alert");
+    EXPECT_EQ(Globals_lib::dState, "OK");
+    EXPECT_EQ(prefs.store->values["reminder1"], "True");
+    DialogRequest const& shown = Dialogs::Requests().back();
+    EXPECT_EQ(shown.text, "Alert: User change");
+    EXPECT_EQ(shown.choices, QStringList({"OK", "Don't show me again", "Cancel"}));
+
+    Dialogs::QueueChoice("Cancel");
+    Globals::MsgBox(2, "You are about to enter the Quorvel Shell", "", "Alert");
+    EXPECT_EQ(Globals_lib::dState, "");
+    EXPECT_FALSE(prefs.store->values.contains("reminder2"));
+    Dialogs::QueueChoice("OK");
+    Globals::MsgBox(2, "You are about to enter the Quorvel Shell", "", "Alert");
+    EXPECT_EQ(Globals_lib::dState, "OK");
+}
+
+TEST_F(UIHelpersTest, FindAndSelectRowsIgnoringLetterCase)
+{
+    DesktopPopupMenu popup;
+    for (char const* row : {"Display", "Mobile", "Dashboard"})
+        popup.AddRow(row);
+    EXPECT_EQ(Pop_Find(popup, "mobile"), 1);
+    EXPECT_EQ(Pop_Find(popup, "Pixel"), -1);
+    Pop_Select(&popup, "DASHBOARD");
+    EXPECT_EQ(popup.SelectedRowIndex(), 2);
+    Pop_Select(&popup, "Pixel");
+    EXPECT_EQ(popup.SelectedRowIndex(), -1);
+    Pop_Select(nullptr, "Display");
+
+    DesktopComboBox combo;
+    combo.AddRow("12");
+    combo.AddRow("16");
+    EXPECT_EQ(Combo_Find(combo, "16"), 1);
+    EXPECT_EQ(Combo_Find(combo, "20"), -1);
+}
+
+TEST_F(UIHelpersTest, TextAreaSearchMarksEveryOccurrenceOverlappingOnesToo)
+{
+    DesktopTextArea area;
+    area.Text("aaaaa Abc abc");
+    auto marked = [&](int start, int length) {
+        area.SelectionStart(start);
+        area.SelectionLength(length);
+        return area.SelectionBold() && area.SelectionUnderline() && area.SelectionTextColor() == Color::RGB(0, 0, 255);
+    };
+    TextAreaSearch(area, "aaa");
+    EXPECT_TRUE(marked(0, 5)); // at 0, 1 and 2
+    EXPECT_FALSE(marked(5, 1));
+
+    TextAreaSearch(area, "ab"); // too short: the marks stay
+    EXPECT_TRUE(marked(0, 5));
+
+    TextAreaSearch(area, "ABC");
+    EXPECT_FALSE(marked(0, 1));
+    EXPECT_TRUE(marked(6, 3));
+    EXPECT_TRUE(marked(10, 3));
+    EXPECT_EQ(area.SelectionStart(), 10); // left on the last occurrence
+}
+
+TEST_F(UIHelpersTest, UnCheckAllClearsSubmenusOfItemsWithAText)
+{
+    auto menu = std::make_shared<DesktopMenuItem>("View");
+    auto log = std::make_shared<DesktopMenuItem>("Log");
+    auto named = std::make_shared<DesktopMenuItem>("Panels");
+    auto unnamed = std::make_shared<DesktopMenuItem>("");
+    for (auto const& item : {log, named, unnamed}) {
+        item->HasCheckMark(true);
+        menu->AddMenu(item);
+    }
+    auto inNamed = std::make_shared<DesktopMenuItem>("Left");
+    auto inUnnamed = std::make_shared<DesktopMenuItem>("Right");
+    inNamed->HasCheckMark(true);
+    inUnnamed->HasCheckMark(true);
+    named->AddMenu(inNamed);
+    unnamed->AddMenu(inUnnamed);
+
+    Globals::MenuItem_UnCheckAll(*menu);
+    EXPECT_FALSE(log->HasCheckMark());
+    EXPECT_FALSE(unnamed->HasCheckMark());
+    EXPECT_FALSE(inNamed->HasCheckMark());
+    EXPECT_TRUE(inUnnamed->HasCheckMark());
+}
