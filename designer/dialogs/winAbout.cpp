@@ -1,5 +1,7 @@
 #include "designer/dialogs/winAbout.h"
 
+#include "designer/dialogs/WindowSettings.h"
+
 #include "designer/cloud/FirmwareVersion.h"
 #include "designer/core/Globals_lib.h"
 #include "ravik/core/DateTime.h"
@@ -21,20 +23,7 @@ Color const White = Color::RGB(255, 255, 255);
 
 winAbout::winAbout()
 {
-    Title(QStringLiteral("About Quorvel©"));
-    Type(Types::Document);
-    Width(300);
-    Height(189);
-    MinimumWidth(300);
-    MinimumHeight(150);
-    MaximumWidth(32000);
-    MaximumHeight(32000);
-    Resizeable(false);
-    HasCloseButton(true);
-    HasMinimizeButton(false);
-    HasMaximizeButton(false);
-    HasFullScreenButton(false);
-    DefaultLocation(Locations::MainScreen);
+    WindowSettings{QStringLiteral("About Quorvel©"), Types::Document, 300, 189, 300, 150, false, false, Locations::MainScreen}.applyTo(*this);
     HasBackgroundColor(true);
     BackgroundColor(White);
     CreateControls();

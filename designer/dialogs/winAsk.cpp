@@ -1,5 +1,7 @@
 #include "designer/dialogs/winAsk.h"
 
+#include "designer/dialogs/WindowSettings.h"
+
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "ravik/core/Exceptions.h"
@@ -9,20 +11,7 @@ using namespace ravik;
 
 winAsk::winAsk()
 {
-    Title(QStringLiteral("Untitled"));
-    Type(Types::Sheet);
-    Width(416);
-    Height(118);
-    MinimumWidth(64);
-    MinimumHeight(64);
-    MaximumWidth(32000);
-    MaximumHeight(32000);
-    Resizeable(true);
-    HasCloseButton(true);
-    HasMinimizeButton(true);
-    HasMaximizeButton(true);
-    HasFullScreenButton(false);
-    DefaultLocation(Locations::MainScreen);
+    WindowSettings{QStringLiteral("Untitled"), Types::Sheet, 416, 118, 64, 64, true, true, Locations::MainScreen}.applyTo(*this);
     CreateControls();
     // Closed other than by its buttons, the question has no answer.
     Closing.AddHandler([this] {

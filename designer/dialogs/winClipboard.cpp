@@ -1,5 +1,7 @@
 #include "designer/dialogs/winClipboard.h"
 
+#include "designer/dialogs/WindowSettings.h"
+
 #include "ravik/ui/Clipboard.h"
 
 using namespace ravik;
@@ -18,20 +20,7 @@ void lockAll(DesktopUIControl& control)
 
 winClipboard::winClipboard()
 {
-    Title(QStringLiteral("Clipboard"));
-    Type(Types::Document);
-    Width(503);
-    Height(127);
-    MinimumWidth(64);
-    MinimumHeight(64);
-    MaximumWidth(32000);
-    MaximumHeight(32000);
-    Resizeable(true);
-    HasCloseButton(true);
-    HasMinimizeButton(true);
-    HasMaximizeButton(true);
-    HasFullScreenButton(false);
-    DefaultLocation(Locations::Default);
+    WindowSettings{QStringLiteral("Clipboard"), Types::Document, 503, 127, 64, 64, true, true, Locations::Default}.applyTo(*this);
     CreateControls();
     Activated.AddHandler([this] { Event_Activated(); });
     AddMenuHandlers();

@@ -1,21 +1,10 @@
 #include "designer/dialogs/winMaster.h"
 
+#include "designer/dialogs/WindowSettings.h"
+
 winMaster::winMaster()
 {
-    Title(QStringLiteral("Interface Skeleton Mac"));
-    Type(Types::Document);
-    Width(642);
-    Height(441);
-    MinimumWidth(300);
-    MinimumHeight(150);
-    MaximumWidth(32000);
-    MaximumHeight(32000);
-    Resizeable(true);
-    HasCloseButton(true);
-    HasMinimizeButton(true);
-    HasMaximizeButton(true);
-    HasFullScreenButton(false);
-    DefaultLocation(Locations::Default);
+    WindowSettings{QStringLiteral("Interface Skeleton Mac"), Types::Document, 642, 441, 300, 150, true, true, Locations::Default}.applyTo(*this);
     Opening.AddHandler([this] { Event_Opening(); });
     Closing.AddHandler([this] { Event_Closing(); });
     AddMenuHandlers();

@@ -1,5 +1,7 @@
 #include "designer/dialogs/winMsg.h"
 
+#include "designer/dialogs/WindowSettings.h"
+
 #include "designer/core/Globals_lib.h"
 #include "designer/core/Language_lib.h"
 #include "ravik/core/TextCompare.h"
@@ -31,20 +33,7 @@ std::shared_ptr<DesktopButton> pushButton(winMsg& box, QString const& name, int 
 
 winMsg::winMsg()
 {
-    Title(QStringLiteral("Untitled"));
-    Type(Types::Sheet);
-    Width(511);
-    Height(181);
-    MinimumWidth(64);
-    MinimumHeight(64);
-    MaximumWidth(32000);
-    MaximumHeight(32000);
-    Resizeable(true);
-    HasCloseButton(true);
-    HasMinimizeButton(true);
-    HasMaximizeButton(true);
-    HasFullScreenButton(false);
-    DefaultLocation(Locations::Default);
+    WindowSettings{QStringLiteral("Untitled"), Types::Sheet, 511, 181, 64, 64, true, true, Locations::Default}.applyTo(*this);
     CreateControls();
     Opening.AddHandler([this] { Event_Opening(); });
 }
