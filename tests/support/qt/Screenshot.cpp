@@ -13,7 +13,7 @@ QString screenshotFolder()
     QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
     if (folder.isEmpty()) {
         QString const build = qEnvironmentVariable("QV_BUILD_DIR");
-        folder = (build.isEmpty() ? QDir::currentPath() : build) + QStringLiteral("/screenshots");
+        folder = (build.isEmpty() ? QDir::tempPath() + QStringLiteral("/qv") : build) + QStringLiteral("/screenshots");
     }
     return folder;
 }
