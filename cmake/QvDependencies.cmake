@@ -16,6 +16,7 @@ target_link_libraries(qv_mbedtls INTERFACE ${MBEDTLS_LIBRARY} ${MBEDX509_LIBRARY
 if(QV_BUILD_APP)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort)
   find_package(nlohmann_json 3.10 REQUIRED)
+  find_package(Qt6Keychain REQUIRED)
 endif()
 
 if(QV_BUILD_TESTS)

@@ -11,6 +11,7 @@ packages=(
   libcjson-dev libmbedtls-dev
   # framework stand-in and application
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev nlohmann-json3-dev
+  qtkeychain-qt6-dev
   libgl-dev
   # tests, benchmarks and outside anchors
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4

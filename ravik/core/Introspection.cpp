@@ -14,12 +14,17 @@ TypeInfo const& Object::StaticType()
     return info;
 }
 
-PropertyInfo::PropertyInfo(QString name, QString typeName, Getter getter, Setter setter)
+PropertyInfo::PropertyInfo(QString name, TypeOf type, Getter getter, Setter setter)
     : name_(std::move(name))
-    , typeName_(std::move(typeName))
+    , type_(type)
     , getter_(std::move(getter))
     , setter_(std::move(setter))
 {
+}
+
+QString PropertyInfo::TypeName() const
+{
+    return type_().Name();
 }
 
 Variant PropertyInfo::Value(Object const& object) const

@@ -13,47 +13,7 @@
 
 namespace ravik {
 
-// How a C++ type travels in a Variant and what the framework calls it.
-template <class T>
-struct VariantTraits;
-
-#define RAVIK_SCALAR_TRAITS(Type, Name, Getter)                                  \
-    template <>                                                                  \
-    struct VariantTraits<Type> {                                                 \
-        static QString typeName() { return QStringLiteral(Name); }               \
-        static Variant wrap(Type const& value) { return Variant(value); }        \
-        static Type unwrap(Variant const& value) { return value.Getter(); }      \
-    };
-
-RAVIK_SCALAR_TRAITS(std::int32_t, "Int32", Int32Value)
-RAVIK_SCALAR_TRAITS(std::int64_t, "Integer", Int64Value)
-RAVIK_SCALAR_TRAITS(std::uint32_t, "UInt32", UInt32Value)
-RAVIK_SCALAR_TRAITS(std::uint64_t, "UInt64", UInt64Value)
-RAVIK_SCALAR_TRAITS(float, "Single", SingleValue)
-RAVIK_SCALAR_TRAITS(double, "Double", DoubleValue)
-RAVIK_SCALAR_TRAITS(bool, "Boolean", BooleanValue)
-RAVIK_SCALAR_TRAITS(QString, "String", StringValue)
-RAVIK_SCALAR_TRAITS(Color, "Color", ColorValue)
-RAVIK_SCALAR_TRAITS(Currency, "Currency", CurrencyValue)
-RAVIK_SCALAR_TRAITS(DateTime, "DateTime", DateTimeValue)
-RAVIK_SCALAR_TRAITS(std::shared_ptr<Array>, "Array", ArrayValue)
-
-#undef RAVIK_SCALAR_TRAITS
-
-template <>
-struct VariantTraits<Variant> {
-    static QString typeName() { return QStringLiteral("Variant"); }
-    static Variant wrap(Variant const& value) { return value; }
-    static Variant unwrap(Variant const& value) { return value; }
-};
-
-template <class T>
-    requires std::is_base_of_v<Object, T>
-struct VariantTraits<std::shared_ptr<T>> {
-    static QString typeName();
-    static Variant wrap(std::shared_ptr<T> const& value) { return Variant(value); }
-    static std::shared_ptr<T> unwrap(Variant const& value) { return value.ObjectValue<T>(); }
-};
+class TypeInfo;
 
 // One property of a class: its name, declared type, and how to read and
 // write it on an object of that class.
@@ -62,11 +22,18 @@ public:
     using Getter = std::function<Variant(Object const&)>;
     using Setter = std::function<void(Object&, Variant const&)>;
 
-    PropertyInfo(QString name, QString typeName, Getter getter, Setter setter);
+    // The declared type is looked up when first asked for, so that a class
+    // may have properties of its own type.
+    using TypeOf = TypeInfo const& (*)();
+
+    PropertyInfo(QString name, TypeOf type, Getter getter, Setter setter);
 
     QString const& Name() const { return name_; }
-    // The name of the declared type: "Integer", "String", a class name ...
-    QString const& TypeName() const { return typeName_; }
+    // The declared type: a class, or one of the scalar types ("Integer",
+    // "String", "Color" ...), which have a TypeInfo of their own.
+    TypeInfo const& PropertyType() const { return type_(); }
+    // The name of the declared type.
+    QString TypeName() const;
     bool CanRead() const { return bool(getter_); }
     bool CanWrite() const { return bool(setter_); }
 
@@ -80,7 +47,7 @@ public:
 
 private:
     QString name_;
-    QString typeName_;
+    TypeOf type_;
     Getter getter_;
     Setter setter_;
 };
@@ -115,12 +82,57 @@ private:
     std::vector<PropertyInfo> properties_;
 };
 
+// How a C++ type travels in a Variant and what the framework calls it.
+template <class T>
+struct VariantTraits;
+
+// The scalar types have no class of their own; each gets a TypeInfo that
+// carries its name only.
+#define RAVIK_SCALAR_TRAITS(Type, Name, Getter)                                  \
+    template <>                                                                  \
+    struct VariantTraits<Type> {                                                 \
+        static TypeInfo const& type()                                            \
+        {                                                                        \
+            static TypeInfo const info(QStringLiteral(Name), nullptr, nullptr);  \
+            return info;                                                         \
+        }                                                                        \
+        static Variant wrap(Type const& value) { return Variant(value); }        \
+        static Type unwrap(Variant const& value) { return value.Getter(); }      \
+    };
+
+RAVIK_SCALAR_TRAITS(std::int32_t, "Int32", Int32Value)
+RAVIK_SCALAR_TRAITS(std::int64_t, "Integer", Int64Value)
+RAVIK_SCALAR_TRAITS(std::uint32_t, "UInt32", UInt32Value)
+RAVIK_SCALAR_TRAITS(std::uint64_t, "UInt64", UInt64Value)
+RAVIK_SCALAR_TRAITS(float, "Single", SingleValue)
+RAVIK_SCALAR_TRAITS(double, "Double", DoubleValue)
+RAVIK_SCALAR_TRAITS(bool, "Boolean", BooleanValue)
+RAVIK_SCALAR_TRAITS(QString, "String", StringValue)
+RAVIK_SCALAR_TRAITS(Color, "Color", ColorValue)
+RAVIK_SCALAR_TRAITS(Currency, "Currency", CurrencyValue)
+RAVIK_SCALAR_TRAITS(DateTime, "DateTime", DateTimeValue)
+RAVIK_SCALAR_TRAITS(std::shared_ptr<Array>, "Array", ArrayValue)
+
+#undef RAVIK_SCALAR_TRAITS
+
+template <>
+struct VariantTraits<Variant> {
+    static TypeInfo const& type()
+    {
+        static TypeInfo const info(QStringLiteral("Variant"), nullptr, nullptr);
+        return info;
+    }
+    static Variant wrap(Variant const& value) { return value; }
+    static Variant unwrap(Variant const& value) { return value; }
+};
+
 template <class T>
     requires std::is_base_of_v<Object, T>
-QString VariantTraits<std::shared_ptr<T>>::typeName()
-{
-    return T::StaticType().Name();
-}
+struct VariantTraits<std::shared_ptr<T>> {
+    static TypeInfo const& type() { return T::StaticType(); }
+    static Variant wrap(std::shared_ptr<T> const& value) { return Variant(value); }
+    static std::shared_ptr<T> unwrap(Variant const& value) { return value.ObjectValue<T>(); }
+};
 
 // A factory for TypeInfo: a new default-constructed instance.
 template <class C>
@@ -134,7 +146,7 @@ template <class C, class T>
 PropertyInfo property(QString name, T C::*member)
 {
     return PropertyInfo(
-        std::move(name), VariantTraits<T>::typeName(),
+        std::move(name), &VariantTraits<T>::type,
         [member](Object const& o) { return VariantTraits<T>::wrap(static_cast<C const&>(o).*member); },
         [member](Object& o, Variant const& v) { static_cast<C&>(o).*member = VariantTraits<T>::unwrap(v); });
 }
@@ -149,7 +161,7 @@ PropertyInfo property(QString name, std::function<T(C const&)> getter, std::func
     PropertyInfo::Setter set;
     if (setter)
         set = [setter](Object& o, Variant const& v) { setter(static_cast<C&>(o), VariantTraits<T>::unwrap(v)); };
-    return PropertyInfo(std::move(name), VariantTraits<T>::typeName(), std::move(get), std::move(set));
+    return PropertyInfo(std::move(name), &VariantTraits<T>::type, std::move(get), std::move(set));
 }
 
 namespace Introspection {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 namespace ravik {
@@ -16,7 +18,7 @@ namespace ravik {
 // stream writes into the existing file.
 class FileSink {
 public:
-    static std::unique_ptr<FileSink> create(FolderItem const& file, bool overwrite);
+    static std::unique_ptr<FileSink> create(FolderItem const& file, bool overwrite, bool ownerOnly = false);
     static std::unique_ptr<FileSink> append(FolderItem const& file);
     ~FileSink();
 
@@ -71,7 +73,7 @@ FileSink::~FileSink()
         static_cast<QSaveFile*>(device_.get())->cancelWriting();
 }
 
-std::unique_ptr<FileSink> FileSink::create(FolderItem const& file, bool overwrite)
+std::unique_ptr<FileSink> FileSink::create(FolderItem const& file, bool overwrite, bool ownerOnly)
 {
     if (!overwrite && file.Exists())
         throw IOException(QStringLiteral("\"%1\" exists already").arg(file.NativePath()), EEXIST);
@@ -79,6 +81,13 @@ std::unique_ptr<FileSink> FileSink::create(FolderItem const& file, bool overwrit
     errno = 0;
     if (!device->open(QIODevice::WriteOnly))
         fail(QStringLiteral("Cannot create"), file.NativePath(), *device, errno);
+    // The temporary file is narrowed before anything is written into it; the
+    // rename on Close keeps its mode.
+    if (ownerOnly && ::fchmod(device->handle(), S_IRUSR | S_IWUSR) != 0) {
+        int const error = errno;
+        device->cancelWriting();
+        throw IOException(QStringLiteral("Cannot create \"%1\" for its owner only").arg(file.NativePath()), error);
+    }
     return std::unique_ptr<FileSink>(new FileSink(std::move(device), file.NativePath(), true));
 }
 
@@ -193,9 +202,11 @@ TextOutputStream::TextOutputStream(std::unique_ptr<FileSink> sink)
 
 TextOutputStream::~TextOutputStream() = default;
 
-std::unique_ptr<TextOutputStream> TextOutputStream::Create(std::shared_ptr<FolderItem> const& file, bool overwrite)
+std::unique_ptr<TextOutputStream> TextOutputStream::Create(std::shared_ptr<FolderItem> const& file, bool overwrite,
+                                                           bool ownerOnly)
 {
-    return std::unique_ptr<TextOutputStream>(new TextOutputStream(FileSink::create(present(file), overwrite)));
+    return std::unique_ptr<TextOutputStream>(
+        new TextOutputStream(FileSink::create(present(file), overwrite, ownerOnly)));
 }
 
 std::unique_ptr<TextOutputStream> TextOutputStream::Open(std::shared_ptr<FolderItem> const& file)

@@ -54,7 +54,10 @@ private:
 // Close; Open appends to an existing file.
 class TextOutputStream {
 public:
-    static std::unique_ptr<TextOutputStream> Create(std::shared_ptr<FolderItem> const& file, bool overwrite = true);
+    // With ownerOnly the new file can be read and written by its owner only,
+    // from its first byte on, whatever the old file allowed.
+    static std::unique_ptr<TextOutputStream> Create(std::shared_ptr<FolderItem> const& file, bool overwrite = true,
+                                                    bool ownerOnly = false);
     static std::unique_ptr<TextOutputStream> Open(std::shared_ptr<FolderItem> const& file);
     ~TextOutputStream();
 

@@ -4,6 +4,10 @@
 #include "ravik/core/Introspection.h"
 #include "ravik/ui/Graphics.h"
 
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
 namespace ravik {
 
 TypeInfo const& Picture::StaticType()
@@ -77,6 +81,45 @@ std::shared_ptr<Picture> Picture::_OpenFromApp(QString const& name)
     if (name.isEmpty() || !image.load(QStringLiteral(":/app/%1.png").arg(name)))
         return nullptr;
     return std::make_shared<Picture>(std::move(image));
+}
+
+namespace {
+
+bool decodable(QSize size)
+{
+    return size.width() <= Picture::MaxDecodedSide && size.height() <= Picture::MaxDecodedSide
+        && qint64(size.width()) * size.height() <= Picture::MaxDecodedPixels;
+}
+
+} // namespace
+
+std::shared_ptr<Picture> Picture::FromData(QByteArray const& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The header's size is checked before any pixel is decoded.
+    QSize const announced = reader.size();
+    if (announced.isValid() && !decodable(announced))
+        return nullptr;
+    reader.setAllocationLimit(int(MaxDecodedPixels * 4 / (1024 * 1024)));
+    QImage image = reader.read();
+    if (image.isNull() || !decodable(image.size()))
+        return nullptr;
+    return std::make_shared<Picture>(std::move(image));
+}
+
+QByteArray Picture::GetData(QString const& format) const
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format.toLatin1());
+    if (!writer.write(image_))
+        throw UnsupportedFormatException(
+            QStringLiteral("the picture cannot be written as %1: %2").arg(format, writer.errorString()));
+    return data;
 }
 
 Graphics& Picture::Graphics()

@@ -4,7 +4,9 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/Object.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <memory>
 
@@ -41,6 +43,20 @@ public:
     // The picture of that name among the application's resources (the PNG
     // ":/app/<name>.png", the name exact), or nullptr when there is none.
     static std::shared_ptr<Picture> _OpenFromApp(QString const& name);
+
+    // Image data read from outside decodes to at most this many pixels, and
+    // no side longer than MaxDecodedSide, so a small file cannot claim an
+    // enormous picture.
+    static constexpr int MaxDecodedSide = 8192;
+    static constexpr qint64 MaxDecodedPixels = qint64(4096) * 4096;
+
+    // A picture read from the data of an image file in any readable format;
+    // nullptr when the data is no readable image or exceeds the limits above.
+    static std::shared_ptr<Picture> FromData(QByteArray const& data);
+    // The picture as the data of an image file of the format ("PNG", "JPEG"
+    // ...), at the encoder's default quality. UnsupportedFormatException for
+    // a format that cannot be written.
+    QByteArray GetData(QString const& format) const;
 
     int Width() const { return image_.width(); }
     int Height() const { return image_.height(); }

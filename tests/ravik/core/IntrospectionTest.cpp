@@ -47,6 +47,20 @@ TypeInfo const& Box::StaticType()
     return info;
 }
 
+// A class with a property of its own type.
+class Link : public Object {
+    RAVIK_OBJECT
+public:
+    std::shared_ptr<Link> next;
+};
+
+TypeInfo const& Link::StaticType()
+{
+    static TypeInfo const info(QStringLiteral("Link"), &Object::StaticType(), makeFactory<Link>(),
+                               {property(QStringLiteral("next"), &Link::next)});
+    return info;
+}
+
 QStringList names(std::vector<PropertyInfo const*> const& properties)
 {
     QStringList list;
@@ -91,9 +105,18 @@ TEST(Introspection, ListsBasePropertiesFirstInDeclaredOrder)
     for (Case const& c : cases) {
         PropertyInfo const& p = find(type, QString::fromUtf8(c.name));
         EXPECT_EQ(p.TypeName(), QString::fromUtf8(c.typeName)) << c.name;
+        EXPECT_EQ(p.PropertyType().Name(), p.TypeName()) << c.name;
         EXPECT_EQ(p.CanRead(), c.canRead) << c.name;
         EXPECT_EQ(p.CanWrite(), c.canWrite) << c.name;
     }
+}
+
+TEST(Introspection, DeclaredTypeIsTheClassItselfForObjectProperties)
+{
+    EXPECT_EQ(&find(Box::StaticType(), QStringLiteral("child")).PropertyType(), &Shape::StaticType());
+    EXPECT_EQ(&find(Link::StaticType(), QStringLiteral("next")).PropertyType(), &Link::StaticType());
+    EXPECT_EQ(&find(Box::StaticType(), QStringLiteral("width")).PropertyType(),
+              &find(Box::StaticType(), QStringLiteral("area")).PropertyType());
 }
 
 TEST(Introspection, ReadsAndWritesWithConversionToTheDeclaredType)

@@ -79,3 +79,18 @@ TEST_F(StreamsTest, TextOutputCreatesOrAppends)
     EXPECT_EQ(qvtest::readFile(home.file("log.txt")), QStringLiteral("first ü\rsecond").toUtf8());
     EXPECT_THROW(TextOutputStream::Open(item("missing/log.txt")), IOException);
 }
+
+TEST_F(StreamsTest, OwnerOnlyFileIsPrivateAlsoWhenTheOldOneWasNot)
+{
+    auto const mode = [&](char const* name) { return QFile::permissions(home.file(QString::fromUtf8(name))); };
+    qvtest::writeFile(home.file("shared.txt"), "old");
+    QFile::setPermissions(home.file("shared.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+
+    for (char const* name : {"new.txt", "shared.txt"}) {
+        auto stream = TextOutputStream::Create(item(QString::fromUtf8(name)), true, true);
+        stream->Write(QStringLiteral("secret"));
+        stream->Close();
+        EXPECT_EQ(mode(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser) << name;
+        EXPECT_EQ(qvtest::readFile(home.file(name)), "secret");
+    }
+}

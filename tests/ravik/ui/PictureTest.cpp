@@ -3,6 +3,8 @@
 
 #include "tests/support/qt/QtTest.h"
 
+#include <QBuffer>
+
 using namespace ravik;
 
 class PictureTest : public qvtest::QtTest {};
@@ -71,4 +73,40 @@ TEST_F(PictureTest, DrawsPicturesScaled)
     target.Graphics().DrawPicture(source, 0, 0, 8, 8, 0, 0, 2, 2);
     EXPECT_EQ(target.RGBSurface()->Pixel(4, 0), Color::RGB(255, 0, 0));
     EXPECT_EQ(target.RGBSurface()->Pixel(4, 7), Color::RGB(0, 0, 255));
+}
+
+TEST_F(PictureTest, EncodedDataReadsBackWithTheSamePixels)
+{
+    Picture picture(4, 3);
+    RGBSurface* surface = picture.RGBSurface();
+    surface->Pixel(0, 0, Color::RGB(255, 0, 0));
+    surface->Pixel(3, 2, Color::RGB(1, 2, 3));
+    surface->Pixel(1, 1, Color::RGB(10, 200, 30, 255));
+
+    std::shared_ptr<Picture> const back = Picture::FromData(picture.GetData(QStringLiteral("PNG")));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->Width(), 4);
+    ASSERT_EQ(back->Height(), 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(back->RGBSurface()->Pixel(x, y), surface->Pixel(x, y)) << x << "," << y;
+    }
+    EXPECT_THROW(picture.GetData(QStringLiteral("NOSUCH")), UnsupportedFormatException);
+}
+
+TEST_F(PictureTest, DataThatIsNoImageOrTooLargeGivesNoPicture)
+{
+    EXPECT_EQ(Picture::FromData(QByteArray("not an image")), nullptr);
+    EXPECT_EQ(Picture::FromData(QByteArray()), nullptr);
+    // Small files that decode to pictures beyond the limits.
+    for (QSize size : {QSize(Picture::MaxDecodedSide + 1, 1), QSize(4097, 4097)}) {
+        QImage big(size, QImage::Format_Mono);
+        big.fill(0);
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(big.save(&buffer, "PNG"));
+        EXPECT_LT(data.size(), 4 * 1024 * 1024);
+        EXPECT_EQ(Picture::FromData(data), nullptr) << size.width() << "x" << size.height();
+    }
 }

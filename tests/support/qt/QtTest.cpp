@@ -1,5 +1,6 @@
 #include "tests/support/qt/QtTest.h"
 
+#include "ravik/core/CredentialStore.h"
 #include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -103,6 +104,7 @@ void flushEvents()
 QtTest::QtTest()
 {
     qtApp();
+    ravik::CredentialStore::UseMemoryStore();
 }
 
 QtTest::~QtTest()

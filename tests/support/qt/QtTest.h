@@ -52,8 +52,9 @@ void closeAllWindows();
 // Runs what the event loop has pending, deferred deletions included.
 void flushEvents();
 
-// A fixture with the application object, a private home and scripted
-// dialogs; the windows a test leaves open are closed after it.
+// A fixture with the application object, a private home, scripted dialogs,
+// and secrets kept in memory instead of the user's credential store; the
+// windows a test leaves open are closed after it.
 class QtTest : public ::testing::Test {
 protected:
     QtTest();
