@@ -58,5 +58,8 @@ std::shared_ptr<ravik::Object> myJasonConverter::customFromJSON(std::shared_ptr<
     std::shared_ptr<ravik::Picture> picture = ravik::Picture::FromData(*decoded);
     if (!picture)
         throw ravik::UnsupportedFormatException(QStringLiteral("A picture of the document is no readable image, or too large"));
+    decodedPixels_ += qint64(picture->Width()) * picture->Height();
+    if (decodedPixels_ > MaxDecodedPixels)
+        throw ravik::UnsupportedFormatException(QStringLiteral("The pictures of the document are too large together"));
     return picture;
 }

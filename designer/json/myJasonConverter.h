@@ -16,6 +16,11 @@ public:
     // empty custom record, which reads back as no picture.
     bool allowImages = true;
 
+    // Each picture decodes within the framework's size limits, and all
+    // pictures a converter decodes together to at most this many pixels, so
+    // a small document cannot claim gigabytes of pictures.
+    static constexpr qint64 MaxDecodedPixels = qint64(64) * 1024 * 1024;
+
     // Adds a class to those a document may name. The design models register
     // theirs once at start-up, before the first document is read: the page
     // model CPageProject, CPage and CPageElement; the LED model CNeoProject,
@@ -28,4 +33,7 @@ protected:
     std::shared_ptr<ravik::JSONItem> customToJSON(std::shared_ptr<ravik::Object> const& obj) override;
     std::shared_ptr<ravik::Object> customFromJSON(std::shared_ptr<ravik::Object> const& obj,
                                                   std::shared_ptr<ravik::JSONItem> const& json) override;
+
+private:
+    qint64 decodedPixels_ = 0;
 };

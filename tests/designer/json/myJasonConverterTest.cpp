@@ -105,19 +105,45 @@ TEST_F(DesignConverterTest, PictureTakesTheSizeOfItsData)
     EXPECT_EQ(back->backImage->Height(), 2);
 }
 
+namespace {
+
+QByteArray blankPng(int width, int height)
+{
+    QImage image(QSize(width, height), QImage::Format_Mono);
+    image.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
 TEST_F(DesignConverterTest, PictureDataThatCannotBeReadFailsTheRead)
 {
-    QImage huge(QSize(Picture::MaxDecodedSide + 1, 2), QImage::Format_Mono);
-    huge.fill(0);
-    QByteArray hugePng;
-    QBuffer buffer(&hugePng);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(huge.save(&buffer, "PNG"));
+    QByteArray const hugePng = blankPng(Picture::MaxDecodedSide + 1, 2);
 
     for (QString const& document :
          {pictureRecord(hugePng, 1, 1), pictureRecord("not an image", 1, 1),
           QStringLiteral(R"({"value":{"backImage":{"custom":{"rgb":"###"},"type":"Picture"}},"type":"TElement"})")})
         EXPECT_THROW(read(document), UnsupportedFormatException);
+}
+
+TEST_F(DesignConverterTest, PicturesOfOneDocumentHaveAPixelBudget)
+{
+    // Four of the largest pictures fill the budget; one more pixel is too many.
+    QString const large = QStringLiteral(R"({"custom":{"rgb":"%1"},"type":"Picture"})")
+                              .arg(QString::fromLatin1(blankPng(4096, 4096).toBase64()));
+    QString const tiny = QStringLiteral(R"({"custom":{"rgb":"%1"},"type":"Picture"})")
+                             .arg(QString::fromLatin1(blankPng(1, 1).toBase64()));
+    QString const four = QStringList{large, large, large, large}.join(QLatin1Char(','));
+    auto const document = [](QString const& elements) {
+        return std::make_shared<JSONItem>(
+            QStringLiteral(R"({"value":{"elements":[%1]},"type":"Pages.TPage"})").arg(elements));
+    };
+    EXPECT_NE(myJasonConverter().fromJSON(document(four)), nullptr);
+    EXPECT_THROW(myJasonConverter().fromJSON(document(four + QLatin1Char(',') + tiny)), UnsupportedFormatException);
 }
 
 TEST_F(DesignConverterTest, MakesRegisteredClassesByNameIgnoringCase)
