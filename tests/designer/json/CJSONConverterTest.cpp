@@ -83,6 +83,8 @@ TEST_F(ConverterTest, WritesObjectRecordsWithPropertiesInNameOrder)
                   R"("when":"2000-01-01 00:00:00"},"type":"TElement"},"backImage":null,"colour":"&h00FF0000",)"
                   R"("link":{"ref":1},"name":"123","number":7,"ratio":0.5,"visible":true,)"
                   R"("when":"2021-03-04 05:06:07"},"type":"TElement"})"));
+    root->link = nullptr; // the cycle would outlive the test
+    root->anything = nullptr;
 }
 
 TEST_F(ConverterTest, SharedObjectsAndCyclesComeBackAsOneObject)
@@ -127,6 +129,8 @@ TEST_F(ConverterTest, SharedObjectsAndCyclesComeBackAsOneObject)
     EXPECT_EQ(backDict->Keys()[1].ObjectValue<TElement>()->name, QStringLiteral("key"));
     EXPECT_TRUE(list.At(5).IsNull());
     EXPECT_EQ(back->grid->Value(QStringLiteral("first")).ObjectValue<TElement>(), backA);
+    a->link = nullptr;
+    backA->link = nullptr;
 }
 
 TEST_F(ConverterTest, TypedArraysAndScalarsKeepTheirValues)
@@ -299,6 +303,7 @@ TEST_F(ConverterTest, ReaderFillsWhatTheSlotsAlreadyHold)
     EXPECT_EQ(e->number, 12);
     EXPECT_EQ(e->colour, Color::RGB(255, 0, 0));
     EXPECT_EQ(e->when, DateTime(2000, 1, 1)); // not in the document: unchanged
+    e->anything = nullptr;
 
     // Reference records win over every other member; other "ref" values
     // are no reference.
