@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/core/PrefsStore.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/core/Variant.h"
@@ -22,18 +23,20 @@
 //
 // Secrets are not kept in the tree: the map service key ("GoogleApiKey")
 // lives in the credential store, where GetString and SetString reach it.
-class CPrefs {
+// The store is what Globals::Prefs holds (through the PrefsStore interface
+// the windows use).
+class CPrefs : public PrefsStore {
 public:
     // Reads nothing; Run loads the file.
     CPrefs(std::shared_ptr<ravik::FolderItem> file, bool isSecure, QString key);
     // The file of that name in the current folder.
     CPrefs(QString const& fileName, bool isSecure, QString key);
-    virtual ~CPrefs() = default;
+    ~CPrefs() override = default;
 
     // Typed reads: the stored value converted to the type (the default when
     // it does not convert); a missing key stores the default and answers it.
-    virtual bool GetBoolean(QString const& name, bool defaultValue);
-    virtual QString GetString(QString const& name, QString const& defaultValue);
+    bool GetBoolean(QString const& name, bool defaultValue) override;
+    QString GetString(QString const& name, QString const& defaultValue) override;
     virtual double GetDouble(QString const& name, double defaultValue);
     // The stored folder item; the default, not stored, when the key is missing.
     virtual std::shared_ptr<ravik::FolderItem> GetFolderItem(QString const& name,
@@ -41,11 +44,11 @@ public:
     virtual std::int64_t GetInteger(QString const& name, std::int64_t defaultValue);
 
     // Setters replace whatever the key held; the file is not written.
-    virtual void SetBoolean(QString const& name, bool value);
+    void SetBoolean(QString const& name, bool value) override;
     virtual void SetDouble(QString const& name, double value);
     virtual void SetFolderItem(QString const& name, std::shared_ptr<ravik::FolderItem> const& value);
     virtual void SetInteger(QString const& name, std::int64_t value);
-    virtual void SetString(QString const& name, QString const& value);
+    void SetString(QString const& name, QString const& value) override;
 
     // Loads the file into the tree; a missing file is created at once with
     // an empty tree. False, with the tree and the file left as they were,
