@@ -387,10 +387,12 @@ void IString2::foldSigns()
 {
     std::vector<IString2> folded;
     folded.reserve(parts.size());
+    bool operandDue = true; // at the start or after an operator
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        bool const sign = parts[i].type == TOPERATOR && parts[i].view() == "-" &&
-                          (i == 0 || parts[i - 1].type == TOPERATOR) && i + 1 < parts.size() &&
+        bool const isOperatorPart = parts[i].type == TOPERATOR;
+        bool const sign = isOperatorPart && operandDue && parts[i].view() == "-" && i + 1 < parts.size() &&
                           isNumberType(parts[i + 1].type);
+        operandDue = isOperatorPart;
         if (!sign) {
             folded.push_back(std::move(parts[i]));
             continue;
@@ -575,7 +577,8 @@ PNewValue IString2::interpret(IString2* context)
         case TWORD: {
             if (parts[static_cast<std::size_t>(cursor)].type == TNAME) {
                 IString2 whole(*this);
-                parts.assign(1, whole);
+                parts.clear();
+                parts.push_back(std::move(whole));
             }
             IString2& part = parts[static_cast<std::size_t>(cursor)];
             if (part.type == TWORD) {
