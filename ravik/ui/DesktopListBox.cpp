@@ -1,0 +1,234 @@
+#include "ravik/ui/DesktopListBox.h"
+
+#include "ravik/core/Exceptions.h"
+#include "ravik/core/TextCompare.h"
+#include "ravik/core/UnhandledException.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace ravik {
+namespace {
+
+// Children are shown indented by their depth; the cell text stays as set.
+QString shownText(QString const& text, int depth, int column)
+{
+    return column == 0 && depth > 0 ? QString(depth * 4, QLatin1Char(' ')) + text : text;
+}
+
+} // namespace
+
+DesktopListBox::DesktopListBox()
+    : DesktopUIControl(new QTreeWidget)
+{
+    tree()->setRootIsDecorated(false);
+    tree()->setColumnCount(1);
+    tree()->header()->setVisible(false);
+    tree()->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(tree(), &QTreeWidget::itemSelectionChanged, tree(),
+                     [this] { Guard([this] { SelectionChanged.Raise(*this); }); });
+}
+
+QTreeWidget* DesktopListBox::tree() const
+{
+    return static_cast<QTreeWidget*>(widget());
+}
+
+void DesktopListBox::checkRow(int row) const
+{
+    if (row < 0 || row >= RowCount())
+        throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
+}
+
+void DesktopListBox::ColumnCount(int count)
+{
+    columnCount_ = std::max(1, count);
+    tree()->setColumnCount(columnCount_);
+    for (int row = 0; row < RowCount(); ++row)
+        showRow(row);
+}
+
+void DesktopListBox::showRow(int row)
+{
+    Row const& r = rows_[size_t(row)];
+    QTreeWidgetItem* item = tree()->topLevelItem(row);
+    for (int column = 0; column < columnCount_; ++column)
+        item->setText(column, shownText(column < r.cells.size() ? r.cells[column] : QString(), r.depth, column));
+}
+
+void DesktopListBox::insertRow(Row row)
+{
+    int at = insertAt_ >= 0 ? insertAt_++ : RowCount();
+    if (insertAt_ >= 0)
+        row.depth = insertDepth_;
+    rows_.insert(rows_.begin() + at, std::move(row));
+    tree()->insertTopLevelItem(at, new QTreeWidgetItem);
+    showRow(at);
+    lastAdded_ = at;
+}
+
+void DesktopListBox::AddRow(QStringList const& cells)
+{
+    insertRow(Row{cells, {}, 0, false, false});
+}
+
+void DesktopListBox::AddExpandableRow(QString const& text)
+{
+    insertRow(Row{QStringList{text}, {}, 0, true, false});
+}
+
+void DesktopListBox::RemoveAllRows()
+{
+    QSignalBlocker const quiet(tree());
+    rows_.clear();
+    tree()->clear();
+    lastAdded_ = -1;
+}
+
+int DesktopListBox::childrenEnd(int row) const
+{
+    int end = row + 1;
+    while (end < RowCount() && rows_[size_t(end)].depth > rows_[size_t(row)].depth)
+        ++end;
+    return end;
+}
+
+void DesktopListBox::RemoveRowAt(int row)
+{
+    checkRow(row);
+    int end = childrenEnd(row);
+    for (int i = end - 1; i >= row; --i)
+        delete tree()->takeTopLevelItem(i);
+    rows_.erase(rows_.begin() + row, rows_.begin() + end);
+}
+
+QString DesktopListBox::CellTextAt(int row, int column) const
+{
+    checkRow(row);
+    QStringList const& cells = rows_[size_t(row)].cells;
+    return column >= 0 && column < cells.size() ? cells[column] : QString();
+}
+
+void DesktopListBox::CellTextAt(int row, int column, QString const& text)
+{
+    checkRow(row);
+    if (column < 0)
+        throw OutOfBoundsException(QStringLiteral("column %1").arg(column));
+    QStringList& cells = rows_[size_t(row)].cells;
+    while (cells.size() <= column)
+        cells.append(QString());
+    cells[column] = text;
+    showRow(row);
+}
+
+Variant DesktopListBox::RowTagAt(int row) const
+{
+    checkRow(row);
+    return rows_[size_t(row)].tag;
+}
+
+void DesktopListBox::RowTagAt(int row, Variant const& tag)
+{
+    checkRow(row);
+    rows_[size_t(row)].tag = tag;
+}
+
+int DesktopListBox::RowDepthAt(int row) const
+{
+    checkRow(row);
+    return rows_[size_t(row)].depth;
+}
+
+bool DesktopListBox::RowExpandableAt(int row) const
+{
+    checkRow(row);
+    return rows_[size_t(row)].expandable;
+}
+
+bool DesktopListBox::RowExpandedAt(int row) const
+{
+    checkRow(row);
+    return rows_[size_t(row)].expanded;
+}
+
+void DesktopListBox::RowExpandedAt(int row, bool expanded)
+{
+    checkRow(row);
+    Row& r = rows_[size_t(row)];
+    if (!r.expandable || r.expanded == expanded)
+        return;
+    if (!expanded) {
+        int end = childrenEnd(row);
+        for (int i = end - 1; i > row; --i)
+            delete tree()->takeTopLevelItem(i);
+        rows_.erase(rows_.begin() + row + 1, rows_.begin() + end);
+        rows_[size_t(row)].expanded = false;
+        RowCollapsed.Raise(*this, row);
+        return;
+    }
+    r.expanded = true;
+    int const savedAt = insertAt_;
+    int const savedDepth = insertDepth_;
+    insertAt_ = row + 1;
+    insertDepth_ = r.depth + 1;
+    try {
+        RowExpanded.Raise(*this, row);
+    } catch (...) {
+        insertAt_ = savedAt;
+        insertDepth_ = savedDepth;
+        throw;
+    }
+    insertAt_ = savedAt;
+    insertDepth_ = savedDepth;
+}
+
+int DesktopListBox::SelectedRowIndex() const
+{
+    QList<QTreeWidgetItem*> selected = tree()->selectedItems();
+    return selected.isEmpty() ? -1 : tree()->indexOfTopLevelItem(selected.first());
+}
+
+void DesktopListBox::SelectedRowIndex(int row)
+{
+    if (row == -1) {
+        tree()->clearSelection();
+        return;
+    }
+    checkRow(row);
+    tree()->setCurrentItem(tree()->topLevelItem(row));
+}
+
+int FindRow(DesktopListBox const& list, int column, QString const& text)
+{
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (column >= 0) {
+            if (same(list.CellTextAt(row, column), text))
+                return row;
+            continue;
+        }
+        for (int c = 0; c < list.ColumnCount(); ++c) {
+            if (same(list.CellTextAt(row, c), text))
+                return row;
+        }
+    }
+    return -1;
+}
+
+int ParentRow(DesktopListBox const& list, int row)
+{
+    if (row < 1 || row >= list.RowCount())
+        return -1;
+    int const depth = list.RowDepthAt(row);
+    for (int above = row - 1; above >= 0; --above) {
+        if (list.RowDepthAt(above) < depth)
+            return above;
+    }
+    return -1;
+}
+
+int ListBox_ParentRow(DesktopListBox const& list, int row)
+{
+    return ParentRow(list, row);
+}
+
+} // namespace ravik

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ravik/core/Variant.h"
+#include "ravik/ui/DesktopUIControl.h"
+
+#include <QStringList>
+
+#include <vector>
+
+class QTreeWidget;
+
+namespace ravik {
+
+// The framework's list box: rows of cells, addressed by their flat index.
+// Hierarchy is flat too: an expandable row's children are the rows that
+// follow it with a greater depth. Expanding a row raises RowExpanded, whose
+// handler adds the children with AddRow (they go right after the row, one
+// level deeper); collapsing removes them again.
+class DesktopListBox : public DesktopUIControl {
+public:
+    DesktopListBox();
+
+    int ColumnCount() const { return columnCount_; }
+    void ColumnCount(int count);
+
+    // Adds a row of cells (the first cell is column 0). While a row is being
+    // expanded the new row becomes its last child; otherwise it goes last.
+    void AddRow(QStringList const& cells);
+    void AddExpandableRow(QString const& text);
+    int LastAddedRowIndex() const { return lastAdded_; }
+    int RowCount() const { return int(rows_.size()); }
+    void RemoveAllRows();
+    // Removes the row and, when it is expanded, its children.
+    void RemoveRowAt(int row);
+
+    // OutOfBoundsException outside the rows; a column beyond a row's cells
+    // reads as the empty text.
+    QString CellTextAt(int row, int column) const;
+    void CellTextAt(int row, int column, QString const& text);
+    Variant RowTagAt(int row) const;
+    void RowTagAt(int row, Variant const& tag);
+    int RowDepthAt(int row) const;
+    bool RowExpandableAt(int row) const;
+    bool RowExpandedAt(int row) const;
+    void RowExpandedAt(int row, bool expanded);
+
+    // -1: no selection.
+    int SelectedRowIndex() const;
+    void SelectedRowIndex(int row);
+
+    Event<void(DesktopListBox&)> SelectionChanged;
+    Event<void(DesktopListBox&, int)> RowExpanded;
+    Event<void(DesktopListBox&, int)> RowCollapsed;
+
+private:
+    struct Row {
+        QStringList cells;
+        Variant tag;
+        int depth = 0;
+        bool expandable = false;
+        bool expanded = false;
+    };
+
+    QTreeWidget* tree() const;
+    void checkRow(int row) const;
+    void insertRow(Row row);
+    void showRow(int row);
+    int childrenEnd(int row) const;
+
+    std::vector<Row> rows_;
+    int columnCount_ = 1;
+    int lastAdded_ = -1;
+    // Where AddRow inserts while a row is being expanded, and at which depth.
+    int insertAt_ = -1;
+    int insertDepth_ = 0;
+};
+
+// The first row with a cell equal to the text (letter case ignored): in the
+// given column, or in any column when the column is below 0; -1 when none.
+int FindRow(DesktopListBox const& list, int column, QString const& text);
+// The nearest row above with a smaller depth, or -1.
+int ParentRow(DesktopListBox const& list, int row);
+int ListBox_ParentRow(DesktopListBox const& list, int row);
+
+} // namespace ravik
