@@ -5,6 +5,7 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopComboBox.h"
+#include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
@@ -96,4 +97,37 @@ void TextAreaSearch(DesktopTextArea& area, QString const& search)
         area.SelectionBold(true);
         area.SelectionUnderline(true);
     }
+}
+
+int FindRow(DesktopListBox const& list, int column, QString const& text)
+{
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (column >= 0) {
+            if (same(list.CellTextAt(row, column), text))
+                return row;
+            continue;
+        }
+        for (int c = 0; c < list.ColumnCount(); ++c) {
+            if (same(list.CellTextAt(row, c), text))
+                return row;
+        }
+    }
+    return -1;
+}
+
+int ParentRow(DesktopListBox const& list, int row)
+{
+    if (row < 1 || row >= list.RowCount())
+        return -1;
+    int const depth = list.RowDepthAt(row);
+    for (int above = row - 1; above >= 0; --above) {
+        if (list.RowDepthAt(above) < depth)
+            return above;
+    }
+    return -1;
+}
+
+int ListBox_ParentRow(DesktopListBox const& list, int row)
+{
+    return ParentRow(list, row);
 }

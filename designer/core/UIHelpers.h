@@ -6,6 +6,7 @@
 
 namespace ravik {
 class DesktopComboBox;
+class DesktopListBox;
 class DesktopMenuItem;
 class DesktopPopupMenu;
 class DesktopTextArea;
@@ -37,4 +38,11 @@ void Pop_Select(ravik::DesktopPopupMenu* popup, QString const& text);
 // Marks every occurrence of the search text (three characters or more,
 // overlapping occurrences included) blue, bold and underlined, after making
 // the whole text plain black. A shorter search text changes nothing.
+// The first row with a cell equal to the text (letter case ignored): in the
+// given column, or in any column when the column is below 0; -1 when none.
+int FindRow(ravik::DesktopListBox const& list, int column, QString const& text);
+// The nearest row above with a smaller depth, or -1.
+int ParentRow(ravik::DesktopListBox const& list, int row);
+int ListBox_ParentRow(ravik::DesktopListBox const& list, int row);
+
 void TextAreaSearch(ravik::DesktopTextArea& area, QString const& search);

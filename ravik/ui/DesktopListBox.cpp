@@ -1,7 +1,6 @@
 #include "ravik/ui/DesktopListBox.h"
 
 #include "ravik/core/Exceptions.h"
-#include "ravik/core/TextCompare.h"
 #include "ravik/core/UnhandledException.h"
 
 #include <QHeaderView>
@@ -196,39 +195,6 @@ void DesktopListBox::SelectedRowIndex(int row)
     }
     checkRow(row);
     tree()->setCurrentItem(tree()->topLevelItem(row));
-}
-
-int FindRow(DesktopListBox const& list, int column, QString const& text)
-{
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (column >= 0) {
-            if (same(list.CellTextAt(row, column), text))
-                return row;
-            continue;
-        }
-        for (int c = 0; c < list.ColumnCount(); ++c) {
-            if (same(list.CellTextAt(row, c), text))
-                return row;
-        }
-    }
-    return -1;
-}
-
-int ParentRow(DesktopListBox const& list, int row)
-{
-    if (row < 1 || row >= list.RowCount())
-        return -1;
-    int const depth = list.RowDepthAt(row);
-    for (int above = row - 1; above >= 0; --above) {
-        if (list.RowDepthAt(above) < depth)
-            return above;
-    }
-    return -1;
-}
-
-int ListBox_ParentRow(DesktopListBox const& list, int row)
-{
-    return ParentRow(list, row);
 }
 
 } // namespace ravik

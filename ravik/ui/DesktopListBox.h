@@ -75,11 +75,4 @@ private:
     int insertDepth_ = 0;
 };
 
-// The first row with a cell equal to the text (letter case ignored): in the
-// given column, or in any column when the column is below 0; -1 when none.
-int FindRow(DesktopListBox const& list, int column, QString const& text);
-// The nearest row above with a smaller depth, or -1.
-int ParentRow(DesktopListBox const& list, int row);
-int ListBox_ParentRow(DesktopListBox const& list, int row);
-
 } // namespace ravik

@@ -2,6 +2,8 @@
 #include "designer/core/Globals_lib.h"
 #include "designer/core/UIHelpers.h"
 #include "ravik/ui/DesktopComboBox.h"
+#include "ravik/ui/DesktopListBox.h"
+#include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
@@ -101,4 +103,35 @@ TEST_F(UIHelpersTest, UnCheckAllClearsSubmenusOfItemsWithAText)
     EXPECT_FALSE(unnamed->HasCheckMark());
     EXPECT_FALSE(inNamed->HasCheckMark());
     EXPECT_TRUE(inUnnamed->HasCheckMark());
+}
+
+TEST_F(UIHelpersTest, ListBoxRowFinders)
+{
+    auto window = DesktopWindow::Implicit<DesktopWindow>();
+    auto list = window->NewControl<DesktopListBox>("List", 0, 0, 200, 200);
+    list->ColumnCount(2);
+    list->AddExpandableRow("root");
+    list->RowExpanded.AddHandler([](DesktopListBox& box, int row) {
+        if (box.CellTextAt(row, 0) == "root") {
+            box.AddExpandableRow("child");
+            box.AddRow({"leaf", "Two"});
+        } else {
+            box.AddRow({"grandchild"});
+        }
+    });
+    list->RowExpandedAt(0, true);
+    list->RowExpandedAt(1, true); // depths 0, 1, 2, 1
+
+    EXPECT_EQ(FindRow(*list, -1, "two"), 3);
+    EXPECT_EQ(FindRow(*list, 0, "two"), -1);
+    EXPECT_EQ(FindRow(*list, 0, "GRANDCHILD"), 2);
+
+    EXPECT_EQ(ParentRow(*list, 0), -1);
+    EXPECT_EQ(ParentRow(*list, -3), -1);
+    EXPECT_EQ(ParentRow(*list, 2), 1);
+    EXPECT_EQ(ParentRow(*list, 3), 0);
+    EXPECT_EQ(ListBox_ParentRow(*list, 1), 0);
+
+    list->RemoveAllRows();
+    EXPECT_EQ(FindRow(*list, -1, "root"), -1);
 }

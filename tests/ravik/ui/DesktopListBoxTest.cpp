@@ -60,28 +60,6 @@ TEST_F(ListBoxTest, ExpandingInsertsChildrenAfterTheRowOneLevelDeeper)
     EXPECT_EQ(list->CellTextAt(1, 0), "after");
 }
 
-TEST_F(ListBoxTest, FindRowByColumnOrInAnyColumn)
-{
-    list->ColumnCount(2);
-    list->AddRow({"alpha", "one"});
-    list->AddRow({"beta", "Two"});
-    EXPECT_EQ(FindRow(*list, -1, "two"), 1);
-    EXPECT_EQ(FindRow(*list, 0, "two"), -1);
-    EXPECT_EQ(FindRow(*list, 0, "BETA"), 1);
-    list->RemoveAllRows();
-    EXPECT_EQ(FindRow(*list, -1, "alpha"), -1);
-}
-
-TEST_F(ListBoxTest, ParentRowIsTheNearestShallowerRowAbove)
-{
-    addTree(); // depths 0, 1, 2, 1
-    EXPECT_EQ(ParentRow(*list, 0), -1);
-    EXPECT_EQ(ParentRow(*list, -3), -1);
-    EXPECT_EQ(ParentRow(*list, 2), 1);
-    EXPECT_EQ(ParentRow(*list, 3), 0);
-    EXPECT_EQ(ListBox_ParentRow(*list, 1), 0);
-}
-
 TEST_F(ListBoxTest, TagsSelectionAndBounds)
 {
     list->AddRow({"a"});
