@@ -1,8 +1,54 @@
+// Compiled programs as values and as virtual threads: queueing runs, their
+// result handles, stopping them, and the program's stored form.
 #include "engine/script/IExec.h"
+
+#include "engine/binding/ClassStruct2.h"
+#include "engine/script/ByteCode.h"
+#include "engine/script/Error.h"
+#include "engine/script/Machine.h"
+#include "engine/system/IOCon.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+
+#include <algorithm>
+#include <sstream>
 
 namespace qv2core {
 
-IExec::IExec(std::string code) : code_(std::make_shared<std::string>(std::move(code))) {}
+using namespace std::chrono_literals;
+
+std::list<IExec*> IExec::virtThreads;
+RecursiveTimedMutex IExec::execAccess;
+std::map<std::uint32_t, PNewValue> IExec::results;
+TimedMutex IExec::resultAccess;
+std::map<std::string, Register> IExec::notifyMap;
+std::mutex IExec::notifyAccess;
+std::uint16_t IExec::curResultNum = 1;
+thread_local Register IExec::meHelper;
+std::chrono::milliseconds IExec::sliceLength{40};
+std::bitset<65536> IExec::liveHandles;
+
+namespace {
+
+// Guards building the verified form of a program's code.
+std::mutex unitBuild;
+
+} // namespace
+
+IExec::IExec() : runCounter_(std::make_shared<std::atomic<int>>(0)) {}
+
+IExec::IExec(std::string code) : IExec()
+{
+    code_ = std::make_shared<std::string>(std::move(code));
+}
+
+IExec::~IExec()
+{
+    for (Register& slot : stack_)
+        CleanReg(slot);
+    CleanReg(me_);
+    CleanReg(super_);
+}
 
 std::string IExec::finishStringLits(std::list<std::string> const* literals)
 {
@@ -23,6 +69,336 @@ std::string const& IExec::getCode() const
 {
     static std::string const none;
     return code_ ? *code_ : none;
+}
+
+std::shared_ptr<IExec::Unit const> IExec::unit() const
+{
+    {
+        std::lock_guard lock(unitBuild);
+        if (unit_)
+            return unit_;
+    }
+    // Verifying reads value literals, which may make programs: it runs
+    // outside the lock.
+    auto built = std::make_shared<Unit>();
+    built->fault = code_ ? ByteCodeVerifier::verify(*code_, built->layout) : "no code";
+    std::lock_guard lock(unitBuild);
+    if (!unit_)
+        unit_ = std::move(built);
+    return unit_;
+}
+
+std::list<std::string> IExec::getParams() const
+{
+    std::list<std::string> params;
+    if (!code_ || code_->empty())
+        return params;
+    auto unit = this->unit();
+    if (!unit->fault.empty())
+        return params;
+    using bytecode::Op;
+    std::string_view code = *code_;
+    std::string_view name;
+    for (std::size_t pc = unit->layout.bodyStart; pc < code.size();) {
+        auto op = static_cast<Op>(static_cast<std::uint8_t>(code[pc]));
+        if (op == Op::PUSH && static_cast<std::uint8_t>(code[pc + 1]) == V_STRING) {
+            std::size_t index = static_cast<std::uint8_t>(code[pc + 2]) | static_cast<std::uint8_t>(code[pc + 3]) << 8;
+            name = unit->layout.literals[index];
+            pc += 4;
+            continue;
+        }
+        if (op == Op::PARAM)
+            params.emplace_back(name);
+        else if (op == Op::PARAMREF)
+            params.push_back("*" + std::string(name));
+        else if (op == Op::PARAMS)
+            params.push_back(std::string(name) + "...");
+        else if (op == Op::PARAMSREF)
+            params.push_back("*" + std::string(name) + "...");
+        else
+            break;
+        ++pc;
+    }
+    return params;
+}
+
+void IExec::ostrOpHelper(std::ostream& stream, unsigned short const&) const
+{
+    if (!code_ || code_->empty())
+        return;
+    stream << "(";
+    bool first = true;
+    for (auto const& param : getParams()) {
+        stream << (first ? "" : ",") << param;
+        first = false;
+    }
+    stream << ")";
+}
+
+bool IExec::set(void* in, vtype const& type)
+{
+    if (type != V_STRING)
+        return false;
+    std::lock_guard lock(execAccess);
+    if (active_)
+        return false;
+    auto const& text = *static_cast<std::string const*>(in);
+    code_ = std::make_shared<std::string>("\xF0" + text + "\xFF");
+    std::lock_guard build(unitBuild);
+    unit_.reset();
+    return true;
+}
+
+Value2* IExec::clone() const
+{
+    return new IExec(getCode());
+}
+
+void IExec::destroy()
+{
+    std::unique_lock lock(execAccess);
+    if (active_) {
+        keep_ = false;
+        return;
+    }
+    lock.unlock();
+    delete this;
+}
+
+void IExec::toIOCon(IOCon& connection) const
+{
+    connection.write(getCode());
+}
+
+void IExec::fromIOCon(IOCon& connection, bool)
+{
+    auto code = std::make_shared<std::string>();
+    connection.read(*code);
+    std::lock_guard lock(execAccess);
+    if (active_)
+        return;
+    code_ = std::move(code);
+    std::lock_guard build(unitBuild);
+    unit_.reset();
+}
+
+BaseSerialize* IExec::getSerializer(bool const& flag)
+{
+    std::lock_guard lock(execAccess);
+    if (!code_ || !active_) {
+        // A serialiser may read into the code: it gets a text of its own,
+        // and the code is verified again before it runs.
+        code_ = std::make_shared<std::string>(getCode());
+        std::lock_guard build(unitBuild);
+        unit_.reset();
+    }
+    return new ClassStruct2<IExec, std::string>(flag, *code_);
+}
+
+IExec* IExec::createSibling()
+{
+    auto* sibling = new IExec;
+    sibling->code_ = code_;
+    {
+        std::lock_guard build(unitBuild);
+        sibling->unit_ = unit_;
+    }
+    sibling->runCounter_ = runCounter_;
+    sibling->keep_ = false;
+    runCounter_->fetch_add(1);
+    return sibling;
+}
+
+bool IExec::claim()
+{
+    if (active_)
+        return false;
+    active_ = true;
+    runCounter_->fetch_add(1);
+    return true;
+}
+
+void IExec::finish()
+{
+    runCounter_->fetch_sub(1);
+}
+
+void IExec::resetRun()
+{
+    for (std::int32_t i = 0; i <= top_; ++i) {
+        CleanReg(stack_[static_cast<std::size_t>(i)]);
+        stack_[static_cast<std::size_t>(i)].tag = 0;
+    }
+    top_ = -1;
+    pc_ = 0;
+    scopes_.clear();
+    breakTargets_.clear();
+    continueTargets_.clear();
+    loopBases_.clear();
+    argMarks_.clear();
+    argIndex_ = 0;
+    CleanReg(me_);
+    self_.tag = 0; // names the program itself: nothing to release
+    CleanReg(params_);
+    deadline_.reset();
+    awaited_.clear();
+    if (caller_) // read by killCode under execAccess; a root thread has none to clear
+        caller_ = nullptr;
+    depth_ = 0;
+    fault_ = nullptr;
+    discardResult_ = false;
+    kill_.store(false);
+}
+
+std::uint16_t IExec::nextHandle()
+{
+    // Skips handles still in use: a queued run that has not ended, or a
+    // result nobody has collected yet.
+    std::unique_lock lock(resultAccess, std::defer_lock);
+    bool seeResults = lock.try_lock_for(10ms);
+    std::uint16_t first = curResultNum;
+    for (int tries = 0; tries < 65535; ++tries) {
+        std::uint16_t handle = curResultNum;
+        curResultNum = handle == 65535 ? 1 : static_cast<std::uint16_t>(handle + 1);
+        if (!liveHandles[handle] && !(seeResults && results.count(handle)))
+            return handle;
+    }
+    return first;
+}
+
+PNewValue IExec::execute(PNewValue& params)
+{
+    std::unique_lock lock(execAccess, std::defer_lock);
+    if (!lock.try_lock_for(1000ms)) {
+        CleanReg(meHelper);
+        return errorValue("Could not lock IExecMap");
+    }
+    IExec* run = this;
+    if (!claim()) {
+        debugLine("Allready running...");
+        run = createSibling();
+        run->active_ = true;
+    }
+    run->handle_ = nextHandle();
+    liveHandles.set(run->handle_);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Params:" + static_cast<std::string>(params));
+    CleanReg(run->params_);
+    run->params_.adopt(params.invalidate());
+    CleanReg(run->me_);
+    run->me_ = meHelper;
+    meHelper = Register();
+    virtThreads.push_back(run);
+    return PNewValue(static_cast<unsigned short>(run->handle_));
+}
+
+bool IExec::getResult(unsigned short& handle, PNewValue& result)
+{
+    std::unique_lock lock(resultAccess, std::defer_lock);
+    if (!lock.try_lock_for(10ms))
+        return false;
+    auto found = results.find(handle);
+    if (found == results.end())
+        return false;
+    Register& target = result.Indirect(false);
+    CleanReg(target);
+    target.adopt(found->second.invalidate());
+    results.erase(found);
+    return true;
+}
+
+bool IExec::killCode()
+{
+    std::unique_lock lock(execAccess, std::defer_lock);
+    if (!lock.try_lock_for(1000ms))
+        return false;
+    // The list holds the innermost thread of a call chain: this program, or
+    // a program it called and waits for.
+    auto entry = std::find_if(virtThreads.begin(), virtThreads.end(), [this](IExec* listed) {
+        for (IExec* thread = listed; thread; thread = thread->caller_)
+            if (thread == this)
+                return true;
+        return false;
+    });
+    if (entry == virtThreads.end()) {
+        debugLine("virt thread already erased");
+        return true;
+    }
+    IExec* thread = *entry;
+    std::uint16_t handle = thread->handle_;
+    thread->kill_.store(true);
+    thread->discardResult_ = true;
+    if (!thread->inTurn_) {
+        // Nobody runs it now: end it here. Otherwise the machine that runs
+        // it ends it at its next instruction.
+        virtThreads.erase(entry);
+        liveHandles.reset(handle);
+        bool stays = keep_;
+        Machine::runDirect(thread);
+        if (stays)
+            handle_ = 0;
+    }
+    {
+        std::lock_guard results(resultAccess);
+        IExec::results.erase(handle);
+    }
+    debugLine("kill ok");
+    debugLine("erasing virt thread");
+    return true;
+}
+
+PNewValue IExec::runProgram(IExec* program, bool detach, bool immediate, PNewValue const& me, PNewValue& args)
+{
+    if (immediate) {
+        IExec* run;
+        {
+            std::lock_guard lock(execAccess);
+            if (detach)
+                program->keep_ = false;
+            run = program;
+            if (!program->claim()) {
+                run = program->createSibling();
+                run->active_ = true;
+            }
+        }
+        CleanReg(run->params_);
+        run->params_.adopt(args.invalidate());
+        return Machine::runDirect(run);
+    }
+    // A program given up by its value must reach the thread list (or the end
+    // of its other run) under this lock, so the lock is waited for.
+    std::unique_lock lock(execAccess, std::defer_lock);
+    if (detach)
+        lock.lock();
+    else if (!lock.try_lock_for(1000ms))
+        return errorValue("Could not lock IExecMap");
+    CleanReg(meHelper);
+    Register const& meValue = resolveRegister(me, false);
+    if (meValue.kind() != K_EMPTY && me.Type() != V_NONE)
+        RegisterCopy(meHelper, const_cast<Register&>(meValue));
+    if (detach)
+        program->keep_ = false;
+    return program->execute(args);
+}
+
+PNewValue IExec::executeCode(IExec* exec)
+{
+    if (System::sys)
+        System::sys->setCodeExecuted();
+    if (!exec) {
+        Machine::runSlice();
+        return PNewValue();
+    }
+    IExec* run = exec;
+    {
+        std::lock_guard lock(execAccess);
+        if (!exec->claim()) {
+            run = exec->createSibling();
+            run->active_ = true;
+            run->params_.adopt(exec->params_.invalidate());
+        }
+    }
+    return Machine::runDirect(run);
 }
 
 } // namespace qv2core

@@ -1,30 +1,151 @@
 #pragma once
 
+#include "engine/value/PNewValue.h"
+#include "engine/value/TimedMutex.h"
 #include "engine/value/Value2.h"
 
+#include <atomic>
+#include <bitset>
+#include <chrono>
+#include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qv2core {
 
-// A compiled program: one byte-code unit. The same object is also one virtual
-// thread of the script machine.
+struct UnitLayout;
+
+// A compiled program: one byte-code unit. The same object is also one
+// virtual thread of the script machine, holding that run's registers,
+// program counter, scopes and call and loop bookkeeping. A second run of a
+// program that is already running gets a sibling: a new object sharing the
+// unit, its literal table and the run counter.
 class IExec : public Value2 {
 public:
-    IExec() = default;
+    using Clock = std::chrono::steady_clock;
+
+    IExec();
     explicit IExec(std::string code);
+    ~IExec() override;
 
     // The pool part of a unit: the number of strings as two little-endian
     // bytes (0 for a null list), then every string followed by one 0x00.
     static std::string finishStringLits(std::list<std::string> const* literals);
 
     std::string const& getCode() const;
-    vtype getvtype() const override { return V_BINEXEC; }
+    // The parameter texts of the unit's prologue: "x", "*" "x", "x" "...".
+    std::list<std::string> getParams() const;
 
-protected:
-    // The unit, shared by every virtual thread that runs this program.
+    void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    // With V_STRING: `in` points at a text holding a pool part and a body;
+    // the code becomes 0xF0, that text and 0xFF. A running program keeps its
+    // code and the call fails.
+    bool set(void* in, vtype const& type) override;
+    vtype getvtype() const override { return V_BINEXEC; }
+    bool isExecutable() const override { return true; }
+    Value2* clone() const override;
+    // A program whose value lets it go while it is queued or runs lives on
+    // until the end of that run.
+    void destroy() override;
+    // Stored form: the unit as one text. A program that runs keeps its code;
+    // what is read then goes nowhere.
+    void toIOCon(IOCon& connection) const override;
+    void fromIOCon(IOCon& connection, bool flag) override;
+    BaseSerialize* getSerializer(bool const& flag) override;
+    // Queues a run with `params` (moved in) as its parameter list; returns
+    // the run's result handle, or an error value when the thread list stays
+    // locked.
+    PNewValue execute(PNewValue& params) override;
+
+    // A new program on the same unit, literal table and run counter, deleted
+    // at the end of its run. Counts one more unfinished run.
+    IExec* createSibling();
+
+    // With null: one time slice over every virtual thread; returns the empty
+    // value. With a program: runs it to its end on the calling thread (a
+    // direct run) and returns its result; its parameter list must hold the
+    // arguments.
+    static PNewValue executeCode(IExec* exec);
+    // Moves the result of a finished queued run into `result` and forgets
+    // it; false while the run goes on (or the result map stays locked).
+    static bool getResult(unsigned short& handle, PNewValue& result);
+    // Stops this program's queued run, or the call chain it waits in; its
+    // result is discarded. False only when the thread list stays locked.
+    bool killCode();
+    // Ends one run: counts it off the run counter.
+    void finish();
+
+    // Runs a program held by a value (running values goes through here):
+    // `detach` when the value gave the program up, which is then deleted at
+    // the end of its run. Immediate: runs at once with `args` moved in as
+    // parameter list and returns the result. Otherwise queues it with `me`
+    // and returns the handle.
+    static PNewValue runProgram(IExec* program, bool detach, bool immediate, PNewValue const& me, PNewValue& args);
+
+    // Statics of the machine.
+    static std::list<IExec*> virtThreads;
+    static RecursiveTimedMutex execAccess;
+    static std::map<std::uint32_t, PNewValue> results;
+    static TimedMutex resultAccess;
+    static std::map<std::string, Register> notifyMap;
+    static std::mutex notifyAccess;
+    static std::uint16_t curResultNum;
+    // The "me" of the next queued run, handed from the value that runs it to
+    // execute() on the same engine thread.
+    static thread_local Register meHelper;
+    // Length of one time slice.
+    static std::chrono::milliseconds sliceLength;
+
+private:
+    friend class Machine;
+
+    struct Unit;
+    // The verified layout of the code; built on first need and shared by
+    // siblings.
+    std::shared_ptr<Unit const> unit() const;
+    bool claim();
+    static std::uint16_t nextHandle();
+    void resetRun();
+
+    mutable std::shared_ptr<Unit const> unit_;
+    std::vector<std::int32_t> scopes_;
+    std::vector<std::uint64_t> breakTargets_;
+    std::vector<std::uint64_t> continueTargets_;
+    std::vector<std::int32_t> loopBases_;
+    std::vector<std::int32_t> argMarks_;
+    Register me_;
+    Register self_;
+    Register super_;
+    IExec* caller_ = nullptr;
+    std::vector<Register> stack_;
     std::shared_ptr<std::string> code_;
+    std::optional<Clock::time_point> deadline_;
+    std::uint64_t pc_ = 0;
+    std::int32_t top_ = -1;
+    std::uint16_t argIndex_ = 0;
+    std::string awaited_;
+    std::shared_ptr<std::atomic<int>> runCounter_;
+    std::uint16_t handle_ = 0;
+    PNewValue params_;
+    int depth_ = 0;
+    // Why the run must end with an error value (a fault of the unit or of a
+    // bound), or null.
+    char const* fault_ = nullptr;
+    std::atomic<bool> kill_{false};
+    // Guarded by execAccess: running or queued; being run by the machine
+    // right now; kept by its owner after the run; result not wanted.
+    bool active_ = false;
+    bool inTurn_ = false;
+    bool keep_ = true;
+    bool discardResult_ = false;
+
+    // Handles of queued runs whose root thread has not ended (execAccess).
+    static std::bitset<65536> liveHandles;
 };
 
 } // namespace qv2core

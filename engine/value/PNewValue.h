@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 struct cJSON;
 
@@ -182,6 +183,22 @@ public:
 
     // The shared object this value holds (references followed), or null.
     SharedPtr heldObject() const;
+
+    // Runs the value: a compiled program at once on the calling thread
+    // (immediate, giving its result) or queued as a virtual thread (giving
+    // its result handle); a native function with `args`; a statement element
+    // compiled first. A value that holds its program directly gives it up to
+    // the run; through a reference the program stays. Anything else gives the
+    // empty value.
+    virtual PNewValue execute(bool const& immediate, PNewValue const& me, PNewValue& args);
+    // execute() with the arguments collected into a new list.
+    template <class... Args>
+    PNewValue operator()(bool const& immediate, PNewValue const& me, Args&&... args)
+    {
+        PNewValue list(V_LIST);
+        (list.push_back(std::forward<Args>(args)), ...);
+        return execute(immediate, me, list);
+    }
 
     // Binary forms: a type byte, then the payload (ValueSerializer.h). The
     // buffer form follows references and writes a held shared object with its

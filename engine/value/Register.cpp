@@ -55,7 +55,7 @@ void CleanReg(Register& r)
         delete r.data.shared;
         break;
     case K_EXEC:
-        delete r.data.exec;
+        r.data.exec->destroy();
         break;
     case K_MAPIT:
         delete r.data.mapIt;

@@ -2,6 +2,7 @@
 
 #include "engine/script/Error.h"
 #include "engine/script/Function2.h"
+#include "engine/script/IExec.h"
 #include "engine/script/MacroFormula.h"
 #include "engine/script/MacroList.h"
 #include "engine/script/MacroVarCall.h"
@@ -39,6 +40,7 @@ std::size_t Value2::size() const { return 0; }
 void* Value2::get() { return nullptr; }
 bool Value2::getAs(void*, vtype const&) const { return false; }
 Value2* Value2::clone() const { return new Value2; }
+void Value2::destroy() { delete this; }
 PNewValue Value2::execute(PNewValue&) { return PNewValue(); }
 
 PNewValue Value2::operator-=(PNewValue const&) { return PNewValue(); }
@@ -76,6 +78,8 @@ Value2* Value2::createByvtype(vtype const& type)
         return new MacroVarCall;
     case V_FUNCTION:
         return new Function2;
+    case V_BINEXEC:
+        return new IExec;
     default:
         return nullptr;
     }

@@ -40,6 +40,9 @@ public:
     virtual void* get();
     virtual bool getAs(void* out, vtype const& type) const;
     virtual Value2* clone() const;
+    // The owning value lets the element go: it is deleted. A compiled
+    // program that is queued or running is deleted when its run ends.
+    virtual void destroy();
     virtual PNewValue execute(PNewValue& args);
     // The element's byte code, given the literal pool of the program being
     // built; `discard` says the element's value is not used. The default is

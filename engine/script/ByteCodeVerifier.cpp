@@ -1,0 +1,187 @@
+#include "engine/script/ByteCodeVerifier.h"
+
+#include "engine/script/ByteCode.h"
+#include "engine/value/Register.h"
+#include "engine/value/VType.h"
+#include "engine/value/ValueSerializer.h"
+
+#include <cstring>
+
+namespace qv2core {
+namespace {
+
+using bytecode::Op;
+using bytecode::Operands;
+
+constexpr std::string_view BuiltinNames[] = {"me", "self", "super"};
+
+std::uint16_t readU16(std::string_view unit, std::size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(unit[at]) |
+                                      static_cast<std::uint8_t>(unit[at + 1]) << 8);
+}
+
+std::int32_t readI32(std::string_view unit, std::size_t at)
+{
+    std::int32_t value;
+    std::memcpy(&value, unit.data() + at, sizeof value);
+    return value;
+}
+
+// Walks the body once; every instruction starts where the previous one ends.
+class BodyWalk {
+public:
+    BodyWalk(std::string_view unit, UnitLayout const& layout)
+        : unit(unit), layout(layout), boundary(unit.size(), false)
+    {
+    }
+
+    std::string run()
+    {
+        std::size_t pos = layout.bodyStart;
+        std::size_t last = pos;
+        while (pos < unit.size()) {
+            boundary[pos] = true;
+            last = pos;
+            std::string fault = step(pos);
+            if (!fault.empty())
+                return fault;
+        }
+        if (static_cast<std::uint8_t>(unit[last]) != bytecode::byteOf(Op::END))
+            return "unit does not end with END";
+        for (auto [from, target] : jumps) {
+            if (target < static_cast<std::int64_t>(layout.bodyStart) ||
+                target >= static_cast<std::int64_t>(unit.size()) || !boundary[static_cast<std::size_t>(target)])
+                return "jump at " + std::to_string(from) + " leaves the instruction stream";
+        }
+        return {};
+    }
+
+private:
+    bool has(std::size_t pos, std::size_t bytes) const { return bytes <= unit.size() - pos; }
+
+    std::string literal(std::size_t& pos)
+    {
+        if (!has(pos, 2))
+            return "truncated literal index";
+        if (readU16(unit, pos) >= layout.literals.size())
+            return "literal index out of range at " + std::to_string(pos);
+        pos += 2;
+        return {};
+    }
+
+    std::string typed(std::size_t& pos, bool inCase)
+    {
+        if (!has(pos, 1))
+            return "truncated constant";
+        auto type = static_cast<std::uint8_t>(unit[pos]);
+        int payload = ByteCodeVerifier::fixedPayload(type, inCase);
+        if (payload < 0) {
+            Register scratch;
+            std::size_t used = ByteCodeVerifier::readValueLiteral(unit.substr(pos), scratch);
+            CleanReg(scratch);
+            if (used == 0)
+                return "malformed value literal at " + std::to_string(pos);
+            pos += used;
+            return {};
+        }
+        ++pos;
+        if (type == V_STRING)
+            return literal(pos);
+        if (!has(pos, static_cast<std::size_t>(payload)))
+            return "truncated constant";
+        pos += static_cast<std::size_t>(payload);
+        return {};
+    }
+
+    std::string rel32(std::size_t& pos)
+    {
+        if (!has(pos, 4))
+            return "truncated jump";
+        jumps.emplace_back(pos, static_cast<std::int64_t>(pos) + readI32(unit, pos));
+        pos += 4;
+        return {};
+    }
+
+    std::string step(std::size_t& pos)
+    {
+        auto op = static_cast<std::uint8_t>(unit[pos++]);
+        switch (bytecode::opInfo(op).operands) {
+        case Operands::None:
+            return {};
+        case Operands::Pool:
+            return "UNIT inside the body at " + std::to_string(pos - 1);
+        case Operands::Typed:
+            return typed(pos, false);
+        case Operands::Lit16:
+            return literal(pos);
+        case Operands::Rel32:
+            return rel32(pos);
+        case Operands::TypedRel32: {
+            std::string fault = typed(pos, true);
+            return fault.empty() ? rel32(pos) : fault;
+        }
+        case Operands::TwoRel32: {
+            std::string fault = rel32(pos);
+            return fault.empty() ? rel32(pos) : fault;
+        }
+        }
+        return {};
+    }
+
+    std::string_view unit;
+    UnitLayout const& layout;
+    std::vector<bool> boundary;
+    std::vector<std::pair<std::size_t, std::int64_t>> jumps;
+};
+
+} // namespace
+
+int ByteCodeVerifier::fixedPayload(std::uint8_t type, bool inCase)
+{
+    static constexpr int ScalarWidths[] = {1, 1, 2, 4, 8, 1, 2, 4, 8, 4, 8};
+    if (type <= V_DOUBLE)
+        return ScalarWidths[type];
+    if (type == V_STRING)
+        return 2;
+    if (type < V_MAP || type == V_NONE || inCase)
+        return 0;
+    return -1;
+}
+
+std::string ByteCodeVerifier::verify(std::string_view unit, UnitLayout& layout)
+{
+    layout = UnitLayout();
+    if (unit.size() < 4 || static_cast<std::uint8_t>(unit[0]) != bytecode::byteOf(Op::UNIT))
+        return "not a unit";
+    std::size_t count = readU16(unit, 1);
+    layout.literals.assign(std::begin(BuiltinNames), std::end(BuiltinNames));
+    layout.literals.reserve(count + bytecode::FirstPoolLiteral);
+    std::size_t pos = 3;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t end = unit.find('\0', pos);
+        if (end == std::string_view::npos)
+            return "literal pool runs past the unit";
+        layout.literals.push_back(unit.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    if (pos >= unit.size())
+        return "unit has no body";
+    layout.bodyStart = pos;
+    return BodyWalk(unit, layout).run();
+}
+
+std::size_t ByteCodeVerifier::readValueLiteral(std::string_view bytes, Register& out)
+{
+    CleanReg(out);
+    RegisterSer reader(out, true);
+    unsigned long used = 0;
+    bool wantsMore = reader.fromBuffer(bytes.data(), bytes.size(), used);
+    if (wantsMore || reader.hasFailed() || used == 0) {
+        CleanReg(out);
+        return 0;
+    }
+    return used;
+}
+
+} // namespace qv2core

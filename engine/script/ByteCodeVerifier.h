@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv2core {
+
+struct Register;
+
+// What the machine keeps of a unit that passed verification.
+struct UnitLayout {
+    // Offset of the first instruction after the literal pool.
+    std::size_t bodyStart = 0;
+    // The literal table: the built-in names "me", "self" and "super", then
+    // the pool strings in place (each followed by its 0x00 in the unit).
+    std::vector<std::string_view> literals;
+};
+
+// Checks a unit before any of it runs, so that the machine can trust what it
+// reads: a well-formed pool, every operand inside the unit, literal indexes
+// inside the table, jump targets on instruction boundaries of the body, and a
+// last instruction END. Stack depth and allocation are bounded at run time.
+class ByteCodeVerifier {
+public:
+    // Fills `layout` and returns the empty text for a sound unit, otherwise a
+    // short description of the first fault found.
+    static std::string verify(std::string_view unit, UnitLayout& layout);
+
+    // Decodes a value in the binary value form (first byte its type) into
+    // `out` (released first). Returns the bytes used, 0 when malformed.
+    static std::size_t readValueLiteral(std::string_view bytes, Register& out);
+
+    // Payload bytes of a typed constant with the given type byte, for the
+    // types whose payload has a fixed width; -1 for a value in the binary
+    // value form (PUSH only). In CASE every type without a fixed width has no
+    // payload.
+    static int fixedPayload(std::uint8_t type, bool inCase);
+};
+
+} // namespace qv2core

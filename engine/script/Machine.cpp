@@ -1,0 +1,1284 @@
+// The virtual machine: the instruction loop, thread ends and calls, and the
+// time slice over the virtual threads.
+#include "engine/script/Machine.h"
+
+#include "engine/script/ByteCode.h"
+#include "engine/script/Error.h"
+#include "engine/script/MachineLimits.h"
+#include "engine/script/RegisterOps.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+#include "engine/value/RegisterArith.h"
+#include "engine/value/ValueText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace qv2core {
+namespace {
+
+using bytecode::Op;
+using namespace std::chrono_literals;
+
+constexpr int TurnBudget = 100;
+constexpr std::int32_t StackStep = 40;
+// Longest delay or time-out honoured; longer ones are cut to it so the
+// deadline stays representable.
+constexpr long long MaxWaitMillis = 100LL * 365 * 24 * 3600 * 1000;
+
+constexpr char const* FaultInvalid = "Invalid byte code";
+constexpr char const* FaultStack = "Stack overflow";
+constexpr char const* FaultCalls = "Call depth exceeded";
+constexpr char const* FaultSize = "Value too large";
+
+// Key of the end iterator that EACH keeps beside the loop variable.
+constexpr std::string_view EndKey{""};
+
+thread_local int directNesting = 0;
+std::atomic<bool> sliceRunning{false};
+
+Register NoValue;
+
+std::uint16_t u16(std::uint8_t const* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+std::int32_t i32(std::uint8_t const* p)
+{
+    std::int32_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// Slots are emptied completely, tag included, so no flag bit of an old value
+// reaches the next one.
+void release(Register& r)
+{
+    CleanReg(r);
+    r.tag = 0;
+}
+
+Register reference(Register* target)
+{
+    while (target->kind() == K_REF)
+        target = target->data.ref;
+    Register r;
+    r.data.ref = target;
+    r.tag = K_REF;
+    return r;
+}
+
+Register boolean(bool value)
+{
+    Register r;
+    r.data.u = value ? 1 : 0;
+    r.tag = K_BOOL;
+    return r;
+}
+
+Register errorRegister(char const* text)
+{
+    Register r;
+    r.data.exec = Error::Create(2, text);
+    r.tag = K_EXEC;
+    return r;
+}
+
+bool isIterator(std::uint8_t kind) { return kind >= K_MAPIT && kind <= K_LISTIT; }
+
+// The value a slot designates for reading: references followed, a shared
+// object entered, an iterator stepped through to its element.
+Register& designated(Register& slot)
+{
+    Register* r = &resolveRegister(slot, true);
+    if (isIterator(r->kind())) {
+        Register* element = iteratorTarget(*r);
+        r = element ? &resolveRegister(*element, false) : &NoValue;
+    }
+    return *r;
+}
+
+// The size of a deep copy of `r` as counted against the copy bound; stops
+// counting once the bound is passed.
+std::size_t copySize(Register const& r, std::size_t budget, int depth = 0)
+{
+    if (depth > limits::MaxNesting)
+        return budget + 1;
+    std::size_t size = 1;
+    auto add = [&](Register const& element) {
+        size += copySize(element, budget - std::min(size, budget), depth + 1);
+        return size <= budget;
+    };
+    switch (r.kind()) {
+    case K_TEXT:
+        return 1 + r.data.text->size() / 16;
+    case K_MAP:
+        for (auto const& entry : *r.data.map)
+            if (!add(entry.second))
+                break;
+        return size;
+    case K_CMAP:
+        for (auto const& entry : *r.data.cmap)
+            if (!add(entry.second))
+                break;
+        return size;
+    case K_ARRAY:
+        for (auto const& element : *r.data.array)
+            if (!add(element))
+                break;
+        return size;
+    case K_LIST:
+        for (auto const& element : *r.data.list)
+            if (!add(element))
+                break;
+        return size;
+    case K_MAPIT:
+    case K_CMAPIT:
+    case K_ARRAYIT:
+    case K_LISTIT: {
+        Register const* element = iteratorTarget(r);
+        return element ? copySize(*element, budget, depth) : 1;
+    }
+    default:
+        return 1;
+    }
+}
+
+bool copyAllowed(Register const& r)
+{
+    std::uint8_t kind = r.kind();
+    if (kind <= K_DOUBLE || kind == K_BOOL || kind == K_REF || kind == K_BORROWED)
+        return true;
+    return copySize(r, limits::MaxCopySize) <= limits::MaxCopySize;
+}
+
+// Deep copy under the copy bound; false (and `dst` untouched) when too large.
+bool boundedCopy(Register& dst, Register& src)
+{
+    if (!copyAllowed(src))
+        return false;
+    RegisterCopy(dst, src);
+    return true;
+}
+
+std::size_t textLength(Register const& r)
+{
+    return r.kind() == K_TEXT ? r.data.text->size() : std::strlen(r.data.borrowed);
+}
+
+// Whether "+" or "*" of `left` with `right` stays inside the size bounds:
+// texts grow by the right text, maps, arrays and lists by a copy of it.
+bool growthAllowed(Register const& left, Register& rightIn)
+{
+    std::uint8_t l = left.kind();
+    if (l != K_TEXT && l != K_BORROWED && l != K_MAP && l != K_ARRAY && l != K_LIST)
+        return true;
+    Register& right = designated(rightIn);
+    if (l == K_TEXT || l == K_BORROWED) {
+        std::size_t extra = (right.kind() == K_TEXT || right.kind() == K_BORROWED) ? textLength(right) : 32;
+        return textLength(left) + extra <= limits::MaxTextSize;
+    }
+    std::size_t have = l == K_ARRAY ? left.data.array->size() : (l == K_LIST ? left.data.list->size() : left.data.map->size());
+    if (have >= limits::MaxCopySize)
+        return false;
+    return copySize(right, limits::MaxCopySize - have) <= limits::MaxCopySize - have;
+}
+
+bool truth(Register& slot)
+{
+    Register const& v = resolveRegister(slot, false);
+    switch (v.kind()) {
+    case K_BOOL:
+        return v.data.b;
+    case K_UINT:
+    case K_INT:
+        return v.data.u != 0;
+    case K_DOUBLE:
+        return v.data.d != 0.0;
+    default: {
+        Register scratch = v;
+        Register yes = boolean(true);
+        RegisterEqual(scratch, yes);
+        return scratch.data.b;
+    }
+    }
+}
+
+bool notificationPending(std::string const& name)
+{
+    std::lock_guard lock(IExec::notifyAccess);
+    return IExec::notifyMap.count(name) != 0;
+}
+
+long long millisOf(Register& slot)
+{
+    long long ms = static_cast<long long>(PNewValue(&slot));
+    return std::clamp(ms, -MaxWaitMillis, MaxWaitMillis);
+}
+
+// Blocks the engine thread until the deadline; a kill cuts it short.
+void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill)
+{
+    for (;;) {
+        auto now = IExec::Clock::now();
+        if (now >= deadline || kill.load(std::memory_order_relaxed))
+            return;
+        std::this_thread::sleep_for(std::min<IExec::Clock::duration>(deadline - now, 10ms));
+    }
+}
+
+// Integer and double arithmetic on two registers of one kind, as the
+// register operations do it; false for every other pair.
+bool fastArith(std::uint8_t op, Register& left, Register const& right)
+{
+    std::uint8_t kind = left.kind();
+    if (kind != right.kind())
+        return false;
+    if (kind == K_INT || kind == K_UINT) {
+        std::uint64_t& l = left.data.u;
+        std::uint64_t r = right.data.u;
+        switch (static_cast<Op>(op)) {
+        case Op::ADD: l += r; return true;
+        case Op::SUB: l -= r; return true;
+        case Op::MUL: l *= r; return true;
+        case Op::AND: l &= r; return true;
+        case Op::DIV:
+            if (r == 0)
+                return true;
+            if (kind == K_UINT)
+                l /= r;
+            else if (right.data.i == -1)
+                l = 0 - l;
+            else
+                left.data.i /= right.data.i;
+            return true;
+        case Op::MOD:
+            return false;
+        default:
+            return false;
+        }
+    }
+    if (kind == K_DOUBLE) {
+        double& l = left.data.d;
+        switch (static_cast<Op>(op)) {
+        case Op::ADD: l += right.data.d; return true;
+        case Op::SUB: l -= right.data.d; return true;
+        case Op::MUL: l *= right.data.d; return true;
+        case Op::DIV: l /= right.data.d; return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+// The operator a compound assignment applies: "+=" adds, and so on.
+std::uint8_t compoundOperator(std::uint8_t op)
+{
+    switch (static_cast<Op>(op)) {
+    case Op::SUBSET: return bytecode::byteOf(Op::SUB);
+    case Op::MULSET: return bytecode::byteOf(Op::MUL);
+    case Op::DIVSET: return bytecode::byteOf(Op::DIV);
+    default: return bytecode::byteOf(Op::ADD);
+    }
+}
+
+void applyArith(std::uint8_t op, Register& left, Register& right)
+{
+    switch (static_cast<Op>(op)) {
+    case Op::ADD: RegisterAdd(left, right); break;
+    case Op::SUB: RegisterSub(left, right); break;
+    case Op::MUL: RegisterMul(left, right); break;
+    case Op::DIV: RegisterDiv(left, right); break;
+    case Op::MOD: RegisterMod(left, right); break;
+    case Op::AND: RegisterAnd(left, right); break;
+    default: break;
+    }
+}
+
+// Comparison of two numbers of one kind; false for every other pair.
+bool fastCompare(std::uint8_t op, Register const& left, Register const& right, bool& outcome)
+{
+    std::uint8_t kind = left.kind();
+    if (kind != right.kind())
+        return false;
+    auto decide = [&](auto l, auto r) {
+        switch (static_cast<Op>(op)) {
+        case Op::EQ: outcome = l == r; break;
+        case Op::NE: outcome = !(l == r); break;
+        case Op::GT: outcome = l > r; break;
+        case Op::LT: outcome = l < r; break;
+        case Op::GE: outcome = !(l < r); break;
+        case Op::LE: outcome = !(l > r); break;
+        default: break;
+        }
+    };
+    if (kind == K_INT)
+        decide(left.data.i, right.data.i);
+    else if (kind == K_UINT)
+        decide(left.data.u, right.data.u);
+    else if (kind == K_DOUBLE)
+        decide(left.data.d, right.data.d);
+    else
+        return false;
+    return true;
+}
+
+bool compare(std::uint8_t op, Register& leftSlot, Register& right)
+{
+    Register scratch = designated(leftSlot);
+    switch (static_cast<Op>(op)) {
+    case Op::EQ:
+    case Op::NE:
+        RegisterEqual(scratch, right);
+        return scratch.data.b == (static_cast<Op>(op) == Op::EQ);
+    case Op::GT:
+    case Op::LE:
+        RegisterGreater(scratch, right);
+        return scratch.data.b == (static_cast<Op>(op) == Op::GT);
+    default:
+        RegisterLess(scratch, right);
+        return scratch.data.b == (static_cast<Op>(op) == Op::LT);
+    }
+}
+
+} // namespace
+
+bool Machine::isSelfRegister(Register const& r)
+{
+    if (r.kind() != K_EXEC)
+        return false;
+    auto const* program = dynamic_cast<IExec const*>(r.data.exec);
+    return program && &program->self_ == &r;
+}
+
+bool Machine::ready(IExec* thread)
+{
+    bool killed = thread->kill_.load();
+    bool waiting = !thread->awaited_.empty();
+    bool pending = waiting && notificationPending(thread->awaited_);
+    auto& deadline = thread->deadline_;
+    bool isReady;
+    if (!deadline || killed)
+        isReady = killed || !waiting || pending;
+    else if (IExec::Clock::now() < *deadline)
+        isReady = waiting && pending; // woken early by a notification
+    else
+        isReady = true;
+    if (isReady)
+        deadline.reset();
+    return isReady;
+}
+
+void Machine::retire(IExec* thread)
+{
+    thread->active_ = false;
+    thread->finish();
+    if (!thread->keep_)
+        delete thread;
+}
+
+Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
+{
+    std::uint8_t const* code = nullptr;
+    std::uint64_t pc = 0;
+    std::string_view const* literals = nullptr;
+    Register* R = nullptr;
+    int budget = TurnBudget;
+
+    // Enters thread `x` where it stands; a thread that has not started yet
+    // has its unit verified first.
+    auto enter = [&] {
+        if (x->pc_ == 0) {
+            auto unit = x->unit();
+            if (!unit->fault.empty()) {
+                x->fault_ = FaultInvalid;
+                debugLine("refusing byte code: " + unit->fault);
+            }
+            if (directNesting > limits::MaxDirectNesting || x->depth_ > limits::MaxCallDepth)
+                x->fault_ = FaultCalls;
+        }
+        code = x->code_ ? reinterpret_cast<std::uint8_t const*>(x->code_->data()) : nullptr;
+        literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
+        pc = x->pc_;
+        R = x->stack_.data();
+    };
+    auto floor = [&] { return x->scopes_.empty() ? -1 : x->scopes_.back(); };
+    // Whether `n` operands lie above the innermost scope.
+    auto has = [&](int n) { return x->top_ - n >= floor(); };
+    auto dropTop = [&] { release(R[x->top_--]); };
+    auto fault = [&](char const* why) {
+        if (!x->fault_)
+            x->fault_ = why;
+    };
+
+    // Ends the run of `x` with `value` (owned; the returned value, or empty
+    // for END). `start` is the position of the ending instruction, where it
+    // is tried again when a lock is not free. Returns true when the machine
+    // goes on with the caller.
+    enum class Next { Caller, Yield, Ended };
+    auto endRun = [&](Register value, bool returned, std::uint64_t start) -> Next {
+        bool killed = x->kill_.load();
+        if (x->fault_ && !killed) {
+            release(value);
+            value = errorRegister(x->fault_);
+            returned = true;
+        }
+        critDepth = -1;
+        if (!x->caller_) {
+            if (!direct)
+                uninterrupted = false;
+            PNewValue outcome;
+            if (killed) {
+                release(value);
+                debugLine("code killed by force");
+                outcome = errorValue("killed by force");
+            } else if (returned) {
+                outcome = PNewValue(value);
+            }
+            if (direct) {
+                result = std::move(outcome);
+                debugLine("return from direct");
+            } else {
+                std::unique_lock lock(IExec::resultAccess, std::defer_lock);
+                if (!lock.try_lock_for(killed ? 2010ms : 10ms)) {
+                    x->pc_ = start;
+                    return Next::Yield;
+                }
+                if (!x->discardResult_) {
+                    Register& slot = IExec::results[x->handle_];
+                    CleanReg(slot);
+                    slot.adopt(outcome.invalidate());
+                }
+            }
+            x->resetRun();
+            return Next::Ended;
+        }
+        IExec* caller = x->caller_;
+        std::unique_lock lock(IExec::execAccess, std::defer_lock);
+        if (direct || uninterrupted)
+            lock.lock();
+        else if (!lock.try_lock_for(10ms)) {
+            release(value);
+            x->pc_ = start;
+            return Next::Yield;
+        }
+        if (killed) {
+            caller->kill_.store(true);
+            caller->discardResult_ = caller->discardResult_ || x->discardResult_;
+            release(value);
+        }
+        if (entry) {
+            *entry = caller;
+            caller->inTurn_ = true;
+            x->inTurn_ = false;
+        }
+        std::int32_t mark = caller->argMarks_.back();
+        caller->argMarks_.pop_back();
+        for (std::int32_t i = mark; i <= caller->top_; ++i)
+            release(caller->stack_[static_cast<std::size_t>(i)]);
+        caller->top_ = mark;
+        caller->stack_[static_cast<std::size_t>(mark)] = value;
+        x->resetRun();
+        retire(x);
+        x = caller;
+        return Next::Caller;
+    };
+
+    enter();
+    for (;;) {
+        if (!uninterrupted && budget <= 0) {
+            x->pc_ = pc;
+            return Outcome::Yield;
+        }
+        --budget;
+        if (x->top_ + 1 >= static_cast<std::int32_t>(x->stack_.size())) {
+            if (x->stack_.size() + StackStep > static_cast<std::size_t>(limits::MaxStackSlots))
+                fault(FaultStack);
+            else {
+                x->stack_.resize(x->stack_.size() + StackStep);
+                R = x->stack_.data();
+            }
+        }
+        if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
+            x->pc_ = pc;
+            Next next = endRun(Register(), false, pc);
+            if (next == Next::Caller) {
+                enter();
+                continue;
+            }
+            return next == Next::Ended ? Outcome::Ended : Outcome::Yield;
+        }
+
+        std::uint8_t op = code[pc++];
+        switch (static_cast<Op>(op)) {
+        case Op::UNIT: {
+            auto const& layout = x->unit_->layout;
+            std::int32_t root = ++x->top_;
+            std::size_t needed = static_cast<std::size_t>(root) + StackStep;
+            if (x->stack_.size() < needed)
+                x->stack_.resize(needed);
+            R = x->stack_.data();
+            for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
+                release(R[i]);
+            x->self_.data.exec = x;
+            x->self_.tag = K_EXEC;
+            auto* scope = new ConstMap;
+            R[root].data.cmap = scope;
+            R[root].tag = K_CMAP;
+            if (x->caller_)
+                x->argIndex_ = 1;
+            scope->emplace(layout.literals[bytecode::LiteralMe], reference(&x->me_));
+            scope->emplace(layout.literals[bytecode::LiteralSelf], reference(&x->self_));
+            scope->emplace(layout.literals[bytecode::LiteralSuper], reference(&x->super_));
+            Register& globals = resolveRegister(System::globalVals, true);
+            if (globals.kind() == K_MAP) {
+                for (std::size_t i = bytecode::FirstPoolLiteral; i < layout.literals.size(); ++i) {
+                    auto found = globals.data.map->find(layout.literals[i]);
+                    if (found != globals.data.map->end())
+                        scope->emplace(layout.literals[i], reference(&found->second));
+                }
+            }
+            pc = layout.bodyStart;
+            x->scopes_.push_back(root);
+            break;
+        }
+        case Op::SCOPE: {
+            std::int32_t slot = ++x->top_;
+            R[slot].data.cmap = new ConstMap;
+            R[slot].tag = K_CMAP;
+            x->scopes_.push_back(slot);
+            break;
+        }
+        case Op::ENDSCOPE: {
+            if (x->scopes_.empty())
+                break;
+            std::int32_t slot = x->scopes_.back();
+            x->scopes_.pop_back();
+            while (x->top_ >= slot)
+                dropTop();
+            while (!x->argMarks_.empty() && x->argMarks_.back() >= slot)
+                x->argMarks_.pop_back();
+            break;
+        }
+        case Op::POP:
+            if (has(1))
+                dropTop();
+            break;
+        case Op::CRIT:
+            uninterrupted = true;
+            critDepth = static_cast<int>(x->loopBases_.size());
+            break;
+        case Op::ENDCRIT:
+            uninterrupted = direct;
+            critDepth = -1;
+            if (!direct) {
+                x->pc_ = pc;
+                return Outcome::Yield;
+            }
+            break;
+        case Op::END:
+        case Op::RET: {
+            Register value;
+            bool returned = static_cast<Op>(op) == Op::RET;
+            if (returned && has(1)) {
+                Register& source = resolveRegister(R[x->top_], false);
+                if (!boundedCopy(value, source)) {
+                    fault(FaultSize);
+                    --pc;
+                    break;
+                }
+                CharToStr(value);
+            }
+            Next next = endRun(value, returned, pc - 1);
+            if (next == Next::Caller) {
+                enter();
+                break;
+            }
+            return next == Next::Ended ? Outcome::Ended : Outcome::Yield;
+        }
+        case Op::PUSH: {
+            Register& slot = R[++x->top_];
+            std::uint8_t type = code[pc];
+            std::uint8_t const* payload = code + pc + 1;
+            switch (type) {
+            case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
+            case V_UINT8: slot.data.u = payload[0]; slot.tag = K_UINT; pc += 2; break;
+            case V_UINT16: slot.data.u = u16(payload); slot.tag = K_UINT; pc += 3; break;
+            case V_UINT32: {
+                std::uint32_t v;
+                std::memcpy(&v, payload, 4);
+                slot.data.u = v;
+                slot.tag = K_UINT;
+                pc += 5;
+                break;
+            }
+            case V_UINT64: std::memcpy(&slot.data.u, payload, 8); slot.tag = K_UINT; pc += 9; break;
+            case V_INT8: slot.data.i = static_cast<std::int8_t>(payload[0]); slot.tag = K_INT; pc += 2; break;
+            case V_INT16: slot.data.i = static_cast<std::int16_t>(u16(payload)); slot.tag = K_INT; pc += 3; break;
+            case V_INT32: slot.data.i = i32(payload); slot.tag = K_INT; pc += 5; break;
+            case V_INT64: std::memcpy(&slot.data.i, payload, 8); slot.tag = K_INT; pc += 9; break;
+            case V_FLOAT: {
+                float v;
+                std::memcpy(&v, payload, 4);
+                slot.data.d = v;
+                slot.tag = K_DOUBLE;
+                pc += 5;
+                break;
+            }
+            case V_DOUBLE: std::memcpy(&slot.data.d, payload, 8); slot.tag = K_DOUBLE; pc += 9; break;
+            case V_STRING:
+                slot.data.borrowed = literals[u16(payload)].data();
+                slot.tag = K_BORROWED;
+                pc += 3;
+                break;
+            case V_OK:
+            case V_ERROR:
+                slot.data.exec = Error::Create(type == V_OK ? 0 : 1, "");
+                slot.tag = K_EXEC;
+                pc += 1;
+                break;
+            default:
+                if (ByteCodeVerifier::fixedPayload(type, false) >= 0) {
+                    pc += 1; // no payload: the slot stays empty
+                    break;
+                }
+                std::string_view rest(reinterpret_cast<char const*>(code) + pc, x->code_->size() - pc);
+                std::size_t used = ByteCodeVerifier::readValueLiteral(rest, slot);
+                if (used == 0) {
+                    --x->top_;
+                    fault(FaultInvalid);
+                    break;
+                }
+                if (!copyAllowed(slot)) {
+                    dropTop();
+                    fault(FaultSize);
+                    break;
+                }
+                pc += used;
+                break;
+            }
+            break;
+        }
+        case Op::VAR: {
+            if (!has(1))
+                break;
+            Register& name = R[x->top_];
+            std::string_view key;
+            if (name.kind() == K_BORROWED)
+                key = name.data.borrowed;
+            else if (name.kind() == K_TEXT)
+                key = *name.data.text;
+            if (x->scopes_.empty() || (name.kind() != K_BORROWED && name.kind() != K_TEXT)) {
+                release(name);
+                break;
+            }
+            Register* element = nullptr;
+            for (auto scope = x->scopes_.rbegin(); scope != x->scopes_.rend() && !element; ++scope) {
+                ConstMap& map = *R[*scope].data.cmap;
+                auto found = map.find(key);
+                if (found != map.end())
+                    element = &found->second;
+            }
+            // Scope keys borrow their text: only a pool name can make one.
+            if (!element && name.kind() == K_BORROWED)
+                element = &R[x->scopes_.back()].data.cmap->emplace(key, Register()).first->second;
+            if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
+                element = iteratorTarget(*element);
+            release(name);
+            if (element)
+                name = reference(element);
+            break;
+        }
+        case Op::MEMBER: {
+            if (!has(2))
+                break;
+            Register& container = R[x->top_ - 1];
+            Register& key = R[x->top_];
+            bool found = !isSelfRegister(resolveRegister(container, true)) && RegisterFind(container, key);
+            if (!found) {
+                release(container);
+                container = errorRegister("cannot add to const map");
+            } else {
+                Register& member = resolveRegister(container, false);
+                if (member.kind() == K_SHARED && *member.data.shared)
+                    (*member.data.shared)->getHelper();
+            }
+            dropTop();
+            break;
+        }
+        case Op::PARAM:
+        case Op::PARAMREF:
+        case Op::PARAMS:
+        case Op::PARAMSREF: {
+            if (!has(1))
+                break;
+            Register& name = R[x->top_];
+            if (name.kind() != K_BORROWED || x->scopes_.empty()) {
+                dropTop();
+                break;
+            }
+            Register& parameter = (*R[x->scopes_.front()].data.cmap)[std::string_view(name.data.borrowed)];
+            release(parameter);
+            bool byReference = static_cast<Op>(op) == Op::PARAMREF || static_cast<Op>(op) == Op::PARAMSREF;
+            bool rest = static_cast<Op>(op) == Op::PARAMS || static_cast<Op>(op) == Op::PARAMSREF;
+            bool fits = true;
+            if (IExec* caller = x->caller_) {
+                // Arguments are the caller's slots above its call mark.
+                std::int64_t first = static_cast<std::int64_t>(caller->argMarks_.back()) + x->argIndex_;
+                auto take = [&](Register& into, Register& argument) {
+                    if (byReference && argument.kind() == K_REF)
+                        into = argument;
+                    else if (!boundedCopy(into, resolveRegister(argument, false)))
+                        fits = false;
+                };
+                if (!rest) {
+                    if (first <= caller->top_)
+                        take(parameter, caller->stack_[static_cast<std::size_t>(first)]);
+                    ++x->argIndex_;
+                } else {
+                    auto* array = new RegVector;
+                    for (std::int64_t i = first; i <= caller->top_ && fits; ++i) {
+                        array->emplace_back();
+                        take(array->back(), caller->stack_[static_cast<std::size_t>(i)]);
+                    }
+                    parameter.data.array = array;
+                    parameter.tag = K_ARRAY;
+                }
+            } else {
+                Register& list = resolveRegister(x->params_, true);
+                bool isList = list.kind() == K_LIST;
+                if (!rest) {
+                    if (isList && !list.data.list->empty()) {
+                        Register& front = list.data.list->front();
+                        if (byReference)
+                            parameter = front;
+                        else if (!boundedCopy(parameter, resolveRegister(front, false)))
+                            fits = false;
+                        if (!byReference)
+                            CleanReg(front);
+                        list.data.list->pop_front();
+                    }
+                } else if (x->params_.kind() == K_REF) {
+                    // The rest of a list the run does not own is copied.
+                    if (isList && !boundedCopy(parameter, list))
+                        fits = false;
+                    release(x->params_);
+                } else {
+                    if (isList)
+                        parameter = list;
+                    else
+                        CleanReg(list);
+                    x->params_.tag = 0;
+                }
+                if (rest && parameter.kind() != K_LIST && fits) {
+                    parameter.data.list = new RegList;
+                    parameter.tag = K_LIST;
+                }
+            }
+            dropTop();
+            if (!fits)
+                fault(FaultSize);
+            break;
+        }
+        case Op::CALL: {
+            if (x->argMarks_.empty())
+                break;
+            std::int32_t mark = x->argMarks_.back();
+            if (mark > x->top_ || mark <= floor()) {
+                x->argMarks_.pop_back();
+                break;
+            }
+            Register& calleeSlot = R[mark];
+            Register* target = &resolveRegister(calleeSlot, false);
+            SharedPtr owner;
+            if (target->kind() == K_SHARED && *target->data.shared) {
+                owner = *target->data.shared;
+                target = owner.get();
+            }
+            auto* program = target->kind() == K_EXEC ? dynamic_cast<IExec*>(target->data.exec) : nullptr;
+            if (program) {
+                if (x->depth_ >= limits::MaxCallDepth) {
+                    fault(FaultCalls);
+                    break;
+                }
+                std::unique_lock lock(IExec::execAccess, std::defer_lock);
+                if (direct || uninterrupted)
+                    lock.lock();
+                else if (!lock.try_lock_for(10ms)) {
+                    x->pc_ = pc - 1;
+                    return Outcome::Yield;
+                }
+                IExec* callee = program->claim() ? program : program->createSibling();
+                callee->active_ = true;
+                if (target == &calleeSlot) {
+                    // The slot owned the program: it now lives until its run ends.
+                    calleeSlot.tag = 0;
+                    program->keep_ = false;
+                }
+                callee->caller_ = x;
+                callee->handle_ = x->handle_;
+                callee->depth_ = x->depth_ + 1;
+                CleanReg(callee->me_);
+                if (owner) {
+                    callee->me_.data.shared = new SharedPtr(owner);
+                    callee->me_.tag = K_SHARED;
+                } else if (x->me_.kind() != K_EMPTY) {
+                    RegisterCopy(callee->me_, x->me_);
+                }
+                release(calleeSlot);
+                if (entry) {
+                    *entry = callee;
+                    callee->inTurn_ = true;
+                    x->inTurn_ = false;
+                }
+                lock.unlock();
+                x->pc_ = pc;
+                x = callee;
+                enter();
+                break;
+            }
+            // Anything else is run as a value with the collected arguments.
+            PNewValue arguments(V_LIST);
+            RegList& list = *arguments.data.list;
+            bool fits = true;
+            for (std::int32_t i = mark + 1; i <= x->top_ && fits; ++i) {
+                Register copy;
+                if (R[i].kind() == K_BORROWED) {
+                    copy = R[i];
+                    CharToStr(copy);
+                } else if (!boundedCopy(copy, R[i])) {
+                    fits = false;
+                }
+                list.push_back(copy);
+            }
+            if (!fits) {
+                fault(FaultSize);
+                break;
+            }
+            x->pc_ = pc;
+            PNewValue me(&x->me_);
+            PNewValue outcome;
+            if (owner) {
+                outcome = owner->execute(false, me, arguments);
+            } else {
+                PNewValue callee(target);
+                outcome = callee.execute(false, me, arguments);
+            }
+            R = x->stack_.data();
+            while (x->top_ > mark)
+                dropTop();
+            release(R[mark]);
+            R[mark] = outcome.invalidate();
+            x->argMarks_.pop_back();
+            break;
+        }
+        case Op::EACH:
+        case Op::NEXT:
+        case Op::MORE: {
+            std::string_view name = literals[u16(code + pc)];
+            pc += 2;
+            if (x->scopes_.empty()) {
+                if (static_cast<Op>(op) == Op::MORE)
+                    R[++x->top_] = boolean(false);
+                break;
+            }
+            ConstMap& scope = *R[x->scopes_.back()].data.cmap;
+            if (static_cast<Op>(op) == Op::EACH) {
+                if (!has(1))
+                    break;
+                Register& container = resolveRegister(R[x->top_], true);
+                Register& end = scope[EndKey];
+                release(end);
+                std::uint8_t kind = container.kind();
+                if (kind == K_MAP || kind == K_CMAP || kind == K_ARRAY || kind == K_LIST) {
+                    PNewValue view(&container);
+                    end = view.end().invalidate();
+                    Register& variable = scope[name];
+                    release(variable);
+                    variable = view.begin().invalidate();
+                }
+            } else if (static_cast<Op>(op) == Op::NEXT) {
+                auto found = scope.find(name);
+                if (found != scope.end() && isIterator(found->second.kind())) {
+                    Register one;
+                    one.data.i = 1;
+                    one.tag = K_INT;
+                    RegisterAdd(found->second, one);
+                }
+            } else {
+                auto variable = scope.find(name);
+                bool more = variable != scope.end() && isIterator(variable->second.kind());
+                auto end = scope.find(EndKey);
+                if (more && end != scope.end()) {
+                    Register scratch = variable->second;
+                    RegisterEqual(scratch, end->second);
+                    more = !scratch.data.b;
+                }
+                R[++x->top_] = boolean(more);
+            }
+            break;
+        }
+        case Op::ARGS:
+            x->argMarks_.push_back(x->top_);
+            break;
+        case Op::NOPARAMS:
+            release(x->params_);
+            break;
+        case Op::JMP:
+            pc += static_cast<std::int64_t>(i32(code + pc));
+            break;
+        case Op::JT:
+        case Op::JF: {
+            bool jump = false;
+            if (has(1)) {
+                jump = truth(R[x->top_]) == (static_cast<Op>(op) == Op::JT);
+                dropTop();
+            }
+            pc += jump ? static_cast<std::int64_t>(i32(code + pc)) : 4;
+            break;
+        }
+        case Op::CASE: {
+            std::uint8_t type = code[pc];
+            Register constant;
+            std::uint8_t const* payload = code + pc + 1;
+            int width = ByteCodeVerifier::fixedPayload(type, true);
+            switch (type) {
+            case V_BOOLEAN: constant = boolean(payload[0] & 1); break;
+            case V_UINT8: constant.data.u = payload[0]; constant.tag = K_UINT; break;
+            case V_UINT16: constant.data.u = u16(payload); constant.tag = K_UINT; break;
+            case V_UINT32: constant.data.u = static_cast<std::uint32_t>(i32(payload)); constant.tag = K_UINT; break;
+            case V_UINT64: std::memcpy(&constant.data.u, payload, 8); constant.tag = K_UINT; break;
+            case V_INT8: constant.data.i = static_cast<std::int8_t>(payload[0]); constant.tag = K_INT; break;
+            case V_INT16: constant.data.i = static_cast<std::int16_t>(u16(payload)); constant.tag = K_INT; break;
+            case V_INT32: constant.data.i = i32(payload); constant.tag = K_INT; break;
+            case V_INT64: std::memcpy(&constant.data.i, payload, 8); constant.tag = K_INT; break;
+            case V_FLOAT: {
+                float v;
+                std::memcpy(&v, payload, 4);
+                constant.data.d = v;
+                constant.tag = K_DOUBLE;
+                break;
+            }
+            case V_DOUBLE: std::memcpy(&constant.data.d, payload, 8); constant.tag = K_DOUBLE; break;
+            case V_STRING: constant.data.borrowed = literals[u16(payload)].data(); constant.tag = K_BORROWED; break;
+            case V_OK: constant.data.exec = Error::Create(0, ""); constant.tag = K_EXEC; break;
+            default: break;
+            }
+            pc += 1 + static_cast<std::uint64_t>(width);
+            bool equal = false;
+            if (has(1)) {
+                Register scratch = constant;
+                RegisterEqual(scratch, R[x->top_]);
+                equal = scratch.data.b;
+            }
+            release(constant);
+            if (equal) {
+                pc += static_cast<std::int64_t>(i32(code + pc));
+                dropTop();
+            } else {
+                pc += 4;
+            }
+            break;
+        }
+        case Op::SET: {
+            if (!has(2))
+                break;
+            Register& left = R[x->top_ - 1];
+            Register& right = R[x->top_];
+            Register& target = resolveRegister(left, false);
+            if (isSelfRegister(target)) {
+                dropTop();
+                break;
+            }
+            if (left.kind() == K_REF && target.kind() == K_SHARED && *target.data.shared) {
+                if ((*target.data.shared)->setHelper(PNewValue(&right))) {
+                    dropTop();
+                    break;
+                }
+                CleanReg(target);
+            }
+            if (right.kind() == K_REF && !copyAllowed(resolveRegister(right, false))) {
+                fault(FaultSize);
+                break;
+            }
+            RegisterAssign(left, right);
+            dropTop();
+            break;
+        }
+        case Op::ADDSET:
+        case Op::SUBSET:
+        case Op::MULSET:
+        case Op::DIVSET: {
+            if (!has(2))
+                break;
+            Register* target = &resolveRegister(R[x->top_ - 1], false);
+            if (isIterator(target->kind()))
+                target = iteratorTarget(*target);
+            if (target) {
+                std::uint8_t arith = compoundOperator(op);
+                Register& right = R[x->top_];
+                Register const& value = resolveRegister(right, false);
+                if (!fastArith(arith, *target, value)) {
+                    if ((arith == bytecode::byteOf(Op::ADD) || arith == bytecode::byteOf(Op::MUL)) && !growthAllowed(*target, right)) {
+                        fault(FaultSize);
+                        break;
+                    }
+                    applyArith(arith, *target, right);
+                }
+            }
+            dropTop();
+            break;
+        }
+        case Op::NEG:
+            if (!has(1))
+                break;
+            {
+                Register minusOne;
+                minusOne.data.i = -1;
+                minusOne.tag = K_INT;
+                R[++x->top_] = minusOne;
+            }
+            op = bytecode::byteOf(Op::MUL);
+            [[fallthrough]];
+        case Op::ADD:
+        case Op::SUB:
+        case Op::MUL:
+        case Op::DIV:
+        case Op::MOD:
+        case Op::AND: {
+            if (!has(2))
+                break;
+            Register& left = R[x->top_ - 1];
+            Register& right = R[x->top_];
+            Register const& value = resolveRegister(right, false);
+            Register const& source = resolveRegister(left, false);
+            if (source.kind() == value.kind() && (source.kind() <= K_DOUBLE && source.kind() != K_EMPTY)) {
+                Register computed = source;
+                if (fastArith(op, computed, value)) {
+                    left = computed;
+                    dropTop();
+                    break;
+                }
+            }
+            if (left.kind() == K_REF) {
+                Register copy;
+                if (!boundedCopy(copy, resolveRegister(left, false))) {
+                    fault(FaultSize);
+                    break;
+                }
+                left = copy;
+            }
+            if (left.kind() == K_SHARED && *left.data.shared) {
+                Register copy;
+                if (!boundedCopy(copy, resolveRegister(left, true))) {
+                    fault(FaultSize);
+                    break;
+                }
+                release(left);
+                left = copy;
+            }
+            if ((op == bytecode::byteOf(Op::ADD) || op == bytecode::byteOf(Op::MUL)) && !growthAllowed(left, right)) {
+                fault(FaultSize);
+                break;
+            }
+            applyArith(op, left, right);
+            dropTop();
+            break;
+        }
+        case Op::EQ:
+        case Op::NE:
+        case Op::GT:
+        case Op::LT:
+        case Op::GE:
+        case Op::LE: {
+            if (!has(2))
+                break;
+            Register& left = R[x->top_ - 1];
+            Register& right = R[x->top_];
+            bool outcome = false;
+            if (!fastCompare(op, resolveRegister(left, false), resolveRegister(right, false), outcome))
+                outcome = compare(op, left, right);
+            dropTop();
+            release(left);
+            left = boolean(outcome);
+            break;
+        }
+        case Op::OR:
+        case Op::XOR:
+            // No effect, but the right operand goes so the stack stays even.
+            if (has(2))
+                dropTop();
+            break;
+        case Op::BRK:
+        case Op::CONT: {
+            if (x->loopBases_.empty())
+                break;
+            std::int32_t base = x->loopBases_.back();
+            pc = static_cast<Op>(op) == Op::BRK ? x->breakTargets_.back() : x->continueTargets_.back();
+            // The loop's own scope, opened right at its base, stays for the
+            // ENDSCOPE at the target; everything the body left above goes.
+            bool ownScope = std::find(x->scopes_.begin(), x->scopes_.end(), base) != x->scopes_.end();
+            std::int32_t newTop = ownScope ? base : base - 1;
+            while (x->top_ > newTop)
+                dropTop();
+            x->top_ = std::max(x->top_, newTop);
+            while (!x->scopes_.empty() && x->scopes_.back() > newTop)
+                x->scopes_.pop_back();
+            while (!x->argMarks_.empty() && x->argMarks_.back() > newTop)
+                x->argMarks_.pop_back();
+            if (critDepth >= 0 && static_cast<int>(x->loopBases_.size()) <= critDepth) {
+                uninterrupted = direct;
+                critDepth = -1;
+            }
+            break;
+        }
+        case Op::LOOP:
+            x->continueTargets_.push_back(pc + static_cast<std::int64_t>(i32(code + pc)));
+            x->breakTargets_.push_back(pc + 4 + static_cast<std::int64_t>(i32(code + pc + 4)));
+            x->loopBases_.push_back(x->top_ + 1);
+            pc += 8;
+            break;
+        case Op::ENDLOOP:
+            if (!x->loopBases_.empty()) {
+                x->continueTargets_.pop_back();
+                x->breakTargets_.pop_back();
+                x->loopBases_.pop_back();
+            }
+            break;
+        case Op::DELAY: {
+            if (!has(1))
+                break;
+            auto deadline = IExec::Clock::now() + std::chrono::milliseconds(millisOf(R[x->top_]));
+            dropTop();
+            if (uninterrupted) {
+                sleepUntil(deadline, x->kill_);
+                break;
+            }
+            x->deadline_ = deadline;
+            x->pc_ = pc;
+            return Outcome::Yield;
+        }
+        case Op::WAIT: {
+            if (!has(2))
+                break;
+            long long timeout = millisOf(R[x->top_]);
+            dropTop();
+            x->awaited_ = static_cast<std::string>(PNewValue(&R[x->top_]));
+            dropTop();
+            if (notificationPending(x->awaited_))
+                break;
+            if (timeout >= 0) {
+                auto deadline = IExec::Clock::now() + std::chrono::milliseconds(timeout);
+                if (uninterrupted) {
+                    sleepUntil(deadline, x->kill_);
+                    break;
+                }
+                x->deadline_ = deadline;
+            }
+            if (uninterrupted)
+                break;
+            x->pc_ = pc;
+            return Outcome::Yield;
+        }
+        case Op::TAKE: {
+            Register& slot = R[++x->top_];
+            std::lock_guard lock(IExec::notifyAccess);
+            auto found = IExec::notifyMap.find(x->awaited_);
+            if (found != IExec::notifyMap.end()) {
+                slot = found->second;
+                IExec::notifyMap.erase(found);
+            }
+            x->awaited_.clear();
+            break;
+        }
+        case Op::NOTIFY: {
+            if (!has(2))
+                break;
+            Register& top = R[x->top_];
+            Register value;
+            if (top.kind() == K_REF) {
+                if (!boundedCopy(value, resolveRegister(top, false))) {
+                    fault(FaultSize);
+                    break;
+                }
+                CharToStr(value);
+            } else {
+                value = top;
+                top.tag = 0;
+                CharToStr(value);
+            }
+            --x->top_;
+            std::string name = static_cast<std::string>(PNewValue(&R[x->top_]));
+            dropTop();
+            std::lock_guard lock(IExec::notifyAccess);
+            Register& pending = IExec::notifyMap[name];
+            CleanReg(pending);
+            pending = value;
+            break;
+        }
+        default:
+            // NOT and the bytes that are no instruction have no effect.
+            break;
+        }
+    }
+}
+
+bool Machine::pass()
+{
+    std::unique_lock lock(IExec::execAccess, std::defer_lock);
+    if (!lock.try_lock_for(10ms))
+        return false;
+    bool turns = false;
+    for (auto it = IExec::virtThreads.begin(); it != IExec::virtThreads.end();) {
+        IExec* thread = *it;
+        if (thread->inTurn_ || !ready(thread)) {
+            ++it;
+            continue;
+        }
+        turns = true;
+        thread->inTurn_ = true;
+        lock.unlock();
+        Machine machine(false);
+        Outcome outcome = machine.turn(thread, &*it);
+        lock.lock();
+        thread->inTurn_ = false;
+        if (outcome == Outcome::Ended) {
+            IExec::liveHandles.reset(thread->handle_);
+            it = IExec::virtThreads.erase(it);
+            retire(thread);
+        } else {
+            ++it;
+        }
+    }
+    return turns;
+}
+
+void Machine::runSlice()
+{
+    bool idle = false;
+    if (!sliceRunning.compare_exchange_strong(idle, true))
+        return;
+    struct Done {
+        ~Done() { sliceRunning.store(false); }
+    } done;
+    auto start = IExec::Clock::now();
+    while (pass() && IExec::Clock::now() - start < IExec::sliceLength) {
+    }
+}
+
+PNewValue Machine::runDirect(IExec* claimed)
+{
+    ++directNesting;
+    struct Nesting {
+        ~Nesting() { --directNesting; }
+    } nesting;
+    claimed->deadline_.reset();
+    Machine machine(true);
+    IExec* thread = claimed;
+    while (machine.turn(thread, nullptr) != Outcome::Ended) {
+    }
+    std::lock_guard lock(IExec::execAccess);
+    retire(thread);
+    return std::move(machine.result);
+}
+
+} // namespace qv2core

@@ -1,0 +1,57 @@
+#pragma once
+
+// The script machine's own view of a program: shared by IExec.cpp and
+// Machine.cpp, not part of the engine's interface.
+
+#include "engine/script/ByteCodeVerifier.h"
+#include "engine/script/IExec.h"
+
+namespace qv2core {
+
+// The verified form of a program's code, shared by a program and its
+// siblings. A unit that failed verification keeps the reason and never runs.
+struct IExec::Unit {
+    std::string fault;
+    UnitLayout layout;
+};
+
+// Runs virtual threads: one turn of one thread, a time slice over the thread
+// list, or a direct run. Uninterrupted mode belongs to one turn (a direct run
+// is one turn that lasts until the thread ends).
+class Machine {
+public:
+    // One slice: passes over the thread list while less than a slice length
+    // has passed and some thread was ready. Slices never overlap: a slice asked for while another runs
+    // returns at once.
+    static void runSlice();
+    // Runs a claimed program to its end on the calling thread.
+    static PNewValue runDirect(IExec* claimed);
+    // Marks a run as over: not active, counted off, deleted when its owner
+    // gave it up. Needs execAccess.
+    static void retire(IExec* thread);
+
+    enum class Outcome { Yield, Ended };
+
+private:
+    explicit Machine(bool direct) : direct(direct), uninterrupted(direct) {}
+
+    // Runs `thread` (and what it calls, or returns to) until its turn is
+    // over. `entry` is its place in the thread list, null in a direct run.
+    Outcome turn(IExec*& thread, IExec** entry);
+    // One turn for every ready thread in list order; false when no thread
+    // was ready (sleeping and waiting threads alone end the slice at once).
+    static bool pass();
+    // Whether a listed thread may have a turn now (sleeping and waiting
+    // threads wait for their deadline or notification). Needs execAccess.
+    static bool ready(IExec* thread);
+    // A thread's own "self" register names the running program; writing over
+    // it would delete the program under the machine.
+    static bool isSelfRegister(Register const& r);
+
+    bool const direct;
+    bool uninterrupted;
+    int critDepth = -1;
+    PNewValue result;
+};
+
+} // namespace qv2core

@@ -1,0 +1,39 @@
+// Running a value: the one way engine code starts script code.
+#include "engine/script/Error.h"
+#include "engine/script/IExec.h"
+#include "engine/value/DebugLog.h"
+#include "engine/value/PNewValue.h"
+
+namespace qv2core {
+
+PNewValue PNewValue::execute(bool const& immediate, PNewValue const& me, PNewValue& args)
+{
+    bool isReference = kind() == K_REF;
+    Register& held = Indirect(true);
+    if (held.kind() != K_EXEC) {
+        SharedPtr object = Type() == V_SHAREDPVAL ? heldObject() : nullptr;
+        if (!object || object.get() == this)
+            return PNewValue();
+        debugLine("Executing Shared Object...");
+        return object->execute(immediate, me, args);
+    }
+    Value2* element = held.data.exec;
+    switch (element->getvtype()) {
+    case V_BINEXEC: {
+        auto* program = dynamic_cast<IExec*>(element);
+        if (!program)
+            return PNewValue();
+        // Held directly, the program goes with its run and the value is left
+        // empty; through a reference it stays where it is.
+        if (!isReference)
+            held.setKind(K_EMPTY);
+        return IExec::runProgram(program, !isReference, immediate, me, args);
+    }
+    case V_FUNCTION:
+        return element->execute(args);
+    default:
+        return errorValue("Could not convert to Binary");
+    }
+}
+
+} // namespace qv2core

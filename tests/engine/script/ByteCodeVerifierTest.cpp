@@ -1,0 +1,80 @@
+// Units from outside are checked before any of their code runs.
+#include "MachineFixture.h"
+
+#include "engine/script/ByteCodeVerifier.h"
+
+#include "tests/support/SerialBytes.h"
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+using ByteCodeVerification = MachineTest;
+
+} // namespace
+
+TEST_F(ByteCodeVerification, SoundUnitsPass)
+{
+    char const* const units[] = {
+        "F0 00 00 FF",                               // does nothing
+        "F0 00 00 00 03 77 FF",                      // bytes that are no instruction
+        "F0 00 00 11 04 00 00 00 FF",                // jump to the next instruction
+        "F0 00 00 43 09 00 00 00 05 00 00 00 44 FF", // loop targets on ENDLOOP's neighbours
+        "F0 00 00 16 01 05 04 00 00 00 FF",          // CASE with a byte constant
+        "F0 00 00 16 19 04 00 00 00 FF",             // CASE type without payload
+        "F0 02 00 61 00 62 00 01 16 04 00 FF",       // last pool literal
+    };
+    for (char const* unit : units) {
+        UnitLayout layout;
+        EXPECT_EQ(ByteCodeVerifier::verify(bytes(unit), layout), "") << unit;
+    }
+    UnitLayout layout;
+    std::string unit = bytes("F0 02 00 61 00 62 63 00 FF"); // the layout points into it
+    ASSERT_EQ(ByteCodeVerifier::verify(unit, layout), "");
+    EXPECT_EQ(layout.bodyStart, 8u);
+    ASSERT_EQ(layout.literals.size(), 5u);
+    EXPECT_EQ(layout.literals[0], "me");
+    EXPECT_EQ(layout.literals[4], "bc");
+}
+
+TEST_F(ByteCodeVerification, FaultyUnitsRunAsErrors)
+{
+    struct Case {
+        char const* unit;
+        char const* fault;
+    } const cases[] = {
+        {"", "not a unit"},
+        {"F0 00", "not a unit"},
+        {"F1 00 00 FF", "not a unit"},
+        {"F0 01 00 78 FF", "literal pool runs past the unit"},
+        {"F0 01 00 78 00", "unit has no body"},
+        {"F0 00 00 01 01 05", "unit does not end with END"},
+        {"F0 00 00 01 04 01 02 FF", "truncated constant"},
+        {"F0 00 00 01 16 03 00 FF", "literal index out of range at 5"},
+        {"F0 00 00 07 03 00 FF", "literal index out of range at 4"},
+        {"F0 00 00 11 01 00 00 00 FF", "jump at 4 leaves the instruction stream"},
+        {"F0 00 00 11 00 00 00 00 FF", "jump at 4 leaves the instruction stream"},
+        {"F0 00 00 11 F0 FF FF FF FF", "jump at 4 leaves the instruction stream"},
+        {"F0 00 00 43 08 00 00 00 00 00 00 00 FF", "jump at 8 leaves the instruction stream"},
+        {"F0 00 00 16 01 05 07 00 00 00 FF", "jump at 6 leaves the instruction stream"},
+        {"F0 00 00 11 04 00 FF", "truncated jump"},
+        {"F0 00 00 F0 00 00 FF", "UNIT inside the body at 3"},
+        {"F0 00 00 01 19 FF FF FF FF FF", "malformed value literal at 4"},
+    };
+    for (auto const& c : cases) {
+        UnitLayout layout;
+        EXPECT_EQ(ByteCodeVerifier::verify(bytes(c.unit), layout), c.fault) << c.unit;
+        EXPECT_EQ(static_cast<std::string>(run(bytes(c.unit))), "ErrorCode:2(Invalid byte code)") << c.unit;
+    }
+}
+
+TEST_F(ByteCodeVerification, CallOfAFaultyProgramReturnsTheError)
+{
+    global("broken") = PNewValue(new IExec(bytes("F0 00 00 11 01 00 00 00 FF")));
+    UnitBuilder u;
+    u.var("broken").op(UnitBuilder::Op::ARGS).op(UnitBuilder::Op::CALL).op(UnitBuilder::Op::RET);
+    u.op(UnitBuilder::Op::END);
+    EXPECT_EQ(static_cast<std::string>(run(u.build())), "ErrorCode:2(Invalid byte code)");
+    EXPECT_EQ(global("broken").Type(), V_BINEXEC);
+}

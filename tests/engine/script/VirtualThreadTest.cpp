@@ -1,0 +1,354 @@
+// Virtual threads: queueing, time slices, results, kill, notifications,
+// critical sections, and the program object's own members.
+#include "MachineFixture.h"
+
+#include "engine/script/Function2.h"
+
+#include "tests/support/SerialBytes.h"
+#include "tests/support/ValueBuilders.h"
+
+#include <thread>
+
+using namespace qv2core;
+using namespace qvtest;
+using namespace std::chrono_literals;
+using Op = UnitBuilder::Op;
+
+namespace {
+
+using VirtualThreads = MachineTest;
+
+IExec* programOf(PNewValue& value)
+{
+    return dynamic_cast<IExec*>(value.Indirect(false).data.exec);
+}
+
+// A program that counts the global `name` up for ever, six instructions a
+// round, the fourth being the addition.
+std::string countForEver(std::string const& name)
+{
+    UnitBuilder u;
+    u.label("l").var(name).pushInt(1).op(Op::ADDSET).op(Op::POP).jump(Op::JMP, "l").op(Op::END);
+    return u.build();
+}
+
+std::string waitThenReturn(std::string const& name, long long timeout)
+{
+    UnitBuilder u;
+    u.pushName(name).pushInt(timeout).op(Op::WAIT).op(Op::TAKE).op(Op::RET).op(Op::END);
+    return u.build();
+}
+
+std::string returnInt(long long value)
+{
+    UnitBuilder u;
+    u.pushInt(value).op(Op::RET).op(Op::END);
+    return u.build();
+}
+
+void notify(std::string const& name, long long value)
+{
+    UnitBuilder u;
+    u.pushName(name).pushInt(value).op(Op::NOTIFY).op(Op::END);
+    PNewValue program(new IExec(u.build()));
+    PNewValue args(V_LIST);
+    program.execute(true, PNewValue(), args);
+}
+
+// Runs slices until the handle's result is there (or a second has gone).
+bool collect(unsigned short handle, PNewValue& out)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (IExec::getResult(handle, out))
+            return true;
+        IExec::executeCode(nullptr);
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(VirtualThreads, EachThreadGetsTurnsOfAHundredInstructions)
+{
+    IExec::sliceLength = 0ms; // one pass per slice
+    global("a") = 0;
+    global("b") = 0;
+    PNewValue a(new IExec(countForEver("a")));
+    PNewValue b(new IExec(countForEver("b")));
+    queue(a);
+    queue(b);
+    // Turn 1: UNIT and 99 loop instructions, 16 additions; each further turn
+    // takes the count to floor((100 * turns + 1) / 6).
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(described(global("a")), "2:16");
+    EXPECT_EQ(described(global("b")), "2:16");
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(described(global("a")), "2:33");
+    EXPECT_EQ(described(global("b")), "2:33");
+}
+
+TEST_F(VirtualThreads, ASliceLastsItsLengthWhileThreadsRun)
+{
+    EXPECT_EQ(IExec::executeCode(nullptr).Type(), V_NONE) << "nothing queued";
+    global("a") = 0;
+    PNewValue a(new IExec(countForEver("a")));
+    queue(a);
+    auto start = IExec::Clock::now();
+    IExec::executeCode(nullptr);
+    EXPECT_GE(IExec::Clock::now() - start, IExec::sliceLength);
+}
+
+TEST_F(VirtualThreads, ResultsAreCollectedOnce)
+{
+    UnitBuilder u;
+    u.pushInt(20).op(Op::DELAY).pushInt(7).op(Op::RET).op(Op::END);
+    PNewValue program(new IExec(u.build()));
+    unsigned short handle = queue(program);
+    PNewValue out;
+    IExec::executeCode(nullptr);
+    EXPECT_FALSE(result(handle, out)) << "still sleeping";
+    ASSERT_TRUE(collect(handle, out));
+    EXPECT_EQ(described(out), "2:7");
+    EXPECT_FALSE(result(handle, out)) << "taken already";
+    EXPECT_EQ(threadCount(), 0u);
+
+    PNewValue silent(new IExec(bytes("F0 00 00 01 01 05 FD FF")));
+    unsigned short silentHandle = queue(silent);
+    ASSERT_TRUE(collect(silentHandle, out));
+    EXPECT_EQ(out.Type(), V_NONE) << "a run without return gives the empty value";
+}
+
+TEST_F(VirtualThreads, HandlesWrapPastZeroAndSkipThoseInUse)
+{
+    PNewValue program(new IExec(returnInt(1)));
+    IExec::curResultNum = 65535;
+    EXPECT_EQ(queue(program), 65535);
+    EXPECT_EQ(queue(program), 1) << "0 is never handed out";
+    // Handle 2 still has an uncollected result, 3 a thread that has not
+    // ended: both are skipped.
+    {
+        std::lock_guard lock(IExec::resultAccess);
+        IExec::results[2] = PNewValue(5);
+    }
+    PNewValue waiting(new IExec(waitThenReturn("never", -1)));
+    IExec::curResultNum = 3;
+    EXPECT_EQ(queue(waiting), 3);
+    IExec::curResultNum = 2;
+    EXPECT_EQ(queue(program), 4);
+}
+
+TEST_F(VirtualThreads, SecondRunOfARunningProgramIsASibling)
+{
+    // func(a) { wait("go"); return a }
+    UnitBuilder u;
+    u.pushName("a").op(Op::PARAM).pushName("go").pushInt(-1).op(Op::WAIT).op(Op::TAKE).op(Op::POP);
+    u.var("a").op(Op::RET).op(Op::END);
+    PNewValue program(new IExec(u.build()));
+    auto start = [&](long long a) {
+        PNewValue args = listOf({PNewValue(a)});
+        PNewValue handle = PNewValue(&program).execute(false, PNewValue(), args);
+        EXPECT_EQ(args.Size(), 0u) << "the arguments move into the run";
+        return static_cast<unsigned short>(handle);
+    };
+    unsigned short first = start(1);
+    unsigned short second = start(2);
+    EXPECT_NE(first, second);
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(threadCount(), 2u);
+    PNewValue one, two;
+    notify("go", 0);
+    ASSERT_TRUE(collect(first, one));
+    notify("go", 0);
+    ASSERT_TRUE(collect(second, two));
+    EXPECT_EQ(described(one), "2:1");
+    EXPECT_EQ(described(two), "2:2");
+    EXPECT_EQ(program.Type(), V_BINEXEC) << "the program object stays with its value";
+}
+
+TEST_F(VirtualThreads, NotificationsWakeOneWaiter)
+{
+    PNewValue waiter(new IExec(waitThenReturn("x", -1)));
+    unsigned short first = queue(waiter);
+    unsigned short second = queue(waiter);
+    IExec::executeCode(nullptr);
+    notify("x", 7);
+    IExec::executeCode(nullptr);
+    PNewValue out;
+    bool firstDone = result(first, out);
+    bool secondDone = result(second, out);
+    EXPECT_NE(firstDone, secondDone) << "exactly one waiter takes the value";
+    EXPECT_EQ(described(out), "2:7");
+    EXPECT_EQ(threadCount(), 1u);
+}
+
+TEST_F(VirtualThreads, WaitWithTimeOutEndsEmpty)
+{
+    PNewValue waiter(new IExec(waitThenReturn("y", 30)));
+    unsigned short handle = queue(waiter);
+    auto start = IExec::Clock::now();
+    PNewValue out;
+    ASSERT_TRUE(collect(handle, out));
+    EXPECT_GE(IExec::Clock::now() - start, 30ms);
+    EXPECT_EQ(out.Type(), V_NONE);
+}
+
+TEST_F(VirtualThreads, KillStopsAWaitingThreadAndDropsItsResult)
+{
+    PNewValue waiter(new IExec(waitThenReturn("never", -1)));
+    EXPECT_TRUE(programOf(waiter)->killCode()) << "not running: nothing to do";
+    unsigned short handle = queue(waiter);
+    IExec::executeCode(nullptr);
+    ASSERT_EQ(threadCount(), 1u);
+    EXPECT_TRUE(programOf(waiter)->killCode());
+    EXPECT_EQ(threadCount(), 0u);
+    PNewValue out;
+    EXPECT_FALSE(result(handle, out));
+    // The program can run again.
+    notify("never", 3);
+    PNewValue args(V_LIST);
+    EXPECT_EQ(described(PNewValue(&waiter).execute(true, PNewValue(), args)), "2:3");
+}
+
+TEST_F(VirtualThreads, KillReachesACallChain)
+{
+    global("callee") = PNewValue(new IExec(waitThenReturn("never", -1)));
+    UnitBuilder u;
+    u.var("callee").op(Op::ARGS).op(Op::CALL).op(Op::RET).op(Op::END);
+    PNewValue caller(new IExec(u.build()));
+    unsigned short handle = queue(caller);
+    IExec::executeCode(nullptr);
+    ASSERT_EQ(threadCount(), 1u);
+    EXPECT_TRUE(programOf(caller)->killCode());
+    EXPECT_EQ(threadCount(), 0u);
+    PNewValue out;
+    EXPECT_FALSE(result(handle, out));
+    EXPECT_EQ(global("callee").Type(), V_BINEXEC);
+}
+
+namespace {
+
+IExec* selfToKill = nullptr;
+
+PNewValue killRunning(PNewValue&)
+{
+    selfToKill->killCode();
+    return PNewValue();
+}
+
+} // namespace
+
+TEST_F(VirtualThreads, AThreadKilledDuringItsTurnEndsAtItsNextInstruction)
+{
+    global("stop") = PNewValue(Function2::Create(killRunning, ""));
+    global("after");
+    UnitBuilder u;
+    u.var("stop").op(Op::ARGS).op(Op::CALL).op(Op::POP);
+    u.assignInt("after", 1).op(Op::END);
+    PNewValue program(new IExec(u.build()));
+    selfToKill = programOf(program);
+    unsigned short handle = queue(program);
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(global("after").Type(), V_NONE);
+    EXPECT_EQ(threadCount(), 0u);
+    PNewValue out;
+    EXPECT_FALSE(result(handle, out));
+}
+
+TEST_F(VirtualThreads, CriticalSectionsRunUninterrupted)
+{
+    IExec::sliceLength = 0ms;
+    global("a") = 0;
+    global("b") = 0;
+    // i = 0; critical { do { a += 1; i += 1 } while (i < 1000) }; then count a for ever.
+    UnitBuilder u;
+    u.assignInt("i", 0).op(Op::CRIT);
+    u.label("l").var("a").pushInt(1).op(Op::ADDSET).op(Op::POP);
+    u.var("i").pushInt(1).op(Op::ADDSET).pushInt(1000).op(Op::LT).jump(Op::JT, "l").op(Op::ENDCRIT);
+    u.label("m").var("a").pushInt(1).op(Op::ADDSET).op(Op::POP).jump(Op::JMP, "m").op(Op::END);
+    PNewValue critical(new IExec(u.build()));
+    PNewValue other(new IExec(countForEver("b")));
+    queue(critical);
+    queue(other);
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(described(global("a")), "2:1000") << "the section ran whole and its end ended the turn";
+    EXPECT_EQ(described(global("b")), "2:16");
+}
+
+TEST_F(VirtualThreads, BreakingOutOfTheEnclosingLoopEndsTheSection)
+{
+    IExec::sliceLength = 0ms;
+    global("a") = 0;
+    UnitBuilder u;
+    u.loop("c", "b").label("c").op(Op::CRIT).op(Op::BRK).label("b").op(Op::ENDLOOP);
+    u.label("m").var("a").pushInt(1).op(Op::ADDSET).op(Op::POP).jump(Op::JMP, "m").op(Op::END);
+    PNewValue program(new IExec(u.build()));
+    queue(program);
+    IExec::executeCode(nullptr);
+    EXPECT_LT(static_cast<long long>(global("a")), 17);
+}
+
+TEST_F(VirtualThreads, ParametersAndPrintForm)
+{
+    struct Case {
+        std::function<void(UnitBuilder&)> prologue;
+        char const* printed;
+    } const cases[] = {
+        {[](UnitBuilder& u) {
+             u.pushName("a").op(Op::PARAM).pushName("b").op(Op::PARAMREF).pushName("c").op(Op::PARAMS);
+         },
+         "(a,*b,c...)"},
+        {[](UnitBuilder& u) { u.pushName("x").op(Op::PARAM).pushName("y").op(Op::PARAMSREF); }, "(x,*y...)"},
+        {[](UnitBuilder& u) { u.pushInt(1).op(Op::POP); }, "()"},
+    };
+    for (auto const& c : cases) {
+        UnitBuilder u;
+        c.prologue(u);
+        u.op(Op::END);
+        PNewValue program(new IExec(u.build()));
+        EXPECT_EQ(static_cast<std::string>(program), c.printed);
+    }
+    EXPECT_EQ(IExec().printed(), "") << "no code prints nothing";
+    IExec program(bytes("F0 01 00 61 00 01 16 03 00 05 01 16 03 00 0B FF"));
+    EXPECT_EQ(program.getParams(), (std::list<std::string>{"a", "*a"}));
+}
+
+TEST_F(VirtualThreads, CloneIsAnIndependentProgram)
+{
+    PNewValue program(new IExec(returnInt(4)));
+    PNewValue copy = program; // a deep copy clones the program
+    IExec* original = programOf(program);
+    IExec* cloned = programOf(copy);
+    ASSERT_NE(original, cloned);
+    EXPECT_EQ(original->getCode(), cloned->getCode());
+    EXPECT_NE(&original->getCode(), &cloned->getCode());
+    PNewValue args(V_LIST);
+    EXPECT_EQ(described(copy.execute(true, PNewValue(), args)), "2:4");
+    EXPECT_EQ(described(PNewValue(&program).execute(true, PNewValue(), args)), "2:4");
+}
+
+TEST_F(VirtualThreads, SetFramesPoolAndBody)
+{
+    IExec program;
+    std::string partial = bytes("00 00 01 01 09 40");
+    EXPECT_TRUE(program.set(&partial, V_STRING));
+    EXPECT_EQ(hex(program.getCode()), "F0 00 00 01 01 09 40 FF");
+    EXPECT_FALSE(program.set(&partial, V_INT32));
+    PNewValue held(program.clone());
+    PNewValue args(V_LIST);
+    EXPECT_EQ(described(held.execute(true, PNewValue(), args)), "1:9");
+}
+
+TEST_F(VirtualThreads, StoredFormIsTheUnitAsText)
+{
+    std::string unit = returnInt(6);
+    PNewValue program(new IExec(unit));
+    std::string stored = bufferForm(program);
+    EXPECT_EQ(stored.substr(0, 6), bytes("34") + std::string(1, static_cast<char>(unit.size())) + bytes("00 00 00 F0"));
+    PNewValue fromBuffer = fromBufferForm(stored);
+    PNewValue fromStream = fromStreamForm(streamForm(program));
+    EXPECT_EQ(streamForm(program), stored);
+    PNewValue args(V_LIST);
+    EXPECT_EQ(described(fromBuffer.execute(true, PNewValue(), args)), "2:6");
+    EXPECT_EQ(described(fromStream.execute(true, PNewValue(), args)), "2:6");
+}
