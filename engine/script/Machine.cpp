@@ -693,6 +693,18 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 break;
             Register& container = R[x->top_ - 1];
             Register& key = R[x->top_];
+            if (container.kind() != K_REF) {
+                // A member of a computed value (a call's result): the member
+                // is copied out and the rest of the value goes.
+                Register walked = reference(&container);
+                Register member;
+                bool copied = RegisterFind(walked, key) && boundedCopy(member, resolveRegister(walked, false));
+                CharToStr(member);
+                release(container);
+                container = copied ? member : errorRegister("cannot add to const map");
+                dropTop();
+                break;
+            }
             bool found = !isSelfRegister(resolveRegister(container, true)) && RegisterFind(container, key);
             if (!found) {
                 release(container);
@@ -885,14 +897,25 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             if (static_cast<Op>(op) == Op::EACH) {
                 if (!has(1))
                     break;
-                Register& container = resolveRegister(R[x->top_], true);
+                Register* container = &resolveRegister(R[x->top_], true);
                 Register& end = scope[EndKey];
+                Register& variable = scope[name];
+                // The two entries are overwritten; one that holds the
+                // container hands it to the top slot, which the loop keeps.
+                for (Register* entry : {&end, &variable}) {
+                    if (entry == container || ownsRegister(*entry, container)) {
+                        release(R[x->top_]);
+                        R[x->top_] = *entry;
+                        entry->tag = 0;
+                        if (entry == container)
+                            container = &R[x->top_];
+                    }
+                }
                 release(end);
-                std::uint8_t kind = container.kind();
+                std::uint8_t kind = container->kind();
                 if (kind == K_MAP || kind == K_CMAP || kind == K_ARRAY || kind == K_LIST) {
-                    PNewValue view(&container);
+                    PNewValue view(container);
                     end = view.end().invalidate();
-                    Register& variable = scope[name];
                     release(variable);
                     variable = view.begin().invalidate();
                 }

@@ -9,45 +9,6 @@
 namespace qv2core {
 namespace {
 
-// Whether `target` lives inside what `owner` owns (its containers, elements,
-// or an object it holds the last share of). Releasing `owner` would free it.
-bool ownsRegister(Register const& owner, Register const* target)
-{
-    auto inside = [target](Register const& element) {
-        return &element == target || ownsRegister(element, target);
-    };
-    switch (owner.kind()) {
-    case K_MAP:
-        for (auto const& entry : *owner.data.map)
-            if (inside(entry.second))
-                return true;
-        return false;
-    case K_CMAP:
-        for (auto const& entry : *owner.data.cmap)
-            if (inside(entry.second))
-                return true;
-        return false;
-    case K_ARRAY:
-        for (auto const& element : *owner.data.array)
-            if (inside(element))
-                return true;
-        return false;
-    case K_LIST:
-        for (auto const& element : *owner.data.list)
-            if (inside(element))
-                return true;
-        return false;
-    case K_SHARED: {
-        SharedPtr const& share = *owner.data.shared;
-        if (!share || share.use_count() != 1)
-            return false;
-        return inside(*share);
-    }
-    default:
-        return false;
-    }
-}
-
 // Prepares `incoming` (a register about to be adopted by `dest`) so that
 // releasing `dest` cannot leave it dangling: a reference into what `dest`
 // owns becomes a deep copy of its target.

@@ -75,6 +75,43 @@ void CleanReg(Register& r)
     r.setKind(K_EMPTY);
 }
 
+bool ownsRegister(Register const& owner, Register const* target)
+{
+    auto inside = [target](Register const& element) {
+        return &element == target || ownsRegister(element, target);
+    };
+    switch (owner.kind()) {
+    case K_MAP:
+        for (auto const& entry : *owner.data.map)
+            if (inside(entry.second))
+                return true;
+        return false;
+    case K_CMAP:
+        for (auto const& entry : *owner.data.cmap)
+            if (inside(entry.second))
+                return true;
+        return false;
+    case K_ARRAY:
+        for (auto const& element : *owner.data.array)
+            if (inside(element))
+                return true;
+        return false;
+    case K_LIST:
+        for (auto const& element : *owner.data.list)
+            if (inside(element))
+                return true;
+        return false;
+    case K_SHARED: {
+        SharedPtr const& share = *owner.data.shared;
+        if (!share || share.use_count() != 1)
+            return false;
+        return inside(*share);
+    }
+    default:
+        return false;
+    }
+}
+
 Register* iteratorTarget(Register const& it)
 {
     switch (it.kind()) {

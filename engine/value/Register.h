@@ -135,6 +135,10 @@ void recRegisterCopy(Register& dst, Register& src);
 Register& resolveRegister(Register& r, bool enterShared);
 Register const& resolveRegister(Register const& r, bool enterShared);
 
+// Whether `target` lives inside what `owner` owns (its containers, elements,
+// or an object it holds the last share of): releasing `owner` would free it.
+bool ownsRegister(Register const& owner, Register const* target);
+
 // The element an iterator register designates, or null at the end position.
 Register* iteratorTarget(Register const& it);
 

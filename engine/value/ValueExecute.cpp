@@ -31,8 +31,15 @@ PNewValue PNewValue::execute(bool const& immediate, PNewValue const& me, PNewVal
     }
     case V_FUNCTION:
         return element->execute(args);
-    default:
-        return errorValue("Could not convert to Binary");
+    default: {
+        // A statement not compiled yet is compiled for this run; the value
+        // keeps the statement.
+        debugLine("Convert to binary...");
+        PNewValue compiled = toExecCode(nullptr, true);
+        if (compiled.Type() != V_BINEXEC)
+            return errorValue("Could not convert to Binary");
+        return compiled.execute(immediate, me, args);
+    }
     }
 }
 

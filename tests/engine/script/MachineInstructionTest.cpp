@@ -238,6 +238,16 @@ TEST_F(MachineInstructions, MembersOfGlobals)
     EXPECT_EQ(described(global("cfg")["speed"]), "2:7");
 }
 
+TEST_F(MachineInstructions, MembersOfComputedValues)
+{
+    // A member of a value that is no variable (a literal here, a call's
+    // result in scripts) is that member's value.
+    UnitBuilder u;
+    u.pushForm(bufferForm(mapOf({{"k", PNewValue(3)}, {"t", PNewValue("text")}}))).member("t");
+    u.pushInt(1).op(Op::MEMBER).op(Op::RET).op(Op::END);
+    EXPECT_EQ(described(run(u.build())), "1:101") << "the second byte of \"text\"";
+}
+
 TEST_F(MachineInstructions, FailedMemberLookupNeverWritesTheContainer)
 {
     PNewValue lib = global("lib");
