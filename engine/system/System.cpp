@@ -69,14 +69,6 @@ void setGlobal(StrMap& globals, std::string const& name, PNewValue value)
     slot = std::move(value);
 }
 
-// Stand-in for the value call until the script machine runs values.
-PNewValue runNow(PNewValue& callee)
-{
-    Register& r = callee.Indirect(false);
-    PNewValue args(V_LIST);
-    return r.kind() == K_EXEC ? r.data.exec->execute(args) : PNewValue();
-}
-
 } // namespace
 
 System::System() = default;
@@ -373,7 +365,7 @@ long long System::startDueEntry(bool& started)
     PNewValue toExecute(static_cast<Register const&>(slot)); // adopts what the entry held
     slot = Register();
     bool compiled = toExecute.Type() == V_BINEXEC;
-    PNewValue handle = runNow(toExecute);
+    PNewValue handle = toExecute(false, PNewValue());
     started = true;
     if (compiled && handle.isNumeric())
         scheduledRuns.insert(static_cast<std::uint16_t>(handle));
@@ -394,6 +386,14 @@ void System::mainTask()
     // the next pass rather than being waited for here.
     bool started = true;
     while (started && startDueEntry(started) == 0) {
+    }
+    IExec::executeCode(nullptr);
+    // Without a host pump nobody else collects the scheduled runs: their
+    // results are dropped here once they are in, so none piles up.
+    for (auto handle = scheduledRuns.begin(); handle != scheduledRuns.end();) {
+        std::uint16_t id = *handle;
+        PNewValue result;
+        handle = IExec::getResult(id, result) ? scheduledRuns.erase(handle) : std::next(handle);
     }
 }
 

@@ -78,8 +78,9 @@ public:
     virtual PNewValue setLogging(PNewValue& params);
     virtual PNewValue driversByID(PNewValue& params);
     virtual PNewValue reportDriversTo(PNewValue& params);
-    // One pass of an engine without a host pump: every due entry, then one
-    // time slice of the script machine.
+    // One pass of an engine without a host pump: every due entry, one time
+    // slice of the script machine, then the results of finished scheduled
+    // runs are dropped.
     virtual void mainTask();
 
     // Whether a route to the engine at `address` is known. Routes are

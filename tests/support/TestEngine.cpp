@@ -1,8 +1,11 @@
 #include "tests/support/TestEngine.h"
 
+#include "engine/script/IExec.h"
 #include "engine/value/Value2.h"
 
 #include <arpa/inet.h>
+
+#include <mutex>
 
 namespace qvtest {
 
@@ -56,6 +59,23 @@ TestEngine::TestEngine()
 
 TestEngine::~TestEngine()
 {
+    // Runs still queued end with the engine, and their results with them.
+    for (;;) {
+        IExec* left = nullptr;
+        {
+            std::lock_guard lock(IExec::execAccess);
+            if (!IExec::virtThreads.empty())
+                left = IExec::virtThreads.front();
+        }
+        if (!left)
+            break;
+        left->killCode();
+    }
+    {
+        std::lock_guard lock(IExec::resultAccess);
+        IExec::results.clear();
+    }
+
     PNewValue drivers = System::globalVals["drv"];
     if (drivers.Type() == V_MAP) {
         for (auto& [name, slot] : drivers.SMap()) {

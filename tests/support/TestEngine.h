@@ -55,7 +55,8 @@ std::uint32_t ipv4(char const* dotted);
 
 // A running test engine on a private save folder: the system is made,
 // installed and initialised fresh; the host's addresses are only loopback.
-// At the end the drivers are disabled and the engine's statics are reset.
+// Tests drive it with system->mainTask(). At the end the drivers are
+// disabled, queued script runs are stopped and the engine's statics reset.
 class TestEngine {
 public:
     TestEngine();
