@@ -4,10 +4,13 @@
 #include "engine/script/ByteCode.h"
 #include "engine/script/ExecLanguage.h"
 #include "engine/script/IString2.h"
+#include "engine/script/RegisterOps.h"
 #include "engine/system/IOCon.h"
+#include "engine/value/DebugLog.h"
 #include "engine/value/ValueCode.h"
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 namespace qv2core {
@@ -297,6 +300,87 @@ void MacroFormula::ostrOpHelper(std::ostream& stream, unsigned short const& leve
         stream << ' ' << (id < ExecLanguage::OperatorCount ? ExecLanguage::ops[id] : "") << ' ';
     }
     printOperand();
+}
+
+namespace {
+
+// One two-operand operator of a direct evaluation; the result is left in
+// `left`. "=" and the compound assignments write through a left operand
+// that refers to a variable; the others make a new value.
+void applyDirect(int id, PNewValue& left, PNewValue& right)
+{
+    auto replace = [&](PNewValue value) {
+        Register taken = value.invalidate();
+        CleanReg(left);
+        left.adopt(taken);
+    };
+    switch (id) {
+    case 0: left = right; break;
+    case 1: left += right; break;
+    case 2: left -= right; break;
+    case 3: left *= right; break;
+    case 4: left /= right; break;
+    case 5: replace(PNewValue(static_cast<bool>(left) || static_cast<bool>(right))); break;
+    case 6: replace(PNewValue(static_cast<bool>(left) && static_cast<bool>(right))); break;
+    case 7: replace(PNewValue(static_cast<bool>(left) != static_cast<bool>(right))); break;
+    case 8: replace(PNewValue(left == right)); break;
+    case 9: replace(PNewValue(left != right)); break;
+    case 10: replace(PNewValue(left > right)); break;
+    case 11: replace(PNewValue(left < right)); break;
+    case 12: replace(PNewValue(left >= right)); break;
+    case 13: replace(PNewValue(left <= right)); break;
+    case 14: replace(left + right); break;
+    case 15: replace(left - right); break;
+    case 16: {
+        PNewValue remainder = left.clone();
+        RegisterMod(remainder, right);
+        replace(std::move(remainder));
+        break;
+    }
+    case 17: replace(left / right); break;
+    case 18: replace(left * right); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+PNewValue MacroFormula::execute(PNewValue& args)
+{
+    // Held by pointer: moving a value that refers to a variable would write
+    // through the reference.
+    std::vector<std::unique_ptr<PNewValue>> values;
+    if (RegList const* list = listOf(operands))
+        for (auto const& operand : *list)
+            values.push_back(std::make_unique<PNewValue>(runChild(operand, args)));
+    std::vector<int> ops;
+    for (std::size_t k = 0; k < operators.size(); ++k)
+        ops.push_back(idAt(operators, k));
+
+    for (int level = ExecLanguage::OpNegate; level >= 0; --level) {
+        std::size_t k = 0;
+        while (k < ops.size()) {
+            int const id = ops[k];
+            if ((isPrefix(id) ? id : levelOf(id)) != level) {
+                ++k;
+                continue;
+            }
+            std::size_t m = 0;
+            for (std::size_t i = 0; i < k; ++i)
+                m += isPrefix(ops[i]) ? 0 : 1;
+            ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(k));
+            if (id == ExecLanguage::OpNegate && m < values.size())
+                rebind(*values[m], *values[m] * PNewValue(-1));
+            if (isPrefix(id) || m + 1 >= values.size())
+                continue;
+            applyDirect(id, *values[m], *values[m + 1]);
+            values.erase(values.begin() + static_cast<std::ptrdiff_t>(m + 1));
+        }
+    }
+    if (values.size() == 1)
+        return std::move(*values.front());
+    debugLine("OUTCH");
+    return PNewValue();
 }
 
 Value2* MacroFormula::clone() const

@@ -34,6 +34,9 @@ public:
     vtype getvtype() const override { return V_FORMULA; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
     Value2* clone() const override;
+    // Evaluates over the tree: operands first, then the operators level by
+    // level from the tightest, each level from the left.
+    PNewValue execute(PNewValue& args) override;
     // Fields in stored order: operands, operators.
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;

@@ -60,6 +60,20 @@ void MacroList::ostrOpHelper(std::ostream& stream, unsigned short const& level) 
     stream << '}';
 }
 
+PNewValue MacroList::execute(PNewValue& args)
+{
+    PNewValue result;
+    if (RegList const* list = listOf(statements)) {
+        for (auto const& statement : *list) {
+            rebind(result, runChild(statement, args));
+            vtype type = result.Type();
+            if (type == V_RETURN || type == V_BREAK || type == V_CONTINUE)
+                break;
+        }
+    }
+    return result;
+}
+
 Value2* MacroList::clone() const
 {
     auto* copy = new MacroList;

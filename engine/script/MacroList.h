@@ -17,6 +17,9 @@ public:
     vtype getvtype() const override { return V_BLOCK; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
     Value2* clone() const override;
+    // Runs the statements in order: the result of the last one, or the
+    // first return, break or continue value met.
+    PNewValue execute(PNewValue& args) override;
     // Fields in stored order: statements.
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;

@@ -53,4 +53,19 @@ RegList const* MacroStatement::listOf(Register const& field)
     return r.kind() == K_LIST ? r.data.list : nullptr;
 }
 
+PNewValue MacroStatement::runChild(Register const& child, PNewValue& args)
+{
+    PNewValue value(const_cast<Register*>(&child));
+    if (value.isExecutable())
+        return value(false, PNewValue(), args);
+    return value.clone();
+}
+
+void MacroStatement::rebind(PNewValue& target, PNewValue&& source)
+{
+    Register taken = source.invalidate();
+    CleanReg(target);
+    target.adopt(taken);
+}
+
 } // namespace qv2core

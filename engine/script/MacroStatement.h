@@ -32,6 +32,14 @@ protected:
     static void printTerm(std::ostream& stream, Register const& term, unsigned short level);
     // The list a field holds (references followed), or null.
     static RegList const* listOf(Register const& field);
+
+    // Direct runs over the tree: a child that can run is called with the
+    // arguments as a queued run (the value call with immediate off), which
+    // compiles it first; any other child gives a copy of itself.
+    static PNewValue runChild(Register const& child, PNewValue& args);
+    // Makes `target` hold what `source` holds, without writing through a
+    // reference that `target` may be.
+    static void rebind(PNewValue& target, PNewValue&& source);
 };
 
 } // namespace qv2core

@@ -139,6 +139,37 @@ void MacroVarCall::ostrOpHelper(std::ostream& stream, unsigned short const& leve
     }
 }
 
+PNewValue MacroVarCall::execute(PNewValue& args)
+{
+    PNewValue result(&args);
+    RegList const* entries = listOf(chain);
+    if (!entries)
+        return result;
+    for (auto const& entry : *entries) {
+        PNewValue step = runChild(entry, args);
+        Register const& r = step.Indirect(true);
+        if (r.kind() == K_TEXT) {
+            std::string const& path = *r.data.text;
+            std::size_t from = 0;
+            while (true) {
+                std::size_t point = path.find('.', from);
+                rebind(result, result[path.substr(from, point - from)]);
+                if (point == std::string::npos)
+                    break;
+                from = point + 1;
+            }
+        } else if (step.Type() <= V_DOUBLE) {
+            rebind(result, result[static_cast<long long>(step)]);
+        } else if (r.kind() == K_LIST && result.Type() == V_FUNCTION) {
+            PNewValue arguments(V_LIST);
+            for (auto const& argument : *r.data.list)
+                arguments.push_back(runChild(argument, args).invalidate());
+            rebind(result, result.execute(false, PNewValue(), arguments));
+        }
+    }
+    return result;
+}
+
 Value2* MacroVarCall::clone() const
 {
     auto* copy = new MacroVarCall;

@@ -22,6 +22,9 @@ public:
     vtype getvtype() const override { return V_VARCALL; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
     Value2* clone() const override;
+    // Walks the chain from the arguments value: names select members,
+    // numbers index, a call entry calls a native function found there.
+    PNewValue execute(PNewValue& args) override;
     // Fields in stored order: chain, name.
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;

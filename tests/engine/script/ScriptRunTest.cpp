@@ -5,6 +5,7 @@
 #include "engine/value/PNewValue.h"
 
 #include "tests/support/TestEngine.h"
+#include "tests/support/ValueBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +92,57 @@ TEST_F(ScriptRun, AStatementValueIsCompiledForEachRunAndKept)
     script.execute(true, PNewValue(), args);
     EXPECT_EQ(static_cast<std::string>(engine.global(":out")), "2");
     EXPECT_EQ(script.Type(), V_FORMULA);
+}
+
+TEST_F(ScriptRun, PrecedenceAndLiterals)
+{
+    struct Case {
+        char const* text;
+        char const* out;
+    } const cases[] = {
+        {"out = 2 - 3 + 4", "2:3"},
+        {"out = 7 % 4 * 2", "2:7"},
+        {"out = 2 * 3 - 4 / 2", "2:4"},
+        {"out = -2 * -3", "2:6"},
+        {"out = 3 * - 5", "2:-15"},
+        {"out = 10 - - 5", "2:15"},
+        {"out = -(2 + 3) * 2", "2:-10"},
+        {"out = 1 < 2 == 3 < 4", "10:true"},
+        {"out = 1 + 1 == 2 & 3 > 2", "10:true"},
+        {"out = 010 + 08", "2:18"},
+        {"out = 0x1F", "2:31"},
+        {"out = 1.5 + 1", "3:2.5"},
+        {"out = \"a\\\"b\\\\c\"", "4:a\"b\\c"},
+        {"out = NIL", "0:NIL"},
+        {"out = OK", "13:OK"},
+        {"out = (1, \"two\")", "12:(1,\"two\")"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(outAfter(c.text), c.out) << c.text;
+}
+
+TEST_F(ScriptRun, VariableChainsAndCalls)
+{
+    PNewValue(&System::globalVals.SMap()["cfg"]) =
+        mapOf({{"port", PNewValue(80)}, {"nested", mapOf({{"k", listOf({PNewValue(5), PNewValue(6)})}})}});
+    struct Case {
+        char const* text;
+        char const* out;
+    } const cases[] = {
+        {"{m = (1, 2, 3); out = m[1] * 10}", "2:20"},
+        {"{m = (1, (4, 5)); out = m[1][0]}", "2:4"},
+        {"out = lib.math.max(1, 5 + 2, 3).value", "2:7"},
+        {"out = lib.str.length(\"abc\" + \"de\")", "1:5"},
+        {"out = lib[\"math\"].abs(-3)", "3:3"},
+        {"{a = 1; {a = a + 1; out = a}}", "2:2"},
+        {"{5; \"s\"; NIL;; out = 1}", "2:1"},
+        {"out = {t = 1}", "0:NIL"},
+        {"out = cfg.nested.k[1]", "2:6"},
+        {"out = cfg[\"nested\"][\"k\"][0] + cfg.port", "2:85"},
+        {"{cfg.port = 90; out = cfg.port}", "2:90"},
+        {"{cfg.port += 5; out = cfg[\"port\"]}", "2:95"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(outAfter(c.text), c.out) << c.text;
+    System::globalVals.erase("cfg");
 }
