@@ -8,8 +8,9 @@
 namespace qv2core {
 
 // The engine's process-wide debug flag. While it is set, debug lines go to the
-// engine's log stream (std::clog); otherwise they are not written.
-inline std::atomic<bool> debugLog{false};
+// engine's log stream (std::clog); otherwise they are not written. It starts
+// set; scripts switch it with drv.sys.setDebugLog.
+inline std::atomic<bool> debugLog{true};
 
 // Writes one debug line when the debug flag is set. The line goes out as one
 // write so that lines from different threads do not interleave.
