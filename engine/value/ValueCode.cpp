@@ -9,7 +9,6 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
-#include <cstring>
 #include <sstream>
 #include <unordered_map>
 
