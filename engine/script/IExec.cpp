@@ -232,6 +232,7 @@ void IExec::resetRun()
     top_ = -1;
     pc_ = 0;
     scopes_.clear();
+    ++scopeEpoch_;
     breakTargets_.clear();
     continueTargets_.clear();
     loopBases_.clear();

@@ -4,6 +4,7 @@
 #include "engine/value/TimedMutex.h"
 #include "engine/value/Value2.h"
 
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <chrono>
@@ -133,6 +134,16 @@ private:
     std::uint16_t handle_ = 0;
     PNewValue params_;
     int depth_ = 0;
+    // Names looked up lately: a name's literal (its pool address) to the
+    // scope entry it found. An entry is good while the epoch is unchanged;
+    // the epoch moves whenever a scope opens or closes or gains an entry.
+    struct NameCacheEntry {
+        char const* name = nullptr;
+        Register* element = nullptr;
+        std::uint64_t epoch = 0;
+    };
+    std::array<NameCacheEntry, 32> nameCache_{};
+    std::uint64_t scopeEpoch_ = 1;
     // Why the run must end with an error value (a fault of the unit or of a
     // bound), or null.
     char const* fault_ = nullptr;

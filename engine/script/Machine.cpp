@@ -53,8 +53,25 @@ std::int32_t i32(std::uint8_t const* p)
 // reaches the next one.
 void release(Register& r)
 {
-    CleanReg(r);
+    std::uint8_t kind = r.kind();
+    if (kind > K_DOUBLE && kind != K_REF && kind != K_BORROWED && kind != K_BOOL)
+        CleanReg(r);
     r.tag = 0;
+}
+
+// The end of a chain of references (resolveRegister without entering
+// shared objects, kept inline for the instruction loop).
+inline Register& follow(Register& r)
+{
+    Register* current = &r;
+    while (current->kind() == K_REF)
+        current = current->data.ref;
+    return *current;
+}
+
+inline Register const& follow(Register const& r)
+{
+    return follow(const_cast<Register&>(r));
 }
 
 Register reference(Register* target)
@@ -84,6 +101,7 @@ Register errorRegister(char const* text)
 }
 
 bool isIterator(std::uint8_t kind) { return kind >= K_MAPIT && kind <= K_LISTIT; }
+bool isIterable(std::uint8_t kind) { return kind == K_MAP || kind == K_CMAP || kind == K_ARRAY || kind == K_LIST; }
 
 // The value a slot designates for reading: references followed, a shared
 // object entered, an iterator stepped through to its element.
@@ -92,7 +110,7 @@ Register& designated(Register& slot)
     Register* r = &resolveRegister(slot, true);
     if (isIterator(r->kind())) {
         Register* element = iteratorTarget(*r);
-        r = element ? &resolveRegister(*element, false) : &NoValue;
+        r = element ? &follow(*element) : &NoValue;
     }
     return *r;
 }
@@ -185,7 +203,7 @@ bool growthAllowed(Register const& left, Register& rightIn)
 
 bool truth(Register& slot)
 {
-    Register const& v = resolveRegister(slot, false);
+    Register const& v = follow(slot);
     switch (v.kind()) {
     case K_BOOL:
         return v.data.b;
@@ -539,6 +557,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             }
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
+            ++x->scopeEpoch_;
             break;
         }
         case Op::SCOPE: {
@@ -546,6 +565,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             R[slot].data.cmap = new ConstMap;
             R[slot].tag = K_CMAP;
             x->scopes_.push_back(slot);
+            ++x->scopeEpoch_;
             break;
         }
         case Op::ENDSCOPE: {
@@ -553,6 +573,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 break;
             std::int32_t slot = x->scopes_.back();
             x->scopes_.pop_back();
+            ++x->scopeEpoch_;
             while (x->top_ >= slot)
                 dropTop();
             while (!x->argMarks_.empty() && x->argMarks_.back() >= slot)
@@ -580,7 +601,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             Register value;
             bool returned = static_cast<Op>(op) == Op::RET;
             if (returned && has(1)) {
-                Register& source = resolveRegister(R[x->top_], false);
+                Register& source = follow(R[x->top_]);
                 if (!boundedCopy(value, source)) {
                     fault(FaultSize);
                     --pc;
@@ -662,25 +683,35 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             if (!has(1))
                 break;
             Register& name = R[x->top_];
-            std::string_view key;
-            if (name.kind() == K_BORROWED)
-                key = name.data.borrowed;
-            else if (name.kind() == K_TEXT)
-                key = *name.data.text;
-            if (x->scopes_.empty() || (name.kind() != K_BORROWED && name.kind() != K_TEXT)) {
+            bool borrowed = name.kind() == K_BORROWED;
+            if (x->scopes_.empty() || (!borrowed && name.kind() != K_TEXT)) {
                 release(name);
                 break;
             }
             Register* element = nullptr;
-            for (auto scope = x->scopes_.rbegin(); scope != x->scopes_.rend() && !element; ++scope) {
-                ConstMap& map = *R[*scope].data.cmap;
-                auto found = map.find(key);
-                if (found != map.end())
-                    element = &found->second;
+            IExec::NameCacheEntry* cached = nullptr;
+            if (borrowed) {
+                auto address = reinterpret_cast<std::uintptr_t>(name.data.borrowed);
+                cached = &x->nameCache_[(address ^ (address >> 5)) % x->nameCache_.size()];
+                if (cached->name == name.data.borrowed && cached->epoch == x->scopeEpoch_)
+                    element = cached->element;
             }
-            // Scope keys borrow their text: only a pool name can make one.
-            if (!element && name.kind() == K_BORROWED)
-                element = &R[x->scopes_.back()].data.cmap->emplace(key, Register()).first->second;
+            if (!element) {
+                std::string_view key = borrowed ? std::string_view(name.data.borrowed) : std::string_view(*name.data.text);
+                for (auto scope = x->scopes_.rbegin(); scope != x->scopes_.rend() && !element; ++scope) {
+                    ConstMap& map = *R[*scope].data.cmap;
+                    auto found = map.find(key);
+                    if (found != map.end())
+                        element = &found->second;
+                }
+                // Scope keys borrow their text: only a pool name can make one.
+                if (!element && borrowed) {
+                    element = &R[x->scopes_.back()].data.cmap->emplace(key, Register()).first->second;
+                    ++x->scopeEpoch_;
+                }
+                if (cached && element)
+                    *cached = {name.data.borrowed, element, x->scopeEpoch_};
+            }
             if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
                 element = iteratorTarget(*element);
             release(name);
@@ -698,7 +729,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 // is copied out and the rest of the value goes.
                 Register walked = reference(&container);
                 Register member;
-                bool copied = RegisterFind(walked, key) && boundedCopy(member, resolveRegister(walked, false));
+                bool copied = RegisterFind(walked, key) && boundedCopy(member, follow(walked));
                 CharToStr(member);
                 release(container);
                 container = copied ? member : errorRegister("cannot add to const map");
@@ -710,7 +741,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 release(container);
                 container = errorRegister("cannot add to const map");
             } else {
-                Register& member = resolveRegister(container, false);
+                Register& member = follow(container);
                 if (member.kind() == K_SHARED && *member.data.shared)
                     (*member.data.shared)->getHelper();
             }
@@ -729,6 +760,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 break;
             }
             Register& parameter = (*R[x->scopes_.front()].data.cmap)[std::string_view(name.data.borrowed)];
+            ++x->scopeEpoch_;
             release(parameter);
             bool byReference = static_cast<Op>(op) == Op::PARAMREF || static_cast<Op>(op) == Op::PARAMSREF;
             bool rest = static_cast<Op>(op) == Op::PARAMS || static_cast<Op>(op) == Op::PARAMSREF;
@@ -739,7 +771,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 auto take = [&](Register& into, Register& argument) {
                     if (byReference && argument.kind() == K_REF)
                         into = argument;
-                    else if (!boundedCopy(into, resolveRegister(argument, false)))
+                    else if (!boundedCopy(into, follow(argument)))
                         fits = false;
                 };
                 if (!rest) {
@@ -763,7 +795,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                         Register& front = list.data.list->front();
                         if (byReference)
                             parameter = front;
-                        else if (!boundedCopy(parameter, resolveRegister(front, false)))
+                        else if (!boundedCopy(parameter, follow(front)))
                             fits = false;
                         if (!byReference)
                             CleanReg(front);
@@ -800,7 +832,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 break;
             }
             Register& calleeSlot = R[mark];
-            Register* target = &resolveRegister(calleeSlot, false);
+            Register* target = &follow(calleeSlot);
             SharedPtr owner;
             if (target->kind() == K_SHARED && *target->data.shared) {
                 owner = *target->data.shared;
@@ -897,9 +929,31 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             if (static_cast<Op>(op) == Op::EACH) {
                 if (!has(1))
                     break;
+                ++x->scopeEpoch_;
                 Register* container = &resolveRegister(R[x->top_], true);
                 Register& end = scope[EndKey];
                 Register& variable = scope[name];
+                if (R[x->top_].kind() != K_REF && isIterable(container->kind())) {
+                    // A computed container (a call's result) moves into the
+                    // loop's scope beside its iterators, so that releasing the
+                    // stack slot cannot free it. It is kept in a list under
+                    // the name with its terminating zero (no script name has
+                    // one) until the scope ends: iterators may still point
+                    // into an earlier one.
+                    Register& held = scope[std::string_view(name.data(), name.size() + 1)];
+                    if (held.kind() != K_LIST) {
+                        release(held);
+                        held.data.list = new RegList;
+                        held.tag = K_LIST;
+                    }
+                    if (held.data.list->size() >= limits::MaxHeldContainers) {
+                        fault(FaultSize);
+                        break;
+                    }
+                    held.data.list->push_back(R[x->top_]);
+                    R[x->top_] = reference(&held.data.list->back());
+                    container = &resolveRegister(held.data.list->back(), true);
+                }
                 // The two entries are overwritten; one that holds the
                 // container hands it to the top slot, which the loop keeps.
                 for (Register* entry : {&end, &variable}) {
@@ -912,8 +966,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                     }
                 }
                 release(end);
-                std::uint8_t kind = container->kind();
-                if (kind == K_MAP || kind == K_CMAP || kind == K_ARRAY || kind == K_LIST) {
+                if (isIterable(container->kind())) {
                     PNewValue view(container);
                     end = view.end().invalidate();
                     release(variable);
@@ -1007,7 +1060,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 break;
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
-            Register& target = resolveRegister(left, false);
+            Register& target = follow(left);
             if (isSelfRegister(target)) {
                 dropTop();
                 break;
@@ -1019,7 +1072,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 }
                 CleanReg(target);
             }
-            if (right.kind() == K_REF && !copyAllowed(resolveRegister(right, false))) {
+            if (right.kind() == K_REF && !copyAllowed(follow(right))) {
                 fault(FaultSize);
                 break;
             }
@@ -1033,13 +1086,13 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
         case Op::DIVSET: {
             if (!has(2))
                 break;
-            Register* target = &resolveRegister(R[x->top_ - 1], false);
+            Register* target = &follow(R[x->top_ - 1]);
             if (isIterator(target->kind()))
                 target = iteratorTarget(*target);
             if (target) {
                 std::uint8_t arith = compoundOperator(op);
                 Register& right = R[x->top_];
-                Register const& value = resolveRegister(right, false);
+                Register const& value = follow(right);
                 if (!fastArith(arith, *target, value)) {
                     if ((arith == bytecode::byteOf(Op::ADD) || arith == bytecode::byteOf(Op::MUL)) && !growthAllowed(*target, right)) {
                         fault(FaultSize);
@@ -1072,8 +1125,8 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 break;
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
-            Register const& value = resolveRegister(right, false);
-            Register const& source = resolveRegister(left, false);
+            Register const& value = follow(right);
+            Register const& source = follow(left);
             if (source.kind() == value.kind() && (source.kind() <= K_DOUBLE && source.kind() != K_EMPTY)) {
                 Register computed = source;
                 if (fastArith(op, computed, value)) {
@@ -1084,7 +1137,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             }
             if (left.kind() == K_REF) {
                 Register copy;
-                if (!boundedCopy(copy, resolveRegister(left, false))) {
+                if (!boundedCopy(copy, follow(left))) {
                     fault(FaultSize);
                     break;
                 }
@@ -1118,7 +1171,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
             bool outcome = false;
-            if (!fastCompare(op, resolveRegister(left, false), resolveRegister(right, false), outcome))
+            if (!fastCompare(op, follow(left), follow(right), outcome))
                 outcome = compare(op, left, right);
             dropTop();
             release(left);
@@ -1144,8 +1197,10 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             while (x->top_ > newTop)
                 dropTop();
             x->top_ = std::max(x->top_, newTop);
-            while (!x->scopes_.empty() && x->scopes_.back() > newTop)
+            while (!x->scopes_.empty() && x->scopes_.back() > newTop) {
                 x->scopes_.pop_back();
+                ++x->scopeEpoch_;
+            }
             while (!x->argMarks_.empty() && x->argMarks_.back() > newTop)
                 x->argMarks_.pop_back();
             if (critDepth >= 0 && static_cast<int>(x->loopBases_.size()) <= critDepth) {
@@ -1219,7 +1274,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             Register& top = R[x->top_];
             Register value;
             if (top.kind() == K_REF) {
-                if (!boundedCopy(value, resolveRegister(top, false))) {
+                if (!boundedCopy(value, follow(top))) {
                     fault(FaultSize);
                     break;
                 }

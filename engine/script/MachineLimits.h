@@ -16,6 +16,8 @@ inline constexpr int MaxCallDepth = 1000;
 inline constexpr int MaxDirectNesting = 32;
 // Containers nested in one copied value.
 inline constexpr int MaxNesting = 200;
+// Computed containers one scope keeps for its foreach loops.
+inline constexpr std::size_t MaxHeldContainers = 1024;
 // Bytes of one text built by "+" or "+=".
 inline constexpr std::size_t MaxTextSize = std::size_t(16) << 20;
 // Size of one copied or appended value: one unit per register, plus one per

@@ -347,6 +347,22 @@ TEST_F(MachineInstructions, ForeachWalksContainers)
     }
 }
 
+TEST_F(MachineInstructions, ForeachOverAComputedContainerSurvivesContinue)
+{
+    // continue unwinds the register stack to the loop's scope; the list the
+    // loop walks was on that stack and must outlive it.
+    UnitBuilder u;
+    u.assign("sum", integer(0));
+    u.loop("next", "out").op(Op::SCOPE);
+    u.pushForm(bufferForm(listOf({PNewValue(1), PNewValue(2), PNewValue(3)}))).named(Op::EACH, "x");
+    u.label("more").named(Op::MORE, "x").jump(Op::JF, "out");
+    u.var("sum").var("x").op(Op::ADDSET).op(Op::POP).op(Op::CONT);
+    u.label("next").named(Op::NEXT, "x").jump(Op::JMP, "more");
+    u.label("out").op(Op::ENDSCOPE).op(Op::ENDLOOP);
+    u.var("sum").op(Op::RET).op(Op::END);
+    EXPECT_EQ(described(run(u.build())), "2:6");
+}
+
 TEST_F(MachineInstructions, ForeachVariableChangesTheElements)
 {
     global("c") = arrayOf({PNewValue(1), PNewValue(2)});
