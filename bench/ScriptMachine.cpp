@@ -1,10 +1,11 @@
 // The script machine on hand-assembled loops: arithmetic on local
 // variables, calls of a native function and of a compiled function, and the
 // same arithmetic run as a virtual thread in time slices. Items are loop
-// rounds.
+// rounds. The engine's debug lines are off: they are not the machine's cost.
 #include "engine/script/Function2.h"
 #include "engine/script/IExec.h"
 #include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
 #include "engine/value/PNewValue.h"
 
 #include "tests/support/UnitBuilder.h"
@@ -51,6 +52,7 @@ PNewValue nativeTwice(PNewValue& params)
 
 void runDirect(benchmark::State& state, std::string const& unit)
 {
+    debugLog = false;
     PNewValue program(new IExec(unit));
     for (auto _ : state) {
         PNewValue args(V_LIST);
@@ -84,6 +86,7 @@ void compiledCalls(benchmark::State& state)
 
 void arithmeticSliced(benchmark::State& state)
 {
+    debugLog = false;
     PNewValue program(new IExec(countedLoop(arithmetic)));
     for (auto _ : state) {
         PNewValue args(V_LIST);

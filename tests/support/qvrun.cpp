@@ -5,9 +5,11 @@
 //   qvrun <file>                a file of script text
 //   qvrun --unit <file>         a file holding one byte-code unit
 //
-// The run is direct (to its end on this thread). Exit status: 0, 1 when the
+// The run is direct (to its end on this thread). The engine's debug lines
+// are off, so that only the result is printed; a script may switch them on. Exit status: 0, 1 when the
 // result is an error value (a compile error included), 2 for a usage error.
 #include "engine/script/IExec.h"
+#include "engine/value/DebugLog.h"
 #include "engine/value/PNewValue.h"
 
 #include "tests/support/TestEngine.h"
@@ -64,6 +66,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    debugLog = false;
     qvtest::TestEngine engine;
     PNewValue program = unit ? PNewValue(new IExec(*source)) : compile(*source);
     PNewValue result = program;
