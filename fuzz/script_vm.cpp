@@ -7,6 +7,8 @@
 #include "engine/system/System.h"
 #include "engine/value/PNewValue.h"
 
+#include "tests/support/MachineReset.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -32,28 +34,6 @@ void freshGlobals()
     lib.Indirect(true).setClosed(true);
     System::globalVals.SMap()["n"].data.i = 3;
     System::globalVals.SMap()["n"].tag = K_INT;
-}
-
-void emptyMachine()
-{
-    for (;;) {
-        IExec* left = nullptr;
-        {
-            std::lock_guard lock(IExec::execAccess);
-            if (IExec::virtThreads.empty())
-                break;
-            left = IExec::virtThreads.front();
-        }
-        left->killCode();
-    }
-    {
-        std::lock_guard lock(IExec::resultAccess);
-        IExec::results.clear();
-    }
-    std::lock_guard lock(IExec::notifyAccess);
-    for (auto& entry : IExec::notifyMap)
-        CleanReg(entry.second);
-    IExec::notifyMap.clear();
 }
 
 bool machineEmpty()
@@ -104,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(unsigned char const* data, std::size_t siz
     }
     finished.notify_one();
     watchdog.join();
-    emptyMachine();
+    qvtest::stopAllRuns();
+    qvtest::forgetNotificationsAndResults();
     return 0;
 }

@@ -339,11 +339,11 @@ bool IExec::killCode()
         if (stays)
             handle_ = 0;
     }
-    {
+    if (handle != 0) {
         std::lock_guard results(resultAccess);
         IExec::results.erase(handle);
+        debugLine("kill ok");
     }
-    debugLine("kill ok");
     debugLine("erasing virt thread");
     return true;
 }

@@ -430,8 +430,8 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
 
     // Ends the run of `x` with `value` (owned; the returned value, or empty
     // for END). `start` is the position of the ending instruction, where it
-    // is tried again when a lock is not free. Returns true when the machine
-    // goes on with the caller.
+    // is tried again when a lock is not free (Yield). With a caller the
+    // machine goes on there (Caller); a thread without one has Ended.
     enum class Next { Caller, Yield, Ended };
     auto endRun = [&](Register value, bool returned, std::uint64_t start) -> Next {
         bool killed = x->kill_.load();

@@ -3,6 +3,7 @@
 // A clean machine for each test: empty globals, notifications and results,
 // the standard slice length; helpers to run hand-assembled units.
 
+#include "tests/support/MachineReset.h"
 #include "tests/support/UnitBuilder.h"
 
 #include "engine/script/IExec.h"
@@ -21,8 +22,7 @@ protected:
     void TearDown() override
     {
         // Nothing may stay queued from one test to the next.
-        while (qv2core::IExec* left = firstThread())
-            left->killCode();
+        stopAllRuns();
         resetMachine();
     }
 
@@ -30,18 +30,7 @@ protected:
     {
         qv2core::System::globalVals = qv2core::PNewValue(qv2core::V_MAP);
         qv2core::IExec::sliceLength = std::chrono::milliseconds(40);
-        std::lock_guard notifications(qv2core::IExec::notifyAccess);
-        for (auto& entry : qv2core::IExec::notifyMap)
-            qv2core::CleanReg(entry.second);
-        qv2core::IExec::notifyMap.clear();
-        std::lock_guard results(qv2core::IExec::resultAccess);
-        qv2core::IExec::results.clear();
-    }
-
-    static qv2core::IExec* firstThread()
-    {
-        std::lock_guard lock(qv2core::IExec::execAccess);
-        return qv2core::IExec::virtThreads.empty() ? nullptr : qv2core::IExec::virtThreads.front();
+        forgetNotificationsAndResults();
     }
 
     static std::size_t threadCount()

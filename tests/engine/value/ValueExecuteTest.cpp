@@ -5,6 +5,7 @@
 #include "engine/system/System.h"
 #include "engine/value/PNewValue.h"
 
+#include "tests/support/MachineReset.h"
 #include "tests/support/UnitBuilder.h"
 #include "tests/support/ValueBuilders.h"
 
@@ -24,18 +25,8 @@ protected:
     void SetUp() override { System::globalVals = PNewValue(V_MAP); }
     void TearDown() override
     {
-        for (;;) {
-            IExec* left = nullptr;
-            {
-                std::lock_guard lock(IExec::execAccess);
-                if (IExec::virtThreads.empty())
-                    break;
-                left = IExec::virtThreads.front();
-            }
-            left->killCode();
-        }
-        std::lock_guard lock(IExec::notifyAccess);
-        IExec::notifyMap.clear();
+        stopAllRuns();
+        forgetNotificationsAndResults();
     }
 };
 
