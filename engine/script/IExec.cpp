@@ -301,10 +301,12 @@ bool IExec::getResult(unsigned short& handle, PNewValue& result)
     auto found = results.find(handle);
     if (found == results.end())
         return false;
-    Register& target = result.Indirect(false);
-    CleanReg(target);
-    target.adopt(found->second.invalidate());
+    PNewValue taken(std::move(found->second));
     results.erase(found);
+    lock.unlock();
+    // What `result` held is released without the lock: releasing a program
+    // takes the thread list's lock, which is never taken after this one.
+    result = std::move(taken);
     return true;
 }
 

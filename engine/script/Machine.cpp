@@ -461,11 +461,9 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                     x->pc_ = start;
                     return Next::Yield;
                 }
-                if (!x->discardResult_) {
-                    Register& slot = IExec::results[x->handle_];
-                    CleanReg(slot);
-                    slot.adopt(outcome.invalidate());
-                }
+                if (!x->discardResult_)
+                    std::swap(static_cast<Register&>(IExec::results[x->handle_]), static_cast<Register&>(outcome));
+                lock.unlock(); // a replaced result is released after it
             }
             x->resetRun();
             return Next::Ended;
@@ -1287,10 +1285,11 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             --x->top_;
             std::string name = static_cast<std::string>(PNewValue(&R[x->top_]));
             dropTop();
-            std::lock_guard lock(IExec::notifyAccess);
-            Register& pending = IExec::notifyMap[name];
-            CleanReg(pending);
-            pending = value;
+            {
+                std::lock_guard lock(IExec::notifyAccess);
+                std::swap(IExec::notifyMap[name], value);
+            }
+            release(value); // a replaced notification, released without the lock
             break;
         }
         default:

@@ -5,7 +5,9 @@
 
 #include "engine/script/IExec.h"
 
+#include <map>
 #include <mutex>
+#include <string>
 
 namespace qvtest {
 
@@ -26,14 +28,19 @@ inline void stopAllRuns()
 
 inline void forgetNotificationsAndResults()
 {
+    std::map<std::string, qv2core::Register> notifications;
+    std::map<std::uint32_t, qv2core::PNewValue> results;
     {
         std::lock_guard lock(qv2core::IExec::notifyAccess);
-        for (auto& entry : qv2core::IExec::notifyMap)
-            qv2core::CleanReg(entry.second);
-        qv2core::IExec::notifyMap.clear();
+        notifications.swap(qv2core::IExec::notifyMap);
     }
-    std::lock_guard lock(qv2core::IExec::resultAccess);
-    qv2core::IExec::results.clear();
+    {
+        std::lock_guard lock(qv2core::IExec::resultAccess);
+        results.swap(qv2core::IExec::results);
+    }
+    // Released outside the locks, as the machine does.
+    for (auto& entry : notifications)
+        qv2core::CleanReg(entry.second);
 }
 
 } // namespace qvtest
