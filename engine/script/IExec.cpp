@@ -26,6 +26,7 @@ std::mutex IExec::notifyAccess;
 std::uint16_t IExec::curResultNum = 1;
 thread_local Register IExec::meHelper;
 std::chrono::milliseconds IExec::sliceLength{40};
+std::chrono::milliseconds IExec::maxBlockingWait{5000};
 std::bitset<65536> IExec::liveHandles;
 
 namespace {
@@ -236,6 +237,7 @@ void IExec::resetRun()
     breakTargets_.clear();
     continueTargets_.clear();
     loopBases_.clear();
+    loopOwnScope_.clear();
     argMarks_.clear();
     argIndex_ = 0;
     CleanReg(me_);

@@ -101,6 +101,11 @@ public:
     static thread_local Register meHelper;
     // Length of one time slice.
     static std::chrono::milliseconds sliceLength;
+    // Longest time a delay or a timed wait may hold the engine thread that
+    // runs the machine (inside a critical block or a direct run, where the
+    // thread sleeps instead of parking): the pump and every other virtual
+    // thread stand still meanwhile. A longer time is cut to this.
+    static std::chrono::milliseconds maxBlockingWait;
 
 private:
     friend class Machine;
@@ -118,6 +123,7 @@ private:
     std::vector<std::uint64_t> breakTargets_;
     std::vector<std::uint64_t> continueTargets_;
     std::vector<std::int32_t> loopBases_;
+    std::vector<bool> loopOwnScope_;
     std::vector<std::int32_t> argMarks_;
     Register me_;
     Register self_;

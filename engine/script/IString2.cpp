@@ -2,8 +2,17 @@
 
 #include "engine/script/Error.h"
 #include "engine/script/ExecLanguage.h"
+#include "engine/script/MacroControl.h"
+#include "engine/script/MacroCritical.h"
 #include "engine/script/MacroFormula.h"
+#include "engine/script/MacroFunc.h"
+#include "engine/script/MacroIfElse.h"
 #include "engine/script/MacroList.h"
+#include "engine/script/MacroLoopDo.h"
+#include "engine/script/MacroLoopEach.h"
+#include "engine/script/MacroLoopFor.h"
+#include "engine/script/MacroLoopWhile.h"
+#include "engine/script/MacroSwitch.h"
 #include "engine/script/MacroVarCall.h"
 #include "engine/value/NumberText.h"
 
@@ -52,6 +61,33 @@ std::size_t stringEnd(std::string const& text, std::size_t quote, std::size_t en
     closed = false;
     return end;
 }
+
+// Keyword statements being parsed on this thread, one inside the other.
+thread_local unsigned statementDepth = 0;
+
+// A new statement element of class E held by a value, parsed from the
+// statement sequence. Statements chained in one sequence (if (a) if (b) ...)
+// nest without deepening the partition tree, so their nesting has its own
+// bound.
+template <class E, class... Args>
+PNewValue parsed(IString2& keyword, IString2& sequence, Args&&... args)
+{
+    if (statementDepth >= IString2::MaxDepth) {
+        keyword.addError("Nesting too deep", -1, -1);
+        sequence.cursor = static_cast<int>(sequence.Parts().size());
+        return PNewValue();
+    }
+    ++statementDepth;
+    struct Leave {
+        ~Leave() { --statementDepth; }
+    } leave;
+    auto* element = new E(std::forward<Args>(args)...);
+    PNewValue held(static_cast<Value2*>(element));
+    element->fromIString2(sequence);
+    return held;
+}
+
+constexpr std::string_view RestMark = "...";
 
 bool isNumberType(IStringType type) { return type == TINT || type == THEX || type == TFLOAT; }
 
@@ -465,6 +501,12 @@ void IString2::partitionTWORD()
     for (; pos < end; ++pos) {
         if (t[pos] != '.')
             continue;
+        // A name that ends the word with "..." is a rest parameter of a func
+        // header; the points stay with it (elsewhere it is refused when read).
+        if (pos > nameStart && end - pos == RestMark.size() && std::string_view(t).substr(pos, RestMark.size()) == RestMark) {
+            pos = end;
+            break;
+        }
         if (pos > nameStart)
             parts.push_back(child(static_cast<unsigned>(nameStart), static_cast<unsigned>(pos - nameStart), TNAME, end));
         bool memberFollows = pos + 1 < end && (alphaNumStart(t[pos + 1]) || t[pos + 1] == '.');
@@ -629,13 +671,45 @@ PNewValue IString2::interpretKeyword(IString2* context)
     case KDefault:
         addError("default not allowed here(remove ';'?)", -1, -1);
         return PNewValue();
-    default:
-        // Loops, conditionals, control statements, critical blocks and
-        // functions: the statement is consumed whole so that nothing after
-        // the keyword is read as a further statement.
-        addError("Keyword " + std::string(view()) + " not implemented yet", -1, -1);
+    case KBreak:
+    case KContinue:
         if (context)
-            context->cursor = static_cast<int>(context->parts.size());
+            ++context->cursor;
+        return PNewValue(static_cast<Value2*>(new MacroControl(code == KBreak ? V_BREAK : V_CONTINUE)));
+    default:
+        break;
+    }
+    // The statement reads from the sequence that holds the keyword, or from
+    // the keyword node itself.
+    IString2& sequence = context ? *context : *this;
+    switch (code) {
+    case KWait:
+    case KNotify:
+    case KReturn:
+    case KDelay: {
+        vtype const kind = code == KWait ? V_WAIT : code == KNotify ? V_NOTIFY : code == KReturn ? V_RETURN : V_DELAY;
+        return parsed<MacroControl>(*this, sequence, kind);
+    }
+    case KFor:
+    case KForeach: {
+        PNewValue loop = code == KFor ? parsed<MacroLoopFor>(*this, sequence) : parsed<MacroLoopEach>(*this, sequence);
+        if (context)
+            ++context->cursor;
+        return loop;
+    }
+    case KIf:
+        return parsed<MacroIfElse>(*this, sequence);
+    case KWhile:
+        return parsed<MacroLoopWhile>(*this, sequence);
+    case KDowhile:
+        return parsed<MacroLoopDo>(*this, sequence);
+    case KFunc:
+        return parsed<MacroFunc>(*this, sequence);
+    case KCritical:
+        return parsed<MacroCritical>(*this, sequence);
+    case KSwitch:
+        return parsed<MacroSwitch>(*this, sequence);
+    default:
         return PNewValue();
     }
 }

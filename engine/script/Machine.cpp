@@ -233,9 +233,11 @@ long long millisOf(Register& slot)
     return std::clamp(ms, -MaxWaitMillis, MaxWaitMillis);
 }
 
-// Blocks the engine thread until the deadline; a kill cuts it short.
+// Blocks the engine thread until the deadline, at most for the blocking
+// bound; a kill cuts it short.
 void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill)
 {
+    deadline = std::min(deadline, IExec::Clock::now() + IExec::maxBlockingWait);
     for (;;) {
         auto now = IExec::Clock::now();
         if (now >= deadline || kill.load(std::memory_order_relaxed))
@@ -1189,8 +1191,10 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             std::int32_t base = x->loopBases_.back();
             pc = static_cast<Op>(op) == Op::BRK ? x->breakTargets_.back() : x->continueTargets_.back();
             // The loop's own scope, opened right at its base, stays for the
-            // ENDSCOPE at the target; everything the body left above goes.
-            bool ownScope = std::find(x->scopes_.begin(), x->scopes_.end(), base) != x->scopes_.end();
+            // ENDSCOPE at the target; everything the body left above goes,
+            // also a scope of the body that happens to begin at the base.
+            bool ownScope = x->loopOwnScope_.back() &&
+                            std::find(x->scopes_.begin(), x->scopes_.end(), base) != x->scopes_.end();
             std::int32_t newTop = ownScope ? base : base - 1;
             while (x->top_ > newTop)
                 dropTop();
@@ -1211,6 +1215,8 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             x->continueTargets_.push_back(pc + static_cast<std::int64_t>(i32(code + pc)));
             x->breakTargets_.push_back(pc + 4 + static_cast<std::int64_t>(i32(code + pc + 4)));
             x->loopBases_.push_back(x->top_ + 1);
+            // A loop with a scope of its own opens it as its first instruction.
+            x->loopOwnScope_.push_back(code[pc + 8] == bytecode::byteOf(Op::SCOPE));
             pc += 8;
             break;
         case Op::ENDLOOP:
@@ -1218,6 +1224,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 x->continueTargets_.pop_back();
                 x->breakTargets_.pop_back();
                 x->loopBases_.pop_back();
+                x->loopOwnScope_.pop_back();
             }
             break;
         case Op::DELAY: {

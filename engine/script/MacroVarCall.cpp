@@ -36,6 +36,12 @@ void MacroVarCall::fromIString2(IString2& node)
         IStringType const type = part.getType();
         if (type == TWORD) {
             std::string const word(part.view());
+            // Only a func parameter may end in "...".
+            if (word.ends_with("...")) {
+                node.addErrorPart(". not allowed here", static_cast<unsigned>(at));
+                ++node.cursor;
+                return;
+            }
             if (chain.Size() == 0)
                 appendText(chain, word);
             else if (previous != TWORD && !word.empty() && word[0] == '.')

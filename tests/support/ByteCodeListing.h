@@ -8,6 +8,7 @@
 #include "engine/value/VType.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -133,45 +134,107 @@ inline std::string typedConstant(std::string const& unit, std::size_t at, UnitIm
     }
 }
 
+// Bytes of an instruction's operands after its opcode at `at`; -1 when they
+// cannot be told (an unreadable constant) or run past the unit.
+inline long long operandSize(std::string const& unit, std::size_t at)
+{
+    using qv2core::bytecode::Operands;
+    auto info = qv2core::bytecode::opInfo(static_cast<unsigned char>(unit[at]));
+    long long size = 0;
+    switch (info.operands) {
+    case Operands::None: size = 0; break;
+    case Operands::Pool: return -1;
+    case Operands::Typed:
+    case Operands::TypedRel32: {
+        if (at + 1 >= unit.size())
+            return -1;
+        auto type = static_cast<unsigned char>(unit[at + 1]);
+        long long payload = info.operands == Operands::TypedRel32 && type >= 25 && type != qv2core::V_NONE
+                                ? 0
+                                : typedPayloadSize(unit, at + 1);
+        if (payload < 0)
+            return -1;
+        size = 1 + payload + (info.operands == Operands::TypedRel32 ? 4 : 0);
+        break;
+    }
+    case Operands::Lit16: size = 2; break;
+    case Operands::Rel32: size = 4; break;
+    case Operands::TwoRel32: size = 8; break;
+    }
+    return at + 1 + static_cast<std::size_t>(size) <= unit.size() ? size : -1;
+}
+
+inline std::int32_t rel32At(std::string const& unit, std::size_t at)
+{
+    std::int32_t value;
+    std::memcpy(&value, unit.data() + at, 4);
+    return value;
+}
+
 // The body of a unit as blank-separated tokens: a PUSH shows only its
-// constant, every other instruction its mnemonic. Listing stops at END.
+// constant, every other instruction its mnemonic; a jump shows its target as
+// @offset from the start of the body, a literal operand as 'name'. Listing
+// stops at END.
 inline std::string listing(std::string const& unit)
 {
     using qv2core::bytecode::Op;
+    using qv2core::bytecode::Operands;
     UnitImage image = readUnitHeader(unit);
     if (!image.valid)
         return "<no unit>";
     std::string out;
     std::size_t at = image.bodyStart;
+    auto target = [&](std::size_t field) {
+        return "@" + std::to_string(static_cast<long long>(field) + rel32At(unit, field) -
+                                    static_cast<long long>(image.bodyStart));
+    };
     while (at < unit.size()) {
         unsigned char byte = static_cast<unsigned char>(unit[at]);
         if (byte == qv2core::bytecode::byteOf(Op::END))
             break;
         if (!out.empty())
             out += ' ';
-        if (byte == qv2core::bytecode::byteOf(Op::PUSH)) {
-            if (at + 1 >= unit.size())
-                return out + "<cut>";
-            long long size = typedPayloadSize(unit, at + 1);
-            if (size < 0)
-                return out + "<unreadable constant>";
-            if (at + 2 + static_cast<std::size_t>(size) > unit.size())
-                return out + "<cut>";
-            out += typedConstant(unit, at + 1, image);
-            at += 2 + static_cast<std::size_t>(size);
-            continue;
-        }
+        long long size = operandSize(unit, at);
+        if (size < 0)
+            return out + "<cut>";
         auto info = qv2core::bytecode::opInfo(byte);
-        out += info.mnemonic.empty() ? "?" + std::to_string(byte) : std::string(info.mnemonic);
-        at += 1;
+        std::string name = info.mnemonic.empty() ? "?" + std::to_string(byte) : std::string(info.mnemonic);
+        switch (info.operands) {
+        case Operands::Typed:
+            out += byte == qv2core::bytecode::byteOf(Op::PUSH) ? typedConstant(unit, at + 1, image)
+                                                              : name + " " + typedConstant(unit, at + 1, image);
+            break;
+        case Operands::TypedRel32:
+            out += name + " " + typedConstant(unit, at + 1, image) + target(at + 1 + static_cast<std::size_t>(size) - 4);
+            break;
+        case Operands::Lit16: {
+            std::size_t index = static_cast<unsigned char>(unit[at + 1]) | static_cast<unsigned char>(unit[at + 2]) << 8;
+            out += name + " '" + (index < image.literals.size() ? image.literals[index] : "?") + "'";
+            break;
+        }
+        case Operands::Rel32:
+            out += name + target(at + 1);
+            break;
+        case Operands::TwoRel32:
+            out += name + target(at + 1) + target(at + 5);
+            break;
+        default:
+            out += name;
+            break;
+        }
+        at += 1 + static_cast<std::size_t>(size);
     }
     return out;
 }
 
-// Checks the stack discipline of straight-line code (no jumps): every
-// instruction finds the operands it takes, and the body ends with the stack
-// as deep as `expectedDepth` above where it began. Returns "" when it holds,
-// else what went wrong.
+// Checks the stack discipline of a body over every path through it: every
+// instruction finds the operands it takes above the innermost scope, paths
+// that meet agree on the stack, loops neither grow nor shrink it, and every
+// END is reached with the stack `expectedDepth` deep and no scope, call or
+// loop left open. Break and continue unwind to their loop's base as the
+// machine does: into the loop's own scope when it has one. A container that
+// EACH walks belongs to the loop's scope from then on. Returns "" when the
+// discipline holds, else what went wrong.
 inline std::string stackProblem(std::string const& unit, int expectedDepth)
 {
     using qv2core::bytecode::byteOf;
@@ -179,82 +242,189 @@ inline std::string stackProblem(std::string const& unit, int expectedDepth)
     UnitImage image = readUnitHeader(unit);
     if (!image.valid)
         return "no unit";
-    int depth = 0;
-    std::vector<int> argMarks;
-    std::vector<int> scopeMarks;
-    std::size_t at = image.bodyStart;
-    auto need = [&](int count, char const* what) -> std::string {
-        if (depth < count)
-            return std::string(what) + " at " + std::to_string(at) + " finds " + std::to_string(depth) + " values";
-        return {};
+
+    struct Scope {
+        int slot;  // depth before the scope's own slot
+        int floor; // depth at which the scope holds nothing of its own
+        bool operator==(Scope const&) const = default;
     };
-    while (at < unit.size()) {
+    struct Loop {
+        int base;
+        bool ownScope; // opened by the loop's first instruction
+        std::size_t continueAt;
+        std::size_t breakAt;
+        bool operator==(Loop const&) const = default;
+    };
+    struct State {
+        int depth = 0;
+        std::vector<Scope> scopes;
+        std::vector<int> argMarks;
+        std::vector<Loop> loops;
+        bool operator==(State const&) const = default;
+    };
+    std::vector<std::vector<State>> seen(unit.size());
+    std::vector<std::pair<std::size_t, State>> work{{image.bodyStart, State()}};
+    constexpr std::size_t MaxStatesPerPlace = 4;
+
+    while (!work.empty()) {
+        auto [at, state] = std::move(work.back());
+        work.pop_back();
+        std::string const where = " at " + std::to_string(at - image.bodyStart);
+        if (at >= unit.size())
+            return "path runs past the unit" + where;
+        auto& states = seen[at];
+        if (std::find(states.begin(), states.end(), state) != states.end())
+            continue;
+        if (states.size() == MaxStatesPerPlace)
+            return "stack changes on every round of a loop" + where;
+        states.push_back(state);
+
         auto op = static_cast<Op>(static_cast<unsigned char>(unit[at]));
-        std::string problem;
+        long long size = operandSize(unit, at);
+        if (size < 0)
+            return "unreadable instruction" + where;
+        std::size_t next = at + 1 + static_cast<std::size_t>(size);
+        int const floor = state.scopes.empty() ? 0 : state.scopes.back().floor;
+        auto need = [&](int count) { return state.depth - count >= floor; };
+        auto jumpTarget = [&](std::size_t field) {
+            return static_cast<std::size_t>(static_cast<long long>(field) + rel32At(unit, field));
+        };
+        auto go = [&](std::size_t to, State s) { work.emplace_back(to, std::move(s)); };
+        auto unwind = [&](std::size_t to) {
+            Loop loop = state.loops.back();
+            bool ownScope = false;
+            for (auto const& scope : state.scopes)
+                ownScope = ownScope || (loop.ownScope && scope.slot == loop.base);
+            while (!state.scopes.empty() && state.scopes.back().slot > (ownScope ? loop.base : loop.base - 1))
+                state.scopes.pop_back();
+            state.depth = ownScope ? state.scopes.back().floor : loop.base;
+            while (!state.argMarks.empty() && state.argMarks.back() > state.depth)
+                state.argMarks.pop_back();
+            go(to, state);
+        };
+        std::string const takes = "instruction finds too few values" + where;
+
         switch (op) {
         case Op::END:
-            if (!scopeMarks.empty() || !argMarks.empty())
-                return "open scope or call at END";
-            if (depth != expectedDepth)
-                return "END with " + std::to_string(depth) + " values, expected " + std::to_string(expectedDepth);
-            if (at + 1 != unit.size())
-                return "bytes after END";
-            return {};
-        case Op::PUSH: {
-            long long size = at + 1 < unit.size() ? typedPayloadSize(unit, at + 1) : 0;
-            if (size < 0)
-                return "unreadable constant at " + std::to_string(at);
-            ++depth;
-            at += 2 + static_cast<std::size_t>(size);
+            if (!state.scopes.empty() || !state.argMarks.empty() || !state.loops.empty())
+                return "open scope, call or loop at END" + where;
+            if (state.depth != expectedDepth)
+                return "END with " + std::to_string(state.depth) + " values, expected " +
+                       std::to_string(expectedDepth) + where;
+            if (next != unit.size())
+                return "bytes after END" + where;
             continue;
-        }
+        case Op::RET:
+            if (!need(1))
+                return takes;
+            continue;
+        case Op::PUSH:
+        case Op::MORE:
+        case Op::TAKE:
+            ++state.depth;
+            break;
         case Op::VAR:
         case Op::NEG:
-            problem = need(1, "VAR/NEG");
+            if (!need(1))
+                return takes;
+            break;
+        case Op::POP:
+        case Op::DELAY:
+        case Op::PARAM: case Op::PARAMREF: case Op::PARAMS: case Op::PARAMSREF:
+            if (!need(1))
+                return takes;
+            --state.depth;
             break;
         case Op::MEMBER:
         case Op::SET: case Op::ADDSET: case Op::SUBSET: case Op::MULSET: case Op::DIVSET:
         case Op::AND: case Op::EQ: case Op::NE: case Op::GT: case Op::LT: case Op::GE: case Op::LE:
         case Op::ADD: case Op::SUB: case Op::MOD: case Op::DIV: case Op::MUL:
-            problem = need(2, "two-operand instruction");
-            --depth;
+            if (!need(2))
+                return takes;
+            --state.depth;
             break;
-        case Op::POP:
-            problem = need(1, "POP");
-            --depth;
+        case Op::WAIT:
+        case Op::NOTIFY:
+            if (!need(2))
+                return takes;
+            state.depth -= 2;
             break;
         case Op::ARGS:
-            problem = need(1, "ARGS");
-            argMarks.push_back(depth);
+            if (!need(1))
+                return takes;
+            state.argMarks.push_back(state.depth);
             break;
         case Op::CALL:
-            if (argMarks.empty() || depth < argMarks.back())
-                return "CALL without its callee at " + std::to_string(at);
-            depth = argMarks.back();
-            argMarks.pop_back();
+            if (state.argMarks.empty() || state.depth < state.argMarks.back())
+                return "CALL without its callee" + where;
+            state.depth = state.argMarks.back();
+            state.argMarks.pop_back();
             break;
         case Op::SCOPE:
-            ++depth;
-            scopeMarks.push_back(depth);
+            state.scopes.push_back({state.depth, state.depth + 1});
+            ++state.depth;
             break;
         case Op::ENDSCOPE:
-            if (scopeMarks.empty())
-                return "ENDSCOPE without SCOPE at " + std::to_string(at);
+            if (state.scopes.empty())
+                return "ENDSCOPE without SCOPE" + where;
             // Statements inside a block leave nothing behind.
-            if (depth != scopeMarks.back())
-                return "ENDSCOPE with " + std::to_string(depth - scopeMarks.back()) + " extra values at " +
-                       std::to_string(at);
-            depth = scopeMarks.back() - 1;
-            scopeMarks.pop_back();
+            if (state.depth != state.scopes.back().floor)
+                return "ENDSCOPE with " + std::to_string(state.depth - state.scopes.back().floor) +
+                       " extra values" + where;
+            state.depth = state.scopes.back().slot;
+            state.scopes.pop_back();
+            break;
+        case Op::EACH:
+            if (!need(1) || state.scopes.empty())
+                return takes;
+            state.scopes.back().floor = state.depth;
+            break;
+        case Op::NEXT:
+        case Op::CRIT:
+        case Op::ENDCRIT:
+        case Op::NOPARAMS:
+            break;
+        case Op::JMP:
+            go(jumpTarget(at + 1), state);
+            continue;
+        case Op::JT:
+        case Op::JF:
+            if (!need(1))
+                return takes;
+            --state.depth;
+            go(jumpTarget(at + 1), state);
+            break;
+        case Op::CASE:
+            if (!need(1))
+                return takes;
+            {
+                State matched = state;
+                --matched.depth;
+                go(jumpTarget(next - 4), matched);
+            }
+            break;
+        case Op::LOOP:
+            state.loops.push_back({state.depth, next < unit.size() && static_cast<unsigned char>(unit[next]) == byteOf(Op::SCOPE),
+                                   jumpTarget(at + 1), jumpTarget(at + 5)});
+            break;
+        case Op::ENDLOOP:
+            if (!state.loops.empty())
+                state.loops.pop_back();
+            break;
+        case Op::BRK:
+        case Op::CONT:
+            // Outside any loop they do nothing.
+            if (!state.loops.empty()) {
+                unwind(op == Op::BRK ? state.loops.back().breakAt : state.loops.back().continueAt);
+                continue;
+            }
             break;
         default:
-            return "unexpected instruction " + std::to_string(static_cast<int>(op)) + " at " + std::to_string(at);
+            return "unexpected instruction " + std::to_string(static_cast<int>(op)) + where;
         }
-        if (!problem.empty())
-            return problem;
-        ++at;
+        go(next, std::move(state));
     }
-    return "no END";
+    return {};
 }
 
 } // namespace qvtest

@@ -142,11 +142,6 @@ TEST(IString2, CompileErrorLinesWithPositions)
         {"a | b", "2-2:Operator | not supported"},
         {"a ^ b", "2-2:Operator ^ not supported"},
         {"x = !a", "4-4:Operator ! not supported"},
-        // Statements of later kinds are refused whole.
-        {"if (a) b = 1", "0-1:Keyword if not implemented yet"},
-        {"{x = 1; return x}", "8-13:Keyword return not implemented yet"},
-        {"x = wait", "4-7:Keyword wait not implemented yet"},
-        {"{while (a) {b}; c = 1}", "1-5:Keyword while not implemented yet"},
         // Several errors of one script, in the order found.
         {"{a = ; b[]}", "3-3:Operator at end\n8-9:[...] needed"},
     };

@@ -1,0 +1,50 @@
+#include "engine/script/MacroLoopDo.h"
+
+#include "engine/script/CodeWriter.h"
+#include "engine/script/IString2.h"
+#include "engine/script/StatementSyntax.h"
+#include "engine/value/ValueCode.h"
+
+namespace qv2core {
+
+using bytecode::Op;
+
+void MacroLoopDo::fromIString2(IString2& sequence)
+{
+    if (!syntax::readCondition(sequence, "illegal (...) header", condition))
+        return;
+    body = syntax::readStatement(sequence);
+}
+
+// LOOP continue:condition break:end; [SCOPE] top: body; condition; JT top;
+// end: [ENDSCOPE] ENDLOOP. The scope is the body block's.
+std::string MacroLoopDo::emitCode(std::list<std::string>& literals, bool discard) const
+{
+    bool const scoped = isBlock(body);
+    CodeWriter w;
+    w.op(Op::LOOP);
+    std::size_t const continueField = w.field();
+    std::size_t const breakField = w.field();
+    if (scoped)
+        w.op(Op::SCOPE);
+    std::size_t const top = w.size();
+    w.append(bodyCode(body, literals));
+    w.landHere(continueField);
+    w.append(valueCode(condition, literals, false));
+    w.jumpBack(Op::JT, top);
+    w.landHere(breakField);
+    if (scoped)
+        w.op(Op::ENDSCOPE);
+    w.op(Op::ENDLOOP);
+    return w.valueIfUsed(discard).code;
+}
+
+PNewValue MacroLoopDo::execute(PNewValue& args)
+{
+    PNewValue result;
+    while (runBody(body, args, result) && holds(condition, args)) {
+    }
+    return result;
+}
+
+} // namespace qv2core

@@ -1,0 +1,54 @@
+#include "engine/script/MacroLoopWhile.h"
+
+#include "engine/script/CodeWriter.h"
+#include "engine/script/IString2.h"
+#include "engine/script/StatementSyntax.h"
+#include "engine/value/ValueCode.h"
+
+namespace qv2core {
+
+using bytecode::Op;
+
+void MacroLoopWhile::fromIString2(IString2& sequence)
+{
+    if (!syntax::readCondition(sequence, "illegal while header", condition, true))
+        return;
+    body = syntax::readStatement(sequence);
+    if (syntax::partsLeft(sequence) > 0)
+        sequence.addErrorPart("End of while expected", static_cast<unsigned>(sequence.cursor));
+}
+
+// LOOP continue:condition break:end; [SCOPE] condition; JF end; body;
+// JMP condition; end: [ENDSCOPE] ENDLOOP. The scope is the body block's.
+std::string MacroLoopWhile::emitCode(std::list<std::string>& literals, bool discard) const
+{
+    bool const scoped = isBlock(body);
+    CodeWriter w;
+    w.op(Op::LOOP);
+    std::size_t const continueField = w.field();
+    std::size_t const breakField = w.field();
+    if (scoped)
+        w.op(Op::SCOPE);
+    std::size_t const test = w.size();
+    w.land(continueField, test);
+    w.append(valueCode(condition, literals, false));
+    std::size_t const exit = w.jump(Op::JF);
+    w.append(bodyCode(body, literals));
+    w.jumpBack(Op::JMP, test);
+    w.landHere(exit);
+    w.landHere(breakField);
+    if (scoped)
+        w.op(Op::ENDSCOPE);
+    w.op(Op::ENDLOOP);
+    return w.valueIfUsed(discard).code;
+}
+
+PNewValue MacroLoopWhile::execute(PNewValue& args)
+{
+    PNewValue result;
+    while (holds(condition, args) && runBody(body, args, result)) {
+    }
+    return result;
+}
+
+} // namespace qv2core
