@@ -150,7 +150,7 @@ bool MacroSwitch::readEntry(IString2& entry, bool& sawCase, bool& sawDefault)
         entry.addError(static_cast<std::string>(entry) + " not allowed in switch", -1, -1);
         return false;
     }
-    cases.push_back(entry.interpret(nullptr).invalidate());
+    cases.push_back(syntax::readStatement(entry).invalidate());
     if (syntax::partsLeft(entry) > 0)
         entry.addErrorPart("end of case/default expected", static_cast<unsigned>(entry.cursor));
     return true;

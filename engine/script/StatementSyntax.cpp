@@ -66,6 +66,12 @@ PNewValue readStatement(IString2& sequence)
     // which has no parts: interpreting it again would parse it again.
     if (partsLeft(sequence) == 0)
         return PNewValue();
+    // An empty block stands for nothing, but it is read like any statement.
+    IString2& next = sequence.Parts()[static_cast<std::size_t>(sequence.cursor)];
+    if (next.getType() == TBRACE && next.Parts().empty()) {
+        ++sequence.cursor;
+        return PNewValue();
+    }
     return sequence.interpret(nullptr);
 }
 

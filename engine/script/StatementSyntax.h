@@ -31,7 +31,7 @@ PNewValue headerEntry(PNewValue const& entries, std::size_t index);
 bool isCondition(PNewValue const& value);
 
 // Reads the one statement that starts at the cursor and moves the cursor past
-// it; the empty value when nothing is left to read.
+// it; the empty value when nothing is left to read, or for an empty block.
 PNewValue readStatement(IString2& sequence);
 
 // Parts of the sequence from the cursor to its end.

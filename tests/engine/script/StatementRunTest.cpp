@@ -1,0 +1,357 @@
+// Loops, conditionals, control statements, critical blocks and functions
+// through the compiler and the machine, in a test engine with its libraries.
+#include "engine/script/IExec.h"
+#include "engine/system/System.h"
+#include "engine/value/PNewValue.h"
+
+#include "tests/support/TestEngine.h"
+#include "tests/support/ValueBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace qv2core;
+using namespace qvtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Storage kind and text form, so one expectation states both.
+std::string described(PNewValue const& value)
+{
+    return std::to_string(value.Indirect(true).kind()) + ":" + static_cast<std::string>(value);
+}
+
+// A compiled program of a script text, held by a value.
+PNewValue compiled(std::string const& text)
+{
+    PNewValue script(":" + text);
+    EXPECT_NE(script.Type(), V_ERROR) << text << ": " << static_cast<std::string>(script);
+    return script.toExecCode(nullptr, true);
+}
+
+class StatementRun : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        IExec::sliceLength = 40ms;
+        IExec::maxBlockingWait = 5000ms;
+        std::lock_guard lock(IExec::notifyAccess);
+        for (auto& entry : IExec::notifyMap)
+            CleanReg(entry.second);
+        IExec::notifyMap.clear();
+    }
+
+    // Runs the text at once; its result.
+    static PNewValue run(std::string const& text, PNewValue args = PNewValue(V_LIST))
+    {
+        PNewValue program = compiled(text);
+        return program.execute(true, PNewValue(), args);
+    }
+
+    static std::string result(std::string const& text) { return described(run(text)); }
+
+    // The global of that name, created empty when absent.
+    static PNewValue global(std::string const& name) { return PNewValue(&System::globalVals.SMap()[name]); }
+
+    // Queues a run of the program held by `program` and gives its handle.
+    static unsigned short queue(PNewValue& program)
+    {
+        PNewValue args(V_LIST);
+        return static_cast<unsigned short>(PNewValue(&program).execute(false, PNewValue(), args));
+    }
+
+    static void stopAll()
+    {
+        for (;;) {
+            IExec* left = nullptr;
+            {
+                std::lock_guard lock(IExec::execAccess);
+                if (!IExec::virtThreads.empty())
+                    left = IExec::virtThreads.front();
+            }
+            if (!left)
+                return;
+            left->killCode();
+        }
+    }
+
+    // Runs slices until the run's result is there, for at most a second.
+    static bool collect(unsigned short handle, PNewValue& out)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (IExec::getResult(handle, out))
+                return true;
+            IExec::executeCode(nullptr);
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    TestEngine engine;
+};
+
+} // namespace
+
+TEST_F(StatementRun, LoopsWithBreakAndContinue)
+{
+    global("l") = listOf({PNewValue(1), PNewValue(2), PNewValue(3), PNewValue(4), PNewValue(5)});
+    global("m") = mapOf({{"a", PNewValue(10)}, {"b", PNewValue(20)}});
+    global("n") = arrayOf({PNewValue(7), PNewValue(8)});
+    global("empty") = PNewValue(V_LIST);
+    global("five") = PNewValue(5);
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        // continue goes to the test (while, dowhile), the step (for) or the next entry (foreach).
+        {"{i = 0; s = 0; while (i < 10) { i += 1; if (i == 3) continue; if (i == 8) break; s += i }; return(s)}", "2:25"},
+        {"{i = 0; s = 0; dowhile (i < 10) { i += 1; if (i == 3) continue; if (i == 8) break; s += i }; return(s)}", "2:25"},
+        {"{s = 0; for (i = 0, i < 10, i += 1) { if (i == 3) continue; if (i == 8) break; s += i }; return(s)}", "2:25"},
+        {"{s = 0; foreach (x, l) { if (x == 2) continue; if (x == 5) break; s += x }; return(s)}", "2:8"},
+        {"{s = 0; foreach (x, m) s += x; return(s)}", "2:30"},
+        {"{s = 0; foreach (x, n) s += x; return(s)}", "2:15"},
+        {"{k = 0; foreach (x, empty) k += 1; foreach (x, five) k += 1; return(k)}", "2:0"},
+        {"{k = 0; foreach (x, l) foreach (y, n) k += 1; return(k)}", "2:10"},
+        {"{k = 0; while (false) k = 1; return(k)}", "2:0"},
+        {"{k = 0; dowhile (false) k += 1; return(k)}", "2:1"},
+        {"{s = 0; for (i = 0, i < 3, i += 1) s += 1; return(s)}", "2:3"},
+        {"{i = 0; for (, i < 3, i += 1) {}; return(i)}", "2:3"},
+        // Loops without braces around their body, and a body of one break.
+        {"{i = 0; while (i < 4) i += 1; return(i)}", "2:4"},
+        {"{i = 0; while (true) break; return(i)}", "2:0"},
+        // A break after a loop has ended leaves the loop around it.
+        {"{k = 0; while (true) { for (i = 0, i < 2, i += 1) k += 1; break }; return(k)}", "2:2"},
+        {"{k = 0; while (k < 5) { foreach (x, l) if (x == 2) break; k += 1 }; return(k)}", "2:5"},
+        // return leaves every loop and block.
+        {"{for (i = 0, i < 10, i += 1) foreach (x, l) if (x == 3) return(i * 10 + x); return(0)}", "2:3"},
+        {"{while (true) { dowhile (true) { return(\"out\") } }}", "4:out"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+}
+
+TEST_F(StatementRun, LoopsKeepTheirNames)
+{
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"{for (i = 0, i < 3, i += 1) {t = i}; return((i == NIL) & (t == NIL))}", "10:true"},
+        {"{while (true) {u = 1; break}; return(u)}", "0:NIL"},
+        {"{dowhile (false) {u = 1}; return(u)}", "0:NIL"},
+        // The loop variable lives in the loop's scope: an outer one of that name stays.
+        {"{x = 7; l = (1, 2); foreach (x, l) {}; return(x)}", "2:7"},
+        {"{l = (1, 2); foreach (x, l) {}; return(x)}", "0:NIL"},
+        // Names known outside are the ones the loop changes.
+        {"{s = 0; i = 0; while (i < 3) { i += 1; s += i }; return(s)}", "2:6"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+}
+
+// Every statement, run many more times than the machine has slots, leaves
+// the stack as it found it: a statement that left one value behind would end
+// the run with "Stack overflow".
+TEST_F(StatementRun, StatementsKeepTheStackOverManyRounds)
+{
+    for (char const* statement : {
+             "if (i == -1) x = 1",
+             "if (i) 5",
+             "if (i == -1) 5 else x = 1",
+             "switch (i) { case (-1) x = 1 }",
+             "switch (i) { case (-1) x = 1; default 5 }",
+             "wait(\"none\", 0)",
+             "notify(\"n\", i)",
+             "critical {x = i}",
+             "continue",
+             "if (true) continue",
+             "{y = 1; continue}",
+             "foreach (e, l) { if (e) continue; break }",
+             "for (j = 0, j < 2, j += 1) { if (j) break; continue }",
+             "dowhile (false) continue",
+             "dowhile (true) { z = 1; break }",
+             "while (true) f(1, break)",
+             "while (true) if (true) { q = 1; break }",
+             "x = if (i) 1",
+         }) {
+        std::string const script = std::string("{i = 0; l = (0, 1); f = NIL; while (i < 70000) { i += 1; ") + statement +
+                                   " }; return(i)}";
+        EXPECT_EQ(result(script), "2:70000") << statement;
+    }
+}
+
+TEST_F(StatementRun, ConditionalsAndSwitch)
+{
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"{x = 2; if (x > 1) y = 1 else y = 2; return(y)}", "2:1"},
+        {"{x = 0; if (x > 1) y = 1 else y = 2; return(y)}", "2:2"},
+        {"{x = 0; y = 5; if (x > 1) y = 1; return(y)}", "2:5"},
+        {"{y = 0; if (y) 5 else y = 3; return(y)}", "2:3"},
+        {"{a = 1; b = 0; r = 0; if (a) if (b) r = 1 else r = 2; return(r)}", "2:2"},
+        // No fall-through: exactly the statement of the first matching case.
+        {"{n = 1; r = \"\"; switch (n) { case (1, 2) r += \"a\"; case (3) r += \"b\"; default r += \"c\" }; return(r)}", "4:a"},
+        {"{n = 2; r = \"\"; switch (n) { case (1, 2) r += \"a\"; case (3) r += \"b\"; default r += \"c\" }; return(r)}", "4:a"},
+        {"{n = 3; r = \"\"; switch (n) { case (1, 2) r += \"a\"; case (3) r += \"b\"; default r += \"c\" }; return(r)}", "4:b"},
+        {"{n = 4; r = \"\"; switch (n) { case (1, 2) r += \"a\"; case (3) r += \"b\"; default r += \"c\" }; return(r)}", "4:c"},
+        {"{n = 9; r = \"-\"; switch (n) { case (1) r = \"a\" }; return(r)}", "4:-"},
+        {"{s = \"on\"; switch (s) { case (\"off\") r = 0; case (\"on\") r = 1 }; return(r)}", "2:1"},
+        {"{s = NIL; switch (s) { case (1) r = 0; case (NIL) r = 1 }; return(r)}", "2:1"},
+        {"{s = 2.5; switch (s) { case (true) r = 0; case (2.5) r = 1 }; return(r)}", "2:1"},
+        {"{n = 1; r = 0; switch (n) { case (1) { r = 1; t = 2 }; case (2) r = 2 }; return(r)}", "2:1"},
+        // A default that is a plain value runs nothing.
+        {"{n = 7; r = 0; switch (n) { case (1) r = 1; default 5 }; return(r)}", "2:0"},
+        {"{n = 1; r = 0; switch (n) { case (1) r = 1; default 5 }; return(r)}", "2:1"},
+        // The selector is computed once.
+        {"{k = 0; switch (k += 1) { case (5) r = 0; default r = k }; return(r)}", "2:1"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+}
+
+TEST_F(StatementRun, ReturnGivesTheRunsResult)
+{
+    EXPECT_EQ(result("return(1 + 2)"), "2:3");
+    EXPECT_EQ(result("{a = \"x\"; return(a + \"y\"); a = 1}"), "4:xy");
+    EXPECT_EQ(result("{a = 1}"), "0:NIL");
+    PNewValue program = compiled("{delay(1); return(7)}");
+    unsigned short handle = queue(program);
+    PNewValue out;
+    ASSERT_TRUE(collect(handle, out));
+    EXPECT_EQ(described(out), "2:7");
+}
+
+TEST_F(StatementRun, FunctionsBindTheirParameters)
+{
+    global("f") = compiled("func(a, *b, c...) { b = a + 1; return(c) }");
+    global("g") = compiled("func(a, b) return(b)");
+    global("h") = compiled("func(*c...) { c[0] = \"set\"; return(lib.val.size(c)) }");
+    global("out") = PNewValue();
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        // A plain parameter is a copy, "*" writes through to the caller's variable.
+        {"{x = 1; y = 5; f(y, x); return(x)}", "2:6"},
+        {"{x = 1; y = 5; f(y, x); return(y)}", "2:5"},
+        {"{x = 1; out = f(1, x, 7, 8); return(lib.val.size(out))}", "1:2"},
+        {"{x = 1; out = f(1, x, 7, 8); return(out[1])}", "2:8"},
+        {"{x = 1; out = f(1, x); return(lib.val.size(out))}", "1:0"},
+        // A parameter without an argument is empty; arguments past the parameters go.
+        {"return(g(1))", "0:NIL"},
+        {"return(g(1, 2, 3))", "2:2"},
+        // Rest by reference keeps the caller's variables.
+        {"{p = 1; q = 2; n = h(p, q); return(p + \" \" + n)}", "4:set 2"},
+        // A literal for a "*" parameter is a value of its own.
+        {"{f(1, 9); return(\"ok\")}", "4:ok"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+
+    // Arguments of a run bind the same way; the rest takes what is left of the list.
+    EXPECT_EQ(described(run("func(a, c...) return(c)", listOf({PNewValue(1), PNewValue(2), PNewValue(3)}))),
+              "12:(2,3)");
+    EXPECT_EQ(described(run("func(a, b) return(b)", listOf({PNewValue(1)}))), "0:NIL");
+    EXPECT_EQ(described(run("func() return(1)", listOf({PNewValue(1)}))), "2:1");
+}
+
+TEST_F(StatementRun, RecursiveFunctions)
+{
+    global("fib") = compiled("func(n) { if (n < 2) return(n); return(fib(n - 1) + fib(n - 2)) }");
+    EXPECT_EQ(result("return(fib(15))"), "2:610");
+}
+
+TEST_F(StatementRun, WaitNotifyAndDelayAcrossThreads)
+{
+    PNewValue waiter = compiled("return(wait(\"go\", -1))");
+    PNewValue notifier = compiled("notify(\"go\", 42)");
+    unsigned short waiting = queue(waiter);
+    IExec::executeCode(nullptr);
+    PNewValue out;
+    EXPECT_FALSE(IExec::getResult(waiting, out)) << "a wait without time-out stays parked";
+    queue(notifier);
+    ASSERT_TRUE(collect(waiting, out));
+    EXPECT_EQ(described(out), "2:42");
+
+    // A notification made before anybody waits is taken at once; a second
+    // one under the same name replaces it.
+    EXPECT_EQ(result("{notify(\"k\", 1); notify(\"k\", 2); return(wait(\"k\", 0))}"), "2:2");
+    EXPECT_EQ(result("return(wait(\"k\", 0))"), "0:NIL");
+
+    // One notification wakes one of two waiters.
+    PNewValue first = compiled("return(wait(\"one\", 200))");
+    PNewValue second = compiled("return(wait(\"one\", 200))");
+    unsigned short a = queue(first);
+    unsigned short b = queue(second);
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(result("notify(\"one\", \"x\")"), "0:NIL");
+    PNewValue outA, outB;
+    ASSERT_TRUE(collect(a, outA));
+    ASSERT_TRUE(collect(b, outB));
+    EXPECT_EQ(static_cast<std::string>(outA) + static_cast<std::string>(outB), "xNIL");
+
+    // A time-out ends the wait empty, not before it has passed.
+    PNewValue timed = compiled("return(wait(\"nobody\", 50))");
+    auto start = std::chrono::steady_clock::now();
+    unsigned short t = queue(timed);
+    ASSERT_TRUE(collect(t, out));
+    EXPECT_EQ(out.Type(), V_NONE);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+
+    // A delay parks the thread; others run meanwhile.
+    global("ticks") = 0;
+    PNewValue sleeper = compiled("{delay(100); return(ticks)}");
+    PNewValue ticker = compiled("while (true) { ticks += 1; delay(1) }");
+    unsigned short s = queue(sleeper);
+    queue(ticker);
+    ASSERT_TRUE(collect(s, out));
+    EXPECT_GT(static_cast<long long>(out), 0);
+}
+
+TEST_F(StatementRun, CriticalBlocksRunWithoutOtherThreads)
+{
+    IExec::sliceLength = 0ms; // one pass per slice
+    global("a") = 0;
+    global("b") = 0;
+    PNewValue critical = compiled("{critical { i = 0; while (i < 1000) { a += 1; i += 1 } }; a += 1000000}");
+    PNewValue counter = compiled("while (true) b += 1");
+    queue(critical);
+    queue(counter);
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(described(global("a")), "2:1000") << "the block ran whole, and the thread yielded right after it";
+    EXPECT_GT(static_cast<long long>(global("b")), 0);
+
+    // An inner block ends the mode at its end; so does a break out of a loop
+    // that encloses the block. The loops after them then share the machine.
+    for (char const* script : {"{critical { critical {x = 1}; while (a < 100000) a += 1 }}",
+                               "{while (true) critical {break}; while (a < 100000) a += 1}"}) {
+        stopAll();
+        global("a") = 0;
+        PNewValue program = compiled(script);
+        queue(program);
+        IExec::executeCode(nullptr);
+        IExec::executeCode(nullptr);
+        EXPECT_LT(static_cast<long long>(global("a")), 1000) << script;
+    }
+}
+
+// Inside a critical block or a direct run a delay or timed wait holds the
+// engine thread: it is cut to the blocking bound.
+TEST_F(StatementRun, BlockingWaitsAreBounded)
+{
+    IExec::maxBlockingWait = 50ms;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(result("{delay(600000); wait(\"never\", 600000); return(1)}"), "2:1");
+    PNewValue critical = compiled("{critical delay(600000); return(2)}");
+    unsigned short handle = queue(critical);
+    IExec::executeCode(nullptr);
+    PNewValue out;
+    ASSERT_TRUE(collect(handle, out));
+    EXPECT_EQ(described(out), "2:2");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
