@@ -6,6 +6,7 @@
 #include "engine/script/ByteCode.h"
 #include "engine/script/Error.h"
 #include "engine/script/Machine.h"
+#include "engine/script/Macro2.h"
 #include "engine/system/IOCon.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -205,6 +206,7 @@ IExec* IExec::createSibling()
         sibling->unit_ = unit_;
     }
     sibling->runCounter_ = runCounter_;
+    sibling->macro_ = macro_;
     sibling->keep_ = false;
     runCounter_->fetch_add(1);
     return sibling;
@@ -221,7 +223,15 @@ bool IExec::claim()
 
 void IExec::finish()
 {
-    runCounter_->fetch_sub(1);
+    if (runCounter_->fetch_sub(1) != 1)
+        return;
+    if (std::shared_ptr<Macro2> macro = macro_.lock())
+        macro->finishedAll();
+}
+
+bool IExec::isSound() const
+{
+    return unit()->fault.empty();
 }
 
 void IExec::resetRun()

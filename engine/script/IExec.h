@@ -19,6 +19,7 @@
 
 namespace qv2core {
 
+class Macro2;
 struct UnitLayout;
 
 // A compiled program: one byte-code unit. The same object is also one
@@ -78,8 +79,18 @@ public:
     // Stops this program's queued run, or the call chain it waits in; its
     // result is discarded. False only when the thread list stays locked.
     bool killCode();
-    // Ends one run: counts it off the run counter.
+    // Ends one run: counts it off the run counter. When that was the last
+    // run of the program and its siblings, the macro the program belongs to
+    // learns that it is idle.
     void finish();
+
+    // Unfinished runs of this program and its siblings.
+    int runCount() const { return runCounter_->load(); }
+    // Links the program to the macro whose code it is; siblings made later
+    // share the link.
+    void setMacro(std::weak_ptr<Macro2> macro) { macro_ = std::move(macro); }
+    // Whether the code passed verification, so that the machine will run it.
+    bool isSound() const;
 
     // Runs a program held by a value (running values goes through here):
     // `detach` when the value gave the program up, which is then deleted at
@@ -138,6 +149,7 @@ private:
     std::string awaited_;
     std::shared_ptr<std::atomic<int>> runCounter_;
     std::uint16_t handle_ = 0;
+    std::weak_ptr<Macro2> macro_;
     PNewValue params_;
     int depth_ = 0;
     // Names looked up lately: a name's literal (its pool address) to the

@@ -5,6 +5,7 @@
 #include "engine/script/ByteCode.h"
 #include "engine/script/Error.h"
 #include "engine/script/MachineLimits.h"
+#include "engine/script/Macro2.h"
 #include "engine/script/RegisterOps.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -390,8 +391,10 @@ bool Machine::ready(IExec* thread)
 
 void Machine::retire(IExec* thread)
 {
-    thread->active_ = false;
+    // While the thread still counts as active, a macro that drops its program
+    // on finish() only marks the program for deletion here.
     thread->finish();
+    thread->active_ = false;
     if (!thread->keep_)
         delete thread;
 }
@@ -833,10 +836,19 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             }
             Register& calleeSlot = R[mark];
             Register* target = &follow(calleeSlot);
+            // The shared object called, and the owner the run is for: the
+            // object itself, or for a macro the driver that owns it.
+            SharedPtr object;
             SharedPtr owner;
             if (target->kind() == K_SHARED && *target->data.shared) {
-                owner = *target->data.shared;
-                target = owner.get();
+                object = *target->data.shared;
+                target = object.get();
+                owner = object;
+                if (auto* macro = dynamic_cast<Macro2*>(object.get())) {
+                    if (macro->Type() != V_BINEXEC)
+                        macro->reload();
+                    owner = macro->me.lock();
+                }
             }
             auto* program = target->kind() == K_EXEC ? dynamic_cast<IExec*>(target->data.exec) : nullptr;
             if (program) {
@@ -901,8 +913,8 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             x->pc_ = pc;
             PNewValue me(&x->me_);
             PNewValue outcome;
-            if (owner) {
-                outcome = owner->execute(false, me, arguments);
+            if (object) {
+                outcome = object->execute(false, me, arguments);
             } else {
                 PNewValue callee(target);
                 outcome = callee.execute(false, me, arguments);

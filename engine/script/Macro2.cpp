@@ -1,12 +1,26 @@
 #include "engine/script/Macro2.h"
 
 #include "engine/binding/ClassStruct2.h"
+#include "engine/script/Error.h"
+#include "engine/script/IExec.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+#include "engine/value/DirHelper.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
 namespace qv2core {
 namespace {
 
 constexpr std::uint8_t FileFormat = 2;
+
+IExec* programIn(Register const& r)
+{
+    return r.kind() == K_EXEC ? dynamic_cast<IExec*>(r.data.exec) : nullptr;
+}
 
 // Two phases: the program through the value's serialiser, then the fields.
 class MacroSer final : public BaseSerialize {
@@ -62,6 +76,84 @@ private:
 };
 
 } // namespace
+
+void Macro2::setBinCode(PNewValue const& code)
+{
+    descriptor = static_cast<std::string>(code);
+    Register& own = *this;
+    CleanReg(own);
+    Register taken = const_cast<PNewValue&>(code).Indirect(false);
+    own.data = taken.data;
+    own.setKind(taken.kind());
+    const_cast<PNewValue&>(code).Indirect(false).setKind(K_EMPTY);
+}
+
+void Macro2::updateDescriptor()
+{
+    bool loadedHere = Type() != V_BINEXEC && reload();
+    std::ostringstream text;
+    if (IExec* program = programIn(*this))
+        program->ostrOpHelper(text, 0);
+    descriptor = text.str();
+    if (loadedHere)
+        finishedAll();
+}
+
+bool Macro2::reload()
+{
+    if (!DirHelper::isPlainName(folder) || !DirHelper::isPlainName(fName))
+        return false;
+    DirHelper dir = System::getDirHelper();
+    std::ifstream file;
+    if (!dir.readFile(folder + "/" + fName + ".bin", file, true))
+        return false;
+    IOCon connection(file);
+    PNewValue read;
+    read.fromIOCon(connection, false);
+    IExec* program = programIn(read);
+    if (!program || connection.readAborted)
+        return false;
+    // The file may come from a copied or restored folder: its code must pass
+    // the machine's verification before it becomes the macro's program.
+    if (!program->isSound()) {
+        std::cerr << "Macro " << fName << ": the code in its file is damaged\n";
+        return false;
+    }
+    program->setMacro(std::dynamic_pointer_cast<Macro2>(weak_from_this().lock()));
+    Register& own = *this;
+    CleanReg(own);
+    own.data = read.data;
+    own.setKind(K_EXEC);
+    read.setKind(K_EMPTY);
+    return true;
+}
+
+bool Macro2::isRunning() const
+{
+    IExec const* program = programIn(*this);
+    return program && program->runCount() > 0;
+}
+
+void Macro2::finishedAll()
+{
+    if (!unloadWhenIdle)
+        return;
+    CleanReg(*this);
+    debugLine("Unloading Macro");
+}
+
+PNewValue Macro2::execute(bool const& immediate, PNewValue const&, PNewValue& args)
+{
+    if (Type() != V_BINEXEC && !reload())
+        return errorValue("Error loading Macro");
+    // The macro lives through the run even when its driver lets it go.
+    SharedPtr keep = std::dynamic_pointer_cast<PNewValue>(weak_from_this().lock());
+    PNewValue owner;
+    if (SharedPtr driver = me.lock())
+        owner = PNewValue(driver);
+    PNewValue program(static_cast<PNewValue*>(this));
+    return program.execute(immediate, owner, args);
+}
 
 void Macro2::toIOCon(IOCon& connection) const
 {

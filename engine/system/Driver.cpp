@@ -7,21 +7,14 @@
 #include "engine/system/IOCon.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
-#include "engine/value/AtomicFile.h"
 #include "engine/value/DebugLog.h"
 
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 
 namespace qv2core {
 namespace {
-
-// A folder name the driver may write: one plain name inside the save folder.
-bool isPlainName(std::string const& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\0') == std::string::npos;
-}
 
 template <class Visit>
 void forEachEvent(PNewValue events, Visit visit)
@@ -217,22 +210,114 @@ PNewValue Driver::saveConfig(PNewValue&)
 
 bool Driver::toFile(std::string const& folder)
 {
-    if (!System::getCanSave() || !isPlainName(folder))
+    if (!System::getCanSave() || !DirHelper::isPlainName(folder))
         return false;
     DirHelper dir = System::getDirHelper();
     if (!dir.changeDir(folder) && !(dir.createDir(folder, 0777) && dir.changeDir(folder)))
         return false;
-    AtomicFile file;
-    if (!dir.createFile("cfg.dat", file, true))
-        return false;
-    IOCon connection(file.stream());
-    connection.write(static_cast<std::uint32_t>(getUID()));
-    member("cfg").toIOCon(connection);
-    if (connection.writeFailed()) {
-        file.discard();
-        return false;
+    return dir.writeFile("cfg.dat", [this](std::ostream& stream) {
+        IOCon connection(stream);
+        connection.write(static_cast<std::uint32_t>(getUID()));
+        member("cfg").toIOCon(connection);
+        return !connection.writeFailed();
+    });
+}
+
+std::shared_ptr<Driver> Driver::loadFromFile(std::string const& folder, int const&)
+{
+    if (!System::getCanSave() || !DirHelper::isPlainName(folder))
+        return nullptr;
+    DirHelper dir = System::getDirHelper();
+    std::ifstream config;
+    if (!dir.readFile(folder + "/cfg.dat", config, true)) {
+        std::cerr << "Config missing or corrupt\n";
+        setAside(folder);
+        return nullptr;
     }
-    return file.commit();
+    IOCon connection(config);
+    std::uint32_t uid = 0;
+    connection.read(uid);
+    debugLine("uid is " + std::to_string(uid));
+    auto driver = std::dynamic_pointer_cast<Driver>(IOObject::sharedByUID(uid));
+    if (!driver || connection.readAborted)
+        return nullptr;
+    debugLine("Calling init");
+    driver->init(&connection);
+    config.close();
+    driver->loadMacros(folder);
+    debugLine("Driver finished loading from file , free mem: " + System::freeMemStr());
+    return driver;
+}
+
+void Driver::setAside(std::string const& folder)
+{
+    if (std::shared_ptr<System> system = System::sys) {
+        PNewValue errors = system->member("Errors");
+        if (errors.Type() != V_LIST)
+            errors = PNewValue(V_LIST);
+        errors.push_back(PNewValue(folder + " is corrupted,deleting"));
+    }
+    // The folder is kept for whoever can repair it, under a name that is no
+    // driver folder.
+    DirHelper dir = System::getDirHelper();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string aside = folder + ".corrupt" + (attempt ? std::to_string(attempt) : "");
+        if (dir.rename(folder, aside)) {
+            std::cerr << folder << " set aside as " << aside << '\n';
+            return;
+        }
+    }
+}
+
+Register* Driver::findMember(std::string_view key)
+{
+    Register& own = *this;
+    if (own.kind() == K_CMAP) {
+        auto found = own.data.cmap->find(key);
+        return found == own.data.cmap->end() ? nullptr : &found->second;
+    }
+    if (own.kind() == K_MAP) {
+        auto found = own.data.map->find(key);
+        return found == own.data.map->end() ? nullptr : &found->second;
+    }
+    return nullptr;
+}
+
+void Driver::eraseMember(std::string_view key)
+{
+    Register& own = *this;
+    Register gone;
+    if (own.kind() == K_CMAP) {
+        auto found = own.data.cmap->find(key);
+        if (found == own.data.cmap->end())
+            return;
+        gone = found->second;
+        own.data.cmap->erase(found);
+    } else if (own.kind() == K_MAP) {
+        auto found = own.data.map->find(key);
+        if (found == own.data.map->end())
+            return;
+        gone = found->second;
+        own.data.map->erase(found);
+    }
+    // Released after the entry is gone: the entry's key may be a text that
+    // lives in what the member holds.
+    CleanReg(gone);
+}
+
+void Driver::storeMember(std::string_view key, PNewValue value)
+{
+    Register& own = *this;
+    own.setClosed(false);
+    eraseMember(key);
+    Register stored = value.invalidate();
+    if (own.kind() == K_CMAP)
+        own.data.cmap->emplace(key, stored);
+    else if (own.kind() == K_MAP)
+        own.data.map->emplace(std::string(key), stored);
+    else
+        CleanReg(stored);
+    own.setClosed(true);
 }
 
 PNewValue Driver::reportTo(PNewValue& params)
@@ -263,13 +348,9 @@ PNewValue Driver::reportTo(PNewValue& params)
     return PNewValue(system->sendMessage(message, nullptr, false, true));
 }
 
-// Macros, events and stored messages of a driver are not part of this
-// engine yet; their script methods exist so that every driver carries the
-// full method table, and report that they are not available.
-PNewValue Driver::removeMacro(PNewValue&) { return notAvailable(); }
-PNewValue Driver::loadMacro(PNewValue&) { return notAvailable(); }
-PNewValue Driver::addMacro2(PNewValue&) { return notAvailable(); }
-PNewValue Driver::renameMacro(PNewValue&) { return notAvailable(); }
+// Events and stored messages of a driver are not part of this engine yet;
+// their script methods exist so that every driver carries the full method
+// table, and report that they are not available.
 PNewValue Driver::addEvent(PNewValue&) { return notAvailable(); }
 PNewValue Driver::renameEvent(PNewValue&) { return notAvailable(); }
 PNewValue Driver::loadEvent(PNewValue&) { return notAvailable(); }

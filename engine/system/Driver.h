@@ -9,6 +9,8 @@
 
 namespace qv2core {
 
+class Macro2;
+
 // Base of every configurable unit of the engine: the system object, every
 // gate and every device or service driver. A driver is a value whose own
 // register is a constant-key map: "cfg" (settings, saved in the driver's
@@ -66,6 +68,12 @@ public:
     // class UID and the configuration. Other files of the folder stay.
     bool toFile(std::string const& folder) override;
 
+    // Rebuilds the driver stored in `folder` ("<name>.drv") of the save
+    // folder: its class and configuration from "cfg.dat", then its macros.
+    // Null when the folder holds no driver; a folder without "cfg.dat" is
+    // reported and set aside. The caller names and registers the driver.
+    static std::shared_ptr<Driver> loadFromFile(std::string const& folder, int const& level);
+
     // The script method "enabled": switches to the state "boolVal" asks for.
     PNewValue setMode(PNewValue& params);
 
@@ -97,6 +105,22 @@ protected:
     bool enabledFlag = false;
 
 private:
+    // Top-level members by their exact key. The map keeps views of its keys,
+    // so a stored key must live as long as its entry (a macro's key is the
+    // macro's own name).
+    Register* findMember(std::string_view key);
+    void eraseMember(std::string_view key);
+    void storeMember(std::string_view key, PNewValue value);
+    std::shared_ptr<Macro2> macroMember(std::string_view key);
+    void storeMacro(std::shared_ptr<Macro2> const& macro);
+    // The folder of the driver's item files, "<name>.drv" in the save
+    // folder; empty when there is no save folder or the name is no plain
+    // name.
+    std::string itemFolder() const;
+    // Installs every macro file of `folder`.
+    void loadMacros(std::string const& folder);
+    static void setAside(std::string const& folder);
+
     std::string const* namePtr = nullptr;
 };
 

@@ -59,6 +59,12 @@ DirHelper DirHelper::Create(std::string const& path)
     return DirHelper(canOpen(path) ? path : "/");
 }
 
+bool DirHelper::isPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
 bool DirHelper::changeDir(std::string const& path)
 {
     if (path.size() < 2) {
@@ -245,6 +251,18 @@ bool DirHelper::readWriteFile(std::string const& name, std::fstream& stream, boo
     std::ios_base::openmode mode = std::ios_base::in | std::ios_base::out;
     stream.open(pathOf(name), binary ? mode | std::ios_base::binary : mode);
     return stream.is_open();
+}
+
+bool DirHelper::writeFile(std::string const& name, std::function<bool(std::ostream&)> const& write)
+{
+    AtomicFile file;
+    if (!createFile(name, file, true))
+        return false;
+    if (!write(file.stream())) {
+        file.discard();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace qv2core

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 
 struct dirent;
 
@@ -29,6 +31,10 @@ public:
     static DirHelper Create(std::string const& path);
 
     std::string const& path() const { return current_; }
+
+    // One plain name of a file or folder: not empty, not "." or "..", and
+    // without "/" or NUL, so that it stays inside the folder it is used in.
+    static bool isPlainName(std::string_view name);
 
     // Moves to an absolute path ("/..." or "X:..."), to the parent (".."), or
     // into a sub-folder; only to a folder that can be opened. Paths shorter
@@ -59,6 +65,10 @@ public:
     // `file.commit()` succeeds; use it for content that must not be lost.
     bool createFile(std::string const& name, AtomicFile& file, bool binary);
     bool readWriteFile(std::string const& name, std::fstream& stream, bool binary);
+    // Replaces current/name (binary, mode 0600) with what `write` puts into
+    // the stream, all or nothing. False when the file cannot be made, `write`
+    // reports a failure, or the bytes do not reach the disk.
+    bool writeFile(std::string const& name, std::function<bool(std::ostream&)> const& write);
 
     // The listing filter over the class-wide listing state below; called with
     // the listing lock held.

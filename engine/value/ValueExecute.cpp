@@ -8,15 +8,16 @@ namespace qv2core {
 
 PNewValue PNewValue::execute(bool const& immediate, PNewValue const& me, PNewValue& args)
 {
-    bool isReference = kind() == K_REF;
-    Register& held = Indirect(true);
-    if (held.kind() != K_EXEC) {
-        SharedPtr object = Type() == V_SHAREDPVAL ? heldObject() : nullptr;
-        if (!object || object.get() == this)
-            return PNewValue();
+    // A shared object runs as its class says (a macro runs its program where
+    // it stands); a value holding it never takes the object's program away.
+    if (SharedPtr object = Type() == V_SHAREDPVAL ? heldObject() : nullptr; object && object.get() != this) {
         debugLine("Executing Shared Object...");
         return object->execute(immediate, me, args);
     }
+    bool isReference = kind() == K_REF;
+    Register& held = Indirect(true);
+    if (held.kind() != K_EXEC)
+        return PNewValue();
     Value2* element = held.data.exec;
     switch (element->getvtype()) {
     case V_BINEXEC: {

@@ -2,8 +2,10 @@
 
 #include "engine/script/IExec.h"
 #include "engine/value/Value2.h"
+#include "tests/support/ValueInspect.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <mutex>
 
@@ -36,6 +38,18 @@ PNewValue callMethod(PNewValue& object, std::string const& name, std::vector<PNe
     for (PNewValue const& argument : arguments)
         RegisterCopy(list.List().emplace_back(), const_cast<PNewValue&>(argument));
     return element.data.exec->execute(list);
+}
+
+PNewValue runScript(std::string const& source)
+{
+    System::globalVals.SMap()["out"];
+    PNewValue code(source);
+    PNewValue args(V_LIST);
+    PNewValue outcome = code.execute(true, PNewValue(), args);
+    EXPECT_NE(outcome.Type(), V_ERROR) << source << ": " << printed(outcome);
+    PNewValue out = System::globalVals["out"].clone();
+    System::globalVals.erase("out");
+    return out;
 }
 
 std::uint32_t ipv4(char const* dotted)

@@ -50,6 +50,10 @@ public:
 qv2core::PNewValue callMethod(qv2core::PNewValue& object, std::string const& name,
                               std::vector<qv2core::PNewValue> const& arguments = {});
 
+// Compiles the script text and runs it to its end; gives what it left in
+// the global "out". A run that fails is a test failure.
+qv2core::PNewValue runScript(std::string const& source);
+
 // An IPv4 address in network byte order from its dotted text.
 std::uint32_t ipv4(char const* dotted);
 

@@ -14,20 +14,6 @@ using namespace qvtest;
 
 namespace {
 
-// Compiles the script text and runs it to its end; gives what it left in
-// the global "out".
-PNewValue runScript(std::string const& source)
-{
-    System::globalVals.SMap()["out"];
-    PNewValue code(source);
-    PNewValue args(V_LIST);
-    PNewValue outcome = code.execute(true, PNewValue(), args);
-    EXPECT_NE(outcome.Type(), V_ERROR) << source << ": " << printed(outcome);
-    PNewValue out = System::globalVals["out"].clone();
-    System::globalVals.erase("out");
-    return out;
-}
-
 std::string text(PNewValue value)
 {
     return static_cast<std::string>(value);
