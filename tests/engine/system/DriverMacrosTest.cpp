@@ -205,10 +205,16 @@ TEST_F(DriverMacros, RemovingDeletesTheFilesAndTheMember)
 std::string const Program = "34 21 00 00 00 F0 02 00 76 61 72 00 68 69 74 73 00 01 16 00 00 02 01 16 03 00 04 01 16 04 "
                             "00 04 01 05 07 21 FD FF";
 
+// A driver class the object registry knows, so that its folder loads.
+class StoredDriver : public TestDriver {
+};
+
 TEST_F(DriverMacros, TheFolderLoaderInstallsMacroFilesOfEveryVersion)
 {
-    IOObject::registerClass<TestDriver>(0xF0F0);
-    ASSERT_EQ(driver->saveConfig(none).Type(), V_OK);
+    IOObject::registerClass<StoredDriver>(0xF0F0);
+    auto stored = std::make_shared<StoredDriver>();
+    stored->init(nullptr);
+    ASSERT_TRUE(stored->toFile(Folder));
     std::string const descriptor = "02 00 00 00 28 29";
     writeFile("current.bin", bytes(Program + " 02 00 01" + descriptor));
     writeFile("stored.bin", bytes(Program + " 02 01 00" + descriptor));
@@ -230,9 +236,9 @@ TEST_F(DriverMacros, TheFolderLoaderInstallsMacroFilesOfEveryVersion)
     EXPECT_FALSE(current->hasOriginal); // the file's byte is not what counts
     EXPECT_EQ(printed(*current), "()");
 
-    auto stored = installed("stored");
-    EXPECT_EQ(stored->Type(), V_NONE);
-    EXPECT_EQ(stored->folder, Folder);
+    auto notKept = installed("stored");
+    EXPECT_EQ(notKept->Type(), V_NONE);
+    EXPECT_EQ(notKept->folder, Folder);
 
     // Older formats are written again in the current one.
     auto old = installed("old");
@@ -256,7 +262,7 @@ TEST_F(DriverMacros, TheFolderLoaderInstallsMacroFilesOfEveryVersion)
     loaded->setName(&entry->first);
     runScript(":{drv.copy.current(); drv.copy.stored(); drv.copy.old(); drv.copy.oldest()}");
     EXPECT_EQ(static_cast<int>((*loaded)[":var.hits"]), 28);
-    EXPECT_EQ(stored->Type(), V_NONE); // dropped again after its run
+    EXPECT_EQ(notKept->Type(), V_NONE); // dropped again after its run
     EXPECT_EQ(printed(runScript(":out = drv.copy.damaged()")), "ErrorCode:2(Error loading Macro)");
 }
 
