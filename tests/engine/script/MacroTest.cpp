@@ -153,9 +153,24 @@ TEST_F(Macros, AMacroThatCannotLoadItsProgramReportsIt)
     }
 }
 
+TEST_F(Macros, AMacroRunsWhileARunOfItWaits)
+{
+    auto macro = storedMacro("waiting", ":func() { wait(\"go\", -1); count += 1; }");
+    run(*macro, false);
+    engine.system->mainTask();
+    EXPECT_TRUE(macro->isRunning());
+    EXPECT_EQ(macro->Type(), V_BINEXEC);
+
+    runScript(":notify(\"go\", 1)");
+    engine.system->mainTask();
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(macro->isRunning());
+    EXPECT_EQ(macro->Type(), V_NONE);
+}
+
 TEST_F(Macros, FileFormRoundTrip)
 {
-    auto kept = keptMacro(":count += 1");
+    auto kept = keptMacro(":func(a, *b) count += a");
     kept->hasOriginal = true;
     std::stringstream file;
     IOCon out(file);
@@ -167,7 +182,7 @@ TEST_F(Macros, FileFormRoundTrip)
     read.fromIOCon(in, false);
     EXPECT_EQ(read.Type(), V_BINEXEC);
     EXPECT_EQ(codeOf(read), codeOf(*kept));
-    EXPECT_EQ(read.descriptor, "()");
+    EXPECT_EQ(read.descriptor, "(a,*b)");
     EXPECT_TRUE(read.hasOriginal);
     EXPECT_FALSE(read.needsResave);
     EXPECT_TRUE(read.isExecutable());
@@ -177,16 +192,16 @@ TEST_F(Macros, FileFormRoundTrip)
     IOCon peer(again);
     Macro2 foreign;
     foreign.fromIOCon(peer, true);
-    EXPECT_EQ(printed(foreign), "extern ()");
+    EXPECT_EQ(printed(foreign), "extern (a,*b)");
     EXPECT_FALSE(foreign.isExecutable());
 }
 
 TEST_F(Macros, UpdatingTheDescriptorOfAStoredMacroLeavesItUnloaded)
 {
-    auto macro = storedMacro("count", ":count += 1");
+    auto macro = storedMacro("count", ":func(step) count += step");
     macro->descriptor = "stale";
     macro->updateDescriptor();
-    EXPECT_EQ(macro->descriptor, "()");
+    EXPECT_EQ(macro->descriptor, "(step)");
     EXPECT_EQ(macro->Type(), V_NONE);
 }
 

@@ -71,6 +71,20 @@ TEST_F(DriverMacros, AMacroAddedFromTextRunsForItsDriver)
     EXPECT_EQ(printed(source), printed(src));
 }
 
+TEST_F(DriverMacros, AMacroWithParametersIsCalledWithArguments)
+{
+    runScript(":out = drv.unit.addMacro(\"func(a, *b) { b = a + 1; me.var.hits += a; return(a * 2) }\", \"twice\","
+              " false, true)");
+    EXPECT_EQ(macro("twice")->descriptor, "(a,*b)");
+    EXPECT_EQ(static_cast<int>(runScript(":{x = 0; r = drv.unit.twice(5, x); out = r * 100 + x}")), 1006);
+    EXPECT_EQ(static_cast<int>(runScript(":{x = 0; out = drv.unit.twice(drv.unit.twice(1, x), x)}")), 4);
+    EXPECT_EQ(hits(), 8);
+
+    // Macros call macros.
+    runScript(":out = drv.unit.addMacro(\"func(n) return(drv.unit.twice(n, n) + 1)\", \"outer\", true, false)");
+    EXPECT_EQ(static_cast<int>(runScript(":out = drv.unit.outer(3)")), 7);
+}
+
 TEST_F(DriverMacros, AMacroNotKeptInMemoryHoldsNoCodeBetweenUses)
 {
     runScript(":out = drv.unit.addMacro(\"me.var.hits += 1\", \"inc\", false, false)");
