@@ -1,13 +1,112 @@
 #pragma once
 
 #include "engine/system/Driver.h"
+#include "engine/system/GateWire.h"
+#include "engine/value/SafeQueue.h"
+#include "engine/value/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace qv2core {
 
-// A transport driver: the base of every driver that carries objects between
-// engines. Only the class exists so far, so that values can be asked whether
-// they hold a gate; the gate model replaces this when it is built.
-class Gate : public Driver {
+class GateCommand;
+class IOObject;
+
+// A transport driver: it moves engine objects between this engine and peers
+// over some byte channel. A peer is a text that names the far end within one
+// gate; each gate class gives its form.
+//
+// A gate moves objects in one of two ways, fixed by its class in init:
+// through its own send queue and thread (ownSendThread set; objects are
+// written by the class's performSend and read back through stream
+// connections), or through the engine's I/O handler (ownSendThread clear),
+// which frames queued objects into packets for the gate's dataOut and
+// rebuilds received ones from what getIncData returns. Either way a rebuilt
+// object ends in notifyReceived and bytes outside any object in
+// dataReceived. A gate takes part in the system only between gateUp and
+// gateDown.
+class Gate : public Driver, public Thread {
+public:
+    using Entry = std::pair<std::string, std::shared_ptr<IOObject>>;
+
+    // The start marker of every engine object on a gate byte stream, and
+    // its four bytes as a text (the greeting of the TCP link).
+    static constexpr std::uint32_t TID = GateMarker;
+    static inline std::string const TIDS{reinterpret_cast<char const*>(&GateMarker), 4};
+
+    Gate();
+    ~Gate() override;
+
+    // A fresh gate, or a stored one without it, gets cfg.qvEnable true;
+    // binds logTo.
+    void init(IOCon* from) override;
+    // Takes cfg.qvEnable into the engine-transfer switch and starts the own
+    // send thread when the gate has one. Going up is the class's business.
+    PNewValue enable() override;
+    // Stops the own send thread and takes the gate down.
+    PNewValue disable() override;
+
+    // Writes one queued object to the channel (own-send-thread way).
+    virtual void performSend(Entry& entry) = 0;
+    virtual std::atomic<bool>& IsReady() { return ready; }
+    // Installs a buffer into `stream` that sends what is written to it, at
+    // every flush or line end, as stream data to `peer` over this gate. The
+    // result is the stream's previous buffer, or null when that was such a
+    // buffer too (it is then destroyed).
+    virtual std::streambuf* registerStream(std::string const& peer, std::ostream& stream, unsigned int size);
+    // Sends bytes to the peer; the count sent.
+    virtual std::size_t dataOut(std::string const& peer, std::string_view bytes) = 0;
+    // Bytes received from the peer (own-send-thread way).
+    virtual void dataIn(std::string const& peer, std::string_view bytes) = 0;
+    virtual std::string calculateCheckSum(std::string_view) { return {}; }
+    // Queues an object for the peer: on the own queue (never waiting), or
+    // with the I/O handler when the gate is ready. False when not queued.
+    virtual bool sendObject(std::string const& peer, std::shared_ptr<IOObject> const& object);
+    // Puts an object at the front of the own queue, dropping the newest
+    // entries when it is full.
+    virtual bool sendPriorityObject(std::string const& peer, std::shared_ptr<IOObject> const& object);
+    // One pass of the own send thread.
+    void run() override;
+    // A message goes to the system's acceptMessage, stream data (its idf
+    // set to the peer) to the system's incoming queue; anything else is
+    // refused (false).
+    virtual bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object);
+    // True when the gate consumed the command; by default it goes on to
+    // notifyReceived.
+    virtual bool commandReceived(std::string const&, std::shared_ptr<GateCommand> const&) { return false; }
+    // Bytes outside any object.
+    virtual void dataReceived(std::string const& peer, std::string_view bytes);
+    // Script method: sends the engine's log to "<device>/Log" over this gate.
+    virtual PNewValue logTo(PNewValue& params);
+    // Bytes received since the last call, and the peer they came from;
+    // false when nothing is waiting.
+    virtual bool getIncData(std::string& peer, std::string& bytes) { return false; }
+    // The byte stream that packets for `peer` travel on. Packets of two
+    // objects never interleave on one stream, since a receiver could not
+    // tell them apart; a gate whose peers share a channel names it here.
+    virtual std::string linkOf(std::string const& peer) const { return peer; }
+
+    // Called by the gate class when its channel comes up and goes away.
+    void gateUp();
+    void gateDown();
+    std::uint32_t& TransferSize() { return transferSize; }
+    bool getQvEnabled() const { return qvEnable.load(); }
+
+protected:
+    std::shared_ptr<Gate> selfGate() { return std::dynamic_pointer_cast<Gate>(self()); }
+
+    std::atomic<bool> qvEnable{true};
+    std::atomic<bool> ready{true};
+    SafeQueue<Entry> sendQueue{100};
+    std::uint32_t transferSize = 1024;
+    bool ownSendThread = true;
 };
 
 } // namespace qv2core

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small records that travel over gates like any engine object. They have a
-// stream form only: their getSerializer is the base's, which gives none.
+// Small records that travel over gates like any engine object. Both their
+// forms give the same body bytes, so they travel in either gate framing.
 
 #include "engine/value/IOObject.h"
 #include "engine/value/PNewValue.h"
@@ -12,12 +12,16 @@
 
 namespace qv2core {
 
+inline constexpr unsigned int GateCommandUID = 17;
+inline constexpr unsigned int StreamDataUID = 18;
+
 // A command between the two ends of a gate. Body: the command (u16), a flag
 // byte, and the text only when the flag is set.
 class GateCommand : public IOObject {
 public:
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
+    BaseSerialize* getSerializer(bool const& flag) override;
 
     std::uint16_t command = 0;
     std::optional<std::string> text;
@@ -32,6 +36,9 @@ public:
 
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
+    BaseSerialize* getSerializer(bool const& flag) override;
+    // Writes the data bytes.
+    void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
 
     std::optional<std::string> data;
     std::string idf;
@@ -43,6 +50,7 @@ class SysCall : public IOObject {
 public:
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
+    BaseSerialize* getSerializer(bool const& flag) override;
 
     PNewValue arguments;
     PNewValue function;

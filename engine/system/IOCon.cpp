@@ -1,16 +1,52 @@
 #include "engine/system/IOCon.h"
 
+#include "engine/io/GateBuffer.h"
 #include "engine/system/DriverStub.h"
+#include "engine/system/Gate.h"
+#include "engine/system/GateRecords.h"
+#include "engine/system/GateWire.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/IOObject.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace qv2core {
+namespace {
 
-IOCon::IOCon(std::basic_ios<char> const& stream) : std::iostream(stream.rdbuf())
+using namespace std::chrono_literals;
+
+// Bytes kept back when no marker is found: room for a length word and three
+// marker bytes, so a header cut between two arrivals is still found.
+constexpr std::size_t KeptBytes = 7;
+// How long appending waits for a running reader to make room.
+constexpr auto RoomTimeout = 1500ms;
+// How long a reader waits for the next bytes of its object.
+constexpr unsigned NextBytesTimeoutMs = 7000;
+
+std::string_view markerBytes()
 {
+    return {reinterpret_cast<char const*>(&GateMarker), 4};
+}
+
+} // namespace
+
+IOCon::IOCon(std::basic_ios<char> const& stream) : std::iostream(stream.rdbuf()), Thread(false, 0)
+{
+}
+
+IOCon::IOCon(std::shared_ptr<Gate> const& gate, std::size_t size, std::size_t extra)
+    : std::iostream(nullptr), Thread(false, 0), buffer(std::make_unique<GateBuffer>(size, extra + 4, this)),
+      gate(gate)
+{
+    rdbuf(buffer.get());
+}
+
+IOCon::~IOCon()
+{
+    // The reader thread reads through the buffer and delivers to the gate.
+    stopAndWait();
 }
 
 void IOCon::writeBytes(void const* bytes, std::size_t size)
@@ -23,20 +59,204 @@ void IOCon::writeBytes(void const* bytes, std::size_t size)
 
 bool IOCon::readBytes(void* bytes, std::size_t size)
 {
-    if (readAborted)
-        return false;
-    std::streambuf* buffer = rdbuf();
-    if (buffer && buffer->sgetn(static_cast<char*>(bytes), static_cast<std::streamsize>(size)) ==
-                      static_cast<std::streamsize>(size))
-        return true;
-    performEOF();
+    if (buffer) {
+        objectBytes += size;
+        if (objectBytes > MaxWireObjectBytes) {
+            if (!readAborted)
+                std::cerr << "Received object exceeds " << MaxWireObjectBytes << " bytes, dropped\n";
+            abortReading();
+        }
+    }
+    std::streambuf* source = rdbuf();
+    // A buffer that runs dry serves the rest of the same request when it is
+    // asked again, once performEOF has waited for more bytes.
+    while (!readAborted) {
+        if (source && source->sgetn(static_cast<char*>(bytes), static_cast<std::streamsize>(size)) ==
+                          static_cast<std::streamsize>(size))
+            return true;
+        performEOF();
+    }
     return false;
+}
+
+bool IOCon::onReaderThread() const
+{
+    return isRunning() && readerThread.load() == std::this_thread::get_id();
 }
 
 void IOCon::performEOF()
 {
-    debugLine("EOF without thread");
+    if (!buffer || !onReaderThread()) {
+        debugLine("EOF without thread");
+        readAborted = true;
+        return;
+    }
+    if (readAborted)
+        return;
+    if (notifyWait(NextBytesTimeoutMs)) {
+        debugLine("Continue reading..");
+        return;
+    }
+    if (state() != StopRequested)
+        std::cerr << "Timeout on Object creation\n";
+    buffer->resetIBuf();
+    expectedLength = 0;
     readAborted = true;
+}
+
+// --------------------------------------------------------- gate connection
+
+void IOCon::dataOut(std::string_view bytes)
+{
+    if (std::shared_ptr<Gate> owner = gate.lock())
+        owner->dataOut(peerId, bytes);
+}
+
+void IOCon::resetBufferSync()
+{
+    if (buffer)
+        buffer->resetSyncCount();
+}
+
+void IOCon::dataIn(std::string_view bytes)
+{
+    if (!buffer)
+        return;
+    debugLine("dat:" + std::to_string(bytes.size()));
+    if (bytes.empty())
+        return;
+    std::string_view rest = buffer->dataIn(bytes);
+    auto appended = std::chrono::steady_clock::now();
+    for (;;) {
+        if (isRunning()) {
+            debugLine("input thread runnning");
+            // The reader consumes on its own; the rest goes in as room appears.
+            while (isRunning()) {
+                if (rest.empty())
+                    return;
+                if (buffer->getFreeIBuf() != 0)
+                    rest = buffer->dataIn(rest);
+                if (rest.empty())
+                    return;
+                if (std::chrono::steady_clock::now() - appended > RoomTimeout) {
+                    std::cerr << "No free buffer, stop thread (" << rest.size() << " bytes dropped)\n";
+                    stop();
+                    return;
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        // Every object whose bytes are all here is delivered now, not when
+        // the next bytes arrive.
+        while (!isRunning() && processBuffered()) {
+        }
+        if (isRunning())
+            continue;
+        if (rest.empty())
+            return;
+        std::size_t before = rest.size();
+        rest = buffer->dataIn(rest);
+        if (rest.size() == before && !processBuffered()) {
+            std::cerr << "Gate connection cannot take " << rest.size() << " bytes, dropped\n";
+            return;
+        }
+    }
+}
+
+void IOCon::passOnStray(std::size_t consume, std::size_t upTo)
+{
+    std::string stray = upTo > reportedCount ? buffer->peek(upTo) : std::string();
+    buffer->skip(consume);
+    if (stray.empty())
+        return;
+    if (std::shared_ptr<Gate> owner = gate.lock())
+        owner->dataReceived(peerId, std::string_view(stray).substr(reportedCount));
+}
+
+bool IOCon::processBuffered()
+{
+    std::size_t unread = static_cast<std::size_t>(buffer->in_avail());
+    if (!currentObject && expectedLength == 0) {
+        readAborted = false;
+        long long at = buffer->find(markerBytes());
+        if (at < 0) {
+            if (unread <= KeptBytes)
+                return false;
+            // All unread bytes are passed on now; all but the last few are
+            // consumed, and those few are not passed on again.
+            passOnStray(unread - KeptBytes, unread);
+            reportedCount = KeptBytes;
+            return true;
+        }
+        auto position = static_cast<std::size_t>(at);
+        if (position < 4) {
+            std::cerr << "Object start without a length word, " << unread << " bytes dropped\n";
+            buffer->resetIBuf();
+            reportedCount = 0;
+            return false;
+        }
+        if (position > 4)
+            passOnStray(position - 4, position - 4);
+        reportedCount = 0;
+        read(expectedLength);
+        if (expectedLength == 0 || expectedLength > buffer->getISize()) {
+            buffer->setThreadSafe();
+            debugLine("Wait for thread running...");
+            start();
+            debugLine("Thread is running!");
+            return false;
+        }
+        unread = static_cast<std::size_t>(buffer->in_avail());
+    }
+    if (expectedLength == 0 || unread < expectedLength)
+        return false;
+    readObject();
+    return true;
+}
+
+void IOCon::run()
+{
+    readerThread.store(std::this_thread::get_id());
+    readObject();
+    readerThread.store(std::thread::id());
+}
+
+void IOCon::readObject()
+{
+    objectBytes = 0;
+    std::uint32_t marker = 0;
+    std::uint32_t uid = 0;
+    read(marker).read(uid);
+    currentObject = readAborted ? nullptr : IOObject::sharedByUID(uid);
+    expectedLength = 0;
+    if (!currentObject) {
+        // What is left of the object is passed on as stray bytes.
+        if (!readAborted)
+            std::cerr << "Received an object of unknown class " << uid << "\n";
+        readAborted = false;
+        buffer->setThreadUnsafe();
+        return;
+    }
+    currentObject->fromIOCon(*this, stubUnknownDrivers);
+    if (readAborted) {
+        currentObject.reset();
+        readAborted = false;
+    }
+    buffer->setThreadUnsafe();
+    if (!currentObject) {
+        std::cerr << "Read failed\n";
+        return;
+    }
+    std::shared_ptr<IOObject> object = std::move(currentObject);
+    std::shared_ptr<Gate> owner = gate.lock();
+    if (!owner)
+        return;
+    if (object->getUID() == GateCommandUID) {
+        auto command = std::static_pointer_cast<GateCommand>(object);
+        if (owner->commandReceived(peerId, command))
+            return;
+    }
+    owner->notifyReceived(peerId, object);
 }
 
 IOCon& IOCon::write(std::string_view text)

@@ -1,30 +1,49 @@
 #pragma once
 
+#include "engine/value/Thread.h"
+
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 namespace qv2core {
 
+class Gate;
+class GateBuffer;
 class IOObject;
 
 // The engine's binary object stream: numbers as their raw little-endian
 // bytes, texts as an unsigned 32-bit byte count and the bytes, objects as
-// their stream-form bodies. This is the file connection: it reads and writes
-// the stream buffer of an open standard stream, which stays with its owner.
+// their stream-form bodies.
 //
-// A read that finds the data at its end marks the connection aborted; from
-// then on every read returns at once without reading (a number keeps its
-// value, a text comes back empty). Readers of nested values stop there too.
-class IOCon : public std::iostream {
+// A file connection reads and writes the stream buffer of an open standard
+// stream, which stays with its owner. A read that finds the data at its end
+// marks the connection aborted; from then on every read returns at once
+// without reading (a number keeps its value, a text comes back empty).
+// Readers of nested values stop there too.
+//
+// A gate connection owns a GateBuffer and belongs to a gate. Written objects
+// leave as chunks through the gate's dataOut. Received bytes come in through
+// dataIn: each object on the stream is [u32 length][marker][u32 class UID]
+// [body], where the length counts the bytes after it when the object fits
+// one chunk and is 0 when it spans several. Objects whose bytes are all
+// there are read at once on the receiving thread; longer ones on the
+// connection's own one-shot reader thread, which waits for more bytes while
+// the object is incomplete. Bytes that cannot start an object go to the
+// gate's dataReceived, each once.
+class IOCon : public std::iostream, public Thread {
 public:
     explicit IOCon(std::basic_ios<char> const& stream);
+    // A gate connection with a buffer of `size` bytes (and a separate input
+    // buffer of `extra` + 4 bytes when that is over 4).
+    IOCon(std::shared_ptr<Gate> const& gate, std::size_t size, std::size_t extra);
     IOCon(IOCon const&) = delete;
     IOCon& operator=(IOCon const&) = delete;
-    ~IOCon() override = default;
+    ~IOCon() override;
 
     template <class T>
         requires std::is_arithmetic_v<T>
@@ -84,15 +103,45 @@ public:
     bool enterNested();
     void leaveNested() { --nesting; }
 
+    // Gate connection: bytes received from the peer.
+    virtual void dataIn(std::string_view bytes);
+    // Gate connection: a finished output chunk, for the gate's dataOut.
+    virtual void dataOut(std::string_view bytes);
+    // The next output chunk starts a new object (gets its length word).
+    void resetBufferSync();
+    GateBuffer* gateBuffer() const { return buffer.get(); }
+
     bool readAborted = false;
     bool stubUnknownDrivers = true;
+    // The peer a reader connection serves.
+    std::string peerId;
 
 protected:
-    // A read found no more bytes.
+    // A read found no more bytes: a reader thread waits for them, any other
+    // read ends.
     virtual void performEOF();
+    // Reads one object and hands it to the gate.
+    void run() override;
 
 private:
+    // One step of dataIn on the bytes already buffered: false when nothing
+    // more can be done until more bytes arrive.
+    bool processBuffered();
+    // Consumes `consume` unread bytes and passes the first `upTo` unread
+    // bytes on as stray data, less those passed on before.
+    void passOnStray(std::size_t consume, std::size_t upTo);
+    void readObject();
+    bool onReaderThread() const;
+
+    std::unique_ptr<GateBuffer> buffer;
+    std::shared_ptr<IOObject> currentObject;
+    std::weak_ptr<Gate> gate;
+    std::uint32_t expectedLength = 0;
+    std::uint8_t reportedCount = 0;
     unsigned nesting = 0;
+    // Bytes the current object has taken from a gate connection.
+    std::uint64_t objectBytes = 0;
+    std::atomic<std::thread::id> readerThread{};
 };
 
 } // namespace qv2core

@@ -13,9 +13,9 @@ void registerLib()
 {
     IOObject::registerClass<PNewValue>(PVALUE);
     IOObject::registerClass<Message>(MESSAGE);
-    IOObject::registerClass<GateCommand>(17);
+    IOObject::registerClass<GateCommand>(GateCommandUID);
     IOObject::registerClass<SysCall>(SYSCALL);
-    IOObject::registerClass<StreamData>(18);
+    IOObject::registerClass<StreamData>(StreamDataUID);
     IOObject::registerClass<Macro2>(MACRO);
     IOObject::registerClass<Event>(EVENT);
     IOObject::registerClass<DriverStub>(4095);

@@ -410,6 +410,17 @@ unsigned int System::sendMessage(std::shared_ptr<Message> const&, std::shared_pt
     return 0;
 }
 
+void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate>, std::string const&)
+{
+    std::cerr << "Messages are not taken in yet, one dropped\n";
+    message.reset();
+}
+
+void System::acceptObject(std::shared_ptr<IOObject>&)
+{
+    std::cerr << "Objects are not taken in yet, one dropped\n";
+}
+
 PNewValue System::factoryReset(PNewValue&) { return notAvailable(); }
 PNewValue System::driverList(PNewValue&) { return notAvailable(); }
 PNewValue System::loadDriver(PNewValue&) { return notAvailable(); }

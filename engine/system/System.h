@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/system/Driver.h"
+#include "engine/system/IOHandler.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/SteadyClock.h"
 #include "engine/system/UserData.h"
@@ -18,6 +19,7 @@
 namespace qv2core {
 
 class Gate;
+class IOObject;
 class Message;
 
 // The engine root, itself the driver "sys" (`drv.sys` in scripts). It builds
@@ -48,6 +50,11 @@ public:
     // runs them, this one ignores them.
     virtual void startDriverTimer(std::shared_ptr<Driver> const& driver);
     virtual void driverNeedUpdate(std::shared_ptr<Driver> const& driver);
+    // The entry of every message a gate receives.
+    virtual void acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> gate,
+                               std::string const& peer);
+    // Appends an object to the incoming queue that the pump takes from.
+    virtual void acceptObject(std::shared_ptr<IOObject>& object);
     // Sends a message; its id, or 0 when it was not sent.
     virtual unsigned int sendMessage(std::shared_ptr<Message> const& message, std::shared_ptr<Driver> const& skipGate,
                                      bool copy, bool newId);
@@ -123,6 +130,8 @@ public:
     static inline PNewValue globalVals{V_MAP};
     // The save folder; empty until a host chooses one.
     static inline std::string savePath;
+    // The transfer thread of every gate without a send thread of its own.
+    static inline IOHandler ioHandler;
     // Source of message ids; seeded once from the operating system.
     static inline std::mt19937_64 generator{std::random_device{}()};
     // Whether the save folder is usable, and a helper on it.

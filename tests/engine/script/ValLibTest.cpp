@@ -9,6 +9,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "tests/engine/script/LibraryCall.h"
+#include "tests/support/MemoryGate.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
@@ -30,11 +31,6 @@ using namespace qv2core;
 using namespace qvtest;
 
 namespace {
-
-class TestGate : public Gate {
-public:
-    std::string Idf() const override { return "testGate"; }
-};
 
 class ValLibTest : public ::testing::Test {
 protected:
@@ -261,7 +257,7 @@ TEST_F(ValLibTest, ObjectKindTests)
         {"message", PNewValue(std::make_shared<Message>()), false, true, false, false, false, false},
         {"event", PNewValue(std::make_shared<Event>()), false, false, true, false, false, false},
         {"driver", PNewValue(std::make_shared<TestDriver>()), false, false, false, true, false, false},
-        {"gate", PNewValue(std::make_shared<TestGate>()), false, false, false, true, true, false},
+        {"gate", PNewValue(std::make_shared<MemoryGate>()), false, false, false, true, true, false},
         {"map", mapOf({{"a", 1}}), false, false, false, false, false, false},
         {"empty share", PNewValue(V_SHAREDPVAL), false, false, false, false, false, false},
         {"error", errorValue("x"), false, false, false, false, false, true},

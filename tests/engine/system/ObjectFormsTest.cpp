@@ -76,30 +76,53 @@ TEST_F(ObjectForms, EveryClassRoundTripsUnderItsUID)
     }
 }
 
-TEST_F(ObjectForms, RecordsHaveOnlyAStreamForm)
+TEST_F(ObjectForms, RecordsHaveTheSameBodyInBothForms)
 {
     auto command = std::make_shared<GateCommand>();
     command->command = 5;
-    EXPECT_EQ(hex(streamForm(*command)), "05 00 00");
-    command->text = "ab";
-    EXPECT_EQ(hex(streamForm(*command)), "05 00 01 02 00 00 00 61 62");
-    EXPECT_EQ(hex(objectBufferForm(command)), "11 00 00 00");
-    auto readCommand = std::dynamic_pointer_cast<GateCommand>(readStream(objectStreamForm(command), true));
-    ASSERT_TRUE(readCommand);
-    EXPECT_EQ(readCommand->text, "ab");
-
     auto data = std::make_shared<StreamData>("hi");
     data->idf = "peer";
-    EXPECT_EQ(hex(streamForm(*data)), "02 00 00 00 68 69");
-    auto readData = std::dynamic_pointer_cast<StreamData>(readStream(objectStreamForm(data), true));
-    ASSERT_TRUE(readData);
-    EXPECT_EQ(readData->data, "hi");
-    EXPECT_EQ(readData->idf, "");
-
     auto call = std::make_shared<SysCall>();
     call->function = PNewValue(Function2::Create(nullptr, "a"));
     call->arguments = listOf({PNewValue(1u)});
-    EXPECT_EQ(hex(streamForm(*call)), "33 01 00 00 00 61 1B 01 00 00 00 01 01");
+    auto withText = std::make_shared<GateCommand>();
+    withText->command = 5;
+    withText->text = "ab";
+
+    struct Case {
+        std::shared_ptr<IOObject> object;
+        char const* uid;
+        char const* body;
+    };
+    for (Case const& c : {Case{command, "11 00 00 00", "05 00 00"},
+                          Case{withText, "11 00 00 00", "05 00 01 02 00 00 00 61 62"},
+                          Case{data, "12 00 00 00", "02 00 00 00 68 69"},
+                          Case{call, "13 00 00 00", "33 01 00 00 00 61 1B 01 00 00 00 01 01"}}) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(hex(streamForm(*c.object)), c.body);
+        std::string buffer = objectBufferForm(c.object, 1);
+        EXPECT_EQ(hex(buffer), std::string(c.uid) + " " + c.body);
+        EXPECT_EQ(hex(objectStreamForm(c.object)), hex(buffer));
+        // Read back in both forms, cut after every byte for the buffer form.
+        std::vector<std::size_t> everyByte;
+        for (std::size_t i = 1; i < buffer.size(); ++i)
+            everyByte.push_back(i);
+        for (std::shared_ptr<IOObject> const& read :
+             {objectFromBufferForm(buffer, everyByte), readStream(objectStreamForm(c.object), true)}) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(typeid(*read), typeid(*c.object));
+            EXPECT_EQ(hex(streamForm(*read)), c.body);
+        }
+    }
+    auto readCommand = std::dynamic_pointer_cast<GateCommand>(objectFromBufferForm(objectBufferForm(command)));
+    ASSERT_TRUE(readCommand);
+    EXPECT_FALSE(readCommand->text.has_value());
+    auto readData = std::dynamic_pointer_cast<StreamData>(objectFromBufferForm(objectBufferForm(data)));
+    ASSERT_TRUE(readData);
+    EXPECT_EQ(readData->idf, "");
+    std::ostringstream printed;
+    printed << *readData;
+    EXPECT_EQ(printed.str(), "hi");
 }
 
 TEST_F(ObjectForms, MessageFormsDifferByTheKeepByte)

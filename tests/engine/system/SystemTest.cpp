@@ -4,6 +4,7 @@
 #include "engine/system/IOCon.h"
 #include "engine/system/System.h"
 #include "tests/engine/value/LogCapture.h"
+#include "tests/support/MemoryGate.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
 #include "tests/support/ValueInspect.h"
@@ -300,15 +301,10 @@ TEST(SystemLogging, LibLogAndTheLogSwitches)
     }
 }
 
-class TestGate : public Gate {
-public:
-    std::string Idf() const override { return "testgate"; }
-};
-
 TEST(SystemGates, GatesAnnounceThemselvesOnce)
 {
     TestEngine engine;
-    auto gate = std::make_shared<TestGate>();
+    auto gate = std::make_shared<MemoryGate>();
     EXPECT_TRUE(engine.system->gateEnabled(gate));
     EXPECT_FALSE(engine.system->gateEnabled(gate));
     EXPECT_EQ(engine.system->getGates().size(), 1u);

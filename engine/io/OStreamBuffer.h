@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+namespace qv2core {
+
+class Gate;
+
+// A buffer installed into an output stream (the engine's log stream) that
+// sends what is written to it as stream data over a gate to one peer: each
+// line at its end, every flush, and a long text in pieces of at most
+// `maxSize` bytes (with `maxSize` 0 each write is sent whole at once).
+// Writers on several threads take turns.
+class OStreamBuffer : public std::streambuf {
+public:
+    OStreamBuffer(std::ostream& stream, std::shared_ptr<Gate> const& gate, std::string peer, std::uint32_t maxSize);
+    ~OStreamBuffer() override;
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(char const* text, std::streamsize count) override;
+    int sync() override;
+
+private:
+    // With the lock held.
+    int send();
+
+    std::weak_ptr<Gate> gate;
+    std::string pending;
+    std::uint32_t maxSize;
+    std::string peer;
+    std::ostream* stream;
+    std::mutex lock;
+};
+
+} // namespace qv2core

@@ -1,0 +1,179 @@
+#include "engine/system/Gate.h"
+
+#include "engine/binding/ObjFunction2.h"
+#include "engine/io/OStreamBuffer.h"
+#include "engine/script/Error.h"
+#include "engine/system/GateRecords.h"
+#include "engine/system/IOHandler.h"
+#include "engine/system/Message.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+
+#include <chrono>
+#include <iostream>
+
+namespace qv2core {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The own send thread waits this long for an entry per pass, in slices so
+// that a stop request ends the wait soon.
+constexpr auto SendWait = 10000ms;
+constexpr auto SendWaitSlice = 100ms;
+
+} // namespace
+
+Gate::Gate() : Thread(true, 0) {}
+
+Gate::~Gate()
+{
+    stopAndWait();
+}
+
+void Gate::init(IOCon* from)
+{
+    bool first = !initDone;
+    Driver::init(from);
+    if (!first)
+        return;
+    PNewValue cfg = member("cfg");
+    if (!from)
+        cfg["qvEnable"] = true;
+    if (!cfg.contains("qvEnable")) {
+        cfg["qvEnable"] = true;
+        PNewValue none;
+        saveConfig(none);
+    }
+    ObjFunction2<Gate>::Create(&Gate::logTo, selfGate(), "device,bufferSize", "logTo");
+}
+
+PNewValue Gate::enable()
+{
+    PNewValue result = Driver::enable();
+    if (result != Error::OK)
+        return result;
+    qvEnable.store(static_cast<bool>(member("cfg")["qvEnable"]));
+    debugLine("Gate enabled");
+    if (ownSendThread)
+        start();
+    return Error::OK;
+}
+
+PNewValue Gate::disable()
+{
+    PNewValue result = Driver::disable();
+    if (result != Error::OK)
+        return result;
+    debugLine(Idf() + ":Gate disabled");
+    if (ownSendThread)
+        stop();
+    gateDown();
+    return Error::OK;
+}
+
+void Gate::gateUp()
+{
+    if (!qvEnable.load())
+        return;
+    std::shared_ptr<Gate> gate = selfGate();
+    if (std::shared_ptr<System> system = System::sys)
+        system->gateEnabled(gate);
+    if (!ownSendThread)
+        System::ioHandler.addGate(gate);
+    debugLine("GATE UP NOW");
+}
+
+void Gate::gateDown()
+{
+    if (!qvEnable.load())
+        return;
+    std::shared_ptr<Gate> gate = selfGate();
+    if (std::shared_ptr<System> system = System::sys)
+        system->gateDisabled(gate);
+    if (!ownSendThread)
+        System::ioHandler.removeGate(gate);
+}
+
+bool Gate::sendObject(std::string const& peer, std::shared_ptr<IOObject> const& object)
+{
+    if (ownSendThread)
+        return sendQueue.pushBack(Entry(peer, object), 0);
+    debugLine("Using new gate version");
+    if (!ready.load()) {
+        std::cerr << "Gate not ready at the moment\n";
+        return false;
+    }
+    return System::ioHandler.sendObjectOverGate(selfGate(), peer, object, false);
+}
+
+bool Gate::sendPriorityObject(std::string const& peer, std::shared_ptr<IOObject> const& object)
+{
+    return sendQueue.pushFront(Entry(peer, object), 0);
+}
+
+void Gate::run()
+{
+    Entry entry;
+    for (auto waited = 0ms; waited < SendWait; waited += SendWaitSlice) {
+        if (state() == StopRequested)
+            return;
+        if (sendQueue.getNext(entry, static_cast<unsigned>(SendWaitSlice.count()))) {
+            performSend(entry);
+            return;
+        }
+    }
+}
+
+bool Gate::notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object)
+{
+    std::shared_ptr<System> system = System::sys;
+    unsigned int uid = object ? object->getUID() : 0;
+    if (uid == MESSAGE) {
+        if (auto message = std::dynamic_pointer_cast<Message>(object); message && system) {
+            system->acceptMessage(message, selfGate(), peer);
+            debugLine("Gate notify received complete");
+            return true;
+        }
+    } else if (uid == StreamDataUID && system) {
+        std::static_pointer_cast<StreamData>(object)->idf = peer;
+        system->acceptObject(object);
+        return true;
+    }
+    std::cerr << "Gate " << getName() << " dropped a received object of class " << uid << "\n";
+    return false;
+}
+
+void Gate::dataReceived(std::string const&, std::string_view bytes)
+{
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Received some data:" + std::string(bytes));
+}
+
+std::streambuf* Gate::registerStream(std::string const& peer, std::ostream& stream, unsigned int size)
+{
+    std::streambuf* previous = stream.rdbuf();
+    stream.rdbuf(new OStreamBuffer(stream, selfGate(), peer, size));
+    stream.clear();
+    if (dynamic_cast<OStreamBuffer*>(previous)) {
+        delete previous;
+        return nullptr;
+    }
+    return previous;
+}
+
+PNewValue Gate::logTo(PNewValue& params)
+{
+    if (!getEnabled())
+        return Error::ERRROR;
+    PNewValue device = params["device"];
+    std::string name = device.Type() == V_NONE ? std::string() : static_cast<std::string>(device);
+    if (name.empty())
+        return Error::ERRROR;
+    auto size = static_cast<std::uint16_t>(params["bufferSize"]);
+    if (registerStream(name + "/Log", std::clog, size))
+        return Error::OK;
+    return PNewValue(Error::Create(2, "Register log failed, contact your developer of choice"));
+}
+
+} // namespace qv2core

@@ -1,0 +1,310 @@
+#include "engine/system/IOHandler.h"
+
+#include "engine/io/SecureRandom.h"
+#include "engine/system/Gate.h"
+#include "engine/system/GateWire.h"
+#include "engine/value/DebugLog.h"
+#include "engine/value/IOObject.h"
+#include "engine/value/ValueSerializer.h"
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+
+namespace qv2core {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto LockTimeout = 1000ms;
+constexpr auto PassLimit = 30s;
+// Gates that cannot wake the handler are polled this often while idle.
+constexpr unsigned IdleWaitMs = 20;
+constexpr unsigned NoGateWaitMs = 1000;
+// Below this no payload fits a packet.
+constexpr std::uint32_t MinTransferSize = 12;
+
+std::string_view markerBytes()
+{
+    return {reinterpret_cast<char const*>(&GateMarker), 4};
+}
+
+std::uint32_t wordAt(std::string_view bytes, std::size_t offset)
+{
+    std::uint32_t word;
+    std::memcpy(&word, bytes.data() + offset, 4);
+    return word;
+}
+
+// A chain word a peer cannot guess, never the marker.
+std::uint32_t chainWord()
+{
+    std::uint32_t word;
+    do {
+        word = SecureRandom::u32();
+    } while (word == GateMarker);
+    return word;
+}
+
+} // namespace
+
+IOHandler::Incoming::Incoming() : txChainWord(GateMarker) {}
+
+void IOHandler::Incoming::resetReceive()
+{
+    rxObject.reset();
+    rxSerializer.reset();
+    rxExpected = 0;
+    rxConsumed = 0;
+}
+
+IOHandler::IOHandler() : Thread(true, 0) {}
+
+IOHandler::~IOHandler()
+{
+    stopAndWait();
+}
+
+void IOHandler::addGate(std::shared_ptr<Gate> const& gate)
+{
+    std::unique_lock guard(lock, std::defer_lock);
+    if (!guard.try_lock_for(LockTimeout)) {
+        std::cerr << "IOHandler is blocked,cannot add Gate\n";
+        return;
+    }
+    removedInPass.erase(gate);
+    gates.try_emplace(gate);
+    gateCount.store(gates.size());
+    wakeUp();
+}
+
+void IOHandler::removeGate(std::shared_ptr<Gate> const& gate)
+{
+    std::unique_lock guard(lock, std::defer_lock);
+    if (!guard.try_lock_for(LockTimeout)) {
+        std::cerr << "IOHandler is blocked,cannot remove Gate\n";
+        return;
+    }
+    auto found = gates.find(gate);
+    if (found == gates.end()) {
+        debugLine("Gate not found");
+        return;
+    }
+    if (passThread == std::this_thread::get_id()) {
+        // The pass walks the table: the records go, the entry after it.
+        found->second.clear();
+        removedInPass.insert(gate);
+        return;
+    }
+    gates.erase(found);
+    gateCount.store(gates.size());
+}
+
+bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
+                                   std::shared_ptr<IOObject> const& object, bool lockHeld)
+{
+    std::unique_lock guard(lock, std::defer_lock);
+    if (!lockHeld && !guard.try_lock_for(LockTimeout)) {
+        std::cerr << "IOHandler is blocked in sendObjectOverGate\n";
+        return false;
+    }
+    auto found = gates.find(gate);
+    if (found == gates.end() || removedInPass.count(gate)) {
+        std::cerr << "Trying to send over unregistered Gate\n";
+        return false;
+    }
+    if (!object)
+        return false;
+    Incoming& record = found->second[peer];
+    record.txQueue.push_back(object);
+    if (record.txPacket.size() != gate->TransferSize()) {
+        debugLine("resizing buffer");
+        record.txPacket.resize(gate->TransferSize());
+    }
+    wakeUp();
+    return true;
+}
+
+void IOHandler::run()
+{
+    if (gateCount.load() == 0) {
+        notifyWait(NoGateWaitMs);
+        return;
+    }
+    if (!pass())
+        notifyWait(IdleWaitMs);
+}
+
+bool IOHandler::pass()
+{
+    std::unique_lock guard(lock, std::defer_lock);
+    if (!guard.try_lock_for(LockTimeout)) {
+        std::cerr << "IOHandler is blocked\n";
+        return false;
+    }
+    passThread = std::this_thread::get_id();
+    auto start = std::chrono::steady_clock::now();
+    bool moved = false;
+    bool overTime = false;
+    for (auto& [gate, peers] : gates) {
+        if (removedInPass.count(gate))
+            continue;
+        // Streams that carry an object in progress take no other object's
+        // packets until it is out.
+        std::set<std::string> busyLinks;
+        if (peers.size() > 1)
+            for (auto& [peer, record] : peers)
+                if (record.txSerializer)
+                    busyLinks.insert(gate->linkOf(peer));
+        for (auto& [peer, record] : peers) {
+            if (std::chrono::steady_clock::now() - start > PassLimit) {
+                overTime = true;
+                break;
+            }
+            if (record.txQueue.empty() || removedInPass.count(gate))
+                continue;
+            if (!record.txSerializer && !busyLinks.empty()) {
+                std::string link = gate->linkOf(peer);
+                if (busyLinks.count(link))
+                    continue;
+                busyLinks.insert(link);
+            }
+            sendPacket(*gate, peer, record);
+            moved = true;
+        }
+        if (overTime)
+            break;
+        if (removedInPass.count(gate))
+            continue;
+        std::string peer;
+        chunk.clear();
+        if (gate->getIncData(peer, chunk) && !chunk.empty() && !removedInPass.count(gate)) {
+            std::string data = std::move(chunk);
+            receive(*gate, peer, peers[peer], data);
+            chunk = std::move(data);
+            moved = true;
+        }
+    }
+    for (std::shared_ptr<Gate> const& gate : removedInPass)
+        gates.erase(gate);
+    removedInPass.clear();
+    gateCount.store(gates.size());
+    passThread = std::thread::id();
+    return moved;
+}
+
+void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record)
+{
+    debugLine("Starting serialize");
+    std::uint32_t size = gate.TransferSize();
+    if (size < MinTransferSize) {
+        std::cerr << "Transfer size " << size << " of gate " << gate.getName() << " is too small, "
+                  << record.txQueue.size() << " objects dropped\n";
+        record.txQueue.clear();
+        record.txSerializer.reset();
+        record.txChainWord = GateMarker;
+        return;
+    }
+    if (record.txPacket.size() != size)
+        record.txPacket.resize(size);
+    if (!record.txSerializer)
+        record.txSerializer.reset(BaseSerialize::createSerializer(record.txQueue.front(), true));
+    char* packet = record.txPacket.data();
+    std::memcpy(packet, &record.txChainWord, 4);
+    unsigned long used = 4;
+    if (record.txSerializer->toBuffer(packet, size - 4, used)) {
+        debugLine("Something left todo...");
+        record.txChainWord = chainWord();
+        std::memcpy(packet + size - 4, &record.txChainWord, 4);
+        gate.dataOut(peer, std::string_view(packet, size));
+        return;
+    }
+    record.txSerializer.reset();
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("BaseSerialize count is " + std::to_string(BaseSerialize::bCount.load()));
+    record.txQueue.pop_front();
+    record.txChainWord = GateMarker;
+    gate.dataOut(peer, std::string_view(packet, used));
+}
+
+void IOHandler::receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes)
+{
+    std::string joined;
+    if (!record.rxCarry.empty()) {
+        joined = std::move(record.rxCarry);
+        record.rxCarry.clear();
+        joined.append(bytes);
+        bytes = joined;
+    }
+    auto size = static_cast<std::int64_t>(gate.TransferSize());
+    while (!bytes.empty()) {
+        if (!record.rxSerializer) {
+            std::size_t at = bytes.find(markerBytes());
+            if (at == std::string_view::npos) {
+                // Up to three trailing bytes may begin a marker.
+                if (bytes.size() >= 4) {
+                    gate.dataReceived(peer, bytes.substr(0, bytes.size() - 3));
+                    bytes.remove_prefix(bytes.size() - 3);
+                }
+                record.rxCarry.assign(bytes);
+                return;
+            }
+            record.rxObject.reset();
+            if (at > 0)
+                gate.dataReceived(peer, bytes.substr(0, at));
+            bytes.remove_prefix(at + 4);
+            record.rxExpected = size - 4;
+            record.rxConsumed = 0;
+            record.rxSerializer.reset(BaseSerialize::createSerializer(record.rxObject, true));
+            continue;
+        }
+        std::int64_t due = record.rxExpected - 4 - record.rxConsumed;
+        if (due < 0) {
+            std::cerr << "bytes remain got negative, fire programmer\n";
+            record.resetReceive();
+            continue;
+        }
+        if (due == 0) {
+            if (bytes.size() < 8) {
+                record.rxCarry.assign(bytes);
+                return;
+            }
+            if (wordAt(bytes, 0) != wordAt(bytes, 4)) {
+                std::cerr << "transfer test fail,reset\n";
+                record.resetReceive();
+                continue;
+            }
+            record.rxExpected += size;
+            record.rxConsumed += 8;
+            bytes.remove_prefix(8);
+            if (static_cast<std::uint64_t>(record.rxConsumed) > MaxWireObjectBytes) {
+                std::cerr << "Received object exceeds " << MaxWireObjectBytes << " bytes, dropped\n";
+                record.resetReceive();
+            }
+            continue;
+        }
+        unsigned long used = 0;
+        auto offered = static_cast<unsigned long>(std::min<std::int64_t>(due, static_cast<std::int64_t>(bytes.size())));
+        if (!record.rxSerializer->fromBuffer(bytes.data(), offered, used)) {
+            bool failed = record.rxSerializer->hasFailed();
+            std::shared_ptr<IOObject> object = std::move(record.rxObject);
+            record.resetReceive();
+            bytes.remove_prefix(used);
+            if (failed || !object)
+                std::cerr << "Received object could not be read, dropped\n";
+            else
+                gate.notifyReceived(peer, object);
+            continue;
+        }
+        if (used == 0) {
+            std::cerr << "Received object stalled, dropped\n";
+            record.resetReceive();
+            continue;
+        }
+        record.rxConsumed += static_cast<std::int64_t>(used);
+        bytes.remove_prefix(used);
+    }
+}
+
+} // namespace qv2core

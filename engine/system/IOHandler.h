@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/value/BaseSerialize.h"
+#include "engine/value/Thread.h"
+#include "engine/value/TimedMutex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace qv2core {
+
+class Gate;
+class IOObject;
+
+// The engine's transfer thread. Every gate without a send thread of its own
+// registers here while it is up; from then on the handler moves the gate's
+// engine objects in both directions: it cuts each queued object into
+// packets of the gate's transfer size T for the gate's dataOut, and it
+// rebuilds objects from the bytes the gate's getIncData returns.
+//
+// Packets: the first opens with the marker (Gate::TID), every further one
+// with the chain word that closed the packet before it. A packet that is not
+// the last of its object is T bytes: opening word, T - 8 payload bytes and a
+// random closing word that is never the marker. The last packet is its
+// opening word and the rest of the payload. The payload is the object's
+// class UID and its buffer form.
+//
+// A receiver without an object in progress searches for the marker; bytes
+// before it go to the gate's dataReceived. With an object in progress the
+// next bytes continue it, and at each packet boundary the closing and the
+// following opening word must agree, or the object is dropped and the bytes
+// are searched for the next marker.
+class IOHandler : public Thread {
+public:
+    // Both directions of one peer of one gate.
+    struct Incoming {
+        std::shared_ptr<IOObject> rxObject;
+        std::list<std::shared_ptr<IOObject>> txQueue;
+        std::unique_ptr<BaseSerialize> rxSerializer;
+        std::unique_ptr<BaseSerialize> txSerializer;
+        std::uint32_t txChainWord;
+        std::int64_t rxExpected = 0;
+        std::int64_t rxConsumed = 0;
+        std::string txPacket;
+        std::string rxCarry;
+
+        Incoming();
+        void resetReceive();
+    };
+
+    IOHandler();
+    ~IOHandler() override;
+
+    // Registers the gate (a registered gate keeps its records).
+    void addGate(std::shared_ptr<Gate> const& gate);
+    // Unregisters the gate with its queued objects and objects in progress.
+    void removeGate(std::shared_ptr<Gate> const& gate);
+    // Queues the object for the peer of a registered gate. `lockHeld`: the
+    // caller runs inside a pass of this handler and holds its lock.
+    bool sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
+                            std::shared_ptr<IOObject> const& object, bool lockHeld);
+    // Ends the handler's wait: a gate has bytes for it.
+    void wakeUp() { notify(0); }
+
+    // One pass: at most one packet per peer and one received chunk per
+    // gate. True when any bytes moved.
+    bool pass();
+
+protected:
+    // A pass, then, when nothing moved, a wait until something is queued or
+    // a gate reports bytes.
+    void run() override;
+
+private:
+    using PeerMap = std::map<std::string, Incoming>;
+
+    void sendPacket(Gate& gate, std::string const& peer, Incoming& record);
+    void receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
+
+    RecursiveTimedMutex lock;
+    std::map<std::shared_ptr<Gate>, PeerMap> gates;
+    std::atomic<std::size_t> gateCount{0};
+    // Gates removed by their own operations during a pass leave the table
+    // after it.
+    std::thread::id passThread;
+    std::set<std::shared_ptr<Gate>> removedInPass;
+    std::string chunk;
+};
+
+} // namespace qv2core
