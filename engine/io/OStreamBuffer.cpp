@@ -40,6 +40,9 @@ std::streamsize OStreamBuffer::xsputn(char const* text, std::streamsize count)
             break;
     }
     pending.append(rest);
+    // A write that ends a line sends it, like a newline put on its own.
+    if (!pending.empty() && pending.back() == '\n')
+        send();
     return count;
 }
 

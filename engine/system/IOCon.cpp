@@ -128,96 +128,114 @@ void IOCon::dataIn(std::string_view bytes)
     std::string_view rest = buffer->dataIn(bytes);
     auto appended = std::chrono::steady_clock::now();
     for (;;) {
-        if (isRunning()) {
-            debugLine("input thread runnning");
-            // The reader consumes on its own; the rest goes in as room appears.
-            while (isRunning()) {
-                if (rest.empty())
-                    return;
-                if (buffer->getFreeIBuf() != 0)
-                    rest = buffer->dataIn(rest);
-                if (rest.empty())
-                    return;
-                if (std::chrono::steady_clock::now() - appended > RoomTimeout) {
-                    std::cerr << "No free buffer, stop thread (" << rest.size() << " bytes dropped)\n";
-                    stop();
-                    return;
+        {
+            std::lock_guard guard(processLock);
+            if (!readerActive) {
+                // Every object whose bytes are all here is delivered now,
+                // not when the next bytes arrive.
+                Step step;
+                while ((step = nextStep()) == Step::Progress) {
                 }
-                std::this_thread::sleep_for(1ms);
+                if (step == Step::LongObject) {
+                    buffer->setThreadSafe();
+                    readerActive = true;
+                    debugLine("Wait for thread running...");
+                    start();
+                    debugLine("Thread is running!");
+                } else {
+                    if (rest.empty())
+                        return;
+                    std::size_t before = rest.size();
+                    rest = buffer->dataIn(rest);
+                    if (rest.size() == before) {
+                        std::cerr << "Gate connection cannot take " << rest.size() << " bytes, dropped\n";
+                        return;
+                    }
+                    continue;
+                }
             }
         }
-        // Every object whose bytes are all here is delivered now, not when
-        // the next bytes arrive.
-        while (!isRunning() && processBuffered()) {
-        }
-        if (isRunning())
-            continue;
+        // The reader takes the buffered bytes; the rest goes in as room
+        // appears.
+        debugLine("input thread runnning");
         if (rest.empty())
             return;
-        std::size_t before = rest.size();
-        rest = buffer->dataIn(rest);
-        if (rest.size() == before && !processBuffered()) {
-            std::cerr << "Gate connection cannot take " << rest.size() << " bytes, dropped\n";
+        if (buffer->getFreeIBuf() != 0)
+            rest = buffer->dataIn(rest);
+        if (rest.empty())
+            return;
+        if (std::chrono::steady_clock::now() - appended > RoomTimeout) {
+            std::cerr << "No free buffer, stop thread (" << rest.size() << " bytes dropped)\n";
+            stop();
             return;
         }
+        std::this_thread::sleep_for(1ms);
     }
 }
 
-void IOCon::passOnStray(std::size_t consume, std::size_t upTo)
+void IOCon::passOnStray(std::size_t count)
 {
-    std::string stray = upTo > reportedCount ? buffer->peek(upTo) : std::string();
-    buffer->skip(consume);
-    if (stray.empty())
-        return;
+    std::string stray = buffer->peek(count);
+    buffer->skip(count);
     if (std::shared_ptr<Gate> owner = gate.lock())
-        owner->dataReceived(peerId, std::string_view(stray).substr(reportedCount));
+        owner->dataReceived(peerId, stray);
 }
 
-bool IOCon::processBuffered()
+IOCon::Step IOCon::nextStep()
 {
-    std::size_t unread = static_cast<std::size_t>(buffer->in_avail());
+    auto unread = static_cast<std::size_t>(buffer->in_avail());
     if (!currentObject && expectedLength == 0) {
         readAborted = false;
         long long at = buffer->find(markerBytes());
         if (at < 0) {
+            // The last few bytes may begin a header; they are passed on
+            // once they are known not to.
             if (unread <= KeptBytes)
-                return false;
-            // All unread bytes are passed on now; all but the last few are
-            // consumed, and those few are not passed on again.
-            passOnStray(unread - KeptBytes, unread);
-            reportedCount = KeptBytes;
-            return true;
+                return Step::Wait;
+            passOnStray(unread - KeptBytes);
+            return Step::Progress;
         }
         auto position = static_cast<std::size_t>(at);
         if (position < 4) {
             std::cerr << "Object start without a length word, " << unread << " bytes dropped\n";
             buffer->resetIBuf();
-            reportedCount = 0;
-            return false;
+            return Step::Wait;
         }
         if (position > 4)
-            passOnStray(position - 4, position - 4);
-        reportedCount = 0;
+            passOnStray(position - 4);
         read(expectedLength);
         if (expectedLength == 0 || expectedLength > buffer->getISize()) {
-            buffer->setThreadSafe();
-            debugLine("Wait for thread running...");
-            start();
-            debugLine("Thread is running!");
-            return false;
+            expectedLength = 0;
+            return Step::LongObject;
         }
         unread = static_cast<std::size_t>(buffer->in_avail());
     }
     if (expectedLength == 0 || unread < expectedLength)
-        return false;
+        return Step::Wait;
     readObject();
-    return true;
+    return Step::Progress;
 }
 
 void IOCon::run()
 {
     readerThread.store(std::this_thread::get_id());
     readObject();
+    // Objects that arrived meanwhile are read on this thread too; a long
+    // one outside the lock, so that its bytes can still come in.
+    for (;;) {
+        std::unique_lock guard(processLock);
+        Step step = Step::Wait;
+        if (state() != StopRequested)
+            while ((step = nextStep()) == Step::Progress) {
+            }
+        if (step == Step::Wait) {
+            readerActive = false;
+            buffer->setThreadUnsafe();
+            break;
+        }
+        guard.unlock();
+        readObject();
+    }
     readerThread.store(std::thread::id());
 }
 
@@ -234,7 +252,6 @@ void IOCon::readObject()
         if (!readAborted)
             std::cerr << "Received an object of unknown class " << uid << "\n";
         readAborted = false;
-        buffer->setThreadUnsafe();
         return;
     }
     currentObject->fromIOCon(*this, stubUnknownDrivers);
@@ -242,7 +259,6 @@ void IOCon::readObject()
         currentObject.reset();
         readAborted = false;
     }
-    buffer->setThreadUnsafe();
     if (!currentObject) {
         std::cerr << "Read failed\n";
         return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -124,12 +125,16 @@ protected:
     void run() override;
 
 private:
-    // One step of dataIn on the bytes already buffered: false when nothing
-    // more can be done until more bytes arrive.
-    bool processBuffered();
-    // Consumes `consume` unread bytes and passes the first `upTo` unread
-    // bytes on as stray data, less those passed on before.
-    void passOnStray(std::size_t consume, std::size_t upTo);
+    // What the buffered bytes allow next.
+    enum class Step { Wait, Progress, LongObject };
+
+    // One step on the bytes already buffered, with processLock held: stray
+    // bytes passed on, a header taken, or a complete short object read.
+    // LongObject: a header announced an object that must be read while its
+    // bytes still arrive.
+    Step nextStep();
+    // Consumes `count` unread bytes and passes them on as stray data.
+    void passOnStray(std::size_t count);
     void readObject();
     bool onReaderThread() const;
 
@@ -137,10 +142,14 @@ private:
     std::shared_ptr<IOObject> currentObject;
     std::weak_ptr<Gate> gate;
     std::uint32_t expectedLength = 0;
-    std::uint8_t reportedCount = 0;
     unsigned nesting = 0;
     // Bytes the current object has taken from a gate connection.
     std::uint64_t objectBytes = 0;
+    // Whoever holds processLock with readerActive clear works through the
+    // buffered bytes; while the reader is active it does, and it clears
+    // readerActive only when nothing it could take is left.
+    std::mutex processLock;
+    bool readerActive = false;
     std::atomic<std::thread::id> readerThread{};
 };
 

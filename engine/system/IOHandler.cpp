@@ -164,7 +164,7 @@ bool IOHandler::pass()
             }
             if (record.txQueue.empty() || removedInPass.count(gate))
                 continue;
-            if (!record.txSerializer && !busyLinks.empty()) {
+            if (!record.txSerializer && peers.size() > 1) {
                 std::string link = gate->linkOf(peer);
                 if (busyLinks.count(link))
                     continue;

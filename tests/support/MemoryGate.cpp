@@ -49,6 +49,15 @@ void MemoryGate::dataReceived(std::string const& peer, std::string_view bytes)
     stray[peer].append(bytes);
 }
 
+std::vector<Gate::Entry> MemoryGate::takeQueued()
+{
+    std::vector<Entry> entries;
+    Entry entry;
+    while (sendQueue.getNext(entry, 0))
+        entries.push_back(entry);
+    return entries;
+}
+
 void MemoryGate::receive(std::string const& peer, std::string bytes)
 {
     std::lock_guard guard(lock);

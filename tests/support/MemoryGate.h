@@ -42,7 +42,8 @@ public:
     void up() { gateUp(); }
     void down() { gateDown(); }
     void setOwnSendThread(bool on) { ownSendThread = on; }
-    std::size_t queued() { return sendQueue.size(); }
+    // Takes what waits in the own send queue.
+    std::vector<Entry> takeQueued();
 
     // Every peer shares one byte stream.
     bool oneLink = false;

@@ -1,0 +1,398 @@
+#include "engine/script/Error.h"
+#include "engine/system/GateRecords.h"
+#include "engine/system/IOCon.h"
+#include "engine/system/Message.h"
+#include "engine/system/MultiGate.h"
+#include "engine/system/RegisterLib.h"
+#include "engine/value/DebugLog.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/MemoryGate.h"
+#include "tests/support/SerialBytes.h"
+#include "tests/support/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A system that keeps what gates hand it.
+class RecordingSystem : public TestSystem {
+public:
+    void acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> gate, std::string const& peer) override
+    {
+        messages.emplace_back(message, peer);
+    }
+    void acceptObject(std::shared_ptr<IOObject>& object) override { objects.push_back(object); }
+
+    std::vector<std::pair<std::shared_ptr<Message>, std::string>> messages;
+    std::vector<std::shared_ptr<IOObject>> objects;
+};
+
+class GateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        debugLog.store(false);
+        registerLib();
+    }
+    void TearDown() override { debugLog.store(true); }
+
+    TestEngine engine;
+};
+
+TEST_F(GateTest, AFreshGateIsOnReadyAndSilent)
+{
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    EXPECT_TRUE(gate->getQvEnabled());
+    EXPECT_TRUE(gate->IsReady());
+    EXPECT_EQ(gate->TransferSize(), 1024u);
+    std::string peer = "p";
+    std::string bytes = "b";
+    EXPECT_FALSE(gate->Gate::getIncData(peer, bytes));
+    EXPECT_EQ(peer, "p");
+    EXPECT_EQ(bytes, "b");
+    EXPECT_TRUE(static_cast<bool>(gate->member("cfg")["qvEnable"]));
+    EXPECT_EQ(callMethod(*gate, "logTo", {PNewValue("dev")}), Error::ERRROR); // not enabled
+}
+
+TEST_F(GateTest, TheTransferSwitchComesFromTheStoredConfiguration)
+{
+    struct Case {
+        char const* stored;
+        bool expected;
+        bool saved;
+    };
+    // The stored configuration: a map with startEnabled, and qvEnable or not.
+    for (Case const& c : {Case{"19 02 00 00 00 08 00 00 00 71 76 45 6E 61 62 6C 65 00 00 0C 00 00 00 73 74 61 72 74 45 "
+                               "6E 61 62 6C 65 64 00 00",
+                               false, false},
+                          Case{"19 01 00 00 00 0C 00 00 00 73 74 61 72 74 45 6E 61 62 6C 65 64 00 00", true, true}}) {
+        std::stringstream stored(bytes(c.stored));
+        IOCon config(stored);
+        auto gate = std::make_shared<MemoryGate>();
+        StrMap& drivers = System::globalVals["drv"].SMap();
+        auto [entry, added] = drivers.try_emplace(c.saved ? "saved" : "kept");
+        PNewValue(&entry->second) = gate;
+        gate->setName(&entry->first);
+        gate->init(&config);
+        EXPECT_EQ(static_cast<bool>(gate->member("cfg")["qvEnable"]), c.expected);
+        EXPECT_EQ(std::ifstream(engine.saveFolder.path() + "/saved.drv/cfg.dat").good(), c.saved);
+        gate->enable();
+        EXPECT_EQ(gate->getQvEnabled(), c.expected);
+        gate->disable();
+    }
+}
+
+TEST_F(GateTest, AGateWithTheSwitchOffIsRegisteredNowhere)
+{
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    gate->member("cfg")["qvEnable"] = false;
+    gate->enable();
+    gate->up();
+    EXPECT_TRUE(engine.system->getGates().empty());
+    ErrorCapture errors;
+    EXPECT_FALSE(gate->sendObject("peer", std::make_shared<StreamData>("x")));
+    EXPECT_EQ(errors.text(), "Trying to send over unregistered Gate\n");
+
+    gate->member("cfg")["qvEnable"] = true;
+    gate->enable();
+    gate->up();
+    EXPECT_EQ(engine.system->getGates().size(), 1u);
+    EXPECT_TRUE(gate->sendObject("peer", std::make_shared<StreamData>("x")));
+    gate->IsReady() = false;
+    EXPECT_FALSE(gate->sendObject("peer", std::make_shared<StreamData>("x")));
+    EXPECT_EQ(errors.text(), "Gate not ready at the moment\n");
+    gate->disable();
+    EXPECT_TRUE(engine.system->getGates().empty());
+}
+
+TEST_F(GateTest, TheOwnSendQueueHoldsAHundredAndPriorityMakesRoom)
+{
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    gate->setOwnSendThread(true);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(gate->sendObject(std::to_string(i), std::make_shared<StreamData>("x")));
+    EXPECT_FALSE(gate->sendObject("100", std::make_shared<StreamData>("x")));
+    EXPECT_TRUE(gate->sendPriorityObject("first", std::make_shared<StreamData>("x")));
+    std::vector<Gate::Entry> queued = gate->takeQueued();
+    ASSERT_EQ(queued.size(), 100u);
+    EXPECT_EQ(queued.front().first, "first");
+    EXPECT_EQ(queued.back().first, "98");
+
+    // The send thread hands each entry to performSend, and a stop ends it
+    // without waiting out its queue wait.
+    gate->enable();
+    gate->sendObject("late", std::make_shared<StreamData>("x"));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::vector<MemoryGate::Received> sent;
+    while (sent.empty() && std::chrono::steady_clock::now() < deadline) {
+        sent = gate->takeReceived();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "late");
+    auto before = std::chrono::steady_clock::now();
+    gate->disable();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+}
+
+TEST_F(GateTest, ReceivedObjectsGoToTheSystemByClass)
+{
+    auto system = std::make_shared<RecordingSystem>();
+    System::sys = system;
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    gate->toSystem = true;
+
+    std::shared_ptr<IOObject> message = std::make_shared<Message>();
+    EXPECT_TRUE(gate->notifyReceived("peer1", message));
+    ASSERT_EQ(system->messages.size(), 1u);
+    EXPECT_EQ(system->messages[0].first, message);
+    EXPECT_EQ(system->messages[0].second, "peer1");
+
+    auto data = std::make_shared<StreamData>("out");
+    std::shared_ptr<IOObject> object = data;
+    EXPECT_TRUE(gate->notifyReceived("peer2", object));
+    ASSERT_EQ(system->objects.size(), 1u);
+    EXPECT_EQ(data->idf, "peer2");
+
+    ErrorCapture errors;
+    std::shared_ptr<IOObject> other = std::make_shared<GateCommand>();
+    EXPECT_FALSE(gate->notifyReceived("peer3", other));
+    EXPECT_EQ(system->objects.size(), 1u);
+    EXPECT_NE(errors.text().find("dropped a received object of class 17"), std::string::npos);
+}
+
+TEST_F(GateTest, LogToRedirectsTheLogStreamToTheNewestTarget)
+{
+    std::streambuf* original = std::clog.rdbuf();
+    auto first = engine.addDriver<MemoryGate>("first");
+    auto second = engine.addDriver<MemoryGate>("second");
+    for (auto const& gate : {first, second}) {
+        gate->enable();
+        gate->up();
+    }
+    EXPECT_EQ(callMethod(*first, "logTo", {}), Error::ERRROR);
+    EXPECT_EQ(callMethod(*first, "logTo", {PNewValue("devA"), PNewValue(100)}), Error::OK);
+    PNewValue again = callMethod(*second, "logTo", {PNewValue("devB"), PNewValue(100)});
+    EXPECT_EQ(static_cast<std::string>(again), "ErrorCode:2(Register log failed, contact your developer of choice)");
+    std::clog << "hello\n";
+    std::streambuf* installed = std::clog.rdbuf(original);
+    delete installed;
+
+    System::ioHandler.pass();
+    EXPECT_TRUE(first->takePackets().empty());
+    std::vector<MemoryGate::Packet> packets = second->takePackets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].first, "devB/Log");
+    EXPECT_EQ(hex(packets[0].second), "9A E2 51 C7 12 00 00 00 " + hex(bytes("06 00 00 00") + "hello\n"));
+}
+
+// A multi-peer gate with its own send thread, wired to a partner: what it
+// writes arrives at the partner's dataIn as from "near".
+class StreamGate : public MultiGate {
+public:
+    std::string Idf() const override { return "streamgate"; }
+    void performSend(Entry& entry) override
+    {
+        destination = entry.first;
+        mainCon->write(Gate::TID).write(static_cast<std::uint32_t>(entry.second->getUID()));
+        mainCon->writeObj(*entry.second);
+        mainCon->flush();
+        mainCon->resetBufferSync();
+    }
+    std::size_t dataOut(std::string const& peer, std::string_view bytes) override
+    {
+        std::lock_guard guard(lock);
+        packets.emplace_back(destination, std::string(bytes));
+        return bytes.size();
+    }
+    bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override
+    {
+        std::lock_guard guard(lock);
+        received.emplace_back(peer, object);
+        return true;
+    }
+    bool commandReceived(std::string const&, std::shared_ptr<GateCommand> const& command) override
+    {
+        return command->command == consumedCommand;
+    }
+    void dataReceived(std::string const& peer, std::string_view bytes) override
+    {
+        std::lock_guard guard(lock);
+        stray += bytes;
+    }
+    std::size_t connections() const { return peers.size(); }
+    IOCon* writer() const { return mainCon.get(); }
+
+    // Waits until `count` objects came in (at most 10 s).
+    std::vector<MemoryGate::Received> waitFor(std::size_t count)
+    {
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            {
+                std::lock_guard guard(lock);
+                if (received.size() >= count || std::chrono::steady_clock::now() > deadline)
+                    return std::exchange(received, {});
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    std::vector<std::string> takePackets()
+    {
+        std::lock_guard guard(lock);
+        std::vector<std::string> out;
+        for (auto const& [peer, packet] : packets)
+            out.push_back(packet);
+        packets.clear();
+        return out;
+    }
+
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::string>> packets;
+    std::vector<MemoryGate::Received> received;
+    std::string stray;
+    std::uint16_t consumedCommand = 0xFFFF;
+};
+
+TEST_F(GateTest, AMultiPeerGateKeepsOneConnectionPerPeerWhileEnabled)
+{
+    auto gate = engine.addDriver<StreamGate>("gate");
+    gate->enable();
+    IOCon* firstWriter = gate->writer();
+    ASSERT_NE(firstWriter, nullptr);
+    gate->dataIn("a", "x");
+    gate->dataIn("b", "y");
+    gate->dataIn("a", "z");
+    EXPECT_EQ(gate->connections(), 2u);
+    gate->disable();
+    EXPECT_EQ(gate->connections(), 0u);
+    EXPECT_EQ(gate->writer(), nullptr);
+    gate->enable();
+    EXPECT_NE(gate->writer(), nullptr);
+    gate->dataIn("a", "x");
+    EXPECT_EQ(gate->connections(), 1u);
+    gate->member("cfg")["qvEnable"] = false;
+    gate->disable();
+    gate->enable();
+    gate->dataIn("a", "x");
+    EXPECT_EQ(gate->connections(), 0u);
+    gate->disable();
+}
+
+// Stream-connection framing between two multi-peer gates.
+class StreamFraming : public GateTest {
+protected:
+    void SetUp() override
+    {
+        GateTest::SetUp();
+        sender = engine.addDriver<StreamGate>("sender");
+        receiver = engine.addDriver<StreamGate>("receiver");
+        sender->enable();
+        receiver->enable();
+    }
+    void TearDown() override
+    {
+        sender->disable();
+        receiver->disable();
+        GateTest::TearDown();
+    }
+
+    // The packets one object becomes.
+    std::vector<std::string> packetsOf(std::shared_ptr<IOObject> const& object)
+    {
+        Gate::Entry entry("near", object);
+        sender->performSend(entry);
+        return sender->takePackets();
+    }
+
+    std::shared_ptr<StreamGate> sender;
+    std::shared_ptr<StreamGate> receiver;
+};
+
+std::string textOf(std::shared_ptr<IOObject> const& object)
+{
+    auto data = std::dynamic_pointer_cast<StreamData>(object);
+    return data && data->data ? *data->data : "<not stream data>";
+}
+
+TEST_F(StreamFraming, ShortObjectsAreOnePacketWithTheirLength)
+{
+    std::vector<std::string> packets = packetsOf(std::make_shared<StreamData>("hi"));
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(hex(packets[0]), "0E 00 00 00 9A E2 51 C7 12 00 00 00 02 00 00 00 68 69");
+
+    // Stray text, a header cut in two, an object in three arrivals, and a
+    // second object in the same arrival as the end of the first.
+    std::string wire = "noise:" + packets[0] + packets[0];
+    for (std::size_t cut : {3u, 8u, 13u, 20u}) {
+        receiver->dataIn("near", wire.substr(0, cut));
+        EXPECT_TRUE(receiver->waitFor(0).empty());
+        receiver->dataIn("near", wire.substr(cut));
+        std::vector<MemoryGate::Received> received = receiver->waitFor(2);
+        ASSERT_EQ(received.size(), 2u) << "cut at " << cut;
+        EXPECT_EQ(textOf(received[0].second), "hi");
+        EXPECT_EQ(received[1].first, "near");
+        EXPECT_EQ(std::exchange(receiver->stray, {}), "noise:");
+    }
+}
+
+TEST_F(StreamFraming, LongObjectsAreReadOnTheReaderThread)
+{
+    std::string big(5000, 'L');
+    std::vector<std::string> packets = packetsOf(std::make_shared<StreamData>(big));
+    ASSERT_EQ(packets.size(), 5u);
+    EXPECT_EQ(packets[0].size(), 1028u);
+    EXPECT_EQ(hex(packets[0].substr(0, 4)), "00 00 00 00");
+    std::vector<std::string> small = packetsOf(std::make_shared<StreamData>("after"));
+    for (std::string const& packet : packets) {
+        // Arrivals cut across packet boundaries.
+        receiver->dataIn("near", packet.substr(0, 300));
+        receiver->dataIn("near", packet.substr(300));
+    }
+    receiver->dataIn("near", small[0]);
+    std::vector<MemoryGate::Received> received = receiver->waitFor(2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(textOf(received[0].second), big);
+    EXPECT_EQ(textOf(received[1].second), "after");
+}
+
+TEST_F(StreamFraming, CommandsAreOfferedToTheGateFirst)
+{
+    auto command = std::make_shared<GateCommand>();
+    command->command = 5;
+    receiver->consumedCommand = 5;
+    receiver->dataIn("near", packetsOf(command)[0]);
+    command->command = 6;
+    receiver->dataIn("near", packetsOf(command)[0]);
+    std::vector<MemoryGate::Received> received = receiver->waitFor(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(std::static_pointer_cast<GateCommand>(received[0].second)->command, 6);
+}
+
+TEST_F(StreamFraming, BrokenHeadersAndStalledObjectsLeaveTheConnectionIdle)
+{
+    ErrorCapture errors;
+    // A marker right at the read position has no length word: input goes.
+    receiver->dataIn("near", bytes("9A E2 51 C7 12 00 00 00"));
+    EXPECT_NE(errors.text().find("without a length word"), std::string::npos);
+    // A long object whose next packet never comes is dropped after 7 s.
+    std::vector<std::string> packets = packetsOf(std::make_shared<StreamData>(std::string(3000, 'x')));
+    receiver->dataIn("near", packets[0]);
+    std::this_thread::sleep_for(7500ms);
+    EXPECT_NE(errors.text().find("Timeout on Object creation"), std::string::npos);
+    receiver->dataIn("near", packetsOf(std::make_shared<StreamData>("fine"))[0]);
+    std::vector<MemoryGate::Received> received = receiver->waitFor(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(textOf(received[0].second), "fine");
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+#include "engine/system/GateRecords.h"
+#include "engine/system/GateWire.h"
+#include "engine/system/IOHandler.h"
+#include "engine/system/RegisterLib.h"
+#include "engine/value/DebugLog.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/MemoryGate.h"
+#include "tests/support/SerialBytes.h"
+#include "tests/support/ValueBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+constexpr std::size_t T = 1024;
+
+std::uint32_t wordAt(std::string const& bytes, std::size_t offset)
+{
+    std::uint32_t word;
+    std::memcpy(&word, bytes.data() + offset, 4);
+    return word;
+}
+
+// Stream data whose writer output (class UID, length, bytes) is `size` bytes.
+std::shared_ptr<StreamData> objectOfSize(std::size_t size, char fill = 'x')
+{
+    return std::make_shared<StreamData>(std::string(size - 8, fill));
+}
+
+std::string textOf(std::shared_ptr<IOObject> const& object)
+{
+    auto data = std::dynamic_pointer_cast<StreamData>(object);
+    return data && data->data ? *data->data : "<not stream data>";
+}
+
+// A handler on its own (not the engine's), driven pass by pass, with one
+// sending and one receiving gate.
+class IOHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        debugLog.store(false);
+        registerLib();
+        for (auto* gate : {&sender, &receiver}) {
+            *gate = std::make_shared<MemoryGate>();
+            (*gate)->init(nullptr);
+            handler.addGate(*gate);
+        }
+    }
+
+    // Passes until the sender has nothing queued; the packets in order.
+    std::vector<MemoryGate::Packet> drain()
+    {
+        for (int i = 0; i < 100000 && handler.pass(); ++i) {
+        }
+        return sender->takePackets();
+    }
+
+    std::string stream(std::vector<MemoryGate::Packet> const& packets)
+    {
+        std::string bytes;
+        for (auto const& [peer, packet] : packets)
+            bytes += packet;
+        return bytes;
+    }
+
+    // Hands `bytes` to the receiver cut before each position in `cuts`, one
+    // chunk per pass; the objects it rebuilt.
+    std::vector<MemoryGate::Received> deliver(std::string const& bytes, std::vector<std::size_t> const& cuts = {})
+    {
+        std::size_t from = 0;
+        for (std::size_t cut : cuts) {
+            receiver->receive("peer", bytes.substr(from, cut - from));
+            from = cut;
+        }
+        receiver->receive("peer", bytes.substr(from));
+        while (handler.pass()) {
+        }
+        return receiver->takeReceived();
+    }
+
+    void TearDown() override { debugLog.store(true); }
+
+    IOHandler handler;
+    std::shared_ptr<MemoryGate> sender;
+    std::shared_ptr<MemoryGate> receiver;
+};
+
+TEST_F(IOHandlerTest, ObjectsBecomeChainedPacketsOfTheTransferSize)
+{
+    struct Case {
+        std::size_t writerOutput;
+        std::vector<std::size_t> packetSizes;
+    };
+    for (Case const& c : {Case{12, {16}}, Case{1016, {1020}}, Case{1017, {1024, 5}}, Case{2032, {1024, 1020}},
+                          Case{2033, {1024, 1024, 5}}, Case{5000, {1024, 1024, 1024, 1024, 940}}}) {
+        SCOPED_TRACE(c.writerOutput);
+        auto object = objectOfSize(c.writerOutput);
+        ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", object, false));
+        std::vector<MemoryGate::Packet> packets = drain();
+        std::vector<std::size_t> sizes;
+        std::string payload;
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            std::string const& packet = packets[i].second;
+            EXPECT_EQ(packets[i].first, "peer");
+            sizes.push_back(packet.size());
+            bool last = i + 1 == packets.size();
+            if (i == 0)
+                EXPECT_EQ(wordAt(packet, 0), GateMarker);
+            else
+                EXPECT_EQ(wordAt(packet, 0), wordAt(packets[i - 1].second, T - 4)) << "opening word of packet " << i;
+            if (!last)
+                EXPECT_NE(wordAt(packet, T - 4), GateMarker);
+            payload += packet.substr(4, last ? std::string::npos : T - 8);
+        }
+        EXPECT_EQ(sizes, c.packetSizes);
+        EXPECT_EQ(payload, objectBufferForm(object));
+    }
+    // The whole of a small object on the wire.
+    ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("hi"), false));
+    EXPECT_EQ(hex(stream(drain())), "9A E2 51 C7 12 00 00 00 02 00 00 00 68 69");
+}
+
+TEST_F(IOHandlerTest, ReceivingResumesAtAnyCut)
+{
+    // Text of a peer that is no engine, then three objects back to back,
+    // the middle one spanning three packets.
+    for (auto size : {100u, 2500u, 40u})
+        handler.sendObjectOverGate(sender, "peer", objectOfSize(size, static_cast<char>('a' + size % 7)), false);
+    std::string wire = "boot> " + stream(drain()) + "ok";
+    std::vector<std::string> expected = {std::string(92, 'c'), std::string(2492, 'b'), std::string(32, 'f')};
+
+    std::mt19937 random(7);
+    std::vector<std::vector<std::size_t>> cutSets;
+    std::vector<std::size_t> everyByte;
+    for (std::size_t i = 1; i < wire.size(); ++i)
+        everyByte.push_back(i);
+    cutSets.push_back(everyByte);
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = 1 + random() % 40; at < wire.size(); at += 1 + random() % 1500)
+            cuts.push_back(at);
+        cutSets.push_back(cuts);
+    }
+    for (auto const& cuts : cutSets) {
+        std::vector<MemoryGate::Received> received = deliver(wire, cuts);
+        ASSERT_EQ(received.size(), 3u) << cuts.size() << " cuts";
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(received[i].first, "peer");
+            EXPECT_EQ(textOf(received[i].second), expected[i]);
+        }
+        // The last bytes wait: they might begin a marker.
+        EXPECT_EQ(receiver->takeStray()["peer"], "boot> ");
+        receiver->receive("peer", "!!!!");
+        handler.pass();
+        EXPECT_EQ(receiver->takeStray()["peer"], "ok!");
+        handler.removeGate(receiver);
+        handler.addGate(receiver);
+    }
+}
+
+TEST_F(IOHandlerTest, ShortChunksWaitAndStrayTextIsPassedOnOnce)
+{
+    handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("hi"), false);
+    std::string object = stream(drain());
+    // A marker cut after two bytes, a chunk of three bytes alone.
+    std::vector<MemoryGate::Received> received = deliver("abc" + object, {3, 5});
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(textOf(received[0].second), "hi");
+    EXPECT_EQ(receiver->takeStray()["peer"], "abc");
+}
+
+TEST_F(IOHandlerTest, ABrokenChainDropsTheObjectAndTheNextMarkerStartsOver)
+{
+    handler.sendObjectOverGate(sender, "peer", objectOfSize(3000, 'a'), false);
+    handler.sendObjectOverGate(sender, "peer", objectOfSize(50, 'b'), false);
+    std::vector<MemoryGate::Packet> packets = drain();
+    ASSERT_EQ(packets.size(), 4u);
+
+    struct Case {
+        char const* what;
+        std::size_t packet;
+        std::size_t offset;
+    };
+    for (Case const& c : {Case{"closing word", 0, T - 2}, Case{"opening word", 1, 1}, Case{"later boundary", 2, 0}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<MemoryGate::Packet> broken = packets;
+        broken[c.packet].second[c.offset] ^= 0x5A;
+        ErrorCapture errors;
+        std::vector<MemoryGate::Received> received = deliver(stream(broken));
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(textOf(received[0].second), std::string(42, 'b'));
+        EXPECT_NE(errors.text().find("transfer test fail,reset"), std::string::npos);
+        receiver->takeStray();
+    }
+}
+
+TEST_F(IOHandlerTest, OversizedAndOverNestedObjectsAreDroppedAndReported)
+{
+    std::vector<PNewValue> levels(300);
+    for (int i = 0; i < 300; ++i)
+        levels[i] = PNewValue(V_ARRAY);
+    for (int i = 299; i > 0; --i)
+        RegisterCopy(levels[i - 1].Vector().emplace_back(), levels[i]);
+    struct Case {
+        char const* what;
+        std::shared_ptr<IOObject> object;
+        char const* report;
+    };
+    for (Case const& c : {Case{"over 16 MiB", objectOfSize((std::size_t(17) << 20)), "exceeds"},
+                          Case{"nested 300 deep", std::make_shared<PNewValue>(levels[0]), "could not be read"}}) {
+        SCOPED_TRACE(c.what);
+        handler.sendObjectOverGate(sender, "peer", c.object, false);
+        handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("next"), false);
+        std::string wire = stream(drain());
+        ErrorCapture errors;
+        std::vector<MemoryGate::Received> received = deliver(wire);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(textOf(received[0].second), "next");
+        EXPECT_NE(errors.text().find(c.report), std::string::npos) << errors.text();
+        receiver->takeStray();
+    }
+}
+
+TEST_F(IOHandlerTest, PeersTakeTurnsPacketByPacketUnlessTheyShareAStream)
+{
+    for (bool oneLink : {false, true}) {
+        SCOPED_TRACE(oneLink ? "one stream" : "a stream per peer");
+        sender->oneLink = oneLink;
+        handler.sendObjectOverGate(sender, "a", objectOfSize(2000), false);
+        handler.sendObjectOverGate(sender, "a", objectOfSize(20), false);
+        handler.sendObjectOverGate(sender, "b", objectOfSize(2000), false);
+        std::string order;
+        for (auto const& [peer, packet] : drain())
+            order += peer + (wordAt(packet, 0) == GateMarker ? "*" : "") + " ";
+        // "*": the packet opens an object.
+        EXPECT_EQ(order, oneLink ? "a* a a* b* b " : "a* b* a b a* ");
+    }
+}
+
+TEST_F(IOHandlerTest, RegistrationBoundsWhatIsSentAndReceived)
+{
+    auto stranger = std::make_shared<MemoryGate>();
+    stranger->init(nullptr);
+    {
+        ErrorCapture errors;
+        EXPECT_FALSE(handler.sendObjectOverGate(stranger, "peer", objectOfSize(20), false));
+        EXPECT_EQ(errors.text(), "Trying to send over unregistered Gate\n");
+    }
+    // A gate removed while an object is half out loses it; registered
+    // again it starts afresh with the marker.
+    handler.sendObjectOverGate(sender, "peer", objectOfSize(3000), false);
+    handler.pass();
+    ASSERT_EQ(sender->takePackets().size(), 1u);
+    handler.removeGate(sender);
+    handler.addGate(sender);
+    handler.sendObjectOverGate(sender, "peer", objectOfSize(20), false);
+    std::vector<MemoryGate::Packet> packets = drain();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(wordAt(packets[0].second, 0), GateMarker);
+}
+
+// A gate that hands every object it receives straight back out, from inside
+// the pass that delivered it, the way a hub forwards.
+class ForwardingGate : public MemoryGate {
+public:
+    bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override
+    {
+        if (leaveDuringPass) {
+            handler->removeGate(selfGate());
+            return true;
+        }
+        forwarded = handler->sendObjectOverGate(selfGate(), "onward", object, true);
+        return true;
+    }
+    IOHandler* handler = nullptr;
+    bool forwarded = false;
+    bool leaveDuringPass = false;
+};
+
+TEST_F(IOHandlerTest, GatesMayQueueAndLeaveFromInsideAPass)
+{
+    auto hub = std::make_shared<ForwardingGate>();
+    hub->init(nullptr);
+    hub->handler = &handler;
+    handler.addGate(hub);
+    handler.sendObjectOverGate(sender, "peer", objectOfSize(30), false);
+    std::string wire = stream(drain());
+    hub->receive("peer", wire);
+    handler.pass();
+    EXPECT_TRUE(hub->forwarded);
+    handler.pass();
+    std::vector<MemoryGate::Packet> out = hub->takePackets();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].first, "onward");
+    EXPECT_EQ(out[0].second, wire);
+
+    // Leaving: the gate goes down while the handler delivers to it.
+    hub->leaveDuringPass = true;
+    hub->receive("peer", wire);
+    handler.pass();
+    ErrorCapture errors;
+    EXPECT_FALSE(handler.sendObjectOverGate(hub, "peer", objectOfSize(30), false));
+    EXPECT_EQ(errors.text(), "Trying to send over unregistered Gate\n");
+}
+
+// The handler's own thread moves objects between two gates wired back to
+// back until it is stopped.
+class WiredGate : public MemoryGate {
+public:
+    std::size_t dataOut(std::string const& peer, std::string_view bytes) override
+    {
+        if (auto far = other.lock()) {
+            far->receive("near", std::string(bytes));
+            handler->wakeUp();
+        }
+        return bytes.size();
+    }
+    std::weak_ptr<MemoryGate> other;
+    IOHandler* handler = nullptr;
+};
+
+TEST(IOHandlerThread, MovesObjectsBetweenGatesUntilStopped)
+{
+    registerLib();
+    debugLog.store(false);
+    IOHandler handler;
+    auto a = std::make_shared<WiredGate>();
+    auto b = std::make_shared<WiredGate>();
+    for (auto const& gate : {a, b}) {
+        gate->init(nullptr);
+        gate->handler = &handler;
+        handler.addGate(gate);
+    }
+    a->other = b;
+    b->other = a;
+    handler.start();
+    constexpr int Count = 20;
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(handler.sendObjectOverGate(a, "far", objectOfSize(8 + 600 * i, static_cast<char>('a' + i)), false));
+    std::vector<MemoryGate::Received> received;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (received.size() < Count && std::chrono::steady_clock::now() < deadline) {
+        for (auto& entry : b->takeReceived())
+            received.push_back(entry);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    handler.stop();
+    debugLog.store(true);
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(Count));
+    for (int i = 0; i < Count; ++i)
+        EXPECT_EQ(textOf(received[i].second), std::string(600 * i, static_cast<char>('a' + i)));
+}
+
+} // namespace
