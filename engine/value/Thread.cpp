@@ -98,7 +98,9 @@ void Thread::_runThread(void* argument)
         if (state_.load() == StopRequested)
             break;
         period = period_.load();
-        if (period)
+        // No pause at all goes on at once: even a wait of 0 ms sleeps for
+        // the system's timer slack.
+        if (period && *period > 0)
             wait(*period);
     } while (state_.load() != StopRequested && period_.load());
     postRun();

@@ -1,0 +1,414 @@
+// qv_engine_node: one headless engine for tests that need several engines
+// talking to each other. Each node runs in its own process (the engine keeps
+// its root in statics), with test gates over inherited socket-pair ends.
+//
+//   qv_engine_node --folder <save folder> --user <u> --project <p> --device <d>
+//                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
+//                  [--parent <pid>]
+//
+//   --link     a test gate named <gate name> (drv.<gate name>) over the
+//              connected socket <fd>, enabled and up at start
+//   --hub      cfg.qvHub true (forwards messages for other engines)
+//   --stranger cfg.allowStranger true
+//   --debug    keeps the engine's debug lines on (off otherwise)
+//   --parent   the node ends when that process is gone
+//
+// Standard input takes one command per line, standard output gives one line
+// per event. Texts in lines are escaped: "\\" for a backslash, "\n" and "\r"
+// for line feed and carriage return.
+//
+//   run <tag> <script>           queues the script on the engine's machine;
+//                                answers "result <tag> <text form>"
+//   get <tag> <path>             answers "value <tag> <text form>" of the
+//                                global value at the ":" path (NIL: none)
+//   send <gate> <tag> <path>     sends a copy of the global value at the
+//                                path as an object over the gate ("" as
+//                                peer); answers "sent <tag> 1" (0: not queued)
+//   fault <gate> chunk <n>       hands received bytes out n at most at a time,
+//                                cut at random (0: off)
+//   fault <gate> delay <ms>      holds received bytes back for ms
+//   fault <gate> corrupt <k>     flips the k-th next received byte (from 0)
+//   debug on|off                 the engine's debug lines
+//   quit                         stops the engine and ends the process
+//
+// Events: "ready <address>" once started; "object <gate> <class UID> <text
+// form>" for every object other than messages and stream data that a gate
+// receives; "log <line>" and "error <line>" for the engine's log and error
+// streams; "bad <line>" for a command that was not understood.
+#include "engine/script/IExec.h"
+#include "engine/system/Gate.h"
+#include "engine/system/IOHandler.h"
+#include "engine/system/NetInfo.h"
+#include "engine/system/RegisterLib.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+#include "engine/value/DirHelper.h"
+#include "engine/value/IOObject.h"
+#include "engine/value/PNewValue.h"
+
+#include "tests/support/NodeLines.h"
+#include "tests/support/TestGate.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+// The pump's period while nothing else wakes it.
+constexpr int TickMs = 1;
+
+std::mutex outputLock;
+
+void emit(std::string const& line)
+{
+    std::lock_guard guard(outputLock);
+    std::string out = line + "\n";
+    std::size_t written = 0;
+    while (written < out.size()) {
+        ssize_t n = ::write(STDOUT_FILENO, out.data() + written, out.size() - written);
+        if (n <= 0)
+            return; // the test has gone
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+// Turns what is written to a stream into one event line per text line.
+class LineEvents : public std::streambuf {
+public:
+    explicit LineEvents(std::string kind) : kind(std::move(kind)) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            char ch = traits_type::to_char_type(c);
+            xsputn(&ch, 1);
+        }
+        return 0;
+    }
+    std::streamsize xsputn(char const* text, std::streamsize count) override
+    {
+        std::lock_guard guard(lock);
+        pending.append(text, static_cast<std::size_t>(count));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            emit(kind + " " + escapeLine(pending.substr(0, end)));
+        return count;
+    }
+
+private:
+    std::string kind;
+    std::string pending;
+    std::mutex lock;
+};
+
+class NodeSystem : public System {
+public:
+    void initStdSystem() override {}
+};
+
+// Only loopback: nothing of the real host shows.
+class LoopbackOnly : public NetInfo {
+public:
+    bool addresses(std::vector<InterfaceAddress>& out) const override
+    {
+        out = {{htonl(INADDR_LOOPBACK), htonl(0xFF000000u)}};
+        return true;
+    }
+};
+
+struct Options {
+    std::string folder, user = "test", project = "mesh", device = "node";
+    std::vector<std::pair<std::string, int>> links;
+    bool hub = false, stranger = false, debug = false;
+    long parent = 0;
+};
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (flag == "--folder")
+            options.folder = value();
+        else if (flag == "--user")
+            options.user = value();
+        else if (flag == "--project")
+            options.project = value();
+        else if (flag == "--device")
+            options.device = value();
+        else if (flag == "--hub")
+            options.hub = true;
+        else if (flag == "--stranger")
+            options.stranger = true;
+        else if (flag == "--debug")
+            options.debug = true;
+        else if (flag == "--parent")
+            options.parent = std::atol(value().c_str());
+        else if (flag == "--link") {
+            std::string link = value();
+            std::size_t at = link.find('=');
+            if (at == std::string::npos)
+                return false;
+            options.links.emplace_back(link.substr(0, at), std::atoi(link.c_str() + at + 1));
+        } else
+            return false;
+    }
+    return !options.folder.empty();
+}
+
+class Node {
+public:
+    explicit Node(Options const& options);
+    ~Node();
+
+    // Handles one command line; false on "quit".
+    bool command(std::string const& line);
+    // One run of the pump.
+    void pump();
+
+private:
+    std::shared_ptr<TestGate> gate(std::string const& name);
+
+    std::shared_ptr<NodeSystem> system;
+    std::map<std::string, std::shared_ptr<TestGate>> gates;
+    std::map<std::string, std::uint16_t> runs;
+};
+
+Node::Node(Options const& options)
+{
+    registerLib();
+    debugLog.store(options.debug);
+    System::netInfo = std::make_shared<LoopbackOnly>();
+    System::savePath = options.folder;
+    System::dh = DirHelper::Create(options.folder);
+    System::canSave = true;
+    system = std::make_shared<NodeSystem>();
+    System::sys = system;
+    system->init(nullptr);
+    PNewValue cfg = system->member("cfg");
+    cfg["user"] = options.user;
+    cfg["project"] = options.project;
+    cfg["device"] = options.device;
+    cfg["qvHub"] = options.hub;
+    cfg["allowStranger"] = options.stranger;
+    PNewValue none;
+    system->update(none);
+    system->updateAddrHelper();
+    System::ioHandler.start();
+
+    StrMap& drivers = System::globalVals["drv"].SMap();
+    for (auto const& [name, fd] : options.links) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        auto link = std::make_shared<TestGate>(fd);
+        auto [entry, added] = drivers.try_emplace(name);
+        PNewValue(&entry->second) = link;
+        link->setName(&entry->first);
+        link->init(nullptr);
+        link->onObject = [](std::string const& gate, std::shared_ptr<IOObject> const& object) {
+            std::ostringstream text;
+            text << *object;
+            emit("object " + gate + " " + std::to_string(object->getUID()) + " " + escapeLine(text.str()));
+        };
+        link->enable();
+        gates[name] = link;
+    }
+    emit("ready " + system->getOwnAddress());
+}
+
+Node::~Node()
+{
+    for (auto& [name, link] : gates)
+        link->disable();
+    gates.clear();
+    System::ioHandler.stop();
+    for (;;) {
+        IExec* left = nullptr;
+        {
+            std::lock_guard lock(IExec::execAccess);
+            if (!IExec::virtThreads.empty())
+                left = IExec::virtThreads.front();
+        }
+        if (!left)
+            break;
+        left->killCode();
+    }
+    {
+        std::lock_guard lock(IExec::resultAccess);
+        IExec::results.clear();
+    }
+    System::sys.reset();
+    system.reset();
+    System::globalVals = PNewValue(V_MAP);
+}
+
+std::shared_ptr<TestGate> Node::gate(std::string const& name)
+{
+    auto found = gates.find(name);
+    return found == gates.end() ? nullptr : found->second;
+}
+
+// The compiled program of a script text, or the error the compiler gives.
+PNewValue compile(std::string text)
+{
+    if (text.empty() || text[0] != ':')
+        text = ":" + text;
+    PNewValue script(text);
+    if (script.Type() == V_ERROR)
+        return script;
+    return script.toExecCode(nullptr, true);
+}
+
+std::string globalPath(std::string path)
+{
+    return path.empty() || path[0] != ':' ? ":" + path : path;
+}
+
+bool Node::command(std::string const& line)
+{
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    auto rest = [&words]() {
+        std::string text;
+        std::getline(words >> std::ws, text);
+        return unescapeLine(text);
+    };
+    if (verb == "quit")
+        return false;
+    if (verb == "run") {
+        std::string tag;
+        words >> tag;
+        PNewValue program = compile(rest());
+        if (program.Type() != V_BINEXEC) {
+            emit("result " + tag + " " + escapeLine(static_cast<std::string>(program)));
+            return true;
+        }
+        PNewValue handle = program(false, PNewValue());
+        if (!handle.isNumeric()) {
+            emit("result " + tag + " " + escapeLine(static_cast<std::string>(handle)));
+            return true;
+        }
+        runs[tag] = static_cast<std::uint16_t>(handle);
+        return true;
+    }
+    if (verb == "get") {
+        std::string tag;
+        words >> tag;
+        std::string path = globalPath(rest());
+        std::string text = System::globalVals.contains(path) ? static_cast<std::string>(System::globalVals[path]) : "NIL";
+        emit("value " + tag + " " + escapeLine(text));
+        return true;
+    }
+    if (verb == "send") {
+        std::string name, tag;
+        words >> name >> tag;
+        std::shared_ptr<TestGate> link = gate(name);
+        std::string path = globalPath(rest());
+        auto value = std::make_shared<PNewValue>();
+        if (System::globalVals.contains(path))
+            *value = System::globalVals[path].clone();
+        bool queued = link && link->sendObject("", value);
+        emit("sent " + tag + (queued ? " 1" : " 0"));
+        return true;
+    }
+    if (verb == "fault") {
+        std::string name, kind;
+        unsigned long long amount = 0;
+        words >> name >> kind >> amount;
+        std::shared_ptr<TestGate> link = gate(name);
+        if (link && kind == "chunk")
+            link->setChunk(amount);
+        else if (link && kind == "delay")
+            link->setDelay(static_cast<unsigned>(amount));
+        else if (link && kind == "corrupt")
+            link->corruptAhead(amount);
+        else
+            emit("bad " + escapeLine(line));
+        return true;
+    }
+    if (verb == "debug") {
+        std::string mode;
+        words >> mode;
+        debugLog.store(mode == "on");
+        return true;
+    }
+    emit("bad " + escapeLine(line));
+    return true;
+}
+
+void Node::pump()
+{
+    system->mainTask();
+    for (auto run = runs.begin(); run != runs.end();) {
+        PNewValue result;
+        std::uint16_t handle = run->second;
+        if (!IExec::getResult(handle, result)) {
+            ++run;
+            continue;
+        }
+        emit("result " + run->first + " " + escapeLine(static_cast<std::string>(result)));
+        run = runs.erase(run);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::cerr << "usage: qv_engine_node --folder <save folder> [--user u] [--project p] [--device d]"
+                     " [--link name=fd]... [--hub] [--stranger] [--debug] [--parent pid]\n";
+        return 2;
+    }
+    // A node never outlives the test that started it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (options.parent != 0 && ::getppid() != options.parent)
+        return 3;
+    std::signal(SIGPIPE, SIG_IGN);
+
+    LineEvents logLines("log");
+    LineEvents errorLines("error");
+    std::streambuf* oldLog = std::clog.rdbuf(&logLines);
+    std::streambuf* oldErrors = std::cerr.rdbuf(&errorLines);
+    {
+        Node node(options);
+        std::string input;
+        bool running = true;
+        while (running) {
+            pollfd wait{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&wait, 1, TickMs) > 0) {
+                char bytes[65536];
+                ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+                if (n <= 0)
+                    break; // the test has gone
+                input.append(bytes, static_cast<std::size_t>(n));
+                for (std::size_t end; running && (end = input.find('\n')) != std::string::npos;) {
+                    std::string line = input.substr(0, end);
+                    input.erase(0, end + 1);
+                    running = node.command(line);
+                }
+            }
+            node.pump();
+        }
+    }
+    std::clog.rdbuf(oldLog);
+    std::cerr.rdbuf(oldErrors);
+    return 0;
+}

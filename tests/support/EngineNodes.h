@@ -1,0 +1,124 @@
+#pragma once
+
+// Starting engine nodes (qv_engine_node, see EngineNode.cpp) as processes,
+// wiring their test gates together, talking to them and stopping them. Every
+// wait has a time-out; every node is stopped when its EngineNodes goes, and
+// dies with the test process in any case.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace qvtest {
+
+using namespace std::chrono_literals;
+
+// One running node: its command input and the event lines it printed.
+class EngineNode {
+public:
+    EngineNode(std::string name, std::string address);
+    ~EngineNode();
+    EngineNode(EngineNode const&) = delete;
+    EngineNode& operator=(EngineNode const&) = delete;
+
+    std::string const& name() const { return name_; }
+    // user.project.device
+    std::string const& address() const { return address_; }
+
+    // Runs a script on the node's engine (queued on its machine, so the
+    // node keeps working meanwhile); the run's result in text form, or
+    // nothing when the run did not end within the time-out.
+    std::optional<std::string> run(std::string const& script, std::chrono::milliseconds timeout = 10s);
+    // The text form of a global value (a ":" path such as "home.count").
+    std::optional<std::string> get(std::string const& path, std::chrono::milliseconds timeout = 10s);
+    // Sends a global value (a ":" path) as an object over a gate; whether
+    // the node queued it.
+    bool send(std::string const& gate, std::string const& path, std::chrono::milliseconds timeout = 10s);
+    // Impairs what a gate of the node receives ("chunk", "delay", "corrupt").
+    void fault(std::string const& gate, std::string const& kind, unsigned long long amount);
+    void command(std::string const& line);
+
+    // The first event line (after those already taken) that starts with
+    // `prefix`, taken; nothing when none came within the time-out.
+    std::optional<std::string> waitFor(std::string const& prefix, std::chrono::milliseconds timeout = 10s);
+    // Whether any line seen so far contains `text` (lines are kept).
+    bool saw(std::string const& text);
+    // Every event line so far.
+    std::vector<std::string> lines();
+
+    // Stops the process: "quit", then a kill when it does not end in time.
+    void stop();
+    bool running() const { return pid_ > 0; }
+
+private:
+    friend class EngineNodes;
+    void attach(pid_t pid, int input, int output);
+    void readLines();
+
+    std::string name_;
+    std::string address_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::thread reader_;
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::vector<std::string> lines_;
+    std::vector<bool> taken_;
+    bool ended_ = false;
+    unsigned tagCount_ = 0;
+};
+
+struct NodeOptions {
+    std::string user = "test";
+    std::string project = "mesh";
+    std::string device; // the node's name when empty
+    bool hub = false;
+    bool stranger = false;
+    bool debug = false;
+};
+
+// A set of nodes on private save folders, linked by socket pairs.
+class EngineNodes {
+public:
+    EngineNodes();
+    ~EngineNodes();
+    EngineNodes(EngineNodes const&) = delete;
+    EngineNodes& operator=(EngineNodes const&) = delete;
+
+    // Before start: a node, and a link between two nodes (a test gate named
+    // "to_<b>" on node a and "to_<a>" on node b).
+    void add(std::string const& name, NodeOptions options = {});
+    void link(std::string const& a, std::string const& b);
+    // Starts every node and waits for each to be ready; false (and every
+    // node stopped) when one did not start in time.
+    bool start(std::chrono::milliseconds timeout = 20s);
+    EngineNode& operator[](std::string const& name);
+    void stop();
+
+    // The node program.
+    static std::string program();
+
+private:
+    struct Planned {
+        NodeOptions options;
+        std::vector<std::pair<std::string, int>> links;
+    };
+
+    std::string root_;
+    std::vector<std::string> order_;
+    std::map<std::string, Planned> planned_;
+    std::map<std::string, std::unique_ptr<EngineNode>> nodes_;
+};
+
+} // namespace qvtest

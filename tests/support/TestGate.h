@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/system/Gate.h"
+#include "engine/value/Thread.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+
+namespace qvtest {
+
+// A test-only gate over one connected file descriptor (a socket pair end):
+// every peer shares that one byte stream. It uses the engine's I/O handler;
+// a reader thread of its own collects what arrives and wakes the handler.
+//
+// On request it impairs what it receives: hands it out in small random
+// pieces, holds it back for a while, or flips single bytes.
+class TestGate : public qv2core::Gate {
+public:
+    using ObjectReport = std::function<void(std::string const& gate, std::shared_ptr<qv2core::IOObject> const&)>;
+
+    // Takes ownership of `fd`.
+    explicit TestGate(int fd);
+    ~TestGate() override;
+
+    std::string Idf() const override { return "testgate"; }
+    void init(qv2core::IOCon* from) override;
+    // Enabling also brings the link up; disabling takes it down.
+    qv2core::PNewValue enable() override;
+    qv2core::PNewValue disable() override;
+    void performSend(Entry&) override {}
+    std::size_t dataOut(std::string const& peer, std::string_view bytes) override;
+    void dataIn(std::string const&, std::string_view) override {}
+    bool getIncData(std::string& peer, std::string& bytes) override;
+    // Objects that are neither messages nor stream data are reported (and
+    // kept from the system); the rest goes on as on any gate.
+    bool notifyReceived(std::string const& peer, std::shared_ptr<qv2core::IOObject>& object) override;
+    std::string linkOf(std::string const&) const override { return {}; }
+
+    // Impairments of what is received from now on.
+    // Hands out at most `bytes` at a time, cut at random (0: whole pieces).
+    void setChunk(std::size_t bytes);
+    // Holds every received piece back for `ms` milliseconds.
+    void setDelay(unsigned int ms);
+    // Flips the byte that arrives `offset` bytes after those received so far.
+    void corruptAhead(std::uint64_t offset);
+
+    ObjectReport onObject;
+
+private:
+    class Reader : public qv2core::Thread {
+    public:
+        explicit Reader(TestGate& gate) : Thread(true, 0), gate(gate) {}
+        ~Reader() override { stopAndWait(); }
+
+    protected:
+        void run() override;
+
+    private:
+        TestGate& gate;
+        bool closed = false;
+    };
+
+    struct Piece {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+
+    void received(char* bytes, std::size_t size);
+
+    int fd;
+    std::unique_ptr<Reader> reader;
+    std::mutex lock;
+    std::deque<Piece> incoming;
+    std::uint64_t receivedCount = 0;
+    std::set<std::uint64_t> corruptAt;
+    std::size_t chunk = 0;
+    unsigned int delayMs = 0;
+    std::mt19937 random{12345};
+    std::mutex writeLock;
+};
+
+} // namespace qvtest
