@@ -410,7 +410,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message> const&, std::shared_pt
     return 0;
 }
 
-void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate>, std::string const&)
+void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const&, std::string const&)
 {
     std::cerr << "Messages are not taken in yet, one dropped\n";
     message.reset();

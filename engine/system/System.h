@@ -51,7 +51,7 @@ public:
     virtual void startDriverTimer(std::shared_ptr<Driver> const& driver);
     virtual void driverNeedUpdate(std::shared_ptr<Driver> const& driver);
     // The entry of every message a gate receives.
-    virtual void acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> gate,
+    virtual void acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
                                std::string const& peer);
     // Appends an object to the incoming queue that the pump takes from.
     virtual void acceptObject(std::shared_ptr<IOObject>& object);

@@ -27,7 +27,8 @@ using namespace std::chrono_literals;
 // A system that keeps what gates hand it.
 class RecordingSystem : public TestSystem {
 public:
-    void acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> gate, std::string const& peer) override
+    void acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
+                       std::string const& peer) override
     {
         messages.emplace_back(message, peer);
     }
