@@ -46,6 +46,7 @@
 #include "engine/value/IOObject.h"
 #include "engine/value/PNewValue.h"
 
+#include "tests/support/MachineReset.h"
 #include "tests/support/NodeLines.h"
 #include "tests/support/TestGate.h"
 
@@ -237,21 +238,8 @@ Node::~Node()
         link->disable();
     gates.clear();
     System::ioHandler.stop();
-    for (;;) {
-        IExec* left = nullptr;
-        {
-            std::lock_guard lock(IExec::execAccess);
-            if (!IExec::virtThreads.empty())
-                left = IExec::virtThreads.front();
-        }
-        if (!left)
-            break;
-        left->killCode();
-    }
-    {
-        std::lock_guard lock(IExec::resultAccess);
-        IExec::results.clear();
-    }
+    stopAllRuns();
+    forgetNotificationsAndResults();
     System::sys.reset();
     system.reset();
     System::globalVals = PNewValue(V_MAP);
