@@ -8,6 +8,23 @@
 namespace qv2core {
 namespace {
 
+// Reads on into `text`: true while more bytes are due; a text beyond the
+// limits sets `failed` and ends the read.
+bool readingText(TextCursor& cursor, std::string& text, char const* buffer, unsigned long size, unsigned long& used,
+                 bool& failed)
+{
+    switch (cursor.read(text, buffer, size, used)) {
+    case TextCursor::More:
+        return true;
+    case TextCursor::Failed:
+        failed = true;
+        return false;
+    case TextCursor::Done:
+        break;
+    }
+    return false;
+}
+
 // The buffer form of a text that may be absent: written as an empty text
 // when absent, and present after reading.
 class OptionalTextStruct final : public BaseSerialize {
@@ -30,16 +47,7 @@ public:
             target.emplace();
             started = true;
         }
-        switch (cursor.read(*target, buffer, size, used)) {
-        case TextCursor::More:
-            return true;
-        case TextCursor::Failed:
-            failed = true;
-            return false;
-        case TextCursor::Done:
-            break;
-        }
-        return false;
+        return readingText(cursor, *target, buffer, size, used, failed);
     }
 
 private:
@@ -91,16 +99,7 @@ public:
             text.startRead();
             stage = Stage::Text;
         }
-        switch (text.read(*target.text, buffer, size, used)) {
-        case TextCursor::More:
-            return true;
-        case TextCursor::Failed:
-            failed = true;
-            return false;
-        case TextCursor::Done:
-            break;
-        }
-        return false;
+        return readingText(text, *target.text, buffer, size, used, failed);
     }
 
 private:

@@ -48,6 +48,7 @@
 
 #include "tests/support/MachineReset.h"
 #include "tests/support/NodeLines.h"
+#include "tests/support/ScriptText.h"
 #include "tests/support/TestGate.h"
 
 #include <arpa/inet.h>
@@ -251,16 +252,6 @@ std::shared_ptr<TestGate> Node::gate(std::string const& name)
     return found == gates.end() ? nullptr : found->second;
 }
 
-// The compiled program of a script text, or the error the compiler gives.
-PNewValue compile(std::string text)
-{
-    if (text.empty() || text[0] != ':')
-        text = ":" + text;
-    PNewValue script(text);
-    if (script.Type() == V_ERROR)
-        return script;
-    return script.toExecCode(nullptr, true);
-}
 
 std::string globalPath(std::string path)
 {
@@ -282,7 +273,7 @@ bool Node::command(std::string const& line)
     if (verb == "run") {
         std::string tag;
         words >> tag;
-        PNewValue program = compile(rest());
+        PNewValue program = compileScript(rest());
         if (program.Type() != V_BINEXEC) {
             emit("result " + tag + " " + escapeLine(static_cast<std::string>(program)));
             return true;

@@ -133,32 +133,32 @@ std::vector<std::string> EngineNode::lines()
     return lines_;
 }
 
-std::optional<std::string> EngineNode::run(std::string const& script, std::chrono::milliseconds timeout)
+std::optional<std::string> EngineNode::request(std::string const& verb, std::string const& target,
+                                               std::string const& text, std::string const& answer,
+                                               std::chrono::milliseconds timeout)
 {
-    std::string tag = "r" + std::to_string(++tagCount_);
-    command("run " + tag + " " + escapeLine(script));
-    std::optional<std::string> line = waitFor("result " + tag + " ", timeout);
+    std::string tag = std::to_string(++tagCount_);
+    command(verb + " " + target + (target.empty() ? "" : " ") + tag + " " + escapeLine(text));
+    std::string prefix = answer + " " + tag + " ";
+    std::optional<std::string> line = waitFor(prefix, timeout);
     if (!line)
         return std::nullopt;
-    return unescapeLine(line->substr(8 + tag.size()));
+    return unescapeLine(line->substr(prefix.size()));
+}
+
+std::optional<std::string> EngineNode::run(std::string const& script, std::chrono::milliseconds timeout)
+{
+    return request("run", "", script, "result", timeout);
 }
 
 std::optional<std::string> EngineNode::get(std::string const& path, std::chrono::milliseconds timeout)
 {
-    std::string tag = "g" + std::to_string(++tagCount_);
-    command("get " + tag + " " + escapeLine(path));
-    std::optional<std::string> line = waitFor("value " + tag + " ", timeout);
-    if (!line)
-        return std::nullopt;
-    return unescapeLine(line->substr(7 + tag.size()));
+    return request("get", "", path, "value", timeout);
 }
 
 bool EngineNode::send(std::string const& gate, std::string const& path, std::chrono::milliseconds timeout)
 {
-    std::string tag = "s" + std::to_string(++tagCount_);
-    command("send " + gate + " " + tag + " " + escapeLine(path));
-    std::optional<std::string> line = waitFor("sent " + tag + " ", timeout);
-    return line && line->back() == '1';
+    return request("send", gate, path, "sent", timeout) == "1";
 }
 
 void EngineNode::fault(std::string const& gate, std::string const& kind, unsigned long long amount)

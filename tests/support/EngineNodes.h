@@ -63,6 +63,10 @@ public:
 private:
     friend class EngineNodes;
     void attach(pid_t pid, int input, int output);
+    // Sends "<verb> [<target>] <tag> <text>" and waits for "<answer> <tag>
+    // <reply>"; the reply.
+    std::optional<std::string> request(std::string const& verb, std::string const& target, std::string const& text,
+                                       std::string const& answer, std::chrono::milliseconds timeout);
     void readLines();
 
     std::string name_;

@@ -12,6 +12,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/PNewValue.h"
 
+#include "tests/support/ScriptText.h"
 #include "tests/support/TestEngine.h"
 
 #include <fstream>
@@ -38,16 +39,6 @@ int usage()
     return 2;
 }
 
-// The compiled program of a script text, or the error the compiler gives.
-PNewValue compile(std::string text)
-{
-    if (text.empty() || text[0] != ':')
-        text = ":" + text;
-    PNewValue script(text);
-    if (script.Type() == V_ERROR)
-        return script;
-    return script.toExecCode(nullptr, true);
-}
 
 } // namespace
 
@@ -68,7 +59,7 @@ int main(int argc, char** argv)
 
     debugLog = false;
     qvtest::TestEngine engine;
-    PNewValue program = unit ? PNewValue(new IExec(*source)) : compile(*source);
+    PNewValue program = unit ? PNewValue(new IExec(*source)) : qvtest::compileScript(*source);
     PNewValue result = program;
     if (program.Type() == V_BINEXEC) {
         PNewValue args(V_LIST);
