@@ -24,10 +24,12 @@
 //   send <gate> <tag> <path>     sends a copy of the global value at the
 //                                path as an object over the gate ("" as
 //                                peer); answers "sent <tag> 1" (0: not queued)
-//   fault <gate> chunk <n>       hands received bytes out n at most at a time,
-//                                cut at random (0: off)
-//   fault <gate> delay <ms>      holds received bytes back for ms
-//   fault <gate> corrupt <k>     flips the k-th next received byte (from 0)
+//   fault <gate> <tag> chunk <n>    hands received bytes out n at most at a
+//                                   time, cut at random (0: off)
+//   fault <gate> <tag> delay <ms>   holds received bytes back for ms
+//   fault <gate> <tag> corrupt <k>  flips the k-th next received byte (from 0)
+//                                   each answers "faulted <tag> 1" once in
+//                                   force (0: not understood)
 //   debug on|off                 the engine's debug lines
 //   quit                         stops the engine and ends the process
 //
@@ -307,9 +309,9 @@ bool Node::command(std::string const& line)
         return true;
     }
     if (verb == "fault") {
-        std::string name, kind;
+        std::string name, tag, kind;
         unsigned long long amount = 0;
-        words >> name >> kind >> amount;
+        words >> name >> tag >> kind >> amount;
         std::shared_ptr<TestGate> link = gate(name);
         if (link && kind == "chunk")
             link->setChunk(amount);
@@ -318,7 +320,8 @@ bool Node::command(std::string const& line)
         else if (link && kind == "corrupt")
             link->corruptAhead(amount);
         else
-            emit("bad " + escapeLine(line));
+            link = nullptr;
+        emit("faulted " + tag + (link ? " 1" : " 0"));
         return true;
     }
     if (verb == "debug") {

@@ -161,9 +161,9 @@ bool EngineNode::send(std::string const& gate, std::string const& path, std::chr
     return request("send", gate, path, "sent", timeout) == "1";
 }
 
-void EngineNode::fault(std::string const& gate, std::string const& kind, unsigned long long amount)
+bool EngineNode::fault(std::string const& gate, std::string const& kind, unsigned long long amount)
 {
-    command("fault " + gate + " " + kind + " " + std::to_string(amount));
+    return request("fault", gate, kind + " " + std::to_string(amount), "faulted", 10s) == "1";
 }
 
 void EngineNode::stop()

@@ -44,8 +44,9 @@ public:
     // Sends a global value (a ":" path) as an object over a gate; whether
     // the node queued it.
     bool send(std::string const& gate, std::string const& path, std::chrono::milliseconds timeout = 10s);
-    // Impairs what a gate of the node receives ("chunk", "delay", "corrupt").
-    void fault(std::string const& gate, std::string const& kind, unsigned long long amount);
+    // Impairs what a gate of the node receives ("chunk", "delay", "corrupt");
+    // true once it is in force.
+    bool fault(std::string const& gate, std::string const& kind, unsigned long long amount);
     void command(std::string const& line);
 
     // The first event line (after those already taken) that starts with

@@ -70,10 +70,10 @@ protected:
 TEST_F(GateLink, ObjectsArriveWholeThroughCutsAndDelays)
 {
     sendAndExpectAll("plain link");
-    nodes["b"].fault("to_a", "chunk", 1);
+    ASSERT_TRUE(nodes["b"].fault("to_a", "chunk", 1));
     sendAndExpectAll("one byte at a time");
-    nodes["b"].fault("to_a", "chunk", 700);
-    nodes["b"].fault("to_a", "delay", 30);
+    ASSERT_TRUE(nodes["b"].fault("to_a", "chunk", 700));
+    ASSERT_TRUE(nodes["b"].fault("to_a", "delay", 30));
     sendAndExpectAll("random cuts, delayed");
 }
 
@@ -82,7 +82,7 @@ TEST_F(GateLink, ACorruptObjectIsDroppedAndReportedAndTheLinkRecovers)
     std::string big = expected(values()[1]);
     ASSERT_GT(big.size(), 1016u); // two packets
     // The closing chain word of the first packet of the next object.
-    nodes["b"].fault("to_a", "corrupt", 1021);
+    ASSERT_TRUE(nodes["b"].fault("to_a", "corrupt", 1021));
     ASSERT_TRUE(nodes["a"].send("to_b", "var.out"));
     expected("var.out = \"after\"");
     ASSERT_TRUE(nodes["a"].send("to_b", "var.out"));
