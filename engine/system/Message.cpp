@@ -1,9 +1,118 @@
 #include "engine/system/Message.h"
 
 #include "engine/binding/ClassStruct2.h"
+#include "engine/binding/ParameterList.h"
+#include "engine/script/Error.h"
+#include "engine/script/NativeLibrary.h"
+#include "engine/system/Driver.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/SecretRedaction.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+#include "engine/value/SecureRandom.h"
+
+#include <array>
+#include <fstream>
+#include <set>
 
 namespace qv2core {
+namespace {
+
+std::string text(PNewValue value)
+{
+    return static_cast<std::string>(value);
+}
+
+bool isPlainName(std::string const& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+        && name.find('\0') == std::string::npos;
+}
+
+// Makes every part of `r` a copy of its own: see Message::wireCopy. `path`
+// holds the messages being copied further up, so a message that contains
+// itself ends the recursion (its inner occurrence becomes empty).
+void copyForWire(Register& r, std::set<PNewValue const*>& path);
+
+std::shared_ptr<Message> messageForWire(Message const& source, std::set<PNewValue const*>& path)
+{
+    auto copy = std::make_shared<Message>(source);
+    copy->hops = source.hops;
+    path.insert(&source);
+    copyForWire(copy->Indirect(false), path);
+    path.erase(&source);
+    return copy;
+}
+
+void copyForWire(Register& r, std::set<PNewValue const*>& path)
+{
+    auto replace = [&r](PNewValue value) {
+        CleanReg(r);
+        r.adopt(value.invalidate());
+    };
+    switch (r.kind()) {
+    case K_REF: {
+        PNewValue copy = PNewValue(&r).clone();
+        copyForWire(copy.Indirect(false), path);
+        replace(std::move(copy));
+        break;
+    }
+    case K_MAP:
+        for (auto& [key, slot] : *r.data.map)
+            copyForWire(slot, path);
+        break;
+    case K_CMAP:
+        for (auto& [key, slot] : *r.data.cmap)
+            copyForWire(slot, path);
+        break;
+    case K_ARRAY:
+        for (auto& element : *r.data.array)
+            copyForWire(element, path);
+        break;
+    case K_LIST:
+        for (auto& element : *r.data.list)
+            copyForWire(element, path);
+        break;
+    case K_SHARED: {
+        SharedPtr object = *r.data.shared;
+        if (auto driver = std::dynamic_pointer_cast<Driver>(object)) {
+            PNewValue settings = redactSecrets(*driver);
+            copyForWire(settings.Indirect(false), path);
+            replace(std::move(settings));
+        } else if (auto message = std::dynamic_pointer_cast<Message>(object)) {
+            if (path.count(message.get()))
+                replace(PNewValue());
+            else
+                replace(PNewValue(messageForWire(*message, path)));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::atomic<std::uint32_t> Message::messageCount{0};
+
+Message::Message()
+{
+    messageCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+Message::Message(Message const& other)
+    : std::enable_shared_from_this<SharedObject>(), IOObject(), PNewValue(other), idWord(other.idWord),
+      owner(other.owner)
+{
+    messageCount.fetch_add(1, std::memory_order_relaxed);
+    debugLine("Message cpy constr");
+}
+
+Message::~Message()
+{
+    messageCount.fetch_sub(1, std::memory_order_relaxed);
+}
 
 std::shared_ptr<Message> Message::createMessage()
 {
@@ -26,15 +135,91 @@ PNewValue Message::createMessage(PNewValue&)
     return PNewValue(message);
 }
 
+void Message::generateId()
+{
+    idWord = SecureRandom::uniform(1, IdMask);
+}
+
+std::string Message::getSenderString()
+{
+    return text((*this)[":sender.user"]) + "." + text((*this)[":sender.project"]) + "."
+        + text((*this)[":sender.device"]);
+}
+
 std::string Message::getReceiverString()
 {
     PNewValue receiver = (*this)["receiver"];
     for (char const* part : {"project", "user"}) {
-        if (static_cast<std::string>(receiver[part]).empty())
-            receiver[part] = static_cast<std::string>((*this)[std::string(":sender.") + part]);
+        if (text(receiver[part]).empty())
+            receiver[part] = plainText(text((*this)[std::string(":sender.") + part]));
     }
-    return static_cast<std::string>(receiver["user"]) + "." + static_cast<std::string>(receiver["project"]) + "."
-        + static_cast<std::string>(receiver["device"]);
+    return text(receiver["user"]) + "." + text(receiver["project"]) + "." + text(receiver["device"]);
+}
+
+std::shared_ptr<Message> Message::wireCopy() const
+{
+    std::set<PNewValue const*> path;
+    return messageForWire(*this, path);
+}
+
+PNewValue Message::execute(bool const&, PNewValue const&, PNewValue& args)
+{
+    debugLine("Message::execute");
+    std::size_t count = args.Size();
+    if (count > 3)
+        return errorValue("max 3 params for message");
+    debugLine("got " + std::to_string(count) + " params");
+
+    std::shared_ptr<System> system = System::sys;
+    if (!system)
+        return PNewValue(0u);
+
+    // A stored message that its driver keeps only on file is read for the
+    // time of the send.
+    std::string unloadedName;
+    if (Type() == V_STRING) {
+        unloadedName = text(*this);
+        if (!owner)
+            return errorValue("no driver for this unloaded message");
+        DirHelper dir = System::getDirHelper();
+        std::ifstream file;
+        if (!isPlainName(unloadedName) || !isPlainName(owner->getName()) || !dir.changeDir(owner->getName() + ".drv")
+            || !dir.readFile(unloadedName + ".bms", file, true))
+            return errorValue("failed to load message");
+        IOCon connection(file);
+        fromIOCon(connection, false);
+        if (connection.readAborted) {
+            static_cast<PNewValue&>(*this) = plainText(unloadedName);
+            return errorValue("failed to load message");
+        }
+    }
+
+    std::array<std::string, 3> previous;
+    std::array<char const*, 3> const parts = {":receiver.user", ":receiver.project", ":receiver.device"};
+    if (count > 0) {
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            previous[i] = text((*this)[parts[i]]);
+        PNewValue cfg = (*system)["cfg"];
+        auto argument = [&args, count](std::size_t fromEnd) { return keptCopy(args[static_cast<long long>(count - fromEnd)]); };
+        (*this)[parts[0]] = count == 3 ? argument(3) : plainText(text(cfg["user"]));
+        (*this)[parts[1]] = count >= 2 ? argument(2) : plainText(text(cfg["project"]));
+        (*this)[parts[2]] = argument(1);
+    }
+
+    auto self = std::dynamic_pointer_cast<Message>(weak_from_this().lock());
+    unsigned int id = 0;
+    if (self) {
+        std::shared_ptr<Message> sending = self;
+        id = system->sendMessage(sending, nullptr, true, true);
+    }
+
+    if (!unloadedName.empty()) {
+        static_cast<PNewValue&>(*this) = plainText(unloadedName);
+    } else if (count > 0) {
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            (*this)[parts[i]] = plainText(previous[i]);
+    }
+    return PNewValue(id);
 }
 
 BaseSerialize* Message::getSerializer(bool const& flag)

@@ -2,26 +2,72 @@
 
 #include "engine/value/PNewValue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace qv2core {
 
-// An engine message: a map value with a small header. Only the header fields,
-// the two binary forms and the new-message forms exist so far; sending and
-// routing come with the message operations.
+class Driver;
+
+// The unit of messaging between engines: a map value that names its sender
+// and receiver (each a map of "user", "project" and "device"), may carry the
+// scripts "onSend", "onReceive" and "onResponse", and carries any other data
+// unchanged. Beside the map a message has a small header: the id word, the
+// hop count, and in-memory state that never leaves the engine.
+//
+// Messages are always held by shared pointers. Calling a message value from
+// a script sends it.
 class Message : public PNewValue {
 public:
+    static constexpr unsigned int IdMask = 0x3FFFFFFF;
+    static constexpr unsigned int NeedResponseBit = 0x40000000;
+    static constexpr unsigned int ResponseBit = 0x80000000;
+
+    Message();
+    // A copy with the same id word (flags included), the same owner and a
+    // deep copy of the map (shared objects inside stay shared); hop count,
+    // kind and keep-in-memory flag start afresh.
+    Message(Message const& other);
+    ~Message() override;
+
     // A new message to the device "newDevice" of the sender's user and
     // project, with empty "onSend", "onReceive" and "onResponse".
     static std::shared_ptr<Message> createMessage();
     // lib.newMessage: the same without the three script keys, as a value.
     static PNewValue createMessage(PNewValue& params);
 
+    unsigned int getId() const { return idWord & IdMask; }
+    bool isResponse() const { return (idWord & ResponseBit) != 0; }
+    bool needResponse() const { return (idWord & NeedResponseBit) != 0; }
+    // Stores the whole word, flags included.
+    void setId(unsigned int word) { idWord = word; }
+    void setNeedFlag() { idWord |= NeedResponseBit; }
+    void clearNeedFlag() { idWord &= ~NeedResponseBit; }
+    void setResponseFlag() { idWord |= ResponseBit; }
+    // A new id from 1 to IdMask, unpredictable to peers, as the whole word
+    // (both flags clear).
+    void generateId();
+
+    // The sender's user, project and device joined by ".".
+    std::string getSenderString();
     // The receiver's user, project and device joined by "."; an empty
     // receiver user or project is first filled in from the sender.
     std::string getReceiverString();
+
+    // What goes on a gate in place of this message: a copy made now, so that
+    // later changes by scripts do not reach it, with the same id word and
+    // hop count. A driver inside it travels as a copy of its map with its
+    // secret settings hidden; a message inside it as such a copy in turn.
+    std::shared_ptr<Message> wireCopy() const;
+
+    // Calling the message from a script sends it: with no argument to the
+    // receiver it names, with (device), (project, device) or (user, project,
+    // device) to that receiver, the missing parts being this engine's own;
+    // the message's receiver is restored afterwards. The result is the id.
+    bool isExecutable() const override { return true; }
+    PNewValue execute(bool const& immediate, PNewValue const& me, PNewValue& args) override;
 
     // Buffer form (gate transfers): the value, the id word, the hop count.
     BaseSerialize* getSerializer(bool const& flag) override;
@@ -30,12 +76,21 @@ public:
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
 
+    // Live messages, for leak checks.
+    static std::atomic<std::uint32_t> messageCount;
+
     // Bits 0-29 the id, bit 30 response wanted, bit 31 a response.
     unsigned int idWord = 0;
+    // False while the driver that stores the message keeps only its name in
+    // memory (the value is then that name as a text).
     bool keepMem = true;
+    // Hub forwards so far; counts modulo 256.
     unsigned char hops = 0;
-    // Set on intake of a response; never travels.
+    // Set when the message is taken in as a response: 1 its stored response
+    // script was started, 2 none was stored for its id.
     unsigned char kind = 0;
+    // The driver whose folder stores the message; empty for free messages.
+    std::shared_ptr<Driver> owner;
 };
 
 } // namespace qv2core

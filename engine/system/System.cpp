@@ -152,6 +152,7 @@ PNewValue System::setConfig(PNewValue& params)
 {
     PNewValue result = Driver::setConfig(params);
     updateAddrHelper();
+    refreshMessageSettings();
     return result;
 }
 
@@ -171,6 +172,7 @@ PNewValue System::update(PNewValue&)
         identity.project = text(cfg["project"]);
         identity.device = text(cfg["device"]);
     }
+    refreshMessageSettings();
     return PNewValue();
 }
 
@@ -213,11 +215,6 @@ PNewValue System::setUserData(PNewValue& params)
     updateAddrHelper();
     saveConfig(params);
     return Error::OK;
-}
-
-bool System::hasRouteTo(std::string const&) const
-{
-    return false;
 }
 
 std::string System::freeMemStr()
@@ -402,33 +399,14 @@ void System::driverNeedUpdate(std::shared_ptr<Driver> const&) {}
 
 // ------------------------------------------------------------------ pending
 
-// Messages, driver management and persistence of the save folder are not part
-// of this engine yet: no message can be sent, and their script methods
-// report that they are not available.
-unsigned int System::sendMessage(std::shared_ptr<Message> const&, std::shared_ptr<Driver> const&, bool, bool)
-{
-    return 0;
-}
-
-void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const&, std::string const&)
-{
-    std::cerr << "Messages are not taken in yet, one dropped\n";
-    message.reset();
-}
-
-void System::acceptObject(std::shared_ptr<IOObject>&)
-{
-    std::cerr << "Objects are not taken in yet, one dropped\n";
-}
-
+// Driver management and persistence of the save folder are not part of this
+// engine yet: their script methods report that they are not available.
 PNewValue System::factoryReset(PNewValue&) { return notAvailable(); }
 PNewValue System::driverList(PNewValue&) { return notAvailable(); }
 PNewValue System::loadDriver(PNewValue&) { return notAvailable(); }
 PNewValue System::getDriverConfig(PNewValue&) { return notAvailable(); }
 PNewValue System::removeDriver(PNewValue&) { return notAvailable(); }
 PNewValue System::renameDriver(PNewValue&) { return notAvailable(); }
-PNewValue System::sendMessage(PNewValue&) { return notAvailable(); }
-PNewValue System::sendResponse(PNewValue&) { return notAvailable(); }
 PNewValue System::saveData(PNewValue&) { return notAvailable(); }
 PNewValue System::driversByID(PNewValue&) { return notAvailable(); }
 PNewValue System::reportDriversTo(PNewValue&) { return notAvailable(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/system/ComEntry.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/NetInfo.h"
@@ -10,11 +11,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace qv2core {
 
@@ -50,13 +56,12 @@ public:
     // runs them, this one ignores them.
     virtual void startDriverTimer(std::shared_ptr<Driver> const& driver);
     virtual void driverNeedUpdate(std::shared_ptr<Driver> const& driver);
-    // The entry of every message a gate receives.
-    virtual void acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
-                               std::string const& peer);
-    // Appends an object to the incoming queue that the pump takes from.
-    virtual void acceptObject(std::shared_ptr<IOObject>& object);
-    // Sends a message; its id, or 0 when it was not sent.
-    virtual unsigned int sendMessage(std::shared_ptr<Message> const& message, std::shared_ptr<Driver> const& skipGate,
+    // Sends a message: runs or keeps its scripts, fills in this engine as
+    // sender and queues it on the gate of the learned route to its receiver,
+    // or on every gate but `skipGate`. With `newId` the message first gets a
+    // new id; with `copy` a copy of it is what is sent, and `message` is set
+    // to that copy. The id, or 0 when nothing could be queued.
+    virtual unsigned int sendMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate,
                                      bool copy, bool newId);
     PNewValue setConfig(PNewValue& params) override;
     virtual std::string& getQVToken() { return token; }
@@ -90,14 +95,46 @@ public:
     // runs are dropped.
     virtual void mainTask();
 
-    // Whether a route to the engine at `address` is known. Routes are
-    // learned by message routing; until a route table exists none is known.
-    bool hasRouteTo(std::string const& address) const;
+    // Messages from gates
+    // Takes in a message `gate` received: filters strangers and this
+    // engine's own echoes (`message` is then emptied), learns the route back
+    // to the sender, drops repeated ids, queues messages for this engine and,
+    // in hub mode, forwards the others (a forwarded copy is left in
+    // `message`). Called on gate threads.
+    virtual void acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
+                               std::string const& peer);
+    // Routes learned from received messages, by sender address.
+    bool hasRouteTo(std::string const& address);
+    // Forgets the route to `address` when it leads over `gate`.
+    void removeRoute(std::string const& address, std::shared_ptr<Gate> const& gate);
+    // Whether a request with this id was taken in lately.
+    bool searchMsgID(unsigned int const& id);
+
+    // Intake: objects for this engine wait in one queue for the thread that
+    // drives the engine.
+    virtual void acceptObject(std::shared_ptr<IOObject>& object);
+    virtual std::shared_ptr<IOObject> nextObject(std::uint32_t n);
+    std::size_t messagesAvailable() const { return incomingCount.load(std::memory_order_acquire); }
+    // The next object, after starting the script it brings: a request's
+    // "onReceive", a response's stored response script, a system call.
+    virtual std::shared_ptr<IOObject> getObject(std::uint32_t n);
+
+    // The message steps of the pump, for whoever drives the engine. Takes the
+    // objects queued now (not those that arrive meanwhile): messages to be
+    // reported at once go to `report`, every other object to `other`.
+    using MessageReport = std::function<void(std::shared_ptr<Message> const&)>;
+    using ObjectReport = std::function<void(std::shared_ptr<IOObject> const&)>;
+    void takeIncoming(MessageReport const& report, ObjectReport const& other);
+    // After a pass of the script machine, completes the messages whose
+    // script run has ended: sends those whose "onSend" ran, reports
+    // responses whose response script ran, reports and answers requests
+    // whose "onReceive" ran.
+    void completeMessageRuns(MessageReport const& report);
 
     // The gates that are up; they announce themselves going up and down.
-    bool gateEnabled(std::shared_ptr<Gate> const& gate) { return gates.insert(gate).second; }
-    std::size_t gateDisabled(std::shared_ptr<Gate> const& gate) { return gates.erase(gate); }
-    std::set<std::shared_ptr<Gate>> const& getGates() const { return gates; }
+    bool gateEnabled(std::shared_ptr<Gate> const& gate);
+    std::size_t gateDisabled(std::shared_ptr<Gate> const& gate);
+    std::set<std::shared_ptr<Gate>> getGates() const;
 
     // Identity
     bool getUserData(UserData& out);
@@ -143,6 +180,26 @@ public:
     static inline std::shared_ptr<NetInfo const> netInfo = std::make_shared<NetInfo>();
 
 protected:
+    // Hands an object to a gate for the engine at `address`; false when it
+    // was not queued.
+    virtual bool queueOnGate(std::shared_ptr<Gate> const& gate, std::string const& address,
+                             std::shared_ptr<IOObject> const& object);
+
+    // Why a message's script runs: its "onSend" before it leaves, its
+    // "onReceive" on arrival, the stored response script for a response.
+    enum class RunPurpose { Send, Receive, Response };
+    struct MessageRun {
+        std::uint16_t handle = 0;
+        RunPurpose purpose = RunPurpose::Receive;
+    };
+    // Message scripts running in the script machine; used on the thread that
+    // drives the engine only.
+    std::map<std::shared_ptr<Message>, MessageRun> runningMessages;
+    // Response scripts waiting for their response, by message id, with the
+    // time after which they are dropped; used on that thread only.
+    std::map<unsigned int, std::pair<TimePoint, PNewValue>> pendingResponses;
+    bool precompileOnReceive = true;
+
     // The schedule: due time to entry, guarded by scheduleLock. The count
     // lets the emptiness test go without the lock.
     TimedMutex scheduleLock;
@@ -151,7 +208,44 @@ protected:
     std::set<std::uint16_t> scheduledRuns;
 
 private:
+    // The message switch: routes, gates and seen ids under routesLock.
+    mutable std::mutex routesLock;
+    std::map<std::string, ComEntry> routes;
     std::set<std::shared_ptr<Gate>> gates;
+    std::set<unsigned int> seenIds[2];
+    std::set<unsigned int>* seenIdsOld = &seenIds[0];
+    std::set<unsigned int>* seenIdsNew = &seenIds[1];
+    // Serialises every send of the process.
+    static inline std::mutex msgMutex;
+    // The settings of the message switch, copied from cfg on the engine's
+    // thread so that gate threads read them safely.
+    std::atomic<bool> allowStranger{false};
+    std::atomic<bool> qvHub{false};
+
+    // Intake queue under incomingLock; its length readable without it.
+    TimedMutex incomingLock;
+    std::deque<std::shared_ptr<IOObject>> incoming;
+    std::atomic<std::size_t> incomingCount{0};
+
+    void refreshMessageSettings();
+    // The identity and the own address, copied under one lock.
+    bool getIdentity(UserData& identityOut, std::string& addressOut);
+    // Whether the id was taken in within the last two periods; remembers it.
+    // Called with routesLock held.
+    bool seenBefore(unsigned int id);
+    // The gate of the usable route to `address`, or none. A route whose gate
+    // is gone is forgotten; one that is stale or leads over a gate that is
+    // disabled or not ready is passed over.
+    std::shared_ptr<Gate> routeGate(std::string const& address);
+    // Queues `object` for `address` on every gate but `skip`; whether any
+    // took it.
+    bool queueOnEveryGate(std::string const& address, std::shared_ptr<IOObject> const& object,
+                          std::shared_ptr<Gate> const& skip);
+    // Starts a message script with the message as "me"; its run handle, or
+    // none when it could not start.
+    std::optional<std::uint16_t> startScript(PNewValue code, std::shared_ptr<Message> const& message);
+    // Answers a request that brought nothing to run with an error value.
+    void answerWithError(std::shared_ptr<Message> const& message, std::string const& why);
 
     // getSheduledExec; `started` tells whether an entry was started.
     long long startDueEntry(bool& started);

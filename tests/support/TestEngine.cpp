@@ -8,16 +8,43 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
 
 namespace qvtest {
 
 using namespace qv2core;
 
-unsigned int TestSystem::sendMessage(std::shared_ptr<Message> const& message, std::shared_ptr<Driver> const&, bool,
-                                     bool)
+bool TestSystem::queueOnGate(std::shared_ptr<Gate> const& gate, std::string const& address,
+                             std::shared_ptr<IOObject> const& object)
 {
-    sent.push_back(message);
-    return static_cast<unsigned int>(sent.size());
+    if (!gatesTake)
+        return false;
+    std::lock_guard lock(queuedLock);
+    queued.push_back({gate, address, std::dynamic_pointer_cast<Message>(object)});
+    return true;
+}
+
+std::vector<QueuedObject> TestSystem::takeQueued()
+{
+    std::lock_guard lock(queuedLock);
+    return std::exchange(queued, {});
+}
+
+std::vector<std::shared_ptr<Message>> TestSystem::sent() const
+{
+    std::lock_guard lock(queuedLock);
+    std::vector<std::shared_ptr<Message>> messages;
+    for (QueuedObject const& entry : queued)
+        messages.push_back(entry.message);
+    return messages;
+}
+
+void TestGate::up()
+{
+    init(nullptr);
+    enable();
+    if (System::sys)
+        System::sys->gateEnabled(std::static_pointer_cast<Gate>(self()));
 }
 
 bool FixedNetInfo::addresses(std::vector<InterfaceAddress>& out) const

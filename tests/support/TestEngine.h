@@ -1,29 +1,63 @@
 #pragma once
 
 #include "engine/system/Driver.h"
+#include "engine/system/Gate.h"
 #include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/System.h"
 #include "tests/support/TempDir.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace qvtest {
 
-// The system of a test engine: no standard drivers, and messages handed to
-// it are kept for the test instead of being sent.
+// One object a test system handed to a gate.
+struct QueuedObject {
+    std::shared_ptr<qv2core::Gate> gate;
+    std::string address;
+    std::shared_ptr<qv2core::Message> message;
+};
+
+// The system of a test engine: no standard drivers, and what it hands to
+// gates is kept for the test instead of being sent.
 class TestSystem : public qv2core::System {
 public:
     void initStdSystem() override {}
-    unsigned int sendMessage(std::shared_ptr<qv2core::Message> const& message,
-                             std::shared_ptr<qv2core::Driver> const& skipGate, bool copy, bool newId) override;
-    using qv2core::System::sendMessage;
+    using qv2core::System::pendingResponses;
+    using qv2core::System::runningMessages;
     using qv2core::System::scheduleLock;
     using qv2core::System::scheduleMap;
 
-    std::vector<std::shared_ptr<qv2core::Message>> sent;
+    // What was handed to gates so far, and takes it.
+    std::vector<QueuedObject> takeQueued();
+    // The messages handed to gates so far, in order.
+    std::vector<std::shared_ptr<qv2core::Message>> sent() const;
+    // Whether gates take what they are given.
+    bool gatesTake = true;
+
+protected:
+    bool queueOnGate(std::shared_ptr<qv2core::Gate> const& gate, std::string const& address,
+                     std::shared_ptr<qv2core::IOObject> const& object) override;
+
+private:
+    mutable std::mutex queuedLock;
+    std::vector<QueuedObject> queued;
+};
+
+// A gate for tests: it carries nothing itself (its system keeps what it is
+// given) and is as ready as the test says.
+class TestGate : public qv2core::Gate {
+public:
+    explicit TestGate(std::string name = "testgate") : name(std::move(name)) {}
+    std::string Idf() const override { return name; }
+    void setReady(bool value) { ready = value; }
+    // Switches the gate on and announces it to the system.
+    void up();
+
+    std::string name;
 };
 
 // A plain driver for tests.

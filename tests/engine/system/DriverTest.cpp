@@ -232,19 +232,23 @@ TEST(Driver, SaveConfigReportsWhatItCouldNotWrite)
 TEST(Driver, ReportToSendsTheRunTimeStateToAnotherDevice)
 {
     TestEngine engine;
+    auto gate = std::make_shared<TestGate>();
+    gate->up();
     auto driver = engine.addDriver("clock");
     (*driver)[":var.ticks"] = 4;
     PNewValue id = callMethod(*driver, "reportTo", {PNewValue("anna"), PNewValue("home"), PNewValue("panel")});
-    ASSERT_EQ(engine.system->sent.size(), 1u);
-    EXPECT_EQ(static_cast<unsigned int>(id), 1u);
-    Message& message = *engine.system->sent[0];
+    std::vector<std::shared_ptr<Message>> sent = engine.system->sent();
+    ASSERT_EQ(sent.size(), 1u);
+    Message& message = *sent[0];
+    EXPECT_EQ(static_cast<unsigned int>(id), message.getId());
     EXPECT_EQ(static_cast<std::string>(message["cmd"]), "ReportTo");
     EXPECT_EQ(static_cast<std::string>(message[":receiver.user"]), "anna");
     EXPECT_EQ(static_cast<std::string>(message[":receiver.project"]), "home");
     EXPECT_EQ(static_cast<std::string>(message[":receiver.device"]), "panel");
     EXPECT_EQ(static_cast<std::string>(message[":result.driver"]), "clock");
     EXPECT_EQ(static_cast<int>(message[":result.var.ticks"]), 4);
-    EXPECT_TRUE(static_cast<bool>(message["onResponse"])); // no route known: ask for a response
+    EXPECT_TRUE(message.needResponse()); // no route known: ask for a response
+    EXPECT_FALSE(message.contains("onResponse"));
 
     (*driver)[":var.ticks"] = 5;
     EXPECT_EQ(static_cast<int>(message[":result.var.ticks"]), 4); // a copy was sent

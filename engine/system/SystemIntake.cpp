@@ -1,0 +1,231 @@
+// Intake: the queue of objects received for this engine, the scripts they
+// start when the engine's thread takes them, and the completion of message
+// runs.
+#include "engine/script/ByteCodeVerifier.h"
+#include "engine/script/Error.h"
+#include "engine/script/IExec.h"
+#include "engine/system/GateRecords.h"
+#include "engine/system/Message.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+
+#include <chrono>
+#include <iostream>
+#include <vector>
+
+namespace qv2core {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto IncomingLockTimeout = 500ms;
+
+// Why byte code from a peer must not run, or the empty text when it may.
+std::string byteCodeFault(PNewValue const& code)
+{
+    Register const& held = code.Indirect(false);
+    auto const* program = held.kind() == K_EXEC ? dynamic_cast<IExec const*>(held.data.exec) : nullptr;
+    if (!program)
+        return "no compiled code";
+    UnitLayout layout;
+    return ByteCodeVerifier::verify(program->getCode(), layout);
+}
+
+// Code that arrived from a peer, ready to start: byte code that passed the
+// verifier, or a parsed script compiled here. Empty, with `why` set, when it
+// must not run.
+PNewValue receivedCode(Register& entry, std::string& why)
+{
+    PNewValue code;
+    if (PNewValue(&entry).Type() == V_BINEXEC) {
+        debugLine("Binary exec on receive");
+        if (entry.kind() == K_REF) {
+            code = PNewValue(&entry).clone();
+        } else {
+            code = PNewValue(static_cast<Register const&>(entry));
+            entry = Register();
+        }
+    } else {
+        code = PNewValue(&entry).toExecCode(nullptr, false);
+    }
+    why = code.Type() == V_BINEXEC ? byteCodeFault(code) : "it does not compile";
+    if (!why.empty())
+        return PNewValue();
+    return code;
+}
+
+} // namespace
+
+void System::acceptObject(std::shared_ptr<IOObject>& object)
+{
+    std::unique_lock lock(incomingLock, std::defer_lock);
+    if (!lock.try_lock_for(IncomingLockTimeout)) {
+        std::cerr << "Timeout for acceptObject\n";
+        return;
+    }
+    incoming.push_back(object);
+    incomingCount.store(incoming.size(), std::memory_order_release);
+}
+
+std::shared_ptr<IOObject> System::nextObject(std::uint32_t)
+{
+    if (incomingCount.load(std::memory_order_acquire) == 0)
+        return nullptr;
+    std::unique_lock lock(incomingLock, std::defer_lock);
+    if (!lock.try_lock_for(IncomingLockTimeout)) {
+        std::cerr << "Timeout for acceptObject\n";
+        return nullptr;
+    }
+    if (incoming.empty())
+        return nullptr;
+    std::shared_ptr<IOObject> object = std::move(incoming.front());
+    incoming.pop_front();
+    incomingCount.store(incoming.size(), std::memory_order_release);
+    return object;
+}
+
+std::optional<std::uint16_t> System::startScript(PNewValue code, std::shared_ptr<Message> const& message)
+{
+    PNewValue handle = code(false, PNewValue(message));
+    if (!handle.isNumeric())
+        return std::nullopt;
+    return static_cast<std::uint16_t>(handle);
+}
+
+void System::answerWithError(std::shared_ptr<Message> const& message, std::string const& why)
+{
+    (*message)["result"] = errorValue(why);
+    PNewValue params;
+    params["msg"] = message;
+    sendResponse(params);
+}
+
+std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
+{
+    std::shared_ptr<IOObject> object = nextObject(n);
+    if (!object)
+        return nullptr;
+
+    if (auto call = std::dynamic_pointer_cast<SysCall>(object)) {
+        setCodeExecuted();
+        std::string why;
+        if (call->function.Type() == V_BINEXEC && !(why = byteCodeFault(call->function)).empty()) {
+            std::cerr << "Refusing the byte code of a system call: " << why << '\n';
+            return object;
+        }
+        call->function(false, PNewValue(), call->arguments);
+        return object;
+    }
+
+    auto message = std::dynamic_pointer_cast<Message>(object);
+    if (!message)
+        return object;
+
+    Register* onReceive = nullptr;
+    if (message->Indirect(false).kind() == K_MAP) {
+        auto found = message->SMap().find("onReceive");
+        if (found != message->SMap().end())
+            onReceive = &found->second;
+    }
+    if (onReceive) {
+        bool executable = PNewValue(onReceive).isExecutable();
+        std::string refused;
+        PNewValue code = executable ? receivedCode(*onReceive, refused) : PNewValue();
+        message->erase("onReceive");
+        if (code.Type() != V_BINEXEC) {
+            if (!executable)
+                debugLine("onReceive not executable");
+            else
+                std::cerr << "Refusing onReceive of message " << message->getId() << " from "
+                          << message->getSenderString() << ": " << refused << '\n';
+            // A request that brought nothing to run still gets its answer.
+            if (message->needResponse() && !message->isResponse())
+                answerWithError(message, executable ? "onReceive refused" : "onReceive not executable");
+            return message;
+        }
+        std::optional<std::uint16_t> handle = startScript(std::move(code), message);
+        if (message->needResponse()) {
+            if (handle)
+                runningMessages[message] = MessageRun{*handle, RunPurpose::Receive};
+            else
+                answerWithError(message, "onReceive could not start");
+        }
+        return message;
+    }
+
+    if (message->isResponse()) {
+        auto pending = pendingResponses.find(message->getId());
+        if (pending == pendingResponses.end()) {
+            debugLine("no onResponse stored to msg with id " + std::to_string(message->getId()));
+            message->kind = 2;
+            return message;
+        }
+        debugLine("Got a response from " + message->getSenderString());
+        // Run through a reference, the stored code stays for further copies
+        // of the response.
+        std::optional<std::uint16_t> handle = startScript(PNewValue(&pending->second.second), message);
+        if (handle)
+            runningMessages[message] = MessageRun{*handle, RunPurpose::Response};
+        message->kind = 1;
+        return message;
+    }
+
+    debugLine("A Strange Message");
+    if (message->needResponse())
+        answerWithError(message, "onReceive not executable");
+    return message;
+}
+
+void System::takeIncoming(MessageReport const& report, ObjectReport const& other)
+{
+    refreshMessageSettings();
+    std::size_t count = messagesAvailable();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::shared_ptr<IOObject> object = getObject(0);
+        if (!object)
+            continue;
+        auto message = std::dynamic_pointer_cast<Message>(object);
+        if (!message) {
+            other(object);
+            continue;
+        }
+        if (message->kind == 2 || (!message->isResponse() && !message->needResponse()))
+            report(message);
+    }
+}
+
+void System::completeMessageRuns(MessageReport const& report)
+{
+    std::vector<std::pair<std::shared_ptr<Message>, RunPurpose>> finished;
+    for (auto& [message, run] : runningMessages) {
+        PNewValue result;
+        std::uint16_t handle = run.handle;
+        if (IExec::getResult(handle, result))
+            finished.emplace_back(message, run.purpose);
+    }
+    for (auto& [message, purpose] : finished) {
+        switch (purpose) {
+        case RunPurpose::Send: {
+            runningMessages.erase(message);
+            std::shared_ptr<Message> sending = message;
+            if (sendMessage(sending, nullptr, false, false) == 0)
+                std::cerr << "Message " << message->getId() << " was not sent after its onSend\n";
+            break;
+        }
+        case RunPurpose::Response:
+            report(message);
+            runningMessages.erase(message);
+            break;
+        case RunPurpose::Receive: {
+            report(message);
+            debugLine("Sending response to " + message->getSenderString());
+            PNewValue params;
+            params["msg"] = message;
+            sendResponse(params);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace qv2core

@@ -1,0 +1,454 @@
+// The message switch of the system: sending, answering, taking in what gates
+// receive, and the routes learned from it.
+#include "engine/binding/ParameterList.h"
+#include "engine/script/Error.h"
+#include "engine/script/NativeLibrary.h"
+#include "engine/system/Gate.h"
+#include "engine/system/Message.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+
+#include <chrono>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace qv2core {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto ResponseKeepTime = 5000ms;
+// A route is replaced by a longer one, and no longer trusted for sending,
+// once it has not been confirmed for this long.
+constexpr auto RouteLifetime = 30s;
+constexpr auto SeenIdsPeriod = 10s;
+
+std::string text(PNewValue value)
+{
+    return static_cast<std::string>(value);
+}
+
+std::string printed(PNewValue const& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// The code in a message entry, taken out of it: the entry is left empty. A
+// reference entry (code that lives elsewhere) gives a copy and stays.
+PNewValue takeCode(Register& entry)
+{
+    if (entry.kind() == K_REF)
+        return PNewValue(&entry).clone();
+    PNewValue code(static_cast<Register const&>(entry));
+    entry = Register();
+    return code;
+}
+
+// Compiled byte code of a script value; the value itself when it already is.
+PNewValue compiled(PNewValue code)
+{
+    if (code.Type() == V_BINEXEC)
+        return code;
+    return code.toExecCode(nullptr, false);
+}
+
+Register* entryOf(Message& message, std::string const& key)
+{
+    if (message.Indirect(false).kind() != K_MAP)
+        return nullptr;
+    StrMap& map = message.SMap();
+    auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ sending
+
+unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate, bool copy,
+                                 bool newId)
+{
+    if (!message)
+        return 0;
+    UserData me;
+    if (!getUserData(me)) {
+        std::cerr << "Could not send message because of dAcc_timed locked\n";
+        return 0;
+    }
+    debugLine("Trying lock");
+    std::lock_guard sending(msgMutex);
+
+    if (newId)
+        message->generateId();
+    if (copy) {
+        debugLine("message,receiver is " + printed((*message)["receiver"]));
+        auto duplicate = std::make_shared<Message>(*message);
+        duplicate->setId(message->getId());
+        message = duplicate;
+        debugLine("copy finished,receiver is " + printed((*message)["receiver"]));
+    }
+    unsigned int id = message->getId();
+
+    if (Register* onSend = entryOf(*message, "onSend")) {
+        if (PNewValue(onSend).isExecutable()) {
+            if (PNewValue(onSend).Type() != V_BINEXEC)
+                debugLine("compile onSend");
+            PNewValue code = compiled(takeCode(*onSend));
+            std::optional<std::uint16_t> handle = startScript(std::move(code), message);
+            if (!handle) {
+                std::cerr << "Could not start onSend of message " << id << '\n';
+                return 0;
+            }
+            // The message leaves when the run has ended, with this id.
+            runningMessages[message] = MessageRun{*handle, RunPurpose::Send};
+            return id;
+        }
+        message->erase("onSend");
+    }
+
+    TimePoint now = SteadyClock::now();
+    std::size_t before = pendingResponses.size();
+    std::size_t expired = std::erase_if(pendingResponses, [now](auto const& entry) { return entry.second.first < now; });
+    if (expired)
+        debugLine("deleting " + std::to_string(expired) + " old onResponse, responseMap size was "
+                  + std::to_string(before));
+
+    bool keptResponse = false;
+    if (Register* onResponse = entryOf(*message, "onResponse")) {
+        if (PNewValue(onResponse).isExecutable()) {
+            if (PNewValue(onResponse).Type() != V_BINEXEC)
+                debugLine("compile onResponse");
+            PNewValue code = compiled(takeCode(*onResponse));
+            keptResponse = pendingResponses.try_emplace(id, now + ResponseKeepTime, std::move(code)).second;
+        }
+        message->erase("onResponse");
+        message->setNeedFlag();
+    }
+
+    if (Register* onReceive = entryOf(*message, "onReceive")) {
+        if (precompileOnReceive && PNewValue(onReceive).Type() != V_BINEXEC) {
+            debugLine("Precompiling onReceive...");
+            if (PNewValue(onReceive).isExecutable()) {
+                PNewValue code = compiled(PNewValue(onReceive));
+                PNewValue entry(onReceive);
+                if (code.Type() == V_BINEXEC)
+                    entry = std::move(code);
+            }
+        }
+    }
+
+    // A message always leaves as this engine's: whatever sender it carried
+    // is replaced.
+    message->erase("sender");
+    (*message)[":sender.user"] = plainText(me.user);
+    (*message)[":sender.project"] = plainText(me.project);
+    (*message)[":sender.device"] = plainText(me.device);
+    debugLine("Add Sender:" + message->getSenderString());
+
+    std::string address = message->getReceiverString();
+    debugLine("Searching for " + address);
+
+    // Gates get a copy taken now; a message leaving its engine has made no
+    // hub forwards yet.
+    std::shared_ptr<Message> outgoing = message->wireCopy();
+    outgoing->hops = 0;
+    bool queued = false;
+    if (std::shared_ptr<Gate> gate = routeGate(address)) {
+        debugLine("Sending to " + address + " over " + gate->Idf());
+        queued = queueOnGate(gate, address, outgoing);
+    }
+    if (!queued)
+        queued = queueOnEveryGate(address, outgoing, skipGate);
+    debugLine("Return");
+    if (!queued) {
+        std::cerr << "Message " << id << " to " << address << " could not be sent\n";
+        if (keptResponse)
+            pendingResponses.erase(id);
+        return 0;
+    }
+    return id;
+}
+
+PNewValue System::sendMessage(PNewValue& params)
+{
+    auto message = static_cast<std::shared_ptr<Message>>(params["msg"]);
+    if (!message)
+        return errorValue("msg is no Message");
+    runningMessages.erase(message);
+    if (params.contains("user")) {
+        (*message)[":receiver.user"] = keptCopy(params["user"]);
+        (*message)[":receiver.project"] = keptCopy(params["proj"]);
+        (*message)[":receiver.device"] = keptCopy(params["device"]);
+        debugLine("I have set receiver device to " + printed((*message)["receiver"]));
+    }
+    unsigned int id = sendMessage(message, nullptr, true, true);
+    if (id == 0)
+        return errorValue("Message could not be sent");
+    return PNewValue(id);
+}
+
+PNewValue System::sendResponse(PNewValue& params)
+{
+    auto message = static_cast<std::shared_ptr<Message>>(params["msg"]);
+    if (!message)
+        return errorValue("msg is no Message");
+    runningMessages.erase(message);
+    if (!message->needResponse())
+        return Error::OK;
+    (*message)["receiver"] = keptCopy((*message)["sender"]);
+    message->erase("sender");
+    debugLine("Sender erased");
+    message->clearNeedFlag();
+    message->setResponseFlag();
+    unsigned int id = sendMessage(message, nullptr, false, false);
+    if (id == 0)
+        return errorValue("Message could not be sent");
+    return PNewValue(id);
+}
+
+bool System::queueOnGate(std::shared_ptr<Gate> const& gate, std::string const& address,
+                         std::shared_ptr<IOObject> const& object)
+{
+    (void)gate;
+    (void)address;
+    (void)object;
+    std::cerr << "No transfer thread for gates\n";
+    return false;
+}
+
+std::shared_ptr<Gate> System::routeGate(std::string const& address)
+{
+    std::lock_guard lock(routesLock);
+    auto found = routes.find(address);
+    if (found == routes.end())
+        return nullptr;
+    std::shared_ptr<Gate> gate = found->second.gate.lock();
+    if (!gate) {
+        routes.erase(found);
+        return nullptr;
+    }
+    if (!gate->getEnabled())
+        return nullptr;
+    if (SteadyClock::now() - found->second.lastSeen > RouteLifetime) {
+        debugLine("Route to " + address + " is stale");
+        return nullptr;
+    }
+    if (!gate->IsReady()) {
+        debugLine("Gate not ready");
+        return nullptr;
+    }
+    return gate;
+}
+
+bool System::queueOnEveryGate(std::string const& address, std::shared_ptr<IOObject> const& object,
+                              std::shared_ptr<Gate> const& skip)
+{
+    std::set<std::shared_ptr<Gate>> all = getGates();
+    if (all.empty())
+        debugLine("Found no Gates!!!");
+    bool queued = false;
+    for (std::shared_ptr<Gate> const& gate : all) {
+        if (gate == skip)
+            continue;
+        debugLine("Sending to " + address + " over " + gate->Idf());
+        if (!gate->IsReady()) {
+            debugLine("Gate not ready");
+            continue;
+        }
+        queued = queueOnGate(gate, address, object) || queued;
+    }
+    return queued;
+}
+
+// ------------------------------------------------------------------ gates
+
+bool System::gateEnabled(std::shared_ptr<Gate> const& gate)
+{
+    std::lock_guard lock(routesLock);
+    return gates.insert(gate).second;
+}
+
+std::size_t System::gateDisabled(std::shared_ptr<Gate> const& gate)
+{
+    std::lock_guard lock(routesLock);
+    return gates.erase(gate);
+}
+
+std::set<std::shared_ptr<Gate>> System::getGates() const
+{
+    std::lock_guard lock(routesLock);
+    return gates;
+}
+
+// ---------------------------------------------------------------- accepting
+
+bool System::getIdentity(UserData& identityOut, std::string& addressOut)
+{
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(500ms))
+        return false;
+    identityOut = identity;
+    addressOut = ownAddress;
+    return true;
+}
+
+void System::refreshMessageSettings()
+{
+    PNewValue cfg = member("cfg");
+    allowStranger.store(cfg.contains("allowStranger") && static_cast<bool>(cfg["allowStranger"]),
+                        std::memory_order_relaxed);
+    qvHub.store(cfg.contains("qvHub") && static_cast<bool>(cfg["qvHub"]), std::memory_order_relaxed);
+}
+
+bool System::seenBefore(unsigned int id)
+{
+    double since = std::chrono::duration<double>(SteadyClock::now() - seenIdsSince).count();
+    double period = std::chrono::duration<double>(SeenIdsPeriod).count();
+    if (since > 2 * period) {
+        debugLine("Switching clearing all sets");
+        seenIdsOld->clear();
+        seenIdsNew->clear();
+        seenIdsSince = SteadyClock::now();
+    } else if (since > period) {
+        debugLine("Switching sets");
+        seenIdsOld->clear();
+        std::swap(seenIdsOld, seenIdsNew);
+        seenIdsSince = SteadyClock::now();
+        debugLine("Old:" + std::to_string(seenIdsOld->size()));
+        debugLine("New:" + std::to_string(seenIdsNew->size()) + "\n\n\n");
+    }
+    if (seenIdsOld->count(id) || seenIdsNew->count(id))
+        return true;
+    seenIdsNew->insert(id);
+    return false;
+}
+
+void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate, std::string const&)
+{
+    if (!message)
+        return;
+    UserData me;
+    std::string ownAddressNow;
+    if (!getIdentity(me, ownAddressNow)) {
+        std::cerr << "Could not accept message because of dAcc_timed locked\n";
+        message.reset();
+        return;
+    }
+    bool hub = qvHub.load(std::memory_order_relaxed);
+    std::string gateName = gate ? gate->Idf() : std::string("?");
+
+    std::unique_lock lock(routesLock);
+    std::string sender = message->getSenderString();
+
+    if (me.user != "default") {
+        std::string senderUser = text((*message)[":sender.user"]);
+        if (senderUser != me.user && !allowStranger.load(std::memory_order_relaxed)) {
+            std::string receiverUser = text((*message)[":receiver.user"]);
+            if (receiverUser == me.user)
+                debugLine("Strange Stuff");
+            debugLine("Compared " + receiverUser + " with " + me.user);
+            debugLine("Message from Stranger not allowed. Dropping...");
+            message.reset();
+            return;
+        }
+    }
+    if (sender == ownAddressNow) {
+        debugLine("Message from " + sender + "(myself?) not allowed. Dropping Message:");
+        message.reset();
+        return;
+    }
+
+    auto route = routes.find(sender);
+    if (route == routes.end()) {
+        routes.emplace(sender, ComEntry(gate, message->hops));
+        debugLine("System mapping " + sender + " to " + gateName);
+    } else if (route->second.hops > message->hops || SteadyClock::now() - route->second.lastSeen > RouteLifetime) {
+        route->second = ComEntry(gate, message->hops);
+        debugLine("Shorter way to " + sender + " over " + gateName);
+    }
+
+    if (!message->isResponse() && seenBefore(message->getId())) {
+        debugLine("Allready processed this Message(" + std::to_string(message->getId()) + ") from " + sender
+                  + ",dropping");
+        return;
+    }
+
+    std::string user = text((*message)[":receiver.user"]);
+    std::string project = text((*message)[":receiver.project"]);
+    std::string device = text((*message)[":receiver.device"]);
+    bool wildcard = false;
+    for (auto [part, own] : {std::pair{&user, &me.user}, {&project, &me.project}, {&device, &me.device}}) {
+        if (*part == "*") {
+            *part = *own;
+            wildcard = true;
+        }
+    }
+    bool forMe = user == me.user && project == me.project && device == me.device;
+    wildcard = wildcard && hub;
+
+    std::shared_ptr<Message> forwarding;
+    if (wildcard && forMe) {
+        // Engines reached through this hub take the message in but do not
+        // answer it.
+        forwarding = message->wireCopy();
+        forwarding->setId(message->getId());
+    }
+    if (forMe) {
+        debugLine("Message for me");
+        std::shared_ptr<IOObject> object = message;
+        acceptObject(object);
+        debugLine("Message in queue");
+        if (!wildcard)
+            return;
+    }
+    if (!hub) {
+        debugLine("Message for " + user + "." + project + "." + device + " is not for me, dropping");
+        return;
+    }
+    if (forwarding)
+        message = forwarding;
+    // A response is not checked against the seen ids on intake, so that every
+    // copy of it reaches this engine; a hub forwards each only once, or a
+    // mesh of hubs with a cycle would pass it round for ever.
+    if (message->isResponse() && seenBefore(message->getId() | Message::ResponseBit)) {
+        debugLine("Allready forwarded response " + std::to_string(message->getId()) + ",dropping");
+        return;
+    }
+    lock.unlock();
+
+    debugLine("Message (also) for different device testing waypoints:" + user + "," + project + "," + device);
+    ++message->hops;
+    std::string address = message->getReceiverString();
+    if (std::shared_ptr<Gate> routeTo = routeGate(address)) {
+        if (queueOnGate(routeTo, address, message))
+            return;
+    }
+    debugLine("Message has random ID " + std::to_string(message->getId()));
+    queueOnEveryGate(address, message, gate);
+    debugLine("Send finish");
+}
+
+bool System::hasRouteTo(std::string const& address)
+{
+    std::lock_guard lock(routesLock);
+    return routes.count(address) != 0;
+}
+
+void System::removeRoute(std::string const& address, std::shared_ptr<Gate> const& gate)
+{
+    std::lock_guard lock(routesLock);
+    auto found = routes.find(address);
+    if (found != routes.end() && found->second.gate.lock() == gate)
+        routes.erase(found);
+}
+
+bool System::searchMsgID(unsigned int const& id)
+{
+    std::lock_guard lock(routesLock);
+    return seenIdsOld->count(id) || seenIdsNew->count(id);
+}
+
+} // namespace qv2core
