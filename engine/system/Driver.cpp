@@ -6,6 +6,7 @@
 #include "engine/system/Event.h"
 #include "engine/system/IOCon.h"
 #include "engine/system/Message.h"
+#include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 
@@ -187,10 +188,12 @@ PNewValue Driver::setConfig(PNewValue& params)
     PNewValue cfgMap = params["cfgMap"];
     if (cfgMap.Type() != V_MAP)
         return errorValue("cfgMap is not a map");
+    PNewValue settings = keptCopy(cfgMap);
+    keepHiddenSecrets(settings, member("cfg"));
     bool wasEnabled = enabledFlag;
     if (wasEnabled)
         disable();
-    member("cfg") = keptCopy(cfgMap);
+    member("cfg") = std::move(settings);
     saveConfig(params);
     if (wasEnabled)
         enable();

@@ -11,7 +11,7 @@ namespace {
 void redact(Register& r)
 {
     auto hide = [](Register& slot) {
-        PNewValue masked("***");
+        PNewValue masked{std::string(HiddenSecret)};
         CleanReg(slot);
         slot.adopt(masked.invalidate());
     };
@@ -46,6 +46,34 @@ bool isSecretKey(std::string_view key)
     static constexpr std::array<std::string_view, 5> marks = {"password", "pwd", "token", "secret", "key"};
     return std::any_of(marks.begin(), marks.end(),
                        [&lower](std::string_view mark) { return lower.find(mark) != std::string::npos; });
+}
+
+void keepHiddenSecrets(PNewValue& settings, PNewValue const& current)
+{
+    Register& incoming = settings.Indirect(false);
+    Register const& old = current.Indirect(false);
+    if (incoming.kind() != K_MAP || (old.kind() != K_MAP && old.kind() != K_CMAP))
+        return;
+    auto lookup = [&old](std::string const& key) -> Register const* {
+        if (old.kind() == K_MAP) {
+            auto found = old.data.map->find(key);
+            return found == old.data.map->end() ? nullptr : &found->second;
+        }
+        auto found = old.data.cmap->find(key);
+        return found == old.data.cmap->end() ? nullptr : &found->second;
+    };
+    for (auto& [key, slot] : *incoming.data.map) {
+        Register const* before = lookup(key);
+        if (!before)
+            continue;
+        PNewValue entry(&slot);
+        if (isSecretKey(key) && entry.Type() == V_STRING && static_cast<std::string>(entry) == HiddenSecret) {
+            RegisterCopy(slot, const_cast<Register&>(*before));
+            continue;
+        }
+        PNewValue beforeValue(const_cast<Register*>(before));
+        keepHiddenSecrets(entry, beforeValue);
+    }
 }
 
 PNewValue redactSecrets(PNewValue const& value)

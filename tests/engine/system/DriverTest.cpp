@@ -198,6 +198,17 @@ TEST(Driver, SetConfigReplacesAndSavesTheWholeConfiguration)
     EXPECT_EQ(static_cast<int>((*driver)[":cfg.rate"]), 6);
 }
 
+TEST(Driver, SetConfigWithAHiddenSecretKeepsTheSecret)
+{
+    TestEngine engine;
+    auto driver = engine.addDriver("mail");
+    (*driver)[":cfg.password"] = "s3cret";
+    // Settings as a peer read them, with the secret hidden, written back.
+    callMethod(*driver, "setConfig", {mapOf({{"password", PNewValue("***")}, {"host", PNewValue("h")}})});
+    EXPECT_EQ(static_cast<std::string>((*driver)[":cfg.password"]), "s3cret");
+    EXPECT_EQ(static_cast<std::string>((*driver)[":cfg.host"]), "h");
+}
+
 TEST(Driver, SetConfigKeepsNoReferenceToTheCallersStorage)
 {
     TestEngine engine;

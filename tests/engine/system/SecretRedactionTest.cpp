@@ -32,4 +32,24 @@ TEST(SecretRedaction, HidesSecretSettingsAtAnyDepthAndLeavesTheOriginal)
         EXPECT_FALSE(isSecretKey(key)) << key;
 }
 
+TEST(SecretRedaction, SettingsWrittenBackWithHiddenSecretsKeepTheSecrets)
+{
+    PNewValue current = mapOf({{"password", PNewValue("s3cret")},
+                               {"host", PNewValue("old")},
+                               {"tls", mapOf({{"keyPassword", PNewValue("k")}})}});
+    PNewValue incoming = redactSecrets(current);
+    incoming["host"] = "new";
+    incoming["apiKey"] = "***"; // no current value to keep: stays as given
+    keepHiddenSecrets(incoming, current);
+    EXPECT_EQ(static_cast<std::string>(incoming["password"]), "s3cret");
+    EXPECT_EQ(static_cast<std::string>(incoming[":tls.keyPassword"]), "k");
+    EXPECT_EQ(static_cast<std::string>(incoming["host"]), "new");
+    EXPECT_EQ(static_cast<std::string>(incoming["apiKey"]), "***");
+
+    // A new secret replaces the old one.
+    incoming["password"] = "changed";
+    keepHiddenSecrets(incoming, current);
+    EXPECT_EQ(static_cast<std::string>(incoming["password"]), "changed");
+}
+
 } // namespace

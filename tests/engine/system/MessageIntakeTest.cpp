@@ -1,0 +1,185 @@
+#include "engine/script/IExec.h"
+#include "engine/system/GateRecords.h"
+#include "tests/engine/system/MessageFixture.h"
+#include "tests/support/ValueInspect.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+class MessageIntake : public MessageFixture {
+public:
+    // A request from the engine "anna.home.lamp" to this one.
+    std::shared_ptr<Message> request(unsigned int idWord, std::string const& onReceive)
+    {
+        auto message = fromPeer("anna.home.lamp", "anna.home.desk", idWord);
+        if (!onReceive.empty())
+            (*message)["onReceive"] = compiled(onReceive);
+        return message;
+    }
+
+    void queue(std::shared_ptr<IOObject> object) { engine.system->acceptObject(object); }
+
+    // Runs the engine until nothing changes any more.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            pump();
+    }
+
+    PNewValue global(std::string const& name) { return System::globalVals[name]; }
+};
+
+TEST_F(MessageIntake, ObjectsWaitInOrderAndARunTakesOnlyThoseQueuedWhenItStarts)
+{
+    for (unsigned int id : {1u, 2u, 3u})
+        queue(request(id, ""));
+    EXPECT_EQ(engine.system->messagesAvailable(), 3u);
+    std::vector<unsigned int> order;
+    engine.system->takeIncoming(
+        [&](std::shared_ptr<Message> const& message) {
+            order.push_back(message->getId());
+            if (message->getId() == 1)
+                queue(request(4, "")); // arrives meanwhile
+        },
+        [](auto const&) {});
+    EXPECT_EQ(order, (std::vector<unsigned int>{1, 2, 3}));
+    EXPECT_EQ(engine.system->messagesAvailable(), 1u);
+    EXPECT_EQ(takeIntake(), (std::vector<unsigned int>{4}));
+    EXPECT_EQ(engine.system->nextObject(0), nullptr);
+}
+
+TEST_F(MessageIntake, ARequestThatWantsAResponseIsAnsweredWhenItsScriptEnds)
+{
+    ASSERT_TRUE(accept(request(21 | Message::NeedResponseBit, ":{ me.result = 6 * 7; }"), gateA));
+    engine.system->takeIncoming([this](auto const& message) { reported.push_back(message); }, [](auto const&) {});
+    EXPECT_TRUE(reported.empty()); // reported once its script has ended
+    ASSERT_EQ(engine.system->runningMessages.size(), 1u);
+    std::shared_ptr<Message> running = engine.system->runningMessages.begin()->first;
+    EXPECT_FALSE(running->contains("onReceive"));
+
+    settle();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], running);
+    EXPECT_TRUE(engine.system->runningMessages.empty());
+    std::vector<QueuedObject> queued = engine.system->takeQueued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].gate, gateA); // the route it came by
+    std::shared_ptr<Message> response = queued[0].message;
+    EXPECT_EQ(response->idWord, 21u | Message::ResponseBit);
+    EXPECT_EQ(response->getReceiverString(), "anna.home.lamp");
+    EXPECT_EQ(response->getSenderString(), "anna.home.desk");
+    EXPECT_EQ(static_cast<int>((*response)["result"]), 42);
+}
+
+TEST_F(MessageIntake, AMessageThatWantsNoResponseIsReportedAtOnceAndNotAnswered)
+{
+    System::globalVals.SMap()["seen"];
+    auto message = request(22, ":{ seen = me.cmd; }");
+    (*message)["cmd"] = "Hello";
+    queue(message);
+    engine.system->takeIncoming([this](auto const& m) { reported.push_back(m); }, [](auto const&) {});
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(engine.system->runningMessages.empty());
+    settle();
+    EXPECT_EQ(text(global("seen")), "Hello");
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(engine.system->takeQueued().empty());
+
+    // A message with nothing to run and no flags comes through unchanged.
+    queue(fromPeer("anna.home.lamp", "anna.home.desk", 23));
+    pump();
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[1]->kind, 0);
+    EXPECT_EQ(reported[1]->idWord, 23u);
+}
+
+TEST_F(MessageIntake, ResponsesStartTheStoredScriptEachTimeTheyArrive)
+{
+    System::globalVals.SMap()["got"];
+    std::shared_ptr<Message> sent = Message::createMessage();
+    (*sent)[":receiver.device"] = "lamp";
+    (*sent)["onResponse"] = PNewValue(":got = me.result");
+    unsigned int id = engine.system->sendMessage(sent, nullptr, true, true);
+    engine.system->takeQueued();
+
+    for (int result : {5, 6}) {
+        SCOPED_TRACE(result);
+        auto response = fromPeer("anna.home.lamp", "anna.home.desk", id | Message::ResponseBit);
+        (*response)["result"] = result;
+        accept(response, gateB);
+        std::size_t before = reported.size();
+        engine.system->takeIncoming([this](auto const& m) { reported.push_back(m); }, [](auto const&) {});
+        EXPECT_EQ(reported.size(), before); // reported when its script has ended
+        settle();
+        ASSERT_EQ(reported.size(), before + 1);
+        EXPECT_EQ(reported.back()->kind, 1);
+        EXPECT_EQ(static_cast<int>(global("got")), result);
+    }
+
+    // A response nobody waits for is reported at once.
+    accept(fromPeer("anna.home.lamp", "anna.home.desk", (id + 1) | Message::ResponseBit), gateB);
+    std::size_t before = reported.size();
+    engine.system->takeIncoming([this](auto const& m) { reported.push_back(m); }, [](auto const&) {});
+    ASSERT_EQ(reported.size(), before + 1);
+    EXPECT_EQ(reported.back()->kind, 2);
+}
+
+TEST_F(MessageIntake, ARequestThatBringsNothingToRunIsAnsweredWithAnError)
+{
+    struct Case {
+        char const* name;
+        void (*prepare)(Message&);
+        char const* answer;
+    };
+    std::vector<Case> const cases = {
+        {"no onReceive", [](Message&) {}, "ErrorCode:2(onReceive not executable)"},
+        {"data", [](Message& m) { m["onReceive"] = "text"; }, "ErrorCode:2(onReceive not executable)"},
+        {"bad byte code",
+         [](Message& m) { m["onReceive"] = PNewValue(static_cast<Value2*>(new IExec(std::string("\x05\x01", 2)))); },
+         "ErrorCode:2(onReceive refused)"},
+    };
+    unsigned int id = 40;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool wantsResponse : {false, true}) {
+            auto message = request(++id | (wantsResponse ? Message::NeedResponseBit : 0), "");
+            c.prepare(*message);
+            accept(message, gateA);
+            pump();
+            EXPECT_TRUE(engine.system->runningMessages.empty());
+            std::vector<QueuedObject> queued = engine.system->takeQueued();
+            ASSERT_EQ(queued.size(), wantsResponse ? 1u : 0u);
+            if (wantsResponse) {
+                EXPECT_EQ(queued[0].message->idWord, id | Message::ResponseBit);
+                EXPECT_EQ(printed((*queued[0].message)["result"]), c.answer);
+            }
+        }
+    }
+}
+
+TEST_F(MessageIntake, SystemCallsRunTheirFunctionOnceVerified)
+{
+    System::globalVals.SMap()["ran"];
+    engine.system->getCodeExecuted();
+    auto call = std::make_shared<SysCall>();
+    call->function = compiled(":{ ran = 1; }");
+    queue(call);
+    auto refused = std::make_shared<SysCall>();
+    refused->function = PNewValue(static_cast<Value2*>(new IExec(std::string("\x05\x01", 2))));
+    queue(refused);
+    auto nothing = std::make_shared<SysCall>();
+    queue(nothing);
+
+    std::vector<std::shared_ptr<IOObject>> others;
+    engine.system->takeIncoming([](auto const&) {}, [&](auto const& object) { others.push_back(object); });
+    EXPECT_EQ(others.size(), 3u);
+    EXPECT_TRUE(engine.system->getCodeExecuted());
+    settle();
+    EXPECT_EQ(static_cast<int>(global("ran")), 1);
+}
+
+} // namespace

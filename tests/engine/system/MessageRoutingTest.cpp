@@ -1,0 +1,425 @@
+#include "engine/script/IExec.h"
+#include "tests/engine/system/MessageFixture.h"
+#include "tests/support/ValueInspect.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv2core;
+using namespace qvtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Gates = std::vector<std::string>;
+
+class MessageSending : public MessageFixture {
+protected:
+    std::shared_ptr<Message> request(std::string const& device = "panel")
+    {
+        std::shared_ptr<Message> message = Message::createMessage();
+        (*message)[":receiver.device"] = device;
+        message->erase("onSend");
+        message->erase("onResponse");
+        return message;
+    }
+
+    unsigned int send(std::shared_ptr<Message> message, std::shared_ptr<Gate> const& skip = nullptr)
+    {
+        return engine.system->sendMessage(message, skip, true, true);
+    }
+
+    // The one message queued since the last look.
+    std::shared_ptr<Message> queuedOne()
+    {
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        EXPECT_EQ(queued.size(), 2u); // one per gate: no route is known
+        return queued.empty() ? nullptr : queued[0].message;
+    }
+};
+
+TEST_F(MessageSending, TheSenderIsAlwaysThisEngineAndCompletesTheReceiver)
+{
+    std::shared_ptr<Message> message = request();
+    setAddress(*message, "sender", "mallory.x.y");
+    (*message)[":receiver.user"] = "";
+    (*message)[":receiver.project"] = "";
+    unsigned int id = send(message);
+    ASSERT_NE(id, 0u);
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->getSenderString(), "anna.home.desk");
+    EXPECT_EQ(out->getReceiverString(), "anna.home.panel");
+    EXPECT_EQ(out->getId(), id);
+    EXPECT_EQ(message->getSenderString(), "mallory.x.y"); // a copy was sent
+
+    // An engine of the user "default" does not speak as the receiver's user.
+    setIdentity("default", "home", "desk");
+    message = request();
+    (*message)[":receiver.user"] = "bob";
+    send(message);
+    out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(text((*out)[":sender.user"]), "default");
+}
+
+TEST_F(MessageSending, AnOnResponseKeyAsksForAResponse)
+{
+    struct Case {
+        char const* name;
+        bool withKey;
+        bool executable;
+    };
+    for (Case c : {Case{"script", true, true}, Case{"empty", true, false}, Case{"none", false, false}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> message = request();
+        if (c.withKey)
+            (*message)["onResponse"] = c.executable ? PNewValue(":got = me.result") : PNewValue();
+        unsigned int id = send(message);
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->needResponse(), c.withKey);
+        EXPECT_FALSE(out->isResponse());
+        EXPECT_FALSE(out->contains("onResponse"));
+        auto& pending = engine.system->pendingResponses;
+        ASSERT_EQ(pending.count(id), c.executable ? 1u : 0u);
+        if (c.executable)
+            EXPECT_EQ(pending.at(id).second.Type(), V_BINEXEC);
+    }
+}
+
+TEST_F(MessageSending, TheFirstResponseScriptStoredForAnIdStays)
+{
+    std::shared_ptr<Message> first = request();
+    (*first)["onResponse"] = PNewValue(":first = 1");
+    unsigned int id = send(first);
+    Value2 const* stored = engine.system->pendingResponses.at(id).second.Indirect(false).data.exec;
+
+    std::shared_ptr<Message> second = request();
+    (*second)["onResponse"] = PNewValue(":second = 1");
+    second->setId(id);
+    EXPECT_EQ(engine.system->sendMessage(second, nullptr, true, false), id);
+    EXPECT_EQ(engine.system->pendingResponses.at(id).second.Indirect(false).data.exec, stored);
+}
+
+TEST_F(MessageSending, ResponseScriptsExpireAtTheFirstSendAfterFiveSeconds)
+{
+    std::shared_ptr<Message> message = request();
+    (*message)["onResponse"] = PNewValue(":got = 1");
+    unsigned int id = send(message);
+    clock.advance(6s);
+    EXPECT_EQ(engine.system->pendingResponses.count(id), 1u); // no send since
+    send(request());
+    EXPECT_EQ(engine.system->pendingResponses.count(id), 0u);
+}
+
+TEST_F(MessageSending, OnReceiveTravelsCompiled)
+{
+    std::shared_ptr<Message> message = request();
+    (*message)["onReceive"] = PNewValue(":me.result = 6 * 7");
+    send(message);
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ((*out)["onReceive"].Type(), V_BINEXEC);
+
+    // Data under the key is not code and goes as it is.
+    message = request();
+    (*message)["onReceive"] = "just text";
+    send(message);
+    out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(text((*out)["onReceive"]), "just text");
+}
+
+TEST_F(MessageSending, AnOnSendScriptRunsFirstAndTheMessageLeavesWithTheIdReturned)
+{
+    for (bool withOnReceive : {true, false}) {
+        SCOPED_TRACE(withOnReceive);
+        std::shared_ptr<Message> message = request();
+        (*message)["onSend"] = PNewValue(":me.stamp = 5");
+        if (withOnReceive)
+            (*message)["onReceive"] = PNewValue(":me.result = 1");
+        unsigned int id = send(message);
+        ASSERT_NE(id, 0u);
+        EXPECT_TRUE(engine.system->takeQueued().empty());
+
+        pump();
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->getId(), id);
+        EXPECT_EQ(static_cast<int>((*out)["stamp"]), 5);
+        EXPECT_FALSE(out->contains("onSend"));
+        EXPECT_TRUE(engine.system->runningMessages.empty());
+        EXPECT_TRUE(reported.empty());
+    }
+}
+
+TEST_F(MessageSending, NothingQueuedIsAFailure)
+{
+    engine.system->gateDisabled(gateA);
+    engine.system->gateDisabled(gateB);
+    std::shared_ptr<Message> message = request();
+    (*message)["onResponse"] = PNewValue(":got = 1");
+    EXPECT_EQ(send(message), 0u);
+    EXPECT_TRUE(engine.system->pendingResponses.empty());
+
+    engine.system->gateEnabled(gateA);
+    engine.system->gatesTake = false; // the transfer refuses it
+    EXPECT_EQ(send(request()), 0u);
+
+    System::globalVals["m"] = request();
+    PNewValue params;
+    params["msg"] = System::globalVals["m"];
+    EXPECT_EQ(printed(engine.system->sendMessage(params)), "ErrorCode:2(Message could not be sent)");
+}
+
+TEST_F(MessageSending, ScriptLevelSendingAndAnswering)
+{
+    PNewValue params;
+    params["msg"] = 5;
+    EXPECT_EQ(printed(engine.system->sendMessage(params)), "ErrorCode:2(msg is no Message)");
+    EXPECT_EQ(printed(engine.system->sendResponse(params)), "ErrorCode:2(msg is no Message)");
+
+    // sendMessageTo sets the receiver of the script's message; the script's
+    // message keeps the new id.
+    std::shared_ptr<Message> message = request();
+    PNewValue to;
+    to["msg"] = message;
+    to["user"] = "bob";
+    to["proj"] = "garden";
+    to["device"] = "lamp";
+    PNewValue id = engine.system->sendMessage(to);
+    EXPECT_EQ(message->getReceiverString(), "bob.garden.lamp");
+    EXPECT_EQ(message->idWord, static_cast<unsigned int>(id));
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->getReceiverString(), "bob.garden.lamp");
+
+    // Answering: a request that wants no response is not answered.
+    std::shared_ptr<Message> quiet = fromPeer("anna.home.lamp", "anna.home.desk", 77);
+    PNewValue answer;
+    answer["msg"] = quiet;
+    EXPECT_EQ(engine.system->sendResponse(answer).Type(), V_OK);
+    EXPECT_TRUE(engine.system->takeQueued().empty());
+
+    // One that does goes back to its sender with its id and data.
+    std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", 78 | Message::NeedResponseBit, 2);
+    (*asked)["result"] = 42;
+    answer["msg"] = asked;
+    EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), 78u);
+    out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->idWord, 78u | Message::ResponseBit);
+    EXPECT_EQ(out->getReceiverString(), "anna.home.lamp");
+    EXPECT_EQ(out->getSenderString(), "anna.home.desk");
+    EXPECT_EQ(static_cast<int>((*out)["result"]), 42);
+    EXPECT_EQ(out->hops, 0); // it leaves here: no hub forwards yet
+}
+
+// Which gates a message to the engine "anna.home.lamp" goes over, once that
+// engine was heard on gate B.
+TEST_F(MessageSending, TheLearnedRouteOrEveryGate)
+{
+    struct Case {
+        char const* name;
+        void (*change)(MessageSending&);
+        Gates gates;
+        bool routeKept;
+    };
+    std::vector<Case> const cases = {
+        {"learned", [](MessageSending&) {}, {"gateB"}, true},
+        {"disabled", [](MessageSending& t) { t.gateB->disable(); }, {"gateA", "gateB"}, true},
+        {"not ready", [](MessageSending& t) { t.gateB->setReady(false); }, {"gateA"}, true},
+        {"stale", [](MessageSending& t) { t.clock.advance(31s); }, {"gateA", "gateB"}, true},
+        {"gone",
+         [](MessageSending& t) {
+             t.engine.system->gateDisabled(t.gateB);
+             t.gateB.reset();
+         },
+         {"gateA"}, false},
+    };
+    unsigned int next = 100;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (gateB)
+            engine.system->gateDisabled(gateB);
+        gateB = std::make_shared<TestGate>("gateB");
+        gateB->up();
+        ASSERT_TRUE(accept(fromPeer("anna.home.lamp", "anna.home.desk", ++next), gateB));
+        takeIntake();
+        c.change(*this);
+        ASSERT_NE(send(request("lamp")), 0u);
+        EXPECT_EQ(takeGates(), c.gates);
+        EXPECT_EQ(engine.system->hasRouteTo("anna.home.lamp"), c.routeKept);
+        clock.advance(31s); // the next case learns its route afresh
+    }
+}
+
+TEST_F(MessageSending, EveryGateButTheOneToSkip)
+{
+    send(request());
+    EXPECT_EQ(takeGates(), (Gates{"gateA", "gateB"}));
+    send(request(), gateA);
+    EXPECT_EQ(takeGates(), (Gates{"gateB"}));
+}
+
+class MessageAccepting : public MessageFixture {};
+
+TEST_F(MessageAccepting, StrangersAreDroppedUnlessAllowed)
+{
+    struct Case {
+        char const* ownUser;
+        char const* senderUser;
+        bool allowStranger;
+        bool taken;
+    };
+    std::vector<Case> const cases = {
+        {"anna", "anna", false, true},    {"anna", "bob", false, false},   {"anna", "bob", true, true},
+        {"default", "bob", false, true},  {"default", "default", false, true},
+    };
+    unsigned int id = 1;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.ownUser) + " from " + c.senderUser);
+        setIdentity(c.ownUser, "home", "desk");
+        setting("allowStranger", c.allowStranger);
+        bool kept = accept(fromPeer(std::string(c.senderUser) + ".home.lamp", std::string(c.ownUser) + ".home.desk", ++id),
+                           gateA);
+        EXPECT_EQ(kept, c.taken);
+        EXPECT_EQ(takeIntake().size(), c.taken ? 1u : 0u);
+        EXPECT_EQ(engine.system->hasRouteTo(std::string(c.senderUser) + ".home.lamp"), c.taken);
+    }
+}
+
+TEST_F(MessageAccepting, ItsOwnEchoIsDropped)
+{
+    EXPECT_FALSE(accept(fromPeer("anna.home.desk", "anna.home.desk", 5), gateA));
+    EXPECT_TRUE(takeIntake().empty());
+    EXPECT_FALSE(engine.system->hasRouteTo("anna.home.desk"));
+}
+
+TEST_F(MessageAccepting, RoutesPreferFewerHopsUntilThirtySecondsPass)
+{
+    unsigned int id = 500;
+    auto heard = [this, &id](std::shared_ptr<TestGate> const& gate, unsigned char hops, unsigned int flags = 0) {
+        accept(fromPeer("anna.home.lamp", "anna.home.desk", ++id | flags, hops), gate);
+    };
+    auto routeGoesOver = [this] {
+        std::shared_ptr<Message> message = Message::createMessage();
+        (*message)[":receiver.device"] = "lamp";
+        engine.system->sendMessage(message, nullptr, true, true);
+        return takeGates();
+    };
+    heard(gateA, 2);
+    EXPECT_EQ(routeGoesOver(), (Gates{"gateA"}));
+    heard(gateB, 1);
+    EXPECT_EQ(routeGoesOver(), (Gates{"gateB"}));
+    clock.advance(10s);
+    heard(gateA, 2);
+    EXPECT_EQ(routeGoesOver(), (Gates{"gateB"}));
+    clock.advance(21s);
+    heard(gateA, 2);
+    EXPECT_EQ(routeGoesOver(), (Gates{"gateA"}));
+    // Responses teach routes too.
+    heard(gateB, 0, Message::ResponseBit);
+    EXPECT_EQ(routeGoesOver(), (Gates{"gateB"}));
+}
+
+TEST_F(MessageAccepting, RepeatedRequestIdsAreDroppedForTwoPeriods)
+{
+    auto arrives = [this](unsigned int idWord) {
+        accept(fromPeer("anna.home.lamp", "anna.home.desk", idWord), gateA);
+        return takeIntake().size();
+    };
+    EXPECT_EQ(arrives(7), 1u);
+    EXPECT_EQ(arrives(7), 0u);
+    EXPECT_TRUE(engine.system->searchMsgID(7));
+    EXPECT_EQ(arrives(7 | Message::ResponseBit), 1u); // responses are not checked
+    EXPECT_EQ(arrives(7 | Message::ResponseBit), 1u);
+
+    clock.advance(15s); // first switch: 7 is in the previous period
+    EXPECT_EQ(arrives(8), 1u);
+    EXPECT_EQ(arrives(7), 0u);
+    clock.advance(11s); // second switch: 7 is forgotten
+    EXPECT_EQ(arrives(9), 1u);
+    EXPECT_EQ(arrives(7), 1u);
+    clock.advance(21s); // a long pause clears both periods
+    EXPECT_EQ(arrives(10), 1u);
+    EXPECT_FALSE(engine.system->searchMsgID(9));
+}
+
+TEST_F(MessageAccepting, WildcardsAndHubForwarding)
+{
+    struct Case {
+        char const* receiver;
+        bool hub;
+        bool taken;
+        Gates forwardedOver;
+    };
+    std::vector<Case> const cases = {
+        {"anna.home.desk", false, true, {}},
+        {"anna.home.desk", true, true, {}},
+        {"anna.home.*", false, true, {}},
+        {"*.*.*", false, true, {}},
+        {"anna.home.*", true, true, {"gateB"}},
+        {"*.home.desk", true, true, {"gateB"}},
+        {"anna.home.lamp", false, false, {}},
+        {"anna.home.lamp", true, false, {"gateB"}},
+        {"anna.garden.*", true, false, {"gateB"}},
+    };
+    unsigned int id = 300;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.receiver) + (c.hub ? " hub" : ""));
+        setting("qvHub", c.hub);
+        auto message = fromPeer("anna.home.pump", c.receiver, ++id | Message::NeedResponseBit, 4);
+        engine.system->acceptMessage(message, gateA, "peer");
+        EXPECT_EQ(takeIntake().size(), c.taken ? 1u : 0u);
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        Gates over;
+        for (QueuedObject const& entry : queued) {
+            over.push_back(entry.gate->Idf());
+            EXPECT_EQ(entry.message->hops, 5);
+            EXPECT_EQ(entry.message->getId(), id);
+            // A copy of a message also taken here asks for no response.
+            EXPECT_EQ(entry.message->needResponse(), !c.taken);
+        }
+        EXPECT_EQ(over, c.forwardedOver);
+    }
+}
+
+TEST_F(MessageAccepting, AHubForwardsOverTheLearnedRouteAndCountsHopsModulo256)
+{
+    setting("qvHub", true);
+    accept(fromPeer("anna.home.lamp", "anna.home.desk", 1), gateB);
+    takeIntake();
+
+    auto message = fromPeer("anna.home.pump", "anna.home.lamp", 2, 255);
+    engine.system->acceptMessage(message, gateA, "peer");
+    std::vector<QueuedObject> queued = engine.system->takeQueued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].gate, gateB);
+    EXPECT_EQ(queued[0].message->hops, 0);
+    EXPECT_EQ(queued[0].address, "anna.home.lamp");
+}
+
+TEST_F(MessageAccepting, AHubForwardsEachResponseOnce)
+{
+    setting("qvHub", true);
+    auto response = [this] { return fromPeer("anna.home.pump", "anna.home.lamp", 9 | Message::ResponseBit); };
+    accept(response(), gateA);
+    EXPECT_EQ(takeGates(), (Gates{"gateB"}));
+    accept(response(), gateA);
+    EXPECT_TRUE(takeGates().empty());
+    clock.advance(21s);
+    accept(response(), gateA);
+    EXPECT_EQ(takeGates(), (Gates{"gateB"}));
+}
+
+TEST_F(MessageAccepting, RemovingARouteNeedsItsGate)
+{
+    accept(fromPeer("anna.home.lamp", "anna.home.desk", 1), gateB);
+    engine.system->removeRoute("anna.home.lamp", gateA);
+    EXPECT_TRUE(engine.system->hasRouteTo("anna.home.lamp"));
+    engine.system->removeRoute("anna.home.lamp", gateB);
+    EXPECT_FALSE(engine.system->hasRouteTo("anna.home.lamp"));
+}
+
+} // namespace

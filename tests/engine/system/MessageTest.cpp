@@ -1,0 +1,271 @@
+#include "engine/script/IExec.h"
+#include "engine/script/NativeLibrary.h"
+#include "engine/system/IOCon.h"
+#include "engine/system/Message.h"
+#include "engine/system/RegisterLib.h"
+#include "tests/support/SerialBytes.h"
+#include "tests/support/TestEngine.h"
+#include "tests/support/ValueBuilders.h"
+#include "tests/support/ValueInspect.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+std::string text(PNewValue value)
+{
+    return static_cast<std::string>(value);
+}
+
+std::shared_ptr<Message> sampleMessage()
+{
+    auto message = std::make_shared<Message>();
+    (*message)["cmd"] = "Hi";
+    message->idWord = 0xC0000007;
+    message->hops = 3;
+    return message;
+}
+
+TEST(MessageRecord, BothFormsHaveTheirGoldenBytes)
+{
+    registerLib();
+    std::shared_ptr<Message> message = sampleMessage();
+    message->kind = 2;
+    message->keepMem = false;
+    std::string const body = "19 01 00 00 00 03 00 00 00 63 6D 64 16 02 00 00 00 48 69";
+
+    // UID, value, id word, hop count; the stream form adds the keep byte.
+    std::string buffer = objectBufferForm(message);
+    EXPECT_EQ(hex(buffer), "10 00 00 00 " + body + " 07 00 00 C0 03");
+    EXPECT_EQ(hex(objectStreamForm(message)), "10 00 00 00 " + body + " 07 00 00 C0 03 00");
+    // Written three bytes at a time the object form is the same.
+    EXPECT_EQ(objectBufferForm(message, 3), buffer);
+
+    // The in-memory state does not travel.
+    auto back = std::dynamic_pointer_cast<Message>(objectFromBufferForm(buffer, {1, 2, 3, 21, 25}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->idWord, 0xC0000007u);
+    EXPECT_EQ(back->hops, 3);
+    EXPECT_EQ(back->kind, 0);
+    EXPECT_TRUE(back->keepMem);
+    EXPECT_EQ(text((*back)["cmd"]), "Hi");
+}
+
+TEST(MessageRecord, IdWordFlags)
+{
+    Message message;
+    EXPECT_EQ(message.getId(), 0u);
+    EXPECT_FALSE(message.isResponse());
+    EXPECT_FALSE(message.needResponse());
+
+    message.setId(0xC0000005);
+    EXPECT_EQ(message.getId(), 5u);
+    EXPECT_TRUE(message.isResponse());
+    EXPECT_TRUE(message.needResponse());
+    message.setId(message.getId());
+    EXPECT_EQ(message.idWord, 5u);
+
+    message.setNeedFlag();
+    EXPECT_EQ(message.idWord, 0x40000005u);
+    message.setResponseFlag();
+    message.clearNeedFlag();
+    EXPECT_EQ(message.idWord, 0x80000005u);
+
+    message.hops = 255;
+    ++message.hops;
+    EXPECT_EQ(message.hops, 0);
+}
+
+TEST(MessageRecord, NewIdsAreInRangeWithFlagsClearAndVary)
+{
+    Message message;
+    std::set<unsigned int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        message.setId(0xC0000000);
+        message.generateId();
+        ASSERT_GE(message.idWord, 1u);
+        ASSERT_LE(message.idWord, Message::IdMask);
+        seen.insert(message.idWord);
+    }
+    EXPECT_GT(seen.size(), 1990u);
+}
+
+TEST(MessageRecord, ACopyKeepsIdOwnerAndContentButNotTheInMemoryState)
+{
+    std::uint32_t before = Message::messageCount.load();
+    {
+        TestEngine engine;
+        auto owner = engine.addDriver("store");
+        auto source = sampleMessage();
+        source->kind = 2;
+        source->keepMem = false;
+        source->owner = owner;
+        (*source)[":data.list"] = arrayOf({PNewValue(1), PNewValue(2)});
+        EXPECT_EQ(Message::messageCount.load(), before + 1);
+
+        Message copy(*source);
+        EXPECT_EQ(Message::messageCount.load(), before + 2);
+        EXPECT_EQ(copy.idWord, 0xC0000007u);
+        EXPECT_EQ(copy.owner, owner);
+        EXPECT_EQ(copy.hops, 0);
+        EXPECT_EQ(copy.kind, 0);
+        EXPECT_TRUE(copy.keepMem);
+        (*source)[":data.list"][0] = 9; // deep: the copy keeps its own
+        EXPECT_EQ(static_cast<int>(copy[":data.list"][0]), 1);
+    }
+    EXPECT_EQ(Message::messageCount.load(), before);
+}
+
+TEST(MessageRecord, NewMessagesFromTheFactoryAndFromScripts)
+{
+    std::shared_ptr<Message> made = Message::createMessage();
+    EXPECT_EQ(keysOf(*made), (std::set<std::string>{"onReceive", "onResponse", "onSend", "receiver"}));
+    EXPECT_EQ(text((*made)[":receiver.device"]), "newDevice");
+    EXPECT_EQ((*made)[":receiver.user"].Type(), V_STRING);
+    EXPECT_EQ(text((*made)[":receiver.user"]), "");
+    EXPECT_EQ(text((*made)[":receiver.project"]), "");
+    EXPECT_EQ((*made)["onSend"].Type(), V_NONE);
+
+    PNewValue none;
+    PNewValue scripted = Message::createMessage(none);
+    auto message = static_cast<std::shared_ptr<Message>>(scripted);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(keysOf(*message), (std::set<std::string>{"receiver"}));
+    EXPECT_EQ(message->idWord, 0u);
+}
+
+TEST(MessageRecord, AddressTexts)
+{
+    Message message;
+    message[":sender.user"] = "anna";
+    message[":sender.project"] = "home";
+    message[":sender.device"] = "desk";
+    message[":receiver.user"] = "";
+    message[":receiver.project"] = "";
+    message[":receiver.device"] = "panel";
+    EXPECT_EQ(message.getSenderString(), "anna.home.desk");
+    EXPECT_EQ(message.getReceiverString(), "anna.home.panel");
+    EXPECT_EQ(text(message[":receiver.user"]), "anna"); // completed in place
+    EXPECT_EQ(text(message[":receiver.project"]), "home");
+
+    // A sender text that looks like script code is copied as text.
+    Message odd;
+    odd[":sender.user"] = plainText(":x");
+    odd[":sender.project"] = "";
+    odd[":receiver.user"] = "";
+    odd[":receiver.project"] = "";
+    odd[":receiver.device"] = "d";
+    EXPECT_EQ(odd.getReceiverString(), ":x..d");
+    EXPECT_EQ(odd[":receiver.user"].Type(), V_STRING);
+}
+
+// A message sent by calling it, in an engine whose one gate keeps what it
+// is given.
+class MessageCall : public ::testing::Test {
+protected:
+    void SetUp() override { gate->up(); }
+
+    std::shared_ptr<Message> addressed()
+    {
+        std::shared_ptr<Message> message = Message::createMessage();
+        (*message)[":receiver.user"] = "u0";
+        (*message)[":receiver.project"] = "p0";
+        (*message)[":receiver.device"] = "d0";
+        return message;
+    }
+
+    TestEngine engine;
+    std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
+};
+
+TEST_F(MessageCall, ArgumentsChooseTheReceiverForThisSendOnly)
+{
+    struct Case {
+        std::vector<PNewValue> arguments;
+        std::string receiver;
+    };
+    std::vector<Case> const cases = {
+        {{}, "u0.p0.d0"},
+        {{PNewValue("lamp")}, "default.morvi.lamp"},
+        {{PNewValue("garden"), PNewValue("lamp")}, "default.garden.lamp"},
+        {{PNewValue("anna"), PNewValue("garden"), PNewValue("lamp")}, "anna.garden.lamp"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.receiver);
+        std::shared_ptr<Message> message = addressed();
+        PNewValue args = listOf({});
+        for (PNewValue const& argument : c.arguments)
+            args.push_back(argument);
+        PNewValue id = message->execute(false, PNewValue(), args);
+
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].address, c.receiver);
+        EXPECT_EQ(queued[0].message->getReceiverString(), c.receiver);
+        EXPECT_EQ(queued[0].message->getId(), static_cast<unsigned int>(id));
+        EXPECT_EQ(message->idWord, static_cast<unsigned int>(id)); // the new id, flags clear
+        EXPECT_EQ(message->getReceiverString(), "u0.p0.d0");
+    }
+
+    std::shared_ptr<Message> message = addressed();
+    PNewValue four = listOf({PNewValue("a"), PNewValue("b"), PNewValue("c"), PNewValue("d")});
+    EXPECT_EQ(printed(message->execute(false, PNewValue(), four)), "ErrorCode:2(max 3 params for message)");
+    EXPECT_TRUE(engine.system->takeQueued().empty());
+}
+
+TEST_F(MessageCall, ScriptsSendAMessageByCallingIt)
+{
+    System::globalVals["m"] = addressed();
+    System::globalVals.SMap()["out"];
+    PNewValue code(":{ out = m(\"lamp\"); }");
+    PNewValue args(V_LIST);
+    code.execute(true, PNewValue(), args);
+    std::vector<QueuedObject> queued = engine.system->takeQueued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].address, "default.morvi.lamp");
+    EXPECT_EQ(static_cast<unsigned int>(System::globalVals["out"]), queued[0].message->getId());
+}
+
+TEST_F(MessageCall, AStoredMessageKeptOnFileIsLoadedForTheSend)
+{
+    auto store = engine.addDriver("store");
+    std::shared_ptr<Message> stored = addressed();
+    (*stored)["cmd"] = "fromFile";
+    ASSERT_TRUE(System::getDirHelper().createDir("store.drv", 0700));
+    {
+        std::ofstream file(engine.saveFolder.file("store.drv/note.bms"), std::ios::binary);
+        IOCon connection(file);
+        stored->toIOCon(connection);
+    }
+
+    auto unloaded = std::make_shared<Message>();
+    static_cast<PNewValue&>(*unloaded) = plainText("note");
+    unloaded->owner = store;
+    PNewValue args = listOf({PNewValue("lamp")});
+    PNewValue id = unloaded->execute(false, PNewValue(), args);
+    std::vector<QueuedObject> queued = engine.system->takeQueued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(text((*queued[0].message)["cmd"]), "fromFile");
+    EXPECT_EQ(queued[0].address, "default.morvi.lamp");
+    EXPECT_EQ(static_cast<unsigned int>(id), queued[0].message->getId());
+    EXPECT_EQ(unloaded->Type(), V_STRING);
+    EXPECT_EQ(text(*unloaded), "note");
+
+    static_cast<PNewValue&>(*unloaded) = plainText("missing");
+    EXPECT_EQ(printed(unloaded->execute(false, PNewValue(), args)), "ErrorCode:2(failed to load message)");
+    static_cast<PNewValue&>(*unloaded) = plainText("../store.drv/note");
+    EXPECT_EQ(printed(unloaded->execute(false, PNewValue(), args)), "ErrorCode:2(failed to load message)");
+    unloaded->owner.reset();
+    EXPECT_EQ(printed(unloaded->execute(false, PNewValue(), args)),
+              "ErrorCode:2(no driver for this unloaded message)");
+    EXPECT_TRUE(engine.system->takeQueued().empty());
+}
+
+} // namespace
