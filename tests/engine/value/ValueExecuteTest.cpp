@@ -1,7 +1,6 @@
 // Running values: direct runs, queued runs, references and native functions.
 #include "engine/script/Function2.h"
 #include "engine/script/IExec.h"
-#include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/PNewValue.h"
 
@@ -131,11 +130,12 @@ TEST_F(ValueExecute, PlainValuesDoNotRun)
 
 TEST_F(ValueExecute, ASharedObjectHoldingItsProgramGivesItUpToTheRun)
 {
-    auto message = std::make_shared<Message>();
-    static_cast<PNewValue&>(*message) = PNewValue(new IExec(addOne()));
-    PNewValue held(message);
+    // A plain shared value: a message would send itself when called.
+    auto object = std::make_shared<PNewValue>();
+    *object = PNewValue(new IExec(addOne()));
+    PNewValue held(object);
     EXPECT_EQ(static_cast<long long>(held(true, PNewValue(), PNewValue(1))), 2);
-    EXPECT_EQ(message->Type(), V_NONE);
+    EXPECT_EQ(object->Type(), V_NONE);
     EXPECT_EQ(held(true, PNewValue(), PNewValue(1)).Type(), V_NONE);
 }
 
