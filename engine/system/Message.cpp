@@ -9,10 +9,11 @@
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
-#include "engine/value/SecureRandom.h"
+#include "engine/io/SecureRandom.h"
 
 #include <array>
 #include <fstream>
+#include <iostream>
 #include <set>
 
 namespace qv2core {
@@ -135,9 +136,20 @@ PNewValue Message::createMessage(PNewValue&)
     return PNewValue(message);
 }
 
-void Message::generateId()
+bool Message::generateId()
 {
-    idWord = SecureRandom::uniform(1, IdMask);
+    // The low 30 bits of a uniform word are uniform; 0 is drawn again.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        std::uint32_t word = 0;
+        if (!SecureRandom::fill(&word, sizeof word))
+            break;
+        if (word & IdMask) {
+            idWord = word & IdMask;
+            return true;
+        }
+    }
+    std::cerr << "Could not draw a message id\n";
+    return false;
 }
 
 std::string Message::getSenderString()

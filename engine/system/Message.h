@@ -47,8 +47,9 @@ public:
     void clearNeedFlag() { idWord &= ~NeedResponseBit; }
     void setResponseFlag() { idWord |= ResponseBit; }
     // A new id from 1 to IdMask, unpredictable to peers, as the whole word
-    // (both flags clear).
-    void generateId();
+    // (both flags clear); false, with the word unchanged, when the random
+    // generator fails.
+    bool generateId();
 
     // The sender's user, project and device joined by ".".
     std::string getSenderString();

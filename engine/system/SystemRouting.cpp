@@ -81,8 +81,8 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     debugLine("Trying lock");
     std::lock_guard sending(msgMutex);
 
-    if (newId)
-        message->generateId();
+    if (newId && !message->generateId())
+        return 0;
     if (copy) {
         debugLine("message,receiver is " + printed((*message)["receiver"]));
         auto duplicate = std::make_shared<Message>(*message);
@@ -212,11 +212,9 @@ PNewValue System::sendResponse(PNewValue& params)
 bool System::queueOnGate(std::shared_ptr<Gate> const& gate, std::string const& address,
                          std::shared_ptr<IOObject> const& object)
 {
-    (void)gate;
-    (void)address;
-    (void)object;
-    std::cerr << "No transfer thread for gates\n";
-    return false;
+    // The gate queues it with the I/O handler, or on its own send queue when
+    // it has a send thread of its own.
+    return gate->sendObject(address, object);
 }
 
 std::shared_ptr<Gate> System::routeGate(std::string const& address)

@@ -39,6 +39,12 @@ std::vector<std::shared_ptr<Message>> TestSystem::sent() const
     return messages;
 }
 
+void TestGate::init(IOCon* from)
+{
+    Gate::init(from);
+    ownSendThread = false;
+}
+
 void TestGate::up()
 {
     init(nullptr);

@@ -53,6 +53,10 @@ class TestGate : public qv2core::Gate {
 public:
     explicit TestGate(std::string name = "testgate") : name(std::move(name)) {}
     std::string Idf() const override { return name; }
+    void init(qv2core::IOCon* from) override;
+    void performSend(Entry&) override {}
+    std::size_t dataOut(std::string const&, std::string_view bytes) override { return bytes.size(); }
+    void dataIn(std::string const&, std::string_view) override {}
     void setReady(bool value) { ready = value; }
     // Switches the gate on and announces it to the system.
     void up();

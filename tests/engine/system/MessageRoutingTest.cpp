@@ -82,8 +82,9 @@ TEST_F(MessageSending, AnOnResponseKeyAsksForAResponse)
         EXPECT_FALSE(out->contains("onResponse"));
         auto& pending = engine.system->pendingResponses;
         ASSERT_EQ(pending.count(id), c.executable ? 1u : 0u);
-        if (c.executable)
+        if (c.executable) {
             EXPECT_EQ(pending.at(id).second.Type(), V_BINEXEC);
+        }
     }
 }
 
@@ -227,7 +228,7 @@ TEST_F(MessageSending, TheLearnedRouteOrEveryGate)
     };
     std::vector<Case> const cases = {
         {"learned", [](MessageSending&) {}, {"gateB"}, true},
-        {"disabled", [](MessageSending& t) { t.gateB->disable(); }, {"gateA", "gateB"}, true},
+        {"disabled", [](MessageSending& t) { t.gateB->disable(); }, {"gateA"}, true}, // it goes down too
         {"not ready", [](MessageSending& t) { t.gateB->setReady(false); }, {"gateA"}, true},
         {"stale", [](MessageSending& t) { t.clock.advance(31s); }, {"gateA", "gateB"}, true},
         {"gone",

@@ -62,8 +62,9 @@ TEST(StandardMessages, TheNineTemplates)
             EXPECT_TRUE((*message)[field] == value) << field;
         }
         EXPECT_EQ(message->contains("onSend"), c.onSend != OnSend::Absent);
-        if (c.onSend == OnSend::Empty)
+        if (c.onSend == OnSend::Empty) {
             EXPECT_EQ((*message)["onSend"].Type(), V_NONE);
+        }
         std::vector<char const*> scripts = {"onReceive", "onResponse"};
         if (c.onSend == OnSend::Script)
             scripts.push_back("onSend");
