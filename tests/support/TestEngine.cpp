@@ -39,13 +39,13 @@ std::vector<std::shared_ptr<Message>> TestSystem::sent() const
     return messages;
 }
 
-void TestGate::init(IOCon* from)
+void InertGate::init(IOCon* from)
 {
     Gate::init(from);
     ownSendThread = false;
 }
 
-void TestGate::up()
+void InertGate::up()
 {
     init(nullptr);
     enable();

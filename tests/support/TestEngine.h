@@ -49,9 +49,9 @@ private:
 
 // A gate for tests: it carries nothing itself (its system keeps what it is
 // given) and is as ready as the test says.
-class TestGate : public qv2core::Gate {
+class InertGate : public qv2core::Gate {
 public:
-    explicit TestGate(std::string name = "testgate") : name(std::move(name)) {}
+    explicit InertGate(std::string name = "testgate") : name(std::move(name)) {}
     std::string Idf() const override { return name; }
     void init(qv2core::IOCon* from) override;
     void performSend(Entry&) override {}

@@ -243,7 +243,7 @@ TEST(Driver, SaveConfigReportsWhatItCouldNotWrite)
 TEST(Driver, ReportToSendsTheRunTimeStateToAnotherDevice)
 {
     TestEngine engine;
-    auto gate = std::make_shared<TestGate>();
+    auto gate = std::make_shared<InertGate>();
     gate->up();
     auto driver = engine.addDriver("clock");
     (*driver)[":var.ticks"] = 4;

@@ -83,7 +83,7 @@ public:
 
     // Hands the message to the system as gate `gate` received it; whether
     // the caller's pointer still holds a message afterwards.
-    bool accept(std::shared_ptr<qv2core::Message> message, std::shared_ptr<TestGate> const& gate)
+    bool accept(std::shared_ptr<qv2core::Message> message, std::shared_ptr<InertGate> const& gate)
     {
         engine.system->acceptMessage(message, gate, "peer");
         return message != nullptr;
@@ -120,8 +120,8 @@ public:
 
     ManualClock clock;
     TestEngine engine;
-    std::shared_ptr<TestGate> gateA = std::make_shared<TestGate>("gateA");
-    std::shared_ptr<TestGate> gateB = std::make_shared<TestGate>("gateB");
+    std::shared_ptr<InertGate> gateA = std::make_shared<InertGate>("gateA");
+    std::shared_ptr<InertGate> gateB = std::make_shared<InertGate>("gateB");
     std::vector<std::shared_ptr<qv2core::Message>> reported;
 };
 

@@ -243,7 +243,7 @@ TEST_F(MessageSending, TheLearnedRouteOrEveryGate)
         SCOPED_TRACE(c.name);
         if (gateB)
             engine.system->gateDisabled(gateB);
-        gateB = std::make_shared<TestGate>("gateB");
+        gateB = std::make_shared<InertGate>("gateB");
         gateB->up();
         ASSERT_TRUE(accept(fromPeer("anna.home.lamp", "anna.home.desk", ++next), gateB));
         takeIntake();
@@ -300,7 +300,7 @@ TEST_F(MessageAccepting, ItsOwnEchoIsDropped)
 TEST_F(MessageAccepting, RoutesPreferFewerHopsUntilThirtySecondsPass)
 {
     unsigned int id = 500;
-    auto heard = [this, &id](std::shared_ptr<TestGate> const& gate, unsigned char hops, unsigned int flags = 0) {
+    auto heard = [this, &id](std::shared_ptr<InertGate> const& gate, unsigned char hops, unsigned int flags = 0) {
         accept(fromPeer("anna.home.lamp", "anna.home.desk", ++id | flags, hops), gate);
     };
     auto routeGoesOver = [this] {

@@ -182,7 +182,7 @@ protected:
     }
 
     TestEngine engine;
-    std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
+    std::shared_ptr<InertGate> gate = std::make_shared<InertGate>();
 };
 
 TEST_F(MessageCall, ArgumentsChooseTheReceiverForThisSendOnly)

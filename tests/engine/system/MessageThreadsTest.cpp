@@ -31,7 +31,7 @@ TEST_F(MessageThreads, GateThreadsAndTheEngineThreadShareTheSwitch)
     std::vector<std::thread> gateThreads;
     for (unsigned int t = 0; t < threads; ++t) {
         gateThreads.emplace_back([this, t, &running] {
-            std::shared_ptr<TestGate> gate = t % 2 ? gateA : gateB;
+            std::shared_ptr<InertGate> gate = t % 2 ? gateA : gateB;
             for (unsigned int i = 0; i < perThread; ++i) {
                 unsigned int id = 1 + t * perThread + i;
                 std::string sender = "anna.home.peer" + std::to_string(t * 10 + i % 10);
