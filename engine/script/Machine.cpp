@@ -23,6 +23,8 @@ using bytecode::Op;
 using namespace std::chrono_literals;
 
 constexpr int TurnBudget = 100;
+// Instructions between two full checks of a running thread.
+constexpr int CheckWindow = 16;
 constexpr std::int32_t StackStep = 40;
 // Longest delay or time-out honoured; longer ones are cut to it so the
 // deadline stays representable.
@@ -399,17 +401,134 @@ void Machine::retire(IExec* thread)
         delete thread;
 }
 
-Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
+// Ends the run of `x` with `value` (owned; the returned value, or empty
+// for END). `start` is the position of the ending instruction, where it
+// is tried again when a lock is not free (Yield). With a caller the
+// machine goes on there (Caller); a thread without one has Ended.
+Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool returned, std::uint64_t start)
 {
+    bool killed = x->kill_.load();
+    if (x->fault_ && !killed) {
+        release(value);
+        value = errorRegister(x->fault_);
+        returned = true;
+    }
+    critDepth = -1;
+    if (!x->caller_) {
+        if (!direct)
+            uninterrupted = false;
+        PNewValue outcome;
+        if (killed) {
+            release(value);
+            debugLine("code killed by force");
+            outcome = errorValue("killed by force");
+        } else if (returned) {
+            outcome = PNewValue(value);
+        }
+        if (direct) {
+            result = std::move(outcome);
+            debugLine("return from direct");
+        } else {
+            std::unique_lock lock(IExec::resultAccess, std::defer_lock);
+            if (!lock.try_lock_for(killed ? 2010ms : 10ms)) {
+                x->pc_ = start;
+                return {Next::Yield, x};
+            }
+            if (!x->discardResult_)
+                std::swap(static_cast<Register&>(IExec::results[x->handle_]), static_cast<Register&>(outcome));
+            lock.unlock(); // a replaced result is released after it
+        }
+        x->resetRun();
+        return {Next::Ended, x};
+    }
+    IExec* caller = x->caller_;
+    std::unique_lock lock(IExec::execAccess, std::defer_lock);
+    if (direct || uninterrupted)
+        lock.lock();
+    else if (!lock.try_lock_for(10ms)) {
+        release(value);
+        x->pc_ = start;
+        return {Next::Yield, x};
+    }
+    if (killed) {
+        caller->kill_.store(true);
+        caller->discardResult_ = caller->discardResult_ || x->discardResult_;
+        release(value);
+    }
+    if (entry) {
+        *entry = caller;
+        caller->inTurn_ = true;
+        x->inTurn_ = false;
+    }
+    std::int32_t mark = caller->argMarks_.back();
+    caller->argMarks_.pop_back();
+    for (std::int32_t i = mark; i <= caller->top_; ++i)
+        release(caller->stack_[static_cast<std::size_t>(i)]);
+    caller->top_ = mark;
+    caller->stack_[static_cast<std::size_t>(mark)] = value;
+    x->resetRun();
+    retire(x);
+    return {Next::Caller, caller};
+}
+
+Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
+{
+    Register* element = nullptr;
+    for (auto scope = x->scopes_.rbegin(); scope != x->scopes_.rend() && !element; ++scope) {
+        ConstMap& map = *x->stack_[static_cast<std::size_t>(*scope)].data.cmap;
+        auto found = map.find(key);
+        if (found != map.end())
+            element = &found->second;
+    }
+    if (!pooled) {
+        if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
+            element = iteratorTarget(*element);
+        return element;
+    }
+    // Scope keys borrow their text: only a pool name can make one.
+    if (!element) {
+        ConstMap& innermost = *x->stack_[static_cast<std::size_t>(x->scopes_.back())].data.cmap;
+        element = &innermost.emplace(key, Register()).first->second;
+        ++x->scopeEpoch_;
+    }
+    auto address = reinterpret_cast<std::uintptr_t>(pooled);
+    x->nameCache_[(address ^ (address >> 5)) % x->nameCache_.size()] = {pooled, element, x->scopeEpoch_};
+    return element;
+}
+
+// The instruction loop keeps the running thread, the program counter, the
+// code and the register array in locals that nothing takes the address of:
+// every store of a register's tag byte may alias any memory, so state reached
+// through memory would be read again after each one.
+#define QV_INLINE __attribute__((always_inline))
+
+Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
+{
+    IExec* x = current;
     std::uint8_t const* code = nullptr;
     std::uint64_t pc = 0;
     std::string_view const* literals = nullptr;
     Register* R = nullptr;
+    // Instructions left in this turn; of them, `granted` may run after a full
+    // check (of the budget, the room on the stack, a fault or a kill) before
+    // the next one, and `tick` of those are still left. Each instruction
+    // pushes at most one slot, so a check that leaves room for the granted
+    // instructions keeps every push inside the stack.
     int budget = TurnBudget;
+    int granted = 0;
+    int tick = 0;
+    // The next instruction waits for a full check: the thread changed, a
+    // fault was found, or something outside may have stopped the thread.
+    auto recheck = [&]() QV_INLINE {
+        budget -= granted - tick;
+        granted = tick = 0;
+    };
 
     // Enters thread `x` where it stands; a thread that has not started yet
     // has its unit verified first.
-    auto enter = [&] {
+    auto enter = [&]() QV_INLINE {
+        recheck();
+        current = x;
         if (x->pc_ == 0) {
             auto unit = x->unit();
             if (!unit->fault.empty()) {
@@ -424,110 +543,63 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
         pc = x->pc_;
         R = x->stack_.data();
     };
-    auto floor = [&] { return x->scopes_.empty() ? -1 : x->scopes_.back(); };
+    auto floor = [&]() QV_INLINE { return x->scopes_.empty() ? -1 : x->scopes_.back(); };
     // Whether `n` operands lie above the innermost scope.
-    auto has = [&](int n) { return x->top_ - n >= floor(); };
-    auto dropTop = [&] { release(R[x->top_--]); };
-    auto fault = [&](char const* why) {
+    auto has = [&](int n) QV_INLINE { return x->top_ - n >= floor(); };
+    auto dropTop = [&]() QV_INLINE { release(R[x->top_--]); };
+    // The variable a pool name designates, iterators stepped through to the
+    // element they stand on.
+    auto lookup = [&](char const* name) QV_INLINE {
+        auto address = reinterpret_cast<std::uintptr_t>(name);
+        IExec::NameCacheEntry const& cached = x->nameCache_[(address ^ (address >> 5)) % x->nameCache_.size()];
+        Register* element = cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element
+                                                                                    : variable(x, name, name);
+        if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
+            element = iteratorTarget(*element);
+        return element;
+    };
+    auto fault = [&](char const* why) QV_INLINE {
         if (!x->fault_)
             x->fault_ = why;
-    };
-
-    // Ends the run of `x` with `value` (owned; the returned value, or empty
-    // for END). `start` is the position of the ending instruction, where it
-    // is tried again when a lock is not free (Yield). With a caller the
-    // machine goes on there (Caller); a thread without one has Ended.
-    enum class Next { Caller, Yield, Ended };
-    auto endRun = [&](Register value, bool returned, std::uint64_t start) -> Next {
-        bool killed = x->kill_.load();
-        if (x->fault_ && !killed) {
-            release(value);
-            value = errorRegister(x->fault_);
-            returned = true;
-        }
-        critDepth = -1;
-        if (!x->caller_) {
-            if (!direct)
-                uninterrupted = false;
-            PNewValue outcome;
-            if (killed) {
-                release(value);
-                debugLine("code killed by force");
-                outcome = errorValue("killed by force");
-            } else if (returned) {
-                outcome = PNewValue(value);
-            }
-            if (direct) {
-                result = std::move(outcome);
-                debugLine("return from direct");
-            } else {
-                std::unique_lock lock(IExec::resultAccess, std::defer_lock);
-                if (!lock.try_lock_for(killed ? 2010ms : 10ms)) {
-                    x->pc_ = start;
-                    return Next::Yield;
-                }
-                if (!x->discardResult_)
-                    std::swap(static_cast<Register&>(IExec::results[x->handle_]), static_cast<Register&>(outcome));
-                lock.unlock(); // a replaced result is released after it
-            }
-            x->resetRun();
-            return Next::Ended;
-        }
-        IExec* caller = x->caller_;
-        std::unique_lock lock(IExec::execAccess, std::defer_lock);
-        if (direct || uninterrupted)
-            lock.lock();
-        else if (!lock.try_lock_for(10ms)) {
-            release(value);
-            x->pc_ = start;
-            return Next::Yield;
-        }
-        if (killed) {
-            caller->kill_.store(true);
-            caller->discardResult_ = caller->discardResult_ || x->discardResult_;
-            release(value);
-        }
-        if (entry) {
-            *entry = caller;
-            caller->inTurn_ = true;
-            x->inTurn_ = false;
-        }
-        std::int32_t mark = caller->argMarks_.back();
-        caller->argMarks_.pop_back();
-        for (std::int32_t i = mark; i <= caller->top_; ++i)
-            release(caller->stack_[static_cast<std::size_t>(i)]);
-        caller->top_ = mark;
-        caller->stack_[static_cast<std::size_t>(mark)] = value;
-        x->resetRun();
-        retire(x);
-        x = caller;
-        return Next::Caller;
+        recheck();
     };
 
     enter();
     for (;;) {
-        if (!uninterrupted && budget <= 0) {
-            x->pc_ = pc;
-            return Outcome::Yield;
-        }
-        --budget;
-        if (x->top_ + 1 >= static_cast<std::int32_t>(x->stack_.size())) {
-            if (x->stack_.size() + StackStep > static_cast<std::size_t>(limits::MaxStackSlots))
-                fault(FaultStack);
-            else {
-                x->stack_.resize(x->stack_.size() + StackStep);
-                R = x->stack_.data();
+        if (tick == 0) {
+            budget -= granted;
+            granted = 0;
+            if (budget <= 0 && !uninterrupted) {
+                x->pc_ = pc;
+                return Outcome::Yield;
             }
-        }
-        if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
-            x->pc_ = pc;
-            Next next = endRun(Register(), false, pc);
-            if (next == Next::Caller) {
-                enter();
-                continue;
+            int window = CheckWindow;
+            auto const size = static_cast<std::int32_t>(x->stack_.size());
+            if (x->top_ + window >= size) {
+                if (x->stack_.size() + StackStep <= static_cast<std::size_t>(limits::MaxStackSlots)) {
+                    x->stack_.resize(x->stack_.size() + StackStep);
+                    R = x->stack_.data();
+                } else {
+                    // Near the bound every push is checked on its own.
+                    window = 1;
+                    if (x->top_ + 1 >= size)
+                        fault(FaultStack);
+                }
             }
-            return next == Next::Ended ? Outcome::Ended : Outcome::Yield;
+            if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
+                x->pc_ = pc;
+                Ending ending = endRun(x, entry, Register(), false, pc);
+                if (ending.next == Next::Caller) {
+                    x = ending.thread;
+                    enter();
+                    continue;
+                }
+                return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
+            }
+            granted = uninterrupted ? window : std::min(window, budget);
+            tick = granted;
         }
+        --tick;
 
         std::uint8_t op = code[pc++];
         switch (static_cast<Op>(op)) {
@@ -612,12 +684,13 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 }
                 CharToStr(value);
             }
-            Next next = endRun(value, returned, pc - 1);
-            if (next == Next::Caller) {
+            Ending ending = endRun(x, entry, value, returned, pc - 1);
+            if (ending.next == Next::Caller) {
+                x = ending.thread;
                 enter();
                 break;
             }
-            return next == Next::Ended ? Outcome::Ended : Outcome::Yield;
+            return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
         }
         case Op::PUSH: {
             Register& slot = R[++x->top_];
@@ -653,6 +726,16 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 slot.data.borrowed = literals[u16(payload)].data();
                 slot.tag = K_BORROWED;
                 pc += 3;
+                // A name pushed for VAR (every variable access) is looked up
+                // at once, the two instructions counted as two.
+                if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
+                    --tick;
+                    ++pc;
+                    Register* element = lookup(slot.data.borrowed);
+                    slot.tag = 0;
+                    if (element)
+                        slot = reference(element);
+                }
                 break;
             case V_OK:
             case V_ERROR:
@@ -691,32 +774,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 release(name);
                 break;
             }
-            Register* element = nullptr;
-            IExec::NameCacheEntry* cached = nullptr;
-            if (borrowed) {
-                auto address = reinterpret_cast<std::uintptr_t>(name.data.borrowed);
-                cached = &x->nameCache_[(address ^ (address >> 5)) % x->nameCache_.size()];
-                if (cached->name == name.data.borrowed && cached->epoch == x->scopeEpoch_)
-                    element = cached->element;
-            }
-            if (!element) {
-                std::string_view key = borrowed ? std::string_view(name.data.borrowed) : std::string_view(*name.data.text);
-                for (auto scope = x->scopes_.rbegin(); scope != x->scopes_.rend() && !element; ++scope) {
-                    ConstMap& map = *R[*scope].data.cmap;
-                    auto found = map.find(key);
-                    if (found != map.end())
-                        element = &found->second;
-                }
-                // Scope keys borrow their text: only a pool name can make one.
-                if (!element && borrowed) {
-                    element = &R[x->scopes_.back()].data.cmap->emplace(key, Register()).first->second;
-                    ++x->scopeEpoch_;
-                }
-                if (cached && element)
-                    *cached = {name.data.borrowed, element, x->scopeEpoch_};
-            }
-            if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
-                element = iteratorTarget(*element);
+            Register* element = borrowed ? lookup(name.data.borrowed) : variable(x, *name.data.text, nullptr);
             release(name);
             if (element)
                 name = reference(element);
@@ -919,6 +977,8 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 PNewValue callee(target);
                 outcome = callee.execute(false, me, arguments);
             }
+            // The call may have stopped this thread.
+            recheck();
             R = x->stack_.data();
             while (x->top_ > mark)
                 dropTop();
@@ -1220,6 +1280,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             if (critDepth >= 0 && static_cast<int>(x->loopBases_.size()) <= critDepth) {
                 uninterrupted = direct;
                 critDepth = -1;
+                recheck();
             }
             break;
         }
@@ -1246,6 +1307,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
             dropTop();
             if (uninterrupted) {
                 sleepUntil(deadline, x->kill_);
+                recheck();
                 break;
             }
             x->deadline_ = deadline;
@@ -1265,6 +1327,7 @@ Machine::Outcome Machine::turn(IExec*& x, IExec** entry)
                 auto deadline = IExec::Clock::now() + std::chrono::milliseconds(timeout);
                 if (uninterrupted) {
                     sleepUntil(deadline, x->kill_);
+                    recheck();
                     break;
                 }
                 x->deadline_ = deadline;

@@ -31,6 +31,13 @@ public:
     static void retire(IExec* thread);
 
     enum class Outcome { Yield, Ended };
+    // How the end of a run goes on: with the caller, later (a lock was not
+    // free), or not at all.
+    enum class Next { Caller, Yield, Ended };
+    struct Ending {
+        Next next;
+        IExec* thread; // the caller to go on with
+    };
 
 private:
     explicit Machine(bool direct) : direct(direct), uninterrupted(direct) {}
@@ -38,6 +45,10 @@ private:
     // Runs `thread` (and what it calls, or returns to) until its turn is
     // over. `entry` is its place in the thread list, null in a direct run.
     Outcome turn(IExec*& thread, IExec** entry);
+    // Ends the run of `x` with `value` (owned: the returned value, or empty
+    // for END). `start` is the position of the ending instruction, where it
+    // is tried again when a lock is not free.
+    Ending endRun(IExec* x, IExec** entry, Register value, bool returned, std::uint64_t start);
     // One turn for every ready thread in list order; false when no thread
     // was ready (sleeping and waiting threads alone end the slice at once).
     static bool pass();
@@ -47,6 +58,12 @@ private:
     // A thread's own "self" register names the running program; writing over
     // it would delete the program under the machine.
     static bool isSelfRegister(Register const& r);
+    // The variable a name designates in the thread's open scopes, searched
+    // from the innermost outward. A pool name (`pooled`, the text a scope
+    // key may borrow) is created in the innermost scope when absent and
+    // remembered in the thread's name cache; any other name is only found
+    // (and then an iterator it holds is stepped through).
+    static Register* variable(IExec* x, std::string_view key, char const* pooled);
 
     bool const direct;
     bool uninterrupted;
