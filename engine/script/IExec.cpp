@@ -197,9 +197,31 @@ BaseSerialize* IExec::getSerializer(bool const& flag)
     return new ClassStruct2<IExec, std::string>(flag, *code_);
 }
 
+// Siblings of one program come and go with every call of a running compiled
+// function (recursion above all); ended ones wait here for the next.
+struct IExec::SparePool {
+    static constexpr std::size_t Capacity = 64;
+    std::vector<IExec*> items;
+    ~SparePool()
+    {
+        for (IExec* spare : items)
+            delete spare;
+    }
+};
+
 IExec* IExec::createSibling()
 {
-    auto* sibling = new IExec;
+    if (!spares_)
+        spares_ = std::make_shared<SparePool>();
+    IExec* sibling = nullptr;
+    if (!spares_->items.empty()) {
+        sibling = spares_->items.back();
+        spares_->items.pop_back();
+    } else {
+        sibling = new IExec;
+    }
+    sibling->sibling_ = true;
+    sibling->spares_ = spares_;
     sibling->code_ = code_;
     {
         std::lock_guard build(unitBuild);
@@ -210,6 +232,15 @@ IExec* IExec::createSibling()
     sibling->keep_ = false;
     runCounter_->fetch_add(1);
     return sibling;
+}
+
+void IExec::dispose()
+{
+    std::shared_ptr<SparePool> pool = std::move(spares_);
+    if (sibling_ && pool && pool->items.size() < SparePool::Capacity && top_ < 0)
+        pool->items.push_back(this);
+    else
+        delete this;
 }
 
 bool IExec::claim()

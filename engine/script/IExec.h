@@ -67,6 +67,10 @@ public:
     // A new program on the same unit, literal table and run counter, deleted
     // at the end of its run. Counts one more unfinished run.
     IExec* createSibling();
+    // The end of a run of an object its owner gave up: a sibling is kept
+    // for the next sibling of its program (execAccess), anything else is
+    // deleted.
+    void dispose();
 
     // With null: one time slice over every virtual thread; returns the empty
     // value. With a program: runs it to its end on the calling thread (a
@@ -122,6 +126,7 @@ private:
     friend class Machine;
 
     struct Unit;
+    struct SparePool;
     // The verified layout of the code; built on first need and shared by
     // siblings.
     std::shared_ptr<Unit const> unit() const;
@@ -148,6 +153,10 @@ private:
     std::uint16_t argIndex_ = 0;
     std::string awaited_;
     std::shared_ptr<std::atomic<int>> runCounter_;
+    // Ended siblings kept for the next sibling of the same program, shared by
+    // the program and its running siblings (execAccess). A kept one holds no
+    // share of it.
+    std::shared_ptr<SparePool> spares_;
     std::uint16_t handle_ = 0;
     std::weak_ptr<Macro2> macro_;
     PNewValue params_;
@@ -170,6 +179,7 @@ private:
     // right now; kept by its owner after the run; result not wanted.
     bool active_ = false;
     bool inTurn_ = false;
+    bool sibling_ = false;
     bool keep_ = true;
     bool discardResult_ = false;
 

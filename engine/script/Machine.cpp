@@ -398,7 +398,7 @@ void Machine::retire(IExec* thread)
     thread->finish();
     thread->active_ = false;
     if (!thread->keep_)
-        delete thread;
+        thread->dispose();
 }
 
 // Ends the run of `x` with `value` (owned; the returned value, or empty
