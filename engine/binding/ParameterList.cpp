@@ -51,45 +51,59 @@ void detachReferences(Register& r, int depth)
 
 } // namespace
 
-ParameterList::ParameterList(std::string_view text)
+ParameterList::ParameterList(std::string_view text) : text_(text)
 {
     if (text.empty())
         return;
-    std::size_t start = 0;
-    std::string_view item;
-    for (;;) {
-        std::size_t comma = text.find(',', start);
-        item = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        bool byReference = !item.empty() && item[0] == '*';
-        items_.push_back({byReference ? item.substr(1) : item, byReference});
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
+    count_ = 1;
+    std::size_t lastStart = 0;
+    for (std::size_t at = text.find(','); at != std::string_view::npos; at = text.find(',', at + 1)) {
+        ++count_;
+        lastStart = at + 1;
     }
-    // `item` is the last item as written.
-    variadic_ = item.size() > 3 && item.find("...") == item.size() - 3;
-    if (variadic_)
-        items_.back().name.remove_suffix(3);
+    std::string_view last = text.substr(lastStart);
+    variadic_ = last.size() > 3 && last.find("...") == last.size() - 3;
+}
+
+ParameterList::Item ParameterList::item(std::size_t index) const
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i)
+        start = text_.find(',', start) + 1;
+    std::size_t comma = text_.find(',', start);
+    std::string_view written = text_.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    if (variadic_ && index + 1 == count_)
+        written.remove_suffix(3);
+    bool byReference = !written.empty() && written[0] == '*';
+    return {byReference ? written.substr(1) : written, byReference};
 }
 
 PNewValue ParameterList::bind(RegList& arguments) const
 {
     PNewValue params(V_MAP);
     StrMap& named = *params.data.map;
-    PNewValue rest(V_ARRAY);
-    std::size_t fixed = variadic_ ? items_.size() - 1 : items_.size();
+    PNewValue rest = variadic_ ? PNewValue(V_ARRAY) : PNewValue();
+    Item const restItem = variadic_ ? item(count_ - 1) : Item();
+    std::size_t fixed = variadic_ ? count_ - 1 : count_;
     std::size_t index = 0;
+    std::size_t start = 0;
     for (Register& argument : arguments) {
-        if (index < fixed)
-            passArgument(named[std::string(items_[index].name)], argument, items_[index].byReference);
-        else if (variadic_)
-            passArgument(rest.data.array->emplace_back(), argument, items_.back().byReference);
-        else
+        if (index < fixed) {
+            // The items in order, read as the arguments are taken.
+            std::size_t comma = text_.find(',', start);
+            std::string_view written = text_.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+            start = comma + 1;
+            bool byReference = !written.empty() && written[0] == '*';
+            passArgument(named[std::string(byReference ? written.substr(1) : written)], argument, byReference);
+        } else if (variadic_) {
+            passArgument(rest.data.array->emplace_back(), argument, restItem.byReference);
+        } else {
             break;
+        }
         ++index;
     }
     if (variadic_) {
-        Register& slot = named[std::string(items_.back().name)];
+        Register& slot = named[std::string(restItem.name)];
         CleanReg(slot);
         slot.adopt(rest.invalidate());
     }

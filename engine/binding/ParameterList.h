@@ -3,7 +3,6 @@
 #include "engine/value/PNewValue.h"
 
 #include <string_view>
-#include <vector>
 
 namespace qv2core {
 
@@ -24,7 +23,7 @@ public:
 
     explicit ParameterList(std::string_view text);
 
-    std::size_t size() const { return items_.size(); }
+    std::size_t size() const { return count_; }
     bool variadic() const { return variadic_; }
 
     // The map of named parameters for `arguments`, taken by position: a
@@ -36,7 +35,13 @@ public:
     PNewValue bind(RegList& arguments) const;
 
 private:
-    std::vector<Item> items_;
+    // Item `index` (below size()), as the list names it; the items are read
+    // from the text on demand, so a list costs no allocation (one is made
+    // for every native call).
+    Item item(std::size_t index) const;
+
+    std::string_view text_;
+    std::size_t count_ = 0;
     bool variadic_ = false;
 };
 
