@@ -4,6 +4,23 @@
 
 namespace qv2core {
 
+MacroLoop::Frame MacroLoop::openFrame(CodeWriter& code, bool scoped)
+{
+    code.op(bytecode::Op::LOOP);
+    Frame frame{code.field(), code.field(), scoped};
+    if (scoped)
+        code.op(bytecode::Op::SCOPE);
+    return frame;
+}
+
+void MacroLoop::closeFrame(CodeWriter& code, Frame const& frame)
+{
+    code.landHere(frame.breakField);
+    if (frame.scoped)
+        code.op(bytecode::Op::ENDSCOPE);
+    code.op(bytecode::Op::ENDLOOP);
+}
+
 bool MacroLoop::isBlock(PNewValue const& body)
 {
     return body.Type() == V_BLOCK;

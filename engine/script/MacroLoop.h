@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/binding/ClassStruct2.h"
+#include "engine/script/CodeWriter.h"
 #include "engine/script/MacroStatement.h"
 #include "engine/system/IOCon.h"
 
@@ -12,6 +13,17 @@ namespace qv2core {
 // found it on every way out.
 class MacroLoop : public MacroStatement {
 protected:
+    // A loop frame being written: LOOP with its two target fields, then
+    // the loop's own scope when it has one.
+    struct Frame {
+        std::size_t continueField;
+        std::size_t breakField;
+        bool scoped;
+    };
+    static Frame openFrame(CodeWriter& code, bool scoped);
+    // The break target is here: the loop's scope closes, then its frame.
+    static void closeFrame(CodeWriter& code, Frame const& frame);
+
     static bool isBlock(PNewValue const& body);
     // The body's code for the loop's own scope: a block body gives its
     // statements without its own SCOPE and ENDSCOPE.

@@ -20,22 +20,14 @@ void MacroLoopDo::fromIString2(IString2& sequence)
 // end: [ENDSCOPE] ENDLOOP. The scope is the body block's.
 std::string MacroLoopDo::emitCode(std::list<std::string>& literals, bool discard) const
 {
-    bool const scoped = isBlock(body);
     CodeWriter w;
-    w.op(Op::LOOP);
-    std::size_t const continueField = w.field();
-    std::size_t const breakField = w.field();
-    if (scoped)
-        w.op(Op::SCOPE);
+    Frame const frame = openFrame(w, isBlock(body));
     std::size_t const top = w.size();
     w.append(bodyCode(body, literals));
-    w.landHere(continueField);
+    w.landHere(frame.continueField);
     w.append(valueCode(condition, literals, false));
     w.jumpBack(Op::JT, top);
-    w.landHere(breakField);
-    if (scoped)
-        w.op(Op::ENDSCOPE);
-    w.op(Op::ENDLOOP);
+    closeFrame(w, frame);
     return w.valueIfUsed(discard).code;
 }
 

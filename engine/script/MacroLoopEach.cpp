@@ -44,22 +44,18 @@ std::string MacroLoopEach::emitCode(std::list<std::string>& literals, bool disca
     // The name's literal index: its PUSH without the PUSH and type bytes.
     std::string const name = literalCode(variable, literals).substr(2);
     CodeWriter w;
-    w.op(Op::LOOP);
-    std::size_t const continueField = w.field();
-    std::size_t const breakField = w.field();
-    w.op(Op::SCOPE);
+    Frame const frame = openFrame(w, true);
     w.append(valueCode(container, literals, false));
     w.op(Op::EACH).append(name);
     std::size_t const test = w.size();
     w.op(Op::MORE).append(name);
     std::size_t const exit = w.jump(Op::JF);
     w.append(bodyCode(body, literals));
-    w.landHere(continueField);
+    w.landHere(frame.continueField);
     w.op(Op::NEXT).append(name);
     w.jumpBack(Op::JMP, test);
     w.landHere(exit);
-    w.landHere(breakField);
-    w.op(Op::ENDSCOPE).op(Op::ENDLOOP);
+    closeFrame(w, frame);
     return w.valueIfUsed(discard).code;
 }
 

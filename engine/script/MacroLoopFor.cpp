@@ -39,21 +39,17 @@ void MacroLoopFor::fromIString2(IString2& sequence)
 std::string MacroLoopFor::emitCode(std::list<std::string>& literals, bool discard) const
 {
     CodeWriter w;
-    w.op(Op::LOOP);
-    std::size_t const continueField = w.field();
-    std::size_t const breakField = w.field();
-    w.op(Op::SCOPE);
+    Frame const frame = openFrame(w, true);
     w.append(valueCode(init, literals, true));
     std::size_t const test = w.size();
     w.append(valueCode(condition, literals, false));
     std::size_t const exit = w.jump(Op::JF);
     w.append(bodyCode(body, literals));
-    w.landHere(continueField);
+    w.landHere(frame.continueField);
     w.append(valueCode(step, literals, true));
     w.jumpBack(Op::JMP, test);
     w.landHere(exit);
-    w.landHere(breakField);
-    w.op(Op::ENDSCOPE).op(Op::ENDLOOP);
+    closeFrame(w, frame);
     return w.valueIfUsed(discard).code;
 }
 

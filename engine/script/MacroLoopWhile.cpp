@@ -22,24 +22,16 @@ void MacroLoopWhile::fromIString2(IString2& sequence)
 // JMP condition; end: [ENDSCOPE] ENDLOOP. The scope is the body block's.
 std::string MacroLoopWhile::emitCode(std::list<std::string>& literals, bool discard) const
 {
-    bool const scoped = isBlock(body);
     CodeWriter w;
-    w.op(Op::LOOP);
-    std::size_t const continueField = w.field();
-    std::size_t const breakField = w.field();
-    if (scoped)
-        w.op(Op::SCOPE);
+    Frame const frame = openFrame(w, isBlock(body));
     std::size_t const test = w.size();
-    w.land(continueField, test);
+    w.land(frame.continueField, test);
     w.append(valueCode(condition, literals, false));
     std::size_t const exit = w.jump(Op::JF);
     w.append(bodyCode(body, literals));
     w.jumpBack(Op::JMP, test);
     w.landHere(exit);
-    w.landHere(breakField);
-    if (scoped)
-        w.op(Op::ENDSCOPE);
-    w.op(Op::ENDLOOP);
+    closeFrame(w, frame);
     return w.valueIfUsed(discard).code;
 }
 

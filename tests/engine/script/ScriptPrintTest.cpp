@@ -1,31 +1,13 @@
 #include "engine/script/IExec.h"
 #include "engine/value/PNewValue.h"
+#include "tests/support/ScriptForms.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 using namespace qv2core;
-
-namespace {
-
-std::string printed(PNewValue const& value, unsigned short level = 0)
-{
-    std::ostringstream out;
-    value.ostrOpHelper(out, level);
-    return out.str();
-}
-
-std::string codeOf(PNewValue const& value)
-{
-    PNewValue program = value.toExecCode(nullptr, true);
-    if (program.Type() != V_BINEXEC)
-        return "<no program>";
-    return dynamic_cast<IExec&>(*program.data.exec).getCode();
-}
-
-} // namespace
+using qvtest::codeOf;
+using qvtest::printed;
 
 TEST(ScriptPrint, PrintedTextReadsBackToTheSameCode)
 {

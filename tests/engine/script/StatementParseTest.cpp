@@ -11,13 +11,14 @@
 #include "engine/script/MacroSwitch.h"
 #include "engine/value/PNewValue.h"
 #include "tests/support/ByteCodeListing.h"
+#include "tests/support/ScriptForms.h"
 #include "tests/support/SerialBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 using namespace qv2core;
+using qvtest::codeOf;
+using qvtest::printed;
 using qvtest::hex;
 
 namespace {
@@ -30,18 +31,7 @@ std::string compileErrors(std::string const& text)
     return dynamic_cast<Error&>(*value.data.exec).description;
 }
 
-std::string printed(PNewValue const& value, unsigned short level = 0)
-{
-    std::ostringstream out;
-    value.ostrOpHelper(out, level);
-    return out.str();
-}
 
-std::string codeOf(PNewValue const& value)
-{
-    PNewValue program = value.toExecCode(nullptr, true);
-    return program.Type() == V_BINEXEC ? dynamic_cast<IExec&>(*program.data.exec).getCode() : "<no program>";
-}
 
 template <class Element>
 Element& elementOf(PNewValue& value)

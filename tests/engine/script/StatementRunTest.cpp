@@ -4,13 +4,14 @@
 #include "engine/system/System.h"
 #include "engine/value/PNewValue.h"
 
+#include "tests/support/MachineReset.h"
+#include "tests/support/QueuedRuns.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -38,10 +39,8 @@ protected:
     {
         IExec::sliceLength = 40ms;
         IExec::maxBlockingWait = 5000ms;
-        std::lock_guard lock(IExec::notifyAccess);
-        for (auto& entry : IExec::notifyMap)
-            CleanReg(entry.second);
-        IExec::notifyMap.clear();
+        stopAllRuns();
+        forgetNotificationsAndResults();
     }
 
     // Runs the text at once; its result.
@@ -61,33 +60,6 @@ protected:
     {
         PNewValue args(V_LIST);
         return static_cast<unsigned short>(PNewValue(&program).execute(false, PNewValue(), args));
-    }
-
-    static void stopAll()
-    {
-        for (;;) {
-            IExec* left = nullptr;
-            {
-                std::lock_guard lock(IExec::execAccess);
-                if (!IExec::virtThreads.empty())
-                    left = IExec::virtThreads.front();
-            }
-            if (!left)
-                return;
-            left->killCode();
-        }
-    }
-
-    // Runs slices until the run's result is there, for at most a second.
-    static bool collect(unsigned short handle, PNewValue& out)
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (IExec::getResult(handle, out))
-                return true;
-            IExec::executeCode(nullptr);
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
     }
 
     TestEngine engine;
@@ -330,7 +302,7 @@ TEST_F(StatementRun, CriticalBlocksRunWithoutOtherThreads)
     // that encloses the block. The loops after them then share the machine.
     for (char const* script : {"{critical { critical {x = 1}; while (a < 100000) a += 1 }}",
                                "{while (true) critical {break}; while (a < 100000) a += 1}"}) {
-        stopAll();
+        stopAllRuns();
         global("a") = 0;
         PNewValue program = compiled(script);
         queue(program);

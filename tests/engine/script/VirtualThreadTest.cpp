@@ -4,6 +4,7 @@
 
 #include "engine/script/Function2.h"
 
+#include "tests/support/QueuedRuns.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/ValueBuilders.h"
 
@@ -55,17 +56,6 @@ void notify(std::string const& name, long long value)
     program.execute(true, PNewValue(), args);
 }
 
-// Runs slices until the handle's result is there (or a second has gone).
-bool collect(unsigned short handle, PNewValue& out)
-{
-    for (int i = 0; i < 100; ++i) {
-        if (IExec::getResult(handle, out))
-            return true;
-        IExec::executeCode(nullptr);
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
 
 } // namespace
 
