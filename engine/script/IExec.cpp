@@ -275,6 +275,8 @@ void IExec::resetRun()
     pc_ = 0;
     scopes_.clear();
     ++scopeEpoch_;
+    lateBindings_.clear();
+    rootSlot_ = -1;
     breakTargets_.clear();
     continueTargets_.clear();
     loopBases_.clear();

@@ -171,6 +171,16 @@ private:
     };
     std::array<NameCacheEntry, 32> nameCache_{};
     std::uint64_t scopeEpoch_ = 1;
+    // Names the root scope binds on their first use, as they stood when the
+    // run began: "me", "self", "super" and the globals the unit names. A
+    // call that touches only a few of them creates no scope entry for the
+    // others. Kept while the root scope (in slot rootSlot_) is open.
+    struct LateBinding {
+        std::string_view name;
+        Register* target;
+    };
+    std::vector<LateBinding> lateBindings_;
+    std::int32_t rootSlot_ = -1;
     // Why the run must end with an error value (a fault of the unit or of a
     // bound), or null.
     char const* fault_ = nullptr;

@@ -480,6 +480,8 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
         if (found != map.end())
             element = &found->second;
     }
+    if (!element)
+        element = bindLate(x, key);
     if (!pooled) {
         if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
             element = iteratorTarget(*element);
@@ -494,6 +496,34 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     auto address = reinterpret_cast<std::uintptr_t>(pooled);
     x->nameCache_[(address ^ (address >> 5)) % x->nameCache_.size()] = {pooled, element, x->scopeEpoch_};
     return element;
+}
+
+Register* Machine::bindLate(IExec* x, std::string_view key)
+{
+    if (x->scopes_.empty() || x->scopes_.front() != x->rootSlot_)
+        return nullptr;
+    for (auto const& binding : x->lateBindings_) {
+        if (binding.name != key)
+            continue;
+        ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
+        Register bound;
+        bound.data.ref = binding.target;
+        bound.tag = K_REF;
+        Register& element = root.emplace(binding.name, bound).first->second;
+        ++x->scopeEpoch_;
+        return &element;
+    }
+    return nullptr;
+}
+
+void Machine::popScope(IExec* x)
+{
+    if (x->scopes_.back() == x->rootSlot_) {
+        x->lateBindings_.clear();
+        x->rootSlot_ = -1;
+    }
+    x->scopes_.pop_back();
+    ++x->scopeEpoch_;
 }
 
 // The instruction loop keeps the running thread, the program counter, the
@@ -619,15 +649,22 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             R[root].tag = K_CMAP;
             if (x->caller_)
                 x->argIndex_ = 1;
-            scope->emplace(layout.literals[bytecode::LiteralMe], reference(&x->me_));
-            scope->emplace(layout.literals[bytecode::LiteralSelf], reference(&x->self_));
-            scope->emplace(layout.literals[bytecode::LiteralSuper], reference(&x->super_));
+            // The root scope's own names and the globals are found now and
+            // entered into the scope when first used; an earlier entry wins.
+            x->lateBindings_.clear();
+            x->rootSlot_ = root;
+            auto bindLater = [&](std::string_view name, Register* target) {
+                x->lateBindings_.push_back({name, &follow(*target)});
+            };
+            bindLater(layout.literals[bytecode::LiteralMe], &x->me_);
+            bindLater(layout.literals[bytecode::LiteralSelf], &x->self_);
+            bindLater(layout.literals[bytecode::LiteralSuper], &x->super_);
             Register& globals = resolveRegister(System::globalVals, true);
             if (globals.kind() == K_MAP) {
                 for (std::size_t i = bytecode::FirstPoolLiteral; i < layout.literals.size(); ++i) {
                     auto found = globals.data.map->find(layout.literals[i]);
                     if (found != globals.data.map->end())
-                        scope->emplace(layout.literals[i], reference(&found->second));
+                        bindLater(layout.literals[i], &found->second);
                 }
             }
             pc = layout.bodyStart;
@@ -647,8 +684,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (x->scopes_.empty())
                 break;
             std::int32_t slot = x->scopes_.back();
-            x->scopes_.pop_back();
-            ++x->scopeEpoch_;
+            popScope(x);
             while (x->top_ >= slot)
                 dropTop();
             while (!x->argMarks_.empty() && x->argMarks_.back() >= slot)
@@ -1271,10 +1307,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             while (x->top_ > newTop)
                 dropTop();
             x->top_ = std::max(x->top_, newTop);
-            while (!x->scopes_.empty() && x->scopes_.back() > newTop) {
-                x->scopes_.pop_back();
-                ++x->scopeEpoch_;
-            }
+            while (!x->scopes_.empty() && x->scopes_.back() > newTop)
+                popScope(x);
             while (!x->argMarks_.empty() && x->argMarks_.back() > newTop)
                 x->argMarks_.pop_back();
             if (critDepth >= 0 && static_cast<int>(x->loopBases_.size()) <= critDepth) {

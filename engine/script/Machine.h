@@ -64,6 +64,11 @@ private:
     // remembered in the thread's name cache; any other name is only found
     // (and then an iterator it holds is stepped through).
     static Register* variable(IExec* x, std::string_view key, char const* pooled);
+    // Binds `key` in the root scope when the run began with it bound there
+    // ("me", "self", "super", a global); null otherwise.
+    static Register* bindLate(IExec* x, std::string_view key);
+    // Closes the innermost scope's bookkeeping (not its slots).
+    static void popScope(IExec* x);
 
     bool const direct;
     bool uninterrupted;

@@ -327,3 +327,37 @@ TEST_F(StatementRun, BlockingWaitsAreBounded)
     EXPECT_EQ(described(out), "2:2");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
+
+// "me", "self", "super" and the globals a program names belong to its root
+// scope from the start of the run: a block that first assigns one of them
+// changes that one, not a name of its own, and a global made after the run
+// began is not reached.
+TEST_F(StatementRun, RootNamesAndGlobalsAreThoseOfTheRunsStart)
+{
+    global("g") = 1;
+    global("shadow") = 1;
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"{{me = 5}; return(me)}", "2:5"},
+        {"{if (true) {g = 7}; return(g)}", "2:7"},
+        {"{l = (1, 2); foreach (x, l) {super = x}; return(super)}", "2:2"},
+        // A parameter or a loop variable of a global's name is a name of its own.
+        {"{f = func(shadow) { shadow = 9; return(shadow) }; return(f(3))}", "2:9"},
+        {"{l = (4, 5); foreach (shadow, l) {}; return(shadow)}", "2:1"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+    EXPECT_EQ(described(global("g")), "2:7");
+    EXPECT_EQ(described(global("shadow")), "2:1");
+
+    PNewValue program = compiled("{delay(1); late = 5; return(late)}");
+    unsigned short handle = queue(program);
+    IExec::executeCode(nullptr);
+    global("late") = 1;
+    PNewValue out;
+    ASSERT_TRUE(collect(handle, out));
+    EXPECT_EQ(described(out), "2:5");
+    EXPECT_EQ(described(global("late")), "2:1");
+}
