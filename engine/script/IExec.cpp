@@ -222,12 +222,15 @@ IExec* IExec::createSibling()
     }
     sibling->sibling_ = true;
     sibling->spares_ = spares_;
-    sibling->code_ = code_;
-    {
+    // A spare that ran this same code (the text is replaced, never changed)
+    // still holds its verified unit.
+    if (sibling->code_ != code_ || !sibling->unit_) {
+        sibling->code_ = code_;
         std::lock_guard build(unitBuild);
         sibling->unit_ = unit_;
     }
-    sibling->runCounter_ = runCounter_;
+    if (sibling->runCounter_ != runCounter_)
+        sibling->runCounter_ = runCounter_;
     sibling->macro_ = macro_;
     sibling->keep_ = false;
     runCounter_->fetch_add(1);

@@ -162,8 +162,10 @@ private:
     PNewValue params_;
     int depth_ = 0;
     // Names looked up lately: a name's literal (its pool address) to the
-    // scope entry it found. An entry is good while the epoch is unchanged;
-    // the epoch moves whenever a scope opens or closes or gains an entry.
+    // scope entry it found. An entry is good while the epoch is unchanged.
+    // The epoch moves when a scope closes (its entries go) and when an entry
+    // may hide one found before (a loop variable). A name entered where it
+    // was found nowhere, or into the outermost scope, hides nothing.
     struct NameCacheEntry {
         char const* name = nullptr;
         Register* element = nullptr;

@@ -491,7 +491,6 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     if (!element) {
         ConstMap& innermost = *x->stack_[static_cast<std::size_t>(x->scopes_.back())].data.cmap;
         element = &innermost.emplace(key, Register()).first->second;
-        ++x->scopeEpoch_;
     }
     auto address = reinterpret_cast<std::uintptr_t>(pooled);
     x->nameCache_[(address ^ (address >> 5)) % x->nameCache_.size()] = {pooled, element, x->scopeEpoch_};
@@ -510,7 +509,6 @@ Register* Machine::bindLate(IExec* x, std::string_view key)
         bound.data.ref = binding.target;
         bound.tag = K_REF;
         Register& element = root.emplace(binding.name, bound).first->second;
-        ++x->scopeEpoch_;
         return &element;
     }
     return nullptr;
@@ -560,7 +558,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         recheck();
         current = x;
         if (x->pc_ == 0) {
-            auto unit = x->unit();
+            // A sibling is reached by no value, so no other engine thread
+            // builds its unit: once it has one, it needs no lock.
+            auto unit = x->sibling_ && x->unit_ ? x->unit_ : x->unit();
             if (!unit->fault.empty()) {
                 x->fault_ = FaultInvalid;
                 debugLine("refusing byte code: " + unit->fault);
@@ -677,7 +677,6 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             R[slot].data.cmap = new ConstMap;
             R[slot].tag = K_CMAP;
             x->scopes_.push_back(slot);
-            ++x->scopeEpoch_;
             break;
         }
         case Op::ENDSCOPE: {
@@ -857,7 +856,6 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             }
             Register& parameter = (*R[x->scopes_.front()].data.cmap)[std::string_view(name.data.borrowed)];
-            ++x->scopeEpoch_;
             release(parameter);
             bool byReference = static_cast<Op>(op) == Op::PARAMREF || static_cast<Op>(op) == Op::PARAMSREF;
             bool rest = static_cast<Op>(op) == Op::PARAMS || static_cast<Op>(op) == Op::PARAMSREF;
@@ -944,7 +942,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     owner = macro->me.lock();
                 }
             }
-            auto* program = target->kind() == K_EXEC ? dynamic_cast<IExec*>(target->data.exec) : nullptr;
+            // IExec is the one element class of that type.
+            auto* program = target->kind() == K_EXEC && target->data.exec->getvtype() == V_BINEXEC
+                                ? static_cast<IExec*>(target->data.exec)
+                                : nullptr;
             if (program) {
                 if (x->depth_ >= limits::MaxCallDepth) {
                     fault(FaultCalls);

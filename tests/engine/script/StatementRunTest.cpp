@@ -117,6 +117,9 @@ TEST_F(StatementRun, LoopsKeepTheirNames)
         // The loop variable lives in the loop's scope: an outer one of that name stays.
         {"{x = 7; l = (1, 2); foreach (x, l) {}; return(x)}", "2:7"},
         {"{l = (1, 2); foreach (x, l) {}; return(x)}", "0:NIL"},
+        // The loop variable hides an outer name read just before the loop.
+        {"{x = 7; l = (1, 2); s = x; foreach (x, l) s += x; return(s + x)}", "2:17"},
+        {"{x = 1; l = (1, 2); foreach (e, l) { x += e; foreach (x, l) {} }; return(x)}", "2:4"},
         // Names known outside are the ones the loop changes.
         {"{s = 0; i = 0; while (i < 3) { i += 1; s += i }; return(s)}", "2:6"},
     };
