@@ -169,7 +169,8 @@ public:
     static inline std::string savePath;
     // The transfer thread of every gate without a send thread of its own.
     static inline IOHandler ioHandler;
-    // Source of message ids; seeded once from the operating system.
+    // The scripts' random numbers (lib.math.random); seeded once from the
+    // operating system. Message ids and chain words come from SecureRandom.
     static inline std::mt19937_64 generator{std::random_device{}()};
     // Whether the save folder is usable, and a helper on it.
     static inline bool canSave = false;
@@ -199,6 +200,8 @@ protected:
     // time after which they are dropped; used on that thread only.
     std::map<unsigned int, std::pair<TimePoint, PNewValue>> pendingResponses;
     bool precompileOnReceive = true;
+    // Guards the intake queue; always taken with a time-out.
+    TimedMutex incomingLock;
 
     // The schedule: due time to entry, guarded by scheduleLock. The count
     // lets the emptiness test go without the lock.
@@ -223,7 +226,6 @@ private:
     std::atomic<bool> qvHub{false};
 
     // Intake queue under incomingLock; its length readable without it.
-    TimedMutex incomingLock;
     std::deque<std::shared_ptr<IOObject>> incoming;
     std::atomic<std::size_t> incomingCount{0};
 

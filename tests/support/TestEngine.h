@@ -26,6 +26,7 @@ struct QueuedObject {
 class TestSystem : public qv2core::System {
 public:
     void initStdSystem() override {}
+    using qv2core::System::incomingLock;
     using qv2core::System::pendingResponses;
     using qv2core::System::runningMessages;
     using qv2core::System::scheduleLock;

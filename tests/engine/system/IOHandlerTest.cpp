@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -113,12 +114,14 @@ TEST_F(IOHandlerTest, ObjectsBecomeChainedPacketsOfTheTransferSize)
             EXPECT_EQ(packets[i].first, "peer");
             sizes.push_back(packet.size());
             bool last = i + 1 == packets.size();
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_EQ(wordAt(packet, 0), GateMarker);
-            else
+            } else {
                 EXPECT_EQ(wordAt(packet, 0), wordAt(packets[i - 1].second, T - 4)) << "opening word of packet " << i;
-            if (!last)
+            }
+            if (!last) {
                 EXPECT_NE(wordAt(packet, T - 4), GateMarker);
+            }
             payload += packet.substr(4, last ? std::string::npos : T - 8);
         }
         EXPECT_EQ(sizes, c.packetSizes);
@@ -358,6 +361,34 @@ TEST(IOHandlerThread, MovesObjectsBetweenGatesUntilStopped)
     ASSERT_EQ(received.size(), static_cast<std::size_t>(Count));
     for (int i = 0; i < Count; ++i)
         EXPECT_EQ(textOf(received[i].second), std::string(600 * i, static_cast<char>('a' + i)));
+}
+
+// A gate that only counts how often the handler polls it.
+class PolledGate : public MemoryGate {
+public:
+    bool getIncData(std::string&, std::string&) override
+    {
+        ++polls;
+        return false;
+    }
+    std::atomic<int> polls{0};
+};
+
+TEST(IOHandlerThread, AnIdleHandlerWaitsInsteadOfPolling)
+{
+    registerLib();
+    IOHandler handler;
+    auto gate = std::make_shared<PolledGate>();
+    gate->init(nullptr);
+    handler.addGate(gate);
+    handler.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int polls = gate->polls.load();
+    handler.stop();
+    // A handler that spins polls millions of times in that half second; one
+    // that waits between idle passes a few dozen at most.
+    EXPECT_GT(polls, 0);
+    EXPECT_LT(polls, 200);
 }
 
 } // namespace

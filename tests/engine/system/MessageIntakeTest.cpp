@@ -1,9 +1,13 @@
 #include "engine/script/IExec.h"
 #include "engine/system/GateRecords.h"
 #include "tests/engine/system/MessageFixture.h"
+#include "tests/support/ErrorCapture.h"
 #include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -50,6 +54,29 @@ TEST_F(MessageIntake, ObjectsWaitInOrderAndARunTakesOnlyThoseQueuedWhenItStarts)
     EXPECT_EQ(engine.system->messagesAvailable(), 1u);
     EXPECT_EQ(takeIntake(), (std::vector<unsigned int>{4}));
     EXPECT_EQ(engine.system->nextObject(0), nullptr);
+}
+
+TEST_F(MessageIntake, ABusyQueueLosesNothingWithoutSayingSo)
+{
+    queue(request(1, ""));
+    {
+        ErrorCapture errors;
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread holder([&] {
+            std::lock_guard lock(engine.system->incomingLock);
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        queue(request(2, ""));
+        EXPECT_EQ(engine.system->nextObject(0), nullptr);
+        release.set_value();
+        holder.join();
+        EXPECT_EQ(errors.text(), "Timeout for acceptObject\nTimeout for acceptObject\n");
+    }
+    // What was taken in before waits for the next run.
+    EXPECT_EQ(takeIntake(), (std::vector<unsigned int>{1}));
 }
 
 TEST_F(MessageIntake, ARequestThatWantsAResponseIsAnsweredWhenItsScriptEnds)

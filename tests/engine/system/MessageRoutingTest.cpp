@@ -216,6 +216,32 @@ TEST_F(MessageSending, ScriptLevelSendingAndAnswering)
     EXPECT_EQ(out->hops, 0); // it leaves here: no hub forwards yet
 }
 
+TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)
+{
+    // Shared objects inside a message, and a response that is the request
+    // object itself, may change on the engine's thread while the transfer
+    // thread still writes them out.
+    std::shared_ptr<Message> inner = Message::createMessage();
+    (*inner)["note"] = "before";
+    std::shared_ptr<Message> message = request();
+    (*message)["inner"] = inner;
+    send(message);
+    (*inner)["note"] = "after";
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(text((*out)[":inner.note"]), "before");
+
+    std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", 90 | Message::NeedResponseBit);
+    (*asked)["result"] = 1;
+    PNewValue answer;
+    answer["msg"] = asked;
+    engine.system->sendResponse(answer);
+    (*asked)["result"] = 2;
+    out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(static_cast<int>((*out)["result"]), 1);
+}
+
 // Which gates a message to the engine "anna.home.lamp" goes over, once that
 // engine was heard on gate B.
 TEST_F(MessageSending, TheLearnedRouteOrEveryGate)

@@ -3,6 +3,7 @@
 #include "engine/system/IOCon.h"
 #include "engine/system/Message.h"
 #include "engine/system/RegisterLib.h"
+#include "engine/system/System.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -95,6 +97,16 @@ TEST(MessageRecord, NewIdsAreInRangeWithFlagsClearAndVary)
         seen.insert(message.idWord);
     }
     EXPECT_GT(seen.size(), 1990u);
+
+    // Scripts see the output of the engine's Mersenne Twister, from which
+    // its state can be learned; ids do not come from it.
+    System::generator.seed(42);
+    std::mt19937_64 replay(42);
+    std::uniform_int_distribution<unsigned int> spread(1, Message::IdMask);
+    for (int i = 0; i < 4; ++i) {
+        message.generateId();
+        EXPECT_NE(message.getId(), spread(replay));
+    }
 }
 
 TEST(MessageRecord, ACopyKeepsIdOwnerAndContentButNotTheInMemoryState)

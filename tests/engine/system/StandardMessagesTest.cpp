@@ -155,7 +155,23 @@ TEST_F(StandardMessageRuns, ReadReturnsTheValuesOfADriver)
     std::shared_ptr<Message> response = answerAsDevice(read);
     ASSERT_TRUE(response);
     EXPECT_EQ(static_cast<int>((*response)[":result.ticks"]), 4);
+}
 
+TEST_F(StandardMessageRuns, GetConfigAnswersWithTheDriverButHidesItsSecrets)
+{
+    auto driver = engine.addDriver("mailer");
+    (*driver)[":cfg.host"] = "mail.example";
+    (*driver)[":cfg.password"] = "hunter2";
+    (*driver)[":cfg.apiKey"] = "k-123";
+    std::shared_ptr<Message> getConfig = stored("GetConfig");
+    (*getConfig)["driver"] = "mailer";
+    std::shared_ptr<Message> response = answerAsDevice(getConfig);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(text((*response)[":drv.mailer.cfg.host"]), "mail.example");
+    EXPECT_EQ(text((*response)[":drv.mailer.cfg.password"]), "***");
+    EXPECT_EQ(text((*response)[":drv.mailer.cfg.apiKey"]), "***");
+    // The driver itself keeps them.
+    EXPECT_EQ(text((*driver)[":cfg.password"]), "hunter2");
 }
 
 } // namespace
