@@ -47,8 +47,16 @@ TEST(MessageRecord, BothFormsHaveTheirGoldenBytes)
     std::string buffer = objectBufferForm(message);
     EXPECT_EQ(hex(buffer), "10 00 00 00 " + body + " 07 00 00 C0 03");
     EXPECT_EQ(hex(objectStreamForm(message)), "10 00 00 00 " + body + " 07 00 00 C0 03 00");
-    // Written three bytes at a time the object form is the same.
+    // Written three bytes or one byte at a time the object form is the
+    // same, and read back one byte at a time it is the same message.
     EXPECT_EQ(objectBufferForm(message, 3), buffer);
+    EXPECT_EQ(objectBufferForm(message, 1), buffer);
+    std::vector<std::size_t> everyByte;
+    for (std::size_t at = 1; at < buffer.size(); ++at)
+        everyByte.push_back(at);
+    std::shared_ptr<IOObject> byteByByte = objectFromBufferForm(buffer, everyByte);
+    ASSERT_TRUE(byteByByte);
+    EXPECT_EQ(objectBufferForm(byteByByte), buffer);
 
     // The in-memory state does not travel.
     auto back = std::dynamic_pointer_cast<Message>(objectFromBufferForm(buffer, {1, 2, 3, 21, 25}));
