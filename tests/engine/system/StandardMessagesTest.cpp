@@ -157,6 +157,51 @@ TEST_F(StandardMessageRuns, ReadReturnsTheValuesOfADriver)
     EXPECT_EQ(static_cast<int>((*response)[":result.ticks"]), 4);
 }
 
+TEST_F(StandardMessageRuns, ABackUpResponseAsksForTheNextBlocksUntilTheImageIsRead)
+{
+    std::shared_ptr<Message> backUp = stored("BackUp");
+    unsigned int id = sendToLamp(backUp);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        bool last = step == 1;
+        std::shared_ptr<Message> response = answerFromLamp(id, backUp);
+        (*response)[":result.maxBlock"] = 16;
+        accept(response, gateA);
+        for (int i = 0; i < 3; ++i)
+            pump();
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(static_cast<bool>((*reported.back())["finished"]), last);
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        if (last) {
+            EXPECT_TRUE(queued.empty());
+            break;
+        }
+        // The next request goes back to the device that answered, and the
+        // stored template itself now holds its receiver and first block.
+        ASSERT_EQ(queued.size(), 1u);
+        std::shared_ptr<Message> next = queued[0].message;
+        EXPECT_EQ(text((*next)["cmd"]), "BackUp");
+        EXPECT_EQ(next->getReceiverString(), "anna.home.lamp");
+        EXPECT_EQ(static_cast<int>((*next)["sB"]), 8);
+        EXPECT_EQ(static_cast<int>((*backUp)["sB"]), 8);
+        EXPECT_EQ(text((*backUp)[":receiver.device"]), "lamp");
+        id = next->getId();
+    }
+}
+
+TEST_F(StandardMessageRuns, ARestoreStepSendsNoDataBack)
+{
+    // The desktop engine has no image to write; whatever the write gave, the
+    // blocks sent are not sent back.
+    std::shared_ptr<Message> restore = stored("Restore");
+    (*restore)["sB"] = 24; // the last step: 24 + 8 is lB
+    std::shared_ptr<Message> response = answerAsDevice(restore);
+    ASSERT_TRUE(response);
+    EXPECT_FALSE(response->contains("data"));
+    EXPECT_EQ(text((*response)["file"]), "aFile.img");
+    EXPECT_TRUE(response->contains("result"));
+}
+
 TEST_F(StandardMessageRuns, GetConfigAnswersWithTheDriverButHidesItsSecrets)
 {
     auto driver = engine.addDriver("mailer");
