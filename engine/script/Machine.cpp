@@ -54,10 +54,12 @@ std::int32_t i32(std::uint8_t const* p)
 
 // Slots are emptied completely, tag included, so no flag bit of an old value
 // reaches the next one.
-void release(Register& r)
+constexpr std::uint32_t OwningKinds = ~((1u << K_EMPTY) | (1u << K_UINT) | (1u << K_INT) | (1u << K_DOUBLE) |
+                                        (1u << K_REF) | (1u << K_BORROWED) | (1u << K_BOOL));
+
+inline void release(Register& r)
 {
-    std::uint8_t kind = r.kind();
-    if (kind > K_DOUBLE && kind != K_REF && kind != K_BORROWED && kind != K_BOOL)
+    if ((OwningKinds >> r.kind()) & 1u)
         CleanReg(r);
     r.tag = 0;
 }
@@ -251,7 +253,7 @@ void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill
 
 // Integer and double arithmetic on two registers of one kind, as the
 // register operations do it; false for every other pair.
-bool fastArith(std::uint8_t op, Register& left, Register const& right)
+inline __attribute__((always_inline)) bool fastArith(std::uint8_t op, Register& left, Register const& right)
 {
     std::uint8_t kind = left.kind();
     if (kind != right.kind())
@@ -318,7 +320,8 @@ void applyArith(std::uint8_t op, Register& left, Register& right)
 }
 
 // Comparison of two numbers of one kind; false for every other pair.
-bool fastCompare(std::uint8_t op, Register const& left, Register const& right, bool& outcome)
+inline __attribute__((always_inline)) bool fastCompare(std::uint8_t op, Register const& left, Register const& right,
+                                                       bool& outcome)
 {
     std::uint8_t kind = left.kind();
     if (kind != right.kind())
@@ -577,6 +580,16 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // Whether `n` operands lie above the innermost scope.
     auto has = [&](int n) QV_INLINE { return x->top_ - n >= floor(); };
     auto dropTop = [&]() QV_INLINE { release(R[x->top_--]); };
+    // An assignment made as a statement is followed by the POP of its value:
+    // the two run as one, counted as two instructions.
+    auto popAfter = [&]() QV_INLINE {
+        if (tick > 0 && code[pc] == bytecode::byteOf(Op::POP)) {
+            --tick;
+            ++pc;
+            if (has(1))
+                dropTop();
+        }
+    };
     // The variable a pool name designates, iterators stepped through to the
     // element they stand on.
     auto lookup = [&](char const* name) QV_INLINE {
@@ -1187,6 +1200,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             RegisterAssign(left, right);
             dropTop();
+            popAfter();
             break;
         }
         case Op::ADDSET:
@@ -1211,6 +1225,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
             }
             dropTop();
+            popAfter();
             break;
         }
         case Op::NEG:
@@ -1284,6 +1299,16 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 outcome = compare(op, left, right);
             dropTop();
             release(left);
+            // A test and the conditional jump after it (every loop and if)
+            // run as one, counted as two instructions: the boolean is used
+            // where it stands instead of being pushed and popped.
+            if (std::uint8_t next = code[pc]; tick > 0 && (next == bytecode::byteOf(Op::JT) || next == bytecode::byteOf(Op::JF))) {
+                --tick;
+                ++pc;
+                --x->top_;
+                pc += outcome == (next == bytecode::byteOf(Op::JT)) ? static_cast<std::int64_t>(i32(code + pc)) : 4;
+                break;
+            }
             left = boolean(outcome);
             break;
         }
