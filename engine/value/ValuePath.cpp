@@ -261,6 +261,15 @@ bool RegisterFind(Register& walked, Register& keyIn)
         break;
     }
     case K_MAP: {
+        // A text key is looked up where it stands; a key text is made only
+        // for another key or a new entry.
+        if (key.kind() == K_TEXT || key.kind() == K_BORROWED) {
+            std::string_view text = key.kind() == K_TEXT ? std::string_view(*key.data.text) : key.data.borrowed;
+            if (auto found = c.data.map->find(text); found != c.data.map->end()) {
+                result = makeRef(&found->second);
+                break;
+            }
+        }
         std::optional<std::string> name = mapKeyText(key);
         if (!name)
             return false;
