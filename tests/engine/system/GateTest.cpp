@@ -366,6 +366,35 @@ TEST_F(StreamFraming, LongObjectsAreReadOnTheReaderThread)
     EXPECT_EQ(textOf(received[1].second), "after");
 }
 
+TEST_F(StreamFraming, OversizedAndOverNestedObjectsAreDroppedAndReported)
+{
+    PNewValue nested(V_ARRAY);
+    for (int i = 0; i < 300; ++i) {
+        PNewValue outer(V_ARRAY);
+        RegisterCopy(outer.Vector().emplace_back(), nested);
+        nested = std::move(outer);
+    }
+    struct Case {
+        char const* what;
+        std::shared_ptr<IOObject> object;
+        char const* report;
+    };
+    for (Case const& c : {Case{"over 16 MiB", std::make_shared<StreamData>(std::string(std::size_t(17) << 20, 'x')),
+                               "exceeds"},
+                          Case{"nested 300 deep", std::make_shared<PNewValue>(nested), "Read failed"}}) {
+        SCOPED_TRACE(c.what);
+        ErrorCapture errors;
+        for (std::string const& packet : packetsOf(c.object))
+            receiver->dataIn("near", packet);
+        receiver->dataIn("near", packetsOf(std::make_shared<StreamData>("next"))[0]);
+        std::vector<MemoryGate::Received> received = receiver->waitFor(1);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(textOf(received[0].second), "next");
+        EXPECT_NE(errors.text().find(c.report), std::string::npos) << errors.text();
+        receiver->stray.clear();
+    }
+}
+
 TEST_F(StreamFraming, CommandsAreOfferedToTheGateFirst)
 {
     auto command = std::make_shared<GateCommand>();
