@@ -30,16 +30,26 @@
 //   fault <gate> <tag> corrupt <k>  flips the k-th next received byte (from 0)
 //                                   each answers "faulted <tag> 1" once in
 //                                   force (0: not understood)
+//   trip <tag> <path> <n>        sends the message at the global path n
+//                                times, each once the response of the one
+//                                before was reported; answers "trips <tag>
+//                                <ns>,<ns>,..." with the time of each round
+//                                trip in nanoseconds (empty when the path
+//                                holds no message or a send failed)
 //   debug on|off                 the engine's debug lines
 //   quit                         stops the engine and ends the process
 //
 // Events: "ready <address>" once started; "object <gate> <class UID> <text
 // form>" for every object other than messages and stream data that a gate
-// receives; "log <line>" and "error <line>" for the engine's log and error
-// streams; "bad <line>" for a command that was not understood.
+// receives; "message <id> <response 0|1> <wants response 0|1> <kind> <hops>
+// <sender address> <text form>" for every message the engine reports as the
+// host pump does (at once, or when its script has ended); "log <line>" and
+// "error <line>" for the engine's log and error streams; "bad <line>" for a
+// command that was not understood.
 #include "engine/script/IExec.h"
 #include "engine/system/Gate.h"
 #include "engine/system/IOHandler.h"
+#include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
@@ -59,11 +69,13 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -187,11 +199,26 @@ public:
     void pump();
 
 private:
+    // Round trips of one message, timed by the "trip" command.
+    struct Trips {
+        std::string tag;
+        std::shared_ptr<Message> message;
+        unsigned long left = 0;
+        unsigned int awaitedId = 0;
+        std::chrono::steady_clock::time_point sentAt;
+        std::string times;
+    };
+
     std::shared_ptr<TestGate> gate(std::string const& name);
+    // A message the engine hands to its host.
+    void reported(std::shared_ptr<Message> const& message);
+    // Sends the next timed round trip, or reports the times when all are in.
+    void nextTrip();
 
     std::shared_ptr<NodeSystem> system;
     std::map<std::string, std::shared_ptr<TestGate>> gates;
     std::map<std::string, std::uint16_t> runs;
+    std::optional<Trips> trips;
 };
 
 Node::Node(Options const& options)
@@ -324,6 +351,19 @@ bool Node::command(std::string const& line)
         emit("faulted " + tag + (link ? " 1" : " 0"));
         return true;
     }
+    if (verb == "trip") {
+        Trips timed;
+        std::string path;
+        words >> timed.tag >> path >> timed.left;
+        path = globalPath(path);
+        if (System::globalVals.contains(path))
+            timed.message = static_cast<std::shared_ptr<Message>>(System::globalVals[path]);
+        if (!timed.message)
+            timed.left = 0;
+        trips = std::move(timed);
+        nextTrip();
+        return true;
+    }
     if (verb == "debug") {
         std::string mode;
         words >> mode;
@@ -334,9 +374,47 @@ bool Node::command(std::string const& line)
     return true;
 }
 
+void Node::reported(std::shared_ptr<Message> const& message)
+{
+    std::ostringstream text;
+    text << *message;
+    emit("message " + std::to_string(message->getId()) + (message->isResponse() ? " 1" : " 0")
+         + (message->needResponse() ? " 1 " : " 0 ") + std::to_string(message->kind) + " "
+         + std::to_string(message->hops) + " " + message->getSenderString() + " " + escapeLine(text.str()));
+    if (trips && message->isResponse() && message->getId() == trips->awaitedId) {
+        auto took = std::chrono::steady_clock::now() - trips->sentAt;
+        trips->times += (trips->times.empty() ? "" : ",")
+                        + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+        trips->awaitedId = 0;
+    }
+}
+
+void Node::nextTrip()
+{
+    if (!trips || trips->awaitedId != 0)
+        return;
+    if (trips->left > 0) {
+        --trips->left;
+        std::shared_ptr<Message> sending = trips->message;
+        trips->sentAt = std::chrono::steady_clock::now();
+        trips->awaitedId = system->sendMessage(sending, nullptr, true, true);
+        if (trips->awaitedId != 0)
+            return;
+        trips->times.clear();
+    }
+    emit("trips " + trips->tag + " " + trips->times);
+    trips.reset();
+}
+
 void Node::pump()
 {
+    auto report = [this](std::shared_ptr<Message> const& message) { reported(message); };
+    // Other objects for the host (stream data) have no use here; objects the
+    // test gates keep from the engine are reported by the gates.
+    system->takeIncoming(report, [](std::shared_ptr<IOObject> const&) {});
     system->mainTask();
+    system->completeMessageRuns(report);
+    nextTrip();
     for (auto run = runs.begin(); run != runs.end();) {
         PNewValue result;
         std::uint16_t handle = run->second;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 extern char** environ;
 
@@ -118,6 +119,20 @@ std::optional<std::string> EngineNode::waitFor(std::string const& prefix, std::c
     }
 }
 
+std::optional<NodeMessage> EngineNode::waitForMessage(unsigned int id, std::chrono::milliseconds timeout)
+{
+    std::string prefix = id == 0 ? "message " : "message " + std::to_string(id) + " ";
+    std::optional<std::string> line = waitFor(prefix, timeout);
+    if (!line)
+        return std::nullopt;
+    NodeMessage message;
+    std::istringstream words(line->substr(8));
+    words >> message.id >> message.response >> message.wantsResponse >> message.kind >> message.hops >> message.sender;
+    std::getline(words >> std::ws, message.text);
+    message.text = unescapeLine(message.text);
+    return message;
+}
+
 bool EngineNode::saw(std::string const& text)
 {
     std::lock_guard guard(lock_);
@@ -164,6 +179,21 @@ bool EngineNode::send(std::string const& gate, std::string const& path, std::chr
 bool EngineNode::fault(std::string const& gate, std::string const& kind, unsigned long long amount)
 {
     return request("fault", gate, kind + " " + std::to_string(amount), "faulted", 10s) == "1";
+}
+
+std::optional<std::vector<long long>> EngineNode::trip(std::string const& path, unsigned long count,
+                                                      std::chrono::milliseconds timeout)
+{
+    std::optional<std::string> times = request("trip", "", path + " " + std::to_string(count), "trips", timeout);
+    if (!times)
+        return std::nullopt;
+    std::vector<long long> ns;
+    std::istringstream items(*times);
+    for (std::string item; std::getline(items, item, ',');)
+        ns.push_back(std::atoll(item.c_str()));
+    if (ns.size() != count)
+        return std::nullopt;
+    return ns;
 }
 
 void EngineNode::stop()

@@ -23,6 +23,18 @@ namespace qvtest {
 
 using namespace std::chrono_literals;
 
+// A message a node's engine reported to its host ("message" event).
+struct NodeMessage {
+    unsigned int id = 0;
+    bool response = false;
+    bool wantsResponse = false;
+    int kind = 0;
+    int hops = 0;
+    std::string sender;
+    // The message's text form.
+    std::string text;
+};
+
 // One running node: its command input and the event lines it printed.
 class EngineNode {
 public:
@@ -47,11 +59,18 @@ public:
     // Impairs what a gate of the node receives ("chunk", "delay", "corrupt");
     // true once it is in force.
     bool fault(std::string const& gate, std::string const& kind, unsigned long long amount);
+    // Times of `count` round trips of the message at a global path, each
+    // sent once the response of the one before was reported, in
+    // nanoseconds; nothing when they did not all come back in time.
+    std::optional<std::vector<long long>> trip(std::string const& path, unsigned long count,
+                                               std::chrono::milliseconds timeout = 60s);
     void command(std::string const& line);
 
     // The first event line (after those already taken) that starts with
     // `prefix`, taken; nothing when none came within the time-out.
     std::optional<std::string> waitFor(std::string const& prefix, std::chrono::milliseconds timeout = 10s);
+    // The next message the engine reported (with that id, unless 0), taken.
+    std::optional<NodeMessage> waitForMessage(unsigned int id = 0, std::chrono::milliseconds timeout = 10s);
     // Whether any line seen so far contains `text` (lines are kept).
     bool saw(std::string const& text);
     // Every event line so far.

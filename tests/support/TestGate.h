@@ -28,7 +28,9 @@ public:
     explicit TestGate(int fd);
     ~TestGate() override;
 
-    std::string Idf() const override { return "testgate"; }
+    // The gate's name is part of its type name, so that the engine's lines
+    // about routes and sends tell the gates of one node apart.
+    std::string Idf() const override { return "testgate:" + getName(); }
     void init(qv2core::IOCon* from) override;
     // Enabling also brings the link up; disabling takes it down.
     qv2core::PNewValue enable() override;
