@@ -66,6 +66,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -133,9 +134,21 @@ private:
     std::mutex lock;
 };
 
+// Written whenever an object is queued for the pump, so that the node's
+// loop runs the pump at once instead of at its next tick.
+int incomingSignal = -1;
+
 class NodeSystem : public System {
 public:
     void initStdSystem() override {}
+    void acceptObject(std::shared_ptr<IOObject>& object) override
+    {
+        System::acceptObject(object);
+        std::uint64_t one = 1;
+        if (incomingSignal >= 0 && ::write(incomingSignal, &one, sizeof one) < 0) {
+            // The counter is full: the loop has a wake-up pending anyway.
+        }
+    }
 };
 
 // Only loopback: nothing of the real host shows.
@@ -376,17 +389,18 @@ bool Node::command(std::string const& line)
 
 void Node::reported(std::shared_ptr<Message> const& message)
 {
-    std::ostringstream text;
-    text << *message;
-    emit("message " + std::to_string(message->getId()) + (message->isResponse() ? " 1" : " 0")
-         + (message->needResponse() ? " 1 " : " 0 ") + std::to_string(message->kind) + " "
-         + std::to_string(message->hops) + " " + message->getSenderString() + " " + escapeLine(text.str()));
+    // A timed trip ends here, before the event line is made and written.
     if (trips && message->isResponse() && message->getId() == trips->awaitedId) {
         auto took = std::chrono::steady_clock::now() - trips->sentAt;
         trips->times += (trips->times.empty() ? "" : ",")
                         + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
         trips->awaitedId = 0;
     }
+    std::ostringstream text;
+    text << *message;
+    emit("message " + std::to_string(message->getId()) + (message->isResponse() ? " 1" : " 0")
+         + (message->needResponse() ? " 1 " : " 0 ") + std::to_string(message->kind) + " "
+         + std::to_string(message->hops) + " " + message->getSenderString() + " " + escapeLine(text.str()));
 }
 
 void Node::nextTrip()
@@ -443,6 +457,7 @@ int main(int argc, char** argv)
         return 3;
     std::signal(SIGPIPE, SIG_IGN);
 
+    incomingSignal = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     LineEvents logLines("log");
     LineEvents errorLines("error");
     std::streambuf* oldLog = std::clog.rdbuf(&logLines);
@@ -452,8 +467,14 @@ int main(int argc, char** argv)
         std::string input;
         bool running = true;
         while (running) {
-            pollfd wait{STDIN_FILENO, POLLIN, 0};
-            if (::poll(&wait, 1, TickMs) > 0) {
+            pollfd wait[2] = {{STDIN_FILENO, POLLIN, 0}, {incomingSignal, POLLIN, 0}};
+            if (::poll(wait, incomingSignal >= 0 ? 2 : 1, TickMs) > 0) {
+                std::uint64_t count;
+                if ((wait[1].revents & POLLIN) && ::read(incomingSignal, &count, sizeof count) < 0) {
+                    // Already taken: nothing is lost, the pump runs below.
+                }
+            }
+            if (wait[0].revents != 0) {
                 char bytes[65536];
                 ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
                 if (n <= 0)

@@ -1,0 +1,181 @@
+// Request/response round trips between two engines in processes of their
+// own (engine nodes linked by a test gate over a socket pair), beside a plain
+// ping-pong of the same payload between two threads over a socket pair.
+// A round trip of the engines is the whole message path: the request is sent
+// by the first engine's system, framed by its I/O handler, taken in by the
+// second engine, whose onReceive script runs and whose response goes back
+// the same way, where the stored onResponse script runs; the time is taken
+// in the first engine from the send to the report of the response.
+//
+// Each iteration is a batch of round trips one after the other; the
+// counters give the round trips per second and the p50 and p99 latency, and
+// the summary at the end sets the two side by side.
+#include "tests/support/EngineNodes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t PayloadBytes = 64;
+constexpr unsigned long Batch = 200;
+
+struct Figures {
+    double tripsPerSecond = 0;
+    double p50us = 0;
+    double p99us = 0;
+};
+
+std::map<std::string, Figures>& results()
+{
+    static std::map<std::string, Figures> figures;
+    return figures;
+}
+
+void finish(benchmark::State& state, std::vector<long long>& ns, std::string const& name)
+{
+    if (ns.empty())
+        return;
+    std::sort(ns.begin(), ns.end());
+    double total = std::accumulate(ns.begin(), ns.end(), 0.0);
+    Figures f;
+    f.tripsPerSecond = static_cast<double>(ns.size()) / (total / 1e9);
+    f.p50us = static_cast<double>(ns[ns.size() / 2]) / 1e3;
+    f.p99us = static_cast<double>(ns[std::min(ns.size() - 1, ns.size() * 99 / 100)]) / 1e3;
+    state.counters["trips_per_s"] = f.tripsPerSecond;
+    state.counters["p50_us"] = f.p50us;
+    state.counters["p99_us"] = f.p99us;
+    results()[name] = f;
+}
+
+// ------------------------------------------------------------ plain sockets
+
+bool transfer(int fd, char* bytes, std::size_t size, bool writing)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = writing ? ::write(fd, bytes + done, size - done) : ::read(fd, bytes + done, size - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void plainSocketPingPong(benchmark::State& state)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+        state.SkipWithError("socketpair failed");
+        return;
+    }
+    std::thread echo([fd = ends[1]] {
+        char bytes[PayloadBytes];
+        while (transfer(fd, bytes, sizeof bytes, false) && transfer(fd, bytes, sizeof bytes, true)) {
+        }
+    });
+    std::vector<long long> ns;
+    char payload[PayloadBytes];
+    std::fill(std::begin(payload), std::end(payload), 'x');
+    for (auto _ : state) {
+        long long batch = 0;
+        for (unsigned long i = 0; i < Batch; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            if (!transfer(ends[0], payload, sizeof payload, true) || !transfer(ends[0], payload, sizeof payload, false)) {
+                state.SkipWithError("ping-pong failed");
+                break;
+            }
+            long long took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now()
+                                                                                   - start)
+                                 .count();
+            ns.push_back(took);
+            batch += took;
+        }
+        state.SetIterationTime(static_cast<double>(batch) / 1e9);
+    }
+    ::shutdown(ends[0], SHUT_RDWR);
+    echo.join();
+    ::close(ends[0]);
+    ::close(ends[1]);
+    finish(state, ns, "plain socket");
+}
+
+// ------------------------------------------------------------------ engines
+
+struct Engines {
+    qvtest::EngineNodes nodes;
+    bool ready = false;
+
+    Engines()
+    {
+        nodes.add("a");
+        nodes.add("b");
+        nodes.link("a", "b");
+        if (!nodes.start())
+            return;
+        std::string payload(PayloadBytes, 'x');
+        std::optional<std::string> made =
+            nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"b\"; m.payload = \"" + payload
+                           + "\"; m.onReceive = lib.val.toExec(\"me.result = 1\");"
+                             " m.onResponse = lib.val.toExec(\"home.last = me.result\"); home.req = m; return(1);}");
+        // One trip first: the route from "b" back to "a" is learned.
+        ready = made == "1" && nodes["a"].trip("home.req", 1);
+    }
+};
+
+void engineRoundTrip(benchmark::State& state)
+{
+    static Engines engines;
+    if (!engines.ready) {
+        state.SkipWithError("the engine nodes did not start");
+        return;
+    }
+    std::vector<long long> ns;
+    for (auto _ : state) {
+        std::optional<std::vector<long long>> trips = engines.nodes["a"].trip("home.req", Batch);
+        if (!trips) {
+            state.SkipWithError("round trips did not come back");
+            break;
+        }
+        ns.insert(ns.end(), trips->begin(), trips->end());
+        state.SetIterationTime(std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9);
+    }
+    finish(state, ns, "engine messages");
+}
+
+BENCHMARK(plainSocketPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(engineRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::map<std::string, Figures> const& figures = results();
+    std::printf("\nRound trips of %zu payload bytes, %lu per batch:\n", PayloadBytes, Batch);
+    for (auto const& [name, f] : figures)
+        std::printf("  %-16s %10.0f round trips/s   p50 %9.1f us   p99 %9.1f us\n", name.c_str(), f.tripsPerSecond,
+                    f.p50us, f.p99us);
+    auto plain = figures.find("plain socket");
+    auto engine = figures.find("engine messages");
+    if (plain != figures.end() && engine != figures.end())
+        std::printf("  engine / plain: %.1fx the p50 latency, %.3f of the round trips per second\n",
+                    engine->second.p50us / plain->second.p50us,
+                    engine->second.tripsPerSecond / plain->second.tripsPerSecond);
+    return 0;
+}
