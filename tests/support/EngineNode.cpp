@@ -4,13 +4,15 @@
 //
 //   qv_engine_node --folder <save folder> --user <u> --project <p> --device <d>
 //                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
-//                  [--parent <pid>]
+//                  [--smsg] [--parent <pid>]
 //
 //   --link     a test gate named <gate name> (drv.<gate name>) over the
 //              connected socket <fd>, enabled and up at start
 //   --hub      cfg.qvHub true (forwards messages for other engines)
 //   --stranger cfg.allowStranger true
 //   --debug    keeps the engine's debug lines on (off otherwise)
+//   --smsg     home.smsg holds the standard system messages and dev an
+//              empty device mirror, as the desktop application sets them up
 //   --parent   the node ends when that process is gone
 //
 // Standard input takes one command per line, standard output gives one line
@@ -52,6 +54,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/RegisterLib.h"
+#include "engine/system/StandardMessages.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
@@ -164,7 +167,7 @@ public:
 struct Options {
     std::string folder, user = "test", project = "mesh", device = "node";
     std::vector<std::pair<std::string, int>> links;
-    bool hub = false, stranger = false, debug = false;
+    bool hub = false, stranger = false, debug = false, smsg = false;
     long parent = 0;
 };
 
@@ -187,6 +190,8 @@ bool parse(int argc, char** argv, Options& options)
             options.stranger = true;
         else if (flag == "--debug")
             options.debug = true;
+        else if (flag == "--smsg")
+            options.smsg = true;
         else if (flag == "--parent")
             options.parent = std::atol(value().c_str());
         else if (flag == "--link") {
@@ -255,6 +260,10 @@ Node::Node(Options const& options)
     system->update(none);
     system->updateAddrHelper();
     System::ioHandler.start();
+    if (options.smsg) {
+        System::globalVals[":home.smsg"] = createSMSG();
+        System::globalVals["dev"] = PNewValue(V_MAP);
+    }
 
     StrMap& drivers = System::globalVals["drv"].SMap();
     for (auto const& [name, fd] : options.links) {
@@ -448,7 +457,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options)) {
         std::cerr << "usage: qv_engine_node --folder <save folder> [--user u] [--project p] [--device d]"
-                     " [--link name=fd]... [--hub] [--stranger] [--debug] [--parent pid]\n";
+                     " [--link name=fd]... [--hub] [--stranger] [--debug] [--smsg] [--parent pid]\n";
         return 2;
     }
     // A node never outlives the test that started it.

@@ -287,6 +287,8 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
             args.push_back("--stranger");
         if (o.debug)
             args.push_back("--debug");
+        if (o.smsg)
+            args.push_back("--smsg");
 
         int toNode[2], fromNode[2];
         if (::pipe2(toNode, O_CLOEXEC) != 0)

@@ -110,6 +110,8 @@ struct NodeOptions {
     bool hub = false;
     bool stranger = false;
     bool debug = false;
+    // The standard system messages in home.smsg and an empty dev map.
+    bool smsg = false;
 };
 
 // A set of nodes on private save folders, linked by socket pairs.

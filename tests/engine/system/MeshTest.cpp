@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,6 +273,40 @@ TEST_F(Mesh, ARequestHeardTwiceRunsOnceAndTheAnswerTakesTheShorterWay)
     unsigned int back = send("b", {"a", "", "{me.result = 1;}", "{home.back = me.result;}"});
     ASSERT_TRUE(nodes["b"].waitForMessage(back)) << story();
     EXPECT_EQ(sendLines("b", "test.mesh.a"), std::vector<std::string>{"Sending to test.mesh.a over testgate:to_a"});
+}
+
+TEST_F(Mesh, AScanOfDevicesIsAnsweredByEveryEngineAndEachAnswerFillsTheMirror)
+{
+    NodeOptions desk = options("test");
+    desk.smsg = true;
+    add("desk", desk);
+    add("b", options("test"));
+    add("c", options("test"));
+    nodes.link("desk", "b");
+    nodes.link("desk", "c");
+    ASSERT_TRUE(nodes.start());
+    ASSERT_TRUE(nodes["desk"].run("dev.stale = 1"));
+
+    // Its onSend empties the mirror before it leaves; its receiver is "*"
+    // throughout, and every engine answers the one request.
+    std::optional<std::string> id = nodes["desk"].run("{return(drv.sys.sendMessage(home.smsg.ScanDevices));}");
+    ASSERT_TRUE(id && std::isdigit(static_cast<unsigned char>((*id)[0]))) << id.value_or("<none>");
+    std::set<std::string> answered;
+    for (int i = 0; i < 2; ++i) {
+        std::optional<NodeMessage> answer = nodes["desk"].waitForMessage();
+        ASSERT_TRUE(answer) << story();
+        EXPECT_TRUE(answer->response);
+        EXPECT_EQ(answer->kind, 1) << "the stored response script ran for " << answer->sender;
+        answered.insert(answer->sender);
+    }
+    EXPECT_EQ(answered, (std::set<std::string>{"test.mesh.b", "test.mesh.c"}));
+    for (std::string const& device : {"b", "c"}) {
+        std::string mirror = "dev.mesh_" + device + ".drv.sys.cfg.";
+        EXPECT_EQ(value("desk", mirror + "device"), device);
+        EXPECT_EQ(value("desk", mirror + "project"), "mesh");
+        EXPECT_EQ(value("desk", mirror + "user"), "test");
+    }
+    EXPECT_EQ(value("desk", "dev.stale"), "NIL");
 }
 
 TEST_F(Mesh, FramingResumesThroughOneBytePiecesAndDelays)
