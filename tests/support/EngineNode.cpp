@@ -147,10 +147,9 @@ public:
     void acceptObject(std::shared_ptr<IOObject>& object) override
     {
         System::acceptObject(object);
+        // A full counter fails the write: a wake-up is pending anyway.
         std::uint64_t one = 1;
-        if (incomingSignal >= 0 && ::write(incomingSignal, &one, sizeof one) < 0) {
-            // The counter is full: the loop has a wake-up pending anyway.
-        }
+        [[maybe_unused]] ssize_t written = ::write(incomingSignal, &one, sizeof one);
     }
 };
 
@@ -477,11 +476,9 @@ int main(int argc, char** argv)
         bool running = true;
         while (running) {
             pollfd wait[2] = {{STDIN_FILENO, POLLIN, 0}, {incomingSignal, POLLIN, 0}};
-            if (::poll(wait, incomingSignal >= 0 ? 2 : 1, TickMs) > 0) {
+            if (::poll(wait, incomingSignal >= 0 ? 2 : 1, TickMs) > 0 && (wait[1].revents & POLLIN)) {
                 std::uint64_t count;
-                if ((wait[1].revents & POLLIN) && ::read(incomingSignal, &count, sizeof count) < 0) {
-                    // Already taken: nothing is lost, the pump runs below.
-                }
+                [[maybe_unused]] ssize_t taken = ::read(incomingSignal, &count, sizeof count);
             }
             if (wait[0].revents != 0) {
                 char bytes[65536];
