@@ -214,6 +214,7 @@ void EngineNode::stop()
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status, 0);
         }
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
         pid_ = -1;
     }
     closeFd(input_);

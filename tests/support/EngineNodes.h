@@ -79,6 +79,9 @@ public:
     // Stops the process: "quit", then a kill when it does not end in time.
     void stop();
     bool running() const { return pid_ > 0; }
+    // Once stopped: the exit code, or minus the signal that ended it (a node
+    // that had to be killed, or one a sanitizer ended, shows here).
+    std::optional<int> exitCode() const { return exitCode_; }
 
 private:
     friend class EngineNodes;
@@ -101,6 +104,7 @@ private:
     std::vector<bool> taken_;
     bool ended_ = false;
     unsigned tagCount_ = 0;
+    std::optional<int> exitCode_;
 };
 
 struct NodeOptions {
@@ -130,6 +134,8 @@ public:
     // node stopped) when one did not start in time.
     bool start(std::chrono::milliseconds timeout = 20s);
     EngineNode& operator[](std::string const& name);
+    // Whether the node was started.
+    bool started(std::string const& name) const { return nodes_.count(name) != 0; }
     void stop();
 
     // The node program.

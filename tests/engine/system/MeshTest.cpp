@@ -56,6 +56,18 @@ std::string sendScript(Outgoing const& m)
 
 class Mesh : public ::testing::Test {
 protected:
+    // Every node ends cleanly: a crash or a sanitizer's report in a node
+    // fails the test.
+    void TearDown() override
+    {
+        nodes.stop();
+        for (std::string const& name : names) {
+            if (nodes.started(name)) {
+                EXPECT_EQ(nodes[name].exitCode(), 0) << name << " did not end cleanly";
+            }
+        }
+    }
+
     // Sends the message from a node; its id, or 0 when it was not sent.
     unsigned int send(std::string const& from, Outgoing const& message)
     {
@@ -178,7 +190,7 @@ TEST_F(Mesh, AcceptingFiltersStrangersAndEchoesOfItself)
     add("open", options("bob", false, true));
     add("anyone", options("default"));
     add("twin", options("alice", false, false, "a")); // the same address as "a"
-    for (std::string const& peer : {"bob", "open", "anyone", "twin"})
+    for (char const* peer : {"bob", "open", "anyone", "twin"})
         nodes.link("a", peer);
     ASSERT_TRUE(nodes.start());
 
@@ -186,7 +198,7 @@ TEST_F(Mesh, AcceptingFiltersStrangersAndEchoesOfItself)
     // project and device: every engine that accepts the message takes it in.
     unsigned int id = send("a", {"*.*.*", "", "{home.got = me.sender.user;}", ""});
     ASSERT_NE(id, 0u);
-    for (std::string const& taker : {"open", "anyone"}) {
+    for (char const* taker : {"open", "anyone"}) {
         std::optional<NodeMessage> taken = nodes[taker].waitForMessage(id);
         ASSERT_TRUE(taken) << taker << "\n" << story();
         EXPECT_EQ(taken->sender, "alice.mesh.a") << taker;
@@ -300,7 +312,7 @@ TEST_F(Mesh, AScanOfDevicesIsAnsweredByEveryEngineAndEachAnswerFillsTheMirror)
         answered.insert(answer->sender);
     }
     EXPECT_EQ(answered, (std::set<std::string>{"test.mesh.b", "test.mesh.c"}));
-    for (std::string const& device : {"b", "c"}) {
+    for (std::string device : {"b", "c"}) {
         std::string mirror = "dev.mesh_" + device + ".drv.sys.cfg.";
         EXPECT_EQ(value("desk", mirror + "device"), device);
         EXPECT_EQ(value("desk", mirror + "project"), "mesh");
