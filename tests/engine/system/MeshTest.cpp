@@ -113,18 +113,21 @@ protected:
         nodes.add(name, std::move(options));
     }
 
-    // Log lines of one send by a node: from the receiver search to its end.
+    // The gates of a node's last send to an address, as its log lines name
+    // them: from the receiver search to the end of the send.
     std::vector<std::string> sendLines(std::string const& node, std::string const& address)
     {
         std::vector<std::string> found;
         bool inside = false;
         for (std::string const& line : nodes[node].lines()) {
-            if (line == "log Searching for " + address)
+            if (line == "log Searching for " + address) {
                 inside = true;
-            else if (inside && line == "log Return")
-                break;
-            else if (inside && line.rfind("log Sending to ", 0) == 0)
+                found.clear();
+            } else if (inside && line == "log Return") {
+                inside = false;
+            } else if (inside && line.rfind("log Sending to ", 0) == 0) {
                 found.push_back(line.substr(4));
+            }
         }
         return found;
     }
@@ -285,6 +288,36 @@ TEST_F(Mesh, ARequestHeardTwiceRunsOnceAndTheAnswerTakesTheShorterWay)
     unsigned int back = send("b", {"a", "", "{me.result = 1;}", "{home.back = me.result;}"});
     ASSERT_TRUE(nodes["b"].waitForMessage(back)) << story();
     EXPECT_EQ(sendLines("b", "test.mesh.a"), std::vector<std::string>{"Sending to test.mesh.a over testgate:to_a"});
+}
+
+TEST_F(Mesh, ARouteOverADisabledGateGivesWayToEveryGate)
+{
+    add("a", options("test"));
+    add("h", options("test", true));
+    add("b", options("test"));
+    nodes.link("a", "b");
+    nodes.link("a", "h");
+    nodes.link("h", "b");
+    ASSERT_TRUE(nodes.start());
+
+    // "a" hears "b" both ways and keeps the direct route.
+    unsigned int hello = send("b", {"a", "", "{home.hello = 1;}", ""});
+    ASSERT_TRUE(nodes["a"].waitFor("log Allready processed this Message(" + std::to_string(hello) + ")")) << story();
+    unsigned int direct = send("a", {"b", "", "{home.n = 1;}", ""});
+    std::optional<NodeMessage> first = nodes["b"].waitForMessage(direct);
+    ASSERT_TRUE(first) << story();
+    EXPECT_EQ(first->hops, 0);
+    EXPECT_EQ(sendLines("a", "test.mesh.b"), std::vector<std::string>{"Sending to test.mesh.b over testgate:to_b"});
+
+    // With that gate off, the route stays but every gate that is up is used.
+    std::optional<std::string> off = nodes["a"].run("{return(drv.to_b.enabled(false));}");
+    ASSERT_EQ(off, "OK") << story();
+    unsigned int around = send("a", {"b", "", "{home.n = 2;}", ""});
+    std::optional<NodeMessage> second = nodes["b"].waitForMessage(around);
+    ASSERT_TRUE(second) << story();
+    EXPECT_EQ(second->hops, 1);
+    EXPECT_EQ(sendLines("a", "test.mesh.b"), std::vector<std::string>{"Sending to test.mesh.b over testgate:to_h"});
+    EXPECT_EQ(valueOnce("b", "home.n", "2"), "2");
 }
 
 TEST_F(Mesh, AScanOfDevicesIsAnsweredByEveryEngineAndEachAnswerFillsTheMirror)
