@@ -132,6 +132,18 @@ protected:
         return found;
     }
 
+    // "a" and "b" linked directly and through the hub "h".
+    bool startTriangle()
+    {
+        add("a", options("test"));
+        add("h", options("test", true));
+        add("b", options("test"));
+        nodes.link("a", "b");
+        nodes.link("a", "h");
+        nodes.link("h", "b");
+        return nodes.start();
+    }
+
     static NodeOptions options(std::string user, bool hub = false, bool stranger = false, std::string device = {})
     {
         NodeOptions o;
@@ -263,14 +275,7 @@ TEST_F(Mesh, AHubCarriesRequestsAlongAChainAndTheResponseBack)
 
 TEST_F(Mesh, ARequestHeardTwiceRunsOnceAndTheAnswerTakesTheShorterWay)
 {
-    // "b" hears "a" directly and through the hub "h".
-    add("a", options("test"));
-    add("h", options("test", true));
-    add("b", options("test"));
-    nodes.link("a", "b");
-    nodes.link("a", "h");
-    nodes.link("h", "b");
-    ASSERT_TRUE(nodes.start());
+    ASSERT_TRUE(startTriangle());
     ASSERT_TRUE(nodes["b"].run("home.count = 0"));
 
     // With no route yet, "a" sends over every gate: one copy comes straight,
@@ -292,13 +297,7 @@ TEST_F(Mesh, ARequestHeardTwiceRunsOnceAndTheAnswerTakesTheShorterWay)
 
 TEST_F(Mesh, ARouteOverADisabledGateGivesWayToEveryGate)
 {
-    add("a", options("test"));
-    add("h", options("test", true));
-    add("b", options("test"));
-    nodes.link("a", "b");
-    nodes.link("a", "h");
-    nodes.link("h", "b");
-    ASSERT_TRUE(nodes.start());
+    ASSERT_TRUE(startTriangle());
 
     // "a" hears "b" both ways and keeps the direct route.
     unsigned int hello = send("b", {"a", "", "{home.hello = 1;}", ""});
