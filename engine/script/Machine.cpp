@@ -1023,6 +1023,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             PNewValue outcome;
             if (object) {
                 outcome = object->execute(false, me, arguments);
+            } else if (target->kind() == K_EXEC && target->data.exec->getvtype() == V_FUNCTION) {
+                // What running the value would do for a native function.
+                outcome = target->data.exec->execute(arguments);
             } else {
                 PNewValue callee(target);
                 outcome = callee.execute(false, me, arguments);

@@ -408,6 +408,17 @@ PNewValue PNewValue::operator[](char const* key)
 {
     if (!key)
         return (*this)[0LL];
+    if (kind() == K_MAP && key[0] != ':' && key[0] != '\0') {
+        // As the text key below, read where it stands (native functions
+        // read their named parameters this way).
+        Register walked = makeRef(&Indirect(true));
+        Register keyReg;
+        keyReg.data.borrowed = key;
+        keyReg.setKind(K_BORROWED);
+        if (!RegisterFind(walked, keyReg))
+            return failedLookup();
+        return PNewValue(walked);
+    }
     if (key[0] == ':' || kind() != K_CMAP)
         return (*this)[std::string(key)];
     return (*this)[std::string_view(key)];
