@@ -268,8 +268,57 @@ bool IExec::isSound() const
     return unit()->fault.empty();
 }
 
+namespace {
+
+constexpr std::size_t MaxSpareScopes = 8;
+constexpr std::size_t MaxSpareEntries = 32;
+
+} // namespace
+
+ConstMap* IExec::newScope()
+{
+    if (spareScopes_.empty())
+        return new ConstMap;
+    ConstMap* scope = spareScopes_.back().release();
+    spareScopes_.pop_back();
+    return scope;
+}
+
+Register& IExec::scopeEntry(ConstMap& scope, std::string_view name)
+{
+    auto at = scope.lower_bound(name);
+    if (at != scope.end() && at->first == name)
+        return at->second;
+    if (spareEntries_.empty())
+        return scope.emplace_hint(at, name, Register())->second;
+    ConstMap::node_type entry = std::move(spareEntries_.back());
+    spareEntries_.pop_back();
+    entry.key() = name;
+    entry.mapped() = Register();
+    return scope.insert(at, std::move(entry))->second;
+}
+
+void IExec::closeScope(Register& slot)
+{
+    std::unique_ptr<ConstMap> scope(slot.data.cmap);
+    slot.tag = 0;
+    // Values go in key order, as the map's own release does.
+    while (!scope->empty()) {
+        CleanReg(scope->begin()->second);
+        scope->begin()->second.tag = 0;
+        ConstMap::node_type entry = scope->extract(scope->begin());
+        if (spareEntries_.size() < MaxSpareEntries)
+            spareEntries_.push_back(std::move(entry));
+    }
+    if (spareScopes_.size() < MaxSpareScopes)
+        spareScopes_.push_back(std::move(scope));
+}
+
 void IExec::resetRun()
 {
+    for (std::int32_t scope : scopes_)
+        if (scope <= top_ && stack_[static_cast<std::size_t>(scope)].kind() == K_CMAP)
+            closeScope(stack_[static_cast<std::size_t>(scope)]);
     for (std::int32_t i = 0; i <= top_; ++i) {
         CleanReg(stack_[static_cast<std::size_t>(i)]);
         stack_[static_cast<std::size_t>(i)].tag = 0;

@@ -133,6 +133,16 @@ private:
     bool claim();
     static std::uint16_t nextHandle();
     void resetRun();
+    // Scopes of this thread come and go with every block and every call of
+    // a compiled function: closed scope maps and their entries are kept
+    // (up to a few) for the next scopes instead of being freed and made
+    // again.
+    ConstMap* newScope();
+    // The entry of `name` in `scope`, made empty when absent.
+    Register& scopeEntry(ConstMap& scope, std::string_view name);
+    // Closes the scope map held by `slot`: its values are released in order,
+    // the map and its entries kept for later scopes; the slot is left empty.
+    void closeScope(Register& slot);
 
     mutable std::shared_ptr<Unit const> unit_;
     std::vector<std::int32_t> scopes_;
@@ -183,6 +193,8 @@ private:
     };
     std::vector<LateBinding> lateBindings_;
     std::int32_t rootSlot_ = -1;
+    std::vector<std::unique_ptr<ConstMap>> spareScopes_;
+    std::vector<ConstMap::node_type> spareEntries_;
     // Why the run must end with an error value (a fault of the unit or of a
     // bound), or null.
     char const* fault_ = nullptr;

@@ -493,7 +493,7 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     // Scope keys borrow their text: only a pool name can make one.
     if (!element) {
         ConstMap& innermost = *x->stack_[static_cast<std::size_t>(x->scopes_.back())].data.cmap;
-        element = &innermost.emplace(key, Register()).first->second;
+        element = &x->scopeEntry(innermost, key);
     }
     auto address = reinterpret_cast<std::uintptr_t>(pooled);
     x->nameCache_[(address ^ (address >> 5)) % x->nameCache_.size()] = {pooled, element, x->scopeEpoch_};
@@ -508,10 +508,9 @@ Register* Machine::bindLate(IExec* x, std::string_view key)
         if (binding.name != key)
             continue;
         ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
-        Register bound;
-        bound.data.ref = binding.target;
-        bound.tag = K_REF;
-        Register& element = root.emplace(binding.name, bound).first->second;
+        Register& element = x->scopeEntry(root, binding.name);
+        element.data.ref = binding.target;
+        element.tag = K_REF;
         return &element;
     }
     return nullptr;
@@ -657,7 +656,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 release(R[i]);
             x->self_.data.exec = x;
             x->self_.tag = K_EXEC;
-            auto* scope = new ConstMap;
+            ConstMap* scope = x->newScope();
             R[root].data.cmap = scope;
             R[root].tag = K_CMAP;
             if (x->caller_)
@@ -687,7 +686,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         }
         case Op::SCOPE: {
             std::int32_t slot = ++x->top_;
-            R[slot].data.cmap = new ConstMap;
+            R[slot].data.cmap = x->newScope();
             R[slot].tag = K_CMAP;
             x->scopes_.push_back(slot);
             break;
@@ -697,8 +696,14 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             std::int32_t slot = x->scopes_.back();
             popScope(x);
-            while (x->top_ >= slot)
+            while (x->top_ > slot)
                 dropTop();
+            if (x->top_ == slot && R[slot].kind() == K_CMAP) {
+                x->closeScope(R[slot]);
+                --x->top_;
+            } else if (x->top_ == slot) {
+                dropTop();
+            }
             while (!x->argMarks_.empty() && x->argMarks_.back() >= slot)
                 x->argMarks_.pop_back();
             break;
@@ -868,7 +873,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 dropTop();
                 break;
             }
-            Register& parameter = (*R[x->scopes_.front()].data.cmap)[std::string_view(name.data.borrowed)];
+            Register& parameter = x->scopeEntry(*R[x->scopes_.front()].data.cmap, name.data.borrowed);
             release(parameter);
             bool byReference = static_cast<Op>(op) == Op::PARAMREF || static_cast<Op>(op) == Op::PARAMSREF;
             bool rest = static_cast<Op>(op) == Op::PARAMS || static_cast<Op>(op) == Op::PARAMSREF;

@@ -364,3 +364,23 @@ TEST_F(StatementRun, RootNamesAndGlobalsAreThoseOfTheRunsStart)
     EXPECT_EQ(described(out), "2:5");
     EXPECT_EQ(described(global("late")), "2:1");
 }
+
+// Closed scopes are kept for the next scopes of the thread: a name of an
+// earlier block, call or loop round is never found in a later one.
+TEST_F(StatementRun, ScopesOfEarlierBlocksAndCallsLeaveNothingBehind)
+{
+    global("g") = compiled("func(k) { v = 0; { if (k == 1) u = \"set\"; v = u }; return(v) }");
+    global("h") = compiled("func(k) { if (k == 1) { u = 5 }; if (k > 0) return(h(k - 1)); return(u) }");
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"return(g(1))", "4:set"},
+        {"{a = g(1); return(g(2))}", "0:NIL"},
+        {"return(h(3))", "0:NIL"},
+        {"{n = 0; for (i = 0, i < 3, i += 1) { if (true) { if (i == 0) w = 7; if (w == NIL) n += 1 } }; return(n)}",
+         "2:2"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+}
