@@ -83,12 +83,16 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
 
     if (newId && !message->generateId())
         return 0;
+    // The receiver is printed only for the debug log.
+    bool debugging = debugLog.load(std::memory_order_relaxed);
     if (copy) {
-        debugLine("message,receiver is " + printed((*message)["receiver"]));
+        if (debugging)
+            debugLine("message,receiver is " + printed((*message)["receiver"]));
         auto duplicate = std::make_shared<Message>(*message);
         duplicate->setId(message->getId());
         message = duplicate;
-        debugLine("copy finished,receiver is " + printed((*message)["receiver"]));
+        if (debugging)
+            debugLine("copy finished,receiver is " + printed((*message)["receiver"]));
     }
     unsigned int id = message->getId();
 
@@ -182,7 +186,8 @@ PNewValue System::sendMessage(PNewValue& params)
         (*message)[":receiver.user"] = keptCopy(params["user"]);
         (*message)[":receiver.project"] = keptCopy(params["proj"]);
         (*message)[":receiver.device"] = keptCopy(params["device"]);
-        debugLine("I have set receiver device to " + printed((*message)["receiver"]));
+        if (debugLog.load(std::memory_order_relaxed))
+            debugLine("I have set receiver device to " + printed((*message)["receiver"]));
     }
     unsigned int id = sendMessage(message, nullptr, true, true);
     if (id == 0)

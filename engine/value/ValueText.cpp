@@ -215,8 +215,11 @@ void PNewValue::ostrOpHelper(std::ostream& stream, unsigned short const& level) 
 
 PNewValue::operator std::string() const
 {
-    if (kind() == K_TEXT)
-        return *data.text;
+    // A text, also behind references, is its own printed form: no stream
+    // needs to be set up for it.
+    Register const& r = Indirect(true);
+    if (r.kind() == K_TEXT)
+        return *r.data.text;
     std::ostringstream out;
     ostrOpHelper(out, 0);
     return out.str();

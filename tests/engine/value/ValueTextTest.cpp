@@ -107,6 +107,20 @@ TEST(ValueText, StringConversionOfOwnTextHasNoQuotes)
     EXPECT_EQ(PNewValue(1).c_str(), nullptr);
 }
 
+TEST(ValueText, StringConversionFollowsReferencesAndSharedValues)
+{
+    PNewValue map(V_MAP);
+    map["k"] = "kept";
+    map["n"] = 7;
+    EXPECT_EQ(text(map["k"]), "kept");
+    EXPECT_EQ(text(map[":k"]), "kept");
+    EXPECT_EQ(text(map[":n"]), "7");
+    PNewValue holder;
+    holder = std::make_shared<PNewValue>("inner");
+    EXPECT_EQ(text(holder), "inner");
+    EXPECT_EQ(text(PNewValue(&holder)), "inner");
+}
+
 TEST(ValueText, NumbersIgnoreTheProcessLocale)
 {
     char const* previous = std::setlocale(LC_NUMERIC, nullptr);
