@@ -1,11 +1,13 @@
 // Messages between engines in processes of their own, over test gates with
 // the I/O handler's framing: requests, remote scripts and their responses,
 // the filters of accepting, duplicate suppression, wildcard receivers,
-// routes by hop count and forwarding through hubs.
+// routes by hop count and around a gate that is off, forwarding through
+// hubs, the device scan, and framing through cut and delayed bytes.
 #include "tests/support/EngineNodes.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <optional>
 #include <set>
@@ -72,9 +74,9 @@ protected:
     unsigned int send(std::string const& from, Outgoing const& message)
     {
         std::optional<std::string> id = nodes[from].run(sendScript(message));
-        EXPECT_TRUE(id && !id->empty() && std::isdigit(static_cast<unsigned char>((*id)[0])))
-            << from << " could not send: " << id.value_or("<no result>");
-        return id && !id->empty() && std::isdigit(static_cast<unsigned char>((*id)[0])) ? std::stoul(*id) : 0;
+        bool sent = id && !id->empty() && std::isdigit(static_cast<unsigned char>((*id)[0]));
+        EXPECT_TRUE(sent) << from << " could not send: " << id.value_or("<no result>");
+        return sent ? std::stoul(*id) : 0;
     }
 
     std::string value(std::string const& node, std::string const& path)
@@ -189,8 +191,8 @@ TEST_F(Mesh, ARequestRunsAtItsReceiverAndItsResponseRunsAtHome)
     EXPECT_EQ(value("a", "home.answer"), "42");
     EXPECT_EQ(value("a", "home.answerer"), "b");
 
-    // A message without a response script is taken in and reported at once;
-    // its sender gets nothing back.
+    // A message without a response script asks for no answer: its receiver
+    // reports it as soon as it is taken in.
     unsigned int plain = send("a", {"b", "m.n = 5;", "{home.plain = me.n;}", ""});
     std::optional<NodeMessage> taken = nodes["b"].waitForMessage(plain);
     ASSERT_TRUE(taken) << story();
@@ -226,7 +228,6 @@ TEST_F(Mesh, AcceptingFiltersStrangersAndEchoesOfItself)
     EXPECT_EQ(value("bob", "home.got"), "NIL");
     EXPECT_EQ(value("twin", "home.got"), "NIL");
     EXPECT_FALSE(nodes["bob"].saw("message " + std::to_string(id) + " "));
-
 }
 
 TEST_F(Mesh, AHubCarriesRequestsAlongAChainAndTheResponseBack)
