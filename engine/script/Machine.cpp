@@ -39,6 +39,15 @@ constexpr char const* FaultSize = "Value too large";
 constexpr std::string_view EndKey{""};
 
 thread_local int directNesting = 0;
+
+// The argument list of a native call and spare entries for it, kept between
+// native calls of one engine thread.
+struct SpareArguments {
+    static constexpr std::size_t MaxEntries = 16;
+    std::unique_ptr<RegList> list;
+    RegList entries;
+};
+thread_local SpareArguments spareArguments;
 std::atomic<bool> sliceRunning{false};
 
 Register NoValue;
@@ -1006,7 +1015,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             }
             // Anything else is run as a value with the collected arguments.
-            PNewValue arguments(V_LIST);
+            bool const native = !object && target->kind() == K_EXEC && target->data.exec->getvtype() == V_FUNCTION;
+            SpareArguments& spare = spareArguments;
+            PNewValue arguments;
+            if (native && spare.list) {
+                arguments.data.list = spare.list.release();
+                arguments.setKind(K_LIST);
+            } else {
+                arguments = PNewValue(V_LIST);
+            }
             RegList& list = *arguments.data.list;
             bool fits = true;
             for (std::int32_t i = mark + 1; i <= x->top_ && fits; ++i) {
@@ -1017,7 +1034,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 } else if (!boundedCopy(copy, R[i])) {
                     fits = false;
                 }
-                list.push_back(copy);
+                if (native && !spare.entries.empty()) {
+                    list.splice(list.end(), spare.entries, spare.entries.begin());
+                    list.back() = copy;
+                } else {
+                    list.push_back(copy);
+                }
             }
             if (!fits) {
                 fault(FaultSize);
@@ -1028,12 +1050,25 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             PNewValue outcome;
             if (object) {
                 outcome = object->execute(false, me, arguments);
-            } else if (target->kind() == K_EXEC && target->data.exec->getvtype() == V_FUNCTION) {
+            } else if (native) {
                 // What running the value would do for a native function.
                 outcome = target->data.exec->execute(arguments);
             } else {
                 PNewValue callee(target);
                 outcome = callee.execute(false, me, arguments);
+            }
+            // A native function only reads its argument list: it is kept,
+            // emptied, for the next native call on this engine thread (one
+            // made inside this call has kept its own meanwhile).
+            if (native && arguments.kind() == K_LIST && !spare.list) {
+                RegList* used = arguments.data.list;
+                for (Register& argument : *used)
+                    release(argument);
+                if (spare.entries.size() < SpareArguments::MaxEntries)
+                    spare.entries.splice(spare.entries.end(), *used);
+                used->clear();
+                spare.list.reset(used);
+                arguments.tag = 0;
             }
             // The call may have stopped this thread.
             recheck();

@@ -1,5 +1,6 @@
 // Script text through the compiler and the machine, in a running engine with
 // its libraries; results are read from the global `out`.
+#include "engine/script/Function2.h"
 #include "engine/script/IExec.h"
 #include "engine/system/System.h"
 #include "engine/value/PNewValue.h"
@@ -77,7 +78,23 @@ TEST_F(ScriptRun, CallsOfLibraryFunctions)
         {"out = lib.math.abs(-2.5)", "3:2.5"},
         {"{s = \"hello\"; out = lib.str.length(s)}", "1:5"},
         {"out = lib.math.pow(2)", "13:ErrorCode:2(Wrong number of params)"},
+        // Each call gets exactly its own arguments, also after a longer call.
+        {"{a = lib.math.max(3, 9, 4); out = lib.math.abs(-2.5)}", "3:2.5"},
+        {"{a = lib.math.abs(-1); out = lib.math.max(1, 7).value}", "2:7"},
+        // A native call made while another is under way.
+        {"out = lib.math.max(lib.math.abs(-6), lib.math.pow(2, 3), 1).value", "3:8"},
+        {"out = nested(\"a\", 5)", "4:a 5 2.5"},
     };
+    // Runs a script that makes native calls from inside a native call.
+    System::globalVals.SMap()["nested"] = PNewValue(Function2::Create(
+        [](PNewValue& params) -> PNewValue {
+            PNewValue inner(":return(lib.math.abs(-2.5))");
+            PNewValue none(V_LIST);
+            PNewValue half = inner.execute(true, PNewValue(), none);
+            return PNewValue(static_cast<std::string>(params["x"]) + " " + static_cast<std::string>(params["y"]) + " " +
+                             static_cast<std::string>(half));
+        },
+        "x,y")).invalidate();
     for (auto const& c : cases)
         EXPECT_EQ(outAfter(c.text), c.out) << c.text;
 }
