@@ -326,6 +326,7 @@ void IExec::resetRun()
     top_ = -1;
     pc_ = 0;
     scopes_.clear();
+    floor_ = -1;
     ++scopeEpoch_;
     lateBindings_.clear();
     rootSlot_ = -1;

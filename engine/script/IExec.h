@@ -146,6 +146,9 @@ private:
 
     mutable std::shared_ptr<Unit const> unit_;
     std::vector<std::int32_t> scopes_;
+    // The innermost scope's slot (scopes_.back()), -1 without scopes: the
+    // floor below which no instruction takes an operand.
+    std::int32_t floor_ = -1;
     std::vector<std::uint64_t> breakTargets_;
     std::vector<std::uint64_t> continueTargets_;
     std::vector<std::int32_t> loopBases_;

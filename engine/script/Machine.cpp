@@ -532,6 +532,7 @@ void Machine::popScope(IExec* x)
         x->rootSlot_ = -1;
     }
     x->scopes_.pop_back();
+    x->floor_ = x->scopes_.empty() ? -1 : x->scopes_.back();
     ++x->scopeEpoch_;
 }
 
@@ -584,7 +585,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         pc = x->pc_;
         R = x->stack_.data();
     };
-    auto floor = [&]() QV_INLINE { return x->scopes_.empty() ? -1 : x->scopes_.back(); };
+    auto floor = [&]() QV_INLINE { return x->floor_; };
     // Whether `n` operands lie above the innermost scope.
     auto has = [&](int n) QV_INLINE { return x->top_ - n >= floor(); };
     auto dropTop = [&]() QV_INLINE { release(R[x->top_--]); };
@@ -674,7 +675,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // entered into the scope when first used; an earlier entry wins.
             x->lateBindings_.clear();
             x->rootSlot_ = root;
-            auto bindLater = [&](std::string_view name, Register* target) {
+            auto bindLater = [&](std::string_view name, Register* target) QV_INLINE {
                 x->lateBindings_.push_back({name, &follow(*target)});
             };
             bindLater(layout.literals[bytecode::LiteralMe], &x->me_);
@@ -690,6 +691,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
+            x->floor_ = root;
             ++x->scopeEpoch_;
             break;
         }
@@ -698,6 +700,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             R[slot].data.cmap = x->newScope();
             R[slot].tag = K_CMAP;
             x->scopes_.push_back(slot);
+            x->floor_ = slot;
             break;
         }
         case Op::ENDSCOPE: {
