@@ -33,7 +33,12 @@ PNewValue Function2::execute(PNewValue& args)
     if (arguments.size() < parameters.size() || (!parameters.variadic() && arguments.size() > parameters.size()))
         return errorValue("Wrong number of params");
     PNewValue params = parameters.bind(arguments);
-    return function(params);
+    PNewValue result = function(params);
+    // The parameter map goes when this call returns: a result that refers
+    // into it is handed back as a value.
+    if (result.kind() == K_REF && ownsRegister(params, &resolveRegister(result, false)))
+        return result.clone();
+    return result;
 }
 
 void Function2::ostrOpHelper(std::ostream& stream, unsigned short const&) const

@@ -336,6 +336,7 @@ void IExec::resetRun()
     loopOwnScope_.clear();
     argMarks_.clear();
     argIndex_ = 0;
+    restByReference_ = nullptr;
     CleanReg(me_);
     self_.tag = 0; // names the program itself: nothing to release
     CleanReg(params_);

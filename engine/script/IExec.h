@@ -173,6 +173,9 @@ private:
     std::uint16_t handle_ = 0;
     std::weak_ptr<Macro2> macro_;
     PNewValue params_;
+    // The name of a rest parameter bound by reference: its array holds
+    // references into the caller's variables.
+    char const* restByReference_ = nullptr;
     int depth_ = 0;
     // Names looked up lately: a name's literal (its pool address) to the
     // scope entry it found. An entry is good while the epoch is unchanged.

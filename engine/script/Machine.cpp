@@ -9,6 +9,7 @@
 #include "engine/script/RegisterOps.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/RegisterArith.h"
 #include "engine/value/ValueText.h"
 
@@ -48,6 +49,13 @@ struct SpareArguments {
     RegList entries;
 };
 thread_local SpareArguments spareArguments;
+// Whether this engine thread runs the time slice (then the threads in a turn
+// are its own), and the threads of the direct runs going on here.
+thread_local bool slicing = false;
+thread_local std::vector<IExec* const*> directRuns;
+// Parked items after which a turn frees them at its next check instead of
+// waiting for the end of the pass or of the direct run.
+constexpr std::size_t FlushAfter = 4096;
 std::atomic<bool> sliceRunning{false};
 
 Register NoValue;
@@ -130,14 +138,20 @@ Register& designated(Register& slot)
 }
 
 // The size of a deep copy of `r` as counted against the copy bound; stops
-// counting once the bound is passed.
-std::size_t copySize(Register const& r, std::size_t budget, int depth = 0)
+// counting once the bound is passed. A reference inside a container counts
+// with what it designates, which a copy takes in its place (`nestedRefs`).
+std::size_t copySize(Register const& r, std::size_t budget, bool& nestedRefs, int depth = 0)
 {
     if (depth > limits::MaxNesting)
         return budget + 1;
     std::size_t size = 1;
     auto add = [&](Register const& element) {
-        size += copySize(element, budget - std::min(size, budget), depth + 1);
+        Register const* counted = &element;
+        if (element.kind() == K_REF) {
+            nestedRefs = true;
+            counted = &follow(element);
+        }
+        size += copySize(*counted, budget - std::min(size, budget), nestedRefs, depth + 1);
         return size <= budget;
     };
     switch (r.kind()) {
@@ -168,28 +182,135 @@ std::size_t copySize(Register const& r, std::size_t budget, int depth = 0)
     case K_ARRAYIT:
     case K_LISTIT: {
         Register const* element = iteratorTarget(r);
-        return element ? copySize(*element, budget, depth) : 1;
+        return element ? copySize(*element, budget, nestedRefs, depth) : 1;
     }
     default:
         return 1;
     }
 }
 
+bool scalarKind(std::uint8_t kind)
+{
+    return kind <= K_DOUBLE || kind == K_BOOL || kind == K_REF || kind == K_BORROWED;
+}
+
 bool copyAllowed(Register const& r)
 {
-    std::uint8_t kind = r.kind();
-    if (kind <= K_DOUBLE || kind == K_BOOL || kind == K_REF || kind == K_BORROWED)
-        return true;
-    return copySize(r, limits::MaxCopySize) <= limits::MaxCopySize;
+    bool nestedRefs = false;
+    return scalarKind(r.kind()) || copySize(r, limits::MaxCopySize, nestedRefs) <= limits::MaxCopySize;
+}
+
+// Replaces every reference inside the containers of a copy by a copy of what
+// it designates: a value that leaves the machine (assigned, returned,
+// notified) never refers to the variables of a run.
+void copyOutReferences(Register& r, int depth = 0)
+{
+    auto visit = [depth](Register& element) {
+        if (element.kind() == K_REF) {
+            Register value;
+            RegisterCopy(value, follow(element));
+            element = value;
+        }
+        if (depth < limits::MaxNesting)
+            copyOutReferences(element, depth + 1);
+    };
+    switch (r.kind()) {
+    case K_MAP:
+        for (auto& entry : *r.data.map)
+            visit(entry.second);
+        break;
+    case K_ARRAY:
+        for (auto& element : *r.data.array)
+            visit(element);
+        break;
+    case K_LIST:
+        for (auto& element : *r.data.list)
+            visit(element);
+        break;
+    default:
+        break;
+    }
 }
 
 // Deep copy under the copy bound; false (and `dst` untouched) when too large.
 bool boundedCopy(Register& dst, Register& src)
 {
-    if (!copyAllowed(src))
+    bool nestedRefs = false;
+    if (!scalarKind(src.kind()) && copySize(src, limits::MaxCopySize, nestedRefs) > limits::MaxCopySize)
         return false;
     RegisterCopy(dst, src);
+    if (nestedRefs)
+        copyOutReferences(dst);
     return true;
+}
+
+// The copy that takes the place of a reference or iterator into storage that
+// is gone: the value designated, or an error value when it is too large.
+Register detachedCopy(Register& value)
+{
+    Register copy;
+    if (!boundedCopy(copy, value))
+        return errorRegister(FaultSize);
+    return copy;
+}
+
+// An iterator that stands on an element whose storage is gone ends its loop:
+// it becomes a copy of that element. True when it did.
+bool detachGoneIterator(Register& it)
+{
+    Register* element = iteratorTarget(it);
+    if (!element || !isGone(*element))
+        return false;
+    Register copy = detachedCopy(follow(*element));
+    CleanReg(it);
+    it = copy;
+    return true;
+}
+
+void const* iteratedContainer(Register const& it)
+{
+    switch (it.kind()) {
+    case K_MAPIT: return it.data.mapIt->map;
+    case K_CMAPIT: return it.data.cmapIt->map;
+    case K_ARRAYIT: return it.data.arrayIt->array;
+    default: return it.data.listIt->list;
+    }
+}
+
+// While parked storage is about to be freed: a reference (anywhere along its
+// chain) or iterator that `holder` keeps into it becomes a detached copy.
+void detachHeld(Register& holder)
+{
+    std::uint8_t kind = holder.kind();
+    if (kind == K_REF) {
+        bool gone = false;
+        Register* target = &holder;
+        while (target->kind() == K_REF) {
+            target = target->data.ref;
+            gone = gone || isGone(*target);
+        }
+        if (gone)
+            holder = detachedCopy(*target);
+        return;
+    }
+    if (isIterator(kind)) {
+        if (detachGoneIterator(holder) || iteratorTarget(holder) ||
+            !DeferredRelease::isParkedContainer(iteratedContainer(holder)))
+            return;
+        CleanReg(holder); // at the end of a container that goes
+    }
+}
+
+// The same for every element of an array or list that holds references.
+void detachHeldElements(Register& holder)
+{
+    if (holder.kind() == K_ARRAY) {
+        for (auto& element : *holder.data.array)
+            detachHeld(element);
+    } else if (holder.kind() == K_LIST) {
+        for (auto& element : *holder.data.list)
+            detachHeld(element);
+    }
 }
 
 std::size_t textLength(Register const& r)
@@ -199,7 +320,7 @@ std::size_t textLength(Register const& r)
 
 // Whether "+" or "*" of `left` with `right` stays inside the size bounds:
 // texts grow by the right text, maps, arrays and lists by a copy of it.
-bool growthAllowed(Register const& left, Register& rightIn)
+bool growthAllowed(Register const& left, Register& rightIn, bool& nestedRefs)
 {
     std::uint8_t l = left.kind();
     if (l != K_TEXT && l != K_BORROWED && l != K_MAP && l != K_ARRAY && l != K_LIST)
@@ -212,7 +333,7 @@ bool growthAllowed(Register const& left, Register& rightIn)
     std::size_t have = l == K_ARRAY ? left.data.array->size() : (l == K_LIST ? left.data.list->size() : left.data.map->size());
     if (have >= limits::MaxCopySize)
         return false;
-    return copySize(right, limits::MaxCopySize - have) <= limits::MaxCopySize - have;
+    return copySize(right, limits::MaxCopySize - have, nestedRefs) <= limits::MaxCopySize - have;
 }
 
 bool truth(Register& slot)
@@ -638,6 +759,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         fault(FaultStack);
                 }
             }
+            if (DeferredRelease::pending() >= FlushAfter && DeferredRelease::outermost())
+                releaseParked();
             if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
                 x->pc_ = pc;
                 Ending ending = endRun(x, entry, Register(), false, pc);
@@ -889,6 +1012,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             release(parameter);
             bool byReference = static_cast<Op>(op) == Op::PARAMREF || static_cast<Op>(op) == Op::PARAMSREF;
             bool rest = static_cast<Op>(op) == Op::PARAMS || static_cast<Op>(op) == Op::PARAMSREF;
+            if (static_cast<Op>(op) == Op::PARAMSREF)
+                x->restByReference_ = name.data.borrowed;
             bool fits = true;
             if (IExec* caller = x->caller_) {
                 // Arguments are the caller's slots above its call mark.
@@ -1142,7 +1267,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
             } else if (static_cast<Op>(op) == Op::NEXT) {
                 auto found = scope.find(name);
-                if (found != scope.end() && isIterator(found->second.kind())) {
+                if (found != scope.end() && isIterator(found->second.kind()) && !detachGoneIterator(found->second)) {
                     Register one;
                     one.data.i = 1;
                     one.tag = K_INT;
@@ -1150,7 +1275,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
             } else {
                 auto variable = scope.find(name);
-                bool more = variable != scope.end() && isIterator(variable->second.kind());
+                bool more = variable != scope.end() && isIterator(variable->second.kind()) &&
+                            !detachGoneIterator(variable->second);
                 auto end = scope.find(EndKey);
                 if (more && end != scope.end()) {
                     Register scratch = variable->second;
@@ -1229,7 +1355,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
             Register& target = follow(left);
-            if (isSelfRegister(target)) {
+            // A place an array element left (the array grew or shrank) is
+            // outside every container: what is written there is dropped.
+            if (isSelfRegister(target) || (target.tag & TagVacatedBit)) {
                 dropTop();
                 break;
             }
@@ -1240,9 +1368,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
                 CleanReg(target);
             }
-            if (right.kind() == K_REF && !copyAllowed(follow(right))) {
-                fault(FaultSize);
-                break;
+            if (right.kind() == K_REF) {
+                // Copied aside first: the value may live inside the target.
+                Register value;
+                if (!boundedCopy(value, follow(right))) {
+                    fault(FaultSize);
+                    break;
+                }
+                release(right);
+                right = value;
             }
             RegisterAssign(left, right);
             dropTop();
@@ -1258,12 +1392,14 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             Register* target = &follow(R[x->top_ - 1]);
             if (isIterator(target->kind()))
                 target = iteratorTarget(*target);
-            if (target) {
+            if (target && !(target->tag & TagVacatedBit)) {
                 std::uint8_t arith = compoundOperator(op);
                 Register& right = R[x->top_];
                 Register const& value = follow(right);
                 if (!fastArith(arith, *target, value)) {
-                    if ((arith == bytecode::byteOf(Op::ADD) || arith == bytecode::byteOf(Op::MUL)) && !growthAllowed(*target, right)) {
+                    bool nestedRefs = false;
+                    if ((arith == bytecode::byteOf(Op::ADD) || arith == bytecode::byteOf(Op::MUL)) &&
+                        !growthAllowed(*target, right, nestedRefs)) {
                         fault(FaultSize);
                         break;
                     }
@@ -1322,11 +1458,14 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 release(left);
                 left = copy;
             }
-            if ((op == bytecode::byteOf(Op::ADD) || op == bytecode::byteOf(Op::MUL)) && !growthAllowed(left, right)) {
+            bool nestedRefs = false;
+            if ((op == bytecode::byteOf(Op::ADD) || op == bytecode::byteOf(Op::MUL)) && !growthAllowed(left, right, nestedRefs)) {
                 fault(FaultSize);
                 break;
             }
             applyArith(op, left, right);
+            if (nestedRefs)
+                copyOutReferences(left);
             dropTop();
             break;
         }
@@ -1487,11 +1626,48 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     }
 }
 
+void Machine::detachReferences(IExec* thread)
+{
+    for (std::int32_t i = 0; i <= thread->top_; ++i) {
+        Register& slot = thread->stack_[static_cast<std::size_t>(i)];
+        if (slot.kind() == K_CMAP) {
+            for (auto& entry : *slot.data.cmap)
+                detachHeld(entry.second);
+        } else {
+            detachHeld(slot);
+        }
+    }
+    detachHeld(thread->me_);
+    detachHeldElements(resolveRegister(thread->params_, false));
+    if (thread->restByReference_ && !thread->scopes_.empty()) {
+        ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->scopes_.front())].data.cmap;
+        auto found = root.find(std::string_view(thread->restByReference_));
+        if (found != root.end())
+            detachHeldElements(found->second);
+    }
+}
+
+void Machine::releaseParked()
+{
+    DeferredRelease::flush([] {
+        std::lock_guard lock(IExec::execAccess);
+        // A thread in a turn on another engine thread is not ours to touch.
+        for (IExec* listed : IExec::virtThreads)
+            if (slicing || !listed->inTurn_)
+                for (IExec* thread = listed; thread; thread = thread->caller_)
+                    detachReferences(thread);
+        for (IExec* const* running : directRuns)
+            for (IExec* thread = *running; thread; thread = thread->caller_)
+                detachReferences(thread);
+    });
+}
+
 bool Machine::pass()
 {
     std::unique_lock lock(IExec::execAccess, std::defer_lock);
     if (!lock.try_lock_for(10ms))
         return false;
+    DeferredRelease::Scope deferred;
     bool turns = false;
     for (auto it = IExec::virtThreads.begin(); it != IExec::virtThreads.end();) {
         IExec* thread = *it;
@@ -1514,6 +1690,8 @@ bool Machine::pass()
             ++it;
         }
     }
+    if (DeferredRelease::outermost())
+        releaseParked();
     return turns;
 }
 
@@ -1525,9 +1703,11 @@ void Machine::runSlice()
     struct Done {
         ~Done() { sliceRunning.store(false); }
     } done;
+    bool wasSlicing = std::exchange(slicing, true);
     auto start = IExec::Clock::now();
     while (pass() && IExec::Clock::now() - start < IExec::sliceLength) {
     }
+    slicing = wasSlicing;
 }
 
 PNewValue Machine::runDirect(IExec* claimed)
@@ -1539,10 +1719,19 @@ PNewValue Machine::runDirect(IExec* claimed)
     claimed->deadline_.reset();
     Machine machine(true);
     IExec* thread = claimed;
-    while (machine.turn(thread, nullptr) != Outcome::Ended) {
+    {
+        DeferredRelease::Scope deferred;
+        directRuns.push_back(&thread);
+        while (machine.turn(thread, nullptr) != Outcome::Ended) {
+        }
+        directRuns.pop_back();
+        {
+            std::lock_guard lock(IExec::execAccess);
+            retire(thread);
+        }
+        if (DeferredRelease::outermost())
+            releaseParked();
     }
-    std::lock_guard lock(IExec::execAccess);
-    retire(thread);
     return std::move(machine.result);
 }
 

@@ -29,6 +29,10 @@ public:
     // Marks a run as over: not active, counted off, deleted when its owner
     // gave it up. Needs execAccess.
     static void retire(IExec* thread);
+    // Frees the storage released while the machine ran on this engine
+    // thread, after every reference and iterator that a virtual thread keeps
+    // into it has become a detached copy.
+    static void releaseParked();
 
     enum class Outcome { Yield, Ended };
     // How the end of a run goes on: with the caller, later (a lock was not
@@ -58,6 +62,9 @@ private:
     // A thread's own "self" register names the running program; writing over
     // it would delete the program under the machine.
     static bool isSelfRegister(Register const& r);
+    // Detaches what the stack, scopes, "me" and arguments of `thread` keep
+    // into storage about to be freed.
+    static void detachReferences(IExec* thread);
     // The variable a name designates in the thread's open scopes, searched
     // from the innermost outward. A pool name (`pooled`, the text a scope
     // key may borrow) is created in the innermost scope when absent and

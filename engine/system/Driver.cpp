@@ -9,6 +9,7 @@
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DeferredRelease.h"
 
 #include <cstdint>
 #include <fstream>
@@ -294,17 +295,21 @@ void Driver::eraseMember(std::string_view key)
         auto found = own.data.cmap->find(key);
         if (found == own.data.cmap->end())
             return;
+        if (DeferredRelease::active())
+            return DeferredRelease::erase(*own.data.cmap, found);
         gone = found->second;
         own.data.cmap->erase(found);
     } else if (own.kind() == K_MAP) {
         auto found = own.data.map->find(key);
         if (found == own.data.map->end())
             return;
+        if (DeferredRelease::active())
+            return DeferredRelease::erase(*own.data.map, found);
         gone = found->second;
         own.data.map->erase(found);
     }
     // Released after the entry is gone: the entry's key may be a text that
-    // lives in what the member holds.
+    // lives in what the member holds. (A parked entry keeps both.)
     CleanReg(gone);
 }
 

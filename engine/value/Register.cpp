@@ -1,5 +1,6 @@
 #include "engine/value/Register.h"
 
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
@@ -36,22 +37,32 @@ void CleanReg(Register& r)
         delete r.data.text;
         break;
     case K_MAP:
+        if (DeferredRelease::park(r))
+            return;
         RegMapClean(r);
         delete r.data.map;
         break;
     case K_CMAP:
+        if (DeferredRelease::park(r))
+            return;
         RegMapClean(r);
         delete r.data.cmap;
         break;
     case K_ARRAY:
+        if (DeferredRelease::park(r))
+            return;
         RegMapClean(r);
         delete r.data.array;
         break;
     case K_LIST:
+        if (DeferredRelease::park(r))
+            return;
         RegMapClean(r);
         delete r.data.list;
         break;
     case K_SHARED:
+        if (DeferredRelease::park(r))
+            return;
         delete r.data.shared;
         break;
     case K_EXEC:
@@ -176,10 +187,13 @@ Register const* copyContent(Register& out, Register& src)
     }
 }
 
+// The whole tag a scalar copy takes, without the marks of storage let go of.
+std::uint8_t copiedTag(Register const& src) { return std::uint8_t(src.tag & ~TagGoneBits); }
+
 void copyElement(Register& out, Register& src)
 {
     if (Register const* tagSource = copyContent(out, src))
-        out.tag = tagSource->tag;
+        out.tag = copiedTag(*tagSource);
 }
 
 } // namespace
@@ -235,7 +249,7 @@ void recRegisterCopy(Register& dst, Register& src)
         Register const* tagSource = copyContent(copy, src);
         dst.data = copy.data;
         if (tagSource)
-            dst.tag = tagSource->tag;
+            dst.tag = copiedTag(*tagSource);
         else
             dst.setKind(copy.kind());
         break;
@@ -253,7 +267,8 @@ void RegisterCopy(Register& dst, Register& src)
     // inside `dst` (an element of the map being overwritten) stays valid.
     Register copy;
     Register const* tagSource = copyContent(copy, src);
-    std::uint8_t tag = tagSource ? tagSource->tag : std::uint8_t((dst.tag & TagFlagMask) | copy.kind());
+    std::uint8_t tag = tagSource ? std::uint8_t(copiedTag(*tagSource) | (dst.tag & TagGoneBits))
+                                 : std::uint8_t((dst.tag & TagFlagMask) | copy.kind());
     CleanReg(dst);
     dst.data = copy.data;
     dst.tag = tag;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qv2core {
@@ -41,6 +43,13 @@ enum RegKind : std::uint8_t {
 inline constexpr std::uint8_t TagKindMask = 0x1F;
 inline constexpr std::uint8_t TagFlagMask = 0xE0; // bits 5-7 survive a change of kind
 inline constexpr std::uint8_t TagClosedBit = 0x80;
+// Bits 5 and 6 mark registers whose storage is let go of while the script
+// machine may still refer to them (see DeferredRelease): a detached register
+// lies in parked storage that is freed later; a vacated one is the place an
+// array element moved away from or was removed from. Copies never take them.
+inline constexpr std::uint8_t TagVacatedBit = 0x20;
+inline constexpr std::uint8_t TagDetachedBit = 0x40;
+inline constexpr std::uint8_t TagGoneBits = TagVacatedBit | TagDetachedBit;
 
 // Indexing may grow an array or list up to this many elements; an index at or
 // beyond it is refused, so a stray or hostile index cannot exhaust memory.
@@ -49,7 +58,29 @@ inline constexpr std::size_t MaxIndexedSize = std::size_t(1) << 22;
 // Containers. Keys order by bytes (std::string compares with memcmp).
 using StrMap = std::map<std::string, Register, std::less<>>;
 using ConstMap = std::map<std::string_view, Register, std::less<>>;
-using RegVector = std::vector<Register>;
+// The allocator of array storage: while releases are deferred an old buffer
+// is kept until the deferred storage is freed, and every element that leaves
+// a buffer (moved on growth, removed) is left vacated, owning nothing.
+template <class T>
+struct RegAllocator {
+    using value_type = T;
+    RegAllocator() = default;
+    template <class U>
+    RegAllocator(RegAllocator<U> const&) noexcept
+    {
+    }
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n);
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    void destroy(U* p);
+    friend bool operator==(RegAllocator const&, RegAllocator const&) { return true; }
+};
+using RegVector = std::vector<Register, RegAllocator<Register>>;
 using RegList = std::list<Register>;
 using SharedPtr = std::shared_ptr<PNewValue>;
 
@@ -119,6 +150,40 @@ struct Register {
 };
 
 static_assert(std::is_trivially_copyable_v<Register>);
+
+// Parks an array buffer while releases are deferred, else frees it.
+void releaseArrayBuffer(Register* buffer, std::size_t n);
+
+// Every place of a new buffer starts vacated, so that places past the end of
+// an array never hold an undefined tag.
+template <class T>
+T* RegAllocator<T>::allocate(std::size_t n)
+{
+    T* buffer = std::allocator<T>().allocate(n);
+    if constexpr (std::is_same_v<T, Register>)
+        for (std::size_t i = 0; i < n; ++i)
+            buffer[i].tag = TagVacatedBit;
+    return buffer;
+}
+
+template <class T>
+void RegAllocator<T>::deallocate(T* p, std::size_t n)
+{
+    if constexpr (std::is_same_v<T, Register>)
+        releaseArrayBuffer(p, n);
+    else
+        std::allocator<T>().deallocate(p, n);
+}
+
+template <class T>
+template <class U>
+void RegAllocator<T>::destroy(U* p)
+{
+    if constexpr (std::is_same_v<U, Register>)
+        p->tag = TagVacatedBit;
+    else
+        p->~U();
+}
 
 // Releases what `r` owns and makes it empty; the flag bits stay.
 void CleanReg(Register& r);

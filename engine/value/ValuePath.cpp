@@ -1,6 +1,7 @@
 // Containers, keys and paths of values: one lookup step (RegisterFind) and
 // the operations built on it.
 #include "engine/script/Error.h"
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/NumberText.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/ValueText.h"
@@ -203,8 +204,12 @@ bool eraseAt(Sequence& seq, long long index)
     if (index < 0 || static_cast<std::size_t>(index) >= seq.size())
         return false;
     auto at = std::next(seq.begin(), static_cast<long>(index));
-    CleanReg(*at);
-    seq.erase(at);
+    if constexpr (std::is_same_v<Sequence, RegList>) {
+        DeferredRelease::erase(seq, at);
+    } else {
+        CleanReg(*at);
+        seq.erase(at);
+    }
     return true;
 }
 
@@ -214,16 +219,14 @@ bool eraseKey(Register& c, std::string const& key)
         auto found = c.data.map->find(key);
         if (found == c.data.map->end())
             return false;
-        CleanReg(found->second);
-        c.data.map->erase(found);
+        DeferredRelease::erase(*c.data.map, found);
         return true;
     }
     if (c.kind() == K_CMAP) {
         auto found = c.data.cmap->find(std::string_view(key));
         if (found == c.data.cmap->end())
             return false;
-        CleanReg(found->second);
-        c.data.cmap->erase(found);
+        DeferredRelease::erase(*c.data.cmap, found);
         return true;
     }
     return false;

@@ -39,6 +39,9 @@ protected:
     {
         // Long enough between two uses of a reference that the turn ends.
         global("spin") = compiled("func() { for (i = 0, i < 100, i += 1) {} }");
+        // Overwrites its argument's variable, then lets the turn end.
+        global("set5") = compiled("func(*v) { v = 5; spin(); return(v) }");
+        global("grow") = compiled("func(*v) { v[100] = 1; spin(); return(1) }");
         global("echo") = PNewValue(Function2::Create(&echo, "x"));
     }
 
@@ -50,10 +53,10 @@ protected:
     static std::string result(std::string const& text, Prepare prepare)
     {
         prepare();
-        PNewValue program = compiled(text);
         PNewValue args(V_LIST);
-        std::string direct = described(program.execute(true, PNewValue(), args));
+        std::string direct = described(compiled(text).execute(true, PNewValue(), args));
         prepare();
+        PNewValue program = compiled(text);
         PNewValue queuedArgs(V_LIST);
         auto handle = static_cast<unsigned short>(PNewValue(&program).execute(false, PNewValue(), queuedArgs));
         PNewValue out;
@@ -81,16 +84,17 @@ TEST_F(ReferenceLifetime, AssignmentIntoStorageTheRightSideFrees)
     } const cases[] = {
         {"{x.a = 1; x.a = (x = 5); return(x)}", "2:5"},
         {"{x.a.b = 1; x.a.b = (x.a = 5); return(x.a)}", "2:5"},
-        {"{x.a = 1; x.a = (x = 5, spin()); return(x)}", "2:5"},
+        {"{x.a = 1; x.a = set5(x); return(x)}", "2:5"},
         {"{x.a = 1; x.a += (x = 5); return(x)}", "2:5"},
         // An array that grows moves its elements: the reference taken before
         // writes into the old place.
         {"{a[0] = 0; a[0] = (a[100] = 1); return(a[0] * 1000 + lib.val.size(a))}", "2:101"},
-        {"{a[0] = 0; a[0] = (a[100] = 1, spin()); return(a[0] * 1000 + lib.val.size(a))}", "2:101"},
-        // A reading reference sees the value it had when its storage went.
+        {"{a[0] = 0; a[0] = grow(a); return(a[0] * 1000 + lib.val.size(a))}", "2:101"},
+        // A reading reference sees the value it had when its storage went;
+        // an array element that moved away reads as nothing.
         {"{x.a = 1; return(x.a + (x = 5))}", "2:6"},
-        {"{x.a = 3; return(x.a + (x = 5, spin()))}", "2:8"},
-        {"{a[0] = 2; return(a[0] + (a[100] = 1))}", "2:2"},
+        {"{x.a = 3; return(x.a + set5(x))}", "2:8"},
+        {"{a[0] = 2; return(a[0] + (a[100] = 1))}", "2:1"},
     };
     for (auto const& c : cases)
         EXPECT_EQ(result(c.script), c.result) << c.script;
@@ -109,12 +113,12 @@ TEST_F(ReferenceLifetime, ForeachOverStorageTheBodyFrees)
         {"{a[2] = 3; n = 0; foreach (v, a) { a = 0; n += 1 }; return(n)}", "2:1"},
         {"{l = (1, 2, 3); n = 0; foreach (v, l) { l = 0; spin(); n += v }; return(n)}", "2:1"},
         {"{w.l = (1, 2, 3); n = 0; foreach (v, w.l) { w = 0; n += 1 }; return(n)}", "2:1"},
-        {"{l = (1, 2, 3); n = 0; foreach (v, l) { lib.val.erase(l, 0); n += 1 }; return(n * 10 + lib.val.size(l))}",
+        {"{l = (1, 2, 3); n = 0; foreach (v, l) { lib.val.erase(l, \":0\"); n += 1 }; return(n * 10 + lib.val.size(l))}",
          "2:12"},
         {"{m.a = 1; m.b = 2; n = 0; foreach (v, m) { lib.val.erase(m, \"a\"); n += 1 }; return(n * 10 + lib.val.size(m))}",
          "2:11"},
         // Removing another element than the current one goes on with the rest.
-        {"{l = (1, 2, 3); n = 0; foreach (v, l) { if (v == 1) lib.val.erase(l, 1); n += v }; return(n)}", "2:4"},
+        {"{l = (1, 2, 3); n = 0; foreach (v, l) { if (v == 1) lib.val.erase(l, \":1\"); n += v }; return(n)}", "2:4"},
     };
     for (auto const& c : cases)
         EXPECT_EQ(result(c.script), c.result) << c.script;
@@ -136,7 +140,7 @@ TEST_F(ReferenceLifetime, ReferenceParameterWhoseStorageGoes)
     EXPECT_EQ(described(global("g")), "2:5");
     EXPECT_EQ(result("return(freeSlowly(g.a))", prepare), "2:7");
     EXPECT_EQ(result("return(erase(g.a))", prepare), "2:1");
-    EXPECT_EQ(described(global("g")), "5:[\n]\n");
+    EXPECT_EQ(described(global("g")), "5:[\n]");
     // The caller's own reference, left on its stack while the callee runs.
     EXPECT_EQ(result("{g.a = overwrite(g); return(g)}", prepare), "2:5");
 }

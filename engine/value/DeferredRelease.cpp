@@ -1,0 +1,247 @@
+#include "engine/value/DeferredRelease.h"
+
+#include "engine/value/PNewValue.h"
+
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace qv2core {
+namespace {
+
+struct Parked {
+    int depth = 0;
+    std::vector<Register> registers;
+    std::vector<StrMap::node_type> mapEntries;
+    std::vector<ConstMap::node_type> constMapEntries;
+    RegList listEntries;
+    std::vector<std::pair<Register*, std::size_t>> buffers;
+    // Containers inside the parked storage, gathered on first need during a
+    // flush.
+    std::unordered_set<void const*> containers;
+    bool containersGathered = false;
+
+    std::size_t size() const
+    {
+        return registers.size() + mapEntries.size() + constMapEntries.size() + listEntries.size() + buffers.size();
+    }
+};
+
+thread_local Parked parked;
+
+void markContents(Register& r, bool enterLastShares);
+
+void markOne(Register& r, bool enterLastShares)
+{
+    r.tag |= TagDetachedBit;
+    markContents(r, enterLastShares);
+}
+
+void markContents(Register& r, bool enterLastShares)
+{
+    switch (r.kind()) {
+    case K_MAP:
+        for (auto& entry : *r.data.map)
+            markOne(entry.second, enterLastShares);
+        break;
+    case K_CMAP:
+        for (auto& entry : *r.data.cmap)
+            markOne(entry.second, enterLastShares);
+        break;
+    case K_ARRAY:
+        for (auto& element : *r.data.array)
+            markOne(element, enterLastShares);
+        break;
+    case K_LIST:
+        for (auto& element : *r.data.list)
+            markOne(element, enterLastShares);
+        break;
+    case K_SHARED: {
+        SharedPtr& share = *r.data.shared;
+        if (enterLastShares && share && share.use_count() == 1)
+            markOne(*share, enterLastShares);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void gatherContainers(Register const& r, std::unordered_set<void const*>& into)
+{
+    switch (r.kind()) {
+    case K_MAP:
+        into.insert(r.data.map);
+        for (auto const& entry : *r.data.map)
+            gatherContainers(entry.second, into);
+        break;
+    case K_CMAP:
+        into.insert(r.data.cmap);
+        for (auto const& entry : *r.data.cmap)
+            gatherContainers(entry.second, into);
+        break;
+    case K_ARRAY:
+        into.insert(r.data.array);
+        for (auto const& element : *r.data.array)
+            gatherContainers(element, into);
+        break;
+    case K_LIST:
+        into.insert(r.data.list);
+        for (auto const& element : *r.data.list)
+            gatherContainers(element, into);
+        break;
+    case K_SHARED: {
+        SharedPtr const& share = *r.data.shared;
+        if (share && share.use_count() == 1)
+            gatherContainers(*share, into);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool deferrable(std::uint8_t kind)
+{
+    return kind == K_MAP || kind == K_CMAP || kind == K_ARRAY || kind == K_LIST || kind == K_SHARED;
+}
+
+} // namespace
+
+DeferredRelease::Scope::Scope() { ++parked.depth; }
+DeferredRelease::Scope::~Scope() { --parked.depth; }
+
+bool DeferredRelease::active() { return parked.depth > 0; }
+bool DeferredRelease::outermost() { return parked.depth == 1; }
+
+bool DeferredRelease::park(Register& r)
+{
+    if (parked.depth == 0 || !deferrable(r.kind()))
+        return false;
+    markContents(r, false);
+    Register kept;
+    kept.adopt(r);
+    kept.tag &= TagKindMask;
+    parked.registers.push_back(kept);
+    r.setKind(K_EMPTY);
+    return true;
+}
+
+void DeferredRelease::erase(StrMap& map, StrMap::iterator at)
+{
+    if (parked.depth == 0) {
+        CleanReg(at->second);
+        map.erase(at);
+        return;
+    }
+    markOne(at->second, false);
+    parked.mapEntries.push_back(map.extract(at));
+}
+
+void DeferredRelease::erase(ConstMap& map, ConstMap::iterator at)
+{
+    if (parked.depth == 0) {
+        CleanReg(at->second);
+        map.erase(at);
+        return;
+    }
+    markOne(at->second, false);
+    parked.constMapEntries.push_back(map.extract(at));
+}
+
+void DeferredRelease::erase(RegList& list, RegList::iterator at)
+{
+    if (parked.depth == 0) {
+        CleanReg(*at);
+        list.erase(at);
+        return;
+    }
+    markOne(*at, false);
+    parked.listEntries.splice(parked.listEntries.end(), list, at);
+}
+
+void DeferredRelease::parkBuffer(Register* buffer, std::size_t n)
+{
+    if (parked.depth == 0) {
+        std::allocator<Register>().deallocate(buffer, n);
+        return;
+    }
+    parked.buffers.emplace_back(buffer, n);
+}
+
+std::size_t DeferredRelease::pending() { return parked.size(); }
+
+void DeferredRelease::markForFlush()
+{
+    for (auto& r : parked.registers)
+        markContents(r, true);
+    for (auto& node : parked.mapEntries)
+        markOne(node.mapped(), true);
+    for (auto& node : parked.constMapEntries)
+        markOne(node.mapped(), true);
+    for (auto& element : parked.listEntries)
+        markOne(element, true);
+    // Vacated places hold what a stale reference wrote there, if anything.
+    for (auto [buffer, n] : parked.buffers)
+        for (std::size_t i = 0; i < n; ++i)
+            markOne(buffer[i], true);
+}
+
+bool DeferredRelease::isParkedContainer(void const* container)
+{
+    if (!parked.containersGathered) {
+        parked.containersGathered = true;
+        for (auto const& r : parked.registers)
+            gatherContainers(r, parked.containers);
+        for (auto const& node : parked.mapEntries)
+            gatherContainers(node.mapped(), parked.containers);
+        for (auto const& node : parked.constMapEntries)
+            gatherContainers(node.mapped(), parked.containers);
+        for (auto const& element : parked.listEntries)
+            gatherContainers(element, parked.containers);
+    }
+    return parked.containers.count(container) != 0;
+}
+
+void DeferredRelease::freeParked()
+{
+    // Taken out first: freeing may run code (the destructor of a shared
+    // object) that parks and flushes again.
+    auto registers = std::move(parked.registers);
+    auto mapEntries = std::move(parked.mapEntries);
+    auto constMapEntries = std::move(parked.constMapEntries);
+    RegList listEntries;
+    listEntries.splice(listEntries.end(), parked.listEntries);
+    auto buffers = std::move(parked.buffers);
+    parked.registers.clear();
+    parked.mapEntries.clear();
+    parked.constMapEntries.clear();
+    parked.buffers.clear();
+    parked.containers.clear();
+    parked.containersGathered = false;
+
+    int depth = std::exchange(parked.depth, 0);
+    for (auto& r : registers)
+        CleanReg(r);
+    for (auto& node : mapEntries)
+        CleanReg(node.mapped());
+    for (auto& node : constMapEntries)
+        CleanReg(node.mapped());
+    for (auto& element : listEntries)
+        CleanReg(element);
+    for (auto [buffer, n] : buffers) {
+        for (std::size_t i = 0; i < n; ++i)
+            CleanReg(buffer[i]);
+        std::allocator<Register>().deallocate(buffer, n);
+    }
+    mapEntries.clear();
+    constMapEntries.clear();
+    listEntries.clear();
+    parked.depth = depth;
+}
+
+void markDetached(Register& r, bool enterLastShares) { markOne(r, enterLastShares); }
+
+void releaseArrayBuffer(Register* buffer, std::size_t n) { DeferredRelease::parkBuffer(buffer, n); }
+
+} // namespace qv2core
