@@ -4,6 +4,7 @@
 #include "engine/binding/ParameterList.h"
 #include "engine/script/Error.h"
 #include "engine/system/IOCon.h"
+#include "engine/value/DeferredRelease.h"
 
 #include <cjson/cJSON.h>
 
@@ -33,12 +34,19 @@ PNewValue Function2::execute(PNewValue& args)
     if (arguments.size() < parameters.size() || (!parameters.variadic() && arguments.size() > parameters.size()))
         return errorValue("Wrong number of params");
     PNewValue params = parameters.bind(arguments);
-    PNewValue result = function(params);
+    Register result = function(params).invalidate();
     // The parameter map goes when this call returns: a result that refers
-    // into it is handed back as a value.
-    if (result.kind() == K_REF && ownsRegister(params, &resolveRegister(result, false)))
-        return result.clone();
-    return result;
+    // into it is handed back as a value. Nothing else refers into it.
+    if (result.kind() == K_REF && ownsRegister(params, &resolveRegister(result, false))) {
+        Register value;
+        RegisterCopy(value, resolveRegister(result, false));
+        result = value;
+    }
+    {
+        DeferredRelease::Pause now;
+        CleanReg(params);
+    }
+    return PNewValue(result);
 }
 
 void Function2::ostrOpHelper(std::ostream& stream, unsigned short const&) const

@@ -571,7 +571,7 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
                 std::swap(static_cast<Register&>(IExec::results[x->handle_]), static_cast<Register&>(outcome));
             lock.unlock(); // a replaced result is released after it
         }
-        x->resetRun();
+        endScopes(x);
         return {Next::Ended, x};
     }
     IExec* caller = x->caller_;
@@ -599,7 +599,7 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
         release(caller->stack_[static_cast<std::size_t>(i)]);
     caller->top_ = mark;
     caller->stack_[static_cast<std::size_t>(mark)] = value;
-    x->resetRun();
+    endScopes(x);
     retire(x);
     return {Next::Caller, caller};
 }
@@ -676,6 +676,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // pushes at most one slot, so a check that leaves room for the granted
     // instructions keeps every push inside the stack.
     int budget = TurnBudget;
+    std::size_t const& parkedCount = DeferredRelease::pending();
     int granted = 0;
     int tick = 0;
     // The next instruction waits for a full check: the thread changed, a
@@ -759,7 +760,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         fault(FaultStack);
                 }
             }
-            if (DeferredRelease::pending() >= FlushAfter && DeferredRelease::outermost())
+            if (parkedCount >= FlushAfter && DeferredRelease::outermost())
                 releaseParked();
             if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
                 x->pc_ = pc;
@@ -831,6 +832,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             std::int32_t slot = x->scopes_.back();
             popScope(x);
+            // Only the run's own stack above the scope could refer to what
+            // the scope holds, and that goes with it.
+            DeferredRelease::Pause now;
             while (x->top_ > slot)
                 dropTop();
             if (x->top_ == slot && R[slot].kind() == K_CMAP) {
@@ -1185,11 +1189,17 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 PNewValue callee(target);
                 outcome = callee.execute(false, me, arguments);
             }
+            // The argument list goes now (nothing else refers into it), so
+            // a result that refers into it is taken as a value.
+            Register result = outcome.invalidate();
+            if (result.kind() == K_REF && ownsRegister(arguments, &follow(result)))
+                result = detachedCopy(follow(result));
             // A native function only reads its argument list: it is kept,
             // emptied, for the next native call on this engine thread (one
             // made inside this call has kept its own meanwhile).
             if (native && arguments.kind() == K_LIST && !spare.list) {
                 RegList* used = arguments.data.list;
+                DeferredRelease::Pause now;
                 for (Register& argument : *used)
                     release(argument);
                 if (spare.entries.size() < SpareArguments::MaxEntries)
@@ -1200,11 +1210,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             // The call may have stopped this thread.
             recheck();
+            {
+                DeferredRelease::Pause now;
+                CleanReg(arguments);
+            }
             R = x->stack_.data();
             while (x->top_ > mark)
                 dropTop();
             release(R[mark]);
-            R[mark] = outcome.invalidate();
+            R[mark] = result;
             x->argMarks_.pop_back();
             break;
         }
@@ -1515,8 +1529,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             bool ownScope = x->loopOwnScope_.back() &&
                             std::find(x->scopes_.begin(), x->scopes_.end(), base) != x->scopes_.end();
             std::int32_t newTop = ownScope ? base : base - 1;
-            while (x->top_ > newTop)
-                dropTop();
+            {
+                DeferredRelease::Pause now; // as at the end of a scope
+                while (x->top_ > newTop)
+                    dropTop();
+            }
             x->top_ = std::max(x->top_, newTop);
             while (!x->scopes_.empty() && x->scopes_.back() > newTop)
                 popScope(x);
@@ -1624,6 +1641,14 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             break;
         }
     }
+}
+
+void Machine::endScopes(IExec* thread)
+{
+    // What a run's scopes hold is reachable only through its own stack and
+    // the threads it called, which have ended.
+    DeferredRelease::Pause now;
+    thread->resetRun();
 }
 
 void Machine::detachReferences(IExec* thread)

@@ -62,6 +62,8 @@ private:
     // A thread's own "self" register names the running program; writing over
     // it would delete the program under the machine.
     static bool isSelfRegister(Register const& r);
+    // Resets a thread whose run ended, freeing its scopes at once.
+    static void endScopes(IExec* thread);
     // Detaches what the stack, scopes, "me" and arguments of `thread` keep
     // into storage about to be freed.
     static void detachReferences(IExec* thread);

@@ -10,7 +10,6 @@ namespace qv2core {
 namespace {
 
 struct Parked {
-    int depth = 0;
     std::vector<Register> registers;
     std::vector<StrMap::node_type> mapEntries;
     std::vector<ConstMap::node_type> constMapEntries;
@@ -20,11 +19,7 @@ struct Parked {
     // flush.
     std::unordered_set<void const*> containers;
     bool containersGathered = false;
-
-    std::size_t size() const
-    {
-        return registers.size() + mapEntries.size() + constMapEntries.size() + listEntries.size() + buffers.size();
-    }
+    std::size_t count = 0;
 };
 
 thread_local Parked parked;
@@ -108,68 +103,78 @@ bool deferrable(std::uint8_t kind)
 
 } // namespace
 
-DeferredRelease::Scope::Scope() { ++parked.depth; }
-DeferredRelease::Scope::~Scope() { --parked.depth; }
+thread_local int deferDepth __attribute__((tls_model("initial-exec"))) = 0;
 
-bool DeferredRelease::active() { return parked.depth > 0; }
-bool DeferredRelease::outermost() { return parked.depth == 1; }
+DeferredRelease::Scope::Scope() { ++deferDepth; }
+DeferredRelease::Scope::~Scope() { --deferDepth; }
+
+DeferredRelease::Pause::Pause() : depth(std::exchange(deferDepth, 0)) {}
+DeferredRelease::Pause::~Pause() { deferDepth = depth; }
+
+bool DeferredRelease::active() { return deferDepth > 0; }
+bool DeferredRelease::outermost() { return deferDepth == 1; }
 
 bool DeferredRelease::park(Register& r)
 {
-    if (parked.depth == 0 || !deferrable(r.kind()))
+    if (deferDepth == 0 || !deferrable(r.kind()))
         return false;
     markContents(r, false);
     Register kept;
     kept.adopt(r);
     kept.tag &= TagKindMask;
     parked.registers.push_back(kept);
+    ++parked.count;
     r.setKind(K_EMPTY);
     return true;
 }
 
 void DeferredRelease::erase(StrMap& map, StrMap::iterator at)
 {
-    if (parked.depth == 0) {
+    if (deferDepth == 0) {
         CleanReg(at->second);
         map.erase(at);
         return;
     }
     markOne(at->second, false);
     parked.mapEntries.push_back(map.extract(at));
+    ++parked.count;
 }
 
 void DeferredRelease::erase(ConstMap& map, ConstMap::iterator at)
 {
-    if (parked.depth == 0) {
+    if (deferDepth == 0) {
         CleanReg(at->second);
         map.erase(at);
         return;
     }
     markOne(at->second, false);
     parked.constMapEntries.push_back(map.extract(at));
+    ++parked.count;
 }
 
 void DeferredRelease::erase(RegList& list, RegList::iterator at)
 {
-    if (parked.depth == 0) {
+    if (deferDepth == 0) {
         CleanReg(*at);
         list.erase(at);
         return;
     }
     markOne(*at, false);
     parked.listEntries.splice(parked.listEntries.end(), list, at);
+    ++parked.count;
 }
 
 void DeferredRelease::parkBuffer(Register* buffer, std::size_t n)
 {
-    if (parked.depth == 0) {
+    if (deferDepth == 0) {
         std::allocator<Register>().deallocate(buffer, n);
         return;
     }
     parked.buffers.emplace_back(buffer, n);
+    ++parked.count;
 }
 
-std::size_t DeferredRelease::pending() { return parked.size(); }
+std::size_t const& DeferredRelease::pending() { return parked.count; }
 
 void DeferredRelease::markForFlush()
 {
@@ -219,8 +224,9 @@ void DeferredRelease::freeParked()
     parked.buffers.clear();
     parked.containers.clear();
     parked.containersGathered = false;
+    parked.count = 0;
 
-    int depth = std::exchange(parked.depth, 0);
+    int outer = std::exchange(deferDepth, 0);
     for (auto& r : registers)
         CleanReg(r);
     for (auto& node : mapEntries)
@@ -237,7 +243,7 @@ void DeferredRelease::freeParked()
     mapEntries.clear();
     constMapEntries.clear();
     listEntries.clear();
-    parked.depth = depth;
+    deferDepth = outer;
 }
 
 void markDetached(Register& r, bool enterLastShares) { markOne(r, enterLastShares); }

@@ -30,6 +30,19 @@ public:
         Scope& operator=(Scope const&) = delete;
     };
 
+    // Frees at once while it lasts: for storage that no reference can reach
+    // once it goes, such as the scopes of a run and what they hold.
+    class Pause {
+    public:
+        Pause();
+        ~Pause();
+        Pause(Pause const&) = delete;
+        Pause& operator=(Pause const&) = delete;
+
+    private:
+        int depth;
+    };
+
     static bool active();
     static bool outermost();
 
@@ -44,8 +57,9 @@ public:
     // An array buffer given up by its array (its elements already vacated).
     static void parkBuffer(Register* buffer, std::size_t n);
 
-    // Number of parked items.
-    static std::size_t pending();
+    // Number of parked items on this thread; the reference stays valid for
+    // the thread's life.
+    static std::size_t const& pending();
 
     // Frees all parked storage. First every register that dies with it is
     // marked detached (also inside shares that are the last ones), then
@@ -73,6 +87,10 @@ private:
 // Marks `r` and everything it owns as detached (a share only when it is the
 // last one and `enterLastShares` is set).
 void markDetached(Register& r, bool enterLastShares);
+
+// How many scopes defer releases on this thread (0 while paused). Read on
+// every release of a container: the initial-exec model makes that one load.
+extern thread_local int deferDepth __attribute__((tls_model("initial-exec")));
 
 inline bool isGone(Register const& r) { return (r.tag & TagGoneBits) != 0; }
 

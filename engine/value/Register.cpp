@@ -37,31 +37,31 @@ void CleanReg(Register& r)
         delete r.data.text;
         break;
     case K_MAP:
-        if (DeferredRelease::park(r))
+        if (deferDepth && DeferredRelease::park(r))
             return;
         RegMapClean(r);
         delete r.data.map;
         break;
     case K_CMAP:
-        if (DeferredRelease::park(r))
+        if (deferDepth && DeferredRelease::park(r))
             return;
         RegMapClean(r);
         delete r.data.cmap;
         break;
     case K_ARRAY:
-        if (DeferredRelease::park(r))
+        if (deferDepth && DeferredRelease::park(r))
             return;
         RegMapClean(r);
         delete r.data.array;
         break;
     case K_LIST:
-        if (DeferredRelease::park(r))
+        if (deferDepth && DeferredRelease::park(r))
             return;
         RegMapClean(r);
         delete r.data.list;
         break;
     case K_SHARED:
-        if (DeferredRelease::park(r))
+        if (deferDepth && DeferredRelease::park(r))
             return;
         delete r.data.shared;
         break;
