@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -10,10 +12,16 @@ namespace qv2core {
 // A mutex whose lock can be tried for a limited time (the Lockable and
 // TimedLockable shapes, so the standard lock guards work with it).
 //
-// Built on a plain mutex and a condition variable rather than on
-// std::timed_mutex: the timed try of the latter goes through
-// pthread_mutex_clocklock, which the thread sanitizer of our compiler does
-// not see, so every later unlock would be reported as a fault.
+// Built on one atomic word and, for waiting, a plain mutex and a condition
+// variable rather than on std::timed_mutex: the timed try of the latter goes
+// through pthread_mutex_clocklock, which the thread sanitizer of our compiler
+// does not see, so every later unlock would be reported as a fault.
+//
+// The word holds the held bit and the number of threads waiting. A lock that
+// nobody holds is taken, and a lock nobody waits for is given back, with one
+// atomic operation each: the script machine takes its locks on every call of
+// a compiled function. Only a waiter or the release that must wake one takes
+// the mutex of the condition variable.
 class TimedMutex {
 public:
     TimedMutex() = default;
@@ -22,43 +30,58 @@ public:
 
     void lock()
     {
+        if (tryTake())
+            return;
         std::unique_lock guard(state_);
-        released_.wait(guard, [this] { return !held_; });
-        held_ = true;
+        word_.fetch_add(Waiter);
+        released_.wait(guard, [this] { return tryTake(); });
+        word_.fetch_sub(Waiter);
     }
 
-    bool try_lock()
-    {
-        std::lock_guard guard(state_);
-        if (held_)
-            return false;
-        held_ = true;
-        return true;
-    }
+    bool try_lock() { return tryTake(); }
 
     template <class Rep, class Period>
     bool try_lock_for(std::chrono::duration<Rep, Period> const& limit)
     {
+        if (tryTake())
+            return true;
         std::unique_lock guard(state_);
-        if (!released_.wait_for(guard, limit, [this] { return !held_; }))
-            return false;
-        held_ = true;
-        return true;
+        word_.fetch_add(Waiter);
+        bool taken = released_.wait_for(guard, limit, [this] { return tryTake(); });
+        word_.fetch_sub(Waiter);
+        return taken;
     }
 
     void unlock()
     {
-        // Notified under the state lock: the next holder may destroy this
-        // object as soon as it can take it.
+        std::uint32_t alone = Held;
+        if (word_.compare_exchange_strong(alone, 0))
+            return;
+        // Someone waits: it counted itself in under the state mutex and holds
+        // that mutex until it sleeps, so it is woken here and cannot take the
+        // lock (and then destroy this object) before the notification is done.
         std::lock_guard guard(state_);
-        held_ = false;
+        word_.fetch_and(~Held);
         released_.notify_one();
     }
 
 private:
+    static constexpr std::uint32_t Held = 1;
+    static constexpr std::uint32_t Waiter = 2;
+
+    bool tryTake()
+    {
+        std::uint32_t word = word_.load(std::memory_order_relaxed);
+        while ((word & Held) == 0) {
+            if (word_.compare_exchange_weak(word, word | Held))
+                return true;
+        }
+        return false;
+    }
+
+    std::atomic<std::uint32_t> word_{0};
     std::mutex state_;
     std::condition_variable released_;
-    bool held_ = false;
 };
 
 // The same for a mutex that its holder may take again (each lock needs its
@@ -71,50 +94,59 @@ public:
 
     void lock()
     {
-        std::unique_lock guard(state_);
-        released_.wait(guard, [this] { return takeable(); });
-        take();
+        if (!reenter()) {
+            inner_.lock();
+            own();
+        }
     }
 
     bool try_lock()
     {
-        std::lock_guard guard(state_);
-        if (!takeable())
+        if (reenter())
+            return true;
+        if (!inner_.try_lock())
             return false;
-        take();
+        own();
         return true;
     }
 
     template <class Rep, class Period>
     bool try_lock_for(std::chrono::duration<Rep, Period> const& limit)
     {
-        std::unique_lock guard(state_);
-        if (!released_.wait_for(guard, limit, [this] { return takeable(); }))
+        if (reenter())
+            return true;
+        if (!inner_.try_lock_for(limit))
             return false;
-        take();
+        own();
         return true;
     }
 
     void unlock()
     {
-        std::lock_guard guard(state_);
-        if (--depth_ == 0) {
-            owner_ = std::thread::id();
-            released_.notify_one();
-        }
+        if (--depth_ > 0)
+            return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        inner_.unlock();
     }
 
 private:
-    bool takeable() const { return depth_ == 0 || owner_ == std::this_thread::get_id(); }
-    void take()
+    // Only the holder writes the owner, so a thread reads its own id there
+    // exactly while it holds the lock; the depth is the holder's alone.
+    bool reenter()
     {
-        owner_ = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) != std::this_thread::get_id())
+            return false;
         ++depth_;
+        return true;
+    }
+    void own()
+    {
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        depth_ = 1;
     }
 
-    std::mutex state_;
-    std::condition_variable released_;
-    std::thread::id owner_;
+    TimedMutex inner_;
+    std::atomic<std::thread::id> owner_{};
     unsigned depth_ = 0;
 };
 
