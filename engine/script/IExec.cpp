@@ -320,8 +320,10 @@ void IExec::resetRun()
         if (scope <= top_ && stack_[static_cast<std::size_t>(scope)].kind() == K_CMAP)
             closeScope(stack_[static_cast<std::size_t>(scope)]);
     for (std::int32_t i = 0; i <= top_; ++i) {
-        CleanReg(stack_[static_cast<std::size_t>(i)]);
-        stack_[static_cast<std::size_t>(i)].tag = 0;
+        Register& slot = stack_[static_cast<std::size_t>(i)];
+        if (holdsStorage(slot))
+            CleanReg(slot);
+        slot.tag = 0;
     }
     top_ = -1;
     pc_ = 0;

@@ -71,12 +71,9 @@ std::int32_t i32(std::uint8_t const* p)
 
 // Slots are emptied completely, tag included, so no flag bit of an old value
 // reaches the next one.
-constexpr std::uint32_t OwningKinds = ~((1u << K_EMPTY) | (1u << K_UINT) | (1u << K_INT) | (1u << K_DOUBLE) |
-                                        (1u << K_REF) | (1u << K_BORROWED) | (1u << K_BOOL));
-
 inline void release(Register& r)
 {
-    if ((OwningKinds >> r.kind()) & 1u)
+    if (holdsStorage(r))
         CleanReg(r);
     r.tag = 0;
 }
@@ -786,8 +783,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (x->stack_.size() < needed)
                 x->stack_.resize(needed);
             R = x->stack_.data();
+            // Every instruction that pops a slot empties it, so the slots
+            // above the top are nearly always empty already: one pass reads
+            // their tags and a second runs only when one holds something.
+            std::uint8_t used = 0;
             for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
-                release(R[i]);
+                used |= R[i].tag;
+            if (used)
+                for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
+                    release(R[i]);
             x->self_.data.exec = x;
             x->self_.tag = K_EXEC;
             ConstMap* scope = x->newScope();

@@ -187,6 +187,13 @@ void RegAllocator<T>::destroy(U* p)
 
 // Releases what `r` owns and makes it empty; the flag bits stay.
 void CleanReg(Register& r);
+// Whether `r` owns storage, so that CleanReg has something to free.
+inline bool holdsStorage(Register const& r)
+{
+    constexpr std::uint32_t plainKinds = (1u << K_EMPTY) | (1u << K_UINT) | (1u << K_INT) | (1u << K_DOUBLE) |
+                                         (1u << K_REF) | (1u << K_BORROWED) | (1u << K_BOOL);
+    return ((~plainKinds >> r.kind()) & 1u) != 0;
+}
 // Releases every element of the container `r` holds; the container stays.
 void RegMapClean(Register& r);
 // Makes `dst` a deep copy of `src`, releasing what `dst` held.
