@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 constexpr int TurnBudget = 100;
 // Instructions between two full checks of a running thread.
-constexpr int CheckWindow = 16;
+constexpr int CheckWindow = 32;
 constexpr std::int32_t StackStep = 40;
 // Longest delay or time-out honoured; longer ones are cut to it so the
 // deadline stays representable.
