@@ -704,9 +704,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         pc = x->pc_;
         R = x->stack_.data();
     };
-    auto floor = [&]() QV_INLINE { return x->floor_; };
     // Whether `n` operands lie above the innermost scope.
-    auto has = [&](int n) QV_INLINE { return x->top_ - n >= floor(); };
+    auto has = [&](int n) QV_INLINE { return x->top_ - n >= x->floor_; };
     auto dropTop = [&]() QV_INLINE { release(R[x->top_--]); };
     // An assignment made as a statement is followed by the POP of its value:
     // the two run as one, counted as two instructions.
@@ -1085,7 +1084,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (x->argMarks_.empty())
                 break;
             std::int32_t mark = x->argMarks_.back();
-            if (mark > x->top_ || mark <= floor()) {
+            if (mark > x->top_ || mark <= x->floor_) {
                 x->argMarks_.pop_back();
                 break;
             }
