@@ -1665,6 +1665,19 @@ void Machine::detachReferences(IExec* thread)
             detachHeld(slot);
         }
     }
+    // A global the run has not used yet but whose register goes (it was
+    // removed) is bound now, as a detached copy.
+    auto& late = thread->lateBindings_;
+    for (auto binding = late.begin(); binding != late.end();) {
+        if (!isGone(*binding->target) || thread->rootSlot_ < 0) {
+            ++binding;
+            continue;
+        }
+        ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->rootSlot_)].data.cmap;
+        if (root.find(binding->name) == root.end())
+            thread->scopeEntry(root, binding->name) = detachedCopy(*binding->target);
+        binding = late.erase(binding);
+    }
     detachHeld(thread->me_);
     detachHeldElements(resolveRegister(thread->params_, false));
     if (thread->restByReference_ && !thread->scopes_.empty()) {

@@ -33,6 +33,13 @@ PNewValue compiled(std::string const& text)
 // is gone once the call returns.
 PNewValue echo(PNewValue& params) { return params["x"]; }
 
+// A native that removes the global "h" while a run may still bind it.
+PNewValue dropGlobal(PNewValue&)
+{
+    System::globalVals.erase("h");
+    return PNewValue();
+}
+
 class ReferenceLifetime : public ::testing::Test {
 protected:
     void SetUp() override
@@ -143,6 +150,15 @@ TEST_F(ReferenceLifetime, ReferenceParameterWhoseStorageGoes)
     EXPECT_EQ(described(global("g")), "5:[\n]");
     // The caller's own reference, left on its stack while the callee runs.
     EXPECT_EQ(result("{g.a = overwrite(g); return(g)}", prepare), "2:5");
+}
+
+// A global that goes before the run first uses its name is seen as it was.
+TEST_F(ReferenceLifetime, GlobalRemovedBeforeTheRunUsesIt)
+{
+    global("dropGlobal") = PNewValue(Function2::Create(&dropGlobal, ""));
+    auto prepare = [this] { global("h") = PNewValue(4); };
+    EXPECT_EQ(result("{dropGlobal(); spin(); return(h)}", prepare), "2:4");
+    EXPECT_EQ(result("{h += 1; dropGlobal(); spin(); return(h)}", prepare), "2:5");
 }
 
 // A native's result that refers into its own parameter map is a value.
