@@ -267,7 +267,10 @@ inline std::string stackProblem(std::string const& unit, int expectedDepth)
     constexpr std::size_t MaxStatesPerPlace = 4;
 
     while (!work.empty()) {
-        auto [at, state] = std::move(work.back());
+        // Plain variables, not a structured binding: the lambdas below use
+        // them, which clang before 16 does not allow for a binding.
+        std::size_t const at = work.back().first;
+        State state = std::move(work.back().second);
         work.pop_back();
         std::string const where = " at " + std::to_string(at - image.bodyStart);
         if (at >= unit.size())
