@@ -188,6 +188,11 @@ private:
         std::uint64_t epoch = 0;
     };
     std::array<NameCacheEntry, 32> nameCache_{};
+    NameCacheEntry& cacheSlot(char const* name)
+    {
+        auto address = reinterpret_cast<std::uintptr_t>(name);
+        return nameCache_[(address ^ (address >> 5)) % nameCache_.size()];
+    }
     std::uint64_t scopeEpoch_ = 1;
     // Names the root scope binds on their first use, as they stood when the
     // run began: "me", "self", "super" and the globals the unit names. A

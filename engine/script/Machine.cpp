@@ -622,8 +622,7 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
         ConstMap& innermost = *x->stack_[static_cast<std::size_t>(x->scopes_.back())].data.cmap;
         element = &x->scopeEntry(innermost, key);
     }
-    auto address = reinterpret_cast<std::uintptr_t>(pooled);
-    x->nameCache_[(address ^ (address >> 5)) % x->nameCache_.size()] = {pooled, element, x->scopeEpoch_};
+    x->cacheSlot(pooled) = {pooled, element, x->scopeEpoch_};
     return element;
 }
 
@@ -720,8 +719,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // The variable a pool name designates, iterators stepped through to the
     // element they stand on.
     auto lookup = [&](char const* name) QV_INLINE {
-        auto address = reinterpret_cast<std::uintptr_t>(name);
-        IExec::NameCacheEntry const& cached = x->nameCache_[(address ^ (address >> 5)) % x->nameCache_.size()];
+        IExec::NameCacheEntry const& cached = x->cacheSlot(name);
         Register* element = cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element
                                                                                     : variable(x, name, name);
         if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
@@ -1016,6 +1014,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             }
             Register& parameter = x->scopeEntry(*R[x->scopes_.front()].data.cmap, name.data.borrowed);
+            // With the root scope the only one, a look-up of the name finds
+            // this entry until a scope closes: it goes into the name cache,
+            // so a call's first use of a parameter needs no search.
+            if (x->scopes_.size() == 1)
+                x->cacheSlot(name.data.borrowed) = {name.data.borrowed, &parameter, x->scopeEpoch_};
             release(parameter);
             bool byReference = static_cast<Op>(op) == Op::PARAMREF || static_cast<Op>(op) == Op::PARAMSREF;
             bool rest = static_cast<Op>(op) == Op::PARAMS || static_cast<Op>(op) == Op::PARAMSREF;

@@ -339,6 +339,8 @@ TEST_F(StatementRun, RootNamesAndGlobalsAreThoseOfTheRunsStart)
 {
     global("g") = 1;
     global("shadow") = 1;
+    global("inner") = compiled("func(shadow) { v = 0; { if (true) v = shadow }; return(v) }");
+    global("looped") = compiled("func(shadow) { n = 0; l = (4, 5); foreach (shadow, l) {n += shadow}; return(shadow + n) }");
     struct Case {
         char const* script;
         char const* result;
@@ -348,6 +350,9 @@ TEST_F(StatementRun, RootNamesAndGlobalsAreThoseOfTheRunsStart)
         {"{l = (1, 2); foreach (x, l) {super = x}; return(super)}", "2:2"},
         // A parameter or a loop variable of a global's name is a name of its own.
         {"{f = func(shadow) { shadow = 9; return(shadow) }; return(f(3))}", "2:9"},
+        // Read first in an inner block, and after a loop variable of its name.
+        {"return(inner(3))", "2:3"},
+        {"return(looped(3))", "2:12"},
         {"{l = (4, 5); foreach (shadow, l) {}; return(shadow)}", "2:1"},
     };
     for (auto const& c : cases)
