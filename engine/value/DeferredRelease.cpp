@@ -101,6 +101,20 @@ bool deferrable(std::uint8_t kind)
     return kind == K_MAP || kind == K_CMAP || kind == K_ARRAY || kind == K_LIST || kind == K_SHARED;
 }
 
+// Removes an entry of a map, parking it while releases are deferred.
+template <class Map>
+void eraseEntry(Map& map, typename Map::iterator at, std::vector<typename Map::node_type>& into)
+{
+    if (deferDepth == 0) {
+        CleanReg(at->second);
+        map.erase(at);
+        return;
+    }
+    markOne(at->second, false);
+    into.push_back(map.extract(at));
+    ++parked.count;
+}
+
 } // namespace
 
 thread_local int deferDepth __attribute__((tls_model("initial-exec"))) = 0;
@@ -128,29 +142,9 @@ bool DeferredRelease::park(Register& r)
     return true;
 }
 
-void DeferredRelease::erase(StrMap& map, StrMap::iterator at)
-{
-    if (deferDepth == 0) {
-        CleanReg(at->second);
-        map.erase(at);
-        return;
-    }
-    markOne(at->second, false);
-    parked.mapEntries.push_back(map.extract(at));
-    ++parked.count;
-}
+void DeferredRelease::erase(StrMap& map, StrMap::iterator at) { eraseEntry(map, at, parked.mapEntries); }
 
-void DeferredRelease::erase(ConstMap& map, ConstMap::iterator at)
-{
-    if (deferDepth == 0) {
-        CleanReg(at->second);
-        map.erase(at);
-        return;
-    }
-    markOne(at->second, false);
-    parked.constMapEntries.push_back(map.extract(at));
-    ++parked.count;
-}
+void DeferredRelease::erase(ConstMap& map, ConstMap::iterator at) { eraseEntry(map, at, parked.constMapEntries); }
 
 void DeferredRelease::erase(RegList& list, RegList::iterator at)
 {
