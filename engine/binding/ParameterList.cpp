@@ -78,9 +78,15 @@ ParameterList::Item ParameterList::item(std::size_t index) const
     return {byReference ? written.substr(1) : written, byReference};
 }
 
-PNewValue ParameterList::bind(RegList& arguments) const
+PNewValue ParameterList::bind(RegList& arguments, StrMap* reuse) const
 {
-    PNewValue params(V_MAP);
+    PNewValue params;
+    if (reuse) {
+        params.data.map = reuse;
+        params.setKind(K_MAP);
+    } else {
+        params = PNewValue(V_MAP);
+    }
     StrMap& named = *params.data.map;
     PNewValue rest = variadic_ ? PNewValue(V_ARRAY) : PNewValue();
     Item const restItem = variadic_ ? item(count_ - 1) : Item();

@@ -32,7 +32,8 @@ public:
     // rest item, the arguments from its position on go, the same way, into
     // an array under its name. Arguments beyond the items of a list without
     // rest item are not looked at; the caller checks counts first.
-    PNewValue bind(RegList& arguments) const;
+    // `reuse`, when given, is an empty map the parameters are bound into.
+    PNewValue bind(RegList& arguments, StrMap* reuse = nullptr) const;
 
 private:
     // Item `index` (below size()), as the list names it; the items are read

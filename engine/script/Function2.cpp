@@ -23,6 +23,26 @@ Value2* Function2::Create(Native function, std::string_view text)
     return element;
 }
 
+namespace {
+
+// The parameter map of the last native call on this engine thread, kept
+// empty for the next call.
+thread_local std::unique_ptr<StrMap> spareParameters;
+
+// Takes the map of a finished call back for the next one; its entries are
+// released now, in key order, as the map's own release would do.
+void keepParameterMap(PNewValue& params)
+{
+    if (spareParameters || params.kind() != K_MAP)
+        return;
+    RegMapClean(params);
+    params.data.map->clear();
+    spareParameters.reset(params.data.map);
+    params.tag = 0;
+}
+
+} // namespace
+
 PNewValue Function2::execute(PNewValue& args)
 {
     if (!function)
@@ -33,7 +53,7 @@ PNewValue Function2::execute(PNewValue& args)
     ParameterList parameters(text());
     if (arguments.size() < parameters.size() || (!parameters.variadic() && arguments.size() > parameters.size()))
         return errorValue("Wrong number of params");
-    PNewValue params = parameters.bind(arguments);
+    PNewValue params = parameters.bind(arguments, spareParameters.release());
     Register result = function(params).invalidate();
     // The parameter map goes when this call returns: a result that refers
     // into it is handed back as a value. Nothing else refers into it.
@@ -44,6 +64,7 @@ PNewValue Function2::execute(PNewValue& args)
     }
     {
         DeferredRelease::Pause now;
+        keepParameterMap(params);
         CleanReg(params);
     }
     return PNewValue(result);

@@ -145,3 +145,32 @@ TEST(Function2, JsonForm)
 }
 
 } // namespace
+
+// Parameter maps are kept from call to call on an engine thread: a call sees
+// its own names only, whatever the call before it bound or added.
+TEST(Function2, EachCallSeesOnlyItsOwnParameters)
+{
+    auto addsEntries = [](PNewValue& params) {
+        params.SMap()["added"] = PNewValue(7).invalidate();
+        params.SMap()["b"] = PNewValue(8).invalidate();
+        return PNewValue();
+    };
+    PNewValue adding(Function2::Create(+addsEntries, "a"));
+    PNewValue args = argumentList(1);
+    adding.Indirect(false).data.exec->execute(args);
+
+    struct Case {
+        std::string_view text;
+        std::size_t arguments;
+        char const* names;
+    };
+    std::vector<Case> const cases = {{"a,b", 2, "a,b,"}, {"c", 1, "c,"}, {"", 0, ""}, {"a,rest...", 3, "a,rest,"}};
+    for (auto const& c : cases) {
+        ASSERT_EQ(static_cast<std::string>(call(c.text, argumentList(c.arguments))), "called") << c.text;
+        std::string names;
+        for (auto const& entry : lastParams.SMap())
+            names += entry.first + ",";
+        EXPECT_EQ(names, c.names) << c.text;
+        adding.Indirect(false).data.exec->execute(args = argumentList(1));
+    }
+}
