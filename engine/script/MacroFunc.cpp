@@ -42,10 +42,13 @@ std::string trimmed(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
-// A point is allowed only as the "..." that ends the last parameter, a "*"
-// only in front.
+// A parameter needs a name; a point is allowed only as the "..." that ends
+// the last parameter, a "*" only in front. An empty part (as in "func(,)")
+// would print back as no parameter at all and bind nothing.
 bool acceptable(std::string const& parameter, bool last)
 {
+    if (bareName(parameter).empty())
+        return false;
     auto const point = parameter.find('.');
     if (point != std::string::npos &&
         !(last && parameter.size() >= RestMark.size() && point == parameter.size() - RestMark.size()))

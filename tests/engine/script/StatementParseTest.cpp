@@ -101,6 +101,8 @@ TEST(StatementParse, ErrorsWithTheirPositions)
         {"func(a.b) x", "5-7:Illegale Paramter"},
         {"func(a*b) x", "5-7:Illegale Paramter"},
         {"func(a, b.c...) x", "8-13:Illegale Paramter"},
+        {"func(,) x", "5-7:Illegale Paramter"},
+        {"func(*) x", "5-5:Illegale Paramter"},
         // A rest mark belongs to func parameters only.
         {"x = a...", "4-7:. not allowed here"},
         {"f(a...)", "2-5:. not allowed here"},
