@@ -42,12 +42,13 @@ std::string trimmed(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
-// A parameter needs a name; a point is allowed only as the "..." that ends
-// the last parameter, a "*" only in front. An empty part (as in "func(,)")
-// would print back as no parameter at all and bind nothing.
+// A parameter is a name a variable can have, with its marks: a point is
+// allowed only as the "..." that ends the last parameter, a "*" only in
+// front. Anything else (an empty part as in "func(,)", a control character)
+// would print back as other code and bind nothing a script can name.
 bool acceptable(std::string const& parameter, bool last)
 {
-    if (bareName(parameter).empty())
+    if (!IString2::isNamePath(bareName(parameter)))
         return false;
     auto const point = parameter.find('.');
     if (point != std::string::npos &&

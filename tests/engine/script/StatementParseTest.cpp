@@ -103,6 +103,8 @@ TEST(StatementParse, ErrorsWithTheirPositions)
         {"func(a, b.c...) x", "8-13:Illegale Paramter"},
         {"func(,) x", "5-7:Illegale Paramter"},
         {"func(*) x", "5-5:Illegale Paramter"},
+        {"func(\x1f,) x", "5-5:Illegale Paramter"},
+        {"func(if) x", "5-6:Illegale Paramter"},
         // A rest mark belongs to func parameters only.
         {"x = a...", "4-7:. not allowed here"},
         {"f(a...)", "2-5:. not allowed here"},
