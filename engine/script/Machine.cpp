@@ -1424,6 +1424,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         break;
                     }
                     applyArith(arith, *target, right);
+                    if (nestedRefs)
+                        copyOutReferences(*target);
                 }
             }
             dropTop();

@@ -176,7 +176,9 @@ TEST_F(ReferenceLifetime, RestParameterByReferenceLeavesAsValues)
 {
     global("pass") = compiled("func(*c...) return(c)");
     global("keep") = compiled("func(*c...) out = c");
+    global("append") = compiled("func(*c...) out += c");
     global("out") = PNewValue();
     EXPECT_EQ(result("{{t = 1; out = pass(t)}; t = 2; return(out[0])}"), "2:1");
     EXPECT_EQ(result("{{t = 3; keep(t)}; return(out[0])}"), "2:3");
+    EXPECT_EQ(result("{out = (0); {t = 5; append(t); t = 6}; {u = 1; w = 2}; return(out[1][0])}"), "2:5");
 }
