@@ -21,6 +21,20 @@ void appendText(PNewValue& list, std::string text)
     list.push_back(entry.invalidate());
 }
 
+bool joinsPreviousName(PNewValue& chain, PNewValue& index)
+{
+    if (index.Type() != V_STRING || chain.Size() == 0 || !IString2::isNamePath(static_cast<std::string>(index)))
+        return false;
+    PNewValue last = chain[static_cast<int>(chain.Size()) - 1];
+    return last.Indirect(true).kind() == K_TEXT;
+}
+
+void appendToLastName(PNewValue& chain, std::string const& name)
+{
+    PNewValue last = chain[static_cast<int>(chain.Size()) - 1];
+    *last.Indirect(true).data.text += "." + name;
+}
+
 } // namespace
 
 MacroVarCall::MacroVarCall() : chain(V_LIST) {}
@@ -59,7 +73,13 @@ void MacroVarCall::fromIString2(IString2& node)
                 ++node.cursor;
                 return;
             }
-            chain.push_back(part.Parts().front().interpret(nullptr).invalidate());
+            PNewValue index = part.Parts().front().interpret(nullptr);
+            // a["k"] is the member k, as a.k: it joins the name before it, so
+            // both forms (and the printed form, which is a.k) are one chain.
+            if (joinsPreviousName(chain, index))
+                appendToLastName(chain, static_cast<std::string>(index));
+            else
+                chain.push_back(index.invalidate());
         } else {
             break;
         }

@@ -93,12 +93,12 @@ TEST(ScriptInterpret, VarCallChainEntries)
 {
     PNewValue value(":f(x).y[\"k\"][2]");
     auto& call = dynamic_cast<MacroVarCall&>(*value.data.exec);
-    ASSERT_EQ(call.chain.Size(), 5u);
+    // A name in brackets joins the member name before it, as .y.k would.
+    ASSERT_EQ(call.chain.Size(), 4u);
     EXPECT_EQ(static_cast<std::string>(call.chain[0]), "f");
     EXPECT_EQ(call.chain[1].Type(), V_LIST);
-    EXPECT_EQ(static_cast<std::string>(call.chain[2]), "y");
-    EXPECT_EQ(static_cast<std::string>(call.chain[3]), "k");
-    EXPECT_TRUE(call.chain[4] == PNewValue(2));
+    EXPECT_EQ(static_cast<std::string>(call.chain[2]), "y.k");
+    EXPECT_TRUE(call.chain[3] == PNewValue(2));
     EXPECT_EQ(call.name, "");
 }
 

@@ -217,6 +217,9 @@ TEST(StatementParse, PrintedTextReadsBackToTheSameCode)
         {"critical {a = 1}", "critical {\n\ta = 1;\n}"},
         {"func(a, *b, c...) {return(a)}", "func(a,*b,c...) {\n\treturn(a);\n}"},
         {"func() x", "func() x"},
+        // A name in brackets prints as a member and reads back as one, also
+        // inside a list.
+        {"{x = (1, b[\"l\"], c[\"m.n\"][\"o p\"])}", "{\n\tx = (1,b.l,c.m.n[\"o p\"]);\n}"},
         {"{while (a) {if (b) break}}", "{\n\twhile (a) {\n\t\tif (b) break;\n\t};\n}"},
     };
     for (auto const& c : cases) {
