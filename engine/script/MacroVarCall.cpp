@@ -56,6 +56,13 @@ void MacroVarCall::fromIString2(IString2& node)
                 ++node.cursor;
                 return;
             }
+            // A member needs something before it: ".e" cannot start a chain
+            // (as in "if(b).e", where the bracket belongs to the if).
+            if (chain.Size() == 0 && !word.empty() && word[0] == '.') {
+                node.addErrorPart(". not allowed here", static_cast<unsigned>(at));
+                ++node.cursor;
+                return;
+            }
             if (chain.Size() == 0)
                 appendText(chain, word);
             else if (previous != TWORD && !word.empty() && word[0] == '.')

@@ -108,6 +108,8 @@ TEST(StatementParse, ErrorsWithTheirPositions)
         // A rest mark belongs to func parameters only.
         {"x = a...", "4-7:. not allowed here"},
         {"f(a...)", "2-5:. not allowed here"},
+        // A member needs something before it; the bracket belongs to the if.
+        {"if(b).e", "5-6:. not allowed here"},
         // Keywords that only continue a statement.
         {"{if (a) b = 1; else c = 2}", "15-18:else not allowed here(remove ';'?)"},
         {"{switch (a) {case (1) b}; default c}", "26-32:default not allowed here(remove ';'?)"},
