@@ -66,7 +66,10 @@ void MacroIfElse::ostrOpHelper(std::ostream& stream, unsigned short const& level
     printTerm(stream, condition, 0);
     stream << ") ";
     printTerm(stream, thenBranch, level);
-    if (elseBranch.isExecutable()) {
+    // A plain-value else prints too: left out, an else written after this
+    // if (as in "if (a) if (b) 5 else 5 else x") would read back as this
+    // if's own else.
+    if (elseBranch.isExecutable() || elseBranch.Type() != V_NONE) {
         stream << '\n';
         for (unsigned short i = 0; i < level; ++i)
             stream << '\t';
