@@ -155,10 +155,10 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     std::string address = message->getReceiverString();
     debugLine("Searching for " + address);
 
-    // Gates get a copy taken now; a message leaving its engine has made no
-    // hub forwards yet.
+    // Gates get a copy taken now. A new message has made no hub forwards yet
+    // (a copy starts at 0 hops); a response keeps the hops its request came
+    // with.
     std::shared_ptr<Message> outgoing = message->wireCopy();
-    outgoing->hops = 0;
     bool queued = false;
     if (std::shared_ptr<Gate> gate = routeGate(address)) {
         debugLine("Sending to " + address + " over " + gate->Idf());

@@ -213,7 +213,13 @@ TEST_F(MessageSending, ScriptLevelSendingAndAnswering)
     EXPECT_EQ(out->getReceiverString(), "anna.home.lamp");
     EXPECT_EQ(out->getSenderString(), "anna.home.desk");
     EXPECT_EQ(static_cast<int>((*out)["result"]), 42);
-    EXPECT_EQ(out->hops, 0); // it leaves here: no hub forwards yet
+    EXPECT_EQ(out->hops, 2); // the hops the request came with
+    std::shared_ptr<Message> fresh = request();
+    fresh->hops = 7;
+    send(fresh);
+    out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->hops, 0); // a new message leaves with no hub forwards yet
 }
 
 TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)
