@@ -7,6 +7,7 @@
 #include "engine/value/DebugLog.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/MemoryGate.h"
+#include "tests/support/RawObject.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/TestEngine.h"
 
@@ -379,9 +380,31 @@ TEST_F(StreamFraming, OversizedAndOverNestedObjectsAreDroppedAndReported)
         std::shared_ptr<IOObject> object;
         char const* report;
     };
-    for (Case const& c : {Case{"over 16 MiB", std::make_shared<StreamData>(std::string(std::size_t(17) << 20, 'x')),
-                               "exceeds"},
-                          Case{"nested 300 deep", std::make_shared<PNewValue>(nested), "Read failed"}}) {
+    // A text that just fits, then numbers: no count or length claims too
+    // much, the bytes simply run over.
+    auto overSixteenMiB = std::make_shared<PNewValue>(V_ARRAY);
+    overSixteenMiB->push_back(std::string((std::size_t(16) << 20) - 64, 't'));
+    for (int i = 0; i < 20; ++i)
+        overSixteenMiB->push_back(PNewValue(0.1));
+    std::string emptyEntries; // an empty key and an empty value each
+    for (int i = 0; i < 400; ++i)
+        emptyEntries += std::string(4, '\0') + static_cast<char>(V_NONE);
+    auto raw = [](std::uint8_t type, std::uint32_t count, std::string const& elements = {}) {
+        std::string body(1, static_cast<char>(type));
+        body.append(reinterpret_cast<char const*>(&count), 4);
+        return std::make_shared<RawObject>(PVALUE, body + elements);
+    };
+    for (Case const& c :
+         {Case{"over 16 MiB", overSixteenMiB, "exceeds"},
+          Case{"a text over 16 MiB", std::make_shared<StreamData>(std::string(std::size_t(17) << 20, 'x')),
+               "Read failed"},
+          Case{"nested 300 deep", std::make_shared<PNewValue>(nested), "Read failed"},
+          Case{"3 million empty elements", raw(V_LIST, 3'000'000, std::string(3'000'000, static_cast<char>(V_NONE))),
+               "Read failed"},
+          // One chunk that announces more than its length word allows.
+          Case{"more entries than the chunk holds", raw(V_MAP, 1000), "Read failed"},
+          Case{"more entries than 16 MiB hold", raw(V_MAP, 4'000'000, emptyEntries), "Read failed"},
+          Case{"a text longer than 16 MiB", raw(V_STRING, 100'000'000, std::string(2000, 't')), "Read failed"}}) {
         SCOPED_TRACE(c.what);
         ErrorCapture errors;
         for (std::string const& packet : packetsOf(c.object))
