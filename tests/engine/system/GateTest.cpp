@@ -198,6 +198,25 @@ TEST_F(GateTest, LogToRedirectsTheLogStreamToTheNewestTarget)
     EXPECT_EQ(hex(packets[0].second), "9A E2 51 C7 12 00 00 00 " + hex(bytes("06 00 00 00") + "hello\n"));
 }
 
+TEST_F(GateTest, ALineSentOverAGateMayLogWhileItIsSent)
+{
+    std::streambuf* original = std::clog.rdbuf();
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    gate->enable();
+    gate->up();
+    ASSERT_EQ(callMethod(*gate, "logTo", {PNewValue("dev"), PNewValue(100)}), Error::OK);
+    // Handing the line to the gate writes a debug line into the same log.
+    debugLog.store(true);
+    std::clog << "hello\n";
+    debugLog.store(false);
+    delete std::clog.rdbuf(original);
+
+    System::ioHandler.pass();
+    std::vector<MemoryGate::Packet> packets = gate->takePackets();
+    ASSERT_FALSE(packets.empty());
+    EXPECT_NE(packets[0].second.find("hello\n"), std::string::npos);
+}
+
 // A multi-peer gate with its own send thread, wired to a partner: what it
 // writes arrives at the partner's dataIn as from "near".
 class StreamGate : public MultiGate {
