@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 using namespace qv2core;
@@ -448,6 +450,75 @@ TEST_F(StreamFraming, CommandsAreOfferedToTheGateFirst)
     std::vector<MemoryGate::Received> received = receiver->waitFor(1);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(std::static_pointer_cast<GateCommand>(received[0].second)->command, 6);
+}
+
+// Transports feed peers while a script switches the gate off and on, moves
+// the log to a gate and switches logging, and threads write debug lines:
+// every object that comes through is whole, and the gate works afterwards.
+TEST_F(StreamFraming, PeersSwitchesAndTheLogAreSharedByThreads)
+{
+    std::string const longText(3000, 'L');
+    std::vector<std::string> wire;
+    for (std::string const& text : {std::string("s"), longText}) {
+        std::string bytes;
+        for (std::string const& packet : packetsOf(std::make_shared<StreamData>(text)))
+            bytes += packet;
+        wire.push_back(bytes);
+    }
+    std::string const last = packetsOf(std::make_shared<StreamData>("last"))[0];
+    std::stringbuf quiet;
+    std::streambuf* original;
+    {
+        std::lock_guard guard(logStreamLock());
+        original = std::clog.rdbuf(&quiet);
+    }
+    debugLog.store(true);
+
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        for (int i = 0; i < 300; ++i) {
+            std::string const& bytes = wire[i % 2];
+            for (std::size_t at = 0; at < bytes.size(); at += 700)
+                receiver->dataIn("peer" + std::to_string(i % 3), bytes.substr(at, 700));
+            receiver->getEnabled();
+        }
+        feeding = false;
+    });
+    std::thread logger([&] {
+        for (int i = 0; feeding.load(); ++i)
+            debugLine("line " + std::to_string(i));
+    });
+    for (int i = 0; feeding.load(); ++i) {
+        receiver->disable();
+        receiver->enable();
+        PNewValue on;
+        on["boolVal"] = i % 2 == 0;
+        engine.system->setLogging(on);
+        callMethod(*sender, "logTo", {PNewValue("dev"), PNewValue(100)});
+    }
+    feeder.join();
+    logger.join();
+    debugLog.store(false);
+    {
+        std::lock_guard guard(logStreamLock());
+        std::streambuf* installed = std::clog.rdbuf(original);
+        if (installed != &quiet)
+            delete installed;
+        std::clog.clear();
+    }
+
+    receiver->dataIn("peer0", last);
+    bool lastArrived = false;
+    for (int round = 0; round < 100 && !lastArrived; ++round) {
+        for (auto const& [peer, object] : receiver->waitFor(1)) {
+            std::string text = textOf(object);
+            if (text == "last")
+                lastArrived = peer == "peer0";
+            else
+                EXPECT_TRUE(text == "s" || text == longText) << text.size();
+        }
+    }
+    EXPECT_TRUE(lastArrived);
 }
 
 TEST_F(StreamFraming, BrokenHeadersAndStalledObjectsLeaveTheConnectionIdle)
