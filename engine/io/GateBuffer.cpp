@@ -20,9 +20,9 @@ GateBuffer::~GateBuffer() = default;
 
 std::unique_lock<std::mutex> GateBuffer::guard() const
 {
-    if (threadSafe.load(std::memory_order_acquire))
-        return std::unique_lock(bufferMutex);
-    return {};
+    // Taken in either mode: the receiving thread appends and compacts
+    // while a reader, on whichever thread, looks at the unread bytes.
+    return std::unique_lock(bufferMutex);
 }
 
 GateBuffer& GateBuffer::resetSyncCount()
@@ -82,26 +82,31 @@ int GateBuffer::sync()
 
 std::string_view GateBuffer::dataIn(std::string_view bytes)
 {
-    std::uint64_t fill = inFill.load(std::memory_order_acquire);
-    if (inBuffer->size() - fill < bytes.size() && inPos.load(std::memory_order_acquire) != 0) {
+    std::size_t n;
+    bool waiting;
+    {
         auto lock = guard();
+        std::uint64_t fill = inFill.load(std::memory_order_acquire);
         std::uint64_t pos = inPos.load(std::memory_order_acquire);
-        fill = inFill.load(std::memory_order_acquire);
-        std::memmove(inBuffer->data(), inBuffer->data() + pos, fill - pos);
-        fill -= pos;
-        inFill.store(fill, std::memory_order_release);
-        inPos.store(0, std::memory_order_release);
+        if (inBuffer->size() - fill < bytes.size() && pos != 0) {
+            std::memmove(inBuffer->data(), inBuffer->data() + pos, fill - pos);
+            fill -= pos;
+            inFill.store(fill, std::memory_order_release);
+            inPos.store(0, std::memory_order_release);
+        }
+        n = std::min<std::size_t>(bytes.size(), inBuffer->size() - fill);
+        std::memcpy(inBuffer->data() + fill, bytes.data(), n);
+        inFill.store(fill + n, std::memory_order_release);
+        waiting = unread() > 0;
     }
-    std::size_t n = std::min<std::size_t>(bytes.size(), inBuffer->size() - fill);
-    std::memcpy(inBuffer->data() + fill, bytes.data(), n);
-    inFill.store(fill + n, std::memory_order_release);
-    if (unread() > 0 && owner)
+    if (waiting && owner)
         owner->notify(0);
     return bytes.substr(n);
 }
 
 long long GateBuffer::find(std::string_view pattern) const
 {
+    auto lock = guard();
     std::uint64_t pos = inPos.load(std::memory_order_acquire);
     std::uint64_t fill = inFill.load(std::memory_order_acquire);
     if (fill - pos <= 3)
@@ -113,6 +118,7 @@ long long GateBuffer::find(std::string_view pattern) const
 
 std::string GateBuffer::peek(std::size_t count) const
 {
+    auto lock = guard();
     std::uint64_t pos = inPos.load(std::memory_order_acquire);
     return std::string(inBuffer->data() + pos, std::min<std::uint64_t>(unread(), count));
 }

@@ -51,7 +51,8 @@ public:
     std::size_t getISize() const { return inBuffer->size(); }
     // Discards all input.
     void resetIBuf();
-    // While thread-safe, compaction and copying out take the buffer's lock.
+    // Marks whether a reader thread works on the input. The positions and
+    // the bytes are read and moved under the buffer's lock in either mode.
     void setThreadSafe();
     // Leaves thread-safe mode once no other thread holds the lock.
     void setThreadUnsafe();
@@ -76,7 +77,8 @@ private:
     }
 
     // inFill is moved by the appending thread, inPos and readProgress by
-    // the reader (and by a compaction under the lock).
+    // the reader (and by a compaction), all under bufferMutex; the atomics
+    // let getFreeIBuf and showmanyc look without it.
     std::atomic<std::uint64_t> inFill{0};
     std::uint64_t outPos = 0;
     std::atomic<std::uint64_t> inPos{0};

@@ -27,13 +27,14 @@ std::streamsize OStreamBuffer::xsputn(char const* text, std::streamsize count)
 {
     std::lock_guard guard(lock);
     std::string_view rest(text, static_cast<std::size_t>(count));
-    if (maxSize == 0) {
+    if (maxSize == 0 || sending) {
         pending.append(rest);
         send();
         return count;
     }
     while (pending.size() + rest.size() > maxSize) {
-        std::size_t piece = maxSize - pending.size();
+        // Text kept while sending may already fill a piece.
+        std::size_t piece = pending.size() < maxSize ? maxSize - pending.size() : 0;
         pending.append(rest.substr(0, piece));
         rest.remove_prefix(piece);
         if (send() != 0) // the gate is gone: keep the rest for later
@@ -54,7 +55,7 @@ int OStreamBuffer::sync()
 
 int OStreamBuffer::send()
 {
-    if (pending.empty())
+    if (pending.empty() || sending)
         return 0;
     std::shared_ptr<Gate> target = gate.lock();
     if (!target) {
@@ -63,7 +64,9 @@ int OStreamBuffer::send()
     }
     auto data = std::make_shared<StreamData>(std::move(pending));
     pending = std::string();
+    sending = true;
     target->sendObject(peer, data);
+    sending = false;
     return 0;
 }
 

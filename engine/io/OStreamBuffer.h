@@ -27,7 +27,8 @@ protected:
     int sync() override;
 
 private:
-    // With the lock held.
+    // With the lock held. Text written while this thread sends (the gate
+    // may log what it does) stays pending for the next send.
     int send();
 
     std::weak_ptr<Gate> gate;
@@ -35,7 +36,8 @@ private:
     std::uint32_t maxSize;
     std::string peer;
     std::ostream* stream;
-    std::mutex lock;
+    std::recursive_mutex lock;
+    bool sending = false;
 };
 
 } // namespace qv2core

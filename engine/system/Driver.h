@@ -3,6 +3,7 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/TimedMutex.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,7 +103,8 @@ protected:
     static PNewValue notAvailable();
 
     bool initDone = false;
-    bool enabledFlag = false;
+    // Read by the threads of gates and transfers while scripts switch it.
+    std::atomic<bool> enabledFlag{false};
 
 private:
     // Top-level members by their exact key. The map keeps views of its keys,

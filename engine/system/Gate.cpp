@@ -152,6 +152,8 @@ void Gate::dataReceived(std::string const&, std::string_view bytes)
 
 std::streambuf* Gate::registerStream(std::string const& peer, std::ostream& stream, unsigned int size)
 {
+    // No writer may be inside the buffer that is replaced and deleted.
+    std::lock_guard guard(logStreamLock());
     std::streambuf* previous = stream.rdbuf();
     stream.rdbuf(new OStreamBuffer(stream, selfGate(), peer, size));
     stream.clear();

@@ -7,6 +7,7 @@
 #include "engine/system/GateWire.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DecodeBudget.h"
 #include "engine/value/IOObject.h"
 
 #include <algorithm>
@@ -61,6 +62,8 @@ bool IOCon::readBytes(void* bytes, std::size_t size)
 {
     if (buffer) {
         objectBytes += size;
+        if (DecodeBudget* budget = DecodeBudget::active())
+            budget->setWireUsed(objectBytes);
         if (objectBytes > MaxWireObjectBytes) {
             if (!readAborted)
                 std::cerr << "Received object exceeds " << MaxWireObjectBytes << " bytes, dropped\n";
@@ -204,6 +207,7 @@ IOCon::Step IOCon::nextStep()
         if (position > 4)
             passOnStray(position - 4);
         read(expectedLength);
+        announcedLength = expectedLength;
         if (expectedLength == 0 || expectedLength > buffer->getISize()) {
             expectedLength = 0;
             return Step::LongObject;
@@ -241,6 +245,11 @@ void IOCon::run()
 
 void IOCon::readObject()
 {
+    // What the peer announced bounds what the object may hold; an object
+    // of several chunks announces nothing.
+    DecodeBudget budget(announcedLength ? std::min<std::uint64_t>(announcedLength, MaxWireObjectBytes)
+                                        : MaxWireObjectBytes);
+    announcedLength = 0;
     objectBytes = 0;
     std::uint32_t marker = 0;
     std::uint32_t uid = 0;
@@ -254,7 +263,10 @@ void IOCon::readObject()
         readAborted = false;
         return;
     }
-    currentObject->fromIOCon(*this, stubUnknownDrivers);
+    {
+        DecodeBudget::Scope charging(budget);
+        currentObject->fromIOCon(*this, stubUnknownDrivers);
+    }
     if (readAborted) {
         currentObject.reset();
         readAborted = false;
@@ -288,7 +300,7 @@ IOCon& IOCon::read(std::string& text)
     text.clear();
     if (!readBytes(&length, 4))
         return *this;
-    if (length > MaxSerialText) {
+    if (length > MaxSerialText || !decodeFits(length, 1) || !decodeTake(length)) {
         abortReading();
         return *this;
     }

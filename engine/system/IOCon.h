@@ -142,6 +142,8 @@ private:
     std::shared_ptr<IOObject> currentObject;
     std::weak_ptr<Gate> gate;
     std::uint32_t expectedLength = 0;
+    // The length word of the object about to be read (0: none given).
+    std::uint32_t announcedLength = 0;
     unsigned nesting = 0;
     // Bytes the current object has taken from a gate connection.
     std::uint64_t objectBytes = 0;

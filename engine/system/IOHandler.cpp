@@ -256,6 +256,7 @@ void IOHandler::receive(Gate& gate, std::string const& peer, Incoming& record, s
             bytes.remove_prefix(at + 4);
             record.rxExpected = size - 4;
             record.rxConsumed = 0;
+            record.rxBudget = DecodeBudget(MaxWireObjectBytes);
             record.rxSerializer.reset(BaseSerialize::createSerializer(record.rxObject, true));
             continue;
         }
@@ -286,7 +287,13 @@ void IOHandler::receive(Gate& gate, std::string const& peer, Incoming& record, s
         }
         unsigned long used = 0;
         auto offered = static_cast<unsigned long>(std::min<std::int64_t>(due, static_cast<std::int64_t>(bytes.size())));
-        if (!record.rxSerializer->fromBuffer(bytes.data(), offered, used)) {
+        record.rxBudget.setWireUsed(static_cast<std::uint64_t>(record.rxConsumed));
+        bool more;
+        {
+            DecodeBudget::Scope charging(record.rxBudget);
+            more = record.rxSerializer->fromBuffer(bytes.data(), offered, used);
+        }
+        if (!more) {
             bool failed = record.rxSerializer->hasFailed();
             std::shared_ptr<IOObject> object = std::move(record.rxObject);
             record.resetReceive();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/system/GateWire.h"
 #include "engine/value/BaseSerialize.h"
+#include "engine/value/DecodeBudget.h"
 #include "engine/value/Thread.h"
 #include "engine/value/TimedMutex.h"
 
@@ -47,6 +49,8 @@ public:
         std::uint32_t txChainWord;
         std::int64_t rxExpected = 0;
         std::int64_t rxConsumed = 0;
+        // What the object being received may still hold and take.
+        DecodeBudget rxBudget{MaxWireObjectBytes};
         std::string txPacket;
         std::string rxCarry;
 

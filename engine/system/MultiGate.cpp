@@ -11,6 +11,7 @@ MultiGate::MultiGate() = default;
 MultiGate::~MultiGate()
 {
     // The connections deliver to this gate; their readers end first.
+    std::lock_guard guard(peersLock);
     peers.clear();
     mainCon.reset();
 }
@@ -35,7 +36,14 @@ PNewValue MultiGate::disable()
     if (result != Error::OK)
         return result;
     mainCon.reset();
-    peers.clear();
+    std::map<std::string, std::unique_ptr<IOCon>> dropped;
+    {
+        std::lock_guard guard(peersLock);
+        dropped.swap(peers);
+    }
+    // Destroyed outside the lock: their readers may still hand objects to
+    // this gate.
+    dropped.clear();
     return Error::OK;
 }
 
@@ -43,6 +51,9 @@ void MultiGate::dataIn(std::string const& peer, std::string_view bytes)
 {
     if (!qvEnable.load())
         return;
+    // Held while the connection takes the bytes, so that disabling cannot
+    // destroy it under the feeding thread.
+    std::lock_guard guard(peersLock);
     auto found = peers.find(peer);
     if (found == peers.end()) {
         debugLine("new buffer needed");

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace qv2core {
@@ -26,6 +27,9 @@ public:
     void dataIn(std::string const& peer, std::string_view bytes) override;
 
 protected:
+    // Guards peers: transports feed them on their own threads while
+    // scripts enable and disable the gate.
+    std::mutex peersLock;
     std::map<std::string, std::unique_ptr<IOCon>> peers;
     std::unique_ptr<IOCon> mainCon;
     // The peer the writer connection writes to; set by performSend.

@@ -264,6 +264,7 @@ PNewValue System::log(PNewValue& params)
     if (debugLog.load(std::memory_order_relaxed)) {
         std::ostringstream line;
         line << params["text"] << '\n';
+        std::lock_guard guard(logStreamLock());
         std::clog << line.str();
     }
     return PNewValue();
@@ -271,6 +272,7 @@ PNewValue System::log(PNewValue& params)
 
 PNewValue System::setLogging(PNewValue& params)
 {
+    std::lock_guard guard(logStreamLock());
     if (static_cast<bool>(params["boolVal"]))
         std::clog.clear();
     else

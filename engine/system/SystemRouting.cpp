@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 constexpr auto ResponseKeepTime = 5000ms;
 // A route is replaced by a longer one, and no longer trusted for sending,
-// once it has not been confirmed for this long.
+// once its engine has not been heard on its gate for this long.
 constexpr auto RouteLifetime = 30s;
 constexpr auto SeenIdsPeriod = 10s;
 
@@ -155,10 +155,10 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     std::string address = message->getReceiverString();
     debugLine("Searching for " + address);
 
-    // Gates get a copy taken now; a message leaving its engine has made no
-    // hub forwards yet.
+    // Gates get a copy taken now. A new message has made no hub forwards yet
+    // (a copy starts at 0 hops); a response keeps the hops its request came
+    // with.
     std::shared_ptr<Message> outgoing = message->wireCopy();
-    outgoing->hops = 0;
     bool queued = false;
     if (std::shared_ptr<Gate> gate = routeGate(address)) {
         debugLine("Sending to " + address + " over " + gate->Idf());
@@ -371,6 +371,10 @@ void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Ga
     } else if (route->second.hops > message->hops || SteadyClock::now() - route->second.lastSeen > RouteLifetime) {
         route->second = ComEntry(gate, message->hops);
         debugLine("Shorter way to " + sender + " over " + gateName);
+    } else if (route->second.gate.lock() == gate) {
+        // Heard again on its route's gate: the route is confirmed. A message
+        // on another gate says nothing about this one, which may have died.
+        route->second.lastSeen = SteadyClock::now();
     }
 
     if (!message->isResponse() && seenBefore(message->getId())) {

@@ -14,6 +14,8 @@
 // reader: bytes from a serialiser go to a serialiser, bytes from toIOCon to
 // fromIOCon.
 
+#include "engine/value/DecodeBudget.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -155,7 +157,8 @@ public:
         if (lengthBytes.moved < 4) {
             if (!lengthBytes.read(buffer, size, used))
                 return More;
-            if (lengthBytes.u32() > MaxSerialText)
+            std::uint32_t length = lengthBytes.u32();
+            if (length > MaxSerialText || !decodeFits(length, 1) || !decodeTake(length))
                 return Failed;
             text.clear();
             text.reserve(std::min<std::size_t>(lengthBytes.u32(), 1 << 16));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,16 @@ namespace qv2core {
 // set; scripts switch it with drv.sys.setDebugLog.
 inline std::atomic<bool> debugLog{true};
 
+// Held by every write to the engine's log stream and by every change of its
+// state or buffer: scripts switch the log off and redirect it to a gate
+// while other threads write. Recursive, since a buffer that sends the log
+// over a gate may log while it does.
+inline std::recursive_mutex& logStreamLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 // Writes one debug line when the debug flag is set. The line goes out as one
 // write so that lines from different threads do not interleave.
 inline void debugLine(std::string_view text)
@@ -20,6 +31,7 @@ inline void debugLine(std::string_view text)
         return;
     std::string line(text);
     line += '\n';
+    std::lock_guard guard(logStreamLock());
     std::clog << line;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/value/Thread.h"
 
+#include "engine/value/DebugLog.h"
+
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@ namespace {
 // write so that lines of different threads do not interleave.
 void logText(std::string const& text)
 {
+    std::lock_guard guard(logStreamLock());
     std::clog << text;
 }
 

@@ -191,6 +191,11 @@ void RegisterSer::beginRead()
         stage = Stage::Number;
         return;
     }
+    if (type != V_NONE && !decodeTake(DecodedObjectCost)) {
+        failed = true;
+        stage = Stage::Done;
+        return;
+    }
     switch (type) {
     case V_STRING:
         r.data.text = new std::string;
@@ -328,12 +333,22 @@ bool RegisterSer::fromBuffer(char const* buffer, unsigned long size, unsigned lo
 
 // ------------------------------------------------------------------ containers
 
-bool ContainerStruct::readCount(char const* buffer, unsigned long size, unsigned long& used)
+bool ContainerStruct::readCount(char const* buffer, unsigned long size, unsigned long& used,
+                               unsigned minElementBytes)
 {
     TextCursor::Result result = count.read(remaining, buffer, size, used);
+    if (result == TextCursor::Done && !decodeFits(remaining, minElementBytes))
+        result = TextCursor::Failed;
     if (result == TextCursor::Failed)
         failed = true;
     return result == TextCursor::Done;
+}
+
+bool ContainerStruct::takeElement(std::uint64_t cost)
+{
+    if (!decodeTake(cost))
+        failed = true;
+    return !failed;
 }
 
 template <class M>
@@ -397,7 +412,8 @@ bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned l
         for (;;) {
             switch (stage) {
             case Stage::Count:
-                if (!readCount(buffer, size, used)) {
+                // An entry is at least a key length and a type byte.
+                if (!readCount(buffer, size, used, 5)) {
                     if (failed)
                         stage = Stage::Done;
                     return !failed;
@@ -416,7 +432,7 @@ bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                 TextCursor::Result result = keyCursor.read(key, buffer, size, used);
                 if (result == TextCursor::More)
                     return true;
-                if (result == TextCursor::Failed) {
+                if (result == TextCursor::Failed || !takeElement(DecodedNodeCost)) {
                     failed = true;
                     stage = Stage::Done;
                     return false;
@@ -535,7 +551,9 @@ bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned l
     for (;;) {
         switch (stage) {
         case Stage::Count:
-            if (!readCount(buffer, size, used)) {
+            // A text takes at least its length, any other element its type
+            // byte.
+            if (!readCount(buffer, size, used, OfTexts ? 4 : 1)) {
                 if (failed)
                     stage = Stage::Done;
                 return !failed;
@@ -549,6 +567,11 @@ bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned l
         case Stage::ElementStart:
             if (remaining > 0 && used >= size)
                 return true; // the element is added once its first byte is there
+            // A vector may hold up to twice the room of its elements.
+            if (remaining > 0 && !takeElement(std::is_same_v<C, RegVector> ? 2 * sizeof(Register) : DecodedNodeCost)) {
+                stage = Stage::Done;
+                return false;
+            }
             if (!startElement(false)) {
                 stage = Stage::Done;
                 return false;

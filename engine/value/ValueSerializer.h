@@ -64,8 +64,13 @@ protected:
     using BaseSerialize::BaseSerialize;
 
     // True once the count is in `remaining`; false while it is incomplete,
-    // or when it is beyond the limit (the serialiser has then failed).
-    bool readCount(char const* buffer, unsigned long size, unsigned long& used);
+    // or when it is beyond the limit or more elements of at least
+    // `minElementBytes` bytes than the object's bytes can still hold (the
+    // serialiser has then failed).
+    bool readCount(char const* buffer, unsigned long size, unsigned long& used, unsigned minElementBytes);
+    // Takes the memory of one new element; false (and failed) when the
+    // object's budget is spent.
+    bool takeElement(std::uint64_t cost);
 
     CountPrefix count;
     std::uint32_t remaining = 0;

@@ -1,6 +1,7 @@
 // The stream form of values on a stream connection: the same bytes as the
 // buffer form (ValueSerializer), written and read in one pass.
 #include "engine/system/IOCon.h"
+#include "engine/value/DecodeBudget.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 #include "engine/value/ValueSerializer.h"
@@ -75,12 +76,22 @@ void writeRegister(IOCon& con, Register const& value)
 void readRegister(IOCon& con, Register& target, bool flag);
 
 // A count from the bytes, or nothing when it is beyond what a reader takes
-// (the connection's reading then ends).
-bool readCount(IOCon& con, std::uint32_t& count)
+// or more elements of at least `minElementBytes` bytes than the object's
+// bytes can still hold (the connection's reading then ends).
+bool readCount(IOCon& con, std::uint32_t& count, unsigned minElementBytes)
 {
     count = 0;
     con.read(count);
-    if (count > MaxSerialCount)
+    if (count > MaxSerialCount || !decodeFits(count, minElementBytes))
+        con.abortReading();
+    return !con.readAborted;
+}
+
+// Takes the memory of something the reader creates; false (and reading
+// ended) when the object's budget is spent.
+bool take(IOCon& con, std::uint64_t cost)
+{
+    if (!decodeTake(cost))
         con.abortReading();
     return !con.readAborted;
 }
@@ -88,12 +99,13 @@ bool readCount(IOCon& con, std::uint32_t& count)
 void readMap(IOCon& con, StrMap& map, bool flag)
 {
     std::uint32_t count;
-    if (!readCount(con, count))
+    // An entry is at least a key length and a type byte.
+    if (!readCount(con, count, 5))
         return;
     std::string key;
     for (std::uint32_t i = 0; i < count && !con.readAborted; ++i) {
         con.read(key);
-        if (con.readAborted)
+        if (con.readAborted || !take(con, DecodedNodeCost))
             break;
         auto entry = map.empty() || map.rbegin()->first < key ? map.emplace_hint(map.end(), key, Register{})
                                                                : map.try_emplace(key).first;
@@ -105,9 +117,11 @@ template <class Sequence>
 void readSequence(IOCon& con, Sequence& sequence, bool flag)
 {
     std::uint32_t count;
-    if (!readCount(con, count))
+    if (!readCount(con, count, 1))
         return;
-    for (std::uint32_t i = 0; i < count && !con.readAborted; ++i)
+    // A vector may hold up to twice the room of its elements.
+    constexpr std::uint64_t cost = std::is_same_v<Sequence, RegVector> ? 2 * sizeof(Register) : DecodedNodeCost;
+    for (std::uint32_t i = 0; i < count && take(con, cost); ++i)
         readRegister(con, sequence.emplace_back(), flag);
 }
 
@@ -124,6 +138,8 @@ void readRegister(IOCon& con, Register& target, bool flag)
             storeNumber(target, type, payload);
         return;
     }
+    if (type != V_NONE && !take(con, DecodedObjectCost))
+        return;
     switch (type) {
     case V_STRING:
         target.data.text = new std::string;

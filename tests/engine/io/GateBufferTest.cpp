@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -101,6 +102,61 @@ TEST(GateBuffer, AMarkerIsFoundOnlyWhenWhollyThere)
     EXPECT_EQ(buffer.getLast7(), "xyz" + marker);
     EXPECT_EQ(buffer.sbumpc(), 'x');
     EXPECT_EQ(buffer.find(marker), 2);
+}
+
+// A receiving thread appends while a reader thread looks at and consumes
+// the unread bytes, as a connection's reader does: every byte arrives once,
+// in order, even while the input is compacted under the reader.
+TEST(GateBuffer, AReaderOnAnotherThreadSeesTheBytesInOrderWhileInputIsCompacted)
+{
+    GateBuffer buffer(64, 4, nullptr);
+    buffer.setThreadSafe();
+    constexpr std::size_t Total = 200000;
+    auto expected = [](std::size_t i) { return static_cast<char>(i % 251); };
+    std::atomic<bool> appended{false};
+    std::atomic<bool> stop{false};
+    std::thread appender([&] {
+        std::string sequence(Total, '\0');
+        for (std::size_t i = 0; i < Total; ++i)
+            sequence[i] = expected(i);
+        std::string_view rest(sequence);
+        for (std::size_t step = 0; !rest.empty() && !stop.load(); ++step) {
+            std::size_t piece = std::min<std::size_t>(rest.size(), 1 + step % 13);
+            std::string_view left = buffer.dataIn(rest.substr(0, piece));
+            rest.remove_prefix(piece - left.size());
+            if (!left.empty())
+                std::this_thread::yield();
+        }
+        appended = true;
+    });
+    std::size_t read = 0;
+    bool inOrder = true;
+    for (std::size_t step = 0; read < Total && inOrder; ++step) {
+        bool allAppended = appended.load();
+        std::string seen = buffer.peek(1 + step % 7);
+        if (seen.empty() && allAppended)
+            break; // bytes were lost
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            inOrder = inOrder && seen[i] == expected(read + i);
+        if (step % 2) {
+            buffer.skip(seen.size());
+            read += seen.size();
+        } else {
+            char bytes[5];
+            std::size_t n = std::min<std::size_t>(seen.size(), 5);
+            if (n > 0 && buffer.sgetn(bytes, static_cast<std::streamsize>(n)) == static_cast<std::streamsize>(n)) {
+                for (std::size_t i = 0; i < n; ++i)
+                    inOrder = inOrder && bytes[i] == expected(read + i);
+                read += n;
+            }
+        }
+        if (buffer.find(std::string(4, '\xFF')) != -1)
+            inOrder = false; // no such pattern is ever appended
+    }
+    stop = true;
+    appender.join();
+    EXPECT_TRUE(inOrder) << "at byte " << read;
+    EXPECT_EQ(read, Total);
 }
 
 TEST(OStreamBuffer, SendsLinesAndPiecesAsStreamData)

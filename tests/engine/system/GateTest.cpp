@@ -7,14 +7,17 @@
 #include "engine/value/DebugLog.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/MemoryGate.h"
+#include "tests/support/RawObject.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 using namespace qv2core;
@@ -195,6 +198,25 @@ TEST_F(GateTest, LogToRedirectsTheLogStreamToTheNewestTarget)
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].first, "devB/Log");
     EXPECT_EQ(hex(packets[0].second), "9A E2 51 C7 12 00 00 00 " + hex(bytes("06 00 00 00") + "hello\n"));
+}
+
+TEST_F(GateTest, ALineSentOverAGateMayLogWhileItIsSent)
+{
+    std::streambuf* original = std::clog.rdbuf();
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    gate->enable();
+    gate->up();
+    ASSERT_EQ(callMethod(*gate, "logTo", {PNewValue("dev"), PNewValue(100)}), Error::OK);
+    // Handing the line to the gate writes a debug line into the same log.
+    debugLog.store(true);
+    std::clog << "hello\n";
+    debugLog.store(false);
+    delete std::clog.rdbuf(original);
+
+    System::ioHandler.pass();
+    std::vector<MemoryGate::Packet> packets = gate->takePackets();
+    ASSERT_FALSE(packets.empty());
+    EXPECT_NE(packets[0].second.find("hello\n"), std::string::npos);
 }
 
 // A multi-peer gate with its own send thread, wired to a partner: what it
@@ -379,9 +401,31 @@ TEST_F(StreamFraming, OversizedAndOverNestedObjectsAreDroppedAndReported)
         std::shared_ptr<IOObject> object;
         char const* report;
     };
-    for (Case const& c : {Case{"over 16 MiB", std::make_shared<StreamData>(std::string(std::size_t(17) << 20, 'x')),
-                               "exceeds"},
-                          Case{"nested 300 deep", std::make_shared<PNewValue>(nested), "Read failed"}}) {
+    // A text that just fits, then numbers: no count or length claims too
+    // much, the bytes simply run over.
+    auto overSixteenMiB = std::make_shared<PNewValue>(V_ARRAY);
+    overSixteenMiB->push_back(std::string((std::size_t(16) << 20) - 64, 't'));
+    for (int i = 0; i < 20; ++i)
+        overSixteenMiB->push_back(PNewValue(0.1));
+    std::string emptyEntries; // an empty key and an empty value each
+    for (int i = 0; i < 400; ++i)
+        emptyEntries += std::string(4, '\0') + static_cast<char>(V_NONE);
+    auto raw = [](std::uint8_t type, std::uint32_t count, std::string const& elements = {}) {
+        std::string body(1, static_cast<char>(type));
+        body.append(reinterpret_cast<char const*>(&count), 4);
+        return std::make_shared<RawObject>(PVALUE, body + elements);
+    };
+    for (Case const& c :
+         {Case{"over 16 MiB", overSixteenMiB, "exceeds"},
+          Case{"a text over 16 MiB", std::make_shared<StreamData>(std::string(std::size_t(17) << 20, 'x')),
+               "Read failed"},
+          Case{"nested 300 deep", std::make_shared<PNewValue>(nested), "Read failed"},
+          Case{"3 million empty elements", raw(V_LIST, 3'000'000, std::string(3'000'000, static_cast<char>(V_NONE))),
+               "Read failed"},
+          // One chunk that announces more than its length word allows.
+          Case{"more entries than the chunk holds", raw(V_MAP, 1000), "Read failed"},
+          Case{"more entries than 16 MiB hold", raw(V_MAP, 4'000'000, emptyEntries), "Read failed"},
+          Case{"a text longer than 16 MiB", raw(V_STRING, 100'000'000, std::string(2000, 't')), "Read failed"}}) {
         SCOPED_TRACE(c.what);
         ErrorCapture errors;
         for (std::string const& packet : packetsOf(c.object))
@@ -406,6 +450,75 @@ TEST_F(StreamFraming, CommandsAreOfferedToTheGateFirst)
     std::vector<MemoryGate::Received> received = receiver->waitFor(1);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(std::static_pointer_cast<GateCommand>(received[0].second)->command, 6);
+}
+
+// Transports feed peers while a script switches the gate off and on, moves
+// the log to a gate and switches logging, and threads write debug lines:
+// every object that comes through is whole, and the gate works afterwards.
+TEST_F(StreamFraming, PeersSwitchesAndTheLogAreSharedByThreads)
+{
+    std::string const longText(3000, 'L');
+    std::vector<std::string> wire;
+    for (std::string const& text : {std::string("s"), longText}) {
+        std::string bytes;
+        for (std::string const& packet : packetsOf(std::make_shared<StreamData>(text)))
+            bytes += packet;
+        wire.push_back(bytes);
+    }
+    std::string const last = packetsOf(std::make_shared<StreamData>("last"))[0];
+    std::stringbuf quiet;
+    std::streambuf* original;
+    {
+        std::lock_guard guard(logStreamLock());
+        original = std::clog.rdbuf(&quiet);
+    }
+    debugLog.store(true);
+
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        for (int i = 0; i < 300; ++i) {
+            std::string const& bytes = wire[i % 2];
+            for (std::size_t at = 0; at < bytes.size(); at += 700)
+                receiver->dataIn("peer" + std::to_string(i % 3), bytes.substr(at, 700));
+            receiver->getEnabled();
+        }
+        feeding = false;
+    });
+    std::thread logger([&] {
+        for (int i = 0; feeding.load(); ++i)
+            debugLine("line " + std::to_string(i));
+    });
+    for (int i = 0; feeding.load(); ++i) {
+        receiver->disable();
+        receiver->enable();
+        PNewValue on;
+        on["boolVal"] = i % 2 == 0;
+        engine.system->setLogging(on);
+        callMethod(*sender, "logTo", {PNewValue("dev"), PNewValue(100)});
+    }
+    feeder.join();
+    logger.join();
+    debugLog.store(false);
+    {
+        std::lock_guard guard(logStreamLock());
+        std::streambuf* installed = std::clog.rdbuf(original);
+        if (installed != &quiet)
+            delete installed;
+        std::clog.clear();
+    }
+
+    receiver->dataIn("peer0", last);
+    bool lastArrived = false;
+    for (int round = 0; round < 100 && !lastArrived; ++round) {
+        for (auto const& [peer, object] : receiver->waitFor(1)) {
+            std::string text = textOf(object);
+            if (text == "last")
+                lastArrived = peer == "peer0";
+            else
+                EXPECT_TRUE(text == "s" || text == longText) << text.size();
+        }
+    }
+    EXPECT_TRUE(lastArrived);
 }
 
 TEST_F(StreamFraming, BrokenHeadersAndStalledObjectsLeaveTheConnectionIdle)

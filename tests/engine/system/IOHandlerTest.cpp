@@ -5,6 +5,7 @@
 #include "engine/value/DebugLog.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/MemoryGate.h"
+#include "tests/support/RawObject.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/ValueBuilders.h"
 
@@ -34,6 +35,37 @@ std::uint32_t wordAt(std::string const& bytes, std::size_t offset)
 std::shared_ptr<StreamData> objectOfSize(std::size_t size, char fill = 'x')
 {
     return std::make_shared<StreamData>(std::string(size - 8, fill));
+}
+
+// A value object whose body is `body`, as a peer may send it.
+std::shared_ptr<IOObject> rawValue(std::string body)
+{
+    return std::make_shared<RawObject>(PVALUE, std::move(body));
+}
+
+std::string announcing(std::uint8_t type, std::uint32_t count)
+{
+    std::string body(1, static_cast<char>(type));
+    body.append(reinterpret_cast<char const*>(&count), 4);
+    return body;
+}
+
+// A list of `count` empty elements: a byte each on the wire, far more once
+// decoded.
+std::string emptyElements(std::uint32_t count)
+{
+    return announcing(V_LIST, count) + std::string(count, static_cast<char>(V_NONE));
+}
+
+// A text that just fits, then numbers: no count or length claims too much,
+// the bytes simply run over.
+std::shared_ptr<IOObject> overSixteenMiB()
+{
+    auto value = std::make_shared<PNewValue>(V_ARRAY);
+    value->push_back(std::string((std::size_t(16) << 20) - 64, 't'));
+    for (int i = 0; i < 20; ++i)
+        value->push_back(PNewValue(0.1));
+    return value;
 }
 
 std::string textOf(std::shared_ptr<IOObject> const& object)
@@ -218,8 +250,14 @@ TEST_F(IOHandlerTest, OversizedAndOverNestedObjectsAreDroppedAndReported)
         std::shared_ptr<IOObject> object;
         char const* report;
     };
-    for (Case const& c : {Case{"over 16 MiB", objectOfSize((std::size_t(17) << 20)), "exceeds"},
-                          Case{"nested 300 deep", std::make_shared<PNewValue>(levels[0]), "could not be read"}}) {
+    for (Case const& c : {Case{"over 16 MiB", overSixteenMiB(), "exceeds"},
+                          Case{"a text over 16 MiB", objectOfSize((std::size_t(17) << 20)), "could not be read"},
+                          Case{"nested 300 deep", std::make_shared<PNewValue>(levels[0]), "could not be read"},
+                          Case{"3 million empty elements", rawValue(emptyElements(3'000'000)), "could not be read"},
+                          Case{"more entries than 16 MiB hold", rawValue(announcing(V_MAP, 4'000'000)),
+                               "could not be read"},
+                          Case{"a text longer than 16 MiB", rawValue(announcing(V_STRING, 100'000'000)),
+                               "could not be read"}}) {
         SCOPED_TRACE(c.what);
         handler.sendObjectOverGate(sender, "peer", c.object, false);
         handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("next"), false);

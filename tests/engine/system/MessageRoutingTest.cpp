@@ -213,7 +213,13 @@ TEST_F(MessageSending, ScriptLevelSendingAndAnswering)
     EXPECT_EQ(out->getReceiverString(), "anna.home.lamp");
     EXPECT_EQ(out->getSenderString(), "anna.home.desk");
     EXPECT_EQ(static_cast<int>((*out)["result"]), 42);
-    EXPECT_EQ(out->hops, 0); // it leaves here: no hub forwards yet
+    EXPECT_EQ(out->hops, 2); // the hops the request came with
+    std::shared_ptr<Message> fresh = request();
+    fresh->hops = 7;
+    send(fresh);
+    out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->hops, 0); // a new message leaves with no hub forwards yet
 }
 
 TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)
@@ -289,7 +295,24 @@ TEST_F(MessageSending, EveryGateButTheOneToSkip)
     EXPECT_EQ(takeGates(), (Gates{"gateB"}));
 }
 
-class MessageAccepting : public MessageFixture {};
+class MessageAccepting : public MessageFixture {
+protected:
+    // A message of the engine anna.home.lamp, heard on `gate`.
+    void heard(std::shared_ptr<InertGate> const& gate, unsigned char hops, unsigned int flags = 0)
+    {
+        accept(fromPeer("anna.home.lamp", "anna.home.desk", ++nextId | flags, hops), gate);
+    }
+    // The gates a new message to anna.home.lamp goes over.
+    Gates routeGoesOver()
+    {
+        std::shared_ptr<Message> message = Message::createMessage();
+        (*message)[":receiver.device"] = "lamp";
+        engine.system->sendMessage(message, nullptr, true, true);
+        return takeGates();
+    }
+
+    unsigned int nextId = 500;
+};
 
 TEST_F(MessageAccepting, StrangersAreDroppedUnlessAllowed)
 {
@@ -325,16 +348,6 @@ TEST_F(MessageAccepting, ItsOwnEchoIsDropped)
 
 TEST_F(MessageAccepting, RoutesPreferFewerHopsUntilThirtySecondsPass)
 {
-    unsigned int id = 500;
-    auto heard = [this, &id](std::shared_ptr<InertGate> const& gate, unsigned char hops, unsigned int flags = 0) {
-        accept(fromPeer("anna.home.lamp", "anna.home.desk", ++id | flags, hops), gate);
-    };
-    auto routeGoesOver = [this] {
-        std::shared_ptr<Message> message = Message::createMessage();
-        (*message)[":receiver.device"] = "lamp";
-        engine.system->sendMessage(message, nullptr, true, true);
-        return takeGates();
-    };
     heard(gateA, 2);
     EXPECT_EQ(routeGoesOver(), (Gates{"gateA"}));
     heard(gateB, 1);
@@ -348,6 +361,21 @@ TEST_F(MessageAccepting, RoutesPreferFewerHopsUntilThirtySecondsPass)
     // Responses teach routes too.
     heard(gateB, 0, Message::ResponseBit);
     EXPECT_EQ(routeGoesOver(), (Gates{"gateB"}));
+}
+
+TEST_F(MessageAccepting, ARouteStaysFreshWhileItsEngineIsHeardOnItsGate)
+{
+    heard(gateB, 1);
+    clock.advance(20s);
+    heard(gateB, 1);
+    clock.advance(20s); // 40 s after it was learned, 20 s after it was last heard
+    EXPECT_EQ(routeGoesOver(), (Gates{"gateB"}));
+    heard(gateA, 2);
+    EXPECT_EQ(routeGoesOver(), (Gates{"gateB"}));
+    // Hearing it on another gate does not keep the route alive.
+    clock.advance(20s);
+    heard(gateA, 2);
+    EXPECT_EQ(routeGoesOver(), (Gates{"gateA"}));
 }
 
 TEST_F(MessageAccepting, RepeatedRequestIdsAreDroppedForTwoPeriods)
