@@ -189,6 +189,43 @@ TEST_F(StatementRun, ConditionalsAndSwitch)
         EXPECT_EQ(result(c.script), c.result) << c.script;
 }
 
+// A formula may begin with a value keyword; it is read on to its end.
+TEST_F(StatementRun, AValueKeywordStartsAFormula)
+{
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"return(true == \"x\")", "10:false"},
+        {"return(false != true)", "10:true"},
+        {"return(NIL + 1)", "2:1"},
+        {"{if (false == false) r = 1 else r = 2; return(r)}", "2:1"},
+        {"{running = false; k = 0; while (true & running) { k += 1; break }; return(k)}", "2:0"},
+        {"{r = 0; true == (r = 1); return(r)}", "2:1"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+}
+
+// A loop or critical block without braces ends at an else, which belongs to
+// the if around it.
+TEST_F(StatementRun, AnElseAfterALoopBelongsToTheIf)
+{
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"{n = 0; if (false) for (i = 0, i < 3, i += 1) n += 1 else n = 7; return(n)}", "2:7"},
+        {"{n = 0; if (true) for (i = 0, i < 3, i += 1) n += 1 else n = 7; return(n)}", "2:3"},
+        {"{n = 0; l = (1, 2); if (false) foreach (x, l) n += x else n = 7; return(n)}", "2:7"},
+        {"{n = 0; l = (1, 2); if (true) foreach (x, l) n += x else n = 7; return(n)}", "2:3"},
+        {"{n = 0; if (false) while (n < 3) n += 1 else n = 7; return(n)}", "2:7"},
+        {"{n = 0; if (false) critical n = 1 else n = 7; return(n)}", "2:7"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+}
+
 TEST_F(StatementRun, ReturnGivesTheRunsResult)
 {
     EXPECT_EQ(result("return(1 + 2)"), "2:3");
