@@ -1453,6 +1453,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
+            // A text literal is borrowed from the pool; the operations
+            // compute on owned texts, as on a text held by a variable.
+            if (left.kind() == K_BORROWED)
+                CharToStr(left);
+            if (right.kind() == K_BORROWED)
+                CharToStr(right);
             Register const& value = follow(right);
             Register const& source = follow(left);
             if (source.kind() == value.kind() && (source.kind() <= K_DOUBLE && source.kind() != K_EMPTY)) {

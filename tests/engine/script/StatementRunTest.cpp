@@ -226,6 +226,29 @@ TEST_F(StatementRun, AnElseAfterALoopBelongsToTheIf)
         EXPECT_EQ(result(c.script), c.result) << c.script;
 }
 
+// Every binary operator gives the same result whether its operands are
+// literals, variables, or one of each: literals are typed and computed on as
+// the values a variable holds.
+TEST_F(StatementRun, OperatorsGiveTheSameResultOnLiteralsAndVariables)
+{
+    std::string const operators[] = {"+", "-", "*", "/", "%", "&", "==", "!=", ">", "<", ">=", "<="};
+    std::string const operands[] = {"0",   "7",     "-7",    "200", "3000000000", "-3000000000", "0x10", "2.5",
+                                    "-2.5", "\"7\"", "\"abc\"", "\"\"",  "true",       "false",       "NIL",  "OK",
+                                    "(1, 2)"};
+    for (auto const& op : operators) {
+        for (auto const& left : operands) {
+            for (auto const& right : operands) {
+                std::string const literal = result("return(" + left + " " + op + " " + right + ")");
+                std::string const both = "{a = " + left + "; b = " + right + "; return(a " + op + " b)}";
+                std::string const leftOnly = "{a = " + left + "; return(a " + op + " " + right + ")}";
+                std::string const rightOnly = "{b = " + right + "; return(" + left + " " + op + " b)}";
+                for (std::string const& script : {both, leftOnly, rightOnly})
+                    EXPECT_EQ(result(script), literal) << script;
+            }
+        }
+    }
+}
+
 TEST_F(StatementRun, ReturnGivesTheRunsResult)
 {
     EXPECT_EQ(result("return(1 + 2)"), "2:3");
