@@ -365,17 +365,24 @@ long long millisOf(Register& slot)
     return std::clamp(ms, -MaxWaitMillis, MaxWaitMillis);
 }
 
-// Blocks the engine thread until the deadline, at most for the blocking
-// bound; a kill cuts it short.
+// What the blocking waits of the outermost run or slice on this engine
+// thread may still take of the blocking bound: the bound holds for the whole
+// call, so that a row of waits cannot hold the pump for a multiple of it.
+thread_local IExec::Clock::duration blockingLeft{};
+
+// Blocks the engine thread until the deadline, at most for what is left of
+// the blocking bound; a kill cuts it short.
 void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill)
 {
-    deadline = std::min(deadline, IExec::Clock::now() + IExec::maxBlockingWait);
+    auto const begin = IExec::Clock::now();
+    deadline = std::min(deadline, begin + blockingLeft);
     for (;;) {
         auto now = IExec::Clock::now();
         if (now >= deadline || kill.load(std::memory_order_relaxed))
-            return;
+            break;
         std::this_thread::sleep_for(std::min<IExec::Clock::duration>(deadline - now, 10ms));
     }
+    blockingLeft -= std::min(blockingLeft, IExec::Clock::now() - begin);
 }
 
 // Integer and double arithmetic on two registers of one kind, as the
@@ -1756,6 +1763,8 @@ void Machine::runSlice()
         ~Done() { sliceRunning.store(false); }
     } done;
     bool wasSlicing = std::exchange(slicing, true);
+    if (!wasSlicing && directNesting == 0)
+        blockingLeft = IExec::maxBlockingWait;
     auto start = IExec::Clock::now();
     while (pass() && IExec::Clock::now() - start < IExec::sliceLength) {
     }
@@ -1769,6 +1778,8 @@ PNewValue Machine::runDirect(IExec* claimed)
         ~Nesting() { --directNesting; }
     } nesting;
     claimed->deadline_.reset();
+    if (directNesting == 1 && !slicing)
+        blockingLeft = IExec::maxBlockingWait;
     Machine machine(true);
     IExec* thread = claimed;
     {

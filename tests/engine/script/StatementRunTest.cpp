@@ -391,6 +391,32 @@ TEST_F(StatementRun, BlockingWaitsAreBounded)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
+// The bound holds for the whole direct run or time slice, not for each wait:
+// twenty waits, each cut to the bound on its own, would hold the engine
+// thread for twenty bounds.
+TEST_F(StatementRun, BlockingBoundHoldsForTheWholeRunOrSlice)
+{
+    IExec::maxBlockingWait = 100ms;
+    auto held = [](auto run) {
+        auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::steady_clock::now() - start;
+    };
+    char const* waits = "{i = 0; while (i < 20) { delay(600000); wait(\"never\", 600000); i += 1 }; return(i)}";
+    EXPECT_LT(held([&] { EXPECT_EQ(result(waits), "2:20"); }), 1s);
+
+    // Two threads of one slice share it.
+    PNewValue first = compiled(std::string("critical ") + waits);
+    PNewValue second = compiled(std::string("critical ") + waits);
+    unsigned short a = queue(first);
+    unsigned short b = queue(second);
+    EXPECT_LT(held([] { IExec::executeCode(nullptr); }), 1s);
+    PNewValue outA;
+    PNewValue outB;
+    ASSERT_TRUE(collect(a, outA));
+    ASSERT_TRUE(collect(b, outB));
+}
+
 // "me", "self", "super" and the globals a program names belong to its root
 // scope from the start of the run: a block that first assigns one of them
 // changes that one, not a name of its own, and a global made after the run
