@@ -6,6 +6,7 @@
 #include "engine/script/Error.h"
 #include "engine/script/MachineLimits.h"
 #include "engine/script/Macro2.h"
+#include "engine/script/NativeLibrary.h"
 #include "engine/script/RegisterOps.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -1382,6 +1383,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
             Register& target = follow(left);
+            if (inLibrary(target)) {
+                left = errorRegister("lib is read-only");
+                dropTop();
+                popAfter();
+                break;
+            }
             // A place an array element left (the array grew or shrank) is
             // outside every container: what is written there is dropped.
             if (isSelfRegister(target) || (target.tag & TagVacatedBit)) {
@@ -1419,6 +1426,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             Register* target = &follow(R[x->top_ - 1]);
             if (isIterator(target->kind()))
                 target = iteratorTarget(*target);
+            if (target && inLibrary(*target)) {
+                R[x->top_ - 1] = errorRegister("lib is read-only");
+                target = nullptr;
+            }
             if (target && !(target->tag & TagVacatedBit)) {
                 std::uint8_t arith = compoundOperator(op);
                 Register& right = R[x->top_];

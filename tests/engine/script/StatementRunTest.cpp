@@ -417,6 +417,23 @@ TEST_F(StatementRun, BlockingBoundHoldsForTheWholeRunOrSlice)
     ASSERT_TRUE(collect(b, outB));
 }
 
+// The library tree is read-only for scripts: an assignment into it, or a
+// library function that would change it, gives an error value, and the
+// library stays whole for the next script.
+TEST_F(StatementRun, ScriptsCannotChangeTheLibrary)
+{
+    for (char const* script : {"return(lib = 5)", "return(lib.math = 5)", "return(lib.math.sqrt = 5)",
+                               "return(lib.math.sqrt += 5)", "return(lib.val.erase(lib, \"math\"))",
+                               "return(lib.val.reset(lib.math))", "return(lib.val.reset(lib))"}) {
+        EXPECT_EQ(run(script).Type(), V_ERROR) << script;
+        EXPECT_EQ(result("return(lib.math.sqrt(16))"), "3:4") << script;
+    }
+    run("{f = func(*p) { p = 5 }; f(lib.math); f(lib)}");
+    EXPECT_EQ(result("return(lib.math.sqrt(16))"), "3:4");
+    // Other maps and functions are still assigned.
+    EXPECT_EQ(result("{m = lib.math; m = 5; f = lib.math.sqrt; f = 2; return(m + f)}"), "2:7");
+}
+
 // "me", "self", "super" and the globals a program names belong to its root
 // scope from the start of the run: a block that first assigns one of them
 // changes that one, not a name of its own, and a global made after the run
