@@ -726,12 +726,20 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     };
     // The variable a pool name designates, iterators stepped through to the
     // element they stand on.
-    auto lookup = [&](char const* name) QV_INLINE {
+    auto scopeVariable = [&](char const* name) QV_INLINE {
         IExec::NameCacheEntry const& cached = x->cacheSlot(name);
-        Register* element = cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element
-                                                                                    : variable(x, name, name);
-        if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
+        return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
+    };
+    // `slot` is the stack slot the look-up fills.
+    auto lookup = [&](char const* name, std::int32_t slot) QV_INLINE {
+        Register* element = scopeVariable(name);
+        if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT)) {
             element = iteratorTarget(*element);
+            x->loopElementSlot_ = slot;
+            x->loopElementName_ = name;
+        } else if (x->loopElementSlot_ == slot) {
+            x->loopElementSlot_ = -1;
+        }
         return element;
     };
     auto fault = [&](char const* why) QV_INLINE {
@@ -798,6 +806,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
                     release(R[i]);
             x->self_.data.exec = x;
+            x->loopElementSlot_ = -1;
             x->self_.tag = K_EXEC;
             ConstMap* scope = x->newScope();
             R[root].data.cmap = scope;
@@ -932,7 +941,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
                     --tick;
                     ++pc;
-                    Register* element = lookup(slot.data.borrowed);
+                    Register* element = lookup(slot.data.borrowed, x->top_);
                     slot.tag = 0;
                     if (element)
                         slot = reference(element);
@@ -975,7 +984,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 release(name);
                 break;
             }
-            Register* element = borrowed ? lookup(name.data.borrowed) : variable(x, *name.data.text, nullptr);
+            if (!borrowed && x->loopElementSlot_ == x->top_)
+                x->loopElementSlot_ = -1;
+            Register* element = borrowed ? lookup(name.data.borrowed, x->top_) : variable(x, *name.data.text, nullptr);
             release(name);
             if (element)
                 name = reference(element);
@@ -986,6 +997,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             Register& container = R[x->top_ - 1];
             Register& key = R[x->top_];
+            if (x->loopElementSlot_ == x->top_ - 1)
+                x->loopElementSlot_ = -1;
             if (container.kind() != K_REF) {
                 // A member of a computed value (a call's result): the member
                 // is copied out and the rest of the value goes.
@@ -1382,6 +1395,18 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
+            if (x->loopElementSlot_ == x->top_ - 1 && left.kind() == K_REF) {
+                // The element a foreach variable over an array or a list
+                // stands on: the assignment replaces the variable, so the
+                // loop ends after this pass and the container is unchanged.
+                x->loopElementSlot_ = -1;
+                Register* variable = scopeVariable(x->loopElementName_);
+                Register* element = variable && (variable->kind() == K_ARRAYIT || variable->kind() == K_LISTIT)
+                                        ? iteratorTarget(*variable)
+                                        : nullptr;
+                if (element && &follow(*element) == &follow(left))
+                    left.data.ref = variable;
+            }
             Register& target = follow(left);
             if (inLibrary(target)) {
                 left = errorRegister("lib is read-only");

@@ -105,6 +105,36 @@ TEST_F(StatementRun, LoopsWithBreakAndContinue)
         EXPECT_EQ(result(c.script), c.result) << c.script;
 }
 
+// Assigning to the foreach variable replaces the variable, whatever the
+// container: the loop ends after that pass and the container is unchanged.
+// A compound assignment changes the element the variable stands on, and
+// another way to the current element writes the element.
+TEST_F(StatementRun, AssigningTheLoopVariableIsTheSameForEveryContainer)
+{
+    struct Case {
+        std::string container;
+        std::string element; // the first element, reached by name
+    } const cases[] = {{"l", "l[0]"}, {"a", "a[0]"}, {"m", "m.a"}};
+    auto fill = [&]() {
+        global("l") = listOf({PNewValue(1), PNewValue(2), PNewValue(3)});
+        global("a") = arrayOf({PNewValue(1), PNewValue(2), PNewValue(3)});
+        global("m") = mapOf({{"a", PNewValue(1)}, {"b", PNewValue(2)}, {"c", PNewValue(3)}});
+    };
+    for (auto const& c : cases) {
+        fill();
+        std::string const before = static_cast<std::string>(global(c.container));
+        EXPECT_EQ(result("{n = 0; foreach (v, " + c.container + ") { v = 9; n += 1 }; return(n)}"), "2:1") << c.container;
+        EXPECT_EQ(static_cast<std::string>(global(c.container)), before) << c.container;
+
+        EXPECT_EQ(result("{n = 0; foreach (v, " + c.container + ") { v += 1; n += 1 }; return(n * 10 + " + c.element + ")}"),
+                  "2:32")
+            << c.container;
+        fill();
+        EXPECT_EQ(result("{n = 0; foreach (v, " + c.container + ") { " + c.element + " = 5; n += v }; return(n)}"), "2:10")
+            << c.container;
+    }
+}
+
 TEST_F(StatementRun, LoopsKeepTheirNames)
 {
     struct Case {
