@@ -176,6 +176,12 @@ private:
     // The name of a rest parameter bound by reference: its array holds
     // references into the caller's variables.
     char const* restByReference_ = nullptr;
+    // The slot the last look-up of a foreach variable over an array or a list
+    // filled (a reference to the element the variable stands on), and the
+    // variable's name; -1 when none. Assigning to that slot replaces the
+    // variable itself, as it does for a map.
+    std::int32_t loopElementSlot_ = -1;
+    char const* loopElementName_ = nullptr;
     int depth_ = 0;
     // Names looked up lately: a name's literal (its pool address) to the
     // scope entry it found. An entry is good while the epoch is unchanged.

@@ -552,6 +552,29 @@ PNewValue IString2::errorValue() const
 
 PNewValue IString2::interpret(IString2* context)
 {
+    // A sequence read from its middle belongs to a statement parser (a
+    // switch entry after its case), which checks its own end.
+    if (context || reading || cursor != 0)
+        return interpretNode(context);
+    reading = true;
+    std::size_t const errorsBefore = errors ? errors->size() : 0;
+    PNewValue result = interpretNode(nullptr);
+    reading = false;
+    bool const sequence = type == TWORD || type == TFORMULA;
+    bool const newErrors = (errors ? errors->size() : 0) != errorsBefore;
+    if (!sequence || newErrors || cursor < 0 || static_cast<std::size_t>(cursor) >= parts.size())
+        return result;
+    // The statement ended before the sequence did: a missing ";".
+    auto const next = static_cast<unsigned>(cursor);
+    if (parts[next].getKeyWord() == KElse)
+        addErrorPart("else not allowed here(remove ';'?)", next);
+    else
+        addErrorPart("missing ';' or ','", next);
+    return isRoot ? errorValue() : result;
+}
+
+PNewValue IString2::interpretNode(IString2* context)
+{
     if (!partitioned) {
         partition();
         if (hasErrors())
@@ -600,7 +623,10 @@ PNewValue IString2::interpret(IString2* context)
             break;
         }
         case TFORMULA: {
-            if (parts[static_cast<std::size_t>(cursor)].type == TKEYWORD) {
+            // A value keyword (true, NIL, ...) is an operand: the formula
+            // goes on after it.
+            int const keyword = parts[static_cast<std::size_t>(cursor)].getKeyWord();
+            if (keyword != KNone && keyword != KNil && keyword != KOk && keyword != KTrue && keyword != KFalse) {
                 result = parts[static_cast<std::size_t>(cursor)].interpret(this);
                 break;
             }
@@ -691,12 +717,8 @@ PNewValue IString2::interpretKeyword(IString2* context)
         return parsed<MacroControl>(*this, sequence, kind);
     }
     case KFor:
-    case KForeach: {
-        PNewValue loop = code == KFor ? parsed<MacroLoopFor>(*this, sequence) : parsed<MacroLoopEach>(*this, sequence);
-        if (context)
-            ++context->cursor;
-        return loop;
-    }
+    case KForeach:
+        return code == KFor ? parsed<MacroLoopFor>(*this, sequence) : parsed<MacroLoopEach>(*this, sequence);
     case KIf:
         return parsed<MacroIfElse>(*this, sequence);
     case KWhile:

@@ -83,6 +83,8 @@ public:
     void partition();
     // The value or element the node stands for. `context` is the statement
     // sequence holding the node; its cursor is moved past what was consumed.
+    // A sequence read on its own (no context) must be read to its end: a
+    // token left over is an error, never code dropped in silence.
     PNewValue interpret(IString2* context);
 
     std::vector<IString2>& Parts() { return parts; }
@@ -124,6 +126,7 @@ private:
     void foldSigns();
     bool hasErrors() const { return errors && !errors->empty(); }
     PNewValue errorValue() const;
+    PNewValue interpretNode(IString2* context);
     PNewValue interpretKeyword(IString2* context);
     PNewValue interpretLiteral();
 
@@ -139,6 +142,9 @@ private:
     // the end of the text.
     bool closed = true;
     unsigned depth = 0;
+    // Set while the node is read as a whole; the element parsers read a
+    // sequence again for each statement of it (a branch, a body).
+    bool reading = false;
 
     static int dhelper;
 };

@@ -6,6 +6,7 @@
 #include "engine/script/Error.h"
 #include "engine/script/MachineLimits.h"
 #include "engine/script/Macro2.h"
+#include "engine/script/NativeLibrary.h"
 #include "engine/script/RegisterOps.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -365,17 +366,24 @@ long long millisOf(Register& slot)
     return std::clamp(ms, -MaxWaitMillis, MaxWaitMillis);
 }
 
-// Blocks the engine thread until the deadline, at most for the blocking
-// bound; a kill cuts it short.
+// What the blocking waits of the outermost run or slice on this engine
+// thread may still take of the blocking bound: the bound holds for the whole
+// call, so that a row of waits cannot hold the pump for a multiple of it.
+thread_local IExec::Clock::duration blockingLeft{};
+
+// Blocks the engine thread until the deadline, at most for what is left of
+// the blocking bound; a kill cuts it short.
 void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill)
 {
-    deadline = std::min(deadline, IExec::Clock::now() + IExec::maxBlockingWait);
+    auto const begin = IExec::Clock::now();
+    deadline = std::min(deadline, begin + blockingLeft);
     for (;;) {
         auto now = IExec::Clock::now();
         if (now >= deadline || kill.load(std::memory_order_relaxed))
-            return;
+            break;
         std::this_thread::sleep_for(std::min<IExec::Clock::duration>(deadline - now, 10ms));
     }
+    blockingLeft -= std::min(blockingLeft, IExec::Clock::now() - begin);
 }
 
 // Integer and double arithmetic on two registers of one kind, as the
@@ -718,12 +726,20 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     };
     // The variable a pool name designates, iterators stepped through to the
     // element they stand on.
-    auto lookup = [&](char const* name) QV_INLINE {
+    auto scopeVariable = [&](char const* name) QV_INLINE {
         IExec::NameCacheEntry const& cached = x->cacheSlot(name);
-        Register* element = cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element
-                                                                                    : variable(x, name, name);
-        if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
+        return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
+    };
+    // `slot` is the stack slot the look-up fills.
+    auto lookup = [&](char const* name, std::int32_t slot) QV_INLINE {
+        Register* element = scopeVariable(name);
+        if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT)) {
             element = iteratorTarget(*element);
+            x->loopElementSlot_ = slot;
+            x->loopElementName_ = name;
+        } else if (x->loopElementSlot_ == slot) {
+            x->loopElementSlot_ = -1;
+        }
         return element;
     };
     auto fault = [&](char const* why) QV_INLINE {
@@ -790,6 +806,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
                     release(R[i]);
             x->self_.data.exec = x;
+            x->loopElementSlot_ = -1;
             x->self_.tag = K_EXEC;
             ConstMap* scope = x->newScope();
             R[root].data.cmap = scope;
@@ -924,7 +941,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
                     --tick;
                     ++pc;
-                    Register* element = lookup(slot.data.borrowed);
+                    Register* element = lookup(slot.data.borrowed, x->top_);
                     slot.tag = 0;
                     if (element)
                         slot = reference(element);
@@ -967,7 +984,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 release(name);
                 break;
             }
-            Register* element = borrowed ? lookup(name.data.borrowed) : variable(x, *name.data.text, nullptr);
+            if (!borrowed && x->loopElementSlot_ == x->top_)
+                x->loopElementSlot_ = -1;
+            Register* element = borrowed ? lookup(name.data.borrowed, x->top_) : variable(x, *name.data.text, nullptr);
             release(name);
             if (element)
                 name = reference(element);
@@ -978,6 +997,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             Register& container = R[x->top_ - 1];
             Register& key = R[x->top_];
+            if (x->loopElementSlot_ == x->top_ - 1)
+                x->loopElementSlot_ = -1;
             if (container.kind() != K_REF) {
                 // A member of a computed value (a call's result): the member
                 // is copied out and the rest of the value goes.
@@ -1374,7 +1395,25 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
+            if (x->loopElementSlot_ == x->top_ - 1 && left.kind() == K_REF) {
+                // The element a foreach variable over an array or a list
+                // stands on: the assignment replaces the variable, so the
+                // loop ends after this pass and the container is unchanged.
+                x->loopElementSlot_ = -1;
+                Register* variable = scopeVariable(x->loopElementName_);
+                Register* element = variable && (variable->kind() == K_ARRAYIT || variable->kind() == K_LISTIT)
+                                        ? iteratorTarget(*variable)
+                                        : nullptr;
+                if (element && &follow(*element) == &follow(left))
+                    left.data.ref = variable;
+            }
             Register& target = follow(left);
+            if (inLibrary(target)) {
+                left = errorRegister("lib is read-only");
+                dropTop();
+                popAfter();
+                break;
+            }
             // A place an array element left (the array grew or shrank) is
             // outside every container: what is written there is dropped.
             if (isSelfRegister(target) || (target.tag & TagVacatedBit)) {
@@ -1412,6 +1451,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             Register* target = &follow(R[x->top_ - 1]);
             if (isIterator(target->kind()))
                 target = iteratorTarget(*target);
+            if (target && inLibrary(*target)) {
+                R[x->top_ - 1] = errorRegister("lib is read-only");
+                target = nullptr;
+            }
             if (target && !(target->tag & TagVacatedBit)) {
                 std::uint8_t arith = compoundOperator(op);
                 Register& right = R[x->top_];
@@ -1453,6 +1496,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
+            // A text literal is borrowed from the pool; the operations
+            // compute on owned texts, as on a text held by a variable.
+            if (left.kind() == K_BORROWED)
+                CharToStr(left);
+            if (right.kind() == K_BORROWED)
+                CharToStr(right);
             Register const& value = follow(right);
             Register const& source = follow(left);
             if (source.kind() == value.kind() && (source.kind() <= K_DOUBLE && source.kind() != K_EMPTY)) {
@@ -1750,6 +1799,8 @@ void Machine::runSlice()
         ~Done() { sliceRunning.store(false); }
     } done;
     bool wasSlicing = std::exchange(slicing, true);
+    if (!wasSlicing && directNesting == 0)
+        blockingLeft = IExec::maxBlockingWait;
     auto start = IExec::Clock::now();
     while (pass() && IExec::Clock::now() - start < IExec::sliceLength) {
     }
@@ -1763,6 +1814,8 @@ PNewValue Machine::runDirect(IExec* claimed)
         ~Nesting() { --directNesting; }
     } nesting;
     claimed->deadline_.reset();
+    if (directNesting == 1 && !slicing)
+        blockingLeft = IExec::maxBlockingWait;
     Machine machine(true);
     IExec* thread = claimed;
     {

@@ -15,7 +15,7 @@ void MacroCritical::fromIString2(IString2& sequence)
 {
     ++sequence.cursor;
     body = syntax::readStatement(sequence);
-    if (syntax::partsLeft(sequence) > 0)
+    if (!syntax::statementEnds(sequence))
         sequence.addErrorPart("End of critical expected", static_cast<unsigned>(sequence.cursor));
 }
 

@@ -33,7 +33,7 @@ void MacroLoopEach::fromIString2(IString2& sequence)
     }
     ++sequence.cursor;
     body = syntax::readStatement(sequence);
-    if (syntax::partsLeft(sequence) > 1)
+    if (!syntax::statementEnds(sequence))
         sequence.addErrorPart("end of foreach expected", static_cast<unsigned>(sequence.cursor));
 }
 

@@ -30,7 +30,7 @@ void MacroLoopFor::fromIString2(IString2& sequence)
     }
     ++sequence.cursor;
     body = syntax::readStatement(sequence);
-    if (syntax::partsLeft(sequence) > 1)
+    if (!syntax::statementEnds(sequence))
         sequence.addErrorPart("end of for expected", static_cast<unsigned>(sequence.cursor));
 }
 

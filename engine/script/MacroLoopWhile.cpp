@@ -14,7 +14,7 @@ void MacroLoopWhile::fromIString2(IString2& sequence)
     if (!syntax::readCondition(sequence, "illegal while header", condition, true))
         return;
     body = syntax::readStatement(sequence);
-    if (syntax::partsLeft(sequence) > 0)
+    if (!syntax::statementEnds(sequence))
         sequence.addErrorPart("End of while expected", static_cast<unsigned>(sequence.cursor));
 }
 

@@ -1,5 +1,7 @@
 #include "engine/script/NativeLibrary.h"
 
+#include "engine/system/System.h"
+
 namespace qv2core {
 
 PNewValue makeNativeLibrary(std::initializer_list<NativeEntry> entries)
@@ -10,6 +12,34 @@ PNewValue makeNativeLibrary(std::initializer_list<NativeEntry> entries)
         library[entry.name] = Function2::Create(entry.function, entry.parameters);
     library.setClosed(true);
     return library;
+}
+
+namespace {
+
+bool partOf(Register const& tree, Register const& target, int depth)
+{
+    if (&tree == &target)
+        return true;
+    if (tree.kind() != K_CMAP || depth == 0)
+        return false;
+    for (auto const& entry : *tree.data.cmap)
+        if (partOf(resolveRegister(entry.second, false), target, depth - 1))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool inLibrary(Register const& target)
+{
+    // Only maps and functions make up the library.
+    if (target.kind() != K_CMAP && target.kind() != K_EXEC)
+        return false;
+    Register& globals = resolveRegister(System::globalVals, true);
+    if (globals.kind() != K_MAP)
+        return false;
+    auto found = globals.data.map->find("lib");
+    return found != globals.data.map->end() && partOf(resolveRegister(found->second, false), target, 4);
 }
 
 PNewValue plainText(std::string text)

@@ -20,6 +20,11 @@ struct NativeEntry {
 // script names, closed to new keys.
 PNewValue makeNativeLibrary(std::initializer_list<NativeEntry> entries);
 
+// Whether `target` is the library tree `lib` of the globals or a register
+// inside it. Scripts arrive from other engines: none may change the library
+// that every later script relies on.
+bool inLibrary(Register const& target);
+
 // A text value that stays a text even when it begins with ":": library
 // results are data, never script code to compile.
 PNewValue plainText(std::string text);

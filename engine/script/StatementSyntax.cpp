@@ -11,6 +11,12 @@ std::size_t partsLeft(IString2& sequence)
     return sequence.cursor < size ? static_cast<std::size_t>(size - sequence.cursor) : 0;
 }
 
+bool statementEnds(IString2& sequence)
+{
+    return partsLeft(sequence) == 0 ||
+           sequence.Parts()[static_cast<std::size_t>(sequence.cursor)].getKeyWord() == IString2::KElse;
+}
+
 bool readHeader(IString2& sequence, PNewValue& entries)
 {
     ++sequence.cursor;

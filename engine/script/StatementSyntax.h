@@ -37,5 +37,10 @@ PNewValue readStatement(IString2& sequence);
 // Parts of the sequence from the cursor to its end.
 std::size_t partsLeft(IString2& sequence);
 
+// Whether a statement whose body has been read ends here: nothing is left,
+// or an else follows, which belongs to an enclosing if (the reader of the
+// sequence reports an else that no if takes).
+bool statementEnds(IString2& sequence);
+
 } // namespace syntax
 } // namespace qv2core

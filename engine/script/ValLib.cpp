@@ -82,6 +82,8 @@ PNewValue ValLib::reset(PNewValue& params)
     // The variable itself, not the register of an object it holds: other
     // holders of the object keep it intact.
     Register& variable = params["val"].Indirect(false);
+    if (inLibrary(variable))
+        return errorValue("lib is read-only");
     Register empty = PNewValue(PNewValue(&variable).Type()).invalidate();
     CleanReg(variable);
     variable.data = empty.data;
@@ -91,6 +93,8 @@ PNewValue ValLib::reset(PNewValue& params)
 
 PNewValue ValLib::erase(PNewValue& params)
 {
+    if (inLibrary(params["val"].Indirect(false)))
+        return errorValue("lib is read-only");
     params["val"].erase(static_cast<std::string>(params["name"]));
     return Error::OK;
 }

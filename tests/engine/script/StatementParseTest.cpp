@@ -72,6 +72,19 @@ TEST(StatementParse, ErrorsWithTheirPositions)
         {"foreach (x, l) y z w", "17-17:end of foreach expected"},
         {"if (a) x y z", "9-9:else or end of if statement expected"},
         {"critical x y", "11-11:End of critical expected"},
+        // A token after a complete statement: a ";" is missing, and no code
+        // is dropped.
+        {"5 5", "2-2:missing ';' or ','"},
+        {"{x = 0; delay(1) x = 2}", "17-17:missing ';' or ','"},
+        {"if (a) x y", "9-9:missing ';' or ','"},
+        {"for (, i < 3, i += 1) x y", "24-24:end of for expected"},
+        {"foreach (x, l) y z", "17-17:end of foreach expected"},
+        {"for (, i < 3, i += 1) x else y", "24-27:else not allowed here(remove ';'?)"},
+        {"x = (1 2)", "7-7:missing ';' or ','"},
+        {"a[1 2]", "4-4:missing ';' or ','"},
+        {"true x", "5-5:missing ';' or ','"},
+        {"if (c) x = 1 else", "13-16:else not allowed here(remove ';'?)"},
+        {"{c = (1, 3 else -)}", "11-14:else not allowed here(remove ';'?)"},
         // Switch bodies and their entries.
         {"switch (a) x", "0-5:missing or illegal {...} switch body"},
         {"switch (a) {}", "11-12:empty switch statement"},
@@ -130,12 +143,8 @@ TEST(StatementParse, AcceptedShapes)
         {"while (true) break", V_WHILE},
         {"dowhile (1) {}", V_DO},
         {"for (, i < 3, i += 1) x", V_FOR},
-        // One part after a for or foreach is passed over.
-        {"for (, i < 3, i += 1) x y", V_FOR},
-        {"foreach (x, l) y z", V_EACH},
         {"foreach (x, a.b[1]) {}", V_EACH},
         {"if (c) break", V_IF},
-        {"if (c) x = 1 else", V_IF},
         {"if (c) f(x) else g(y)", V_IF},
         {"switch (s) { case (\"on\") a = 1 }", V_SWITCH},
         {"switch (s) { case (-1, 0x10, 2.5, true, NIL) a = 1; default {} }", V_SWITCH},
@@ -163,9 +172,6 @@ TEST(StatementParse, ElementsKeepTheirParts)
     auto& outer = elementOf<MacroIfElse>(nested);
     EXPECT_EQ(outer.elseBranch.Type(), V_NONE);
     EXPECT_EQ(printed(elementOf<MacroIfElse>(outer.thenBranch).elseBranch), "x = 2");
-
-    PNewValue cut(":if (c) x = 1 else");
-    EXPECT_EQ(elementOf<MacroIfElse>(cut).elseBranch.Type(), V_NONE);
 
     // Case values in source order, one value alone or several as a list, the
     // default statement last.

@@ -105,6 +105,36 @@ TEST_F(StatementRun, LoopsWithBreakAndContinue)
         EXPECT_EQ(result(c.script), c.result) << c.script;
 }
 
+// Assigning to the foreach variable replaces the variable, whatever the
+// container: the loop ends after that pass and the container is unchanged.
+// A compound assignment changes the element the variable stands on, and
+// another way to the current element writes the element.
+TEST_F(StatementRun, AssigningTheLoopVariableIsTheSameForEveryContainer)
+{
+    struct Case {
+        std::string container;
+        std::string element; // the first element, reached by name
+    } const cases[] = {{"l", "l[0]"}, {"a", "a[0]"}, {"m", "m.a"}};
+    auto fill = [&]() {
+        global("l") = listOf({PNewValue(1), PNewValue(2), PNewValue(3)});
+        global("a") = arrayOf({PNewValue(1), PNewValue(2), PNewValue(3)});
+        global("m") = mapOf({{"a", PNewValue(1)}, {"b", PNewValue(2)}, {"c", PNewValue(3)}});
+    };
+    for (auto const& c : cases) {
+        fill();
+        std::string const before = static_cast<std::string>(global(c.container));
+        EXPECT_EQ(result("{n = 0; foreach (v, " + c.container + ") { v = 9; n += 1 }; return(n)}"), "2:1") << c.container;
+        EXPECT_EQ(static_cast<std::string>(global(c.container)), before) << c.container;
+
+        EXPECT_EQ(result("{n = 0; foreach (v, " + c.container + ") { v += 1; n += 1 }; return(n * 10 + " + c.element + ")}"),
+                  "2:32")
+            << c.container;
+        fill();
+        EXPECT_EQ(result("{n = 0; foreach (v, " + c.container + ") { " + c.element + " = 5; n += v }; return(n)}"), "2:10")
+            << c.container;
+    }
+}
+
 TEST_F(StatementRun, LoopsKeepTheirNames)
 {
     struct Case {
@@ -187,6 +217,66 @@ TEST_F(StatementRun, ConditionalsAndSwitch)
     };
     for (auto const& c : cases)
         EXPECT_EQ(result(c.script), c.result) << c.script;
+}
+
+// A formula may begin with a value keyword; it is read on to its end.
+TEST_F(StatementRun, AValueKeywordStartsAFormula)
+{
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"return(true == \"x\")", "10:false"},
+        {"return(false != true)", "10:true"},
+        {"return(NIL + 1)", "2:1"},
+        {"{if (false == false) r = 1 else r = 2; return(r)}", "2:1"},
+        {"{running = false; k = 0; while (true & running) { k += 1; break }; return(k)}", "2:0"},
+        {"{r = 0; true == (r = 1); return(r)}", "2:1"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+}
+
+// A loop or critical block without braces ends at an else, which belongs to
+// the if around it.
+TEST_F(StatementRun, AnElseAfterALoopBelongsToTheIf)
+{
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"{n = 0; if (false) for (i = 0, i < 3, i += 1) n += 1 else n = 7; return(n)}", "2:7"},
+        {"{n = 0; if (true) for (i = 0, i < 3, i += 1) n += 1 else n = 7; return(n)}", "2:3"},
+        {"{n = 0; l = (1, 2); if (false) foreach (x, l) n += x else n = 7; return(n)}", "2:7"},
+        {"{n = 0; l = (1, 2); if (true) foreach (x, l) n += x else n = 7; return(n)}", "2:3"},
+        {"{n = 0; if (false) while (n < 3) n += 1 else n = 7; return(n)}", "2:7"},
+        {"{n = 0; if (false) critical n = 1 else n = 7; return(n)}", "2:7"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+}
+
+// Every binary operator gives the same result whether its operands are
+// literals, variables, or one of each: literals are typed and computed on as
+// the values a variable holds.
+TEST_F(StatementRun, OperatorsGiveTheSameResultOnLiteralsAndVariables)
+{
+    std::string const operators[] = {"+", "-", "*", "/", "%", "&", "==", "!=", ">", "<", ">=", "<="};
+    std::string const operands[] = {"0",   "7",     "-7",    "200", "3000000000", "-3000000000", "0x10", "2.5",
+                                    "-2.5", "\"7\"", "\"abc\"", "\"\"",  "true",       "false",       "NIL",  "OK",
+                                    "(1, 2)"};
+    for (auto const& op : operators) {
+        for (auto const& left : operands) {
+            for (auto const& right : operands) {
+                std::string const literal = result("return(" + left + " " + op + " " + right + ")");
+                std::string const both = "{a = " + left + "; b = " + right + "; return(a " + op + " b)}";
+                std::string const leftOnly = "{a = " + left + "; return(a " + op + " " + right + ")}";
+                std::string const rightOnly = "{b = " + right + "; return(" + left + " " + op + " b)}";
+                for (std::string const& script : {both, leftOnly, rightOnly})
+                    EXPECT_EQ(result(script), literal) << script;
+            }
+        }
+    }
 }
 
 TEST_F(StatementRun, ReturnGivesTheRunsResult)
@@ -329,6 +419,49 @@ TEST_F(StatementRun, BlockingWaitsAreBounded)
     ASSERT_TRUE(collect(handle, out));
     EXPECT_EQ(described(out), "2:2");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+// The bound holds for the whole direct run or time slice, not for each wait:
+// twenty waits, each cut to the bound on its own, would hold the engine
+// thread for twenty bounds.
+TEST_F(StatementRun, BlockingBoundHoldsForTheWholeRunOrSlice)
+{
+    IExec::maxBlockingWait = 100ms;
+    auto held = [](auto run) {
+        auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::steady_clock::now() - start;
+    };
+    char const* waits = "{i = 0; while (i < 20) { delay(600000); wait(\"never\", 600000); i += 1 }; return(i)}";
+    EXPECT_LT(held([&] { EXPECT_EQ(result(waits), "2:20"); }), 1s);
+
+    // Two threads of one slice share it.
+    PNewValue first = compiled(std::string("critical ") + waits);
+    PNewValue second = compiled(std::string("critical ") + waits);
+    unsigned short a = queue(first);
+    unsigned short b = queue(second);
+    EXPECT_LT(held([] { IExec::executeCode(nullptr); }), 1s);
+    PNewValue outA;
+    PNewValue outB;
+    ASSERT_TRUE(collect(a, outA));
+    ASSERT_TRUE(collect(b, outB));
+}
+
+// The library tree is read-only for scripts: an assignment into it, or a
+// library function that would change it, gives an error value, and the
+// library stays whole for the next script.
+TEST_F(StatementRun, ScriptsCannotChangeTheLibrary)
+{
+    for (char const* script : {"return(lib = 5)", "return(lib.math = 5)", "return(lib.math.sqrt = 5)",
+                               "return(lib.math.sqrt += 5)", "return(lib.val.erase(lib, \"math\"))",
+                               "return(lib.val.reset(lib.math))", "return(lib.val.reset(lib))"}) {
+        EXPECT_EQ(run(script).Type(), V_ERROR) << script;
+        EXPECT_EQ(result("return(lib.math.sqrt(16))"), "3:4") << script;
+    }
+    run("{f = func(*p) { p = 5 }; f(lib.math); f(lib)}");
+    EXPECT_EQ(result("return(lib.math.sqrt(16))"), "3:4");
+    // Other maps and functions are still assigned.
+    EXPECT_EQ(result("{m = lib.math; m = 5; f = lib.math.sqrt; f = 2; return(m + f)}"), "2:7");
 }
 
 // "me", "self", "super" and the globals a program names belong to its root
