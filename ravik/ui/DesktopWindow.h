@@ -163,7 +163,8 @@ template <class W>
 std::shared_ptr<W> DesktopWindow::Implicit()
 {
     for (auto const& window : openWindows()) {
-        if (typeid(*window) == typeid(W))
+        DesktopWindow const& open = *window;
+        if (typeid(open) == typeid(W))
             return std::static_pointer_cast<W>(window);
     }
     auto window = std::make_shared<W>();
