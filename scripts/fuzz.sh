@@ -6,8 +6,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 name="${1:?usage: scripts/fuzz.sh <name> [seconds]}"
 seconds="${2:-60}"
 "$root/scripts/install-deps.sh"
+# Targets of the application code (fuzz/app/) need the application built.
+app=OFF
+[[ -f "$root/fuzz/app/$name.cpp" ]] && app=ON
 CC=clang CXX=clang++ configure_and_build "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQV_FUZZ=ON -DQV_BUILD_APP=OFF -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
+  -DQV_FUZZ=ON -DQV_BUILD_APP=$app -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
 corpus="$root/fuzz/corpus/$name"
 work="$root/build-fuzz/corpus-$name"
 mkdir -p "$work"

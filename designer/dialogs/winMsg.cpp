@@ -233,7 +233,23 @@ void winMsg::SizeBox(QString const& message)
     if (longest > 50)
         longest = count == 1 ? 35 : 50;
     Height(int(14 * count + 80));
-    Width(int(10 * longest + 80));
+    Width(std::max(int(10 * longest + 80), minimumBoxWidth()));
+}
+
+// The narrowest box in which the visible buttons keep their layout's gaps
+// (No on the left, Cancel and OK on the right) and the message keeps room
+// for a few characters.
+int winMsg::minimumBoxWidth() const
+{
+    constexpr int LeftMargin = 10;
+    constexpr int RightMargin = 13;
+    constexpr int Gap = 12;
+    constexpr int ButtonWidth = 69;
+    constexpr int MessageLeft = 80;
+    constexpr int MessageMinimum = 64;
+    int const buttons = (btnNo_->Visible() ? 1 : 0) + (btnCancel_->Visible() ? 1 : 0) + (btnOk_->Visible() ? 1 : 0);
+    int const forButtons = LeftMargin + buttons * ButtonWidth + std::max(0, buttons - 1) * Gap + RightMargin;
+    return std::max(forButtons, MessageLeft + MessageMinimum + RightMargin);
 }
 
 void winMsg::IconPane_Paint(DesktopCanvas&, Graphics& g)

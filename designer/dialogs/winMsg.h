@@ -62,6 +62,7 @@ private:
     void Cmd_Open();
     void Paint(ravik::Graphics& g);
     void SizeBox(QString const& message);
+    int minimumBoxWidth() const;
     void fill(QString const& title, QString const& message);
     void showBox();
     void answer(ravik::DesktopButton& button);

@@ -76,10 +76,20 @@ std::shared_ptr<JSONItem> memberItem(JSONItem const& record, QString const& name
     return value.ObjectValue<JSONItem>();
 }
 
-// The number a reference record names; 0 for every other record.
+// The number a reference record names; 0 for every other record. A text
+// reads as the number it holds, and as 0 when it holds none.
 std::int64_t referenceOf(JSONItem const& record)
 {
-    return record.IsArray() ? 0 : record.Lookup(QStringLiteral("ref"), Variant()).Int64Value();
+    if (record.IsArray())
+        return 0;
+    Variant const ref = record.Lookup(QStringLiteral("ref"), Variant());
+    try {
+        return ref.Int64Value();
+    } catch (ravik::TypeMismatchException const&) {
+        if (ref.Type() == Variant::TypeString)
+            return 0;
+        throw;
+    }
 }
 
 QString typeOf(JSONItem const& record)

@@ -203,11 +203,12 @@ bool CPrefs::Run()
     if (!filePrefs)
         throw ravik::NilObjectException(QStringLiteral("the preferences have no file"));
     // Until the file has been loaded, nothing may replace it.
-    fileNotLoaded_ = filePrefs->Exists();
+    loaded_ = false;
     if (isSecure && key.isEmpty())
         return false;
     if (!filePrefs->Exists()) {
         dictPrefs = std::make_shared<Dictionary>();
+        loaded_ = true;
         Write();
         return true;
     }
@@ -241,7 +242,7 @@ bool CPrefs::Run()
         preferences.IsNull() ? std::make_shared<Dictionary>() : preferences.ObjectValue<Dictionary>();
     bool const hadSecrets = moveSecretsToStore(*loaded);
     dictPrefs = loaded;
-    fileNotLoaded_ = false;
+    loaded_ = true;
     // The clear-text copy of a secret leaves the file at once.
     if (hadSecrets)
         Write();
@@ -269,7 +270,7 @@ bool CPrefs::moveSecretsToStore(Dictionary& loaded)
 
 void CPrefs::Write()
 {
-    if (fileNotLoaded_) {
+    if (!loaded_ && filePrefs && filePrefs->Exists()) {
         qWarning().noquote() << QStringLiteral("The preferences are not written: \"%1\" was not loaded and is kept")
                                     .arg(filePrefs->NativePath());
         return;

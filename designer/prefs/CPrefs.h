@@ -82,6 +82,8 @@ private:
     std::shared_ptr<ravik::Dictionary> const& tree() const;
     static bool moveSecretsToStore(ravik::Dictionary& loaded);
 
-    // Set while the file exists but is not what the tree was loaded from.
-    bool fileNotLoaded_ = false;
+    // Set once Run has loaded the file (or found none); cleared while a Run
+    // is under way or after one failed. Write never replaces a file that
+    // exists while it is clear.
+    bool loaded_ = false;
 };

@@ -1,5 +1,6 @@
 #include "designer/ui/Ctrl_ToolPane.h"
 
+#include "designer/ui/ToolPaneLabel.h"
 #include "designer/ui/conBtn.h"
 #include "designer/ui/conSep.h"
 #include "designer/ui/conSlider.h"
@@ -29,7 +30,7 @@ void Ctrl_ToolPane::addButton(Items& items, QString const& caption, std::shared_
 {
     auto item = std::make_shared<conBtn>();
     item->EmbedWithin(*this, 0, 0, item->Width(), item->Height());
-    item->BtnText()->Text(caption);
+    setCaptionText(*item->BtnText(), caption);
     DesktopBevelButton& tool = *item->BtnTool();
     tool.Caption(caption);
     tool.CaptionPosition(DesktopBevelButton::CaptionPositions::Below);
@@ -91,7 +92,7 @@ void Ctrl_ToolPane::AddCenterSlider(QString const& caption, std::int64_t)
 {
     auto item = std::make_shared<conSlider>();
     item->EmbedWithin(*this, 0, 0, item->Width(), item->Height());
-    item->SliderText()->Text(caption);
+    setCaptionText(*item->SliderText(), caption);
     DesktopSlider& slider = *item->SliderTool();
     slider.Name(caption);
     slider.TickMarkStyle(DesktopSlider::TickMarkStyles::TopLeft);
@@ -196,7 +197,7 @@ void Ctrl_ToolPane::ChangeIcon(std::int64_t side, std::int64_t index, std::share
 void Ctrl_ToolPane::ChangeText(std::int64_t side, std::int64_t index, QString const& text)
 {
     if (conBtn* button = buttonAt(side, index))
-        button->BtnText()->Text(text);
+        setCaptionText(*button->BtnText(), text);
 }
 
 void Ctrl_ToolPane::ChangeTextColor(std::int64_t side, std::int64_t index, Color color)

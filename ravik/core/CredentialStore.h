@@ -8,8 +8,13 @@ namespace ravik {
 
 // The platform's store of secrets: a text kept under an account name in an
 // entry of the application's own (its service is the application's name).
-// Secrets kept here never reach a file of ours. A store that cannot be
-// reached or refuses a request raises IOException.
+//
+// Where the platform has no store that answers (no keyring, as on many
+// servers), secrets are kept instead in a file that only the user can read
+// or write, "credentials.json" in the application's folder of the
+// configuration home, and a warning says so once; a secret written while
+// the platform's store answers leaves that file. A file that cannot be read
+// or written raises IOException.
 class CredentialStore {
 public:
     // The text kept under the account; nullopt when there is none.
@@ -22,6 +27,8 @@ public:
     // From now on secrets live in this process's memory only and are gone
     // when it ends; tests use it so that they never reach the user's store.
     static void UseMemoryStore();
+    // Back to the platform's store (and its fallback file), as at start.
+    static void UseSystemStore();
 };
 
 } // namespace ravik

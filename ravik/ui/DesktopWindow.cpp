@@ -103,6 +103,12 @@ std::vector<std::shared_ptr<DesktopWindow>>& DesktopWindow::openWindows()
     return windows;
 }
 
+std::vector<std::shared_ptr<DesktopWindow>>& DesktopWindow::releasedWindows()
+{
+    static std::vector<std::shared_ptr<DesktopWindow>> windows;
+    return windows;
+}
+
 std::vector<std::shared_ptr<DesktopWindow>> const& DesktopWindow::Windows()
 {
     return openWindows();
@@ -163,15 +169,22 @@ void DesktopWindow::Top(int top)
 
 void DesktopWindow::Width(int width)
 {
-    widget_->resize(width, widget_->height());
-    applySizeLimits();
-    resizeSurface(widget_->size());
+    resizeTo(QSize(width, widget_->height()));
 }
 
 void DesktopWindow::Height(int height)
 {
-    widget_->resize(widget_->width(), height);
-    applySizeLimits();
+    resizeTo(QSize(widget_->width(), height));
+}
+
+void DesktopWindow::resizeTo(QSize size)
+{
+    // A window the user cannot resize is fixed at its size, which only code
+    // changes: the fixed size moves with it.
+    if (resizeable_)
+        widget_->resize(size);
+    else
+        widget_->setFixedSize(size);
     resizeSurface(widget_->size());
 }
 
@@ -211,8 +224,8 @@ void DesktopWindow::applySizeLimits()
         widget_->setMinimumSize(minimumWidth_, minimumHeight_);
         widget_->setMaximumSize(maximumWidth_, maximumHeight_);
     } else {
-        // A window the user cannot resize; code still can, through
-        // Width and Height, which come back here.
+        // A window the user cannot resize; code still can, through Width
+        // and Height, which move the fixed size.
         widget_->setMinimumSize(0, 0);
         widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         widget_->setFixedSize(widget_->size());
@@ -393,11 +406,35 @@ void DesktopWindow::release()
     auto const it = std::find_if(windows.begin(), windows.end(), [this](auto const& w) { return w.get() == this; });
     if (it == windows.end())
         return;
-    std::shared_ptr<DesktopWindow> keep = *it;
-    windows.erase(it);
     // The last reference goes from the event loop, after whatever handler
-    // closed the window has returned.
-    QTimer::singleShot(0, QCoreApplication::instance(), [keep]() mutable { keep.reset(); });
+    // closed the window has returned. The posted call holds no reference:
+    // Qt deletes the calls still pending when the application object goes
+    // while it holds its event-queue lock, and a window destroyed there
+    // would wait for that lock for ever.
+    auto& released = releasedWindows();
+    released.push_back(*it);
+    windows.erase(it);
+    if (released.size() == 1)
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { Guard(&DesktopWindow::dropReleased); });
+}
+
+void DesktopWindow::dropReleased()
+{
+    auto released = std::move(releasedWindows());
+    releasedWindows().clear();
+    released.clear();
+    // Windows opened by the handlers that closed the others keep the
+    // application running.
+    if (openWindows().empty() && QGuiApplication::quitOnLastWindowClosed())
+        QCoreApplication::quit();
+}
+
+void DesktopWindow::closeAll()
+{
+    while (!openWindows().empty())
+        Guard([] { openWindows().back()->Close(); });
+    auto released = std::move(releasedWindows());
+    releasedWindows().clear();
 }
 
 void DesktopWindow::Refresh()

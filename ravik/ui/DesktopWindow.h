@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class QEventLoop;
@@ -36,8 +37,8 @@ public:
     DesktopWindow();
     ~DesktopWindow() override;
 
-    // The open window of class W, or a new one, opened. A closed window is
-    // never handed out again.
+    // The open window of exactly class W (never one of a subclass), or a new
+    // one, opened. A closed window is never handed out again.
     template <class W>
     static std::shared_ptr<W> Implicit();
     // The open windows, in the order they opened.
@@ -114,6 +115,7 @@ public:
 
 private:
     friend class WindowWidget;
+    friend class DesktopApplication;
 
     void open();
     void showNow();
@@ -123,6 +125,13 @@ private:
     void userClosed();
     bool pressKeyButton(bool defaultKey);
     void release();
+    void resizeTo(QSize size);
+    // Drops the windows that closed since the event loop last ran, and quits
+    // the application when the last window has closed.
+    static void dropReleased();
+    // Closes every open window and drops them all, while the application
+    // object still exists.
+    static void closeAll();
 
     QPointer<WindowWidget> widget_;
     QEventLoop* modalLoop_ = nullptr;
@@ -147,14 +156,16 @@ private:
     bool placed_ = false;
 
     static std::vector<std::shared_ptr<DesktopWindow>>& openWindows();
+    static std::vector<std::shared_ptr<DesktopWindow>>& releasedWindows();
 };
 
 template <class W>
 std::shared_ptr<W> DesktopWindow::Implicit()
 {
     for (auto const& window : openWindows()) {
-        if (auto match = std::dynamic_pointer_cast<W>(window))
-            return match;
+        DesktopWindow const& open = *window;
+        if (typeid(open) == typeid(W))
+            return std::static_pointer_cast<W>(window);
     }
     auto window = std::make_shared<W>();
     static_cast<DesktopWindow&>(*window).open();

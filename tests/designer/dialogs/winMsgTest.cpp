@@ -137,7 +137,7 @@ TEST_F(winMsgTest, SizeBoxCountsLinesAndCharactersAndTheAnchorsFollow)
         {QString(12, 'a'), {200, 94}},
         {"one\n" + QString(20, 'b') + "\r\nthree", {280, 122}},
         {"1\n2\r3\n" + QString(80, 'c') + "\n5", {580, 150}},
-        {"", {80, 94}},
+        {"", {173, 94}}, // as narrow as its two buttons allow
     };
     for (Case const& c : cases) {
         Seen const seen = run([&](winMsg& m) { m.Cmd_OKCancel("Size", c.message); }, "OK");
@@ -148,6 +148,44 @@ TEST_F(winMsgTest, SizeBoxCountsLinesAndCharactersAndTheAnchorsFollow)
     EXPECT_EQ(narrow.cancel, QRect(267, 63, 69, 20));
     EXPECT_EQ(narrow.ok, QRect(348, 63, 69, 20));
     EXPECT_EQ(narrow.label, QRect(80, 10, 337, 39));
+}
+
+TEST_F(winMsgTest, ShortMessagesGetABoxWideEnoughForTheirButtonsAndText)
+{
+    struct Case {
+        char const* name;
+        std::function<void(winMsg&)> preset;
+    } const cases[] = {
+        {"OK", [](winMsg& m) { m.Cmd_OK("t", "x"); }},
+        {"OKNo", [](winMsg& m) { m.Cmd_OKNo("t", "x"); }},
+        {"OKCancel", [](winMsg& m) { m.Cmd_OKCancel("t", ""); }},
+        {"OKNoCancel", [](winMsg& m) { m.Cmd_OKNoCancel("t", "x"); }},
+        {"Custom", [](winMsg& m) { m.Cmd_Custom("t", "Go?", "No", "Cancel", "OK"); }},
+    };
+    for (Case const& c : cases) {
+        QList<QRect> buttons;
+        QRect label;
+        QString text;
+        int textWidth = 0;
+        Dialogs::QueueWindowAnswer([&](DesktopWindow& w) {
+            auto& box = static_cast<winMsg&>(w);
+            for (auto const& b : {box.btnNo(), box.btnCancel(), box.btnOk()}) {
+                if (b->Visible())
+                    buttons << b->widget()->geometry();
+            }
+            label = box.fldMessage()->widget()->geometry();
+            text = box.fldMessage()->Text();
+            textWidth = box.fldMessage()->widget()->fontMetrics().horizontalAdvance(text);
+            qvtest::screenshot(box.widget(), QStringLiteral("winMsg_Short_%1").arg(c.name));
+            box.btnOk()->Press();
+        });
+        c.preset(*DesktopWindow::Implicit<winMsg>());
+        for (qsizetype i = 0; i + 1 < buttons.size(); ++i)
+            EXPECT_LT(buttons[i].right(), buttons[i + 1].left()) << c.name;
+        ASSERT_FALSE(buttons.isEmpty()) << c.name;
+        EXPECT_GE(buttons.first().left(), 10) << c.name;
+        EXPECT_GE(label.width(), textWidth) << c.name;
+    }
 }
 
 TEST_F(winMsgTest, KeysPressOkAndNoAndAClosedBoxAnswersNothing)

@@ -310,11 +310,17 @@ TEST_F(ConverterTest, ReaderFillsWhatTheSlotsAlreadyHold)
     auto const r = read<TElement>(QStringLiteral(
         R"({"value":{"link":{"value":{"name":"inner"},"type":"TElement"},"anything":{"ref":2,"type":"Dictionary"}},"type":"TElement"})"));
     EXPECT_EQ(r->anything, r->link);
-    for (char const* ref : {"0", "-1", "null"}) {
+    // A text reads as the number it holds, and as 0 when it holds none.
+    for (char const* ref : {"0", "-1", "null", R"("x")", R"("")", R"("-3")"}) {
         auto const plain = read<TElement>(QStringLiteral(R"({"ref":%1,"value":{"name":"p"},"type":"TElement"})").arg(QLatin1String(ref)));
         ASSERT_NE(plain, nullptr) << ref;
         EXPECT_EQ(plain->name, QStringLiteral("p"));
     }
+    EXPECT_EQ(read(QStringLiteral(R"({"ref":"x"})")), nullptr);
+    auto const self = read<TElement>(QStringLiteral(R"({"value":{"anything":{"ref":"1"}},"type":"TElement"})"));
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->anything, self);
+    self->anything = nullptr;
     EXPECT_NE(read<Dictionary>(QStringLiteral(R"({"dict":[],"value":{},"type":"dictionary"})")), nullptr);
     auto const point = read<Point>(QStringLiteral(R"({"value":{"X":1.5,"Y":-2},"type":"Ravik.Point"})"));
     ASSERT_NE(point, nullptr);

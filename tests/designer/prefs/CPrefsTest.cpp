@@ -6,7 +6,9 @@
 
 #include "tests/support/qt/QtTest.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QtGlobal>
 
 using namespace ravik;
 
@@ -108,6 +110,12 @@ TEST_F(PrefsTest, FilesThatDoNotLoadAreNeverWrittenOver)
     EXPECT_FALSE(secure->Run());
     secure->Write();
     EXPECT_EQ(fileText(), QByteArray(R"({"PrefsFileVersion":"1"})"));
+
+    // Nor does a store whose file was never loaded.
+    auto unread = store();
+    unread->SetString(QStringLiteral("a"), QStringLiteral("2"));
+    unread->Write();
+    EXPECT_EQ(fileText(), QByteArray(R"({"PrefsFileVersion":"1"})"));
 }
 
 TEST_F(PrefsTest, VersionOneWithoutPreferencesLoadsAnEmptyTree)
@@ -201,4 +209,82 @@ TEST_F(PrefsTest, AMapKeyFoundInTheFileMovesToTheCredentialStore)
         EXPECT_TRUE(fileText().contains("\"x\":\"1\""));
         EXPECT_EQ(prefs->GetString(QStringLiteral("GoogleApiKey"), QString()), c.expected);
     }
+}
+
+namespace {
+
+QStringList warnings;
+
+void keepWarning(QtMsgType type, QMessageLogContext const&, QString const& text)
+{
+    if (type == QtWarningMsg)
+        warnings << text;
+}
+
+// A machine without a keyring: the session bus that would lead to one does
+// not exist.
+class PrefsWithoutKeyringTest : public PrefsTest {
+protected:
+    void SetUp() override
+    {
+        PrefsTest::SetUp();
+        CredentialStore::UseSystemStore();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(home.file(QStringLiteral("no-bus"))));
+        warnings.clear();
+        previous = qInstallMessageHandler(keepWarning);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        CredentialStore::UseMemoryStore();
+    }
+
+    // Every file under the home that holds the text.
+    QStringList filesHolding(QByteArray const& text) const
+    {
+        QStringList found;
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QString const file = it.next();
+            if (qvtest::readFile(file).contains(text))
+                found << file;
+        }
+        return found;
+    }
+
+    QtMessageHandler previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(PrefsWithoutKeyringTest, TheMapKeyStaysUsableInAPrivateFileAndStartUpGoesOn)
+{
+    qvtest::writeFile(path(), R"({"PrefsFileVersion":"1","Preferences":{"GoogleApiKey":"old-key","x":"1"}})");
+    auto prefs = store();
+    ASSERT_TRUE(prefs->Run());
+    EXPECT_EQ(prefs->GetString(QStringLiteral("GoogleApiKey"), QString()), QStringLiteral("old-key"));
+    EXPECT_TRUE(fileText().contains("\"x\":\"1\""));
+
+    prefs->SetString(QStringLiteral("GoogleAPIKey"), QStringLiteral("new-key"));
+    prefs->Write();
+    EXPECT_FALSE(fileText().contains("-key"));
+
+    // After a restart the key is still there, kept in a file of the user's
+    // only, and no warning ever shows it.
+    auto again = store();
+    ASSERT_TRUE(again->Run());
+    EXPECT_EQ(again->GetString(QStringLiteral("googleapikey"), QString()), QStringLiteral("new-key"));
+    QStringList const holders = filesHolding("new-key");
+    ASSERT_FALSE(holders.isEmpty());
+    for (QString const& file : holders)
+        EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+            << file.toStdString();
+    EXPECT_FALSE(warnings.isEmpty());
+    for (QString const& warning : warnings)
+        EXPECT_FALSE(warning.contains(QStringLiteral("-key"))) << warning.toStdString();
+
+    again->SetString(QStringLiteral("GoogleApiKey"), QString());
+    EXPECT_EQ(again->GetString(QStringLiteral("GoogleApiKey"), QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_TRUE(filesHolding("new-key").isEmpty());
+    EXPECT_TRUE(Dialogs::Requests().empty());
 }

@@ -284,3 +284,31 @@ TEST_F(ToolPaneTest, ItemsHaveTheirDesignSizesAndControls)
     EXPECT_EQ(slider.SliderTool()->PageStep(), 20);
     EXPECT_TRUE(slider.SliderTool()->AllowLiveScrolling());
 }
+
+TEST_F(ToolPaneTest, CaptionsFitTheWidthOfTheirItems)
+{
+    window->buildMainToolbar();
+    window->pane->AddCenterSlider("Brightness of the display", 0);
+    window->pane->Tools_Show();
+    window->pane->ChangeText(2, 0, "Messages"); // "Log"
+    window->pane->ChangeText(1, 1, "Go");       // "Control": short again
+    std::vector<std::shared_ptr<DesktopLabel>> labels;
+    for (auto const& item : window->items()) {
+        if (auto b = std::dynamic_pointer_cast<conBtn>(item))
+            labels.push_back(b->BtnText());
+        else if (auto s = std::dynamic_pointer_cast<conSlider>(item))
+            labels.push_back(s->SliderText());
+    }
+    ASSERT_FALSE(labels.empty());
+    for (auto const& label : labels) {
+        QWidget const* widget = label->widget();
+        EXPECT_LE(widget->fontMetrics().horizontalAdvance(label->Text()), widget->width()) << label->Text().toStdString();
+        EXPECT_LE(widget->font().pixelSize(), 10) << label->Text().toStdString();
+    }
+    // Captions that fit keep the design size.
+    EXPECT_EQ(window->button("Log")->BtnText()->Text(), "Messages");
+    EXPECT_EQ(window->button("Control")->BtnText()->widget()->font().pixelSize(), 10);
+    EXPECT_EQ(window->button("Scan")->BtnText()->widget()->font().pixelSize(), 10);
+    window->Show();
+    qvtest::screenshot(window->widget(), "ToolPane_Captions");
+}

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
+
+#include <typeinfo>
 
 using namespace ravik;
 
@@ -234,4 +237,40 @@ TEST_F(DesktopWindowTest, ExceptionInAHandlerGoesToTheUnhandledExceptionHandler)
     w->ok->Press();
     EXPECT_EQ(caught, "no object");
     SetUnhandledExceptionHandler(nullptr);
+}
+
+namespace {
+
+class SpecialRecorder : public Recorder {};
+
+} // namespace
+
+TEST_F(DesktopWindowTest, ImplicitNeverHandsOutAWindowOfASubclass)
+{
+    auto special = DesktopWindow::Implicit<SpecialRecorder>();
+    auto plain = DesktopWindow::Implicit<Recorder>();
+    EXPECT_NE(std::static_pointer_cast<DesktopWindow>(plain), std::static_pointer_cast<DesktopWindow>(special));
+    EXPECT_EQ(typeid(*plain), typeid(Recorder));
+    EXPECT_EQ(DesktopWindow::Implicit<Recorder>(), plain);
+    EXPECT_EQ(DesktopWindow::Implicit<SpecialRecorder>(), special);
+}
+
+TEST_F(DesktopWindowTest, AWindowTheUserCannotResizeIsResizedByCode)
+{
+    for (bool shown : {false, true}) {
+        auto w = std::make_shared<DesktopWindow>();
+        w->Width(300);
+        w->Height(200);
+        w->Resizeable(false);
+        if (shown)
+            w->Show();
+        w->Width(420);
+        w->Height(90);
+        EXPECT_EQ(QSize(w->Width(), w->Height()), QSize(420, 90)) << "shown " << shown;
+        EXPECT_EQ(w->widget()->size(), QSize(420, 90));
+        // The user still cannot change it.
+        EXPECT_EQ(w->widget()->minimumSize(), QSize(420, 90));
+        EXPECT_EQ(w->widget()->maximumSize(), QSize(420, 90));
+        w->Close();
+    }
 }

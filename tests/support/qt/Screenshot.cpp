@@ -12,7 +12,11 @@ QString screenshotFolder()
 {
     QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
     if (folder.isEmpty()) {
-        QString const build = qEnvironmentVariable("QV_BUILD_DIR");
+        QString build = qEnvironmentVariable("QV_BUILD_DIR");
+#ifdef QV_BUILD_TREE
+        if (build.isEmpty())
+            build = QStringLiteral(QV_BUILD_TREE);
+#endif
         folder = (build.isEmpty() ? QDir::tempPath() + QStringLiteral("/qv") : build) + QStringLiteral("/screenshots");
     }
     return folder;
