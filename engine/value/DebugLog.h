@@ -9,8 +9,9 @@ namespace qv2core {
 
 // The engine's process-wide debug flag. While it is set, debug lines go to the
 // engine's log stream (std::clog); otherwise they are not written. It starts
-// set; scripts switch it with drv.sys.setDebugLog.
-inline std::atomic<bool> debugLog{true};
+// clear, so a running engine does not fill its log with routine lines;
+// scripts switch it with drv.sys.setDebugLog.
+inline std::atomic<bool> debugLog{false};
 
 // Writes one debug line when the debug flag is set. The line goes out as one
 // write so that lines from different threads do not interleave.
