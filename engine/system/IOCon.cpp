@@ -64,7 +64,7 @@ bool IOCon::readBytes(void* bytes, std::size_t size)
         if (objectBytes > MaxWireObjectBytes) {
             if (!readAborted)
                 std::cerr << "Received object exceeds " << MaxWireObjectBytes << " bytes, dropped\n";
-            abortReading();
+            refuseReading();
         }
     }
     std::streambuf* source = rdbuf();
@@ -186,6 +186,7 @@ IOCon::Step IOCon::nextStep()
     auto unread = static_cast<std::size_t>(buffer->in_avail());
     if (!currentObject && expectedLength == 0) {
         readAborted = false;
+        readRefused = false;
         long long at = buffer->find(markerBytes());
         if (at < 0) {
             // The last few bytes may begin a header; they are passed on
@@ -252,12 +253,14 @@ void IOCon::readObject()
         if (!readAborted)
             std::cerr << "Received an object of unknown class " << uid << "\n";
         readAborted = false;
+        readRefused = false;
         return;
     }
     currentObject->fromIOCon(*this, stubUnknownDrivers);
     if (readAborted) {
         currentObject.reset();
         readAborted = false;
+        readRefused = false;
     }
     if (!currentObject) {
         std::cerr << "Read failed\n";
@@ -277,6 +280,10 @@ void IOCon::readObject()
 
 IOCon& IOCon::write(std::string_view text)
 {
+    if (text.size() > MaxSerialText) {
+        setstate(std::ios::badbit);
+        return *this;
+    }
     write(static_cast<std::uint32_t>(text.size()));
     writeBytes(text.data(), text.size());
     return *this;
@@ -289,7 +296,7 @@ IOCon& IOCon::read(std::string& text)
     if (!readBytes(&length, 4))
         return *this;
     if (length > MaxSerialText) {
-        abortReading();
+        refuseReading();
         return *this;
     }
     // The text grows with the bytes that actually arrive, whatever length
@@ -346,7 +353,7 @@ IOCon& IOCon::readObjPtr(std::shared_ptr<IOObject>& target, bool flag)
 bool IOCon::enterNested()
 {
     if (nesting >= MaxSerialDepth) {
-        abortReading();
+        refuseReading();
         return false;
     }
     ++nesting;

@@ -154,9 +154,26 @@ void RegisterSer::beginWrite()
     }
     switch (type) {
     case V_STRING:
-        text.startWrite(r.data.text->size());
+        if (!text.startWrite(r.data.text->size())) {
+            failed = true;
+            stage = Stage::Done;
+            return;
+        }
         stage = Stage::Text;
         return;
+    case V_NONE:
+        stage = Stage::Done;
+        return;
+    default:
+        break;
+    }
+    // Every other type byte nests for a reader, whatever follows it.
+    if (nesting >= MaxSerialDepth) {
+        failed = true;
+        stage = Stage::Done;
+        return;
+    }
+    switch (type) {
     case V_MAP:
         child = r.kind() == K_MAP ? static_cast<BaseSerialize*>(new MapStruct<StrMap>(*r.data.map, true))
                                   : new MapStruct<ConstMap>(*r.data.cmap, true);
@@ -172,7 +189,6 @@ void RegisterSer::beginWrite()
         holder = *r.data.shared;
         child = new ReconstStruct<PNewValue>(holder, flag);
         break;
-    case V_NONE:
     case V_ITVAL:
         break;
     default:
@@ -328,6 +344,14 @@ bool RegisterSer::fromBuffer(char const* buffer, unsigned long size, unsigned lo
 
 // ------------------------------------------------------------------ containers
 
+bool ContainerStruct::writeCount(std::size_t entries, char* buffer, unsigned long size, unsigned long& used)
+{
+    TextCursor::Result result = count.write(entries, buffer, size, used);
+    if (result == TextCursor::Failed)
+        failed = true;
+    return result == TextCursor::Done;
+}
+
 bool ContainerStruct::readCount(char const* buffer, unsigned long size, unsigned long& used)
 {
     TextCursor::Result result = count.read(remaining, buffer, size, used);
@@ -353,8 +377,8 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
     for (;;) {
         switch (stage) {
         case Stage::Count:
-            if (!count.write(target.size(), buffer, size, used))
-                return true;
+            if (!writeCount(target.size(), buffer, size, used))
+                return !failed;
             position = target.begin();
             stage = Stage::KeyStart;
             break;
@@ -363,7 +387,11 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
                 stage = Stage::Done;
                 return false;
             }
-            keyCursor.startWrite(position->first.size());
+            if (!keyCursor.startWrite(position->first.size())) {
+                failed = true;
+                stage = Stage::Done;
+                return false;
+            }
             stage = Stage::Key;
             [[fallthrough]];
         case Stage::Key:
@@ -378,6 +406,10 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
         case Stage::Value:
             if (value->toBuffer(buffer, size, used))
                 return true;
+            if (inheritFailure(*value)) {
+                stage = Stage::Done;
+                return false;
+            }
             ++position;
             stage = Stage::KeyStart;
             break;
@@ -481,10 +513,12 @@ bool ColStruct<C>::startElement(bool writing)
         return false;
     }
     if constexpr (OfTexts) {
-        if (writing)
-            element.startWrite(position->size());
-        else
+        if (!writing) {
             element.startRead();
+        } else if (!element.startWrite(position->size())) {
+            failed = true;
+            return false;
+        }
     } else {
         if (element)
             element->reset(*position);
@@ -500,8 +534,8 @@ bool ColStruct<C>::toBuffer(char* buffer, unsigned long size, unsigned long& use
     for (;;) {
         switch (stage) {
         case Stage::Count:
-            if (!count.write(target.size(), buffer, size, used))
-                return true;
+            if (!writeCount(target.size(), buffer, size, used))
+                return !failed;
             position = target.begin();
             stage = Stage::ElementStart;
             break;
@@ -519,6 +553,10 @@ bool ColStruct<C>::toBuffer(char* buffer, unsigned long size, unsigned long& use
             } else {
                 if (element->toBuffer(buffer, size, used))
                     return true;
+                if (inheritFailure(*element)) {
+                    stage = Stage::Done;
+                    return false;
+                }
             }
             ++position;
             stage = Stage::ElementStart;

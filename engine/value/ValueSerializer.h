@@ -63,6 +63,9 @@ class ContainerStruct : public BaseSerialize {
 protected:
     using BaseSerialize::BaseSerialize;
 
+    // True once the count is out; false while it is incomplete, or when it
+    // is beyond the limit (the serialiser has then failed).
+    bool writeCount(std::size_t entries, char* buffer, unsigned long size, unsigned long& used);
     // True once the count is in `remaining`; false while it is incomplete,
     // or when it is beyond the limit (the serialiser has then failed).
     bool readCount(char const* buffer, unsigned long size, unsigned long& used);
