@@ -142,6 +142,20 @@ void RegisterSer::reset(Register& next)
     stage = Stage::TypeByte;
 }
 
+void RegisterSer::refuse()
+{
+    failed = true;
+    stage = Stage::Done;
+}
+
+bool RegisterSer::nestsTooDeep()
+{
+    if (nesting < MaxSerialDepth)
+        return false;
+    refuse();
+    return true;
+}
+
 void RegisterSer::beginWrite()
 {
     Register& r = *target;
@@ -154,12 +168,10 @@ void RegisterSer::beginWrite()
     }
     switch (type) {
     case V_STRING:
-        if (!text.startWrite(r.data.text->size())) {
-            failed = true;
-            stage = Stage::Done;
-            return;
-        }
-        stage = Stage::Text;
+        if (!text.startWrite(r.data.text->size()))
+            refuse();
+        else
+            stage = Stage::Text;
         return;
     case V_NONE:
         stage = Stage::Done;
@@ -167,12 +179,8 @@ void RegisterSer::beginWrite()
     default:
         break;
     }
-    // Every other type byte nests for a reader, whatever follows it.
-    if (nesting >= MaxSerialDepth) {
-        failed = true;
-        stage = Stage::Done;
+    if (nestsTooDeep())
         return;
-    }
     switch (type) {
     case V_MAP:
         child = r.kind() == K_MAP ? static_cast<BaseSerialize*>(new MapStruct<StrMap>(*r.data.map, true))
@@ -220,11 +228,8 @@ void RegisterSer::beginRead()
     default:
         break;
     }
-    if (nesting >= MaxSerialDepth) {
-        failed = true;
-        stage = Stage::Done;
+    if (nestsTooDeep())
         return;
-    }
     switch (type) {
     case V_MAP:
         r.data.map = new StrMap;

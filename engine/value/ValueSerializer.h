@@ -47,6 +47,12 @@ private:
 
     void beginWrite();
     void beginRead();
+    // Ends the value as failed: beyond what readers take.
+    void refuse();
+    // Every type byte but a number, a text and the empty value nests for a
+    // reader, whatever follows it; beyond the depth limit the value is
+    // refused (true).
+    bool nestsTooDeep();
     bool runChild(bool writing, char* out, char const* in, unsigned long size, unsigned long& used);
 
     Register* target;
