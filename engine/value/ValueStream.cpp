@@ -37,7 +37,7 @@ bool writingRefused(IOCon const& con)
 
 class NestedWrite {
 public:
-    explicit NestedWrite(IOCon& con) : saved_(writeNesting)
+    explicit NestedWrite(IOCon& con) : saved_(writeNesting), connection_(&con)
     {
         if (writeNesting.connection != &con)
             writeNesting = {&con, 0, false};
@@ -52,7 +52,7 @@ public:
         // A refusal reaches every level out to the whole value.
         bool refused = writeNesting.refused;
         writeNesting = saved_;
-        if (refused && writeNesting.connection == saved_.connection && saved_.connection)
+        if (refused && saved_.connection == connection_)
             writeNesting.refused = true;
     }
     NestedWrite(NestedWrite const&) = delete;
@@ -62,6 +62,7 @@ public:
 
 private:
     WriteNesting saved_;
+    IOCon const* connection_;
     bool entered_ = false;
 };
 
