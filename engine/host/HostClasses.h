@@ -3,8 +3,9 @@
 // Stand-ins for the host binding's classes, so that their objects read and
 // write their bodies (for now the value form of their map) under their class
 // UIDs: RavikObject 256, RavikProperty 257, RavikMethod 258, RavikSystem 4096,
-// RavikUSBGate 4097, RavikDriver 8191. The plug-in entry registers them; each
-// is replaced by the real class when the host binding is built.
+// RavikUSBGate 4097, RavikDriver 8191. They are registered with the engine's
+// own classes (registerLib); each is replaced by the real class when the host
+// binding is built.
 
 #include "engine/system/Driver.h"
 

@@ -24,7 +24,7 @@ PNewValue errorValue(std::string const& description, int number)
 void Error::ostrOpHelper(std::ostream& stream, unsigned short const&) const
 {
     if (number != 0)
-        stream << "ErrorCode:" << number;
+        stream << "ErrorCode:" << std::to_string(number); // never grouped by a locale the stream carries
     else
         stream << "OK";
     if (!description.empty())

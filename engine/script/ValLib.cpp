@@ -146,6 +146,8 @@ PNewValue ValLib::fromFile(PNewValue& params)
     PNewValue value;
     IOCon connection(stream);
     value.fromIOCon(connection, false);
+    if (connection.readRefused)
+        return errorValue("Could not read file");
     return value;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
+#include "engine/value/AtomicFile.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
 
@@ -232,6 +233,7 @@ std::shared_ptr<Driver> Driver::loadFromFile(std::string const& folder, int cons
     if (!System::getCanSave() || !DirHelper::isPlainName(folder))
         return nullptr;
     DirHelper dir = System::getDirHelper();
+    AtomicFile::removeLeftovers(dir.path() + "/" + folder);
     std::ifstream config;
     if (!dir.readFile(folder + "/cfg.dat", config, true)) {
         std::cerr << "Config missing or corrupt\n";

@@ -95,10 +95,20 @@ void Gate::gateDown()
         System::ioHandler.removeGate(gate);
 }
 
+bool Gate::refusedAsTooLarge(std::shared_ptr<IOObject> const& object) const
+{
+    // No reader would take it; none of it goes out, so the peer never sees
+    // part of an object.
+    if (!object || object->withinReaderLimits())
+        return false;
+    std::cerr << "Object beyond the transfer limits not sent on gate " << getName() << "\n";
+    return true;
+}
+
 bool Gate::sendObject(std::string const& peer, std::shared_ptr<IOObject> const& object)
 {
     if (ownSendThread)
-        return sendQueue.pushBack(Entry(peer, object), 0);
+        return !refusedAsTooLarge(object) && sendQueue.pushBack(Entry(peer, object), 0);
     debugLine("Using new gate version");
     if (!ready.load()) {
         std::cerr << "Gate not ready at the moment\n";
@@ -109,6 +119,8 @@ bool Gate::sendObject(std::string const& peer, std::shared_ptr<IOObject> const& 
 
 bool Gate::sendPriorityObject(std::string const& peer, std::shared_ptr<IOObject> const& object)
 {
+    if (refusedAsTooLarge(object))
+        return false;
     return sendQueue.pushFront(Entry(peer, object), 0);
 }
 

@@ -67,13 +67,17 @@ public:
     virtual void dataIn(std::string const& peer, std::string_view bytes) = 0;
     virtual std::string calculateCheckSum(std::string_view) { return {}; }
     // Queues an object for the peer: on the own queue (never waiting), or
-    // with the I/O handler when the gate is ready. False when not queued.
+    // with the I/O handler when the gate is ready. False when not queued,
+    // also for an object beyond what readers take.
     virtual bool sendObject(std::string const& peer, std::shared_ptr<IOObject> const& object);
     // Puts an object at the front of the own queue, dropping the newest
     // entries when it is full.
     virtual bool sendPriorityObject(std::string const& peer, std::shared_ptr<IOObject> const& object);
     // One pass of the own send thread.
     void run() override;
+    // True (and reported) for an object no reader would take; every way of
+    // sending asks before any of the object leaves.
+    bool refusedAsTooLarge(std::shared_ptr<IOObject> const& object) const;
     // A message goes to the system's acceptMessage, stream data (its idf
     // set to the peer) to the system's incoming queue; anything else is
     // refused (false).

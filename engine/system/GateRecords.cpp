@@ -34,7 +34,10 @@ public:
     bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
     {
         if (!started) {
-            cursor.startWrite(target ? target->size() : 0);
+            if (!cursor.startWrite(target ? target->size() : 0)) {
+                failed = true;
+                return false;
+            }
             started = true;
         }
         return !cursor.write(target ? std::string_view(*target) : std::string_view(), buffer, size, used);
@@ -76,7 +79,10 @@ public:
                 return true;
             if (!target.text)
                 return false;
-            text.startWrite(target.text->size());
+            if (!text.startWrite(target.text->size())) {
+                failed = true;
+                return false;
+            }
             stage = Stage::Text;
         }
         return !text.write(*target.text, buffer, size, used);

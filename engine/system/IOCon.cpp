@@ -67,7 +67,7 @@ bool IOCon::readBytes(void* bytes, std::size_t size)
         if (objectBytes > MaxWireObjectBytes) {
             if (!readAborted)
                 std::cerr << "Received object exceeds " << MaxWireObjectBytes << " bytes, dropped\n";
-            abortReading();
+            refuseReading();
         }
     }
     std::streambuf* source = rdbuf();
@@ -189,6 +189,7 @@ IOCon::Step IOCon::nextStep()
     auto unread = static_cast<std::size_t>(buffer->in_avail());
     if (!currentObject && expectedLength == 0) {
         readAborted = false;
+        readRefused = false;
         long long at = buffer->find(markerBytes());
         if (at < 0) {
             // The last few bytes may begin a header; they are passed on
@@ -261,6 +262,7 @@ void IOCon::readObject()
         if (!readAborted)
             std::cerr << "Received an object of unknown class " << uid << "\n";
         readAborted = false;
+        readRefused = false;
         return;
     }
     {
@@ -270,6 +272,7 @@ void IOCon::readObject()
     if (readAborted) {
         currentObject.reset();
         readAborted = false;
+        readRefused = false;
     }
     if (!currentObject) {
         std::cerr << "Read failed\n";
@@ -289,6 +292,10 @@ void IOCon::readObject()
 
 IOCon& IOCon::write(std::string_view text)
 {
+    if (text.size() > MaxSerialText) {
+        setstate(std::ios::badbit);
+        return *this;
+    }
     write(static_cast<std::uint32_t>(text.size()));
     writeBytes(text.data(), text.size());
     return *this;
@@ -301,7 +308,7 @@ IOCon& IOCon::read(std::string& text)
     if (!readBytes(&length, 4))
         return *this;
     if (length > MaxSerialText || !decodeFits(length, 1) || !decodeTake(length)) {
-        abortReading();
+        refuseReading();
         return *this;
     }
     // The text grows with the bytes that actually arrive, whatever length
@@ -358,7 +365,7 @@ IOCon& IOCon::readObjPtr(std::shared_ptr<IOObject>& target, bool flag)
 bool IOCon::enterNested()
 {
     if (nesting >= MaxSerialDepth) {
-        abortReading();
+        refuseReading();
         return false;
     }
     ++nesting;

@@ -59,6 +59,7 @@ public:
         return *this;
     }
     IOCon& write(std::string const& text) { return write(std::string_view(text)); }
+    // A text longer than a reader takes fails the writing.
     IOCon& write(std::string_view text);
 
     template <class T>
@@ -97,6 +98,13 @@ public:
 
     // Ends reading: later reads return without reading.
     void abortReading() { readAborted = true; }
+    // Ends reading because the bytes announce more than a reader takes (a
+    // text, a count, a nesting or an object beyond the limits).
+    void refuseReading()
+    {
+        readRefused = true;
+        abortReading();
+    }
     bool writeFailed() const { return bad(); }
 
     // Readers of nested values enter each level here; false (and reading
@@ -113,6 +121,8 @@ public:
     GateBuffer* gateBuffer() const { return buffer.get(); }
 
     bool readAborted = false;
+    // Reading ended at a limit, not at the end of the data.
+    bool readRefused = false;
     bool stubUnknownDrivers = true;
     // The peer a reader connection serves.
     std::string peerId;

@@ -104,6 +104,8 @@ void IOHandler::removeGate(std::shared_ptr<Gate> const& gate)
 bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
                                    std::shared_ptr<IOObject> const& object, bool lockHeld)
 {
+    if (gate && gate->refusedAsTooLarge(object))
+        return false;
     std::unique_lock guard(lock, std::defer_lock);
     if (!lockHeld && !guard.try_lock_for(LockTimeout)) {
         std::cerr << "IOHandler is blocked in sendObjectOverGate\n";

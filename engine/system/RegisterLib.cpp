@@ -1,6 +1,7 @@
 #include "engine/system/RegisterLib.h"
 
 #include "engine/drivers/NativeDrivers.h"
+#include "engine/host/HostClasses.h"
 #include "engine/script/Macro2.h"
 #include "engine/system/DriverStub.h"
 #include "engine/system/Event.h"
@@ -34,6 +35,20 @@ void registerLib()
     IOObject::registerClass<TCPClient>(61455);
     IOObject::registerClass<TCPServer>(61456);
     IOObject::registerClass<Storage>(61458);
+    IOObject::registerClass<RavikObject>(256);
+    IOObject::registerClass<RavikProperty>(257);
+    IOObject::registerClass<RavikMethod>(258);
+    IOObject::registerClass<RavikSystem>(4096);
+    IOObject::registerClass<RavikUSBGate>(4097);
+    IOObject::registerClass<RavikDriver>(8191);
 }
+
+namespace {
+
+// The registry is complete as soon as the library is loaded, before any
+// engine thread runs and whoever hosts the engine.
+[[maybe_unused]] bool const registeredAtLoad = (registerLib(), true);
+
+} // namespace
 
 } // namespace qv2core

@@ -12,6 +12,7 @@
 #include "engine/script/ValLib.h"
 #include "engine/system/Event.h"
 #include "engine/system/Message.h"
+#include "engine/value/AtomicFile.h"
 #include "engine/value/DebugLog.h"
 
 #include <arpa/inet.h>
@@ -80,6 +81,12 @@ void System::init(IOCon* config)
     if (!shared) {
         std::cerr << "The system must be held by a shared pointer to start\n";
         return;
+    }
+
+    // Saves cut short by a killed process left their temporary files here.
+    if (!savePath.empty()) {
+        AtomicFile::removeLeftovers(savePath);
+        AtomicFile::removeLeftovers(savePath + "/user");
     }
 
     globalVals[":drv.sys"] = shared;

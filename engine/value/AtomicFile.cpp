@@ -1,8 +1,14 @@
 #include "engine/value/AtomicFile.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace qv2core {
@@ -26,7 +32,55 @@ std::string folderOf(std::string const& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+constexpr char TemporaryMark[] = ".tmp";
+constexpr std::size_t TemporaryMarkLength = sizeof TemporaryMark - 1;
+constexpr std::size_t UniqueLength = 6; // the XXXXXX that mkostemp fills
+
+// A name mkostemp made from some target name and the temporary pattern.
+bool isTemporaryName(std::string_view name)
+{
+    std::size_t suffix = TemporaryMarkLength + UniqueLength;
+    if (name.size() <= suffix || name.substr(name.size() - suffix, TemporaryMarkLength) != TemporaryMark)
+        return false;
+    for (char c : name.substr(name.size() - UniqueLength))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// Removes one leftover unless a writer still holds it: the file is opened
+// without following links, checked to be the regular file that was listed,
+// and unlinked only while this call holds its lock.
+void removeLeftover(int folder, char const* name)
+{
+    int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    struct stat listed {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::fstatat(folder, name, &listed, AT_SYMLINK_NOFOLLOW) == 0 && listed.st_ino == opened.st_ino
+        && listed.st_dev == opened.st_dev)
+        ::unlinkat(folder, name, 0);
+    ::close(fd);
+}
+
 } // namespace
+
+void AtomicFile::removeLeftovers(std::string const& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (dirent const* entry = ::readdir(dir)) {
+        if (isTemporaryName(entry->d_name) && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN))
+            names.emplace_back(entry->d_name);
+    }
+    for (std::string const& name : names)
+        removeLeftover(::dirfd(dir), name.c_str());
+    ::closedir(dir);
+}
 
 AtomicFile::~AtomicFile()
 {
@@ -42,7 +96,9 @@ bool AtomicFile::open(std::string const& path, bool binary)
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    ::close(fd);
+    // The lock tells removeLeftovers that this file is being written.
+    ::flock(fd, LOCK_EX);
+    lockFd_ = fd;
     temporary_ = name.data();
     target_ = path;
     std::ios_base::openmode mode = std::ios_base::out | std::ios_base::trunc;
@@ -71,6 +127,7 @@ bool AtomicFile::commit()
         return false;
     }
     temporary_.clear();
+    closeLock();
     // Makes the rename itself durable; the data is in place either way.
     syncPath(folderOf(target_), O_RDONLY | O_DIRECTORY);
     return true;
@@ -84,6 +141,14 @@ void AtomicFile::discard()
         ::unlink(temporary_.c_str());
     temporary_.clear();
     target_.clear();
+    closeLock();
+}
+
+void AtomicFile::closeLock()
+{
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 } // namespace qv2core

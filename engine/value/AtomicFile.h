@@ -6,9 +6,12 @@
 namespace qv2core {
 
 // Writes a file so that it is either wholly replaced or left as it was: the
-// bytes go to a private temporary file beside the target, and commit()
-// flushes it to disk and renames it over the target. A failed write is
-// reported by commit(); a file never committed is removed.
+// bytes go to a private temporary file beside the target (the target's name
+// followed by ".tmp" and six letters or digits), and commit() flushes it to
+// disk and renames it over the target. A failed write is reported by
+// commit(); a file never committed is removed. A process killed while it
+// writes leaves its temporary file behind; removeLeftovers clears such files
+// when their folder is next opened.
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -26,8 +29,18 @@ public:
     bool commit();
     void discard();
 
+    // Removes from `folder` the temporary files of writes that never ended:
+    // regular files named like a temporary file whose writer is gone (a
+    // writer holds a lock on its file while it writes). Nothing else is
+    // touched, and symbolic links are not followed.
+    static void removeLeftovers(std::string const& folder);
+
 private:
+    void closeLock();
+
     std::ofstream stream_;
+    // The temporary file as created, locked while this object writes it.
+    int lockFd_ = -1;
     std::string target_;
     std::string temporary_;
 };

@@ -32,7 +32,8 @@ static_assert(std::endian::native == std::endian::little, "the byte forms copy n
 // Limits on what a reader accepts from bytes. A text or container that claims
 // more, or values nested deeper, end the read as failed; texts and containers
 // below the limits still grow only as their bytes arrive, so a short packet
-// cannot make the reader allocate what it merely announces.
+// cannot make the reader allocate what it merely announces. Writers keep the
+// same limits: what no reader would take is refused when it is written.
 inline constexpr std::uint32_t MaxSerialText = std::uint32_t(1) << 27;   // bytes of one text
 inline constexpr std::uint32_t MaxSerialCount = std::uint32_t(1) << 24;  // elements of one container
 inline constexpr unsigned MaxSerialDepth = 256;                          // values inside values
@@ -58,7 +59,9 @@ public:
     virtual ~BaseSerialize() { --bCount; }
 
     // A reader that met bytes beyond its limits stops, reports complete and
-    // says so here; the item then holds what was read before.
+    // says so here; the item then holds what was read before. A writer that
+    // met an item beyond the limits stops the same way; the bytes it wrote
+    // are no whole item.
     bool hasFailed() const { return failed; }
 
     // The serialiser of an item by its static type; the caller owns it.
@@ -128,11 +131,15 @@ class TextCursor {
 public:
     enum Result { Done, More, Failed };
 
-    void startWrite(std::size_t length)
+    // False for a text longer than a reader takes; nothing is then written.
+    [[nodiscard]] bool startWrite(std::size_t length)
     {
+        if (length > MaxSerialText)
+            return false;
         auto prefix = static_cast<std::uint32_t>(length);
         lengthBytes.start(&prefix, 4);
         moved = 0;
+        return true;
     }
     // True once the whole text is out.
     bool write(std::string_view text, char* buffer, unsigned long size, unsigned long& used)
@@ -179,14 +186,17 @@ private:
 // Progress of the 32-bit element count in front of a container.
 class CountPrefix {
 public:
-    // True once the count is out.
-    bool write(std::size_t count, char* buffer, unsigned long size, unsigned long& used)
+    // Done once the count is out, More, or Failed for a count beyond the
+    // limit (nothing is then written).
+    TextCursor::Result write(std::size_t count, char* buffer, unsigned long size, unsigned long& used)
     {
         if (bytes.width == 0) {
+            if (count > MaxSerialCount)
+                return TextCursor::Failed;
             auto prefix = static_cast<std::uint32_t>(count);
             bytes.start(&prefix, 4);
         }
-        return bytes.write(buffer, size, used);
+        return bytes.write(buffer, size, used) ? TextCursor::Done : TextCursor::More;
     }
     // Done with `count` set, More, or Failed for a count beyond the limit.
     TextCursor::Result read(std::uint32_t& count, char const* buffer, unsigned long size, unsigned long& used)
@@ -255,7 +265,10 @@ public:
     bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
     {
         if (!started) {
-            cursor.startWrite(target.size());
+            if (!cursor.startWrite(target.size())) {
+                this->failed = true;
+                return false;
+            }
             started = true;
         }
         return !cursor.write(target, buffer, size, used);

@@ -10,8 +10,9 @@ namespace qv2core {
 
 // The engine's process-wide debug flag. While it is set, debug lines go to the
 // engine's log stream (std::clog); otherwise they are not written. It starts
-// set; scripts switch it with drv.sys.setDebugLog.
-inline std::atomic<bool> debugLog{true};
+// clear, so a running engine does not fill its log with routine lines;
+// scripts switch it with drv.sys.setDebugLog.
+inline std::atomic<bool> debugLog{false};
 
 // Held by every write to the engine's log stream and by every change of its
 // state or buffer: scripts switch the log off and redirect it to a gate

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <fstream>
 #include <mutex>
+#include <ostream>
+#include <streambuf>
 #include <typeinfo>
 
 namespace qv2core {
@@ -25,7 +27,23 @@ Registry& registry()
     return *instance;
 }
 
+// Takes every byte and keeps none.
+class NullBuffer : public std::streambuf {
+protected:
+    std::streamsize xsputn(char const*, std::streamsize count) override { return count; }
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
 } // namespace
+
+bool IOObject::withinReaderLimits() const
+{
+    NullBuffer sink;
+    std::ostream out(&sink);
+    IOCon connection(out);
+    toIOCon(connection);
+    return !connection.writeFailed();
+}
 
 void IOObject::ostrOpHelper(std::ostream& stream, unsigned short const&) const
 {
@@ -104,6 +122,10 @@ std::shared_ptr<IOObject> IOObject::fromFile(std::string const& path)
     std::shared_ptr<IOObject> object = sharedByUID(uid);
     if (object)
         object->fromIOCon(connection, false);
+    // A body beyond the readers' limits is refused, not handed out cut; a
+    // file that merely ends early gives what it holds.
+    if (connection.readRefused)
+        return nullptr;
     return object;
 }
 

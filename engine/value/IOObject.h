@@ -36,7 +36,8 @@ public:
     virtual void ostrOpHelper(std::ostream& stream, unsigned short const& level) const;
     // Writes the class UID and the stream-form body into the file at `path`,
     // replacing it atomically (mode 0600); false when the file could not be
-    // written completely.
+    // written completely, or the body is beyond what a reader takes (the
+    // file is then left as it was).
     virtual bool toFile(std::string const& path);
     virtual std::string classIdf() const;
     virtual unsigned int getUID() const;
@@ -47,8 +48,14 @@ public:
     // (null) when the class has no buffer form.
     virtual BaseSerialize* getSerializer(bool const& flag);
 
+    // Whether readers take the object: its texts, counts and nesting lie
+    // within their limits (BaseSerialize.h). Found by writing the stream form
+    // into nothing, so a sender can refuse an object before any of it leaves.
+    bool withinReaderLimits() const;
+
     // The object a file written by toFile holds; empty when the file cannot
-    // be opened, its class UID cannot be read or is not registered.
+    // be opened, its class UID cannot be read or is not registered, or its
+    // body is beyond what a reader takes (IOCon::readRefused).
     static std::shared_ptr<IOObject> fromFile(std::string const& path);
 
     template <class T>

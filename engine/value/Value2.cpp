@@ -18,6 +18,7 @@
 #include "engine/value/PNewValue.h"
 
 #include <cjson/cJSON.h>
+#include <locale>
 #include <sstream>
 
 namespace qv2core {
@@ -123,6 +124,7 @@ Value2* Value2::createExecutable(std::string const&)
 std::string Value2::printed() const
 {
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     ostrOpHelper(out, 0);
     return out.str();
 }

@@ -24,13 +24,15 @@ Register makeRef(Register* target)
 }
 
 // A signed position from a key: numbers as they are (doubles truncated), texts
-// by their leading number. Other kinds give no position.
+// by their leading number. Other kinds give no position. An unsigned number
+// beyond the signed range stands at the largest position, which every
+// container refuses as it refuses any other index past its limit.
 std::optional<long long> keyPosition(Register const& key)
 {
     switch (key.kind()) {
     case K_UINT:
         if (key.data.u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max()))
-            return std::nullopt;
+            return std::numeric_limits<long long>::max();
         return static_cast<long long>(key.data.u);
     case K_INT:
         return key.data.i;

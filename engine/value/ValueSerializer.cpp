@@ -142,6 +142,20 @@ void RegisterSer::reset(Register& next)
     stage = Stage::TypeByte;
 }
 
+void RegisterSer::refuse()
+{
+    failed = true;
+    stage = Stage::Done;
+}
+
+bool RegisterSer::nestsTooDeep()
+{
+    if (nesting < MaxSerialDepth)
+        return false;
+    refuse();
+    return true;
+}
+
 void RegisterSer::beginWrite()
 {
     Register& r = *target;
@@ -154,9 +168,20 @@ void RegisterSer::beginWrite()
     }
     switch (type) {
     case V_STRING:
-        text.startWrite(r.data.text->size());
-        stage = Stage::Text;
+        if (!text.startWrite(r.data.text->size()))
+            refuse();
+        else
+            stage = Stage::Text;
         return;
+    case V_NONE:
+        stage = Stage::Done;
+        return;
+    default:
+        break;
+    }
+    if (nestsTooDeep())
+        return;
+    switch (type) {
     case V_MAP:
         child = r.kind() == K_MAP ? static_cast<BaseSerialize*>(new MapStruct<StrMap>(*r.data.map, true))
                                   : new MapStruct<ConstMap>(*r.data.cmap, true);
@@ -172,7 +197,6 @@ void RegisterSer::beginWrite()
         holder = *r.data.shared;
         child = new ReconstStruct<PNewValue>(holder, flag);
         break;
-    case V_NONE:
     case V_ITVAL:
         break;
     default:
@@ -209,11 +233,8 @@ void RegisterSer::beginRead()
     default:
         break;
     }
-    if (nesting >= MaxSerialDepth) {
-        failed = true;
-        stage = Stage::Done;
+    if (nestsTooDeep())
         return;
-    }
     switch (type) {
     case V_MAP:
         r.data.map = new StrMap;
@@ -333,6 +354,14 @@ bool RegisterSer::fromBuffer(char const* buffer, unsigned long size, unsigned lo
 
 // ------------------------------------------------------------------ containers
 
+bool ContainerStruct::writeCount(std::size_t entries, char* buffer, unsigned long size, unsigned long& used)
+{
+    TextCursor::Result result = count.write(entries, buffer, size, used);
+    if (result == TextCursor::Failed)
+        failed = true;
+    return result == TextCursor::Done;
+}
+
 bool ContainerStruct::readCount(char const* buffer, unsigned long size, unsigned long& used,
                                unsigned minElementBytes)
 {
@@ -368,8 +397,8 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
     for (;;) {
         switch (stage) {
         case Stage::Count:
-            if (!count.write(target.size(), buffer, size, used))
-                return true;
+            if (!writeCount(target.size(), buffer, size, used))
+                return !failed;
             position = target.begin();
             stage = Stage::KeyStart;
             break;
@@ -378,7 +407,11 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
                 stage = Stage::Done;
                 return false;
             }
-            keyCursor.startWrite(position->first.size());
+            if (!keyCursor.startWrite(position->first.size())) {
+                failed = true;
+                stage = Stage::Done;
+                return false;
+            }
             stage = Stage::Key;
             [[fallthrough]];
         case Stage::Key:
@@ -393,6 +426,10 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
         case Stage::Value:
             if (value->toBuffer(buffer, size, used))
                 return true;
+            if (inheritFailure(*value)) {
+                stage = Stage::Done;
+                return false;
+            }
             ++position;
             stage = Stage::KeyStart;
             break;
@@ -497,10 +534,12 @@ bool ColStruct<C>::startElement(bool writing)
         return false;
     }
     if constexpr (OfTexts) {
-        if (writing)
-            element.startWrite(position->size());
-        else
+        if (!writing) {
             element.startRead();
+        } else if (!element.startWrite(position->size())) {
+            failed = true;
+            return false;
+        }
     } else {
         if (element)
             element->reset(*position);
@@ -516,8 +555,8 @@ bool ColStruct<C>::toBuffer(char* buffer, unsigned long size, unsigned long& use
     for (;;) {
         switch (stage) {
         case Stage::Count:
-            if (!count.write(target.size(), buffer, size, used))
-                return true;
+            if (!writeCount(target.size(), buffer, size, used))
+                return !failed;
             position = target.begin();
             stage = Stage::ElementStart;
             break;
@@ -535,6 +574,10 @@ bool ColStruct<C>::toBuffer(char* buffer, unsigned long size, unsigned long& use
             } else {
                 if (element->toBuffer(buffer, size, used))
                     return true;
+                if (inheritFailure(*element)) {
+                    stage = Stage::Done;
+                    return false;
+                }
             }
             ++position;
             stage = Stage::ElementStart;

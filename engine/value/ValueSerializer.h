@@ -47,6 +47,12 @@ private:
 
     void beginWrite();
     void beginRead();
+    // Ends the value as failed: beyond what readers take.
+    void refuse();
+    // Every type byte but a number, a text and the empty value nests for a
+    // reader, whatever follows it; beyond the depth limit the value is
+    // refused (true).
+    bool nestsTooDeep();
     bool runChild(bool writing, char* out, char const* in, unsigned long size, unsigned long& used);
 
     Register* target;
@@ -63,6 +69,9 @@ class ContainerStruct : public BaseSerialize {
 protected:
     using BaseSerialize::BaseSerialize;
 
+    // True once the count is out; false while it is incomplete, or when it
+    // is beyond the limit (the serialiser has then failed).
+    bool writeCount(std::size_t entries, char* buffer, unsigned long size, unsigned long& used);
     // True once the count is in `remaining`; false while it is incomplete,
     // or when it is beyond the limit or more elements of at least
     // `minElementBytes` bytes than the object's bytes can still hold (the

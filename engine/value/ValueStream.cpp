@@ -9,13 +9,84 @@
 namespace qv2core {
 namespace {
 
+// How deep the value written on this thread into `connection` is nested, as
+// the reader counts it (IOCon::enterNested), and whether the value was
+// refused. Objects inside a value write their bodies through their own
+// toIOCon, so this lives beside the calls; a write into another connection
+// starts afresh.
+struct WriteNesting {
+    IOCon const* connection = nullptr;
+    unsigned depth = 0;
+    bool refused = false;
+};
+thread_local WriteNesting writeNesting;
+
+// The writer keeps the reader's limits: a value the reader would refuse
+// fails the writing (the connection reports writeFailed) and nothing more of
+// it is written, instead of bytes that read back as a cut value.
+void refuseWriting(IOCon& con)
+{
+    con.setstate(std::ios::badbit);
+    if (writeNesting.connection == &con)
+        writeNesting.refused = true;
+}
+
+bool writingRefused(IOCon const& con)
+{
+    return writeNesting.connection == &con && writeNesting.refused;
+}
+
+class NestedWrite {
+public:
+    explicit NestedWrite(IOCon& con) : saved_(writeNesting), connection_(&con)
+    {
+        if (writeNesting.connection != &con)
+            writeNesting = {&con, 0, false};
+        entered_ = writeNesting.depth < MaxSerialDepth;
+        if (entered_)
+            ++writeNesting.depth;
+        else
+            refuseWriting(con);
+    }
+    ~NestedWrite()
+    {
+        // A refusal reaches every level out to the whole value.
+        bool refused = writeNesting.refused;
+        writeNesting = saved_;
+        if (refused && saved_.connection == connection_)
+            writeNesting.refused = true;
+    }
+    NestedWrite(NestedWrite const&) = delete;
+    NestedWrite& operator=(NestedWrite const&) = delete;
+
+    explicit operator bool() const { return entered_; }
+
+private:
+    WriteNesting saved_;
+    IOCon const* connection_;
+    bool entered_ = false;
+};
+
 void writeRegister(IOCon& con, Register const& value);
+
+bool writeCount(IOCon& con, std::size_t count)
+{
+    if (count > MaxSerialCount) {
+        refuseWriting(con);
+        return false;
+    }
+    con.write(static_cast<std::uint32_t>(count));
+    return true;
+}
 
 template <class Map>
 void writeMap(IOCon& con, Map const& map)
 {
-    con.write(static_cast<std::uint32_t>(map.size()));
+    if (!writeCount(con, map.size()))
+        return;
     for (auto const& [key, element] : map) {
+        if (writingRefused(con))
+            return;
         con.write(std::string_view(key));
         writeRegister(con, element);
     }
@@ -24,9 +95,13 @@ void writeMap(IOCon& con, Map const& map)
 template <class Sequence>
 void writeSequence(IOCon& con, Sequence const& sequence)
 {
-    con.write(static_cast<std::uint32_t>(sequence.size()));
-    for (Register const& element : sequence)
+    if (!writeCount(con, sequence.size()))
+        return;
+    for (Register const& element : sequence) {
+        if (writingRefused(con))
+            return;
         writeRegister(con, element);
+    }
 }
 
 void writeRegister(IOCon& con, Register const& value)
@@ -43,7 +118,17 @@ void writeRegister(IOCon& con, Register const& value)
     switch (type) {
     case V_STRING:
         con.write(*r.data.text);
+        return;
+    case V_NONE:
+        return;
+    default:
         break;
+    }
+
+    NestedWrite nested(con);
+    if (!nested)
+        return;
+    switch (type) {
     case V_MAP:
         if (r.kind() == K_MAP)
             writeMap(con, *r.data.map);
@@ -63,7 +148,6 @@ void writeRegister(IOCon& con, Register const& value)
         object.toIOCon(con);
         break;
     }
-    case V_NONE:
     case V_ITVAL:
         break;
     default:
@@ -83,7 +167,7 @@ bool readCount(IOCon& con, std::uint32_t& count, unsigned minElementBytes)
     count = 0;
     con.read(count);
     if (count > MaxSerialCount || !decodeFits(count, minElementBytes))
-        con.abortReading();
+        con.refuseReading();
     return !con.readAborted;
 }
 
@@ -92,7 +176,7 @@ bool readCount(IOCon& con, std::uint32_t& count, unsigned minElementBytes)
 bool take(IOCon& con, std::uint64_t cost)
 {
     if (!decodeTake(cost))
-        con.abortReading();
+        con.refuseReading();
     return !con.readAborted;
 }
 

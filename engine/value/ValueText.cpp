@@ -2,6 +2,8 @@
 // splitting of value-tree paths.
 #include "engine/value/ValueText.h"
 
+#include "engine/script/ByteCode.h"
+#include "engine/script/IExec.h"
 #include "engine/value/NumberText.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/StringHelpers.h"
@@ -10,6 +12,7 @@
 #include <cjson/cJSON.h>
 
 #include <cmath>
+#include <locale>
 #include <sstream>
 
 namespace qv2core {
@@ -60,6 +63,7 @@ void printSequence(Sequence& seq, std::ostream& stream, unsigned short level)
 std::string textForm(Register& r)
 {
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     printRegister(r, out, 0);
     return out.str();
 }
@@ -119,6 +123,12 @@ cJSON* registerToJSON(Register& value, bool base64)
         return sequenceToJSON(*r.data.list, base64);
     case V_FUNCTION:
         return jsonString("extern " + textForm(r), base64);
+    case V_BINEXEC: {
+        // Byte code travels only in the Base64 form; plain JSON has no room
+        // for its bytes and carries the empty text.
+        auto const* program = r.kind() == K_EXEC ? dynamic_cast<IExec const*>(r.data.exec) : nullptr;
+        return jsonString(base64 && program ? program->getCode() : std::string(), base64);
+    }
     case V_NONE:
         return cJSON_CreateNull();
     default:
@@ -126,6 +136,23 @@ cJSON* registerToJSON(Register& value, bool base64)
         // behind ":", which reading compiles back into code.
         return jsonString(":" + textForm(r), base64);
     }
+}
+
+// Byte code read back from its Base64 form: a whole unit (UNIT first, END
+// last, which no UTF-8 text has) that passes verification becomes a program
+// again; anything else gives the empty value and is read as text.
+PNewValue programFromBytes(std::string const& bytes)
+{
+    using bytecode::Op;
+    if (bytes.size() < 2 || static_cast<unsigned char>(bytes.front()) != bytecode::byteOf(Op::UNIT)
+        || static_cast<unsigned char>(bytes.back()) != bytecode::byteOf(Op::END))
+        return PNewValue();
+    auto* program = new IExec(bytes);
+    if (!program->isSound()) {
+        delete program;
+        return PNewValue();
+    }
+    return PNewValue(static_cast<Value2*>(program));
 }
 
 // Whole numbers that a signed 64-bit integer holds exactly come back as
@@ -220,7 +247,9 @@ PNewValue::operator std::string() const
     Register const& r = Indirect(true);
     if (r.kind() == K_TEXT)
         return *r.data.text;
+    // The print form reads the same under every process locale.
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     ostrOpHelper(out, 0);
     return out.str();
 }
@@ -250,7 +279,12 @@ PNewValue PNewValue::fromJSON(cJSON* node, bool const& base64)
         return PNewValue();
     if (cJSON_IsString(node)) {
         std::string text = cJSON_GetStringValue(node);
-        return PNewValue(base64 ? StringHelpers::base64_decode(text) : text);
+        if (!base64)
+            return PNewValue(text);
+        std::string bytes = StringHelpers::base64_decode(text);
+        if (PNewValue program = programFromBytes(bytes); program.Type() == V_BINEXEC)
+            return program;
+        return PNewValue(bytes);
     }
     if (cJSON_IsObject(node)) {
         PNewValue map(V_MAP);

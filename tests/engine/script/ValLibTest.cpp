@@ -8,6 +8,7 @@
 #include "engine/system/Gate.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
+#include "engine/value/BaseSerialize.h"
 #include "tests/engine/script/LibraryCall.h"
 #include "tests/support/MemoryGate.h"
 #include "tests/support/TempDir.h"
@@ -358,6 +359,23 @@ TEST_F(ValLibFileTest, AFailedWriteKeepsTheOldFileAndIsAnError)
     EXPECT_EQ(printed(result), "ErrorCode:2(Could not write file)");
     EXPECT_EQ(fileContent(user + "/n"), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(ValLibFileTest, ValuesBeyondTheReadersLimitsAreErrorsBothWays)
+{
+    EXPECT_EQ(callLibrary(val, "toFile", "old", "n").Type(), V_OK);
+    std::string before = fileContent(user + "/n");
+    PNewValue deep;
+    for (unsigned level = 0; level <= MaxSerialDepth; ++level)
+        deep = arrayOf({deep});
+    EXPECT_EQ(printed(callLibrary(val, "toFile", deep, "n")), "ErrorCode:2(Could not write file)");
+    EXPECT_EQ(fileContent(user + "/n"), before);
+
+    std::string nested;
+    for (unsigned level = 0; level <= MaxSerialDepth; ++level)
+        nested += std::string("\x1A\x01\x00\x00\x00", 5);
+    std::ofstream(user + "/deep", std::ios::binary) << nested + "\x38";
+    EXPECT_EQ(printed(callLibrary(val, "fromFile", "deep")), "ErrorCode:2(Could not read file)");
 }
 
 } // namespace

@@ -280,6 +280,22 @@ TEST_F(DriverMacros, TheFolderLoaderInstallsMacroFilesOfEveryVersion)
     EXPECT_EQ(printed(runScript(":out = drv.copy.damaged()")), "ErrorCode:2(Error loading Macro)");
 }
 
+TEST_F(DriverMacros, LoadingAFolderRemovesTheLeftoversOfKilledSaves)
+{
+    IOObject::registerClass<StoredDriver>(0xF0F0);
+    auto stored = std::make_shared<StoredDriver>();
+    stored->init(nullptr);
+    ASSERT_TRUE(stored->toFile(Folder));
+    writeFile("cfg.dat.tmpAb12Cd", "half a configuration");
+    writeFile("current.bin.tmpXy34Zw", "half a macro");
+    writeFile("notes.tmp", "kept");
+
+    ASSERT_TRUE(Driver::loadFromFile(Folder, 0));
+    EXPECT_FALSE(std::filesystem::exists(engine.saveFolder.file(Folder + "/cfg.dat.tmpAb12Cd")));
+    EXPECT_FALSE(std::filesystem::exists(engine.saveFolder.file(Folder + "/current.bin.tmpXy34Zw")));
+    EXPECT_EQ(fileBytes("notes.tmp"), "kept");
+}
+
 TEST_F(DriverMacros, AFolderWithoutConfigurationIsSetAsideAndReported)
 {
     std::filesystem::remove(engine.saveFolder.file(Folder + "/cfg.dat"));

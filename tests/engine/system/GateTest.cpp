@@ -4,6 +4,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/MultiGate.h"
 #include "engine/system/RegisterLib.h"
+#include "engine/value/BaseSerialize.h"
 #include "engine/value/DebugLog.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/MemoryGate.h"
@@ -117,6 +118,27 @@ TEST_F(GateTest, AGateWithTheSwitchOffIsRegisteredNowhere)
     EXPECT_EQ(errors.text(), "Gate not ready at the moment\n");
     gate->disable();
     EXPECT_TRUE(engine.system->getGates().empty());
+}
+
+TEST_F(GateTest, ObjectsNoReaderTakesAreNotSent)
+{
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    gate->setOwnSendThread(true);
+    PNewValue deep;
+    for (unsigned level = 0; level <= MaxSerialDepth; ++level) {
+        PNewValue outer(V_ARRAY);
+        RegisterCopy(outer.Vector().emplace_back(), deep);
+        deep = std::move(outer);
+    }
+    auto object = std::make_shared<PNewValue>(deep);
+    ErrorCapture errors;
+    EXPECT_FALSE(gate->sendObject("p", object));
+    EXPECT_FALSE(gate->sendPriorityObject("p", object));
+    EXPECT_NE(errors.text().find("not sent"), std::string::npos) << errors.text();
+    EXPECT_TRUE(gate->sendObject("p", std::make_shared<StreamData>("x")));
+    std::vector<Gate::Entry> queued = gate->takeQueued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].second->getUID(), StreamDataUID);
 }
 
 TEST_F(GateTest, TheOwnSendQueueHoldsAHundredAndPriorityMakesRoom)
@@ -341,6 +363,15 @@ protected:
     std::shared_ptr<StreamGate> receiver;
 };
 
+// The body of a value nested `depth` arrays deep, as a peer might send it.
+std::string nestedArrayBytes(int depth)
+{
+    std::string out;
+    for (int i = 0; i < depth; ++i)
+        out += std::string("\x1A\x01\x00\x00\x00", 5);
+    return out + "\x38";
+}
+
 std::string textOf(std::shared_ptr<IOObject> const& object)
 {
     auto data = std::dynamic_pointer_cast<StreamData>(object);
@@ -390,12 +421,8 @@ TEST_F(StreamFraming, LongObjectsAreReadOnTheReaderThread)
 
 TEST_F(StreamFraming, OversizedAndOverNestedObjectsAreDroppedAndReported)
 {
-    PNewValue nested(V_ARRAY);
-    for (int i = 0; i < 300; ++i) {
-        PNewValue outer(V_ARRAY);
-        RegisterCopy(outer.Vector().emplace_back(), nested);
-        nested = std::move(outer);
-    }
+    // The engine's own writers refuse such a value; a peer may still send it.
+    auto nested = std::make_shared<RawObject>(PVALUE, nestedArrayBytes(300));
     struct Case {
         char const* what;
         std::shared_ptr<IOObject> object;
@@ -419,7 +446,7 @@ TEST_F(StreamFraming, OversizedAndOverNestedObjectsAreDroppedAndReported)
          {Case{"over 16 MiB", overSixteenMiB, "exceeds"},
           Case{"a text over 16 MiB", std::make_shared<StreamData>(std::string(std::size_t(17) << 20, 'x')),
                "Read failed"},
-          Case{"nested 300 deep", std::make_shared<PNewValue>(nested), "Read failed"},
+          Case{"nested 300 deep", nested, "Read failed"},
           Case{"3 million empty elements", raw(V_LIST, 3'000'000, std::string(3'000'000, static_cast<char>(V_NONE))),
                "Read failed"},
           // One chunk that announces more than its length word allows.

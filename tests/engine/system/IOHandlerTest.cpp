@@ -2,6 +2,7 @@
 #include "engine/system/GateWire.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/RegisterLib.h"
+#include "engine/value/BaseSerialize.h"
 #include "engine/value/DebugLog.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/MemoryGate.h"
@@ -240,11 +241,11 @@ TEST_F(IOHandlerTest, ABrokenChainDropsTheObjectAndTheNextMarkerStartsOver)
 
 TEST_F(IOHandlerTest, OversizedAndOverNestedObjectsAreDroppedAndReported)
 {
-    std::vector<PNewValue> levels(300);
+    // The engine's own writers refuse such a value; a peer may still send it.
+    std::string nested;
     for (int i = 0; i < 300; ++i)
-        levels[i] = PNewValue(V_ARRAY);
-    for (int i = 299; i > 0; --i)
-        RegisterCopy(levels[i - 1].Vector().emplace_back(), levels[i]);
+        nested += std::string("\x1A\x01\x00\x00\x00", 5);
+    nested += "\x38";
     struct Case {
         char const* what;
         std::shared_ptr<IOObject> object;
@@ -252,7 +253,7 @@ TEST_F(IOHandlerTest, OversizedAndOverNestedObjectsAreDroppedAndReported)
     };
     for (Case const& c : {Case{"over 16 MiB", overSixteenMiB(), "exceeds"},
                           Case{"a text over 16 MiB", objectOfSize((std::size_t(17) << 20)), "could not be read"},
-                          Case{"nested 300 deep", std::make_shared<PNewValue>(levels[0]), "could not be read"},
+                          Case{"nested 300 deep", rawValue(nested), "could not be read"},
                           Case{"3 million empty elements", rawValue(emptyElements(3'000'000)), "could not be read"},
                           Case{"more entries than 16 MiB hold", rawValue(announcing(V_MAP, 4'000'000)),
                                "could not be read"},
@@ -269,6 +270,24 @@ TEST_F(IOHandlerTest, OversizedAndOverNestedObjectsAreDroppedAndReported)
         EXPECT_NE(errors.text().find(c.report), std::string::npos) << errors.text();
         receiver->takeStray();
     }
+}
+
+TEST_F(IOHandlerTest, ObjectsNoReaderTakesAreNotSent)
+{
+    PNewValue deep;
+    for (unsigned level = 0; level <= MaxSerialDepth; ++level) {
+        PNewValue outer(V_ARRAY);
+        RegisterCopy(outer.Vector().emplace_back(), deep);
+        deep = std::move(outer);
+    }
+    ErrorCapture errors;
+    handler.sendObjectOverGate(sender, "peer", std::make_shared<PNewValue>(deep), false);
+    handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("next"), false);
+    std::vector<MemoryGate::Received> received = deliver(stream(drain()));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(textOf(received[0].second), "next");
+    EXPECT_NE(errors.text().find("not sent"), std::string::npos) << errors.text();
+    EXPECT_TRUE(receiver->takeStray().empty());
 }
 
 TEST_F(IOHandlerTest, PeersTakeTurnsPacketByPacketUnlessTheyShareAStream)

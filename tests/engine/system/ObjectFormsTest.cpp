@@ -24,14 +24,7 @@ class ObjectForms : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registerLib();
-        // The plug-in entry registers these with the host.
-        IOObject::registerClass<RavikObject>(256);
-        IOObject::registerClass<RavikProperty>(257);
-        IOObject::registerClass<RavikMethod>(258);
-        IOObject::registerClass<RavikSystem>(4096);
-        IOObject::registerClass<RavikUSBGate>(4097);
-        IOObject::registerClass<RavikDriver>(8191);
+        registerLib(); // the host classes' placeholders among the rest
     }
 };
 

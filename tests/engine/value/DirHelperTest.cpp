@@ -14,7 +14,10 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <thread>
+#include <unistd.h>
 
 using namespace qv2core;
 namespace fs = std::filesystem;
@@ -299,4 +302,49 @@ TEST_F(DirHelperTest, AtomicFileReplacesTheTargetOnlyOnASuccessfulCommit)
     EXPECT_FALSE(blocked.commit());
     EXPECT_TRUE(leftovers().empty());
     EXPECT_FALSE(dir.createFile("missing/x", blocked, true));
+}
+
+TEST_F(DirHelperTest, LeftoversOfKilledSavesAreRemovedAndNothingElse)
+{
+    makeFiles({"cfg.dat", "notes.tmp", "cfg.dat.tmp1234", "cfg.tmpABCDEF.bak", "keep.tmpAB-DEF", ".tmpABCDEF"});
+    makeDirs({"sub.tmpABCDEF"});
+    fs::create_symlink(temp.file("cfg.dat"), temp.file("link.tmpQWERTY"));
+
+    // A save killed halfway leaves its temporary file behind.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile file;
+        if (file.open(temp.file("cfg.dat"), true))
+            file.stream() << "half written" << std::flush;
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto temporaries = [&] {
+        std::set<std::string> names;
+        for (auto const& entry : fs::directory_iterator(temp.path())) {
+            std::string name = entry.path().filename();
+            if (name.rfind("cfg.dat.tmp", 0) == 0 && name.size() == std::string("cfg.dat.tmp").size() + 6)
+                names.insert(name);
+        }
+        return names;
+    };
+    ASSERT_FALSE(temporaries().empty());
+
+    // A save still running, here or in another process, keeps its file.
+    AtomicFile running;
+    ASSERT_TRUE(running.open(temp.file("other.dat"), true));
+    running.stream() << "new";
+
+    AtomicFile::removeLeftovers(temp.path());
+    EXPECT_TRUE(temporaries().empty());
+    for (char const* kept : {"cfg.dat", "notes.tmp", "cfg.dat.tmp1234", "cfg.tmpABCDEF.bak", "keep.tmpAB-DEF",
+                             ".tmpABCDEF", "sub.tmpABCDEF", "link.tmpQWERTY"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_EQ(content("cfg.dat"), "cfg.dat");
+    EXPECT_TRUE(running.commit());
+    EXPECT_EQ(content("other.dat"), "new");
 }

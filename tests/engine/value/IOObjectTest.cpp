@@ -2,6 +2,7 @@
 #include "engine/system/Event.h"
 #include "engine/system/Message.h"
 #include "engine/system/RegisterLib.h"
+#include "engine/value/BaseSerialize.h"
 #include "engine/value/IOObject.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/TempDir.h"
@@ -129,6 +130,63 @@ TEST_F(IOObjectRegistry, FileFailures)
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->Type(), V_ARRAY);
     EXPECT_EQ(static_cast<unsigned>((*cut)[0]), 7u);
+}
+
+TEST_F(IOObjectRegistry, FilesBeyondTheReadersLimitsAreRefused)
+{
+    TempDir dir;
+    std::string path = dir.file("value.dat");
+    ASSERT_TRUE(PNewValue(5u).toFile(path));
+    std::string kept = fileBytes(path);
+
+    // The writer refuses a value nested deeper than a reader takes and
+    // leaves the file as it was.
+    PNewValue deep;
+    for (unsigned level = 0; level <= MaxSerialDepth; ++level)
+        deep = arrayOf({deep});
+    EXPECT_FALSE(deep.toFile(path));
+    EXPECT_EQ(fileBytes(path), kept);
+
+    // A reader that meets a limit gives nothing rather than a cut value.
+    std::string nested;
+    for (unsigned level = 0; level <= MaxSerialDepth; ++level)
+        nested += bytes("1A 01 00 00 00");
+    std::ofstream(dir.file("deep.dat"), std::ios::binary) << bytes("00 00 00 00") + nested + bytes("38");
+    EXPECT_FALSE(IOObject::fromFile(dir.file("deep.dat")));
+    std::ofstream(dir.file("count.dat"), std::ios::binary) << bytes("00 00 00 00 1A 01 00 00 01 01 07");
+    EXPECT_FALSE(IOObject::fromFile(dir.file("count.dat")));
+}
+
+// No fixture: what the library registers when it loads, before anyone calls
+// registerLib.
+TEST(ClassRegistryAtLoad, HostPlaceholdersRoundTripUnderTheirUIDs)
+{
+    struct Case {
+        unsigned int uid;
+        vtype type;
+    };
+    Case const cases[] = {
+        {256, V_SYSOBJECT}, {257, V_SYSOBJECT}, {258, V_SYSOBJECT},
+        {4096, V_SHAREDPVAL}, {4097, V_SHAREDPVAL}, {8191, V_SHAREDPVAL},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.uid);
+        auto object = std::dynamic_pointer_cast<PNewValue>(IOObject::sharedByUID(c.uid));
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->getUID(), c.uid);
+        PNewValue held(object);
+        EXPECT_EQ(held.Type(), c.type);
+
+        PNewValue buffered = fromBufferForm(bufferForm(held));
+        ASSERT_TRUE(buffered.heldObject());
+        EXPECT_EQ(buffered.heldObject()->getUID(), c.uid);
+        EXPECT_EQ(buffered.Type(), c.type);
+        PNewValue streamed = fromStreamForm(streamForm(held));
+        ASSERT_TRUE(streamed.heldObject());
+        EXPECT_EQ(streamed.heldObject()->getUID(), c.uid);
+    }
+    // The engine's own classes are there too.
+    EXPECT_TRUE(std::dynamic_pointer_cast<Message>(IOObject::sharedByUID(MESSAGE)));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/value/LogBuffer.h"
 
+#include "engine/value/DebugLog.h"
+
 #include "tests/engine/value/Eventually.h"
 
 #include <gtest/gtest.h>
@@ -180,4 +182,18 @@ TEST(LogBuffer, TheEngineBufferCollectsTheLogStream)
     std::clog << "engine line" << std::endl;
     std::clog.rdbuf(previous);
     EXPECT_EQ(putils::myBuf.str(), "engine line\n");
+}
+
+TEST(DebugLog, RoutineLinesStayOutUntilTheLogIsSwitchedOn)
+{
+    protStringBuffer buffer;
+    std::streambuf* previous = std::clog.rdbuf(&buffer);
+    debugLine("routine");
+    std::string whileOff = buffer.str();
+    debugLog.store(true); // what drv.sys.setDebugLog(true) does
+    debugLine("asked for");
+    debugLog.store(false);
+    std::clog.rdbuf(previous);
+    EXPECT_EQ(whileOff, "");
+    EXPECT_EQ(buffer.str(), "asked for\n");
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 
 using namespace qv2core;
@@ -257,6 +258,70 @@ TEST_F(ValueForm, ReadersRefuseWhatNoWriterProduces)
         else
             EXPECT_EQ(outcome.consumed, static_cast<long long>(c.input.size()));
         EXPECT_EQ(streamReadAborts(c.input), c.refused);
+    }
+}
+
+// A value `depth` arrays deep with the empty value at the bottom; with
+// `throughObjects` every array is held by a shared value, which counts as a
+// level of its own.
+PNewValue nestedValue(unsigned depth, bool throughObjects = false)
+{
+    if (depth == 0)
+        return PNewValue();
+    if (throughObjects && depth >= 2)
+        return sharedValue(arrayOf({nestedValue(depth - 2, true)}));
+    return arrayOf({nestedValue(depth - 1, throughObjects)});
+}
+
+bool bufferWriteFails(PNewValue& value)
+{
+    std::unique_ptr<BaseSerialize> writer(value.getSerializer(true));
+    std::string buffer(4096, '\0');
+    unsigned long used = 0;
+    while (writer->toBuffer(buffer.data(), buffer.size(), used))
+        used = 0;
+    return writer->hasFailed();
+}
+
+bool streamWriteFails(PNewValue const& value)
+{
+    std::stringstream stream;
+    IOCon connection(stream);
+    value.toIOCon(connection);
+    return connection.writeFailed();
+}
+
+TEST_F(ValueForm, WritersRefuseWhatNoReaderTakes)
+{
+    struct Case {
+        char const* name;
+        std::function<PNewValue()> make;
+        bool refused;
+    };
+    std::vector<Case> const cases = {
+        {"nesting at the limit", [] { return nestedValue(MaxSerialDepth); }, false},
+        {"nesting beyond the limit", [] { return nestedValue(MaxSerialDepth + 1); }, true},
+        {"nesting through objects at the limit", [] { return nestedValue(MaxSerialDepth, true); }, false},
+        {"nesting through objects beyond the limit", [] { return nestedValue(MaxSerialDepth + 1, true); }, true},
+        {"text longer than the limit", [] { return PNewValue(std::string(MaxSerialText + 1, 'x')); }, true},
+        {"key longer than the limit",
+         [] {
+             PNewValue map(V_MAP);
+             map.SMap()[std::string(MaxSerialText + 1, 'k')];
+             return map;
+         },
+         true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        PNewValue value = c.make();
+        EXPECT_EQ(bufferWriteFails(value), c.refused);
+        EXPECT_EQ(streamWriteFails(value), c.refused);
+        if (!c.refused) {
+            // What is written reads back whole in both forms.
+            EXPECT_EQ(bufferForm(fromBufferForm(bufferForm(value))), bufferForm(value));
+            EXPECT_FALSE(streamReadAborts(streamForm(value)));
+        }
     }
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 using namespace qv2core;
 
 namespace {
@@ -75,6 +79,40 @@ TEST(ValuePath, HugeIndexesAreRefused)
     EXPECT_EQ(array.Size(), 0u);
     PNewValue empty;
     EXPECT_TRUE(isLookupError(empty[":[99999999999]"]));
+}
+
+TEST(ValuePath, UnsignedIndexesBeyondTheSignedRangeAreRefused)
+{
+    struct Case {
+        char const* name;
+        PNewValue value;
+    };
+    std::vector<Case> const cases = {
+        {"array", [] {
+             PNewValue array(V_ARRAY);
+             array.push_back(PNewValue(1u));
+             return array;
+         }()},
+        {"list", PNewValue(V_LIST)},
+        {"text", PNewValue("abc")},
+        {"empty value", PNewValue()},
+        {"number", PNewValue(7)},
+    };
+    for (std::uint64_t index : {std::uint64_t(1) << 63, ~std::uint64_t(0)}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(index));
+            PNewValue value = c.value;
+            std::string before = text(value);
+            vtype type = value.Type();
+            PNewValue key(static_cast<unsigned long long>(index));
+            Register walked;
+            walked.data.ref = &value;
+            walked.setKind(K_REF);
+            EXPECT_FALSE(RegisterFind(walked, key));
+            EXPECT_EQ(value.Type(), type);
+            EXPECT_EQ(text(value), before);
+        }
+    }
 }
 
 TEST(ValuePath, KeysWithoutColonAreWhole)

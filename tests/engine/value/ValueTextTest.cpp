@@ -1,5 +1,9 @@
 #include "engine/script/Error.h"
+#include "engine/script/IExec.h"
+#include "engine/script/NativeLibrary.h"
 #include "engine/value/PNewValue.h"
+#include "engine/value/StringHelpers.h"
+#include "tests/support/ScriptText.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
@@ -7,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <memory>
 #include <sstream>
 
@@ -133,6 +138,28 @@ TEST(ValueText, NumbersIgnoreTheProcessLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+// The locale comes from the dependency installer; every text form must be
+// the same under it as under the C locale.
+TEST(ValueText, ErrorNumbersIgnoreTheProcessLocale)
+{
+    std::locale grouping("de_DE.UTF-8");
+    std::locale previous = std::locale::global(grouping);
+    PNewValue error(Error::Create(12345, "x"));
+    std::string viaValue = text(error);
+    std::ostringstream stream; // a caller's stream carries the locale too
+    stream.imbue(grouping);
+    stream << error;
+    PNewValue map(V_MAP);
+    map["e"] = error;
+    map["n"] = PNewValue(1234567u);
+    std::string viaMap = text(map);
+    std::locale::global(previous);
+
+    EXPECT_EQ(viaValue, "ErrorCode:12345(x)");
+    EXPECT_EQ(stream.str(), "ErrorCode:12345(x)");
+    EXPECT_EQ(viaMap, "[\ne:ErrorCode:12345(x) ,\nn:1234567 ,\n]");
+}
+
 TEST(ValueJson, WritesByPublicType)
 {
     PNewValue map(V_MAP);
@@ -201,6 +228,63 @@ TEST(ValueJson, Base64TextsRoundTrip)
     // The ":" test applies to the decoded text.
     EXPECT_NE(back["colon"].Type(), V_STRING);
     EXPECT_EQ(fromJsonText(R"("OjE=")").Type(), V_STRING);
+}
+
+std::string programCode(PNewValue const& program)
+{
+    Register const& r = program.Indirect(false);
+    auto const* exec = r.kind() == K_EXEC ? dynamic_cast<IExec const*>(r.data.exec) : nullptr;
+    return exec ? exec->getCode() : std::string();
+}
+
+TEST(ValueJson, CompiledCodeTravelsAsBase64OfItsByteCode)
+{
+    PNewValue program = qvtest::compileScript("x = 1 + 2");
+    ASSERT_EQ(program.Type(), V_BINEXEC);
+    std::string code = programCode(program);
+    ASSERT_FALSE(code.empty());
+
+    EXPECT_EQ(jsonText(program, true), "\"" + StringHelpers::base64_encode(code) + "\"");
+    PNewValue back = PNewValue::fromJSON(Json(program.toJSON(true)).get(), true);
+    ASSERT_EQ(back.Type(), V_BINEXEC);
+    EXPECT_EQ(programCode(back), code);
+
+    // Plain JSON has no room for byte code: the empty text, read as a text.
+    EXPECT_EQ(jsonText(program), "\"\"");
+    PNewValue plain = fromJsonText(jsonText(program).c_str());
+    EXPECT_EQ(plain.Type(), V_STRING);
+    EXPECT_EQ(text(plain), "");
+
+    // Only a whole unit that passes verification comes back as code; other
+    // bytes, such as a text that starts like a unit, stay text.
+    for (std::string const& bytes : {std::string("\xF0\x9F\x98\x80"), std::string("\xF0\xFF"),
+                                     code.substr(0, code.size() - 1), std::string("\xF0") + "x" + "\xFF"}) {
+        PNewValue read = PNewValue::fromJSON(Json(cJSON_CreateString(StringHelpers::base64_encode(bytes).c_str())).get(), true);
+        EXPECT_EQ(read.Type(), V_STRING);
+        EXPECT_EQ(text(read), bytes);
+    }
+}
+
+// A JSON string that begins with ":" is script code in this form, so a text
+// that begins with ":" cannot come back as the same text; every other text
+// does, in both modes.
+TEST(ValueJson, TextsRoundTripUnlessTheyBeginWithAColon)
+{
+    struct Case {
+        char const* text;
+        bool survives;
+    };
+    Case const cases[] = {
+        {"plain", true}, {"a:b", true}, {"", true}, {" :x", true}, {":1+2", false}, {":", false},
+    };
+    for (Case const& c : cases) {
+        for (bool base64 : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (base64 ? " in Base64" : ""));
+            PNewValue value = plainText(c.text);
+            PNewValue back = PNewValue::fromJSON(Json(value.toJSON(base64)).get(), base64);
+            EXPECT_EQ(back.Type() == V_STRING && text(back) == c.text, c.survives);
+        }
+    }
 }
 
 TEST(ValueJson, ListBecomesArray)
