@@ -14,11 +14,19 @@ function(qv_add_test_folder folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  # The discovered tests' properties travel as one flat list, so a list
+  # value would keep only its first element: each variable gets its own
+  # ENVIRONMENT entry, which CTest adds up.
+  set(env_properties)
+  foreach(var IN ITEMS "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+                       "QV_BUILD_DIR=${PROJECT_BINARY_DIR}" ${ARG_ENV})
+    list(APPEND env_properties ENVIRONMENT "${var}")
+  endforeach()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${folder}"
       TIMEOUT 300
-      ENVIRONMENT "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;QV_BUILD_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}")
+      ${env_properties})
 endfunction()
