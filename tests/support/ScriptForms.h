@@ -5,18 +5,12 @@
 
 #include "engine/script/IExec.h"
 #include "engine/value/PNewValue.h"
+#include "tests/support/ValueInspect.h"
 
 #include <sstream>
 #include <string>
 
 namespace qvtest {
-
-inline std::string printed(qv2core::PNewValue const& value, unsigned short level = 0)
-{
-    std::ostringstream out;
-    value.ostrOpHelper(out, level);
-    return out.str();
-}
 
 // The unit of `value` compiled as a program (statement position with
 // `discard`), or "<no program>".

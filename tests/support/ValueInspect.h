@@ -10,11 +10,18 @@
 
 namespace qvtest {
 
-inline std::string printed(qv2core::PNewValue const& value)
+// The print form of a value (at a nesting level, as its containers print it).
+inline std::string printed(qv2core::PNewValue const& value, unsigned short level = 0)
 {
     std::ostringstream out;
-    out << value;
+    value.ostrOpHelper(out, level);
     return out.str();
+}
+
+// The text a value converts to.
+inline std::string text(qv2core::PNewValue const& value)
+{
+    return static_cast<std::string>(value);
 }
 
 // The keys of the map a value stands for, constant-key maps included.

@@ -14,17 +14,17 @@ using namespace ravik;
 
 namespace {
 
-struct Seen {
+struct SeenQuestion {
     QString title, message, answer, selected;
     bool masked = false;
     bool focused = false;
 };
 
 // Asks with a scripted user who looks, then acts.
-Seen ask(QString const& title, QString const& suggestion, std::function<void(winAsk&)> const& act, bool secret = false,
+SeenQuestion ask(QString const& title, QString const& suggestion, std::function<void(winAsk&)> const& act, bool secret = false,
          QString const& shot = {})
 {
-    Seen seen;
+    SeenQuestion seen;
     Dialogs::QueueWindowAnswer([&](DesktopWindow& w) {
         auto& dialog = static_cast<winAsk&>(w);
         seen = {dialog.Title(), dialog.fldMessage()->Text(), dialog.fldAnswer()->Text(),
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(winAskTest, OkAnswersTheFieldUnchangedAndRemembersIt)
 {
-    Seen const seen = ask("New Page", "Page1", [](winAsk& d) {
+    SeenQuestion const seen = ask("New Page", "Page1", [](winAsk& d) {
         type(d, "  Main page  ");
         d.btnOK()->Press();
     }, false, "winAsk");
@@ -113,7 +113,7 @@ TEST_F(winAskTest, SecretQuestionsAreMaskedAndNeverRemembered)
     };
     for (Case const& c : cases) {
         prefs.store->values["winaskedit"] = "kept";
-        Seen const seen = ask(c.title, "", [](winAsk& d) {
+        SeenQuestion const seen = ask(c.title, "", [](winAsk& d) {
             type(d, "s3cret");
             d.btnOK()->Press();
         }, c.secret);
@@ -123,7 +123,7 @@ TEST_F(winAskTest, SecretQuestionsAreMaskedAndNeverRemembered)
     }
 
     // Each question gets a new window: after a masked one the next is plain.
-    Seen const plain = ask("Rename", "x", [](winAsk& d) { d.btnOK()->Press(); });
+    SeenQuestion const plain = ask("Rename", "x", [](winAsk& d) { d.btnOK()->Press(); });
     EXPECT_FALSE(plain.masked);
 }
 

@@ -14,16 +14,16 @@ using namespace ravik;
 namespace {
 
 // What the box showed while it was open.
-struct Seen {
+struct SeenMessage {
     QString title, message, winType;
     QSize size;
     QStringList buttons; // the captions of the visible buttons, No to OK
     QRect cancel, ok, label;
 };
 
-Seen look(winMsg& box)
+SeenMessage look(winMsg& box)
 {
-    Seen seen{box.Title(), box.fldMessage()->Text(), box.winType, QSize(box.Width(), box.Height()), {}, {}, {}, {}};
+    SeenMessage seen{box.Title(), box.fldMessage()->Text(), box.winType, QSize(box.Width(), box.Height()), {}, {}, {}, {}};
     for (auto const& b : {box.btnNo(), box.btnCancel(), box.btnOk()}) {
         if (b->Visible())
             seen.buttons << b->Caption();
@@ -37,9 +37,9 @@ Seen look(winMsg& box)
 
 // Runs a preset with a scripted user that looks at the box, takes a
 // screenshot and presses the button with that caption.
-Seen run(std::function<void(winMsg&)> const& preset, QString const& press, QString const& shot = {})
+SeenMessage run(std::function<void(winMsg&)> const& preset, QString const& press, QString const& shot = {})
 {
-    Seen seen;
+    SeenMessage seen;
     Dialogs::QueueWindowAnswer([&](DesktopWindow& w) {
         auto& box = static_cast<winMsg&>(w);
         seen = look(box);
@@ -116,7 +116,7 @@ TEST_F(winMsgTest, PresetsFillTheBoxAndHandBackThePressedCaption)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Globals_lib::dState = "stale";
-        Seen const seen = run(c.preset, c.press, QStringLiteral("winMsg_") + c.name);
+        SeenMessage const seen = run(c.preset, c.press, QStringLiteral("winMsg_") + c.name);
         EXPECT_EQ(seen.title, c.title);
         EXPECT_EQ(seen.message, c.message);
         EXPECT_EQ(seen.winType, c.winType);
@@ -140,11 +140,11 @@ TEST_F(winMsgTest, SizeBoxCountsLinesAndCharactersAndTheAnchorsFollow)
         {"", {173, 94}}, // as narrow as its two buttons allow
     };
     for (Case const& c : cases) {
-        Seen const seen = run([&](winMsg& m) { m.Cmd_OKCancel("Size", c.message); }, "OK");
+        SeenMessage const seen = run([&](winMsg& m) { m.Cmd_OKCancel("Size", c.message); }, "OK");
         EXPECT_EQ(seen.size, c.size) << c.message.toStdString();
     }
 
-    Seen const narrow = run([](winMsg& m) { m.Cmd_OKCancel("Size", QString(51, 'x')); }, "OK");
+    SeenMessage const narrow = run([](winMsg& m) { m.Cmd_OKCancel("Size", QString(51, 'x')); }, "OK");
     EXPECT_EQ(narrow.cancel, QRect(267, 63, 69, 20));
     EXPECT_EQ(narrow.ok, QRect(348, 63, 69, 20));
     EXPECT_EQ(narrow.label, QRect(80, 10, 337, 39));

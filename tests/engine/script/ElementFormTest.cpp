@@ -3,6 +3,7 @@
 #include "engine/value/PNewValue.h"
 #include "tests/support/ByteCodeListing.h"
 #include "tests/support/SerialBytes.h"
+#include "tests/support/ScriptForms.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,7 @@ using qvtest::streamForm;
 
 namespace {
 
-std::string codeOf(PNewValue const& value)
-{
-    PNewValue program = value.toExecCode(nullptr, true);
-    return program.Type() == V_BINEXEC ? dynamic_cast<IExec&>(*program.data.exec).getCode() : "<no program>";
-}
+using qvtest::codeOf;
 
 } // namespace
 

@@ -162,7 +162,7 @@ long long lengthOf(PNewValue const& part, bool discard, bool stripBlock = false)
     return static_cast<long long>(code.size()) - (stripBlock && part.Type() == V_BLOCK ? 2 : 0);
 }
 
-LoopCode codeOf(PNewValue const& loop)
+LoopCode loopCodeOf(PNewValue const& loop)
 {
     std::list<std::string> pool;
     return {static_cast<std::string>(loop.toExecCode(&pool, true))};
@@ -186,7 +186,7 @@ TEST(StatementCode, LoopOffsetsFollowTheLengthsOfTheParts)
             auto const& w = loopOf<MacroLoopWhile>(loop);
             bool const block = w.body.Type() == V_BLOCK;
             long long c = lengthOf(w.condition, false), b = lengthOf(w.body, true, true);
-            LoopCode code = codeOf(loop);
+            LoopCode code = loopCodeOf(loop);
             EXPECT_EQ(code.field(1), block ? 9 : 8) << tail;
             EXPECT_EQ(code.field(5), c + b + (block ? 15 : 14)) << tail;
             std::size_t jf = 9 + (block ? 1 : 0) + static_cast<std::size_t>(c);
@@ -199,7 +199,7 @@ TEST(StatementCode, LoopOffsetsFollowTheLengthsOfTheParts)
             auto const& d = loopOf<MacroLoopDo>(loop);
             bool const block = d.body.Type() == V_BLOCK;
             long long c = lengthOf(d.condition, false), b = lengthOf(d.body, true, true);
-            LoopCode code = codeOf(loop);
+            LoopCode code = loopCodeOf(loop);
             EXPECT_EQ(code.field(1), b + (block ? 9 : 8)) << tail;
             EXPECT_EQ(code.field(5), b + c + (block ? 10 : 9)) << tail;
             std::size_t jt = 9 + (block ? 1 : 0) + static_cast<std::size_t>(b + c);
@@ -211,7 +211,7 @@ TEST(StatementCode, LoopOffsetsFollowTheLengthsOfTheParts)
             auto const& f = loopOf<MacroLoopFor>(loop);
             long long i = lengthOf(f.init, true), c = lengthOf(f.condition, false);
             long long s = lengthOf(f.step, true), b = lengthOf(f.body, true, true);
-            LoopCode code = codeOf(loop);
+            LoopCode code = loopCodeOf(loop);
             EXPECT_EQ(code.field(1), i + c + b + 14) << tail;
             EXPECT_EQ(code.field(5), i + c + b + s + 15) << tail;
             auto jf = static_cast<std::size_t>(10 + i + c);
@@ -222,7 +222,7 @@ TEST(StatementCode, LoopOffsetsFollowTheLengthsOfTheParts)
             PNewValue loop(":foreach (x, a.list)" + tail);
             auto const& e = loopOf<MacroLoopEach>(loop);
             long long x = lengthOf(e.container, false), b = lengthOf(e.body, true, true);
-            LoopCode code = codeOf(loop);
+            LoopCode code = loopCodeOf(loop);
             EXPECT_EQ(code.field(1), x + b + 20) << tail;
             EXPECT_EQ(code.field(5), x + b + 24) << tail;
             std::size_t jf = find(code.code, Op::JF, static_cast<std::size_t>(10 + x + 6));

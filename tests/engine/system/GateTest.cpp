@@ -10,6 +10,7 @@
 #include "tests/support/MemoryGate.h"
 #include "tests/support/RawObject.h"
 #include "tests/support/SerialBytes.h"
+#include "tests/support/StreamText.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -372,11 +373,7 @@ std::string nestedArrayBytes(int depth)
     return out + "\x38";
 }
 
-std::string textOf(std::shared_ptr<IOObject> const& object)
-{
-    auto data = std::dynamic_pointer_cast<StreamData>(object);
-    return data && data->data ? *data->data : "<not stream data>";
-}
+using qvtest::textOf;
 
 TEST_F(StreamFraming, ShortObjectsAreOnePacketWithTheirLength)
 {

@@ -8,6 +8,7 @@
 #include "tests/support/MemoryGate.h"
 #include "tests/support/RawObject.h"
 #include "tests/support/SerialBytes.h"
+#include "tests/support/StreamText.h"
 #include "tests/support/ValueBuilders.h"
 
 #include <gtest/gtest.h>
@@ -69,11 +70,7 @@ std::shared_ptr<IOObject> overSixteenMiB()
     return value;
 }
 
-std::string textOf(std::shared_ptr<IOObject> const& object)
-{
-    auto data = std::dynamic_pointer_cast<StreamData>(object);
-    return data && data->data ? *data->data : "<not stream data>";
-}
+using qvtest::textOf;
 
 // A handler on its own (not the engine's), driven pass by pass, with one
 // sending and one receiving gate.

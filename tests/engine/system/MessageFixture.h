@@ -17,11 +17,6 @@
 
 namespace qvtest {
 
-inline std::string text(qv2core::PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
-
 class MessageFixture : public ::testing::Test {
 public:
     MessageFixture()

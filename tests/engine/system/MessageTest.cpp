@@ -21,11 +21,6 @@ using namespace qvtest;
 
 namespace {
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
-
 std::shared_ptr<Message> sampleMessage()
 {
     auto message = std::make_shared<Message>();

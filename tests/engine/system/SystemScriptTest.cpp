@@ -14,11 +14,6 @@ using namespace qvtest;
 
 namespace {
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
-
 // A driver with a method that writes into the caller's variable.
 class FillingDriver : public TestDriver {
 public:

@@ -21,11 +21,6 @@ using namespace qvtest;
 
 namespace {
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
-
 std::map<std::string, std::string> const systemMethods = {
     {"factoryReset", "withData"},
     {"driverList", ""},

@@ -1,5 +1,6 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/RegisterArith.h"
+#include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@ using namespace qv2core;
 
 namespace {
 
-std::string text(PNewValue const& v) { return static_cast<std::string>(v); }
+using qvtest::text;
 
-PNewValue mapOf(std::initializer_list<std::pair<char const*, int>> entries)
+PNewValue intMapOf(std::initializer_list<std::pair<char const*, int>> entries)
 {
     PNewValue map(V_MAP);
     for (auto const& [key, value] : entries)
@@ -90,22 +91,22 @@ TEST(ValueArith, ContainersAppendAndMerge)
     EXPECT_EQ(array.Size(), 3u);
     EXPECT_EQ(array[2LL].Size(), 2u);
 
-    PNewValue merged = mapOf({{"a", 1}}) + mapOf({{"a", 2}, {"b", 3}});
+    PNewValue merged = intMapOf({{"a", 1}}) + intMapOf({{"a", 2}, {"b", 3}});
     EXPECT_EQ(static_cast<int>(merged["a"]), 2);
     EXPECT_EQ(static_cast<int>(merged["b"]), 3);
-    PNewValue product = mapOf({{"a", 1}}) * mapOf({{"c", 2}});
+    PNewValue product = intMapOf({{"a", 1}}) * intMapOf({{"c", 2}});
     EXPECT_EQ(product.Size(), 2u);
-    PNewValue difference = mapOf({{"a", 1}}) - mapOf({{"a", 1}});
+    PNewValue difference = intMapOf({{"a", 1}}) - intMapOf({{"a", 1}});
     EXPECT_EQ(difference.Size(), 1u);
 
-    PNewValue self = mapOf({{"a", 1}});
+    PNewValue self = intMapOf({{"a", 1}});
     self += self;
     EXPECT_EQ(self.Size(), 1u);
     EXPECT_EQ(static_cast<int>(self["a"]), 1);
 
-    PNewValue closed = mapOf({{"a", 1}});
+    PNewValue closed = intMapOf({{"a", 1}});
     closed.setClosed(true);
-    closed += mapOf({{"n", 5}});
+    closed += intMapOf({{"n", 5}});
     EXPECT_EQ(static_cast<int>(closed["n"]), 5); // merging ignores the closed bit
 }
 

@@ -1,6 +1,7 @@
 #include "engine/script/Error.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
+#include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ public:
     long long offered = 0;
 };
 
-std::string text(PNewValue const& v) { return static_cast<std::string>(v); }
+using qvtest::text;
 
 } // namespace
 

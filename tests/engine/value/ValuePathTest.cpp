@@ -1,5 +1,6 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/ValueText.h"
+#include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace qv2core;
 
 namespace {
 
-std::string text(PNewValue const& v) { return static_cast<std::string>(v); }
+using qvtest::text;
 
 bool isLookupError(PNewValue const& v)
 {

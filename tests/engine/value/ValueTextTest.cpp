@@ -4,6 +4,7 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/StringHelpers.h"
 #include "tests/support/ScriptText.h"
+#include "tests/support/ValueInspect.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
@@ -19,14 +20,8 @@ using namespace qv2core;
 
 namespace {
 
-std::string text(PNewValue const& v) { return static_cast<std::string>(v); }
-
-std::string printed(PNewValue const& v, unsigned short level = 0)
-{
-    std::ostringstream out;
-    v.ostrOpHelper(out, level);
-    return out.str();
-}
+using qvtest::printed;
+using qvtest::text;
 
 struct JsonDeleter {
     void operator()(cJSON* node) const { cJSON_Delete(node); }
