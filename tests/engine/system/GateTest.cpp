@@ -171,6 +171,27 @@ TEST_F(GateTest, TheOwnSendQueueHoldsAHundredAndPriorityMakesRoom)
     EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
 }
 
+TEST_F(GateTest, TheOwnSendThreadStopsAndStartsAgain)
+{
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    gate->setOwnSendThread(true);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        gate->enable();
+        ASSERT_TRUE(gate->sendObject(std::to_string(round), std::make_shared<StreamData>("x")));
+        std::vector<MemoryGate::Received> sent;
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (sent.empty() && std::chrono::steady_clock::now() < deadline) {
+            sent = gate->takeReceived();
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, std::to_string(round));
+        gate->disable();
+        EXPECT_FALSE(gate->isRunning());
+    }
+}
+
 TEST_F(GateTest, ReceivedObjectsGoToTheSystemByClass)
 {
     auto system = std::make_shared<RecordingSystem>();
@@ -208,8 +229,11 @@ TEST_F(GateTest, LogToRedirectsTheLogStreamToTheNewestTarget)
     }
     EXPECT_EQ(callMethod(*first, "logTo", {}), Error::ERRROR);
     EXPECT_EQ(callMethod(*first, "logTo", {PNewValue("devA"), PNewValue(100)}), Error::OK);
-    PNewValue again = callMethod(*second, "logTo", {PNewValue("devB"), PNewValue(100)});
-    EXPECT_EQ(static_cast<std::string>(again), "ErrorCode:2(Register log failed, contact your developer of choice)");
+    // Moving the log to another gate succeeds; a size of 0 is refused and
+    // leaves the log where it was.
+    EXPECT_EQ(callMethod(*second, "logTo", {PNewValue("devB"), PNewValue(100)}), Error::OK);
+    PNewValue refused = callMethod(*first, "logTo", {PNewValue("devA")});
+    EXPECT_EQ(static_cast<std::string>(refused), "ErrorCode:2(Register log failed, contact your developer of choice)");
     std::clog << "hello\n";
     std::streambuf* installed = std::clog.rdbuf(original);
     delete installed;
