@@ -290,6 +290,10 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
             args.push_back("--debug");
         if (o.smsg)
             args.push_back("--smsg");
+        if (o.udpPort != 0) {
+            args.push_back("--udp");
+            args.push_back(std::to_string(o.udpPort));
+        }
 
         int toNode[2], fromNode[2];
         if (::pipe2(toNode, O_CLOEXEC) != 0)

@@ -116,6 +116,8 @@ struct NodeOptions {
     bool debug = false;
     // The standard system messages in home.smsg and an empty dev map.
     bool smsg = false;
+    // A UDP gate "udp" on this port (0: none).
+    unsigned udpPort = 0;
 };
 
 // A set of nodes on private save folders, linked by socket pairs.
