@@ -17,7 +17,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -419,6 +421,38 @@ TEST_F(StreamFraming, ShortObjectsAreOnePacketWithTheirLength)
         ASSERT_EQ(received.size(), 2u) << "cut at " << cut;
         EXPECT_EQ(textOf(received[0].second), "hi");
         EXPECT_EQ(received[1].first, "near");
+        EXPECT_EQ(std::exchange(receiver->stray, {}), "noise:");
+    }
+}
+
+TEST_F(StreamFraming, ObjectsSurviveArrivalsCutIntoSingleBytesAndAtRandom)
+{
+    std::string big(5000, 'L');
+    for (std::size_t i = 0; i < big.size(); i += 7)
+        big[i] = static_cast<char>('a' + i % 26);
+    std::string wire = "noise:";
+    for (auto const& text : {std::string("first"), big, std::string("last")})
+        for (std::string const& packet : packetsOf(std::make_shared<StreamData>(text)))
+            wire += packet;
+    // Cut lengths: every arrival one byte, then random cuts of a few seeds.
+    std::vector<std::function<std::size_t()>> cutters{[] { return std::size_t(1); }};
+    for (unsigned seed : {1u, 2u, 3u})
+        cutters.push_back([random = std::mt19937(seed)]() mutable {
+            return std::uniform_int_distribution<std::size_t>(1, 1500)(random);
+        });
+    for (std::size_t run = 0; run < cutters.size(); ++run) {
+        SCOPED_TRACE(run);
+        for (std::size_t at = 0; at < wire.size();) {
+            std::size_t piece = std::min(cutters[run](), wire.size() - at);
+            receiver->dataIn("near", wire.substr(at, piece));
+            at += piece;
+        }
+        std::vector<MemoryGate::Received> received = receiver->waitFor(3);
+        ASSERT_EQ(received.size(), 3u);
+        EXPECT_EQ(textOf(received[0].second), "first");
+        EXPECT_EQ(textOf(received[1].second), big);
+        EXPECT_EQ(textOf(received[2].second), "last");
+        std::lock_guard guard(receiver->lock);
         EXPECT_EQ(std::exchange(receiver->stray, {}), "noise:");
     }
 }
