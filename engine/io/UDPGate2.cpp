@@ -399,6 +399,21 @@ void UDPGate::init(IOCon* from)
                                       "sendTo");
 }
 
+void UDPGate::dataIn(std::string const& peer, std::string_view bytes)
+{
+    std::unique_ptr<IOCon> dropped;
+    {
+        std::lock_guard guard(peersLock);
+        if (qvEnable.load() && !peers.count(peer) && peers.size() >= MaxPeers) {
+            dropped = std::move(peers.begin()->second);
+            peers.erase(peers.begin());
+        }
+    }
+    // Destroyed outside the lock: its reader may still hand an object on.
+    dropped.reset();
+    MultiGate::dataIn(peer, bytes);
+}
+
 void UDPGate::performSend(Entry& entry)
 {
     if (!mainCon || !entry.second)

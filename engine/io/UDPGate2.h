@@ -109,8 +109,13 @@ private:
 // log; the host class moves the bytes (dataOut, sendTo).
 class UDPGate : public MultiGate {
 public:
+    // Peers with a connection at one time; a new peer beyond that replaces
+    // one of them.
+    static constexpr std::size_t MaxPeers = 64;
+
     std::string Idf() const override { return "udpold"; }
     void init(IOCon* from) override;
+    void dataIn(std::string const& peer, std::string_view bytes) override;
     void performSend(Entry& entry) override;
     std::streambuf* registerStream(std::string const& target, std::ostream& stream, unsigned int size) override;
     bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override;

@@ -1,6 +1,7 @@
 #include "engine/io/UDPGate2.h"
 #include "engine/script/Error.h"
 #include "engine/system/GateRecords.h"
+#include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -90,6 +91,53 @@ TEST(UdpAddressBook, LogsGoOnlyToLearnedDevicesAndListedLogHosts)
             EXPECT_EQ(book.find("Log"), c.peer);
         }
     }
+}
+
+// A host UDP gate that keeps what it would send.
+class HostUdpGate : public UDPGate {
+public:
+    std::size_t dataOut(std::string const& peer, std::string_view bytes) override
+    {
+        sent.emplace_back(destination, std::string(bytes));
+        return bytes.size();
+    }
+    PNewValue sendTo(PNewValue&) override { return Error::OK; }
+    std::size_t connections()
+    {
+        std::lock_guard guard(peersLock);
+        return peers.size();
+    }
+    std::vector<std::pair<std::string, std::string>> sent;
+};
+
+TEST(UDPGate, AHostGateKeepsABoundedNumberOfPeerConnections)
+{
+    TestEngine engine;
+    auto gate = engine.addDriver<HostUdpGate>("udpold");
+    gate->enable();
+    for (std::size_t i = 0; i < UDPGate::MaxPeers + 10; ++i)
+        gate->dataIn(peerOf("127.0.0.1", static_cast<std::uint16_t>(2000 + i)), "x");
+    EXPECT_EQ(gate->connections(), UDPGate::MaxPeers);
+    gate->disable();
+}
+
+TEST(UDPGate, ObjectsGoToTheLearnedAddressOrTheBroadcastPeer)
+{
+    TestEngine engine;
+    auto gate = engine.addDriver<HostUdpGate>("udpold");
+    gate->enable();
+    std::string desk = peerOf("127.0.0.1", 4000);
+    std::shared_ptr<Message> message = Message::createMessage();
+    std::shared_ptr<IOObject> object = message;
+    gate->notifyReceived(desk, object);
+    for (std::string const& name : {message->getSenderString(), std::string("u.p.unknown")}) {
+        Gate::Entry entry(name, std::make_shared<StreamData>("hi"));
+        gate->performSend(entry);
+    }
+    ASSERT_EQ(gate->sent.size(), 2u);
+    EXPECT_EQ(gate->sent[0].first, desk);
+    EXPECT_EQ(gate->sent[1].first, gate->broadcastPeer);
+    gate->disable();
 }
 
 // A plain UDP socket on 127.0.0.1 that plays another engine.
