@@ -416,7 +416,12 @@ bool IOSocket::read(std::string& out)
         debugLine(std::string("READ ERRRORROR: ") + std::strerror(errno));
         close(true);
     }
-    return end != Drained::Closed;
+    if (end != Drained::Closed)
+        return true;
+    // Bytes that came just before the close are still delivered; the next
+    // call reports the close.
+    close(true);
+    return !out.empty();
 }
 
 bool IOSocket::read(std::string& out, std::string const& terminator, unsigned timeoutMs)

@@ -61,7 +61,8 @@ public:
     // failed or closed and nothing was received.
     bool readMs(std::string& out, unsigned durationMs);
     // What is readable now, without waiting. False when nothing is readable
-    // (kept text stays kept) or the peer has closed.
+    // (kept text stays kept) or the peer has closed and nothing came before
+    // the close.
     bool read(std::string& out);
     // Up to the first `terminator`, which is dropped; the rest is kept. False
     // when it did not come within `timeoutMs` or the connection ended (out

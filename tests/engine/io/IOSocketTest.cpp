@@ -181,10 +181,15 @@ TEST(IOSocket, AvailableAndDurationReads)
     peer.join();
     EXPECT_EQ(out, "xy");
 
+    // The last bytes before a close are delivered, then the close.
+    pair.serverSends("bye");
     pair.server.close(false);
     for (int tries = 0; tries < 2000 && !pair.client.canRead(); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(pair.client.read(out)); // the peer closed
+    EXPECT_TRUE(pair.client.read(out));
+    EXPECT_EQ(out, "bye");
+    EXPECT_FALSE(pair.client.read(out));
+    EXPECT_EQ(pair.client.fd(), -1);
 }
 
 TEST(IOSocket, WritingToAClosedPeerFailsWithoutEndingTheProcess)
