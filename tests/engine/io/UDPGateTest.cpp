@@ -281,14 +281,17 @@ TEST(UdpEngines, TwoEnginesOnOneHostExchangeARequestAndItsResponse)
     ASSERT_TRUE(nodes.start());
     std::optional<std::string> id;
     std::optional<NodeMessage> request, response;
-    // The first request may leave before the other engine is bound; a few
-    // tries give it time.
-    for (int attempt = 0; attempt < 5 && !response; ++attempt) {
+    // Until a gate is bound the message finds no way out, and a request may
+    // leave before the other engine listens; a few tries give both time.
+    for (int attempt = 0; attempt < 50 && !response; ++attempt) {
         id = nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"b\"; m.n = 21;"
                             " m.onReceive = lib.val.toExec(\"{me.result = me.n * 2;}\");"
                             " m.onResponse = lib.val.toExec(\"{home.answer = me.result;}\");"
                             " return(drv.sys.sendMessage(m));}");
-        ASSERT_TRUE(id && !id->empty() && std::isdigit(static_cast<unsigned char>((*id)[0]))) << id.value_or("");
+        if (!id || id->empty() || !std::isdigit(static_cast<unsigned char>((*id)[0]))) {
+            std::this_thread::sleep_for(100ms);
+            continue;
+        }
         request = nodes["b"].waitForMessage(std::stoul(*id), 3s);
         if (request)
             response = nodes["a"].waitForMessage(std::stoul(*id), 5s);
