@@ -565,17 +565,17 @@ void IOSocket::close(bool deadClose)
     dead = deadClose;
     debugLine("socket " + std::to_string(closedFd) + " is closed");
     if (deadClose)
-        logDeadReason(closedFd);
+        logCloseReason(pfd.revents, closedFd);
 }
 
-void IOSocket::logDeadReason(int closedFd) const
+void IOSocket::logCloseReason(short revents, int closedFd)
 {
     std::string number = std::to_string(closedFd);
-    if (pfd.revents & POLLNVAL)
+    if (revents & POLLNVAL)
         debugLine("Socket " + number + " was not opened");
-    else if (pfd.revents & POLLHUP)
+    else if (revents & POLLHUP)
         debugLine("Closing socket fd " + number + ", disconnected by remote");
-    else if (pfd.revents & POLLERR)
+    else if (revents & POLLERR)
         debugLine("Closing socket fd " + number + ", general error");
     else
         debugLine("Closing socket fd " + number + ", unknown error (read fail?)");

@@ -85,6 +85,9 @@ public:
     bool wasDead() const { return dead; }
     sockaddr_in const& peer() const { return peerAddress; }
 
+    // Logs why a descriptor was closed, from the events of its last poll.
+    static void logCloseReason(short revents, int closedFd);
+
 private:
     friend class ListenerSocket;
 
@@ -99,7 +102,6 @@ private:
     void takePending(std::string& out);
     // Splits at the first `terminator`: true when found.
     bool splitAt(std::string& out, std::string const& terminator);
-    void logDeadReason(int closedFd) const;
 
     pollfd pfd{-1, 0, 0};
     sockaddr_in peerAddress{};

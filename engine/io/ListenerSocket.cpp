@@ -223,17 +223,8 @@ void ListenerSocket::close(int reason)
     identity.reset();
     if (pfd.fd < 0)
         return;
-    std::string number = std::to_string(pfd.fd);
-    if (reason != 0) {
-        if (pfd.revents & POLLNVAL)
-            debugLine("Socket " + number + " was not opened");
-        else if (pfd.revents & POLLHUP)
-            debugLine("Closing socket fd " + number + ", disconnected by remote");
-        else if (pfd.revents & POLLERR)
-            debugLine("Closing socket fd " + number + ", general error");
-        else
-            debugLine("Closing socket fd " + number + ", unknown error (read fail?)");
-    }
+    if (reason != 0)
+        IOSocket::logCloseReason(pfd.revents, pfd.fd);
     ::close(pfd.fd);
     pfd.fd = -1;
 }
