@@ -3,6 +3,7 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/io/SecureRandom.h"
 #include "engine/script/Error.h"
+#include "engine/system/GateWire.h"
 #include "engine/system/IOCon.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
@@ -24,7 +25,8 @@ namespace qv2core {
 namespace {
 
 constexpr std::uint16_t DefaultPort = 3334;
-constexpr std::size_t WordSize = sizeof(std::uint64_t);
+constexpr std::size_t WordSize = UdpEngineWordSize;
+static_assert(WordSize == sizeof(std::uint64_t));
 // Room for the largest packet of any engine's gate and the engine word.
 constexpr std::size_t DatagramRoom = 1028 + WordSize;
 // How often the receive loop looks whether the gate is still enabled.
