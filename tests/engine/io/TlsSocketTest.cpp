@@ -163,6 +163,21 @@ TEST_F(TlsListener, AFailedHandshakeDropsOnlyThatClient)
     EXPECT_EQ(out, "again");
 }
 
+TEST_F(TlsListener, WritingToAVanishedTlsPeerFailsWithoutEndingTheProcess)
+{
+    auto client = startClient({}, "");
+    IOSocket connection;
+    ASSERT_TRUE(accept(connection, 10)) << client->output();
+    client.reset(); // the peer process is gone
+    std::string big(1 << 20, 'w');
+    std::uint64_t written = big.size();
+    // With the broken-pipe signal, this process would end here.
+    for (int i = 0; i < 50 && connection.fd() >= 0; ++i)
+        written = connection.write(big, 1000);
+    EXPECT_EQ(connection.fd(), -1);
+    EXPECT_LT(written, big.size());
+}
+
 TEST_F(TlsListener, AnUnreadableKeyFailsEveryAccept)
 {
     listener.keyFile = ca.emptyFile();
