@@ -15,6 +15,7 @@ packages=(
   libgl-dev
   # tests, benchmarks and outside anchors
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
+  openssl
   xvfb xauth fonts-dejavu-core locales
 )
 

@@ -59,11 +59,6 @@ public:
     std::string Idf() const override { return "HTTPServer2"; }
 };
 
-class UDPGate2 : public Driver {
-public:
-    std::string Idf() const override { return "udp"; }
-};
-
 class MQTTGate2 : public Driver {
 public:
     std::string Idf() const override { return "mqtt"; }

@@ -15,6 +15,8 @@ OStreamBuffer::~OStreamBuffer() = default;
 
 OStreamBuffer::int_type OStreamBuffer::overflow(int_type c)
 {
+    if (maxSize == 0)
+        return refuse();
     if (traits_type::eq_int_type(c, traits_type::to_int_type('\n'))) {
         std::lock_guard guard(lock);
         pending += '\n';
@@ -25,9 +27,13 @@ OStreamBuffer::int_type OStreamBuffer::overflow(int_type c)
 
 std::streamsize OStreamBuffer::xsputn(char const* text, std::streamsize count)
 {
+    if (maxSize == 0) {
+        refuse();
+        return 0;
+    }
     std::lock_guard guard(lock);
     std::string_view rest(text, static_cast<std::size_t>(count));
-    if (maxSize == 0 || sending) {
+    if (sending) {
         pending.append(rest);
         send();
         return count;
@@ -45,6 +51,12 @@ std::streamsize OStreamBuffer::xsputn(char const* text, std::streamsize count)
     if (!pending.empty() && pending.back() == '\n')
         send();
     return count;
+}
+
+OStreamBuffer::int_type OStreamBuffer::refuse()
+{
+    stream->setstate(std::ios::failbit);
+    return traits_type::eof();
 }
 
 int OStreamBuffer::sync()

@@ -14,8 +14,9 @@ class Gate;
 // A buffer installed into an output stream (the engine's log stream) that
 // sends what is written to it as stream data over a gate to one peer: each
 // line at its end, every flush, and a long text in pieces of at most
-// `maxSize` bytes (with `maxSize` 0 each write is sent whole at once).
-// Writers on several threads take turns.
+// `maxSize` bytes. A buffer with `maxSize` 0 refuses every write (the
+// stream fails), since no piece could be made. Writers on several threads
+// take turns.
 class OStreamBuffer : public std::streambuf {
 public:
     OStreamBuffer(std::ostream& stream, std::shared_ptr<Gate> const& gate, std::string peer, std::uint32_t maxSize);
@@ -30,6 +31,8 @@ private:
     // With the lock held. Text written while this thread sends (the gate
     // may log what it does) stays pending for the next send.
     int send();
+    // Puts the stream into its failure state.
+    int_type refuse();
 
     std::weak_ptr<Gate> gate;
     std::string pending;

@@ -17,10 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The own send thread waits this long for an entry per pass, in slices so
-// that a stop request ends the wait soon.
+// The own send thread waits this long for an entry per pass.
 constexpr auto SendWait = 10000ms;
-constexpr auto SendWaitSlice = 100ms;
 
 } // namespace
 
@@ -107,8 +105,12 @@ bool Gate::refusedAsTooLarge(std::shared_ptr<IOObject> const& object) const
 
 bool Gate::sendObject(std::string const& peer, std::shared_ptr<IOObject> const& object)
 {
-    if (ownSendThread)
-        return !refusedAsTooLarge(object) && sendQueue.pushBack(Entry(peer, object), 0);
+    if (ownSendThread) {
+        if (refusedAsTooLarge(object) || !sendQueue.pushBack(Entry(peer, object), 0))
+            return false;
+        notify(0);
+        return true;
+    }
     debugLine("Using new gate version");
     if (!ready.load()) {
         std::cerr << "Gate not ready at the moment\n";
@@ -119,22 +121,22 @@ bool Gate::sendObject(std::string const& peer, std::shared_ptr<IOObject> const& 
 
 bool Gate::sendPriorityObject(std::string const& peer, std::shared_ptr<IOObject> const& object)
 {
-    if (refusedAsTooLarge(object))
+    if (refusedAsTooLarge(object) || !sendQueue.pushFront(Entry(peer, object), 0))
         return false;
-    return sendQueue.pushFront(Entry(peer, object), 0);
+    notify(0);
+    return true;
 }
 
 void Gate::run()
 {
+    // Queuing notifies this thread and a stop ends the wait, so neither
+    // waits out the pass.
     Entry entry;
-    for (auto waited = 0ms; waited < SendWait; waited += SendWaitSlice) {
-        if (state() == StopRequested)
-            return;
-        if (sendQueue.getNext(entry, static_cast<unsigned>(SendWaitSlice.count()))) {
-            performSend(entry);
-            return;
-        }
+    if (sendQueue.getNext(entry, 0)) {
+        performSend(entry);
+        return;
     }
+    notifyWait(static_cast<unsigned>(SendWait.count()));
 }
 
 bool Gate::notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object)
@@ -164,16 +166,18 @@ void Gate::dataReceived(std::string const&, std::string_view bytes)
 
 std::streambuf* Gate::registerStream(std::string const& peer, std::ostream& stream, unsigned int size)
 {
+    // No piece of text fits a size of 0.
+    if (size == 0)
+        return nullptr;
     // No writer may be inside the buffer that is replaced and deleted.
     std::lock_guard guard(logStreamLock());
     std::streambuf* previous = stream.rdbuf();
-    stream.rdbuf(new OStreamBuffer(stream, selfGate(), peer, size));
+    auto* installed = new OStreamBuffer(stream, selfGate(), peer, size);
+    stream.rdbuf(installed);
     stream.clear();
-    if (dynamic_cast<OStreamBuffer*>(previous)) {
+    if (dynamic_cast<OStreamBuffer*>(previous))
         delete previous;
-        return nullptr;
-    }
-    return previous;
+    return installed;
 }
 
 PNewValue Gate::logTo(PNewValue& params)

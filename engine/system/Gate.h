@@ -57,9 +57,11 @@ public:
     virtual void performSend(Entry& entry) = 0;
     virtual std::atomic<bool>& IsReady() { return ready; }
     // Installs a buffer into `stream` that sends what is written to it, at
-    // every flush or line end, as stream data to `peer` over this gate. The
-    // result is the stream's previous buffer, or null when that was such a
-    // buffer too (it is then destroyed).
+    // every flush or line end, as stream data to `peer` over this gate, in
+    // pieces of at most `size` bytes. A previous buffer of this kind is
+    // destroyed; any other stays with its owner. The result is the installed
+    // buffer, or null when nothing was installed (a size of 0, or a peer the
+    // gate class refuses).
     virtual std::streambuf* registerStream(std::string const& peer, std::ostream& stream, unsigned int size);
     // Sends bytes to the peer; the count sent.
     virtual std::size_t dataOut(std::string const& peer, std::string_view bytes) = 0;
@@ -87,7 +89,8 @@ public:
     virtual bool commandReceived(std::string const&, std::shared_ptr<GateCommand> const&) { return false; }
     // Bytes outside any object.
     virtual void dataReceived(std::string const& peer, std::string_view bytes);
-    // Script method: sends the engine's log to "<device>/Log" over this gate.
+    // Script method: sends the engine's log to "<device>/Log" over this gate;
+    // error 2 when the gate refuses that target or the size.
     virtual PNewValue logTo(PNewValue& params);
     // Bytes received since the last call, and the peer they came from;
     // false when nothing is waiting.

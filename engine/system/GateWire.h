@@ -3,6 +3,7 @@
 // Wire constants of the gate framings, chosen once for every engine built
 // from this code: engines that talk to each other must agree on them.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qv2core {
@@ -16,5 +17,10 @@ inline constexpr std::uint32_t GateMarker = 0xC751E29Au;
 // a peer can make a receiver hold for one object. Values nested deeper than
 // MaxSerialDepth (BaseSerialize.h) fail to read as well.
 inline constexpr std::uint64_t MaxWireObjectBytes = std::uint64_t(16) << 20;
+
+// Every datagram of the UDP gate opens with this many bytes: a random word
+// drawn once per engine process, by which an engine knows its own datagrams
+// when they come back (broadcasts, loopback) from whatever address.
+inline constexpr std::size_t UdpEngineWordSize = 8;
 
 } // namespace qv2core

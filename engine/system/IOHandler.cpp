@@ -101,6 +101,17 @@ void IOHandler::removeGate(std::shared_ptr<Gate> const& gate)
     gateCount.store(gates.size());
 }
 
+void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const& peer)
+{
+    std::unique_lock guard(lock, std::defer_lock);
+    if (!guard.try_lock_for(LockTimeout))
+        return;
+    auto found = gates.find(gate);
+    // Inside a pass the peer table is being walked; its records stay.
+    if (found != gates.end() && passThread != std::this_thread::get_id())
+        found->second.erase(peer);
+}
+
 bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
                                    std::shared_ptr<IOObject> const& object, bool lockHeld)
 {

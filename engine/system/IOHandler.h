@@ -65,6 +65,9 @@ public:
     void addGate(std::shared_ptr<Gate> const& gate);
     // Unregisters the gate with its queued objects and objects in progress.
     void removeGate(std::shared_ptr<Gate> const& gate);
+    // Drops the records of one peer of a gate: its queued objects and the
+    // object being rebuilt from it. For gates that cap their peers.
+    void forgetPeer(std::shared_ptr<Gate> const& gate, std::string const& peer);
     // Queues the object for the peer of a registered gate. `lockHeld`: the
     // caller runs inside a pass of this handler and holds its lock.
     bool sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,

@@ -4,13 +4,15 @@
 //
 //   qv_engine_node --folder <save folder> --user <u> --project <p> --device <d>
 //                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
-//                  [--smsg] [--parent <pid>]
+//                  [--smsg] [--parent <pid>] [--udp <port>]
 //
 //   --link     a test gate named <gate name> (drv.<gate name>) over the
 //              connected socket <fd>, enabled and up at start
 //   --hub      cfg.qvHub true (forwards messages for other engines)
 //   --stranger cfg.allowStranger true
 //   --debug    keeps the engine's debug lines on (off otherwise)
+//   --udp      a UDP gate drv.udp on that port (loopback only, as every
+//              node sees no other network), enabled at start
 //   --smsg     home.smsg holds the standard system messages and dev an
 //              empty device mirror, as the desktop application sets them up
 //   --parent   the node ends when that process is gone
@@ -49,6 +51,7 @@
 // "error <line>" for the engine's log and error streams; "bad <line>" for a
 // command that was not understood.
 #include "engine/script/IExec.h"
+#include "engine/io/UDPGate2.h"
 #include "engine/system/Gate.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
@@ -168,6 +171,7 @@ struct Options {
     std::vector<std::pair<std::string, int>> links;
     bool hub = false, stranger = false, debug = false, smsg = false;
     long parent = 0;
+    unsigned udpPort = 0;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -189,6 +193,8 @@ bool parse(int argc, char** argv, Options& options)
             options.stranger = true;
         else if (flag == "--debug")
             options.debug = true;
+        else if (flag == "--udp")
+            options.udpPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--smsg")
             options.smsg = true;
         else if (flag == "--parent")
@@ -234,6 +240,7 @@ private:
 
     std::shared_ptr<NodeSystem> system;
     std::map<std::string, std::shared_ptr<TestGate>> gates;
+    std::shared_ptr<UDPGate2> udp;
     std::map<std::string, std::uint16_t> runs;
     std::optional<Trips> trips;
 };
@@ -280,6 +287,15 @@ Node::Node(Options const& options)
         link->enable();
         gates[name] = link;
     }
+    if (options.udpPort != 0) {
+        udp = std::make_shared<UDPGate2>();
+        auto [entry, added] = drivers.try_emplace("udp");
+        PNewValue(&entry->second) = udp;
+        udp->setName(&entry->first);
+        udp->init(nullptr);
+        udp->member("cfg")["port"] = options.udpPort;
+        udp->enable();
+    }
     emit("ready " + system->getOwnAddress());
 }
 
@@ -288,6 +304,8 @@ Node::~Node()
     for (auto& [name, link] : gates)
         link->disable();
     gates.clear();
+    if (udp)
+        udp->disable();
     System::ioHandler.stop();
     stopAllRuns();
     forgetNotificationsAndResults();

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -271,6 +273,36 @@ void EngineNodes::link(std::string const& a, std::string const& b)
     planned_[b].links.emplace_back("to_" + a, ends[1]);
 }
 
+void EngineNodes::linkOverTcp(std::string const& a, std::string const& b)
+{
+    int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int near = -1, far = -1;
+    if (listening >= 0 && ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(listening, 1) == 0 && ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+        (near = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
+        ::connect(near, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        far = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (listening >= 0)
+        ::close(listening);
+    if (far < 0) {
+        std::cerr << "loopback connection failed: " << errno << "\n";
+        if (near >= 0)
+            ::close(near);
+        return;
+    }
+    // Packets leave at once, as a gate on a stream socket sends them,
+    // instead of waiting for the acknowledgement of the one before.
+    int one = 1;
+    ::setsockopt(near, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(far, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    planned_[a].links.emplace_back("to_" + b, near);
+    planned_[b].links.emplace_back("to_" + a, far);
+}
+
 bool EngineNodes::start(std::chrono::milliseconds timeout)
 {
     std::string node = program();
@@ -290,6 +322,10 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
             args.push_back("--debug");
         if (o.smsg)
             args.push_back("--smsg");
+        if (o.udpPort != 0) {
+            args.push_back("--udp");
+            args.push_back(std::to_string(o.udpPort));
+        }
 
         int toNode[2], fromNode[2];
         if (::pipe2(toNode, O_CLOEXEC) != 0)

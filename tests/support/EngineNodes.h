@@ -116,6 +116,8 @@ struct NodeOptions {
     bool debug = false;
     // The standard system messages in home.smsg and an empty dev map.
     bool smsg = false;
+    // A UDP gate "udp" on this port (0: none).
+    unsigned udpPort = 0;
 };
 
 // A set of nodes on private save folders, linked by socket pairs.
@@ -130,6 +132,8 @@ public:
     // "to_<b>" on node a and "to_<a>" on node b).
     void add(std::string const& name, NodeOptions options = {});
     void link(std::string const& a, std::string const& b);
+    // The same link over a TCP connection on 127.0.0.1.
+    void linkOverTcp(std::string const& a, std::string const& b);
     // Starts every node and waits for each to be ready; false (and every
     // node stopped) when one did not start in time.
     bool start(std::chrono::milliseconds timeout = 20s);

@@ -171,8 +171,7 @@ TEST(OStreamBuffer, SendsLinesAndPiecesAsStreamData)
     };
     std::string z10(10, 'z');
     for (Case const& c : {Case{10, std::string(25, 'z'), false, {z10, z10}},
-                          Case{10, std::string(25, 'z'), true, {z10, z10, "zzzzz"}}, Case{10, "abcd\n", false, {"abcd\n"}},
-                          Case{0, std::string(25, 'y'), false, {std::string(25, 'y')}}}) {
+                          Case{10, std::string(25, 'z'), true, {z10, z10, "zzzzz"}}, Case{10, "abcd\n", false, {"abcd\n"}}}) {
         SCOPED_TRACE(c.written);
         std::ostream stream(nullptr);
         OStreamBuffer buffer(stream, gate, "dev/Log", c.maxSize);
@@ -190,13 +189,20 @@ TEST(OStreamBuffer, SendsLinesAndPiecesAsStreamData)
         EXPECT_EQ(sent, c.sent);
         stream.rdbuf(nullptr);
     }
-    // A gate that is gone puts the stream into its failure state.
-    std::ostream stream(nullptr);
-    OStreamBuffer buffer(stream, memoryGate(), "dev/Log", 10);
-    stream.rdbuf(&buffer);
-    stream << "lost" << std::flush;
-    EXPECT_TRUE(stream.fail());
-    stream.rdbuf(nullptr);
+    // A gate that is gone, or a size of 0 that no piece fits, puts the
+    // stream into its failure state and sends nothing.
+    for (auto const& [target, size] : {std::pair{std::shared_ptr<MemoryGate>(), 10u}, std::pair{gate, 0u}}) {
+        std::ostream stream(nullptr);
+        OStreamBuffer buffer(stream, target, "dev/Log", size);
+        stream.rdbuf(&buffer);
+        stream << "lost" << std::flush;
+        EXPECT_TRUE(stream.fail());
+        stream.clear();
+        stream << "line\n";
+        EXPECT_TRUE(stream.fail());
+        stream.rdbuf(nullptr);
+    }
+    EXPECT_TRUE(gate->takeQueued().empty());
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -172,6 +174,27 @@ TEST_F(GateTest, TheOwnSendQueueHoldsAHundredAndPriorityMakesRoom)
     EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
 }
 
+TEST_F(GateTest, TheOwnSendThreadStopsAndStartsAgain)
+{
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    gate->setOwnSendThread(true);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        gate->enable();
+        ASSERT_TRUE(gate->sendObject(std::to_string(round), std::make_shared<StreamData>("x")));
+        std::vector<MemoryGate::Received> sent;
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (sent.empty() && std::chrono::steady_clock::now() < deadline) {
+            sent = gate->takeReceived();
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, std::to_string(round));
+        gate->disable();
+        EXPECT_FALSE(gate->isRunning());
+    }
+}
+
 TEST_F(GateTest, ReceivedObjectsGoToTheSystemByClass)
 {
     auto system = std::make_shared<RecordingSystem>();
@@ -209,8 +232,11 @@ TEST_F(GateTest, LogToRedirectsTheLogStreamToTheNewestTarget)
     }
     EXPECT_EQ(callMethod(*first, "logTo", {}), Error::ERRROR);
     EXPECT_EQ(callMethod(*first, "logTo", {PNewValue("devA"), PNewValue(100)}), Error::OK);
-    PNewValue again = callMethod(*second, "logTo", {PNewValue("devB"), PNewValue(100)});
-    EXPECT_EQ(static_cast<std::string>(again), "ErrorCode:2(Register log failed, contact your developer of choice)");
+    // Moving the log to another gate succeeds; a size of 0 is refused and
+    // leaves the log where it was.
+    EXPECT_EQ(callMethod(*second, "logTo", {PNewValue("devB"), PNewValue(100)}), Error::OK);
+    PNewValue refused = callMethod(*first, "logTo", {PNewValue("devA")});
+    EXPECT_EQ(static_cast<std::string>(refused), "ErrorCode:2(Register log failed, contact your developer of choice)");
     std::clog << "hello\n";
     std::streambuf* installed = std::clog.rdbuf(original);
     delete installed;
@@ -392,6 +418,38 @@ TEST_F(StreamFraming, ShortObjectsAreOnePacketWithTheirLength)
         ASSERT_EQ(received.size(), 2u) << "cut at " << cut;
         EXPECT_EQ(textOf(received[0].second), "hi");
         EXPECT_EQ(received[1].first, "near");
+        EXPECT_EQ(std::exchange(receiver->stray, {}), "noise:");
+    }
+}
+
+TEST_F(StreamFraming, ObjectsSurviveArrivalsCutIntoSingleBytesAndAtRandom)
+{
+    std::string big(5000, 'L');
+    for (std::size_t i = 0; i < big.size(); i += 7)
+        big[i] = static_cast<char>('a' + i % 26);
+    std::string wire = "noise:";
+    for (auto const& text : {std::string("first"), big, std::string("last")})
+        for (std::string const& packet : packetsOf(std::make_shared<StreamData>(text)))
+            wire += packet;
+    // Cut lengths: every arrival one byte, then random cuts of a few seeds.
+    std::vector<std::function<std::size_t()>> cutters{[] { return std::size_t(1); }};
+    for (unsigned seed : {1u, 2u, 3u})
+        cutters.push_back([random = std::mt19937(seed)]() mutable {
+            return std::uniform_int_distribution<std::size_t>(1, 1500)(random);
+        });
+    for (std::size_t run = 0; run < cutters.size(); ++run) {
+        SCOPED_TRACE(run);
+        for (std::size_t at = 0; at < wire.size();) {
+            std::size_t piece = std::min(cutters[run](), wire.size() - at);
+            receiver->dataIn("near", wire.substr(at, piece));
+            at += piece;
+        }
+        std::vector<MemoryGate::Received> received = receiver->waitFor(3);
+        ASSERT_EQ(received.size(), 3u);
+        EXPECT_EQ(textOf(received[0].second), "first");
+        EXPECT_EQ(textOf(received[1].second), big);
+        EXPECT_EQ(textOf(received[2].second), "last");
+        std::lock_guard guard(receiver->lock);
         EXPECT_EQ(std::exchange(receiver->stray, {}), "noise:");
     }
 }

@@ -1,0 +1,202 @@
+// Throughput of engine objects between two engines in processes of their
+// own, linked by a gate over a TCP connection on 127.0.0.1, beside a plain
+// copy of the same bytes over a loopback TCP connection in the same run.
+//
+// One transfer is a request message whose payload is 1 KiB or 1 MiB and
+// whose response carries the payload back: the whole gate path each way
+// (framing by the I/O handler, the socket, rebuilding the object, the
+// receiver's script). The plain side writes the same bytes and reads them
+// back from an echo. MB/s counts the payload bytes moved in both directions.
+#include "tests/support/EngineNodes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Size {
+    std::size_t bytes;
+    // Doublings of a 16-byte text that make the payload in script.
+    int doublings;
+    unsigned long batch;
+};
+
+Size const Sizes[] = {{1024, 6, 200}, {1 << 20, 16, 8}};
+
+// MB/s by side ("engine", "plain") and payload size.
+std::map<std::pair<std::string, std::size_t>, double>& results()
+{
+    static std::map<std::pair<std::string, std::size_t>, double> figures;
+    return figures;
+}
+
+void record(benchmark::State& state, char const* side, std::size_t bytes, double seconds, unsigned long transfers)
+{
+    if (seconds <= 0)
+        return;
+    double megabytes = 2.0 * static_cast<double>(bytes) * static_cast<double>(transfers) / 1e6;
+    state.counters["MB_per_s"] = megabytes / seconds;
+    results()[{side, bytes}] = megabytes / seconds;
+}
+
+// ------------------------------------------------------------ plain sockets
+
+bool transfer(int fd, char* bytes, std::size_t size, bool writing)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = writing ? ::send(fd, bytes + done, size - done, MSG_NOSIGNAL)
+                            : ::recv(fd, bytes + done, size - done, 0);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A connected pair over 127.0.0.1; false when the connection failed.
+bool loopbackPair(int& near, int& far)
+{
+    int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    near = far = -1;
+    if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listening, 1) == 0 &&
+        ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        near = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(near, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            far = ::accept(listening, nullptr, nullptr);
+    }
+    ::close(listening);
+    return far >= 0;
+}
+
+void plainCopy(benchmark::State& state)
+{
+    Size const& size = Sizes[state.range(0)];
+    int near, far;
+    if (!loopbackPair(near, far)) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    std::thread echo([fd = far, bytes = size.bytes] {
+        std::string buffer(bytes, '\0');
+        while (transfer(fd, buffer.data(), bytes, false) && transfer(fd, buffer.data(), bytes, true)) {
+        }
+    });
+    std::string payload(size.bytes, 'x');
+    double seconds = 0;
+    unsigned long transfers = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (unsigned long i = 0; i < size.batch; ++i)
+            if (!transfer(near, payload.data(), payload.size(), true) ||
+                !transfer(near, payload.data(), payload.size(), false)) {
+                state.SkipWithError("copy failed");
+                break;
+            }
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(took);
+        seconds += took;
+        transfers += size.batch;
+    }
+    ::shutdown(near, SHUT_RDWR);
+    echo.join();
+    ::close(near);
+    ::close(far);
+    record(state, "plain", size.bytes, seconds, transfers);
+}
+
+// ------------------------------------------------------------------ engines
+
+struct Engines {
+    qvtest::EngineNodes nodes;
+    bool started = false;
+
+    Engines()
+    {
+        nodes.add("a");
+        nodes.add("b");
+        nodes.linkOverTcp("a", "b");
+        started = nodes.start();
+    }
+
+    // Prepares home.req with a payload of the size; false when that failed.
+    bool prepare(Size const& size)
+    {
+        std::string script = "{t = \"0123456789abcdef\";";
+        for (int i = 0; i < size.doublings; ++i)
+            script += " t = t + t;";
+        script += " m = lib.newMessage(); m.receiver.device = \"b\"; m.payload = t;"
+                  " m.onReceive = lib.val.toExec(\"me.result = me.payload\");"
+                  " m.onResponse = lib.val.toExec(\"home.last = 1\"); home.req = m; return(1);}";
+        // One trip first: the route from "b" back to "a" is learned.
+        return nodes["a"].run(script, std::chrono::seconds(30)) == "1" && nodes["a"].trip("home.req", 1);
+    }
+};
+
+void engineTransfer(benchmark::State& state)
+{
+    static Engines engines;
+    Size const& size = Sizes[state.range(0)];
+    if (!engines.started || !engines.prepare(size)) {
+        state.SkipWithError("the engine nodes did not start");
+        return;
+    }
+    double seconds = 0;
+    unsigned long transfers = 0;
+    for (auto _ : state) {
+        std::optional<std::vector<long long>> trips =
+            engines.nodes["a"].trip("home.req", size.batch, std::chrono::seconds(120));
+        if (!trips) {
+            state.SkipWithError("transfers did not come back");
+            break;
+        }
+        double took = std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9;
+        state.SetIterationTime(took);
+        seconds += took;
+        transfers += trips->size();
+    }
+    record(state, "engine", size.bytes, seconds, transfers);
+}
+
+BENCHMARK(plainCopy)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(engineTransfer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& figures = results();
+    std::printf("\nPayload moved both ways per transfer, MB/s (1 MB = 10^6 bytes):\n");
+    for (Size const& size : Sizes) {
+        auto plain = figures.find({"plain", size.bytes});
+        auto engine = figures.find({"engine", size.bytes});
+        if (plain == figures.end() || engine == figures.end())
+            continue;
+        std::printf("  %8zu bytes: engine gate %9.1f   plain socket %9.1f   engine/plain %.4f\n", size.bytes,
+                    engine->second, plain->second, engine->second / plain->second);
+    }
+    return 0;
+}

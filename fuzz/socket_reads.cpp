@@ -1,0 +1,85 @@
+// Feeds arbitrary bytes through a connected socket pair into the reads of a
+// client socket, mixing line reads, count reads and reads of what is there,
+// the way a protocol on one connection does. Nothing may be lost, doubled or
+// reordered: what the reads return, with the terminators they drop, is
+// exactly what was sent.
+//
+// Input: one byte t (the terminator is 1 + t % 3 bytes taken from the
+// bytes after it), then pairs of a step byte and a size byte: the step's
+// low 2 bits choose the read (line, count, what is there), the size byte the
+// count or how many bytes the peer writes before it. The rest after the
+// last whole pair is sent at the end.
+#include "engine/io/IOSocket.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using qv2core::IOSocket;
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    std::size_t termLength = 1 + data[0] % 3;
+    if (size < 1 + termLength)
+        return 0;
+    std::string terminator(reinterpret_cast<char const*>(data + 1), termLength);
+    std::string_view rest(reinterpret_cast<char const*>(data + 1 + termLength), size - 1 - termLength);
+
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends) != 0)
+        return 0;
+    IOSocket socket(ends[0]);
+    std::string sent, received, out;
+    std::size_t sendAt = 0;
+    // The peer writes `count` more bytes of the stream (the input after the
+    // steps is the stream).
+    std::size_t steps = std::min<std::size_t>(rest.size() / 2, 64) * 2;
+    std::string_view stream = rest.substr(steps);
+    auto peerWrites = [&](std::size_t count) {
+        count = std::min(count, stream.size() - sendAt);
+        if (count == 0)
+            return;
+        ssize_t n = ::send(ends[1], stream.data() + sendAt, count, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent.append(stream.substr(sendAt, static_cast<std::size_t>(n)));
+            sendAt += static_cast<std::size_t>(n);
+        }
+    };
+    for (std::size_t i = 0; i < steps; i += 2) {
+        auto step = static_cast<std::uint8_t>(rest[i]);
+        auto amount = static_cast<std::uint8_t>(rest[i + 1]);
+        peerWrites(amount);
+        switch (step & 3) {
+        case 0:
+            if (socket.read(out, terminator, 0))
+                received += out + terminator;
+            else
+                received += out;
+            break;
+        case 1:
+            if (socket.read(out, std::uint64_t(amount % 64), 0))
+                received += out;
+            else
+                received += out;
+            break;
+        default:
+            if (socket.read(out))
+                received += out;
+            break;
+        }
+    }
+    peerWrites(stream.size());
+    ::shutdown(ends[1], SHUT_WR);
+    // Whatever is still kept or unread comes out by a last count read.
+    if (socket.read(out, std::uint64_t(sent.size() - received.size()), 1000) || !out.empty())
+        received += out;
+    if (received != sent)
+        std::abort();
+    ::close(ends[1]);
+    return 0;
+}
