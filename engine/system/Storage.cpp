@@ -177,11 +177,6 @@ void Storage::init(IOCon* config)
     F::Create(&Storage::fileSize, shared, "path", "fileSize");
 }
 
-PNewValue Storage::update(PNewValue& params)
-{
-    return Driver::update(params);
-}
-
 int Storage::check_directory_access(std::string const& path)
 {
     struct stat status {};
@@ -296,7 +291,7 @@ Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
 {
     Resolved out;
     std::string p = joinScriptPath(currentDir(), path);
-    if (p.size() <= 1 || p.find('\0') != std::string::npos) {
+    if (p.size() <= 1 || p[0] != '/' || p.find('\0') != std::string::npos) {
         out.error = errorValue("Invalid path");
         return out;
     }
@@ -553,7 +548,7 @@ PNewValue Storage::read(PNewValue& params)
         return where.error;
     debugLine("Reading from file: " + where.hostPath);
     PNewValue sizeArg = params["size"];
-    if (sizeArg.isNumeric() && static_cast<double>(sizeArg) < 0)
+    if (static_cast<double>(sizeArg) < 0)
         return storageError("Invalid size");
     struct stat status {};
     if (::stat(where.hostPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
@@ -565,7 +560,7 @@ PNewValue Storage::read(PNewValue& params)
     if (offset < 0 || !in.seekg(offset, std::ios::beg))
         return storageError("Error seeking in file");
 
-    unsigned long long size = sizeArg.isNumeric() ? static_cast<unsigned long long>(sizeArg) : 0;
+    unsigned long long size = static_cast<unsigned long long>(sizeArg);
     unsigned long long cap = maxReadSize();
     bool regular = S_ISREG(status.st_mode);
     unsigned long long fileSize = regular ? static_cast<unsigned long long>(status.st_size) : 0;

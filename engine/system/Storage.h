@@ -30,7 +30,6 @@ class Storage : public Driver {
 public:
     std::string Idf() const override { return "storage"; }
     void init(IOCon* config) override;
-    PNewValue update(PNewValue& params) override;
     PNewValue enable() override;
     PNewValue disable() override;
 
