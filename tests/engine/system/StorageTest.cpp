@@ -251,6 +251,10 @@ TEST_F(StorageTest, MountLifecycle)
     cfg.fromIOCon(connection, false);
     EXPECT_EQ(uid, 61458u);
     EXPECT_EQ(keysOf(cfg["mounts"]), (std::set<std::string>{"kept", "qv"}));
+    auto reloaded = std::dynamic_pointer_cast<Storage>(Driver::loadFromFile("st.drv", 0));
+    ASSERT_TRUE(reloaded);
+    reloaded->enable();
+    EXPECT_EQ(keysOf((*reloaded)["var"]["mounts"]), (std::set<std::string>{"kept", "qv"}));
 
     EXPECT_EQ(run("removeMount", {"/qv", false}), "OK");
     EXPECT_EQ(run("exists", {"/qv"}), "true");
