@@ -10,7 +10,6 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
+#include <iostream>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
