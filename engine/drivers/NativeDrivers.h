@@ -74,9 +74,4 @@ public:
     std::string Idf() const override { return "tcpServer"; }
 };
 
-class Storage : public Driver {
-public:
-    std::string Idf() const override { return "storage"; }
-};
-
 } // namespace qv2core

@@ -8,6 +8,7 @@
 #include "engine/system/Event.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/Message.h"
+#include "engine/system/Storage.h"
 
 namespace qv2core {
 

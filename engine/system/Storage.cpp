@@ -1,0 +1,724 @@
+#include "engine/system/Storage.h"
+
+#include "engine/binding/ObjFunction2.h"
+#include "engine/script/Error.h"
+#include "engine/system/IOCon.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace qv2core {
+
+std::vector<std::string> Storage::extraRoots;
+
+namespace {
+
+PNewValue storageError(std::string const& text)
+{
+    debugLine(text);
+    return errorValue(text);
+}
+
+std::string textArg(PNewValue& params, char const* name)
+{
+    return static_cast<std::string>(params[name]);
+}
+
+// The canonical form of an existing path, or nothing.
+std::optional<std::string> canonical(std::string const& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return std::nullopt;
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+bool inside(std::string const& root, std::string const& path)
+{
+    if (root == "/")
+        return !path.empty() && path[0] == '/';
+    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// A relative script path starts from the current folder.
+std::string joinScriptPath(std::string const& current, std::string const& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    if (!current.empty() && current.back() == '/')
+        return current + path;
+    return current + "/" + path;
+}
+
+// The segments of `rest` below a mount with "." and empty segments dropped
+// and ".." applied; nothing when a ".." would climb above the mount.
+std::optional<std::vector<std::string>> mountSegments(std::string_view rest)
+{
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = rest.find('/', start);
+        if (end == std::string_view::npos)
+            end = rest.size();
+        std::string_view segment = rest.substr(start, end - start);
+        if (segment == "..") {
+            if (segments.empty())
+                return std::nullopt;
+            segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.emplace_back(segment);
+        }
+        start = end + 1;
+    }
+    return segments;
+}
+
+// Enters `value` under `key` as a plain key (names of files may begin with
+// ":", which the indexing operator takes for a key path).
+void putPlain(PNewValue& map, std::string const& key, PNewValue const& value)
+{
+    PNewValue(&map.SMap()[key]) = value;
+}
+
+bool isDirectory(std::string const& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool isLink(std::string const& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Writes all of `bytes`; false on a failed open or a short write.
+bool writeAll(std::string const& path, std::string_view bytes, bool append, bool& opened)
+{
+    std::FILE* file = std::fopen(path.c_str(), append ? "ab" : "wb");
+    opened = file != nullptr;
+    if (!file)
+        return false;
+    bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return (std::fclose(file) == 0) && whole;
+}
+
+std::string csvLine(PNewValue& map, bool keys)
+{
+    std::string line;
+    Register& own = map.Indirect(true);
+    bool first = true;
+    for (auto& [key, entry] : *own.data.map) {
+        if (!first)
+            line += ',';
+        first = false;
+        line += keys ? std::string(key) : static_cast<std::string>(PNewValue(&entry));
+    }
+    line += '\n';
+    return line;
+}
+
+} // namespace
+
+std::string storagePermissionText(int access)
+{
+    if (access < 0)
+        return "-";
+    std::string text = access > 7 ? "d" : "-";
+    int rights = access & 7;
+    text += (rights & 1) ? 'r' : '-';
+    text += (rights & 2) ? 'w' : '-';
+    text += (rights & 4) ? 'x' : '-';
+    return text;
+}
+
+std::shared_ptr<Storage> Storage::selfStorage()
+{
+    return std::dynamic_pointer_cast<Storage>(self());
+}
+
+void Storage::init(IOCon* config)
+{
+    if (initDone)
+        return;
+    Driver::init(config);
+    if (!config) {
+        member("cfg")["mounts"] = PNewValue(V_MAP);
+        member("cfg")["mounts"]["qv"] = System::savePath;
+    }
+    std::shared_ptr<Storage> shared = selfStorage();
+    using F = ObjFunction2<Storage>;
+    F::Create(&Storage::registerMount, shared, "mount,path,save", "registerMount");
+    F::Create(&Storage::removeMount, shared, "mount,save", "removeMount");
+    F::Create(&Storage::dir, shared, "path,recursive", "readDir");
+    F::Create(&Storage::mkDir, shared, "path", "createDir");
+    F::Create(&Storage::rmDir, shared, "path", "remove");
+    F::Create(&Storage::exists, shared, "path", "exists");
+    F::Create(&Storage::write, shared, "path,*data,append", "write");
+    F::Create(&Storage::read, shared, "path,offset,size,*eof", "read");
+    F::Create(&Storage::writeCSV, shared, "path,map,append", "writeCSV");
+    F::Create(&Storage::writeValue, shared, "path,value", "writeValue");
+    F::Create(&Storage::readValue, shared, "path", "readValue");
+    F::Create(&Storage::chDir, shared, "path", "changeDir");
+    F::Create(&Storage::rename, shared, "oldName,newName", "rename");
+    F::Create(&Storage::fileSize, shared, "path", "fileSize");
+}
+
+int Storage::check_directory_access(std::string const& path)
+{
+    struct stat status {};
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0) {
+        debugLine("Cannot access " + path);
+        return -1;
+    }
+    int access = 0;
+    if (status.st_mode & S_IRUSR)
+        access += 1;
+    if (status.st_mode & S_IWUSR)
+        access += 2;
+    if (status.st_mode & S_IXUSR)
+        access += 4;
+    if (S_ISDIR(status.st_mode))
+        access += 8;
+    return access;
+}
+
+bool Storage::validMountName(std::string_view name)
+{
+    return !name.empty() && name.find_first_of(std::string_view("./\0", 3)) == std::string_view::npos &&
+           name[0] != ':';
+}
+
+void Storage::allowMountRoot(std::string const& folder)
+{
+    extraRoots.push_back(folder);
+}
+
+void Storage::clearMountRoots()
+{
+    extraRoots.clear();
+}
+
+bool Storage::underAllowedRoot(std::string const& folder)
+{
+    std::optional<std::string> real = canonical(folder);
+    if (!real)
+        return false;
+    std::vector<std::string> roots = extraRoots;
+    if (!System::savePath.empty())
+        roots.push_back(System::savePath);
+    return std::any_of(roots.begin(), roots.end(), [&real](std::string const& root) {
+        std::optional<std::string> realRoot = canonical(root);
+        return realRoot && inside(*realRoot, *real);
+    });
+}
+
+PNewValue Storage::enable()
+{
+    Driver::enable();
+    PNewValue configured = member("cfg")["mounts"];
+    if (configured.Type() == V_MAP) {
+        Register& mounts = configured.Indirect(true);
+        for (auto& [key, entry] : *mounts.data.map) {
+            std::string name(key);
+            std::string folder = static_cast<std::string>(PNewValue(&entry));
+            if (!validMountName(name)) {
+                std::cerr << "Storage: mount name " << name << " refused\n";
+                continue;
+            }
+            if (check_directory_access(folder) <= 0) {
+                debugLine("Directory " + folder + " does not exist or is not accessible.");
+                continue;
+            }
+            if (!underAllowedRoot(folder)) {
+                std::cerr << "Storage: mount " << name << " lies outside the allowed folders\n";
+                continue;
+            }
+            member("var")["mounts"][name] = folder;
+        }
+    }
+    if (member("var")["mounts"].Type() != V_MAP)
+        member("var")["mounts"] = PNewValue(V_MAP);
+    member("var")["currentDir"] = "/";
+    return Error::OK;
+}
+
+PNewValue Storage::disable()
+{
+    return Driver::disable();
+}
+
+std::string Storage::currentDir()
+{
+    PNewValue var = member("var");
+    if (!var.contains("currentDir"))
+        return "";
+    return static_cast<std::string>(var["currentDir"]);
+}
+
+std::optional<std::string> Storage::activeMount(std::string const& name)
+{
+    if (!validMountName(name))
+        return std::nullopt;
+    PNewValue var = member("var");
+    if (!var.contains("mounts"))
+        return std::nullopt;
+    PNewValue mounts = var["mounts"];
+    if (mounts.Type() != V_MAP || !mounts.contains(name))
+        return std::nullopt;
+    PNewValue folder = mounts[name];
+    // var is open to scripts: a folder written there directly is held to
+    // the same roots as a registered one.
+    if (folder.Type() != V_STRING || !underAllowedRoot(static_cast<std::string>(folder)))
+        return std::nullopt;
+    return static_cast<std::string>(folder);
+}
+
+Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
+{
+    Resolved out;
+    std::string p = joinScriptPath(currentDir(), path);
+    if (p.size() <= 1 || p[0] != '/' || p.find('\0') != std::string::npos) {
+        out.error = errorValue("Invalid path");
+        return out;
+    }
+    if (p.back() == '/')
+        p.pop_back();
+    std::size_t slash = p.find('/', 1);
+    out.mount = p.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::optional<std::string> folder = activeMount(out.mount);
+    if (!folder) {
+        out.mountMissing = true;
+        out.error = errorValue("Mount not found.");
+        return out;
+    }
+    std::optional<std::vector<std::string>> segments =
+        mountSegments(slash == std::string::npos ? std::string_view() : std::string_view(p).substr(slash));
+    std::optional<std::string> root = canonical(*folder);
+    if (!segments || !root) {
+        out.error = errorValue("Invalid path");
+        return out;
+    }
+    out.scriptPath = "/" + out.mount;
+    for (std::string const& segment : *segments)
+        out.scriptPath += "/" + segment;
+
+    // Walk the existing part with links resolved; what does not exist yet
+    // cannot be a link and is appended as it stands.
+    std::string host = *root;
+    bool existing = true;
+    for (std::size_t i = 0; i < segments->size(); ++i) {
+        std::string next = (host == "/" ? "" : host) + "/" + (*segments)[i];
+        bool last = i + 1 == segments->size();
+        if (!existing) {
+            host = next;
+            continue;
+        }
+        struct stat status {};
+        if (::lstat(next.c_str(), &status) != 0) {
+            existing = false;
+            host = next;
+            continue;
+        }
+        if (last && leaf == Leaf::Entry) {
+            host = next;
+            break;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            std::optional<std::string> target = canonical(next);
+            if (!target || !inside(*root, *target)) {
+                out.error = errorValue("Invalid path");
+                return out;
+            }
+            host = *target;
+        } else {
+            host = next;
+        }
+    }
+    out.hostPath = host;
+    return out;
+}
+
+PNewValue Storage::registerMount(PNewValue& params)
+{
+    std::string name = textArg(params, "mount");
+    std::string path = textArg(params, "path");
+    if (!name.empty() && name[0] == '/')
+        name.erase(0, 1);
+    if (name.empty())
+        return errorValue("No mount name given");
+    if (!validMountName(name))
+        return errorValue("Invalid mount name");
+    int access = check_directory_access(path);
+    if (access <= 0) {
+        debugLine("Directory " + path + " does not exist or is not accessible.");
+        return errorValue("Directory does not exist or is not accessible.");
+    }
+    if (!underAllowedRoot(path))
+        return storageError("Directory is outside the allowed folders.");
+    debugLine("Directory " + path + " is accessible with access level: " + std::to_string(access));
+    if (static_cast<bool>(params["save"])) {
+        PNewValue cfg = member("cfg");
+        if (cfg["mounts"].Type() != V_MAP)
+            cfg["mounts"] = PNewValue(V_MAP);
+        cfg["mounts"][name] = path;
+        PNewValue none;
+        saveConfig(none);
+    }
+    PNewValue var = member("var");
+    if (var["mounts"].Type() != V_MAP)
+        var["mounts"] = PNewValue(V_MAP);
+    var["mounts"][name] = path;
+    if (debugLog.load(std::memory_order_relaxed)) {
+        std::ostringstream printed;
+        printed << var["mounts"];
+        debugLine("Mounts are now:" + printed.str());
+    }
+    return Error::OK;
+}
+
+PNewValue Storage::removeMount(PNewValue& params)
+{
+    std::string name = textArg(params, "mount");
+    if (!name.empty() && name[0] == '/')
+        name.erase(0, 1);
+    if (name.empty())
+        return errorValue("No mount name given");
+    PNewValue mounts = member("cfg")["mounts"];
+    if (!validMountName(name) || mounts.Type() != V_MAP || !mounts.contains(name))
+        return errorValue("Mount not found.");
+    mounts.erase(name);
+    if (static_cast<bool>(params["save"])) {
+        PNewValue none;
+        saveConfig(none);
+    }
+    return Error::OK;
+}
+
+PNewValue Storage::listRoot(bool recursive, std::set<std::pair<dev_t, ino_t>>& open)
+{
+    PNewValue result(V_MAP);
+    PNewValue mounts = member("var")["mounts"];
+    if (mounts.Type() != V_MAP)
+        return result;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (auto& [key, entry] : *mounts.Indirect(true).data.map)
+        entries.emplace_back(std::string(key), static_cast<std::string>(PNewValue(&entry)));
+    for (auto const& [name, folder] : entries) {
+        int access = check_directory_access(folder);
+        if (access > 7 && recursive)
+            putPlain(result, name, listFolder("/" + name, true, open));
+        else
+            putPlain(result, name, storagePermissionText(access));
+    }
+    return result;
+}
+
+PNewValue Storage::listFolder(std::string const& scriptPath, bool recursive, std::set<std::pair<dev_t, ino_t>>& open)
+{
+    if (scriptPath.empty() || scriptPath == "/")
+        return listRoot(recursive, open);
+    Resolved where = resolve(scriptPath);
+    if (!where.ok())
+        return where.error;
+    struct stat status {};
+    DIR* folder = ::stat(where.hostPath.c_str(), &status) == 0 ? ::opendir(where.hostPath.c_str()) : nullptr;
+    if (!folder)
+        return storageError("Error opening directory for reading");
+    std::pair<dev_t, ino_t> id{status.st_dev, status.st_ino};
+    open.insert(id);
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(folder);
+    PNewValue result(V_MAP);
+    for (std::string const& name : names) {
+        std::string host = where.hostPath + "/" + name;
+        int access = check_directory_access(host);
+        struct stat entryStatus {};
+        bool descend = access > 7 && recursive && ::stat(host.c_str(), &entryStatus) == 0 &&
+                       !open.contains({entryStatus.st_dev, entryStatus.st_ino});
+        if (descend)
+            putPlain(result, name, listFolder(where.scriptPath + "/" + name, true, open));
+        else
+            putPlain(result, name, storagePermissionText(access));
+    }
+    open.erase(id);
+    return result;
+}
+
+PNewValue Storage::dir(PNewValue& params)
+{
+    bool recursive = static_cast<bool>(params["recursive"]);
+    std::string path = textArg(params, "path");
+    std::string current = currentDir();
+    std::string target = path.empty() ? current : joinScriptPath(current, path);
+    std::set<std::pair<dev_t, ino_t>> open;
+    return listFolder(target, recursive, open);
+}
+
+PNewValue Storage::mkDir(PNewValue& params)
+{
+    Resolved where = resolve(textArg(params, "path"));
+    if (!where.ok())
+        return where.error;
+    debugLine("Creating directory: " + where.hostPath);
+    if (::mkdir(where.hostPath.c_str(), 0777) != 0)
+        return storageError("Error creating directory");
+    return Error::OK;
+}
+
+PNewValue Storage::rmDir(PNewValue& params)
+{
+    Resolved where = resolve(textArg(params, "path"), Leaf::Entry);
+    if (!where.ok())
+        return where.error;
+    // A link is removed itself, never the folder it leads to.
+    if (!isLink(where.hostPath) && check_directory_access(where.hostPath) > 7) {
+        debugLine("Removing directory: " + where.hostPath);
+        if (::rmdir(where.hostPath.c_str()) != 0)
+            return storageError("Error removing directory");
+        return Error::OK;
+    }
+    if (::unlink(where.hostPath.c_str()) != 0)
+        return storageError("Error deleting file");
+    return Error::OK;
+}
+
+PNewValue Storage::exists(PNewValue& params)
+{
+    Resolved where = resolve(textArg(params, "path"));
+    if (!where.ok())
+        return PNewValue(false);
+    struct stat status {};
+    return PNewValue(::stat(where.hostPath.c_str(), &status) == 0);
+}
+
+PNewValue Storage::write(PNewValue& params)
+{
+    bool append = static_cast<bool>(params["append"]);
+    PNewValue data = params["data"];
+    if (data.Type() != V_STRING)
+        return errorValue("Data is not a string");
+    Resolved where = resolve(textArg(params, "path"));
+    if (!where.ok())
+        return where.error;
+    debugLine("Writing to file: " + where.hostPath);
+    if (isDirectory(where.hostPath))
+        return storageError("Error opening file for writing");
+    bool opened = false;
+    if (!writeAll(where.hostPath, static_cast<std::string>(data), append, opened))
+        return storageError(opened ? "Error writing to file" : "Error opening file for writing");
+    // The caller's data goes, so that a message carrying it goes back
+    // without it.
+    data = std::string();
+    return Error::OK;
+}
+
+unsigned long long Storage::maxReadSize()
+{
+    PNewValue cfg = member("cfg");
+    if (cfg.contains("maxReadSize")) {
+        PNewValue limit = cfg["maxReadSize"];
+        if (limit.isNumeric() && static_cast<double>(limit) >= 1)
+            return static_cast<unsigned long long>(limit);
+    }
+    return DefaultMaxReadSize;
+}
+
+PNewValue Storage::read(PNewValue& params)
+{
+    Resolved where = resolve(textArg(params, "path"));
+    if (!where.ok())
+        return where.error;
+    debugLine("Reading from file: " + where.hostPath);
+    PNewValue sizeArg = params["size"];
+    if (static_cast<double>(sizeArg) < 0)
+        return storageError("Invalid size");
+    struct stat status {};
+    if (::stat(where.hostPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+        return storageError("Error opening file for reading");
+    std::ifstream in(where.hostPath, std::ios::binary);
+    if (!in.is_open())
+        return storageError("Error opening file for reading");
+    int offset = static_cast<int>(params["offset"]);
+    if (offset < 0 || !in.seekg(offset, std::ios::beg))
+        return storageError("Error seeking in file");
+
+    unsigned long long size = static_cast<unsigned long long>(sizeArg);
+    unsigned long long cap = maxReadSize();
+    bool regular = S_ISREG(status.st_mode);
+    unsigned long long fileSize = regular ? static_cast<unsigned long long>(status.st_size) : 0;
+    unsigned long long available =
+        regular ? (static_cast<unsigned long long>(offset) < fileSize ? fileSize - offset : 0) : cap;
+    unsigned long long want = std::min({size == 0 ? available : size, available, cap});
+
+    std::string result;
+    result.reserve(want);
+    char buffer[1024];
+    while (result.size() < want) {
+        std::size_t chunk = static_cast<std::size_t>(std::min<unsigned long long>(sizeof buffer, want - result.size()));
+        in.read(buffer, static_cast<std::streamsize>(chunk));
+        std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        result.append(buffer, static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < chunk)
+            break;
+    }
+    // The end counts as reached when the read asked for more than there was
+    // (or for everything) and nothing is left behind what it got.
+    bool atEnd = in.eof() ||
+                 (regular && offset + result.size() >= fileSize && (size == 0 || size > result.size()));
+    params["eof"] = atEnd ? 1 : 0;
+    return PNewValue(result);
+}
+
+PNewValue Storage::writeCSV(PNewValue& params)
+{
+    std::string path = textArg(params, "path");
+    bool append = static_cast<bool>(params["append"]);
+    PNewValue map = params["map"];
+    if (map.Type() != V_MAP || map.Size() == 0)
+        return storageError("Map is empty or not a map");
+    Resolved where = resolve(path);
+    if (!where.ok())
+        return where.error;
+    debugLine("Writing to file: " + where.hostPath);
+    struct stat status {};
+    bool header = !append || ::stat(where.hostPath.c_str(), &status) != 0;
+    if (isDirectory(where.hostPath))
+        return storageError("Error opening file for writing");
+    std::string lines = (header ? csvLine(map, true) : std::string()) + csvLine(map, false);
+    bool opened = false;
+    if (!writeAll(where.hostPath, lines, append, opened))
+        return storageError(opened ? "Error writing to file" : "Error opening file for writing");
+    return Error::OK;
+}
+
+PNewValue Storage::deleteFile(PNewValue& params)
+{
+    Resolved where = resolve(textArg(params, "path"), Leaf::Entry);
+    if (!where.ok())
+        return where.error;
+    debugLine("Deleting file: " + where.hostPath);
+    if (::unlink(where.hostPath.c_str()) != 0)
+        return storageError("Error deleting file");
+    return Error::OK;
+}
+
+PNewValue Storage::writeValue(PNewValue& params)
+{
+    Resolved where = resolve(textArg(params, "path"));
+    if (!where.ok())
+        return where.error;
+    debugLine("Writing value to file: " + where.hostPath);
+    if (isDirectory(where.hostPath))
+        return storageError("Error opening file for writing");
+    std::ofstream out(where.hostPath, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return storageError("Error opening file for writing");
+    IOCon connection(out);
+    params["value"].toIOCon(connection);
+    out.flush();
+    if (connection.writeFailed() || !out.good())
+        return storageError("Error writing to file");
+    return Error::OK;
+}
+
+PNewValue Storage::readValue(PNewValue& params)
+{
+    Resolved where = resolve(textArg(params, "path"));
+    if (where.mountMissing)
+        return errorValue("Mount " + where.mount + " not found.");
+    if (!where.ok())
+        return where.error;
+    debugLine("Reading value from file: " + where.hostPath);
+    if (isDirectory(where.hostPath))
+        return storageError("Error opening file for reading");
+    std::ifstream in(where.hostPath, std::ios::binary);
+    if (!in.is_open())
+        return storageError("Error opening file for reading");
+    IOCon connection(in);
+    PNewValue value;
+    value.fromIOCon(connection, false);
+    if (connection.readAborted)
+        return storageError("Error reading value from file");
+    return value;
+}
+
+PNewValue Storage::chDir(PNewValue& params)
+{
+    std::string path = textArg(params, "path");
+    if (path == "..") {
+        std::string current = currentDir();
+        if (current.size() > 1) {
+            std::size_t last = current.rfind('/');
+            member("var")["currentDir"] = current.substr(0, last == std::string::npos ? 0 : last);
+        }
+        return Error::OK;
+    }
+    Resolved where = resolve(path);
+    if (!where.ok())
+        return where.error;
+    debugLine("Changing directory to: " + where.hostPath);
+    if (check_directory_access(where.hostPath) < 8)
+        return storageError("Error changing directory");
+    member("var")["currentDir"] = where.scriptPath;
+    return Error::OK;
+}
+
+PNewValue Storage::rename(PNewValue& params)
+{
+    std::string newName = textArg(params, "newName");
+    if (newName.empty())
+        return errorValue("New name is empty");
+    if (newName.find('/') != std::string::npos)
+        return errorValue("New name cannot contain '/'");
+    Resolved from = resolve(textArg(params, "oldName"), Leaf::Entry);
+    if (!from.ok())
+        return from.error;
+    // The new name goes through the resolver too, so "." or ".." cannot
+    // lead out of the folder.
+    std::string parent = from.scriptPath.substr(0, from.scriptPath.rfind('/'));
+    Resolved to = resolve(parent + "/" + newName, Leaf::Entry);
+    if (!to.ok())
+        return to.error;
+    if (to.scriptPath.substr(0, to.scriptPath.rfind('/')) != parent || to.scriptPath == parent)
+        return errorValue("Invalid path");
+    debugLine("Renaming file: " + from.hostPath + " to " + to.hostPath);
+    if (std::rename(from.hostPath.c_str(), to.hostPath.c_str()) != 0)
+        return storageError("Error renaming file");
+    return Error::OK;
+}
+
+PNewValue Storage::fileSize(PNewValue& params)
+{
+    Resolved where = resolve(textArg(params, "path"));
+    if (!where.ok())
+        return where.error;
+    debugLine("Getting file size: " + where.hostPath);
+    if (isDirectory(where.hostPath))
+        return storageError("Error opening file for reading");
+    std::ifstream in(where.hostPath, std::ios::binary | std::ios::ate);
+    if (!in.is_open())
+        return storageError("Error opening file for reading");
+    return PNewValue(static_cast<long long>(in.tellg()));
+}
+
+} // namespace qv2core

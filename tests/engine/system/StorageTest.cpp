@@ -1,0 +1,460 @@
+#include "engine/script/Error.h"
+#include "engine/system/IOCon.h"
+#include "engine/system/Storage.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEngine.h"
+#include "tests/support/ValueInspect.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void putFile(std::string const& path, std::string const& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A result as one text: "OK", "E:<description>" for a failure, otherwise the
+// printed value.
+std::string outcome(PNewValue const& value)
+{
+    if (value.Type() == V_OK)
+        return "OK";
+    if (value.Type() == V_ERROR) {
+        Register const& own = value.Indirect(true);
+        auto const* error = own.kind() == K_EXEC ? dynamic_cast<Error const*>(own.data.exec) : nullptr;
+        return "E:" + (error ? error->description : printed(value));
+    }
+    return printed(value);
+}
+
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Storage::clearMountRoots();
+        storage = engine.addDriver<Storage>("st");
+        ASSERT_EQ(storage->enable(), Error::OK);
+    }
+    void TearDown() override { Storage::clearMountRoots(); }
+
+    std::string save(std::string const& name) const { return engine.saveFolder.file(name); }
+
+    // Calls a script method the way a script does; `arguments` holds the
+    // argument list afterwards, so that by-reference results can be read.
+    PNewValue call(std::string const& name, PNewValue& arguments)
+    {
+        PNewValue& object = *storage;
+        PNewValue method = object[name];
+        Register& element = method.Indirect(false);
+        if (element.kind() != K_EXEC)
+            return PNewValue();
+        return element.data.exec->execute(arguments);
+    }
+    std::string run(std::string const& name, std::vector<PNewValue> const& arguments)
+    {
+        PNewValue& object = *storage;
+        return outcome(callMethod(object, name, arguments));
+    }
+
+    TestEngine engine;
+    std::shared_ptr<Storage> storage;
+    TempDir outside;
+};
+
+PNewValue listOf(std::vector<PNewValue> const& items)
+{
+    PNewValue list(V_LIST);
+    for (PNewValue const& item : items)
+        list.push_back(item);
+    return list;
+}
+
+// Save folder: a.txt, sub/b.txt, links "in" (to sub), "out" (to a folder
+// outside), "outfile" (to a file outside) and "dangling".
+class StoragePaths : public StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        putFile(save("a.txt"), "abc");
+        fs::create_directory(save("sub"));
+        putFile(save("sub/b.txt"), "b");
+        putFile(outside.file("secret"), "secret!");
+        fs::create_directory_symlink(save("sub"), save("in"));
+        fs::create_directory_symlink(outside.path(), save("out"));
+        fs::create_symlink(outside.file("secret"), save("outfile"));
+        fs::create_symlink(outside.file("gone"), save("dangling"));
+    }
+};
+
+TEST_F(StoragePaths, EveryPathStaysUnderItsMount)
+{
+    struct Case {
+        char const* method;
+        char const* path;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {"fileSize", "/qv/a.txt", "3"},
+        {"fileSize", "/qv/a.txt/", "3"},
+        {"fileSize", "/qv/./sub/../a.txt", "3"},
+        {"fileSize", "/qv/in/b.txt", "1"},
+        {"fileSize", "/qv/sub/x/../../a.txt", "3"},
+        // ".." above the mount
+        {"fileSize", "/qv/../a.txt", "E:Invalid path"},
+        {"fileSize", "/qv/sub/../../etc/passwd", "E:Invalid path"},
+        {"readDir", "/qv/..", "E:Invalid path"},
+        {"readDir", "/qv/sub/../..", "E:Invalid path"},
+        {"createDir", "/qv/../escape", "E:Invalid path"},
+        {"exists", "/qv/..", "false"},
+        // host paths are never taken as such
+        {"fileSize", "/etc/passwd", "E:Mount not found."},
+        {"fileSize", "/qv//etc/passwd", "E:Error opening file for reading"},
+        {"readValue", "/etc/passwd", "E:Mount etc not found."},
+        // links that lead out of the mount
+        {"fileSize", "/qv/out/secret", "E:Invalid path"},
+        {"fileSize", "/qv/outfile", "E:Invalid path"},
+        {"readDir", "/qv/out", "E:Invalid path"},
+        {"createDir", "/qv/out/made", "E:Invalid path"},
+        {"exists", "/qv/out/secret", "false"},
+        {"exists", "/qv/dangling", "false"},
+        {"readValue", "/qv/outfile", "E:Invalid path"},
+        {"changeDir", "/qv/out", "E:Invalid path"},
+        // short, relative and unknown mounts
+        {"fileSize", "/", "E:Invalid path"},
+        {"readValue", "/", "E:Invalid path"},
+        {"fileSize", "a.txt", "E:Mount not found."},
+        {"fileSize", "/nomount/a.txt", "E:Mount not found."},
+        {"readValue", "/nomount/a.txt", "E:Mount nomount not found."},
+        {"fileSize", "/q.v/a.txt", "E:Mount not found."},
+        {"exists", "/qv", "true"},
+        {"exists", "", "false"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(run(c.method, {PNewValue(c.path)}), c.expected) << c.method << " " << c.path;
+    EXPECT_FALSE(fs::exists(outside.file("made")));
+    EXPECT_FALSE(fs::exists(fs::path(engine.saveFolder.path()).parent_path() / "escape"));
+}
+
+TEST_F(StoragePaths, WritesThroughALinkOutOfTheMountAreRefused)
+{
+    EXPECT_EQ(run("write", {"/qv/outfile", PNewValue("x"), false}), "E:Invalid path");
+    EXPECT_EQ(run("write", {"/qv/out/new", PNewValue("x"), false}), "E:Invalid path");
+    PNewValue row(V_MAP);
+    row["k"] = 1;
+    EXPECT_EQ(run("writeCSV", {"/qv/out/new.csv", row, false}), "E:Invalid path");
+    EXPECT_EQ(run("writeValue", {"/qv/outfile", row}), "E:Invalid path");
+    EXPECT_EQ(run("rename", {"/qv/a.txt", ".."}), "E:Invalid path");
+    EXPECT_EQ(run("rename", {"/qv/sub/b.txt", ".."}), "E:Invalid path");
+    EXPECT_EQ(fileBytes(outside.file("secret")), "secret!");
+    EXPECT_FALSE(fs::exists(outside.file("new")));
+    EXPECT_FALSE(fs::exists(outside.file("new.csv")));
+    EXPECT_TRUE(fs::exists(save("a.txt")));
+}
+
+TEST_F(StoragePaths, RemovingALinkRemovesTheLinkNotItsTarget)
+{
+    EXPECT_EQ(run("remove", {"/qv/outfile"}), "OK");
+    EXPECT_EQ(run("remove", {"/qv/out"}), "OK");
+    PNewValue params(V_MAP);
+    params["path"] = "/qv/in";
+    EXPECT_EQ(outcome(storage->deleteFile(params)), "OK");
+    EXPECT_EQ(outcome(storage->deleteFile(params)), "E:Error deleting file");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(save("outfile"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(save("in"))));
+    EXPECT_EQ(fileBytes(outside.file("secret")), "secret!");
+    EXPECT_TRUE(fs::exists(save("sub/b.txt")));
+}
+
+TEST_F(StorageTest, MountNamesAreOnePlainKey)
+{
+    fs::create_directory(save("d"));
+    struct Case {
+        char const* name;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {"a.b", "E:Invalid mount name"}, {"a/b", "E:Invalid mount name"},
+        {"/", "E:No mount name given"},   {"", "E:No mount name given"},   {"/data", "OK"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(run("registerMount", {c.name, save("d"), false}), c.expected) << c.name;
+    putFile(save("d/f"), "12");
+    EXPECT_EQ(run("fileSize", {"/data/f"}), "2");
+    EXPECT_EQ(run("fileSize", {"/a.b/f"}), "E:Mount not found.");
+}
+
+TEST_F(StorageTest, MountsFromScriptsOnlyUnderAllowedRoots)
+{
+    putFile(outside.file("f"), "xyz");
+    EXPECT_EQ(run("registerMount", {"o", outside.path(), false}), "E:Directory is outside the allowed folders.");
+    EXPECT_EQ(run("fileSize", {"/o/f"}), "E:Mount not found.");
+
+    // Writing the active mounts directly does not get round the roots, and
+    // neither does a configured mount.
+    (*storage)["var"]["mounts"]["o"] = outside.path();
+    EXPECT_EQ(run("fileSize", {"/o/f"}), "E:Mount not found.");
+    (*storage)["cfg"]["mounts"]["o"] = outside.path();
+    storage->disable();
+    storage->enable();
+    EXPECT_EQ(run("fileSize", {"/o/f"}), "E:Mount not found.");
+
+    Storage::allowMountRoot(outside.path());
+    EXPECT_EQ(run("fileSize", {"/o/f"}), "E:Mount not found.");
+    storage->disable();
+    storage->enable();
+    EXPECT_EQ(run("fileSize", {"/o/f"}), "3");
+    EXPECT_EQ(run("registerMount", {"p", outside.path(), false}), "OK");
+    EXPECT_EQ(run("fileSize", {"/p/f"}), "3");
+}
+
+TEST_F(StorageTest, MountLifecycle)
+{
+    fs::create_directory(save("d"));
+    EXPECT_EQ(printed((*storage)["cfg"]["mounts"]["qv"]), engine.saveFolder.path());
+    EXPECT_EQ(run("registerMount", {"nosuch", save("nothing"), false}),
+              "E:Directory does not exist or is not accessible.");
+    EXPECT_EQ(run("registerMount", {"kept", save("d"), true}), "OK");
+    EXPECT_EQ(run("registerMount", {"brief", save("d"), false}), "OK");
+    EXPECT_EQ(run("removeMount", {"brief", true}), "E:Mount not found.");
+
+    // Saved with the configuration in the driver's folder.
+    std::ifstream stored(save("st.drv/cfg.dat"), std::ios::binary);
+    ASSERT_TRUE(stored.is_open());
+    IOCon connection(stored);
+    std::uint32_t uid = 0;
+    connection.read(uid);
+    PNewValue cfg;
+    cfg.fromIOCon(connection, false);
+    EXPECT_EQ(uid, 61458u);
+    EXPECT_EQ(keysOf(cfg["mounts"]), (std::set<std::string>{"kept", "qv"}));
+    auto reloaded = std::dynamic_pointer_cast<Storage>(Driver::loadFromFile("st.drv", 0));
+    ASSERT_TRUE(reloaded);
+    reloaded->enable();
+    EXPECT_EQ(keysOf((*reloaded)["var"]["mounts"]), (std::set<std::string>{"kept", "qv"}));
+
+    EXPECT_EQ(run("removeMount", {"/qv", false}), "OK");
+    EXPECT_EQ(run("exists", {"/qv"}), "true");
+    storage->disable();
+    EXPECT_EQ(run("exists", {"/kept"}), "false");
+    EXPECT_TRUE(keysOf(callMethod(*storage, "readDir", {"/", false})).empty());
+    storage->enable();
+    EXPECT_EQ(run("exists", {"/kept"}), "true");
+    EXPECT_EQ(run("exists", {"/brief"}), "false");
+    EXPECT_EQ(run("exists", {"/qv"}), "false");
+}
+
+TEST_F(StorageTest, ChunkedWriteAndRead)
+{
+    std::string bytes(3000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+
+    PNewValue first = listOf({"/qv/big.bin", PNewValue(bytes.substr(0, 2000)), false});
+    EXPECT_EQ(outcome(call("write", first)), "OK");
+    EXPECT_EQ(printed(first[1LL]), "") << "the caller's data is released";
+    PNewValue second = listOf({"/qv/big.bin", PNewValue(bytes.substr(2000)), true});
+    EXPECT_EQ(outcome(call("write", second)), "OK");
+    EXPECT_EQ(fileBytes(save("big.bin")), bytes);
+
+    struct Case {
+        int offset;
+        long long size;
+        std::size_t from, length;
+        int eof;
+    };
+    Case const cases[] = {
+        {0, 2048, 0, 2048, 0},   {2048, 2048, 2048, 952, 1}, {0, 0, 0, 3000, 1},
+        {2000, 1000, 2000, 1000, 0}, {3000, 10, 3000, 0, 1},  {5000, 10, 3000, 0, 1},
+        {100, 1, 100, 1, 0},
+    };
+    for (Case const& c : cases) {
+        PNewValue arguments = listOf({"/qv/big.bin", c.offset, c.size, 7});
+        PNewValue got = call("read", arguments);
+        ASSERT_EQ(got.Type(), V_STRING) << outcome(got);
+        EXPECT_EQ(static_cast<std::string>(got), bytes.substr(c.from, c.length)) << c.offset << "+" << c.size;
+        EXPECT_EQ(static_cast<int>(arguments[3LL]), c.eof) << c.offset << "+" << c.size;
+    }
+
+    EXPECT_EQ(run("read", {"/qv/big.bin", 0, -1}), "E:Invalid size");
+    EXPECT_EQ(run("read", {"/qv/big.bin", -1, 10}), "E:Error seeking in file");
+    EXPECT_EQ(run("read", {"/qv/missing", 0, 10}), "E:Error opening file for reading");
+    fs::create_directory(save("folder"));
+    EXPECT_EQ(run("read", {"/qv/folder", 0, 0}), "E:Error opening file for reading");
+    EXPECT_EQ(run("write", {"/qv/folder", PNewValue("x"), false}), "E:Error opening file for writing");
+    EXPECT_EQ(run("write", {"/qv/missing/x", PNewValue("x"), false}), "E:Error opening file for writing");
+    EXPECT_EQ(run("write", {"/qv/../x", 5, false}), "E:Data is not a string");
+}
+
+TEST_F(StorageTest, ReadsAreClampedToTheConfiguredCap)
+{
+    putFile(save("f"), std::string(2500, 'x'));
+    (*storage)["cfg"]["maxReadSize"] = 1000;
+    for (long long size : {0LL, 5000LL}) {
+        PNewValue arguments = listOf({"/qv/f", 0, size, 7});
+        EXPECT_EQ(static_cast<std::string>(call("read", arguments)).size(), 1000u) << size;
+        EXPECT_EQ(static_cast<int>(arguments[3LL]), 0) << size;
+    }
+    PNewValue last = listOf({"/qv/f", 2000, 0, 7});
+    EXPECT_EQ(static_cast<std::string>(call("read", last)).size(), 500u);
+    EXPECT_EQ(static_cast<int>(last[3LL]), 1);
+}
+
+TEST_F(StorageTest, AFailedWriteIsReportedAndKeepsTheData)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Storage::allowMountRoot("/dev");
+    ASSERT_EQ(run("registerMount", {"dev", "/dev", false}), "OK");
+    PNewValue arguments = listOf({"/dev/full", PNewValue(std::string(100000, 'x')), false});
+    EXPECT_EQ(outcome(call("write", arguments)), "E:Error writing to file");
+    EXPECT_EQ(static_cast<std::string>(arguments[1LL]).size(), 100000u);
+    EXPECT_EQ(run("writeCSV", {"/dev/full", PNewValue(V_MAP), false}), "E:Map is empty or not a map");
+}
+
+TEST_F(StorageTest, ListingsHideDotNamesAndEndInLinkCycles)
+{
+    fs::create_directories(save("a/b"));
+    putFile(save("a/b/f.txt"), "1");
+    putFile(save("a/.hidden"), "1");
+    putFile(save("top.txt"), "1");
+    ::chmod(save("top.txt").c_str(), 0600);
+    fs::create_directory_symlink(save("a"), save("a/b/loop"));
+    fs::create_symlink(save("gone"), save("dangling"));
+
+    PNewValue tree = callMethod(*storage, "readDir", {"/", true});
+    PNewValue a = tree["qv"]["a"];
+    EXPECT_EQ(keysOf(tree), (std::set<std::string>{"qv"}));
+    EXPECT_EQ(keysOf(a), (std::set<std::string>{"b"}));
+    EXPECT_EQ(printed(a["b"]["f.txt"]), "-rw-");
+    EXPECT_EQ(printed(a["b"]["loop"]), "drwx") << "a folder already being listed is not entered again";
+    EXPECT_EQ(printed(tree["qv"]["top.txt"]), "-rw-");
+    EXPECT_EQ(printed(tree["qv"]["dangling"]), "-");
+
+    EXPECT_EQ(printed(callMethod(*storage, "readDir", {"/", false})["qv"]), "drwx");
+    EXPECT_EQ(keysOf(callMethod(*storage, "readDir", {"/qv/a", false})), (std::set<std::string>{"b"}));
+    EXPECT_EQ(keysOf(callMethod(*storage, "readDir", {"qv/a/b", false})), (std::set<std::string>{"f.txt", "loop"}));
+    EXPECT_EQ(run("readDir", {"/qv/top.txt", false}), "E:Error opening directory for reading");
+    EXPECT_EQ(run("readDir", {"/nomount", false}), "E:Mount not found.");
+    EXPECT_EQ(printed((*storage)["var"]["currentDir"]), "/");
+}
+
+TEST_F(StorageTest, FolderOperations)
+{
+    struct Case {
+        char const* method;
+        char const* path;
+        char const* expected;
+    };
+    fs::create_directories(save("full/x"));
+    putFile(save("file"), "1");
+    Case const cases[] = {
+        {"createDir", "/qv/n", "OK"},
+        {"exists", "/qv/n", "true"},
+        {"createDir", "/qv/n", "E:Error creating directory"},
+        {"createDir", "/qv/none/n", "E:Error creating directory"},
+        {"remove", "/qv/full", "E:Error removing directory"},
+        {"remove", "/qv/missing", "E:Error deleting file"},
+        {"remove", "/qv/n", "OK"},
+        {"remove", "/qv/file", "OK"},
+        {"exists", "/qv/file", "false"},
+        {"changeDir", "/qv/full/", "OK"},
+        {"exists", "x", "true"},
+        {"changeDir", "..", "OK"},
+        {"exists", "full", "true"},
+        {"changeDir", "..", "OK"},
+        {"exists", "qv/full", "true"},
+        {"changeDir", "..", "OK"},
+        {"changeDir", "/qv/missing", "E:Error changing directory"},
+        {"changeDir", "/qv/full/x/../x", "OK"},
+        {"changeDir", "/qv/full/x/../../../..", "E:Invalid path"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(run(c.method, {PNewValue(c.path)}), c.expected) << c.method << " " << c.path;
+    EXPECT_EQ(printed((*storage)["var"]["currentDir"]), "/qv/full/x");
+}
+
+TEST_F(StorageTest, RenameStaysInItsFolder)
+{
+    putFile(save("a.txt"), "a");
+    fs::create_directory(save("sub"));
+    struct Case {
+        char const* from;
+        char const* to;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {"/qv/a.txt", "", "E:New name is empty"},
+        {"/qv/a.txt", "x/b.txt", "E:New name cannot contain '/'"},
+        {"/qv/a.txt", ".", "E:Invalid path"},
+        {"/qv/missing", "c.txt", "E:Error renaming file"},
+        {"/qv/a.txt", "b.txt", "OK"},
+        {"/nomount/a.txt", "b.txt", "E:Mount not found."},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(run("rename", {c.from, c.to}), c.expected) << c.from << " -> " << c.to;
+    EXPECT_EQ(fileBytes(save("b.txt")), "a");
+    EXPECT_FALSE(fs::exists(save("a.txt")));
+}
+
+TEST_F(StorageTest, CsvRowsAndStoredValues)
+{
+    PNewValue row(V_MAP);
+    row["b"] = 2;
+    row["a"] = "x";
+    EXPECT_EQ(run("writeCSV", {"/qv/t.csv", row, true}), "OK");
+    EXPECT_EQ(run("writeCSV", {"/qv/t.csv", row, true}), "OK");
+    EXPECT_EQ(fileBytes(save("t.csv")), "a,b\nx,2\nx,2\n");
+    EXPECT_EQ(run("writeCSV", {"/qv/t.csv", row, false}), "OK");
+    EXPECT_EQ(fileBytes(save("t.csv")), "a,b\nx,2\n");
+    EXPECT_EQ(run("writeCSV", {"/qv/t.csv", "text", false}), "E:Map is empty or not a map");
+    EXPECT_EQ(fileBytes(save("t.csv")), "a,b\nx,2\n");
+
+    PNewValue value(V_MAP);
+    value["n"] = 42;
+    value["s"] = std::string("a\0b", 3);
+    EXPECT_EQ(run("writeValue", {"/qv/v.dat", value}), "OK");
+    EXPECT_EQ(printed(callMethod(*storage, "readValue", {"/qv/v.dat"})), printed(value));
+    EXPECT_EQ(run("changeDir", {"/qv"}), "OK");
+    EXPECT_EQ(printed(callMethod(*storage, "readValue", {"v.dat"})), printed(value));
+    EXPECT_EQ(run("fileSize", {"v.dat"}), std::to_string(fs::file_size(save("v.dat"))));
+
+    std::string whole = fileBytes(save("v.dat"));
+    putFile(save("cut.dat"), whole.substr(0, whole.size() - 2));
+    EXPECT_EQ(run("readValue", {"/qv/cut.dat"}), "E:Error reading value from file");
+    EXPECT_EQ(run("readValue", {"/qv/none.dat"}), "E:Error opening file for reading");
+}
+
+TEST_F(StorageTest, ScriptsReachTheMethodsByName)
+{
+    putFile(save("s.txt"), "hello");
+    EXPECT_EQ(printed(runScript(":out = drv.st.fileSize(\"/qv/s.txt\")")), "5");
+    EXPECT_EQ(printed(runScript(":{e = 0; d = drv.st.read(\"/qv/s.txt\", 0, 0, e); out = e}")), "1");
+    EXPECT_EQ(printed(runScript(":{d = \"new\"; r = drv.st.write(\"/qv/s.txt\", d, true); out = d}")), "");
+    EXPECT_EQ(fileBytes(save("s.txt")), "hellonew");
+}
+
+} // namespace
