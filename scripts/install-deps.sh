@@ -16,6 +16,8 @@ packages=(
   # tests, benchmarks and outside anchors
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   xvfb xauth fonts-dejavu-core locales
+  # MQTT broker (with mosquitto_passwd) for the MQTT tests
+  mosquitto
 )
 
 missing=()
