@@ -621,3 +621,38 @@ TEST(MQTTPacket, TopicListsReplaceEqualTopicsAndKeepOrder)
 }
 
 } // namespace
+
+namespace {
+
+// A received list: later entries of one identifier win, user properties
+// keep their order, and the list is read from its offset to its own end.
+TEST(MQTTProperties, ReadListsKeepTheLastValueAndEveryUserProperty)
+{
+    std::string const wire = bytes("AA 14 23 00 01 26 00 01 6B 00 01 31 23 00 02 26 00 01 6B 00 01 32 FF");
+    MQTTProperties list;
+    EXPECT_EQ(list.fromData(wire, 1), 21);
+    std::string value;
+    ASSERT_TRUE(list.getProperty(MQTTProperties::TopicAlias, value));
+    EXPECT_EQ(hex(value), "00 02");
+    EXPECT_EQ(list.userEntries().size(), 2u);
+    value = "k";
+    ASSERT_TRUE(list.getProperty(MQTTProperties::UserProperty, value));
+    EXPECT_EQ(value, MQTTPacket::getEncodedString("1"));
+    EXPECT_EQ(hex(list.toData()), "11 23 00 02 26 00 01 6B 00 01 31 26 00 01 6B 00 01 32");
+
+    EXPECT_TRUE(list.removeUserProperty(MQTTPacket::getEncodedString("k")));
+    value = "k";
+    ASSERT_TRUE(list.getProperty(MQTTProperties::UserProperty, value));
+    EXPECT_EQ(value, MQTTPacket::getEncodedString("2"));
+    EXPECT_TRUE(list.removeProperty(MQTTProperties::TopicAlias));
+    value.clear();
+    EXPECT_FALSE(list.getProperty(MQTTProperties::TopicAlias, value));
+    EXPECT_FALSE(list.setProperty(0x7F, "x"));
+
+    MQTTProperties empty;
+    EXPECT_EQ(empty.fromData(bytes("00"), 0), 1);
+    EXPECT_EQ(empty.fromData(bytes("00"), 1), -1);
+    EXPECT_EQ(hex(empty.toData()), "00");
+}
+
+} // namespace
