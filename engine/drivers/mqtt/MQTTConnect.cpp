@@ -96,24 +96,24 @@ void MQTTConnect::setWill(bool will)
     }
 }
 
-bool MQTTConnect::setWillTopic(std::string_view topic)
+bool MQTTConnect::setWillText(std::optional<std::string>& field, std::string_view text)
 {
-    std::string encoded = getEncodedString(topic);
+    std::string encoded = getEncodedString(text);
     if (encoded.empty())
         return false;
     setWill(true);
-    willTopic = std::move(encoded);
+    field = std::move(encoded);
     return true;
+}
+
+bool MQTTConnect::setWillTopic(std::string_view topic)
+{
+    return setWillText(willTopic, topic);
 }
 
 bool MQTTConnect::setWillPayload(std::string_view payload)
 {
-    std::string encoded = getEncodedString(payload);
-    if (encoded.empty())
-        return false;
-    setWill(true);
-    willPayload = std::move(encoded);
-    return true;
+    return setWillText(willPayload, payload);
 }
 
 void MQTTConnect::setClean(bool clean)
@@ -123,11 +123,7 @@ void MQTTConnect::setClean(bool clean)
 
 bool MQTTConnect::setClientID(std::string_view id)
 {
-    std::string encoded = getEncodedString(id);
-    if (encoded.empty())
-        return false;
-    clientID = std::move(encoded);
-    return true;
+    return storeEncoded(clientID, id);
 }
 
 std::string MQTTConnect::getUserName() const
@@ -166,10 +162,10 @@ MQTTProperties& MQTTConnect::willProperties()
 
 bool MQTTConnect::setWillProperty(std::uint8_t id, std::uint32_t number)
 {
-    if (id != MQTTProperties::PayloadFormatIndicator && id != MQTTProperties::MessageExpiryInterval &&
-        id != MQTTProperties::WillDelayInterval)
+    int const width = MQTTProperties::propertySize(id);
+    if (!MQTTProperties::allowedIn(id, MQTTProperties::WillProperties) || width <= 0)
         return false;
-    std::string bytes = mqttNumberBytes(MQTTProperties::propertySize(id), number);
+    std::string bytes = mqttNumberBytes(width, number);
     if (bytes.empty())
         return !error(1, "value too large");
     return willProperties().setProperty(id, std::move(bytes));
@@ -177,8 +173,8 @@ bool MQTTConnect::setWillProperty(std::uint8_t id, std::uint32_t number)
 
 bool MQTTConnect::setWillProperty(std::uint8_t id, std::string_view text)
 {
-    if (id != MQTTProperties::ContentType && id != MQTTProperties::ResponseTopic &&
-        id != MQTTProperties::CorrelationData)
+    if (!MQTTProperties::allowedIn(id, MQTTProperties::WillProperties) || id == MQTTProperties::UserProperty ||
+        MQTTProperties::propertySize(id) != 0)
         return false;
     std::string encoded = getEncodedString(text);
     return !encoded.empty() && willProperties().setProperty(id, std::move(encoded));
@@ -204,23 +200,6 @@ bool MQTTConnect::removeWillUserProperty(std::string_view key)
     return willProps && !encoded.empty() && willProps->removeUserProperty(encoded);
 }
 
-bool MQTTConnect::hasProperty(std::uint8_t id) const
-{
-    switch (id) {
-    case MQTTProperties::SessionExpiryInterval:
-    case MQTTProperties::AuthenticationMethod:
-    case MQTTProperties::AuthenticationData:
-    case MQTTProperties::RequestProblemInformation:
-    case MQTTProperties::RequestResponseInformation:
-    case MQTTProperties::ReceiveMaximum:
-    case MQTTProperties::TopicAliasMaximum:
-    case MQTTProperties::UserProperty:
-    case MQTTProperties::MaximumPacketSize:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::string MQTTConnect::toData() const
 {
@@ -285,31 +264,6 @@ bool MQTTConnect::fromData(std::string_view bytes, std::size_t offset)
 
 MQTTConnack::MQTTConnack() : MQTTPacket(CONNACK, true) {}
 
-bool MQTTConnack::hasProperty(std::uint8_t id) const
-{
-    switch (id) {
-    case MQTTProperties::SessionExpiryInterval:
-    case MQTTProperties::AssignedClientIdentifier:
-    case MQTTProperties::ServerKeepAlive:
-    case MQTTProperties::AuthenticationMethod:
-    case MQTTProperties::AuthenticationData:
-    case MQTTProperties::ResponseInformation:
-    case MQTTProperties::ServerReference:
-    case MQTTProperties::ReasonString:
-    case MQTTProperties::ReceiveMaximum:
-    case MQTTProperties::TopicAliasMaximum:
-    case MQTTProperties::MaximumQoS:
-    case MQTTProperties::RetainAvailable:
-    case MQTTProperties::UserProperty:
-    case MQTTProperties::MaximumPacketSize:
-    case MQTTProperties::WildcardSubscriptionAvailable:
-    case MQTTProperties::SubscriptionIdentifierAvailable:
-    case MQTTProperties::SharedSubscriptionAvailable:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::string MQTTConnack::toData() const
 {

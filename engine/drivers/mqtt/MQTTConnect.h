@@ -53,11 +53,11 @@ public:
     MQTTProperties const* getWillProperties() const { return willProps.get(); }
 
     std::string toData() const override;
-    bool hasProperty(std::uint8_t id) const override;
     bool fromData(std::string_view bytes, std::size_t offset) override;
 
 private:
     bool setField(std::optional<std::string>& field, std::uint8_t flag, std::string_view text);
+    bool setWillText(std::optional<std::string>& field, std::string_view text);
     MQTTProperties& willProperties();
 
     std::uint8_t flags = 0;
@@ -81,7 +81,6 @@ public:
     std::uint8_t getReturnCode() const { return returnCode; }
 
     std::string toData() const override;
-    bool hasProperty(std::uint8_t id) const override;
     bool fromData(std::string_view bytes, std::size_t offset) override;
     int getError() const override { return returnCode; }
 

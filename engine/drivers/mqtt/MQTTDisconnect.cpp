@@ -20,17 +20,7 @@ bool MQTTReasonPacket::fromData(std::string_view bytes, std::size_t offset)
     return offset == bytes.size() || readProperties(bytes, offset);
 }
 
-bool MQTTDisconnect::hasProperty(std::uint8_t id) const
-{
-    return id == MQTTProperties::SessionExpiryInterval || id == MQTTProperties::ServerReference ||
-           id == MQTTProperties::ReasonString || id == MQTTProperties::UserProperty;
-}
 
-bool MQTTAuth::hasProperty(std::uint8_t id) const
-{
-    return id == MQTTProperties::AuthenticationMethod || id == MQTTProperties::AuthenticationData ||
-           id == MQTTProperties::ReasonString || id == MQTTProperties::UserProperty;
-}
 
 bool MQTTAuth::fromData(std::string_view bytes, std::size_t offset)
 {

@@ -25,7 +25,6 @@ class MQTTDisconnect : public MQTTReasonPacket {
 public:
     MQTTDisconnect() : MQTTReasonPacket(DISCONNECT) {}
 
-    bool hasProperty(std::uint8_t id) const override;
     int getError() const override { return reasonCode >= 0x80 ? reasonCode : 0; }
 };
 
@@ -34,7 +33,6 @@ class MQTTAuth : public MQTTReasonPacket {
 public:
     MQTTAuth() : MQTTReasonPacket(AUTH) {}
 
-    bool hasProperty(std::uint8_t id) const override;
     bool fromData(std::string_view bytes, std::size_t offset) override;
 };
 

@@ -244,6 +244,15 @@ std::uint32_t MQTTPacket::reverse32(std::uint32_t n)
     return (n >> 24) | ((n >> 8) & 0xFF00) | ((n << 8) & 0xFF0000) | (n << 24);
 }
 
+bool MQTTPacket::storeEncoded(std::string& field, std::string_view text)
+{
+    std::string encoded = getEncodedString(text);
+    if (encoded.empty())
+        return false;
+    field = std::move(encoded);
+    return true;
+}
+
 void MQTTPacket::putIdentifier(std::string& out) const
 {
     out += char((packetId >> 8) & 0xFF);
@@ -257,6 +266,19 @@ bool MQTTPacket::readIdentifier(std::string_view bytes, std::size_t& offset)
     packetId = (std::int32_t(std::uint8_t(bytes[offset])) << 8) | std::uint8_t(bytes[offset + 1]);
     offset += 2;
     return true;
+}
+
+std::string MQTTPacket::identifierAndProperties() const
+{
+    std::string body;
+    putIdentifier(body);
+    putProperties(body);
+    return body;
+}
+
+bool MQTTPacket::readIdentifierAndProperties(std::string_view bytes, std::size_t& offset)
+{
+    return readIdentifier(bytes, offset) && readProperties(bytes, offset);
 }
 
 void MQTTPacket::putProperties(std::string& out) const

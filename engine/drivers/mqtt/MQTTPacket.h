@@ -79,7 +79,10 @@ public:
     // The body after the fixed header and remaining length.
     virtual std::string toData() const { return {}; }
     // Whether MQTT 5.0 allows the property `id` in this packet type.
-    virtual bool hasProperty(std::uint8_t id) const { return false; }
+    virtual bool hasProperty(std::uint8_t id) const
+    {
+        return props && MQTTProperties::allowedIn(id, getType());
+    }
     // Fills the packet from `bytes` read at `offset` (the variable header)
     // up to the end of `bytes`; true on success.
     virtual bool fromData(std::string_view bytes, std::size_t offset) { return true; }
@@ -109,11 +112,18 @@ protected:
     // Whether the body written by toData starts with a packet identifier.
     virtual bool carriesIdentifier() const { return false; }
 
+    // Stores the encoded `text` in `field`; false (field unchanged) when
+    // the text is too long.
+    static bool storeEncoded(std::string& field, std::string_view text);
     void putIdentifier(std::string& out) const;
     bool readIdentifier(std::string_view bytes, std::size_t& offset);
     // At level 5 the property list is written and read; below it neither.
     void putProperties(std::string& out) const;
     bool readProperties(std::string_view bytes, std::size_t& offset);
+    // The packet identifier followed by the properties, which open the
+    // body of the subscription packets and their acknowledgements.
+    std::string identifierAndProperties() const;
+    bool readIdentifierAndProperties(std::string_view bytes, std::size_t& offset);
     bool usesProperties() const { return level >= 5 && props; }
 
     std::uint8_t level = 5;

@@ -3,47 +3,88 @@
 #include "engine/drivers/mqtt/MQTTPacket.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace qv2core {
 
+namespace {
+
+// Packet types as bits: bit n stands for the type byte n << 4; bit 0, the
+// otherwise unused type 0, for a CONNECT's will.
+constexpr std::uint16_t bits(std::initializer_list<std::uint8_t> types)
+{
+    std::uint16_t set = 0;
+    for (std::uint8_t type : types)
+        set |= std::uint16_t(1u << (type >> 4));
+    return set;
+}
+
+constexpr std::uint8_t Will = MQTTProperties::WillProperties;
+constexpr std::uint8_t Connect = 0x10, Connack = 0x20, Publish = 0x30, Puback = 0x40, Pubrec = 0x50,
+                       Pubrel = 0x60, Pubcomp = 0x70, Subscribe = 0x80, Suback = 0x90, Unsubscribe = 0xA0,
+                       Unsuback = 0xB0, Disconnect = 0xE0, Auth = 0xF0;
+
+struct PropertyInfo {
+    std::uint8_t id;
+    int width;
+    std::uint16_t packets;
+};
+
+// The properties of MQTT 5.0: the width of each value and the packets that
+// may carry it.
+constexpr PropertyInfo propertyTable[] = {
+    {MQTTProperties::PayloadFormatIndicator, 1, bits({Publish, Will})},
+    {MQTTProperties::MessageExpiryInterval, 4, bits({Publish, Will})},
+    {MQTTProperties::ContentType, 0, bits({Publish, Will})},
+    {MQTTProperties::ResponseTopic, 0, bits({Publish, Will})},
+    {MQTTProperties::CorrelationData, 0, bits({Publish, Will})},
+    {MQTTProperties::SubscriptionIdentifier, 5, bits({Publish, Subscribe})},
+    {MQTTProperties::SessionExpiryInterval, 4, bits({Connect, Connack, Disconnect})},
+    {MQTTProperties::AssignedClientIdentifier, 0, bits({Connack})},
+    {MQTTProperties::ServerKeepAlive, 2, bits({Connack})},
+    {MQTTProperties::AuthenticationMethod, 0, bits({Connect, Connack, Auth})},
+    {MQTTProperties::AuthenticationData, 0, bits({Connect, Connack, Auth})},
+    {MQTTProperties::RequestProblemInformation, 1, bits({Connect})},
+    {MQTTProperties::WillDelayInterval, 4, bits({Will})},
+    {MQTTProperties::RequestResponseInformation, 1, bits({Connect})},
+    {MQTTProperties::ResponseInformation, 0, bits({Connack})},
+    {MQTTProperties::ServerReference, 0, bits({Connack, Disconnect})},
+    {MQTTProperties::ReasonString, 0,
+     bits({Connack, Puback, Pubrec, Pubrel, Pubcomp, Suback, Unsuback, Disconnect, Auth})},
+    {MQTTProperties::ReceiveMaximum, 2, bits({Connect, Connack})},
+    {MQTTProperties::TopicAliasMaximum, 2, bits({Connect, Connack})},
+    {MQTTProperties::TopicAlias, 2, bits({Publish})},
+    {MQTTProperties::MaximumQoS, 1, bits({Connack})},
+    {MQTTProperties::RetainAvailable, 1, bits({Connack})},
+    {MQTTProperties::UserProperty, 0,
+     bits({Will, Connect, Connack, Publish, Puback, Pubrec, Pubrel, Pubcomp, Subscribe, Suback, Unsubscribe,
+           Unsuback, Disconnect, Auth})},
+    {MQTTProperties::MaximumPacketSize, 4, bits({Connect, Connack})},
+    {MQTTProperties::WildcardSubscriptionAvailable, 1, bits({Connack})},
+    {MQTTProperties::SubscriptionIdentifierAvailable, 1, bits({Connack})},
+    {MQTTProperties::SharedSubscriptionAvailable, 1, bits({Connack})},
+};
+
+PropertyInfo const* findProperty(std::uint8_t id)
+{
+    for (PropertyInfo const& info : propertyTable)
+        if (info.id == id)
+            return &info;
+    return nullptr;
+}
+
+} // namespace
+
 int MQTTProperties::propertySize(std::uint8_t id)
 {
-    switch (id) {
-    case PayloadFormatIndicator:
-    case RequestProblemInformation:
-    case RequestResponseInformation:
-    case MaximumQoS:
-    case RetainAvailable:
-    case WildcardSubscriptionAvailable:
-    case SubscriptionIdentifierAvailable:
-    case SharedSubscriptionAvailable:
-        return 1;
-    case ServerKeepAlive:
-    case ReceiveMaximum:
-    case TopicAliasMaximum:
-    case TopicAlias:
-        return 2;
-    case MessageExpiryInterval:
-    case SessionExpiryInterval:
-    case WillDelayInterval:
-    case MaximumPacketSize:
-        return 4;
-    case SubscriptionIdentifier:
-        return 5;
-    case ContentType:
-    case ResponseTopic:
-    case CorrelationData:
-    case AssignedClientIdentifier:
-    case AuthenticationMethod:
-    case AuthenticationData:
-    case ResponseInformation:
-    case ServerReference:
-    case ReasonString:
-    case UserProperty:
-        return 0;
-    default:
-        return -1;
-    }
+    PropertyInfo const* info = findProperty(id);
+    return info ? info->width : -1;
+}
+
+bool MQTTProperties::allowedIn(std::uint8_t id, std::uint8_t type)
+{
+    PropertyInfo const* info = findProperty(id);
+    return info && (info->packets & (1u << (type >> 4)));
 }
 
 bool MQTTProperties::setProperty(std::uint8_t id, std::string value)

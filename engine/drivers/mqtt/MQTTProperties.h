@@ -51,6 +51,10 @@ public:
     // for the variable byte integer, 0 for strings, binary data and string
     // pairs, -1 for an identifier the standard does not define.
     static int propertySize(std::uint8_t id);
+    // Whether MQTT 5.0 allows `id` in packets of `type` (the packet type
+    // byte, 0x10 to 0xF0), or in a will when `type` is WillProperties.
+    static bool allowedIn(std::uint8_t id, std::uint8_t type);
+    static constexpr std::uint8_t WillProperties = 0;
 
     // Stores the value text under `id` (replacing an earlier one); false for
     // an undefined identifier or the user property identifier.

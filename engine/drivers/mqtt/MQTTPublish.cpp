@@ -6,11 +6,7 @@ MQTTPublish::MQTTPublish() : MQTTPacket(PUBLISH, true) {}
 
 bool MQTTPublish::setTopicName(std::string_view name)
 {
-    std::string encoded = getEncodedString(name);
-    if (encoded.empty())
-        return false;
-    topic = std::move(encoded);
-    return true;
+    return storeEncoded(topic, name);
 }
 
 bool MQTTPublish::setQos(std::uint8_t qos)
@@ -21,22 +17,6 @@ bool MQTTPublish::setQos(std::uint8_t qos)
     return true;
 }
 
-bool MQTTPublish::hasProperty(std::uint8_t id) const
-{
-    switch (id) {
-    case MQTTProperties::PayloadFormatIndicator:
-    case MQTTProperties::MessageExpiryInterval:
-    case MQTTProperties::ContentType:
-    case MQTTProperties::ResponseTopic:
-    case MQTTProperties::CorrelationData:
-    case MQTTProperties::SubscriptionIdentifier:
-    case MQTTProperties::TopicAlias:
-    case MQTTProperties::UserProperty:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::string MQTTPublish::toData() const
 {
@@ -71,10 +51,6 @@ MQTTPuback::MQTTPuback(Type type) : MQTTPacket(type == PUBREL ? std::uint8_t(PUB
 {
 }
 
-bool MQTTPuback::hasProperty(std::uint8_t id) const
-{
-    return id == MQTTProperties::ReasonString || id == MQTTProperties::UserProperty;
-}
 
 std::string MQTTPuback::toData() const
 {

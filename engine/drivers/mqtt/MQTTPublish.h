@@ -24,7 +24,6 @@ public:
     bool getDup() const { return header & 0x08; }
 
     std::string toData() const override;
-    bool hasProperty(std::uint8_t id) const override;
     bool fromData(std::string_view bytes, std::size_t offset) override;
 
 protected:
@@ -46,7 +45,6 @@ public:
     std::uint8_t getReasonCode() const { return reasonCode; }
 
     std::string toData() const override;
-    bool hasProperty(std::uint8_t id) const override;
     bool fromData(std::string_view bytes, std::size_t offset) override;
 
 protected:

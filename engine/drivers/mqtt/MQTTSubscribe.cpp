@@ -4,20 +4,6 @@
 
 namespace qv2core {
 
-namespace {
-
-bool onlyUserProperties(std::uint8_t id)
-{
-    return id == MQTTProperties::UserProperty;
-}
-
-bool reasonProperties(std::uint8_t id)
-{
-    return id == MQTTProperties::ReasonString || id == MQTTProperties::UserProperty;
-}
-
-} // namespace
-
 MQTTSubscribe::MQTTSubscribe() : MQTTPacket(SUBSCRIBE | 0x02, true) {}
 
 bool MQTTSubscribe::addTopic(std::string_view topic, std::uint8_t qos, bool noLocal, bool retainAsPublished,
@@ -53,16 +39,10 @@ bool MQTTSubscribe::removeTopic(std::string_view topic)
     return std::erase_if(entries, [&](Entry const& entry) { return entry.topic == encoded; }) > 0;
 }
 
-bool MQTTSubscribe::hasProperty(std::uint8_t id) const
-{
-    return id == MQTTProperties::SubscriptionIdentifier || id == MQTTProperties::UserProperty;
-}
 
 std::string MQTTSubscribe::toData() const
 {
-    std::string body;
-    putIdentifier(body);
-    putProperties(body);
+    std::string body = identifierAndProperties();
     for (Entry const& entry : entries) {
         body += entry.topic;
         body += char(entry.options);
@@ -72,7 +52,7 @@ std::string MQTTSubscribe::toData() const
 
 bool MQTTSubscribe::fromData(std::string_view bytes, std::size_t offset)
 {
-    if (!readIdentifier(bytes, offset) || !readProperties(bytes, offset))
+    if (!readIdentifierAndProperties(bytes, offset))
         return false;
     entries.clear();
     while (offset < bytes.size()) {
@@ -111,16 +91,10 @@ bool MQTTUnsubscribe::removeTopic(std::string_view topic)
     return std::erase(topics, getEncodedString(topic)) > 0;
 }
 
-bool MQTTUnsubscribe::hasProperty(std::uint8_t id) const
-{
-    return onlyUserProperties(id);
-}
 
 std::string MQTTUnsubscribe::toData() const
 {
-    std::string body;
-    putIdentifier(body);
-    putProperties(body);
+    std::string body = identifierAndProperties();
     for (std::string const& topic : topics)
         body += topic;
     return body;
@@ -128,7 +102,7 @@ std::string MQTTUnsubscribe::toData() const
 
 bool MQTTUnsubscribe::fromData(std::string_view bytes, std::size_t offset)
 {
-    if (!readIdentifier(bytes, offset) || !readProperties(bytes, offset))
+    if (!readIdentifierAndProperties(bytes, offset))
         return false;
     topics.clear();
     while (offset < bytes.size()) {
@@ -167,16 +141,10 @@ int MQTTSuback::getReasoncCode(std::size_t index) const
     return index < codes.size() ? int(std::uint8_t(codes[index])) : -1;
 }
 
-bool MQTTSuback::hasProperty(std::uint8_t id) const
-{
-    return reasonProperties(id);
-}
 
 std::string MQTTSuback::toData() const
 {
-    std::string body;
-    putIdentifier(body);
-    putProperties(body);
+    std::string body = identifierAndProperties();
     if (carriesCodes())
         body += codes;
     return body;
@@ -184,7 +152,7 @@ std::string MQTTSuback::toData() const
 
 bool MQTTSuback::fromData(std::string_view bytes, std::size_t offset)
 {
-    if (!readIdentifier(bytes, offset) || !readProperties(bytes, offset))
+    if (!readIdentifierAndProperties(bytes, offset))
         return false;
     if (carriesCodes())
         codes.assign(bytes.substr(offset));

@@ -24,7 +24,6 @@ public:
     bool removeTopic(std::string_view topic);
 
     std::string toData() const override;
-    bool hasProperty(std::uint8_t id) const override;
     bool fromData(std::string_view bytes, std::size_t offset) override;
 
 protected:
@@ -52,7 +51,6 @@ public:
     bool removeTopic(std::string_view topic);
 
     std::string toData() const override;
-    bool hasProperty(std::uint8_t id) const override;
     bool fromData(std::string_view bytes, std::size_t offset) override;
 
 protected:
@@ -78,7 +76,6 @@ public:
     std::size_t getTopicCount() const { return codes.size(); }
 
     std::string toData() const override;
-    bool hasProperty(std::uint8_t id) const override;
     bool fromData(std::string_view bytes, std::size_t offset) override;
 
 protected:

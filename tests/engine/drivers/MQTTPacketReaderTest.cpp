@@ -38,10 +38,12 @@ Outcome readAll(MQTTPacketReader& reader, std::string const& stream, std::size_t
             }
             outcome.statuses.push_back(result.status);
             outcome.packets.push_back(hex(result.bytes));
-            if (result.status == Status::Packet)
+            if (result.status == Status::Packet) {
                 EXPECT_EQ(hex(result.packet->data()), hex(result.bytes));
-            if (result.status == Status::Broken)
+            }
+            if (result.status == Status::Broken) {
                 EXPECT_TRUE(input.empty());
+            }
             if (input.empty())
                 break;
         }

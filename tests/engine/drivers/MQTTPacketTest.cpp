@@ -78,8 +78,9 @@ TEST(MQTTPacket, StringsCarryATwoByteLengthAndAreReadOnlyWithinTheInput)
         SCOPED_TRACE(c.wire);
         std::string text;
         EXPECT_EQ(MQTTPacket::decodeString(bytes(c.wire), text, c.offset), c.used);
-        if (c.used)
+        if (c.used) {
             EXPECT_EQ(text, c.text);
+        }
     }
 }
 
@@ -388,8 +389,9 @@ TEST(MQTTPacket, Level5PacketsCarryPropertiesAndReasonCodes)
         SCOPED_TRACE(c.name);
         std::string const wire = c.build()->data();
         ASSERT_FALSE(wire.empty());
-        if (c.wire)
+        if (c.wire) {
             EXPECT_EQ(hex(wire), c.wire);
+        }
         auto back = MQTTPacket::createFromString(wire, 5);
         ASSERT_TRUE(back);
         EXPECT_EQ(hex(back->data()), hex(wire));
@@ -577,6 +579,33 @@ TEST(MQTTPacket, SettersRefuseWhatThePacketCannotCarry)
     EXPECT_FALSE(subscribe.addTopic("a", 3));
     EXPECT_FALSE(subscribe.addTopic("a", 0, false, false, 3));
     EXPECT_TRUE(subscribe.getTopics().empty());
+}
+
+TEST(MQTTPacket, EachTypeAcceptsTheStandardsProperties)
+{
+    struct Case {
+        std::shared_ptr<MQTTPacket> packet;
+        std::vector<int> ids;
+    };
+    for (Case const& c : {
+             Case{std::make_shared<MQTTConnect>(), {17, 21, 22, 23, 25, 33, 34, 38, 39}},
+             Case{std::make_shared<MQTTConnack>(), {17, 18, 19, 21, 22, 26, 28, 31, 33, 34, 36, 37, 38, 39, 40, 41, 42}},
+             Case{std::make_shared<MQTTPublish>(), {1, 2, 3, 8, 9, 11, 35, 38}},
+             Case{std::make_shared<MQTTPuback>(MQTTPacket::PUBREL), {31, 38}},
+             Case{std::make_shared<MQTTSubscribe>(), {11, 38}},
+             Case{std::make_shared<MQTTUnsubscribe>(), {38}},
+             Case{std::make_shared<MQTTSuback>(MQTTPacket::UNSUBACK), {31, 38}},
+             Case{std::make_shared<MQTTDisconnect>(), {17, 28, 31, 38}},
+             Case{std::make_shared<MQTTAuth>(), {21, 22, 31, 38}},
+             Case{std::make_shared<MQTTPacket>(MQTTPacket::PINGREQ), {}},
+         }) {
+        SCOPED_TRACE(int(c.packet->getType()));
+        std::vector<int> accepted;
+        for (int id = 0; id < 256; ++id)
+            if (c.packet->hasProperty(std::uint8_t(id)))
+                accepted.push_back(id);
+        EXPECT_EQ(accepted, c.ids);
+    }
 }
 
 TEST(MQTTPacket, WillFollowsItsFlag)
