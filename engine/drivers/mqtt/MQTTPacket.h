@@ -109,7 +109,7 @@ protected:
     // `withProperties`: the type carries properties in MQTT 5.0.
     MQTTPacket(std::uint8_t header, bool withProperties);
 
-    // Whether the body written by toData starts with a packet identifier.
+    // Whether the body written by toData holds a packet identifier.
     virtual bool carriesIdentifier() const { return false; }
 
     // Stores the encoded `text` in `field`; false (field unchanged) when

@@ -65,6 +65,8 @@ TEST(MQTTPacket, StringsCarryATwoByteLengthAndAreReadOnlyWithinTheInput)
     EXPECT_FALSE(MQTTPacket::encodeString(tooLong));
     EXPECT_EQ(tooLong.size(), 65536u);
     EXPECT_EQ(MQTTPacket::getEncodedString(std::string(65536, 'x')), "");
+    EXPECT_EQ(MQTTPacket::reverse16(0x1234), 0x3412);
+    EXPECT_EQ(MQTTPacket::reverse32(0x12345678u), 0x78563412u);
 
     struct Case {
         char const* wire;
