@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   openssl
   xvfb xauth fonts-dejavu-core locales
+  # MQTT broker (with mosquitto_passwd) for the MQTT tests
+  mosquitto
 )
 
 missing=()

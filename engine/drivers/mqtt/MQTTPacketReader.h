@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/drivers/mqtt/MQTTPacket.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qv2core {
+
+// Cuts a received byte stream into MQTT packets, however the bytes arrive:
+// a packet may come in any number of pieces, and one piece may hold several
+// packets. It buffers at most one packet, never more than `maxPacketBytes`,
+// and never sets memory aside for a length it has only been told.
+//
+// A stream whose fixed header cannot be read (a remaining length of more
+// than four bytes) or that announces a packet above the limit is broken at
+// once: the reader does not wait for bytes that would never make sense, and
+// the connection must be dropped. A packet that is framed correctly but that
+// the codec refuses is reported on its own; the stream goes on after it.
+class MQTTPacketReader {
+public:
+    enum class Status {
+        NeedMore, // the input is used up inside a packet
+        Packet,   // one packet read
+        Refused,  // one packet's bytes read, and the codec refused them
+        Broken,   // the stream cannot be read further; reset() to start over
+    };
+    struct Result {
+        Status status;
+        std::shared_ptr<MQTTPacket> packet; // with Packet
+        std::string bytes;                  // the packet's bytes, with Packet and Refused
+    };
+
+    // Engine objects travel in pieces far smaller than this; custom topics
+    // and driver topics carry sensor readings and commands.
+    static constexpr std::size_t DefaultMaxPacketBytes = std::size_t(16) << 20;
+    // The largest packet the wire format can describe.
+    static constexpr std::size_t MaxPacketBytes = 1 + 4 + MQTTPacket::MaxRemainingLength;
+
+    explicit MQTTPacketReader(std::size_t maxPacketBytes = DefaultMaxPacketBytes);
+
+    // Takes bytes from the front of `input` up to the end of the next
+    // packet and reads that packet at protocol `level`. With NeedMore and
+    // Broken the input is used up; otherwise it holds the bytes after the
+    // packet.
+    Result read(std::string_view& input, std::uint8_t level);
+    // The same without the codec: `packet` gets the bytes of the next whole
+    // packet (status Packet).
+    Status take(std::string_view& input, std::string& packet);
+
+    // Drops buffered bytes and a broken state, for a new connection.
+    void reset();
+    bool broken() const { return isBroken; }
+    std::size_t buffered() const { return buffer.size(); }
+
+private:
+    std::size_t const limit;
+    std::string buffer;
+    std::size_t expected = 0; // the whole packet's size once its header is read
+    bool isBroken = false;
+};
+
+} // namespace qv2core

@@ -1,0 +1,78 @@
+#include "engine/drivers/mqtt/MQTTPublish.h"
+
+namespace qv2core {
+
+MQTTPublish::MQTTPublish() : MQTTPacket(PUBLISH, true) {}
+
+bool MQTTPublish::setTopicName(std::string_view name)
+{
+    return storeEncoded(topic, name);
+}
+
+bool MQTTPublish::setQos(std::uint8_t qos)
+{
+    if (qos > 2)
+        return false;
+    header = std::uint8_t((header & ~0x06) | (qos << 1));
+    return true;
+}
+
+
+std::string MQTTPublish::toData() const
+{
+    std::string body = topic;
+    if (getQos() > 0)
+        putIdentifier(body);
+    putProperties(body);
+    body += payload;
+    return body;
+}
+
+bool MQTTPublish::fromData(std::string_view bytes, std::size_t offset)
+{
+    // Both QoS bits set is a reserved value: the packet is malformed.
+    if (getQos() > 2)
+        return false;
+    std::string name;
+    std::size_t const used = decodeString(bytes, name, offset);
+    if (used == 0)
+        return false;
+    topic.assign(bytes.substr(offset, used));
+    offset += used;
+    if (getQos() > 0 && !readIdentifier(bytes, offset))
+        return false;
+    if (!readProperties(bytes, offset))
+        return false;
+    payload.assign(bytes.substr(offset));
+    return true;
+}
+
+MQTTPuback::MQTTPuback(Type type) : MQTTPacket(type == PUBREL ? std::uint8_t(PUBREL | 0x02) : std::uint8_t(type), true)
+{
+}
+
+
+std::string MQTTPuback::toData() const
+{
+    std::string body;
+    putIdentifier(body);
+    if (level >= 5) {
+        body += char(reasonCode);
+        putProperties(body);
+    }
+    return body;
+}
+
+bool MQTTPuback::fromData(std::string_view bytes, std::size_t offset)
+{
+    if (!readIdentifier(bytes, offset))
+        return false;
+    // At level 5 the reason code and then the properties may be left out:
+    // the code is then 0 and the list empty.
+    if (level < 5 || offset == bytes.size())
+        return true;
+    reasonCode = std::uint8_t(bytes[offset++]);
+    return offset == bytes.size() || readProperties(bytes, offset);
+}
+
+} // namespace qv2core
