@@ -40,7 +40,7 @@ constexpr char const* FaultSize = "Value too large";
 // Key of the end iterator that EACH keeps beside the loop variable.
 constexpr std::string_view EndKey{""};
 
-thread_local int directNesting = 0;
+thread_local int directNesting __attribute__((tls_model("initial-exec"))) = 0;
 
 // The argument list of a native call and spare entries for it, kept between
 // native calls of one engine thread.
@@ -49,10 +49,10 @@ struct SpareArguments {
     std::unique_ptr<RegList> list;
     RegList entries;
 };
-thread_local SpareArguments spareArguments;
+thread_local SpareArguments spareArguments __attribute__((tls_model("initial-exec")));
 // Whether this engine thread runs the time slice (then the threads in a turn
 // are its own), and the threads of the direct runs going on here.
-thread_local bool slicing = false;
+thread_local bool slicing __attribute__((tls_model("initial-exec"))) = false;
 thread_local std::vector<IExec* const*> directRuns;
 // Parked items after which a turn frees them at its next check instead of
 // waiting for the end of the pass or of the direct run.

@@ -11,7 +11,7 @@ namespace {
 // How many value serialisers of the item in flight enclose the current one.
 // Every call enters the item from its outermost serialiser, so the count
 // rebuilds itself on each call and follows the nesting exactly.
-thread_local unsigned nesting = 0;
+thread_local unsigned nesting __attribute__((tls_model("initial-exec"))) = 0;
 
 // Room an array is given up front from its count: enough for the arrays
 // values hold, so that they never regrow; larger ones grow with the elements
