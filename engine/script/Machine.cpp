@@ -1458,6 +1458,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (target && !(target->tag & TagVacatedBit)) {
                 std::uint8_t arith = compoundOperator(op);
                 Register& right = R[x->top_];
+                // A text literal is borrowed from the unit's pool: the
+                // variable gets a text of its own, which outlives the unit.
+                if (right.kind() == K_BORROWED)
+                    CharToStr(right);
                 Register const& value = follow(right);
                 if (!fastArith(arith, *target, value)) {
                     bool nestedRefs = false;

@@ -168,6 +168,16 @@ TEST_F(OperatorRules, EveryOperatorAgreesWithTheRegisterOperations)
                 std::string written = op.compound ? std::string("{out = a; out ") + op.written + " b}"
                                                   : std::string("out = a ") + op.written + " b";
                 EXPECT_EQ(outAfter(written), want) << "through variables";
+                if (right.literal) {
+                    std::string mixed = op.compound ? std::string("{out = a; out ") + op.written + " " + *right.literal + "}"
+                                                    : std::string("out = a ") + op.written + " " + *right.literal;
+                    EXPECT_EQ(outAfter(mixed), want) << "variable and literal";
+                }
+                if (op.comparison) {
+                    // A test that decides a branch.
+                    std::string branch = std::string("{if (a ") + op.written + " b) out = true else out = false}";
+                    EXPECT_EQ(outAfter(branch), want) << "as a condition";
+                }
                 if (left.literal && right.literal) {
                     std::string literal = op.compound ? "{out = " + *left.literal + "; out " + op.written + " " +
                                                             *right.literal + "}"
