@@ -386,6 +386,33 @@ void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill
     blockingLeft -= std::min(blockingLeft, IExec::Clock::now() - begin);
 }
 
+// A numeric typed constant (the operand of PUSH) into `r`; its payload width,
+// or -1 for any other type.
+inline int numericConstant(std::uint8_t type, std::uint8_t const* payload, Register& r)
+{
+    switch (type) {
+    case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; return 1;
+    case V_UINT16: r.data.u = u16(payload); r.tag = K_UINT; return 2;
+    case V_UINT32: r.data.u = static_cast<std::uint32_t>(i32(payload)); r.tag = K_UINT; return 4;
+    case V_UINT64: std::memcpy(&r.data.u, payload, 8); r.tag = K_UINT; return 8;
+    case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; return 1;
+    case V_INT16: r.data.i = static_cast<std::int16_t>(u16(payload)); r.tag = K_INT; return 2;
+    case V_INT32: r.data.i = i32(payload); r.tag = K_INT; return 4;
+    case V_INT64: std::memcpy(&r.data.i, payload, 8); r.tag = K_INT; return 8;
+    case V_FLOAT: {
+        float v;
+        std::memcpy(&v, payload, 4);
+        r.data.d = v;
+        r.tag = K_DOUBLE;
+        return 4;
+    }
+    case V_DOUBLE: std::memcpy(&r.data.d, payload, 8); r.tag = K_DOUBLE; return 8;
+    default: return -1;
+    }
+}
+
+inline bool isNumber(std::uint8_t kind) { return kind == K_INT || kind == K_UINT || kind == K_DOUBLE; }
+
 // Integer and double arithmetic on two registers of one kind, as the
 // register operations do it; false for every other pair.
 inline __attribute__((always_inline)) bool fastArith(std::uint8_t op, Register& left, Register const& right)
@@ -748,6 +775,83 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         recheck();
     };
 
+    // An operator on two variables, or on a variable and a numeric
+    // constant, with the conditional jump after a test or the POP after a
+    // compound assignment: when both are numbers of one kind, the operation
+    // is made in place, without pushing the operands. `at` is the VAR after
+    // the first name; every instruction still counts as one. False (nothing
+    // done but creating the variables the look-ups create anyway) when the
+    // instructions or operands are of any other kind.
+    auto fusedOperation = [&](std::uint64_t at, char const* firstName) QV_INLINE {
+        std::uint64_t p = at + 1;
+        if (code[p] != bytecode::byteOf(Op::PUSH))
+            return false;
+        int count = 3; // the VAR, the second PUSH and the operator
+        char const* secondName = nullptr;
+        Register constant;
+        std::uint8_t type = code[p + 1];
+        if (type == V_STRING) {
+            if (code[p + 4] != bytecode::byteOf(Op::VAR))
+                return false;
+            secondName = literals[u16(code + p + 2)].data();
+            ++count;
+            p += 5;
+        } else {
+            int width = numericConstant(type, code + p + 2, constant);
+            if (width < 0)
+                return false;
+            p += 2 + static_cast<std::uint64_t>(width);
+        }
+        auto const op = static_cast<Op>(code[p]);
+        bool const compound = op == Op::ADDSET || op == Op::SUBSET || op == Op::MULSET || op == Op::DIVSET;
+        bool const test = op >= Op::EQ && op <= Op::LE;
+        if (!compound && !test && op != Op::ADD && op != Op::SUB && op != Op::MUL && op != Op::DIV && op != Op::AND)
+            return false;
+        auto const next = static_cast<Op>(code[p + 1]);
+        bool const joined = compound ? next == Op::POP : (test && (next == Op::JT || next == Op::JF));
+        if (tick < count + (joined ? 1 : 0))
+            return false;
+        Register* first = scopeVariable(firstName);
+        if (!first)
+            return false;
+        Register& left = follow(*first);
+        if (!isNumber(left.kind()) || (compound && (left.tag & TagVacatedBit)))
+            return false;
+        Register* second = secondName ? scopeVariable(secondName) : &constant;
+        if (!second)
+            return false;
+        Register const& right = follow(*second);
+        if (right.kind() != left.kind())
+            return false;
+        Register result;
+        bool outcome = false;
+        if (compound) {
+            if (!fastArith(compoundOperator(static_cast<std::uint8_t>(op)), left, right))
+                return false;
+        } else if (test) {
+            fastCompare(static_cast<std::uint8_t>(op), left, right, outcome);
+            result = boolean(outcome);
+        } else {
+            result = left;
+            if (!fastArith(static_cast<std::uint8_t>(op), result, right))
+                return false;
+        }
+        // As the look-ups of the slots the operands would have taken.
+        if (x->loopElementSlot_ == x->top_ + 1 || (secondName && x->loopElementSlot_ == x->top_ + 2))
+            x->loopElementSlot_ = -1;
+        tick -= count;
+        pc = p + 1;
+        if (joined) {
+            --tick;
+            ++pc;
+            if (test)
+                pc += outcome == (next == Op::JT) ? static_cast<std::int64_t>(i32(code + pc)) : 4;
+        } else {
+            R[++x->top_] = compound ? reference(first) : result;
+        }
+        return true;
+    };
+
     enter();
     for (;;) {
         if (tick == 0) {
@@ -933,9 +1037,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             case V_DOUBLE: std::memcpy(&slot.data.d, payload, 8); slot.tag = K_DOUBLE; pc += 9; break;
             case V_STRING:
+                pc += 3;
+                if (code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
+                    --x->top_; // nothing pushed yet
+                    if (fusedOperation(pc, literals[u16(payload)].data()))
+                        break;
+                    ++x->top_;
+                }
                 slot.data.borrowed = literals[u16(payload)].data();
                 slot.tag = K_BORROWED;
-                pc += 3;
                 // A name pushed for VAR (every variable access) is looked up
                 // at once, the two instructions counted as two.
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
