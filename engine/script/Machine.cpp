@@ -1012,30 +1012,6 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             std::uint8_t const* payload = code + pc + 1;
             switch (type) {
             case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
-            case V_UINT8: slot.data.u = payload[0]; slot.tag = K_UINT; pc += 2; break;
-            case V_UINT16: slot.data.u = u16(payload); slot.tag = K_UINT; pc += 3; break;
-            case V_UINT32: {
-                std::uint32_t v;
-                std::memcpy(&v, payload, 4);
-                slot.data.u = v;
-                slot.tag = K_UINT;
-                pc += 5;
-                break;
-            }
-            case V_UINT64: std::memcpy(&slot.data.u, payload, 8); slot.tag = K_UINT; pc += 9; break;
-            case V_INT8: slot.data.i = static_cast<std::int8_t>(payload[0]); slot.tag = K_INT; pc += 2; break;
-            case V_INT16: slot.data.i = static_cast<std::int16_t>(u16(payload)); slot.tag = K_INT; pc += 3; break;
-            case V_INT32: slot.data.i = i32(payload); slot.tag = K_INT; pc += 5; break;
-            case V_INT64: std::memcpy(&slot.data.i, payload, 8); slot.tag = K_INT; pc += 9; break;
-            case V_FLOAT: {
-                float v;
-                std::memcpy(&v, payload, 4);
-                slot.data.d = v;
-                slot.tag = K_DOUBLE;
-                pc += 5;
-                break;
-            }
-            case V_DOUBLE: std::memcpy(&slot.data.d, payload, 8); slot.tag = K_DOUBLE; pc += 9; break;
             case V_STRING:
                 pc += 3;
                 if (code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
@@ -1064,6 +1040,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 pc += 1;
                 break;
             default:
+                if (int width = numericConstant(type, payload, slot); width >= 0) {
+                    pc += 1 + static_cast<std::uint64_t>(width);
+                    break;
+                }
                 if (ByteCodeVerifier::fixedPayload(type, false) >= 0) {
                     pc += 1; // no payload: the slot stays empty
                     break;
@@ -1464,25 +1444,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             int width = ByteCodeVerifier::fixedPayload(type, true);
             switch (type) {
             case V_BOOLEAN: constant = boolean(payload[0] & 1); break;
-            case V_UINT8: constant.data.u = payload[0]; constant.tag = K_UINT; break;
-            case V_UINT16: constant.data.u = u16(payload); constant.tag = K_UINT; break;
-            case V_UINT32: constant.data.u = static_cast<std::uint32_t>(i32(payload)); constant.tag = K_UINT; break;
-            case V_UINT64: std::memcpy(&constant.data.u, payload, 8); constant.tag = K_UINT; break;
-            case V_INT8: constant.data.i = static_cast<std::int8_t>(payload[0]); constant.tag = K_INT; break;
-            case V_INT16: constant.data.i = static_cast<std::int16_t>(u16(payload)); constant.tag = K_INT; break;
-            case V_INT32: constant.data.i = i32(payload); constant.tag = K_INT; break;
-            case V_INT64: std::memcpy(&constant.data.i, payload, 8); constant.tag = K_INT; break;
-            case V_FLOAT: {
-                float v;
-                std::memcpy(&v, payload, 4);
-                constant.data.d = v;
-                constant.tag = K_DOUBLE;
-                break;
-            }
-            case V_DOUBLE: std::memcpy(&constant.data.d, payload, 8); constant.tag = K_DOUBLE; break;
             case V_STRING: constant.data.borrowed = literals[u16(payload)].data(); constant.tag = K_BORROWED; break;
             case V_OK: constant.data.exec = Error::Create(0, ""); constant.tag = K_EXEC; break;
-            default: break;
+            default: numericConstant(type, payload, constant); break;
             }
             pc += 1 + static_cast<std::uint64_t>(width);
             bool equal = false;
