@@ -100,12 +100,7 @@ PNewValue Function2::execute(PNewValue& args)
     if (args.Type() != V_LIST)
         return errorValue("Parameter error");
     RegList& arguments = *args.Indirect(true).data.list;
-    ParameterList parameters(text());
-    if (arguments.size() < parameters.size() || (!parameters.variadic() && arguments.size() > parameters.size()))
-        return errorValue("Wrong number of params");
     std::string_view const list = text();
-    PNewValue params;
-    ParameterList::Layout layout;
     SpareParameters* from = nullptr;
     for (SpareParameters& spare : spareParameters) {
         if (spare.map && !spare.layout.items.empty() && spare.list == list) {
@@ -113,13 +108,21 @@ PNewValue Function2::execute(PNewValue& args)
             break;
         }
     }
+    PNewValue params;
+    ParameterList::Layout layout;
     if (from) {
-        // A call of the same list: its entries are there, empty.
+        // A call of the same list (which has no rest item): its entries are
+        // there, empty.
+        if (arguments.size() != from->layout.items.size())
+            return errorValue("Wrong number of params");
         layout = std::move(from->layout);
         params.data.map = from->map.release();
         params.setKind(K_MAP);
         ParameterList::rebind(arguments, layout);
     } else {
+        ParameterList parameters(list);
+        if (arguments.size() < parameters.size() || (!parameters.variadic() && arguments.size() > parameters.size()))
+            return errorValue("Wrong number of params");
         params = parameters.bind(arguments, mapForBinding());
         if (!parameters.variadic())
             layout = parameters.layout(*params.data.map);

@@ -220,5 +220,13 @@ TEST(Function2, RepeatedCallsSeeTheirOwnArgumentsWhateverTheMapWentThrough)
                 << "round " << round;
             EXPECT_FALSE(lastParams.SMap()["b"].isClosed());
         }
+        // The list's entries are kept now; a call with too few or too many
+        // arguments is still refused.
+        for (std::size_t count : {1u, 3u}) {
+            PNewValue args = argumentList(count);
+            EXPECT_EQ(static_cast<std::string>(function.Indirect(false).data.exec->execute(args)),
+                      static_cast<std::string>(errorValue("Wrong number of params")))
+                << count << " arguments";
+        }
     }
 }
