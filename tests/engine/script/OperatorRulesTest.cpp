@@ -109,10 +109,13 @@ std::string expected(Operator const& op, Register const& left, Register const& r
     Register r;
     RegisterCopy(l, const_cast<Register&>(left));
     RegisterCopy(r, const_cast<Register&>(right));
-    op.apply(l, r);
+    // A comparison overwrites its left operand with the boolean without
+    // releasing it, as the machine's scratch register relies on.
+    Register scratch = l;
+    op.apply(op.comparison ? scratch : l, r);
     if (op.comparison && op.negated)
-        l.data.b = !l.data.b;
-    std::string outcome = described(l);
+        scratch.data.b = !scratch.data.b;
+    std::string outcome = described(op.comparison ? scratch : l);
     CleanReg(l);
     CleanReg(r);
     return outcome;
@@ -148,8 +151,9 @@ protected:
 TEST_F(OperatorRules, LiteralsHaveTheKindsTheTableGivesThem)
 {
     for (Operand const& operand : operands()) {
-        if (operand.literal)
+        if (operand.literal) {
             EXPECT_EQ(outAfter("out = " + *operand.literal), described(operand.value)) << operand.name;
+        }
         Register owned = operand.value;
         CleanReg(owned);
     }
