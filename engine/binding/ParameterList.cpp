@@ -116,6 +116,45 @@ PNewValue ParameterList::bind(RegList& arguments, StrMap* reuse) const
     return params;
 }
 
+ParameterList::Layout ParameterList::layout(StrMap& named) const
+{
+    Layout made;
+    for (std::size_t index = 0; index < count_; ++index) {
+        Item const item = this->item(index);
+        auto found = named.find(item.name);
+        if (found == named.end())
+            return {};
+        made.items.emplace_back(&found->second, item.byReference);
+    }
+    for (auto const& entry : named)
+        made.entries.emplace_back(&entry.second, entry.first);
+    return made;
+}
+
+bool ParameterList::unchanged(StrMap const& named, Layout const& layout)
+{
+    if (named.size() != layout.entries.size())
+        return false;
+    auto expected = layout.entries.begin();
+    for (auto const& entry : named) {
+        if (&entry.second != expected->first || entry.first != expected->second)
+            return false;
+        ++expected;
+    }
+    return true;
+}
+
+void ParameterList::rebind(RegList& arguments, Layout const& layout)
+{
+    auto item = layout.items.begin();
+    for (Register& argument : arguments) {
+        if (item == layout.items.end())
+            break;
+        passArgument(*item->first, argument, item->second);
+        ++item;
+    }
+}
+
 PNewValue keptCopy(PNewValue const& parameter)
 {
     PNewValue copy = parameter.clone();

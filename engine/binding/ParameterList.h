@@ -2,7 +2,10 @@
 
 #include "engine/value/PNewValue.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv2core {
 
@@ -34,6 +37,22 @@ public:
     // rest item are not looked at; the caller checks counts first.
     // `reuse`, when given, is an empty map the parameters are bound into.
     PNewValue bind(RegList& arguments, StrMap* reuse = nullptr) const;
+
+    // The entries a bind of this list made in `named`, so that a later call
+    // of the same list can bind into the same map again without making or
+    // looking up an entry. Only for lists without rest item.
+    struct Layout {
+        // Entry of each item in list order, and whether it binds by reference.
+        std::vector<std::pair<Register*, bool>> items;
+        // The map's entries in map order: where each stands and its key.
+        std::vector<std::pair<Register const*, std::string>> entries;
+    };
+    Layout layout(StrMap& named) const;
+    // Whether `named` holds exactly the entries `layout` was taken from.
+    static bool unchanged(StrMap const& named, Layout const& layout);
+    // Binds `arguments` (as many as the items) into the entries of `layout`,
+    // which are empty, as bind() would.
+    static void rebind(RegList& arguments, Layout const& layout);
 
 private:
     // Item `index` (below size()), as the list names it; the items are read

@@ -40,7 +40,7 @@ constexpr char const* FaultSize = "Value too large";
 // Key of the end iterator that EACH keeps beside the loop variable.
 constexpr std::string_view EndKey{""};
 
-thread_local int directNesting = 0;
+thread_local int directNesting __attribute__((tls_model("initial-exec"))) = 0;
 
 // The argument list of a native call and spare entries for it, kept between
 // native calls of one engine thread.
@@ -49,10 +49,10 @@ struct SpareArguments {
     std::unique_ptr<RegList> list;
     RegList entries;
 };
-thread_local SpareArguments spareArguments;
+thread_local SpareArguments spareArguments __attribute__((tls_model("initial-exec")));
 // Whether this engine thread runs the time slice (then the threads in a turn
 // are its own), and the threads of the direct runs going on here.
-thread_local bool slicing = false;
+thread_local bool slicing __attribute__((tls_model("initial-exec"))) = false;
 thread_local std::vector<IExec* const*> directRuns;
 // Parked items after which a turn frees them at its next check instead of
 // waiting for the end of the pass or of the direct run.
@@ -385,6 +385,33 @@ void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill
     }
     blockingLeft -= std::min(blockingLeft, IExec::Clock::now() - begin);
 }
+
+// A numeric typed constant (the operand of PUSH) into `r`; its payload width,
+// or -1 for any other type.
+inline int numericConstant(std::uint8_t type, std::uint8_t const* payload, Register& r)
+{
+    switch (type) {
+    case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; return 1;
+    case V_UINT16: r.data.u = u16(payload); r.tag = K_UINT; return 2;
+    case V_UINT32: r.data.u = static_cast<std::uint32_t>(i32(payload)); r.tag = K_UINT; return 4;
+    case V_UINT64: std::memcpy(&r.data.u, payload, 8); r.tag = K_UINT; return 8;
+    case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; return 1;
+    case V_INT16: r.data.i = static_cast<std::int16_t>(u16(payload)); r.tag = K_INT; return 2;
+    case V_INT32: r.data.i = i32(payload); r.tag = K_INT; return 4;
+    case V_INT64: std::memcpy(&r.data.i, payload, 8); r.tag = K_INT; return 8;
+    case V_FLOAT: {
+        float v;
+        std::memcpy(&v, payload, 4);
+        r.data.d = v;
+        r.tag = K_DOUBLE;
+        return 4;
+    }
+    case V_DOUBLE: std::memcpy(&r.data.d, payload, 8); r.tag = K_DOUBLE; return 8;
+    default: return -1;
+    }
+}
+
+inline bool isNumber(std::uint8_t kind) { return kind == K_INT || kind == K_UINT || kind == K_DOUBLE; }
 
 // Integer and double arithmetic on two registers of one kind, as the
 // register operations do it; false for every other pair.
@@ -748,6 +775,83 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         recheck();
     };
 
+    // An operator on two variables, or on a variable and a numeric
+    // constant, with the conditional jump after a test or the POP after a
+    // compound assignment: when both are numbers of one kind, the operation
+    // is made in place, without pushing the operands. `at` is the VAR after
+    // the first name; every instruction still counts as one. False (nothing
+    // done but creating the variables the look-ups create anyway) when the
+    // instructions or operands are of any other kind.
+    auto fusedOperation = [&](std::uint64_t at, char const* firstName) QV_INLINE {
+        std::uint64_t p = at + 1;
+        if (code[p] != bytecode::byteOf(Op::PUSH))
+            return false;
+        int count = 3; // the VAR, the second PUSH and the operator
+        char const* secondName = nullptr;
+        Register constant;
+        std::uint8_t type = code[p + 1];
+        if (type == V_STRING) {
+            if (code[p + 4] != bytecode::byteOf(Op::VAR))
+                return false;
+            secondName = literals[u16(code + p + 2)].data();
+            ++count;
+            p += 5;
+        } else {
+            int width = numericConstant(type, code + p + 2, constant);
+            if (width < 0)
+                return false;
+            p += 2 + static_cast<std::uint64_t>(width);
+        }
+        auto const op = static_cast<Op>(code[p]);
+        bool const compound = op == Op::ADDSET || op == Op::SUBSET || op == Op::MULSET || op == Op::DIVSET;
+        bool const test = op >= Op::EQ && op <= Op::LE;
+        if (!compound && !test && op != Op::ADD && op != Op::SUB && op != Op::MUL && op != Op::DIV && op != Op::AND)
+            return false;
+        auto const next = static_cast<Op>(code[p + 1]);
+        bool const joined = compound ? next == Op::POP : (test && (next == Op::JT || next == Op::JF));
+        if (tick < count + (joined ? 1 : 0))
+            return false;
+        Register* first = scopeVariable(firstName);
+        if (!first)
+            return false;
+        Register& left = follow(*first);
+        if (!isNumber(left.kind()) || (compound && (left.tag & TagVacatedBit)))
+            return false;
+        Register* second = secondName ? scopeVariable(secondName) : &constant;
+        if (!second)
+            return false;
+        Register const& right = follow(*second);
+        if (right.kind() != left.kind())
+            return false;
+        Register result;
+        bool outcome = false;
+        if (compound) {
+            if (!fastArith(compoundOperator(static_cast<std::uint8_t>(op)), left, right))
+                return false;
+        } else if (test) {
+            fastCompare(static_cast<std::uint8_t>(op), left, right, outcome);
+            result = boolean(outcome);
+        } else {
+            result = left;
+            if (!fastArith(static_cast<std::uint8_t>(op), result, right))
+                return false;
+        }
+        // As the look-ups of the slots the operands would have taken.
+        if (x->loopElementSlot_ == x->top_ + 1 || (secondName && x->loopElementSlot_ == x->top_ + 2))
+            x->loopElementSlot_ = -1;
+        tick -= count;
+        pc = p + 1;
+        if (joined) {
+            --tick;
+            ++pc;
+            if (test)
+                pc += outcome == (next == Op::JT) ? static_cast<std::int64_t>(i32(code + pc)) : 4;
+        } else {
+            R[++x->top_] = compound ? reference(first) : result;
+        }
+        return true;
+    };
+
     enter();
     for (;;) {
         if (tick == 0) {
@@ -908,34 +1012,16 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             std::uint8_t const* payload = code + pc + 1;
             switch (type) {
             case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
-            case V_UINT8: slot.data.u = payload[0]; slot.tag = K_UINT; pc += 2; break;
-            case V_UINT16: slot.data.u = u16(payload); slot.tag = K_UINT; pc += 3; break;
-            case V_UINT32: {
-                std::uint32_t v;
-                std::memcpy(&v, payload, 4);
-                slot.data.u = v;
-                slot.tag = K_UINT;
-                pc += 5;
-                break;
-            }
-            case V_UINT64: std::memcpy(&slot.data.u, payload, 8); slot.tag = K_UINT; pc += 9; break;
-            case V_INT8: slot.data.i = static_cast<std::int8_t>(payload[0]); slot.tag = K_INT; pc += 2; break;
-            case V_INT16: slot.data.i = static_cast<std::int16_t>(u16(payload)); slot.tag = K_INT; pc += 3; break;
-            case V_INT32: slot.data.i = i32(payload); slot.tag = K_INT; pc += 5; break;
-            case V_INT64: std::memcpy(&slot.data.i, payload, 8); slot.tag = K_INT; pc += 9; break;
-            case V_FLOAT: {
-                float v;
-                std::memcpy(&v, payload, 4);
-                slot.data.d = v;
-                slot.tag = K_DOUBLE;
-                pc += 5;
-                break;
-            }
-            case V_DOUBLE: std::memcpy(&slot.data.d, payload, 8); slot.tag = K_DOUBLE; pc += 9; break;
             case V_STRING:
+                pc += 3;
+                if (code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
+                    --x->top_; // nothing pushed yet
+                    if (fusedOperation(pc, literals[u16(payload)].data()))
+                        break;
+                    ++x->top_;
+                }
                 slot.data.borrowed = literals[u16(payload)].data();
                 slot.tag = K_BORROWED;
-                pc += 3;
                 // A name pushed for VAR (every variable access) is looked up
                 // at once, the two instructions counted as two.
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
@@ -954,6 +1040,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 pc += 1;
                 break;
             default:
+                if (int width = numericConstant(type, payload, slot); width >= 0) {
+                    pc += 1 + static_cast<std::uint64_t>(width);
+                    break;
+                }
                 if (ByteCodeVerifier::fixedPayload(type, false) >= 0) {
                     pc += 1; // no payload: the slot stays empty
                     break;
@@ -1354,25 +1444,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             int width = ByteCodeVerifier::fixedPayload(type, true);
             switch (type) {
             case V_BOOLEAN: constant = boolean(payload[0] & 1); break;
-            case V_UINT8: constant.data.u = payload[0]; constant.tag = K_UINT; break;
-            case V_UINT16: constant.data.u = u16(payload); constant.tag = K_UINT; break;
-            case V_UINT32: constant.data.u = static_cast<std::uint32_t>(i32(payload)); constant.tag = K_UINT; break;
-            case V_UINT64: std::memcpy(&constant.data.u, payload, 8); constant.tag = K_UINT; break;
-            case V_INT8: constant.data.i = static_cast<std::int8_t>(payload[0]); constant.tag = K_INT; break;
-            case V_INT16: constant.data.i = static_cast<std::int16_t>(u16(payload)); constant.tag = K_INT; break;
-            case V_INT32: constant.data.i = i32(payload); constant.tag = K_INT; break;
-            case V_INT64: std::memcpy(&constant.data.i, payload, 8); constant.tag = K_INT; break;
-            case V_FLOAT: {
-                float v;
-                std::memcpy(&v, payload, 4);
-                constant.data.d = v;
-                constant.tag = K_DOUBLE;
-                break;
-            }
-            case V_DOUBLE: std::memcpy(&constant.data.d, payload, 8); constant.tag = K_DOUBLE; break;
             case V_STRING: constant.data.borrowed = literals[u16(payload)].data(); constant.tag = K_BORROWED; break;
             case V_OK: constant.data.exec = Error::Create(0, ""); constant.tag = K_EXEC; break;
-            default: break;
+            default: numericConstant(type, payload, constant); break;
             }
             pc += 1 + static_cast<std::uint64_t>(width);
             bool equal = false;
@@ -1458,6 +1532,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (target && !(target->tag & TagVacatedBit)) {
                 std::uint8_t arith = compoundOperator(op);
                 Register& right = R[x->top_];
+                // A text literal is borrowed from the unit's pool: the
+                // variable gets a text of its own, which outlives the unit.
+                if (right.kind() == K_BORROWED)
+                    CharToStr(right);
                 Register const& value = follow(right);
                 if (!fastArith(arith, *target, value)) {
                     bool nestedRefs = false;

@@ -14,6 +14,12 @@ namespace {
 
 double number(PNewValue& params, char const* name)
 {
+    // The parameter map of a native call: the entry is read where it stands.
+    if (params.kind() == K_MAP) {
+        auto found = params.data.map->find(std::string_view(name));
+        if (found != params.data.map->end())
+            return static_cast<double>(PNewValue(&found->second));
+    }
     return static_cast<double>(params[name]);
 }
 

@@ -229,7 +229,9 @@ PNewValue::PNewValue(PNewValue const&& other) noexcept
 
 PNewValue::~PNewValue()
 {
-    CleanReg(*this);
+    // Most values that end own nothing (numbers, references).
+    if (holdsStorage(*this))
+        CleanReg(*this);
 }
 
 // ------------------------------------------------------------------ assignment

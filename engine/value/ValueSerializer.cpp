@@ -11,7 +11,12 @@ namespace {
 // How many value serialisers of the item in flight enclose the current one.
 // Every call enters the item from its outermost serialiser, so the count
 // rebuilds itself on each call and follows the nesting exactly.
-thread_local unsigned nesting = 0;
+thread_local unsigned nesting __attribute__((tls_model("initial-exec"))) = 0;
+
+// Room an array is given up front from its count: enough for the arrays
+// values hold, so that they never regrow; larger ones grow with the elements
+// that arrive, so that a count alone never claims much memory.
+constexpr std::uint32_t MaxArrayReserve = 1024;
 
 struct NestingScope {
     NestingScope() { ++nesting; }
@@ -119,6 +124,249 @@ void storeNumber(Register& r, std::uint8_t type, unsigned char const* payload)
         r.setKind(K_UINT);
     }
 }
+
+
+// ----------------------------------------------------------------- BulkReader
+
+// Values whose bytes lie whole in the buffer are read in one go, without a
+// serialiser per value. Where the buffer ends inside a value (or a value needs
+// more than numbers, texts and containers), the containers already begun are
+// handed to their serialisers in the state the byte-by-byte reading would
+// have reached, so nothing is read twice. Limits, the decode budget (taken in
+// the same amounts and order) and nesting depth are checked as there; a value
+// the checks refuse is left to the serialisers, which refuse it the same way.
+struct BulkReader {
+    enum class Got : std::uint8_t { Done, Refused, Partial };
+
+    // Where reading of a container stopped: before an element (`inValue`
+    // false), or in the value of `element`, whose serialiser state is
+    // `chain` (null when nothing of the value was taken yet).
+    template <class It>
+    struct Stop {
+        bool inValue = false;
+        It element{};
+        BaseSerialize* chain = nullptr;
+        std::uint8_t type = 0;
+    };
+
+    // The budget of the calling thread, looked up once per buffer.
+    DecodeBudget* const budget = DecodeBudget::active();
+
+    bool fits(std::uint64_t count, std::uint64_t minBytes) const { return !budget || budget->fits(count, minBytes); }
+    bool take(std::uint64_t bytes) const { return !budget || budget->take(bytes); }
+
+    static std::uint32_t u32(char const* p)
+    {
+        std::uint32_t value;
+        std::memcpy(&value, p, 4);
+        return value;
+    }
+
+    static std::size_t left(char const* p, char const* end) { return static_cast<std::size_t>(end - p); }
+
+    // One value at `p` into `r`, read by a value serialiser at nesting
+    // `depth`. Done: `p` is past it. Refused: nothing read or taken. Partial:
+    // `p` is where the buffer's whole elements end and `resume` continues the
+    // container now in `r`.
+    Got value(Register& r, char const*& p, char const* end, unsigned depth, BaseSerialize*& resume)
+    {
+        if (p >= end)
+            return Got::Refused;
+        auto type = static_cast<std::uint8_t>(*p);
+        switch (type) {
+        case V_DOUBLE:
+            if (left(p, end) < 9)
+                return Got::Refused;
+            if (holdsStorage(r))
+                CleanReg(r);
+            std::memcpy(&r.data.d, p + 1, 8);
+            r.setKind(K_DOUBLE);
+            p += 9;
+            return Got::Done;
+        case V_BOOLEAN:
+        case V_UINT8:
+        case V_UINT16:
+        case V_UINT32:
+        case V_UINT64:
+        case V_INT8:
+        case V_INT16:
+        case V_INT32:
+        case V_INT64:
+        case V_FLOAT: {
+            std::uint8_t width = numberWidth(type);
+            if (left(p, end) < 1u + width)
+                return Got::Refused;
+            if (holdsStorage(r))
+                CleanReg(r);
+            storeNumber(r, type, reinterpret_cast<unsigned char const*>(p + 1));
+            p += 1 + width;
+            return Got::Done;
+        }
+        case V_NONE:
+            if (holdsStorage(r))
+                CleanReg(r);
+            ++p;
+            return Got::Done;
+        case V_STRING: {
+            if (left(p, end) < 5)
+                return Got::Refused;
+            std::uint32_t length = u32(p + 1);
+            if (length > MaxSerialText || !fits(length, 1) || left(p, end) - 5 < length)
+                return Got::Refused;
+            if (!take(DecodedObjectCost) || !take(length))
+                return Got::Refused; // a spent budget stays spent for the serialiser
+            if (holdsStorage(r))
+                CleanReg(r);
+            r.data.text = new std::string(p + 5, length);
+            r.setKind(K_TEXT);
+            p += 5 + length;
+            return Got::Done;
+        }
+        case V_MAP:
+        case V_ARRAY:
+        case V_LIST:
+            break;
+        default:
+            return Got::Refused;
+        }
+        if (left(p, end) < 5 || depth >= MaxSerialDepth)
+            return Got::Refused;
+        std::uint32_t count = u32(p + 1);
+        // An entry of a map is at least a key length and a type byte.
+        if (count > MaxSerialCount || !fits(count, type == V_MAP ? 5 : 1) || !take(DecodedObjectCost))
+            return Got::Refused;
+        if (holdsStorage(r))
+            CleanReg(r);
+        p += 5;
+        if (type == V_MAP) {
+            r.data.map = new StrMap;
+            r.setKind(K_MAP);
+            Stop<StrMap::iterator> stop;
+            if (mapEntries(*r.data.map, count, p, end, depth + 1, stop))
+                return Got::Done;
+            auto* serialiser = new MapStruct<StrMap>(*r.data.map, true);
+            resumeMap(*serialiser, count, stop);
+            resume = serialiser;
+            return Got::Partial;
+        }
+        if (type == V_ARRAY) {
+            r.data.array = new RegVector;
+            r.setKind(K_ARRAY);
+            r.data.array->reserve(std::min(count, MaxArrayReserve));
+            return sequence(*r.data.array, count, p, end, depth, resume);
+        }
+        r.data.list = new RegList;
+        r.setKind(K_LIST);
+        return sequence(*r.data.list, count, p, end, depth, resume);
+    }
+
+    template <class C>
+    Got sequence(C& target, std::uint32_t count, char const*& p, char const* end, unsigned depth,
+                 BaseSerialize*& resume)
+    {
+        Stop<typename C::iterator> stop;
+        if (elements(target, count, p, end, depth + 1, stop))
+            return Got::Done;
+        auto* serialiser = new ColStruct<C>(target, true);
+        resumeSequence(*serialiser, count, stop);
+        resume = serialiser;
+        return Got::Partial;
+    }
+
+    // Reads whole entries while `remaining` counts down; true when it
+    // reaches 0, false with `stop` set where the reading stopped.
+    bool mapEntries(StrMap& target, std::uint32_t& remaining, char const*& p, char const* end, unsigned depth,
+                    Stop<StrMap::iterator>& stop)
+    {
+        for (; remaining > 0; --remaining) {
+            if (left(p, end) < 4)
+                return false;
+            std::uint32_t length = u32(p);
+            if (length > MaxSerialText || !fits(length, 1) || left(p, end) - 4 < length)
+                return false;
+            if (!take(length) || !take(DecodedNodeCost))
+                return false;
+            std::string_view key(p + 4, length);
+            StrMap::iterator entry;
+            // As the serialiser does: ascending keys go at the end; a
+            // repeated key keeps its entry and takes the later value.
+            if (target.empty() || target.rbegin()->first < key) {
+                entry = target.emplace_hint(target.end(), key, Register{});
+            } else {
+                entry = target.find(key);
+                if (entry == target.end())
+                    entry = target.emplace(key, Register{}).first;
+            }
+            p += 4 + length;
+            char const* start = p;
+            BaseSerialize* chain = nullptr;
+            if (value(entry->second, p, end, depth, chain) != Got::Done) {
+                stop = {true, entry, chain, static_cast<std::uint8_t>(*start)};
+                return false;
+            }
+        }
+        return true;
+    }
+
+    template <class C>
+    bool elements(C& target, std::uint32_t& remaining, char const*& p, char const* end, unsigned depth,
+                  Stop<typename C::iterator>& stop)
+    {
+        // A vector may hold up to twice the room of its elements.
+        constexpr std::uint64_t cost = std::is_same_v<C, RegVector> ? 2 * sizeof(Register) : DecodedNodeCost;
+        for (; remaining > 0; --remaining) {
+            if (p >= end || !take(cost))
+                return false;
+            target.emplace_back();
+            char const* start = p;
+            BaseSerialize* chain = nullptr;
+            if (value(target.back(), p, end, depth, chain) != Got::Done) {
+                stop = {true, std::prev(target.end()), chain, static_cast<std::uint8_t>(*start)};
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Puts an element serialiser on `element`, continuing `chain` if any.
+    static void resumeElement(RegisterSer*& serialiser, Register& element, BaseSerialize* chain, std::uint8_t type)
+    {
+        if (serialiser)
+            serialiser->reset(element);
+        else
+            serialiser = new RegisterSer(element, true);
+        if (chain) {
+            serialiser->type = type;
+            serialiser->child = chain;
+            serialiser->stage = RegisterSer::Stage::Child;
+        }
+    }
+
+    static void resumeMap(MapStruct<StrMap>& s, std::uint32_t remaining, Stop<StrMap::iterator> const& stop)
+    {
+        s.remaining = remaining;
+        if (!stop.inValue) {
+            s.stage = MapStruct<StrMap>::Stage::KeyStart;
+            return;
+        }
+        s.position = stop.element;
+        resumeElement(s.value, stop.element->second, stop.chain, stop.type);
+        s.stage = MapStruct<StrMap>::Stage::Value;
+    }
+
+    template <class C>
+    static void resumeSequence(ColStruct<C>& s, std::uint32_t remaining, Stop<typename C::iterator> const& stop)
+    {
+        s.remaining = remaining;
+        if (!stop.inValue) {
+            s.stage = ColStruct<C>::Stage::ElementStart;
+            return;
+        }
+        s.position = stop.element;
+        resumeElement(s.element, *stop.element, stop.chain, stop.type);
+        s.stage = ColStruct<C>::Stage::Element;
+    }
+};
 
 // ----------------------------------------------------------------- RegisterSer
 
@@ -319,13 +567,30 @@ bool RegisterSer::fromBuffer(char const* buffer, unsigned long size, unsigned lo
 {
     for (;;) {
         switch (stage) {
-        case Stage::TypeByte:
+        case Stage::TypeByte: {
             if (used >= size)
                 return true;
+            char const* p = buffer + used;
+            BaseSerialize* resume = nullptr;
+            auto first = static_cast<std::uint8_t>(*p);
+            BulkReader::Got got = BulkReader().value(*target, p, buffer + size, nesting, resume);
+            if (got == BulkReader::Got::Done) {
+                used = static_cast<unsigned long>(p - buffer);
+                stage = Stage::Done;
+                return false;
+            }
+            if (got == BulkReader::Got::Partial) {
+                used = static_cast<unsigned long>(p - buffer);
+                type = first;
+                child = resume;
+                stage = Stage::Child;
+                break;
+            }
             type = static_cast<std::uint8_t>(buffer[used++]);
             CleanReg(*target);
             beginRead();
             break;
+        }
         case Stage::Number:
             if (!number.read(buffer, size, used))
                 return true;
@@ -458,6 +723,16 @@ bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                 stage = Stage::KeyStart;
                 break;
             case Stage::KeyStart:
+                if (remaining > 0 && used < size) {
+                    char const* p = buffer + used;
+                    BulkReader::Stop<StrMap::iterator> stop;
+                    BulkReader().mapEntries(target, remaining, p, buffer + size, nesting, stop);
+                    used = static_cast<unsigned long>(p - buffer);
+                    if (stop.inValue) {
+                        BulkReader::resumeMap(*this, remaining, stop);
+                        break;
+                    }
+                }
                 if (remaining == 0) {
                     stage = Stage::Done;
                     return false;
@@ -601,13 +876,23 @@ bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                     stage = Stage::Done;
                 return !failed;
             }
-            // A little room up front saves the first regrowths; the rest
-            // grows with the elements that arrive.
             if constexpr (std::is_same_v<C, RegVector>)
-                target.reserve(std::min<std::uint32_t>(remaining, 64));
+                target.reserve(std::min(remaining, MaxArrayReserve));
             stage = Stage::ElementStart;
             break;
         case Stage::ElementStart:
+            if constexpr (!OfTexts) {
+                if (remaining > 0 && used < size) {
+                    char const* p = buffer + used;
+                    BulkReader::Stop<typename C::iterator> stop;
+                    BulkReader().elements(target, remaining, p, buffer + size, nesting, stop);
+                    used = static_cast<unsigned long>(p - buffer);
+                    if (stop.inValue) {
+                        BulkReader::resumeSequence(*this, remaining, stop);
+                        break;
+                    }
+                }
+            }
             if (remaining > 0 && used >= size)
                 return true; // the element is added once its first byte is there
             // A vector may hold up to twice the room of its elements.

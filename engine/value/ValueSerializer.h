@@ -15,6 +15,10 @@
 
 namespace qv2core {
 
+// Reads whole values straight out of a buffer, handing what is cut off at the
+// end of the buffer to the serialisers below (ValueSerializer.cpp).
+struct BulkReader;
+
 // The type byte a register (references already followed) is written with: its
 // public type, except that a share without an object, which has no class UID
 // or body to follow, travels as the empty value.
@@ -43,6 +47,7 @@ public:
     void reset(Register& target);
 
 private:
+    friend struct BulkReader;
     enum class Stage : std::uint8_t { TypeByte, Number, Text, Child, Done };
 
     void beginWrite();
@@ -97,6 +102,7 @@ public:
     bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override;
 
 private:
+    friend struct BulkReader;
     enum class Stage : std::uint8_t { Count, KeyStart, Key, Value, Done };
 
     M& target;
@@ -118,6 +124,7 @@ public:
     bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override;
 
 private:
+    friend struct BulkReader;
     enum class Stage : std::uint8_t { Count, ElementStart, Element, Done };
     static constexpr bool OfTexts = std::is_same_v<C, std::list<std::string>>;
     using Child = std::conditional_t<OfTexts, TextCursor, RegisterSer*>;

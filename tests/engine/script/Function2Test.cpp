@@ -174,3 +174,59 @@ TEST(Function2, EachCallSeesOnlyItsOwnParameters)
         adding.Indirect(false).data.exec->execute(args = argumentList(1));
     }
 }
+
+// A call of the same list as the call before binds into the entries that call
+// left; whatever a function did to its parameter map, the next call sees its
+// own arguments under its own names and nothing else.
+TEST(Function2, RepeatedCallsSeeTheirOwnArgumentsWhateverTheMapWentThrough)
+{
+    struct Case {
+        char const* what;
+        void (*change)(StrMap&);
+    };
+    std::vector<Case> const cases = {
+        {"left alone", [](StrMap&) {}},
+        {"entry removed", [](StrMap& named) { named.erase("a"); }},
+        {"entry removed and made again", [](StrMap& named) {
+             named.erase("a");
+             named["a"] = PNewValue(99).invalidate();
+         }},
+        {"entry added", [](StrMap& named) { named["extra"] = PNewValue(5).invalidate(); }},
+        {"value replaced and closed", [](StrMap& named) {
+             CleanReg(named["b"]);
+             named["b"] = PNewValue(V_MAP).invalidate();
+             named["b"].setClosed(true);
+         }},
+    };
+    static void (*change)(StrMap&) = nullptr;
+    auto recordAndChange = [](PNewValue& params) {
+        PNewValue result = record(params);
+        change(params.SMap());
+        return result;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        change = c.change;
+        PNewValue function(Function2::Create(+recordAndChange, "a,*b"));
+        for (unsigned round = 0; round < 3; ++round) {
+            PNewValue args(V_LIST);
+            args.push_back(PNewValue(10 * round));
+            args.push_back(PNewValue("b" + std::to_string(round)));
+            ASSERT_EQ(static_cast<std::string>(function.Indirect(false).data.exec->execute(args)), "called");
+            std::string seen;
+            for (auto const& [name, value] : lastParams.SMap())
+                seen += name + "=" + static_cast<std::string>(PNewValue(&const_cast<Register&>(value))) + ";";
+            EXPECT_EQ(seen, "a=" + std::to_string(10 * round) + ";b=b" + std::to_string(round) + ";")
+                << "round " << round;
+            EXPECT_FALSE(lastParams.SMap()["b"].isClosed());
+        }
+        // The list's entries are kept now; a call with too few or too many
+        // arguments is still refused.
+        for (std::size_t count : {1u, 3u}) {
+            PNewValue args = argumentList(count);
+            EXPECT_EQ(static_cast<std::string>(function.Indirect(false).data.exec->execute(args)),
+                      static_cast<std::string>(errorValue("Wrong number of params")))
+                << count << " arguments";
+        }
+    }
+}

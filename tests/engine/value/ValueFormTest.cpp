@@ -124,6 +124,50 @@ TEST_F(ValueForm, EveryCutGivesTheOneBufferBytes)
     }
 }
 
+// Whole values in one buffer are read in one go and handed to the per-byte
+// readers where a packet ends; the memory taken from a peer's budget must not
+// depend on where the packets end.
+TEST_F(ValueForm, BudgetRunsOutAtTheSameByteWhereverPacketsEnd)
+{
+    PNewValue sample = mapOf({
+        {"a", arrayOf({PNewValue(1u), PNewValue("twenty characters xx"), listOf({PNewValue(V_MAP), PNewValue(0.5)})})},
+        {"b", mapOf({{"k1", PNewValue(-3)}, {"k2", arrayOf({PNewValue(), PNewValue(true)})}})},
+        {"c", sharedValue(listOf({PNewValue("in an object")}))},
+        {"d", PNewValue("last")},
+    });
+    std::string whole = bufferForm(sample);
+    auto readsWithin = [&](std::uint64_t memory, std::vector<std::size_t> const& cuts) {
+        DecodeBudget budget(whole.size(), memory);
+        DecodeBudget::Scope scope(budget);
+        PNewValue value;
+        ReadOutcome outcome = readCut(value.getSerializer(true), whole, cuts);
+        return !outcome.failed && outcome.consumed == static_cast<long long>(whole.size()) &&
+               bufferForm(value) == whole;
+    };
+    std::vector<std::size_t> everyByte;
+    for (std::size_t i = 1; i < whole.size(); ++i)
+        everyByte.push_back(i);
+    // The least memory that reading byte by byte needs.
+    std::uint64_t low = 0;
+    std::uint64_t high = 1 << 20;
+    ASSERT_TRUE(readsWithin(high, everyByte));
+    while (low + 1 < high) {
+        std::uint64_t middle = (low + high) / 2;
+        (readsWithin(middle, everyByte) ? high : low) = middle;
+    }
+    EXPECT_TRUE(readsWithin(high, {}));
+    EXPECT_FALSE(readsWithin(high - 1, {}));
+    for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+        for (std::size_t second : {cut + 1, cut + 7, whole.size()}) {
+            std::vector<std::size_t> cuts{cut};
+            if (second < whole.size())
+                cuts.push_back(second);
+            EXPECT_TRUE(readsWithin(high, cuts)) << "cut at " << cut << ", " << second;
+            EXPECT_FALSE(readsWithin(high - 1, cuts)) << "cut at " << cut << ", " << second;
+        }
+    }
+}
+
 TEST_F(ValueForm, ReadBackKeepsContent)
 {
     PNewValue read = fromBufferForm(bufferForm(nestedSample()));
