@@ -27,7 +27,7 @@ struct Operand {
     std::optional<std::string> literal;
 };
 
-Register number(std::uint8_t kind, std::uint64_t bits)
+Register numberRegister(std::uint8_t kind, std::uint64_t bits)
 {
     Register r;
     r.data.u = bits;
@@ -35,7 +35,7 @@ Register number(std::uint8_t kind, std::uint64_t bits)
     return r;
 }
 
-Register real(double value)
+Register doubleRegister(double value)
 {
     Register r;
     r.data.d = value;
@@ -43,7 +43,7 @@ Register real(double value)
     return r;
 }
 
-Register text(char const* value)
+Register textRegister(char const* value)
 {
     Register r;
     r.data.text = new std::string(value);
@@ -56,19 +56,19 @@ std::uint64_t bitsOf(std::int64_t value) { return static_cast<std::uint64_t>(val
 std::vector<Operand> operands()
 {
     return {
-        {"uint 0", number(K_UINT, 0), std::nullopt},
-        {"uint 7", number(K_UINT, 7), std::nullopt},
-        {"uint max", number(K_UINT, std::numeric_limits<std::uint64_t>::max()), std::nullopt},
-        {"int 7", number(K_INT, 7), "7"},
-        {"int -7", number(K_INT, bitsOf(-7)), std::nullopt},
-        {"int -1", number(K_INT, bitsOf(-1)), std::nullopt},
-        {"int 0", number(K_INT, 0), "0"},
-        {"int min", number(K_INT, bitsOf(std::numeric_limits<std::int64_t>::min())), std::nullopt},
-        {"double 2.5", real(2.5), "2.5"},
-        {"double 0", real(0.0), "0.0"},
-        {"double -3.75", real(-3.75), std::nullopt},
-        {"bool true", number(K_BOOL, 1), "true"},
-        {"text 12", text("12"), "\"12\""},
+        {"uint 0", numberRegister(K_UINT, 0), std::nullopt},
+        {"uint 7", numberRegister(K_UINT, 7), std::nullopt},
+        {"uint max", numberRegister(K_UINT, std::numeric_limits<std::uint64_t>::max()), std::nullopt},
+        {"int 7", numberRegister(K_INT, 7), "7"},
+        {"int -7", numberRegister(K_INT, bitsOf(-7)), std::nullopt},
+        {"int -1", numberRegister(K_INT, bitsOf(-1)), std::nullopt},
+        {"int 0", numberRegister(K_INT, 0), "0"},
+        {"int min", numberRegister(K_INT, bitsOf(std::numeric_limits<std::int64_t>::min())), std::nullopt},
+        {"double 2.5", doubleRegister(2.5), "2.5"},
+        {"double 0", doubleRegister(0.0), "0.0"},
+        {"double -3.75", doubleRegister(-3.75), std::nullopt},
+        {"bool true", numberRegister(K_BOOL, 1), "true"},
+        {"text 12", textRegister("12"), "\"12\""},
         {"empty", Register(), std::nullopt},
     };
 }
