@@ -223,6 +223,18 @@ void EngineNode::stop()
     closeFd(output_);
 }
 
+void EngineNode::kill()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exitCode_ = -SIGKILL;
+        pid_ = -1;
+    }
+    stop();
+}
+
 // ------------------------------------------------------------------ the set
 
 EngineNodes::EngineNodes()
@@ -290,6 +302,11 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
             args.push_back("--debug");
         if (o.smsg)
             args.push_back("--smsg");
+        if (o.startUp) {
+            args.push_back("--start");
+            args.push_back("--level");
+            args.push_back(std::to_string(o.level));
+        }
 
         int toNode[2], fromNode[2];
         if (::pipe2(toNode, O_CLOEXEC) != 0)
