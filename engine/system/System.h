@@ -172,6 +172,10 @@ public:
     bool toFile(std::string const& folderName) override;
     // Reads cfg and the password field of the system folder's cfg.dat.
     bool fromFile(IOCon& config) override;
+    // Reads the save folder's data.dat into the global "home"; a damaged
+    // file is set aside and "home" left as it was.
+    enum class HomeRead { Missing, Read, Damaged };
+    HomeRead readHome();
 
     // The driver registered as drv.<name>; none for any other value or a
     // name that is no driver name.
@@ -281,9 +285,6 @@ private:
     // getSheduledExec; `started` tells whether an entry was started.
     long long startDueEntry(bool& started);
 
-    enum class HomeRead { Missing, Read, Damaged };
-    // Reads data.dat into the global "home"; a damaged file is set aside.
-    HomeRead readHome();
     static bool freshStart(int level);
 
     std::string password;

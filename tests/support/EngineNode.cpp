@@ -18,6 +18,8 @@
 //              the save folder; the identity and switches above are applied
 //              only when the folder held no system yet, and then saved
 //   --level    the protection level of that start (0 when not given)
+//              (drivers of the class UID 0xF0F0, "nodedriver", do nothing of
+//              their own: tests load and restore them)
 //   --parent   the node ends when that process is gone
 //
 // Standard input takes one command per line, standard output gives one line
@@ -159,6 +161,13 @@ public:
     }
 };
 
+// A plain driver class the node's registry knows under UID 0xF0F0, so that
+// tests load, save and restore drivers that do nothing of their own.
+class NodeDriver : public Driver {
+public:
+    std::string Idf() const override { return "nodedriver"; }
+};
+
 // Only loopback: nothing of the real host shows.
 class LoopbackOnly : public NetInfo {
 public:
@@ -252,6 +261,7 @@ private:
 Node::Node(Options const& options)
 {
     registerLib();
+    IOObject::registerClass<NodeDriver>(0xF0F0);
     debugLog.store(options.debug);
     System::netInfo = std::make_shared<LoopbackOnly>();
     System::savePath = options.folder;

@@ -1,0 +1,78 @@
+// Restores the system from a system folder whose "cfg.dat" is arbitrary
+// bytes (class UID, settings, sealed or clear password field), through the
+// loader the engine runs at start-up. A damaged file must be set aside
+// before the running system is touched; a sound one must leave a system
+// whose password is whatever the field unseals to, never crash or hang.
+#include "engine/system/Driver.h"
+#include "engine/system/PasswordProtection.h"
+#include "engine/system/RegisterLib.h"
+#include "engine/system/System.h"
+#include "engine/value/DirHelper.h"
+
+#include "tests/support/MachineReset.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+using namespace qv2core;
+
+namespace {
+
+class FuzzSystem : public System {
+public:
+    void initStdSystem() override {}
+};
+
+std::filesystem::path saveFolder;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    registerLib();
+    std::cerr.setstate(std::ios::failbit);
+    std::clog.setstate(std::ios::failbit);
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-system-config-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    saveFolder = pattern;
+    System::savePath = saveFolder.string();
+    System::dh = DirHelper::Create(saveFolder.string());
+    System::canSave = true;
+    // A fixed key, so that sealed fields of the seeds open.
+    std::ofstream(saveFolder / PasswordProtection::KeyFile, std::ios::binary) << std::string(32, 'K');
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(saveFolder, ignored);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    std::error_code ignored;
+    for (auto const& entry : std::filesystem::directory_iterator(saveFolder, ignored))
+        if (entry.path().filename() != PasswordProtection::KeyFile)
+            std::filesystem::remove_all(entry.path(), ignored);
+    std::filesystem::create_directory(saveFolder / "sys.drv");
+    std::ofstream(saveFolder / "sys.drv" / "cfg.dat", std::ios::binary)
+        .write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
+
+    auto system = std::make_shared<FuzzSystem>();
+    System::sys = system;
+    std::shared_ptr<Driver> loaded = Driver::loadFromFile("sys.drv", 0);
+    // Only a folder written by this system class restores it.
+    if (loaded && loaded != system)
+        std::abort();
+    if (loaded && system->getPwd().size() > size)
+        std::abort();
+    qvtest::stopAllRuns();
+    qvtest::forgetNotificationsAndResults();
+    System::sys.reset();
+    System::globalVals = PNewValue(V_MAP);
+    return 0;
+}
