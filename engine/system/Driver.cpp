@@ -3,6 +3,7 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/binding/ParameterList.h"
 #include "engine/script/Error.h"
+#include "engine/script/NativeLibrary.h"
 #include "engine/system/Event.h"
 #include "engine/system/IOCon.h"
 #include "engine/system/Message.h"
@@ -435,13 +436,16 @@ PNewValue Driver::reportTo(PNewValue& params)
     else
         (*message)["onResponse"] = true;
 
+    // The sender's key and the driver's name travel as data: the receiver's
+    // script reads them, so no text of this engine is compiled there.
     PNewValue systemCfg = system->member("cfg");
     std::string deviceKey = static_cast<std::string>(systemCfg["project"]) + "_"
         + static_cast<std::string>(systemCfg["device"]);
     (*message)[":result.var"] = member("var").clone();
-    (*message)[":result.driver"] = getName();
-    (*message)["onReceive"] = ":{me.result.var.reportTime=lib.time.getTime(0);dev." + deviceKey + ".drv." + getName()
-        + ".var = me.result.var;}";
+    (*message)[":result.driver"] = plainText(getName());
+    (*message)["reportFrom"] = plainText(deviceKey);
+    (*message)["onReceive"] = ":{me.result.var.reportTime=lib.time.getTime(0);"
+                              "dev[me.reportFrom].drv[me.result.driver].var = me.result.var;}";
     (*message)["cmd"] = "ReportTo";
     return PNewValue(system->sendMessage(message, nullptr, false, true));
 }

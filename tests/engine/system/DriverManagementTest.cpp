@@ -146,24 +146,29 @@ TEST_F(DriverManagement, ReportedDriversReachTheReceiversMirrorWithoutBecomingCo
 
     PNewValue id = sys("reportDriversTo", {PNewValue("u"), PNewValue("q"), PNewValue("r"), PNewValue("lamp"),
                                           PNewValue("nothing"), PNewValue("x.y")});
+    (*lamp)[":var.level"] = 6;
+    callMethod(*lamp, "reportTo", {PNewValue("u"), PNewValue("q"), PNewValue("r")});
     std::vector<std::shared_ptr<Message>> sent = engine.system->sent();
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 2u);
     std::shared_ptr<Message> message = sent[0];
     EXPECT_EQ(message->getId(), static_cast<unsigned>(id));
     EXPECT_EQ(text((*message)["cmd"]), "ReportDriversTo");
     EXPECT_EQ(keysOf((*message)["result"]), (std::set<std::string>{"lamp"}));
     EXPECT_EQ(text((*message)[":receiver.device"]), "r");
 
+    // Run as the receiving engine runs them: queued with the message as "me".
     System::globalVals["dev"] = PNewValue(V_MAP);
-    // Run as the receiving engine runs it: queued with the message as "me".
-    PNewValue code = (*message)["onReceive"].clone();
-    ASSERT_TRUE(code(false, PNewValue(message)).isNumeric());
-    for (int pass = 0; pass < 20; ++pass)
-        engine.system->mainTask();
-    std::string key = "p\";drv.sys.hacked=1;\"_d";
-    PNewValue dev = engine.global("dev");
-    ASSERT_EQ(keysOf(dev), (std::set<std::string>{key}));
-    EXPECT_EQ(static_cast<int>(PNewValue(&dev.SMap()[key])[":drv.lamp.var.level"]), 5);
+    std::string const key = "p\";drv.sys.hacked=1;\"_d";
+    int expected[] = {5, 6};
+    for (int i = 0; i < 2; ++i) {
+        PNewValue code = (*sent[i])["onReceive"].clone();
+        ASSERT_TRUE(code(false, PNewValue(sent[i])).isNumeric());
+        for (int pass = 0; pass < 20; ++pass)
+            engine.system->mainTask();
+        PNewValue dev = engine.global("dev");
+        ASSERT_EQ(keysOf(dev), (std::set<std::string>{key}));
+        EXPECT_EQ(static_cast<int>(PNewValue(&dev.SMap()[key])[":drv.lamp.var.level"]), expected[i]);
+    }
     EXPECT_FALSE(engine.system->contains("hacked"));
 }
 
