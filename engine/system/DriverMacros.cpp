@@ -215,8 +215,10 @@ void Driver::loadMacros(std::string const& folder)
         return;
     std::set<std::string> sources;
     std::set<std::string> binaries;
-    dir.getFiles(sources, ".mkr");
-    dir.getFiles(binaries, ".bin");
+    if (!ItemFiles::listPatiently(dir, sources, ".mkr", false) || !ItemFiles::listPatiently(dir, binaries, ".bin", false)) {
+        std::cerr << "The folder " << folder << " could not be listed: its macros are not installed\n";
+        return;
+    }
     std::shared_ptr<Driver> owner = self();
     for (std::string const& file : binaries) {
         std::string base = file.substr(0, file.size() - 4);

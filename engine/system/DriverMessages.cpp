@@ -223,7 +223,10 @@ void Driver::loadMessages(std::string const& folder)
     if (!dir.changeDir(folder))
         return;
     std::set<std::string> files;
-    dir.getFiles(files, ".bms");
+    if (!ItemFiles::listPatiently(dir, files, ".bms", false)) {
+        std::cerr << "The folder " << folder << " could not be listed: its messages are not installed\n";
+        return;
+    }
     std::shared_ptr<Driver> owner = self();
     PNewValue messages = member("msg");
     if (messages.Type() != V_MAP)

@@ -86,6 +86,21 @@ bool replaceTogether(DirHelper const& folder, std::vector<Change> const& changes
     return true;
 }
 
+bool listPatiently(DirHelper const& folder, std::set<std::string>& names, std::string const& filter, bool folders)
+{
+    // Each try waits up to DirHelper::ListLockTimeout for the listing lock.
+    constexpr int Attempts = 50;
+    DirHelper dir = folder;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        std::set<std::string> found;
+        if (folders ? dir.getDirs(found, filter) : dir.getFiles(found, filter)) {
+            names.insert(found.begin(), found.end());
+            return true;
+        }
+    }
+    return false;
+}
+
 bool renamePair(DirHelper const& folder, std::string const& companionFrom, std::string const& companionTo,
                 std::string const& mainFrom, std::string const& mainTo, bool& companionMoved)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ bool replaceTogether(DirHelper const& folder, std::vector<Change> const& changes
 // `companionMoved` tells whether a companion was there to move.
 bool renamePair(DirHelper const& folder, std::string const& companionFrom, std::string const& companionTo,
                 std::string const& mainFrom, std::string const& mainTo, bool& companionMoved);
+
+// Lists the files (or, with `folders`, the sub-folders) of `folder` whose
+// names end with `filter`, waiting out other listings for up to 5 s: a
+// listing that stays refused is a failure, never an empty folder.
+bool listPatiently(DirHelper const& folder, std::set<std::string>& names, std::string const& filter, bool folders);
 
 } // namespace ItemFiles
 } // namespace qv2core

@@ -4,6 +4,7 @@
 #include "engine/io/SecureRandom.h"
 #include "engine/script/Error.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/ItemFiles.h"
 #include "engine/system/PasswordProtection.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -19,20 +20,6 @@ namespace qv2core {
 namespace {
 
 constexpr char const* HomeFile = "data.dat";
-// The listing lock is tried for 100 ms each time: a save folder that stays
-// busy this long fails the start instead of reading as empty.
-constexpr int ListAttempts = 50;
-
-bool listFolders(DirHelper dir, std::set<std::string>& names, std::string const& filter)
-{
-    for (int attempt = 0; attempt < ListAttempts; ++attempt) {
-        names.clear();
-        if (dir.getDirs(names, filter))
-            return true;
-    }
-    return false;
-}
-
 void setGlobal(std::string const& name, PNewValue value)
 {
     PNewValue slot(&System::globalVals.SMap()[name]);
@@ -116,7 +103,7 @@ bool System::GlobalSystemStart(int& level)
             debugLine("Saving enabled");
             // A refused listing is no empty folder: a fresh start would
             // write over the stored system.
-            if (!listFolders(dh, folders, ".drv")) {
+            if (!ItemFiles::listPatiently(dh, folders, ".drv", true)) {
                 std::cerr << "The save folder " << savePath << " could not be listed: not started\n";
                 return false;
             }
@@ -296,7 +283,7 @@ PNewValue System::factoryReset(PNewValue& params)
         }
     }
     std::set<std::string> folders;
-    if (!listFolders(dir, folders, "*"))
+    if (!ItemFiles::listPatiently(dir, folders, "*", true))
         return errorValue("Could not list the save folder", 3);
     for (std::string const& folder : folders)
         complete = dir.deleteDir(folder, true, true) && complete;
