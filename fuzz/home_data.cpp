@@ -4,6 +4,7 @@
 #include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/DirHelper.h"
+#include "fuzz/support/SaveFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,26 +33,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     registerLib();
     std::cerr.setstate(std::ios::failbit);
     std::clog.setstate(std::ios::failbit);
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-home-data-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    saveFolder = pattern;
-    System::savePath = saveFolder.string();
-    System::dh = DirHelper::Create(saveFolder.string());
-    System::canSave = true;
+    saveFolder = fuzzsupport::makeSaveFolder("qv-home-data");
     engine = std::make_shared<FuzzSystem>();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(saveFolder, ignored);
-    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    std::error_code ignored;
-    for (auto const& entry : std::filesystem::directory_iterator(saveFolder, ignored))
-        std::filesystem::remove_all(entry.path(), ignored);
+    fuzzsupport::emptySaveFolder();
     std::string const bytes(reinterpret_cast<char const*>(data), size);
     std::ofstream(saveFolder / "data.dat", std::ios::binary) << bytes;
 

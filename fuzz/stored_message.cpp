@@ -8,6 +8,7 @@
 #include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/DirHelper.h"
+#include "fuzz/support/SaveFolder.h"
 
 #include "tests/support/MachineReset.h"
 
@@ -45,13 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     IOObject::registerClass<FuzzDriver>(0xF0F0);
     std::cerr.setstate(std::ios::failbit);
     std::clog.setstate(std::ios::failbit);
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-stored-message-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    saveFolder = pattern;
-    System::savePath = saveFolder.string();
-    System::dh = DirHelper::Create(saveFolder.string());
-    System::canSave = true;
+    saveFolder = fuzzsupport::makeSaveFolder("qv-stored-message");
     engine = std::make_shared<FuzzSystem>();
     System::sys = engine;
     engine->init(nullptr);
@@ -62,10 +57,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         PNewValue(V_MAP).toIOCon(connection);
     }
     configBytes = config.str();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(saveFolder, ignored);
-    });
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/DirHelper.h"
+#include "fuzz/support/SaveFolder.h"
 
 #include "tests/support/MachineReset.h"
 
@@ -36,28 +37,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     registerLib();
     std::cerr.setstate(std::ios::failbit);
     std::clog.setstate(std::ios::failbit);
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-system-config-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    saveFolder = pattern;
-    System::savePath = saveFolder.string();
-    System::dh = DirHelper::Create(saveFolder.string());
-    System::canSave = true;
+    saveFolder = fuzzsupport::makeSaveFolder("qv-system-config");
     // A fixed key, so that sealed fields of the seeds open.
     std::ofstream(saveFolder / PasswordProtection::KeyFile, std::ios::binary) << std::string(32, 'K');
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(saveFolder, ignored);
-    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    std::error_code ignored;
-    for (auto const& entry : std::filesystem::directory_iterator(saveFolder, ignored))
-        if (entry.path().filename() != PasswordProtection::KeyFile)
-            std::filesystem::remove_all(entry.path(), ignored);
+    fuzzsupport::emptySaveFolder(PasswordProtection::KeyFile);
     std::filesystem::create_directory(saveFolder / "sys.drv");
     std::ofstream(saveFolder / "sys.drv" / "cfg.dat", std::ios::binary)
         .write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));

@@ -6,15 +6,13 @@
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Event.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/ItemFiles.h"
 #include "engine/system/Message.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/AtomicFile.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
-
-#include <fcntl.h>
-#include <stdio.h>
 
 #include <cstdint>
 #include <fstream>
@@ -351,17 +349,7 @@ void Driver::setAside(std::string const& folder)
     }
     // The folder is kept for whoever can repair it, under a name that is no
     // driver folder.
-    DirHelper dir = System::getDirHelper();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string aside = folder + ".corrupt" + (attempt ? std::to_string(attempt) : "");
-        if (::renameat2(AT_FDCWD, (dir.path() + "/" + folder).c_str(), AT_FDCWD, (dir.path() + "/" + aside).c_str(),
-                        RENAME_NOREPLACE)
-            == 0) {
-            std::cerr << folder << " set aside as " << aside << '\n';
-            return;
-        }
-    }
-    std::cerr << folder << " could not be set aside\n";
+    ItemFiles::setAside(System::getDirHelper(), folder);
 }
 
 Register* Driver::findMember(std::string_view key)

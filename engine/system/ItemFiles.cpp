@@ -11,6 +11,7 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
@@ -84,6 +85,19 @@ bool replaceTogether(DirHelper const& folder, std::vector<Change> const& changes
         undo.push_back({change.name, std::move(before)});
     }
     return true;
+}
+
+std::string setAside(DirHelper const& folder, std::string const& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string aside = name + ".corrupt" + (attempt ? std::to_string(attempt) : "");
+        if (renameNoReplace(folder, name, aside)) {
+            std::cerr << name << " set aside as " << aside << '\n';
+            return aside;
+        }
+    }
+    std::cerr << name << " could not be set aside\n";
+    return {};
 }
 
 bool listPatiently(DirHelper const& folder, std::set<std::string>& names, std::string const& filter, bool folders)

@@ -37,6 +37,12 @@ bool replaceTogether(DirHelper const& folder, std::vector<Change> const& changes
 bool renamePair(DirHelper const& folder, std::string const& companionFrom, std::string const& companionTo,
                 std::string const& mainFrom, std::string const& mainTo, bool& companionMoved);
 
+// Renames the file or folder `name` of `folder` out of the way, to `name`
+// + ".corrupt" (then ".corrupt1", ...), never over anything; the new name,
+// or empty when no rename worked; either is reported. Used for what cannot be loaded: it is
+// kept for whoever repairs it, and never read as an item again.
+std::string setAside(DirHelper const& folder, std::string const& name);
+
 // Lists the files (or, with `folders`, the sub-folders) of `folder` whose
 // names end with `filter`, waiting out other listings for up to 5 s: a
 // listing that stays refused is a failure, never an empty folder.

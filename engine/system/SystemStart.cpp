@@ -9,9 +9,6 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -24,21 +21,6 @@ void setGlobal(std::string const& name, PNewValue value)
 {
     PNewValue slot(&System::globalVals.SMap()[name]);
     slot = std::move(value);
-}
-
-// Renames a damaged file of the save folder out of the way; it is kept.
-void setFileAside(DirHelper const& dir, std::string const& name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string aside = name + ".corrupt" + (attempt ? std::to_string(attempt) : "");
-        if (::renameat2(AT_FDCWD, (dir.path() + "/" + name).c_str(), AT_FDCWD, (dir.path() + "/" + aside).c_str(),
-                        RENAME_NOREPLACE)
-            == 0) {
-            std::cerr << name << " set aside as " << aside << '\n';
-            return;
-        }
-    }
-    std::cerr << name << " could not be set aside\n";
 }
 
 // A password nobody knows: the engine stays locked rather than open.
@@ -69,7 +51,7 @@ System::HomeRead System::readHome()
     file.close();
     if (connection.readAborted) {
         std::cerr << "The home data " << HomeFile << " is damaged\n";
-        setFileAside(dir, HomeFile);
+        ItemFiles::setAside(dir, HomeFile);
         return HomeRead::Damaged;
     }
     debugLine("Read data.dat");
