@@ -100,10 +100,16 @@ bool System::GlobalSystemStart(int& level)
         std::cerr << "The folder " << *folder << " has no valid driver name: not loaded\n";
         folder = folders.erase(folder);
     }
+    std::shared_ptr<System> system = sys;
+    // Without the host's system nothing is loaded: its folder would be set
+    // aside as a class this engine cannot make.
+    if (!system) {
+        std::cerr << "No std system set,cannot start QV2.0\n";
+        return false;
+    }
     if (folders.empty())
         return freshStart(level);
 
-    std::shared_ptr<System> system = sys;
     if (folders.erase(SystemFolder)) {
         debugLine("System found,reloading...");
         std::shared_ptr<System> loaded = std::dynamic_pointer_cast<System>(Driver::loadFromFile(SystemFolder, level));
@@ -113,18 +119,14 @@ bool System::GlobalSystemStart(int& level)
             // A password stored in the clear before is protected at once.
             if (system->passwordWasClear)
                 system->toFile(SystemFolder);
-        } else if (system) {
+        } else {
             std::cerr << "An error occured, the system folder was set aside; the system starts afresh\n";
             system->init(nullptr);
             system->toFile(SystemFolder);
         }
-    } else if (system) {
+    } else {
         system->init(nullptr);
         system->toFile(SystemFolder);
-    }
-    if (!system) {
-        std::cerr << "No std system set,cannot start QV2.0\n";
-        return false;
     }
 
     if (level >= 3) {
