@@ -189,8 +189,9 @@ TEST_F(DriverManagement, NamesThatAreNotPlainAreRefusedBeforeAnyFileIsTouched)
         n = name;
         auto refused = [](PNewValue result) { return printed(result) == "ErrorCode:2(Invalid name)"; };
         PNewValue driver(unit);
-        if (!name.empty()) // an empty name means the type name
+        if (!name.empty()) { // an empty name means the type name
             EXPECT_TRUE(refused(sys("loadDriver", {n.clone(), ManagedUID, true})));
+        }
         EXPECT_TRUE(refused(sys("renameDriver", {PNewValue("unit"), n.clone()})));
         EXPECT_TRUE(refused(callMethod(driver, "addMacro", {PNewValue("1"), n.clone(), true, true})));
         EXPECT_TRUE(refused(callMethod(driver, "renameMacro", {PNewValue("m"), n.clone()})));
