@@ -1,7 +1,5 @@
 #include "tests/support/StartedEngine.h"
 
-#include "tests/support/MachineReset.h"
-
 using namespace qv2core;
 
 namespace qvtest {
@@ -19,24 +17,8 @@ StartedEngine::StartedEngine(std::string const& folder, int level)
 
 StartedEngine::~StartedEngine()
 {
-    stopAllRuns();
-    forgetNotificationsAndResults();
-    PNewValue drivers = System::globalVals["drv"];
-    if (drivers.Type() == V_MAP) {
-        for (auto& [name, slot] : drivers.SMap()) {
-            auto driver = std::dynamic_pointer_cast<Driver>(PNewValue(&slot).heldObject());
-            if (driver && driver->getEnabled())
-                driver->disable();
-        }
-    }
     System::ioHandler.stop();
-    System::sys.reset();
-    System::globalVals = PNewValue(V_MAP);
-    System::canSave = false;
-    System::savePath.clear();
-    System::dh = DirHelper();
-    System::netInfo = std::make_shared<NetInfo>();
-    System::startNetworkGates = true;
+    endEngine();
 }
 
 PNewValue StartedEngine::global(std::string const& path)

@@ -107,6 +107,11 @@ TestEngine::TestEngine()
 
 TestEngine::~TestEngine()
 {
+    endEngine();
+}
+
+void endEngine()
+{
     // Runs still queued end with the engine, and their results with them.
     for (;;) {
         IExec* left = nullptr;
