@@ -85,8 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::string kept((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
     if (kept != bytes)
         std::abort();
-    // The driver and its messages hold each other.
-    message->owner.reset();
     driver->setName(nullptr);
     System::globalVals["drv"].erase("f");
     qvtest::stopAllRuns();
