@@ -11,6 +11,7 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
+#include "fuzz/support/SaveFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,17 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     debugLog.store(false);
     std::cerr.setstate(std::ios::failbit); // the loader's reports of damaged files
     std::clog.setstate(std::ios::failbit);
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-stored-state-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    saveFolder = pattern;
-    System::savePath = saveFolder.string();
-    System::dh = DirHelper::Create(saveFolder.string());
-    System::canSave = true;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(saveFolder, ignored);
-    });
+    saveFolder = fuzzsupport::makeSaveFolder("qv-stored-state");
     return 0;
 }
 
@@ -62,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::string_view input(reinterpret_cast<char const*>(data + 2), size - 2);
 
     // Every input starts from a save folder with just this driver folder.
-    std::error_code ignored;
-    for (auto const& entry : std::filesystem::directory_iterator(saveFolder, ignored))
-        std::filesystem::remove_all(entry.path(), ignored);
+    fuzzsupport::emptySaveFolder();
     std::filesystem::path folder = saveFolder / "f.drv";
     std::filesystem::create_directory(folder);
     writeFile(folder / "cfg.dat", input.substr(0, cfgSize));

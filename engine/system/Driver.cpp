@@ -3,8 +3,10 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/binding/ParameterList.h"
 #include "engine/script/Error.h"
+#include "engine/script/NativeLibrary.h"
 #include "engine/system/Event.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/ItemFiles.h"
 #include "engine/system/Message.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 
 namespace qv2core {
 namespace {
@@ -228,7 +232,40 @@ bool Driver::toFile(std::string const& folder)
     });
 }
 
-std::shared_ptr<Driver> Driver::loadFromFile(std::string const& folder, int const&)
+bool Driver::isItemName(std::string_view name)
+{
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (char c : name) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Whether the configuration bytes after the class UID read as a whole: the
+// settings map and, for the system, the password field. Tried before the
+// stored object is touched, so a damaged system file never half-initialises
+// the running system.
+bool soundSystemConfig(std::string const& bytes)
+{
+    std::istringstream in(bytes, std::ios::binary);
+    IOCon connection(in);
+    std::uint32_t uid = 0;
+    connection.read(uid);
+    PNewValue settings;
+    settings.fromIOCon(connection, false);
+    std::string password;
+    connection.read(password);
+    return !connection.readAborted && settings.Type() == V_MAP;
+}
+
+} // namespace
+
+std::shared_ptr<Driver> Driver::loadFromFile(std::string const& folder, int const& level)
 {
     if (!System::getCanSave() || !DirHelper::isPlainName(folder))
         return nullptr;
@@ -240,19 +277,66 @@ std::shared_ptr<Driver> Driver::loadFromFile(std::string const& folder, int cons
         setAside(folder);
         return nullptr;
     }
-    IOCon connection(config);
+    std::string bytes((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    config.close();
+    std::istringstream stream(bytes, std::ios::binary);
+    IOCon connection(stream);
     std::uint32_t uid = 0;
     connection.read(uid);
     debugLine("uid is " + std::to_string(uid));
     auto driver = std::dynamic_pointer_cast<Driver>(IOObject::sharedByUID(uid));
-    if (!driver || connection.readAborted)
+    bool isSystem = folder == SystemFolder;
+    if (isSystem && !std::dynamic_pointer_cast<System>(driver)) {
+        // The system the host supplied is the one restored, when the folder
+        // was written by a system of its class.
+        std::shared_ptr<System> running = System::sys;
+        driver = running && running->getUID() == uid ? running : nullptr;
+    }
+    if (!driver || connection.readAborted) {
+        std::cerr << folder << " holds a driver class this engine does not have (" << uid << ")\n";
+        setAside(folder);
         return nullptr;
+    }
+    if (isSystem && !soundSystemConfig(bytes)) {
+        std::cerr << "Config missing or corrupt\n";
+        setAside(folder);
+        return nullptr;
+    }
     debugLine("Calling init");
     driver->init(&connection);
-    config.close();
+    if (driver->findMember("Error")) {
+        std::cerr << "Config missing or corrupt\n";
+        setAside(folder);
+        return nullptr;
+    }
     driver->loadMacros(folder);
+    driver->loadMessages(folder);
+    driver->loadEvents(folder, level);
     debugLine("Driver finished loading from file , free mem: " + System::freeMemStr());
     return driver;
+}
+
+void Driver::loadEvents(std::string const& folder, int level)
+{
+    debugLine("Searching for events...");
+    DirHelper dir = System::getDirHelper();
+    std::ifstream file;
+    PNewValue events(V_MAP);
+    if (dir.readFile(folder + "/events.dat", file, true)) {
+        IOCon connection(file);
+        PNewValue stored;
+        stored.fromIOCon(connection, false);
+        // A damaged list stays on disk as it is for whoever repairs it.
+        if (!connection.readAborted && stored.Type() == V_MAP)
+            events = std::move(stored);
+        else
+            std::cerr << folder << "/events.dat is damaged: no events loaded\n";
+    }
+    member("evt") = std::move(events);
+    forEachEvent(member("evt"), [level](std::string const&, std::shared_ptr<Event> const& event) {
+        if (event && level > 1)
+            event->startEnabled = false;
+    });
 }
 
 void Driver::setAside(std::string const& folder)
@@ -265,14 +349,7 @@ void Driver::setAside(std::string const& folder)
     }
     // The folder is kept for whoever can repair it, under a name that is no
     // driver folder.
-    DirHelper dir = System::getDirHelper();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string aside = folder + ".corrupt" + (attempt ? std::to_string(attempt) : "");
-        if (dir.rename(folder, aside)) {
-            std::cerr << folder << " set aside as " << aside << '\n';
-            return;
-        }
-    }
+    ItemFiles::setAside(System::getDirHelper(), folder);
 }
 
 Register* Driver::findMember(std::string_view key)
@@ -347,29 +424,28 @@ PNewValue Driver::reportTo(PNewValue& params)
     else
         (*message)["onResponse"] = true;
 
+    // The sender's key and the driver's name travel as data: the receiver's
+    // script reads them, so no text of this engine is compiled there.
     PNewValue systemCfg = system->member("cfg");
     std::string deviceKey = static_cast<std::string>(systemCfg["project"]) + "_"
         + static_cast<std::string>(systemCfg["device"]);
     (*message)[":result.var"] = member("var").clone();
-    (*message)[":result.driver"] = getName();
-    (*message)["onReceive"] = ":{me.result.var.reportTime=lib.time.getTime(0);dev." + deviceKey + ".drv." + getName()
-        + ".var = me.result.var;}";
+    (*message)[":result.driver"] = plainText(getName());
+    (*message)["reportFrom"] = plainText(deviceKey);
+    (*message)["onReceive"] = ":{me.result.var.reportTime=lib.time.getTime(0);"
+                              "dev[me.reportFrom].drv[me.result.driver].var = me.result.var;}";
     (*message)["cmd"] = "ReportTo";
     return PNewValue(system->sendMessage(message, nullptr, false, true));
 }
 
-// Events and stored messages of a driver are not part of this engine yet;
-// their script methods exist so that every driver carries the full method
-// table, and report that they are not available.
+// Events of a driver are not part of this engine yet; their script methods
+// exist so that every driver carries the full method table, and report that
+// they are not available.
 PNewValue Driver::addEvent(PNewValue&) { return notAvailable(); }
 PNewValue Driver::renameEvent(PNewValue&) { return notAvailable(); }
 PNewValue Driver::loadEvent(PNewValue&) { return notAvailable(); }
 PNewValue Driver::testEvent(PNewValue&) { return notAvailable(); }
 PNewValue Driver::eventEnabled(PNewValue&) { return notAvailable(); }
 PNewValue Driver::removeEvent(PNewValue&) { return notAvailable(); }
-PNewValue Driver::addMessage(PNewValue&) { return notAvailable(); }
-PNewValue Driver::loadMessage(PNewValue&) { return notAvailable(); }
-PNewValue Driver::renameMessage(PNewValue&) { return notAvailable(); }
-PNewValue Driver::removeMessage(PNewValue&) { return notAvailable(); }
 
 } // namespace qv2core

@@ -11,6 +11,7 @@
 namespace qv2core {
 
 class Macro2;
+class Message;
 
 // Base of every configurable unit of the engine: the system object, every
 // gate and every device or service driver. A driver is a value whose own
@@ -70,10 +71,23 @@ public:
     bool toFile(std::string const& folder) override;
 
     // Rebuilds the driver stored in `folder` ("<name>.drv") of the save
-    // folder: its class and configuration from "cfg.dat", then its macros.
-    // Null when the folder holds no driver; a folder without "cfg.dat" is
-    // reported and set aside. The caller names and registers the driver.
+    // folder: its class and configuration from "cfg.dat", then its macros,
+    // stored messages and events. The system folder restores the running
+    // system when it was written by a system of its class. Null when the
+    // folder holds no driver this engine can make (missing or damaged
+    // "cfg.dat", unknown class, failed initialisation): such a folder is
+    // set aside and reported. The caller names and registers the driver.
     static std::shared_ptr<Driver> loadFromFile(std::string const& folder, int const& level);
+
+    // Driver, macro and message names: 1 to 64 of A-Z, a-z, 0-9, "_" and
+    // "-". Such a name is one key of a value path and one file name, and
+    // needs no quoting anywhere.
+    static bool isItemName(std::string_view name);
+    // The folder of the system itself.
+    static constexpr char const* SystemFolder = "sys.drv";
+    // Renames a folder of the save folder that cannot be loaded to a name
+    // that is no driver folder, and lists it in the system's "Errors".
+    static void setAside(std::string const& folder);
 
     // The script method "enabled": switches to the state "boolVal" asks for.
     PNewValue setMode(PNewValue& params);
@@ -114,6 +128,8 @@ private:
     void eraseMember(std::string_view key);
     void storeMember(std::string_view key, PNewValue value);
     std::shared_ptr<Macro2> macroMember(std::string_view key);
+    // The stored message msg.<name>, or none.
+    std::shared_ptr<Message> storedMessage(std::string const& name);
     void storeMacro(std::shared_ptr<Macro2> const& macro);
     // The folder of the driver's item files, "<name>.drv" in the save
     // folder; empty when there is no save folder or the name is no plain
@@ -121,7 +137,11 @@ private:
     std::string itemFolder() const;
     // Installs every macro file of `folder`.
     void loadMacros(std::string const& folder);
-    static void setAside(std::string const& folder);
+    // Installs every stored message of `folder`.
+    void loadMessages(std::string const& folder);
+    // The event list of `folder`; above level 1 no event starts with the
+    // driver.
+    void loadEvents(std::string const& folder, int level);
 
     std::string const* namePtr = nullptr;
 };

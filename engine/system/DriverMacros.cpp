@@ -7,6 +7,7 @@
 #include "engine/script/Macro2.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/ItemFiles.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
@@ -50,7 +51,7 @@ void Driver::storeMacro(std::shared_ptr<Macro2> const& macro)
 
 std::string Driver::itemFolder() const
 {
-    if (!System::getCanSave() || !DirHelper::isPlainName(getName()))
+    if (!System::getCanSave() || !isItemName(getName()))
         return {};
     return getName() + ".drv";
 }
@@ -61,7 +62,7 @@ PNewValue Driver::addMacro2(PNewValue& params)
     std::string name = static_cast<std::string>(params["name"]);
     bool keepMem = static_cast<bool>(params["keepMem"]);
     bool keepOriginal = static_cast<bool>(params["keepOriginal"]);
-    if (!DirHelper::isPlainName(name))
+    if (!isItemName(name))
         return invalidName();
     std::string folder = itemFolder();
 
@@ -85,35 +86,37 @@ PNewValue Driver::addMacro2(PNewValue& params)
     if (program.Type() != V_BINEXEC)
         return errorValue("Error in Macro");
     entry->setBinCode(program);
-
-    // The files of a macro that stays installed are changed only once the
-    // new macro is known to be sound.
-    std::string source = folder + "/" + name + ".mkr";
-    if (keepOriginal && !byteCode) {
-        debugLine("Storing original");
-        if (folder.empty() || !writeItem(source, macro))
-            return errorValue("Could not create file", 3);
-    } else if (!folder.empty()) {
-        System::getDirHelper().deleteFile(source);
-    }
-
     entry->updateDescriptor();
     entry->setFName(name);
+    if (!keepMem)
+        entry->folder = folder;
+
+    // Both files are made before anything changes: the macro and its files
+    // change together or not at all. An old source file goes with the old
+    // macro.
+    ItemFiles::Change source{name + ".mkr", std::nullopt};
+    ItemFiles::Change binary{name + ".bin", std::string()};
+    if (keepOriginal && !byteCode) {
+        debugLine("Storing original");
+        source.content.emplace();
+        if (folder.empty() || !ItemFiles::streamBytes(macro, *source.content))
+            return errorValue("Could not create file", 3);
+    }
+    debugLine("Saving to " + folder + "/" + binary.name);
+    if (folder.empty() || !ItemFiles::streamBytes(*entry, *binary.content))
+        return errorValue("Could not create file", 3);
+    DirHelper dir = System::getDirHelper();
+    if (!dir.changeDir(folder) || !ItemFiles::replaceTogether(dir, {source, binary}))
+        return errorValue("Could not create file", 3);
+
     entry->me = self();
     if (!findMember(name))
         debugLine("MACRO IS NEW!!!");
-    if (!keepMem)
-        entry->folder = folder;
     storeMacro(entry);
-
-    std::string binary = folder + "/" + name + ".bin";
-    debugLine("Saving to " + binary);
-    if (folder.empty() || !writeItem(binary, *entry))
-        return errorValue("Could not create file", 3);
     if (!keepMem)
         CleanReg(*entry);
-    // Written after the file: the loader takes it from the presence of the
-    // source file.
+    // Set after the file was written: the loader takes it from the presence
+    // of the source file.
     entry->hasOriginal = keepOriginal;
     return PNewValue(entry);
 }
@@ -138,7 +141,7 @@ PNewValue Driver::loadMacro(PNewValue& params)
     std::string folder = itemFolder();
     DirHelper dir = System::getDirHelper();
     std::ifstream file;
-    if (folder.empty() || !DirHelper::isPlainName(name) || !dir.readFile(folder + "/" + name + ".mkr", file, true))
+    if (folder.empty() || !isItemName(name) || !dir.readFile(folder + "/" + name + ".mkr", file, true))
         return errorValue("Non binary not found");
     IOCon connection(file);
     PNewValue source;
@@ -149,7 +152,7 @@ PNewValue Driver::loadMacro(PNewValue& params)
 PNewValue Driver::removeMacro(PNewValue& params)
 {
     std::string name = static_cast<std::string>(params["name"]);
-    if (!findMember(name))
+    if (!isItemName(name) || !findMember(name))
         return errorValue("Macro not found", 3);
     std::shared_ptr<Macro2> macro = macroMember(name);
     if (!macro)
@@ -175,10 +178,10 @@ PNewValue Driver::renameMacro(PNewValue& params)
     std::string newName = static_cast<std::string>(params["newName"]);
     if (findMember(newName))
         return errorValue("Name in use");
-    if (!DirHelper::isPlainName(newName))
+    if (!isItemName(newName))
         return invalidName();
     debugLine("Trying to rename " + oldName + ".mkr" + " to " + newName + ".mkr");
-    std::shared_ptr<Macro2> macro = macroMember(oldName);
+    std::shared_ptr<Macro2> macro = isItemName(oldName) ? macroMember(oldName) : nullptr;
     if (!macro)
         return errorValue("not a macro");
     if (macro->isRunning())
@@ -186,18 +189,15 @@ PNewValue Driver::renameMacro(PNewValue& params)
 
     std::string folder = itemFolder();
     DirHelper dir = System::getDirHelper();
-    std::string from = folder + "/" + oldName;
-    std::string to = folder + "/" + newName;
-    bool sourceMoved = !folder.empty() && dir.rename(from + ".mkr", to + ".mkr");
-    if (!sourceMoved)
-        debugLine("No non binary found");
-    if (folder.empty() || !dir.rename(from + ".bin", to + ".bin")) {
+    bool sourceMoved = false;
+    if (folder.empty() || !dir.changeDir(folder)
+        || !ItemFiles::renamePair(dir, oldName + ".mkr", newName + ".mkr", oldName + ".bin", newName + ".bin",
+                                  sourceMoved)) {
         debugLine("No executable binary found");
-        // The source goes back to the macro it belongs to.
-        if (sourceMoved)
-            dir.rename(to + ".mkr", from + ".mkr");
         return errorValue("Failed to rename macro", 3);
     }
+    if (!sourceMoved)
+        debugLine("No non binary found");
     Register& own = *this;
     own.setClosed(false);
     eraseMember(oldName);
@@ -215,13 +215,17 @@ void Driver::loadMacros(std::string const& folder)
         return;
     std::set<std::string> sources;
     std::set<std::string> binaries;
-    dir.getFiles(sources, ".mkr");
-    dir.getFiles(binaries, ".bin");
+    if (!ItemFiles::listPatiently(dir, sources, ".mkr", false) || !ItemFiles::listPatiently(dir, binaries, ".bin", false)) {
+        std::cerr << "The folder " << folder << " could not be listed: its macros are not installed\n";
+        return;
+    }
     std::shared_ptr<Driver> owner = self();
     for (std::string const& file : binaries) {
         std::string base = file.substr(0, file.size() - 4);
-        if (!DirHelper::isPlainName(base))
+        if (!isItemName(base)) {
+            std::cerr << "Macro file " << folder << "/" << file << " has no valid name: not installed\n";
             continue;
+        }
         // A file from outside must not replace the driver's settings or
         // methods.
         if (findMember(base)) {

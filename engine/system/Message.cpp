@@ -191,11 +191,12 @@ PNewValue Message::execute(bool const&, PNewValue const&, PNewValue& args)
     std::string unloadedName;
     if (Type() == V_STRING) {
         unloadedName = text(*this);
-        if (!owner)
+        std::shared_ptr<Driver> driver = owner.lock();
+        if (!driver)
             return errorValue("no driver for this unloaded message");
         DirHelper dir = System::getDirHelper();
         std::ifstream file;
-        if (!isPlainName(unloadedName) || !isPlainName(owner->getName()) || !dir.changeDir(owner->getName() + ".drv")
+        if (!isPlainName(unloadedName) || !isPlainName(driver->getName()) || !dir.changeDir(driver->getName() + ".drv")
             || !dir.readFile(unloadedName + ".bms", file, true))
             return errorValue("failed to load message");
         IOCon connection(file);

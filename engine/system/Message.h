@@ -91,7 +91,8 @@ public:
     // script was started, 2 none was stored for its id.
     unsigned char kind = 0;
     // The driver whose folder stores the message; empty for free messages.
-    std::shared_ptr<Driver> owner;
+    // Weak: the driver holds its stored messages.
+    std::weak_ptr<Driver> owner;
 };
 
 } // namespace qv2core

@@ -220,7 +220,8 @@ PNewValue System::setUserData(PNewValue& params)
     cfg["device"] = text(params["nDevice"]);
     update(params);
     updateAddrHelper();
-    saveConfig(params);
+    if (canSave && saveConfig(params) != Error::OK)
+        return errorValue("Failed to save user data");
     return Error::OK;
 }
 
@@ -405,19 +406,5 @@ void System::mainTask()
 
 void System::startDriverTimer(std::shared_ptr<Driver> const&) {}
 void System::driverNeedUpdate(std::shared_ptr<Driver> const&) {}
-
-// ------------------------------------------------------------------ pending
-
-// Driver management and persistence of the save folder are not part of this
-// engine yet: their script methods report that they are not available.
-PNewValue System::factoryReset(PNewValue&) { return notAvailable(); }
-PNewValue System::driverList(PNewValue&) { return notAvailable(); }
-PNewValue System::loadDriver(PNewValue&) { return notAvailable(); }
-PNewValue System::getDriverConfig(PNewValue&) { return notAvailable(); }
-PNewValue System::removeDriver(PNewValue&) { return notAvailable(); }
-PNewValue System::renameDriver(PNewValue&) { return notAvailable(); }
-PNewValue System::saveData(PNewValue&) { return notAvailable(); }
-PNewValue System::driversByID(PNewValue&) { return notAvailable(); }
-PNewValue System::reportDriversTo(PNewValue&) { return notAvailable(); }
 
 } // namespace qv2core

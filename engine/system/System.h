@@ -64,6 +64,9 @@ public:
     virtual unsigned int sendMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate,
                                      bool copy, bool newId);
     PNewValue setConfig(PNewValue& params) override;
+    // Switches on every driver whose cfg.startEnabled is true, then the
+    // system itself.
+    PNewValue enable() override;
     virtual std::string& getQVToken() { return token; }
     virtual std::uint64_t getFreeMem() { return getFreeMemStatic(); }
     PNewValue disable() override;
@@ -157,6 +160,32 @@ public:
     // Run handles of scheduled programs not yet collected.
     std::set<std::uint16_t>& getScheduledRuns() { return scheduledRuns; }
 
+    // Start-up: opens (or creates) the save folder and restores the system,
+    // every driver folder and the home data, or builds a fresh standard
+    // system when the folder holds no driver folder. False when the save
+    // folder can neither be made nor listed, or no system is installed.
+    // `level` above 0 protects a start: no home data; from 2 no event
+    // starts; from 3 no driver but the system is loaded.
+    static bool GlobalSystemStart(int& level);
+    // Writes the system folder: the class UID, cfg and the password sealed
+    // (PasswordProtection). Other files of the folder stay.
+    bool toFile(std::string const& folderName) override;
+    // Reads cfg and the password field of the system folder's cfg.dat.
+    bool fromFile(IOCon& config) override;
+    // Reads the save folder's data.dat into the global "home"; a damaged
+    // file is set aside and "home" left as it was.
+    enum class HomeRead { Missing, Read, Damaged };
+    HomeRead readHome();
+
+    // The driver registered as drv.<name>; none for any other value or a
+    // name that is no driver name.
+    std::shared_ptr<Driver> driverByName(std::string const& name);
+    // The key under which `object` is stored in the global map at `path`,
+    // or error 2 "No DriverName found".
+    PNewValue getDriverName(std::shared_ptr<IOObject> const& object, std::string const& path);
+    // Registers `driver` as drv.<name> (a valid driver name) and names it.
+    void enterDriver(std::string const& name, std::shared_ptr<Driver> const& driver);
+
     // Saving
     static bool getCanSave() { return canSave; }
     static DirHelper getDirHelper() { return dh; }
@@ -177,6 +206,10 @@ public:
     static inline DirHelper dh;
     // Free-memory query; none on this platform unless a host sets one.
     static inline std::uint64_t (*getMem)() = nullptr;
+    // Whether the standard system a fresh engine builds switches its network
+    // gates on at start; tests clear it so that no engine under test opens
+    // a network gate of its own.
+    static inline bool startNetworkGates = true;
     // Where the host's addresses come from.
     static inline std::shared_ptr<NetInfo const> netInfo = std::make_shared<NetInfo>();
 
@@ -252,7 +285,11 @@ private:
     // getSheduledExec; `started` tells whether an entry was started.
     long long startDueEntry(bool& started);
 
+    static bool freshStart(int level);
+
     std::string password;
+    // The password was stored in the clear by an older writer.
+    bool passwordWasClear = false;
     TimePoint seenIdsSince{};
     std::atomic<bool> codeExecuted{false};
     std::string token;

@@ -4,7 +4,7 @@
 //
 //   qv_engine_node --folder <save folder> --user <u> --project <p> --device <d>
 //                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
-//                  [--smsg] [--parent <pid>] [--udp <port>]
+//                  [--smsg] [--start [--level <n>]] [--parent <pid>] [--udp <port>]
 //
 //   --link     a test gate named <gate name> (drv.<gate name>) over the
 //              connected socket <fd>, enabled and up at start
@@ -15,6 +15,13 @@
 //              node sees no other network), enabled at start
 //   --smsg     home.smsg holds the standard system messages and dev an
 //              empty device mirror, as the desktop application sets them up
+//   --start    starts the engine as a host does (System::GlobalSystemStart):
+//              the system, its drivers and the home data are restored from
+//              the save folder; the identity and switches above are applied
+//              only when the folder held no system yet, and then saved
+//   --level    the protection level of that start (0 when not given)
+//              (drivers of the class UID 0xF0F0, "nodedriver", do nothing of
+//              their own: tests load and restore them)
 //   --parent   the node ends when that process is gone
 //
 // Standard input takes one command per line, standard output gives one line
@@ -79,6 +86,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -156,6 +164,13 @@ public:
     }
 };
 
+// A plain driver class the node's registry knows under UID 0xF0F0, so that
+// tests load, save and restore drivers that do nothing of their own.
+class NodeDriver : public Driver {
+public:
+    std::string Idf() const override { return "nodedriver"; }
+};
+
 // Only loopback: nothing of the real host shows.
 class LoopbackOnly : public NetInfo {
 public:
@@ -169,7 +184,8 @@ public:
 struct Options {
     std::string folder, user = "test", project = "mesh", device = "node";
     std::vector<std::pair<std::string, int>> links;
-    bool hub = false, stranger = false, debug = false, smsg = false;
+    bool hub = false, stranger = false, debug = false, smsg = false, start = false;
+    int level = 0;
     long parent = 0;
     unsigned udpPort = 0;
 };
@@ -197,6 +213,10 @@ bool parse(int argc, char** argv, Options& options)
             options.udpPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--smsg")
             options.smsg = true;
+        else if (flag == "--start")
+            options.start = true;
+        else if (flag == "--level")
+            options.level = std::atoi(value().c_str());
         else if (flag == "--parent")
             options.parent = std::atol(value().c_str());
         else if (flag == "--link") {
@@ -248,24 +268,41 @@ private:
 Node::Node(Options const& options)
 {
     registerLib();
+    IOObject::registerClass<NodeDriver>(0xF0F0);
     debugLog.store(options.debug);
     System::netInfo = std::make_shared<LoopbackOnly>();
     System::savePath = options.folder;
-    System::dh = DirHelper::Create(options.folder);
-    System::canSave = true;
+    System::startNetworkGates = false;
     system = std::make_shared<NodeSystem>();
     System::sys = system;
-    system->init(nullptr);
-    PNewValue cfg = system->member("cfg");
-    cfg["user"] = options.user;
-    cfg["project"] = options.project;
-    cfg["device"] = options.device;
-    cfg["qvHub"] = options.hub;
-    cfg["allowStranger"] = options.stranger;
+    bool fresh = true;
+    if (options.start) {
+        fresh = !std::ifstream(options.folder + "/sys.drv/cfg.dat").is_open();
+        int level = options.level;
+        if (!System::GlobalSystemStart(level)) {
+            emit("error The engine did not start");
+            std::exit(4);
+        }
+    } else {
+        System::dh = DirHelper::Create(options.folder);
+        System::canSave = true;
+        system->init(nullptr);
+    }
     PNewValue none;
-    system->update(none);
-    system->updateAddrHelper();
-    System::ioHandler.start();
+    if (fresh) {
+        PNewValue cfg = system->member("cfg");
+        cfg["user"] = options.user;
+        cfg["project"] = options.project;
+        cfg["device"] = options.device;
+        cfg["qvHub"] = options.hub;
+        cfg["allowStranger"] = options.stranger;
+        system->update(none);
+        system->updateAddrHelper();
+        if (options.start)
+            system->saveConfig(none);
+    }
+    if (!options.start)
+        System::ioHandler.start();
     if (options.smsg) {
         System::globalVals[":home.smsg"] = createSMSG();
         System::globalVals["dev"] = PNewValue(V_MAP);

@@ -225,6 +225,18 @@ void EngineNode::stop()
     closeFd(output_);
 }
 
+void EngineNode::kill()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exitCode_ = -SIGKILL;
+        pid_ = -1;
+    }
+    stop();
+}
+
 // ------------------------------------------------------------------ the set
 
 EngineNodes::EngineNodes()
@@ -325,6 +337,11 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
         if (o.udpPort != 0) {
             args.push_back("--udp");
             args.push_back(std::to_string(o.udpPort));
+        }
+        if (o.startUp) {
+            args.push_back("--start");
+            args.push_back("--level");
+            args.push_back(std::to_string(o.level));
         }
 
         int toNode[2], fromNode[2];

@@ -78,6 +78,8 @@ public:
 
     // Stops the process: "quit", then a kill when it does not end in time.
     void stop();
+    // Ends the process at once (SIGKILL), as a power cut would.
+    void kill();
     bool running() const { return pid_ > 0; }
     // Once stopped: the exit code, or minus the signal that ended it (a node
     // that had to be killed, or one a sanitizer ended, shows here).
@@ -118,6 +120,12 @@ struct NodeOptions {
     bool smsg = false;
     // A UDP gate "udp" on this port (0: none).
     unsigned udpPort = 0;
+    // Starts as a host does, restoring what the node's save folder holds
+    // (the folder stays the node's across stop and start); the identity
+    // above is applied only to a fresh folder. `level` is the protection
+    // level of that start.
+    bool startUp = false;
+    int level = 0;
 };
 
 // A set of nodes on private save folders, linked by socket pairs.
@@ -138,6 +146,8 @@ public:
     // node stopped) when one did not start in time.
     bool start(std::chrono::milliseconds timeout = 20s);
     EngineNode& operator[](std::string const& name);
+    // The node's save folder.
+    std::string folder(std::string const& name) const { return root_ + "/" + name; }
     // Whether the node was started.
     bool started(std::string const& name) const { return nodes_.count(name) != 0; }
     void stop();

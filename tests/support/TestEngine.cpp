@@ -99,12 +99,18 @@ TestEngine::TestEngine()
     System::savePath = saveFolder.path();
     System::dh = DirHelper::Create(saveFolder.path());
     System::canSave = true;
+    System::startNetworkGates = false;
     system = std::make_shared<TestSystem>();
     System::sys = system;
     system->init(nullptr);
 }
 
 TestEngine::~TestEngine()
+{
+    endEngine();
+}
+
+void endEngine()
 {
     // Runs still queued end with the engine, and their results with them.
     for (;;) {
@@ -137,6 +143,7 @@ TestEngine::~TestEngine()
     System::savePath.clear();
     System::dh = DirHelper();
     System::netInfo = std::make_shared<NetInfo>();
+    System::startNetworkGates = true;
 }
 
 PNewValue TestEngine::global(std::string const& path)

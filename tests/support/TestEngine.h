@@ -93,6 +93,10 @@ qv2core::PNewValue callMethod(qv2core::PNewValue& object, std::string const& nam
 // the global "out". A run that fails is a test failure.
 qv2core::PNewValue runScript(std::string const& source);
 
+// Ends a test engine: stops queued runs, disables the registered drivers
+// and resets the engine's statics.
+void endEngine();
+
 // An IPv4 address in network byte order from its dotted text.
 std::uint32_t ipv4(char const* dotted);
 

@@ -12,6 +12,7 @@
 
 using namespace qv2core;
 using namespace qvtest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -164,6 +165,19 @@ TEST_F(DriverMacros, ReplacingAMacroKeepsTheOldOneUntilTheNewOneIsSound)
     EXPECT_FALSE(exists("inc.mkr"));
     runScript(":drv.unit.inc()");
     EXPECT_EQ(hits(), 11);
+}
+
+TEST_F(DriverMacros, AReplacementWhoseCodeFileFailsLeavesTheOldPairAndMacro)
+{
+    runScript(":out = drv.unit.addMacro(\"me.var.hits += 1\", \"inc\", true, true)");
+    std::string const source = fileBytes("inc.mkr");
+    fs::rename(engine.saveFolder.file(Folder + "/inc.bin"), engine.saveFolder.file("inc.bin.kept"));
+    fs::create_directory(engine.saveFolder.file(Folder + "/inc.bin"));
+    EXPECT_EQ(outcome(":out = drv.unit.addMacro(\"me.var.hits += 10\", \"inc\", true, true)"),
+              "ErrorCode:3(Could not create file)");
+    EXPECT_EQ(fileBytes("inc.mkr"), source);
+    runScript(":drv.unit.inc()");
+    EXPECT_EQ(hits(), 1);
 }
 
 TEST_F(DriverMacros, ARunningMacroIsNeitherReplacedNorRemovedNorRenamed)

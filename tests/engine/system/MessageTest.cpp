@@ -128,7 +128,7 @@ TEST(MessageRecord, ACopyKeepsIdOwnerAndContentButNotTheInMemoryState)
         Message copy(*source);
         EXPECT_EQ(Message::messageCount.load(), before + 2);
         EXPECT_EQ(copy.idWord, 0xC0000007u);
-        EXPECT_EQ(copy.owner, owner);
+        EXPECT_EQ(copy.owner.lock(), owner);
         EXPECT_EQ(copy.hops, 0);
         EXPECT_EQ(copy.kind, 0);
         EXPECT_TRUE(copy.keepMem);

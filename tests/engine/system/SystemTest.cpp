@@ -108,6 +108,7 @@ TEST(SystemInit, AReloadedSystemKeepsItsConfigurationAndHome)
     {
         IOCon out(stored);
         mapOf({{"user", PNewValue("anna")}, {"project", PNewValue("p")}, {"device", PNewValue("d")}}).toIOCon(out);
+        out.write(std::string("pw")); // the password field
     }
     IOCon in(stored);
     auto reloaded = std::make_shared<TestSystem>();
