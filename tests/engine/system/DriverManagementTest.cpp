@@ -20,11 +20,6 @@ public:
 };
 constexpr unsigned int ManagedUID = 0xF0F2;
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
-
 class DriverManagement : public ::testing::Test {
 protected:
     void SetUp() override

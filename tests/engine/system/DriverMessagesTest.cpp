@@ -15,12 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string const Folder = "unit.drv";
-
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
+std::string const MessagesFolder = "unit.drv";
 
 // A driver "unit" with a save folder and a gate that takes what is sent.
 class DriverMessages : public ::testing::Test {
@@ -31,10 +26,10 @@ protected:
         ASSERT_EQ(driver->saveConfig(none).Type(), V_OK);
         engine.addDriver<InertGate>("gate")->up();
     }
-    bool exists(std::string const& file) { return fs::exists(engine.saveFolder.file(Folder + "/" + file)); }
+    bool exists(std::string const& file) { return fs::exists(engine.saveFolder.file(MessagesFolder + "/" + file)); }
     std::string fileBytes(std::string const& file)
     {
-        std::ifstream in(engine.saveFolder.file(Folder + "/" + file), std::ios::binary);
+        std::ifstream in(engine.saveFolder.file(MessagesFolder + "/" + file), std::ios::binary);
         std::ostringstream out;
         out << in.rdbuf();
         return out.str();
@@ -124,21 +119,21 @@ TEST_F(DriverMessages, TheFilePairChangesTogetherOrNotAtAll)
     std::string const compiled = fileBytes("ping.bms");
 
     // The compiled file cannot be replaced: the new source is taken back.
-    fs::rename(engine.saveFolder.file(Folder + "/ping.bms"), engine.saveFolder.file("ping.bms.kept"));
-    fs::create_directory(engine.saveFolder.file(Folder + "/ping.bms"));
+    fs::rename(engine.saveFolder.file(MessagesFolder + "/ping.bms"), engine.saveFolder.file("ping.bms.kept"));
+    fs::create_directory(engine.saveFolder.file(MessagesFolder + "/ping.bms"));
     EXPECT_EQ(outcome(":out = drv.unit.addMessage(\"ping\", \"me.a = 99\", \"\", \"\", true, true, NIL)"),
               "ErrorCode:2(failed to save message)");
     EXPECT_EQ(fileBytes("ping.oms"), source);
-    fs::remove(engine.saveFolder.file(Folder + "/ping.bms"));
-    fs::rename(engine.saveFolder.file("ping.bms.kept"), engine.saveFolder.file(Folder + "/ping.bms"));
+    fs::remove(engine.saveFolder.file(MessagesFolder + "/ping.bms"));
+    fs::rename(engine.saveFolder.file("ping.bms.kept"), engine.saveFolder.file(MessagesFolder + "/ping.bms"));
 
     // Without its compiled file a message keeps its name, and so does its
     // source file.
-    fs::remove(engine.saveFolder.file(Folder + "/ping.bms"));
+    fs::remove(engine.saveFolder.file(MessagesFolder + "/ping.bms"));
     EXPECT_EQ(outcome(":out = drv.unit.renameMessage(\"ping\", \"pong\")"), "ErrorCode:3(Failed to rename message)");
     EXPECT_EQ(fileBytes("ping.oms"), source);
     EXPECT_FALSE(exists("pong.oms"));
-    std::ofstream(engine.saveFolder.file(Folder + "/ping.bms"), std::ios::binary) << compiled;
+    std::ofstream(engine.saveFolder.file(MessagesFolder + "/ping.bms"), std::ios::binary) << compiled;
 
     EXPECT_EQ(outcome(":out = drv.unit.renameMessage(\"ping\", \"pong\")"), "OK");
     EXPECT_TRUE(exists("pong.bms"));

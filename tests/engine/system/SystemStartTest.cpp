@@ -68,11 +68,6 @@ unsigned modeOf(std::string const& path)
     return info.st_mode & 07777;
 }
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
-
 PNewValue sysCall(std::string const& method, std::vector<PNewValue> const& arguments = {})
 {
     PNewValue system(System::sys);
