@@ -39,19 +39,26 @@ rvk::Variant mapToDictionary(Register& map)
     if (map.kind() == K_MAP) {
         for (auto& [key, entry] : *map.data.map)
             store(key, entry);
-    } else {
+    } else if (map.kind() == K_CMAP) {
         for (auto& [key, entry] : *map.data.cmap)
             store(key, entry);
     }
     return rvk::Variant(dictionary);
 }
 
-template <class Container>
-rvk::Variant elementsToArray(Container& elements)
+// A value that reports an array or list type without holding one (a
+// property declared as an array) gives an empty array.
+rvk::Variant elementsToArray(Register& container)
 {
     auto array = std::make_shared<rvk::Array>(rvk::Variant::TypeNil);
-    for (Register& element : elements)
-        array->Add(H_ValGetter(PNewValue(&element)));
+    auto add = [&](auto& elements) {
+        for (Register& element : elements)
+            array->Add(H_ValGetter(PNewValue(&element)));
+    };
+    if (container.kind() == K_ARRAY)
+        add(*container.data.array);
+    else if (container.kind() == K_LIST)
+        add(*container.data.list);
     return rvk::Variant(array);
 }
 
@@ -104,8 +111,8 @@ rvk::Variant H_ValGetter(PNewValue const& value)
     case V_DOUBLE: return rvk::Variant(static_cast<double>(value));
     case V_STRING: return rvk::Variant(static_cast<std::string>(value));
     case V_MAP: return mapToDictionary(const_cast<Register&>(value.Indirect(true)));
-    case V_ARRAY: return elementsToArray(const_cast<PNewValue&>(value).Vector());
-    case V_LIST: return elementsToArray(const_cast<PNewValue&>(value).List());
+    case V_ARRAY:
+    case V_LIST: return elementsToArray(const_cast<Register&>(value.Indirect(true)));
     case V_SHAREDPVAL: case V_SYSOBJECT: return sharedToVariant(value);
     case V_FUNCTION: return functionToVariant(value);
     case V_NONE: return rvk::Variant();

@@ -393,7 +393,7 @@ PNewValue IExec::execute(PNewValue& params)
     CleanReg(run->me_);
     run->me_ = meHelper;
     meHelper = Register();
-    run->fromMessage_ = std::exchange(nextRunFromMessage, false);
+    run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage;
     virtThreads.push_back(run);
     return PNewValue(static_cast<unsigned short>(run->handle_));
 }
@@ -471,7 +471,7 @@ PNewValue IExec::runProgram(IExec* program, bool detach, bool immediate, PNewVal
         }
         CleanReg(run->params_);
         run->params_.adopt(args.invalidate());
-        run->fromMessage_ = std::exchange(nextRunFromMessage, false);
+        run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage;
         return Machine::runDirect(run);
     }
     // A program given up by its value must reach the thread list (or the end

@@ -115,7 +115,8 @@ public:
     // execute() on the same engine thread.
     static thread_local Register meHelper;
     // Marks the next run started on this engine thread as one whose code
-    // arrived in a message (handed on like meHelper); cleared when taken.
+    // arrived in a message (handed on like meHelper); cleared when taken. A
+    // run that such code starts while it calls out is marked too.
     static thread_local bool nextRunFromMessage;
     // Whether the code that is now calling a native function or a shared
     // object on this engine thread arrived in a message: host functions

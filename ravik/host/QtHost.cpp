@@ -410,8 +410,10 @@ void QtHost::stopTimer(TimerId id)
     auto it = timers_.find(id);
     if (it == timers_.end())
         return;
-    if (it->second)
+    if (it->second) {
+        it->second->stop();
         it->second->deleteLater();
+    }
     timers_.erase(it);
 }
 

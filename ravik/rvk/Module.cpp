@@ -71,36 +71,34 @@ ModuleDefinition const* ModuleRegistry::module(std::string_view name) const
     return nullptr;
 }
 
-ClassDefinition* ModuleRegistry::findClass(std::string_view qualifiedName)
+template <class T>
+T* ModuleRegistry::findMember(std::string_view qualifiedName, std::vector<T> ModuleDefinition::*list) const
 {
     std::string_view moduleName, name;
     if (!splitQualified(qualifiedName, moduleName, name))
         return nullptr;
     auto* m = const_cast<ModuleDefinition*>(module(moduleName));
-    return m ? findNamed(m->classes, name, [](ClassDefinition const& c) { return c.name; }) : nullptr;
+    return m ? findNamed(m->*list, name, [](T const& item) { return item.name; }) : nullptr;
+}
+
+ClassDefinition* ModuleRegistry::findClass(std::string_view qualifiedName)
+{
+    return findMember(qualifiedName, &ModuleDefinition::classes);
 }
 
 ClassDefinition const* ModuleRegistry::findClass(std::string_view qualifiedName) const
 {
-    return const_cast<ModuleRegistry*>(this)->findClass(qualifiedName);
+    return findMember(qualifiedName, &ModuleDefinition::classes);
 }
 
 EnumerationDefinition const* ModuleRegistry::findEnumeration(std::string_view qualifiedName) const
 {
-    std::string_view moduleName, name;
-    if (!splitQualified(qualifiedName, moduleName, name))
-        return nullptr;
-    ModuleDefinition const* m = module(moduleName);
-    return m ? findNamed(m->enumerations, name, [](EnumerationDefinition const& e) { return e.name; }) : nullptr;
+    return findMember(qualifiedName, &ModuleDefinition::enumerations);
 }
 
 InterfaceDefinition const* ModuleRegistry::findInterface(std::string_view qualifiedName) const
 {
-    std::string_view moduleName, name;
-    if (!splitQualified(qualifiedName, moduleName, name))
-        return nullptr;
-    ModuleDefinition const* m = module(moduleName);
-    return m ? findNamed(m->interfaces, name, [](InterfaceDefinition const& i) { return i.name; }) : nullptr;
+    return findMember(qualifiedName, &ModuleDefinition::interfaces);
 }
 
 } // namespace rvk

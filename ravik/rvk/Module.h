@@ -82,6 +82,10 @@ public:
     InterfaceDefinition const* findInterface(std::string_view qualifiedName) const;
 
 private:
+    // The entry of that name in the list of the module the name begins with.
+    template <class T>
+    T* findMember(std::string_view qualifiedName, std::vector<T> ModuleDefinition::*list) const;
+
     std::vector<std::unique_ptr<ModuleDefinition>> modules_;
 };
 

@@ -51,9 +51,8 @@ public:
     template <class T>
         requires std::is_base_of_v<Object, T>
     Variant(std::shared_ptr<T> object)
+        : data_(object ? Data(std::in_place_type<std::shared_ptr<Object>>, std::move(object)) : Data())
     {
-        if (object)
-            data_ = std::shared_ptr<Object>(std::move(object));
     }
     Variant(std::shared_ptr<Array> array);
     static Variant FromPtr(void const* address);

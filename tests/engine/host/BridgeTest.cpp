@@ -93,17 +93,17 @@ std::shared_ptr<rvk::TypeDescription const> Lamp::describe() const
 
 class Bridge : public HostFixture {
 public:
-    std::shared_ptr<Lamp> publish()
+    std::shared_ptr<Lamp> publishLamp()
     {
         auto lamp = std::make_shared<Lamp>();
-        RI20::GlobalData()->Subscript(rvk::Variant("home"))->Subscript(rvk::Variant("lamp"))->Val(rvk::Variant(lamp));
+        HostFixture::publish("lamp", rvk::Variant(lamp));
         return lamp;
     }
 };
 
 TEST_F(Bridge, ScriptsSeePublicPrimitivePropertiesAndEveryOverload)
 {
-    publish();
+    publishLamp();
     PNewValue lamp = System::globalVals[":home.lamp"];
     ASSERT_EQ(lamp.Type(), V_SYSOBJECT);
     EXPECT_EQ(keysOf(lamp), (std::set<std::string>{"Level", "Tint", "Mode", "Label", "Reset", "Reset_1", "Reset_2",
@@ -123,7 +123,7 @@ TEST_F(Bridge, ScriptsSeePublicPrimitivePropertiesAndEveryOverload)
 
 TEST_F(Bridge, ScriptsReadAndWriteThePropertiesOfTheObject)
 {
-    auto lamp = publish();
+    auto lamp = publishLamp();
     lamp->level = 7;
     EXPECT_EQ(static_cast<long long>(run(":out = home.lamp.Level + 1")), 8);
     run(":{home.lamp.Level = 42; home.lamp.Label = \"porch\"; home.lamp.Tint = 255; home.lamp.Mode = 2;}");
@@ -138,7 +138,7 @@ TEST_F(Bridge, ScriptsReadAndWriteThePropertiesOfTheObject)
 
 TEST_F(Bridge, ScriptsCallMethodsAndOverloadsByTheirEntries)
 {
-    auto lamp = publish();
+    auto lamp = publishLamp();
     lamp->level = 5;
     EXPECT_EQ(static_cast<long long>(run(":out = home.lamp.Brighter(2)")), 7);
     EXPECT_EQ(run(":out = home.lamp.Reset_1(3)").Type(), V_NONE);
@@ -201,11 +201,9 @@ TEST_F(Bridge, MessageBoxesAreShownForTheApplicationsOwnCode)
 // or modal box: each is refused and logged.
 TEST_F(Bridge, CodeFromAMessageIsRefusedTheHost)
 {
-    auto lamp = publish();
+    auto lamp = publishLamp();
     auto recorder = [](std::shared_ptr<RI20::Value> const&) { return RI20::Value::OK(); };
-    RI20::GlobalData()->Subscript(rvk::Variant("home"))->Subscript(
-        rvk::Variant("hostFn"),
-        RI20::Value::StaticFunction(reinterpret_cast<void const*>(+recorder), ""));
+    place("hostFn", RI20::Value::StaticFunction(reinterpret_cast<void const*>(+recorder), ""));
     auto message = std::make_shared<Message>();
     (*message)[":sender.user"] = std::string("mallory");
     (*message)[":sender.project"] = std::string("far");

@@ -73,10 +73,6 @@ public:
         calls = 0;
         lastParams = PNewValue();
     }
-    void place(std::string const& name, std::shared_ptr<RI20::Value> const& function)
-    {
-        RI20::GlobalData()->Subscript(rvk::Variant("home"))->Subscript(rvk::Variant(name), function);
-    }
 };
 
 TEST_F(HostFunctions, ArgumentsAreMappedToTheNamesOfTheParameterText)
