@@ -199,24 +199,33 @@ TEST_F(Bridge, MessageBoxesAreShownForTheApplicationsOwnCode)
 
 // Code that arrives in a message reaches no framework object, host function
 // or modal box: each is refused and logged.
-TEST_F(Bridge, CodeFromAMessageIsRefusedTheHost)
+class MessageCode : public Bridge {
+public:
+    // Delivers a request from another engine whose onReceive is `source` and
+    // runs the engine until its script has ended.
+    void receive(std::string const& source)
+    {
+        auto message = std::make_shared<Message>();
+        (*message)[":sender.user"] = std::string("mallory");
+        (*message)[":sender.project"] = std::string("far");
+        (*message)[":sender.device"] = std::string("away");
+        (*message)["onReceive"] = PNewValue(source).toExecCode(nullptr, false);
+        std::shared_ptr<IOObject> object = message;
+        engine->system->acceptObject(object);
+        engine->system->getObject(0);
+        for (int i = 0; i < 5; ++i)
+            engine->system->mainTask();
+    }
+};
+
+TEST_F(MessageCode, CodeFromAMessageIsRefusedTheHost)
 {
     auto lamp = publishLamp();
     auto recorder = [](std::shared_ptr<RI20::Value> const&) { return RI20::Value::OK(); };
     place("hostFn", RI20::Value::StaticFunction(reinterpret_cast<void const*>(+recorder), ""));
-    auto message = std::make_shared<Message>();
-    (*message)[":sender.user"] = std::string("mallory");
-    (*message)[":sender.project"] = std::string("far");
-    (*message)[":sender.device"] = std::string("away");
-    (*message)["onReceive"] = PNewValue(std::string(
-        ":{home.made = lib.ravik.createObject(\"Timer\", 0); home.boxed = lib.ravik.msgBox(\"boo\");"
-        " home.called = home.hostFn(); home.lamp.Reset(); home.done = true;}")).toExecCode(nullptr, false);
-    std::shared_ptr<IOObject> object = message;
     RI20::getLog();
-    engine->system->acceptObject(object);
-    engine->system->getObject(0);
-    for (int i = 0; i < 5; ++i)
-        engine->system->mainTask();
+    receive(":{home.made = lib.ravik.createObject(\"Timer\", 0); home.boxed = lib.ravik.msgBox(\"boo\");"
+            " home.called = home.hostFn(); home.lamp.Reset(); home.done = true;}");
     ASSERT_TRUE(static_cast<bool>(System::globalVals[":home.done"]));
     EXPECT_EQ(System::globalVals[":home.made"].Type(), V_ERROR);
     EXPECT_EQ(System::globalVals[":home.called"].Type(), V_ERROR);
@@ -232,6 +241,32 @@ TEST_F(Bridge, CodeFromAMessageIsRefusedTheHost)
     EXPECT_EQ(System::globalVals[":home.made"].Type(), V_SYSOBJECT);
     EXPECT_EQ(System::globalVals[":home.called"].Type(), V_OK);
     EXPECT_EQ(lamp->calls.size(), 1u);
+}
+
+// The application's own code, run on behalf of code from a message, is
+// refused the host as well: called directly, or started as a message's
+// onSend.
+TEST_F(MessageCode, CodeThatMessageCodeRunsIsRefusedTheHostToo)
+{
+    place("job", value(rvk::Variant(":{home.made = lib.ravik.createObject(\"Timer\", 0);}"))->Compile());
+    struct Case {
+        char const* what;
+        char const* onReceive;
+    };
+    Case const cases[] = {
+        {"called", ":{f = home.job; f(); home.done = true;}"},
+        {"as onSend", ":{m = lib.newMessage(); m.onSend = home.job; m(); home.done = true;}"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        System::globalVals["home"].erase("made");
+        System::globalVals["home"].erase("done");
+        receive(c.onReceive);
+        ASSERT_TRUE(static_cast<bool>(System::globalVals[":home.done"]));
+        EXPECT_EQ(System::globalVals[":home.made"].Type(), V_ERROR) << printed(System::globalVals[":home.made"]);
+    }
+    run(":{f = home.job; f();}");
+    EXPECT_EQ(System::globalVals[":home.made"].Type(), V_SYSOBJECT);
 }
 
 } // namespace
