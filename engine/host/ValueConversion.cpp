@@ -87,7 +87,11 @@ rvk::Variant functionToVariant(PNewValue const& value)
     if (r.kind() == K_EXEC) {
         Value2* function = r.data.exec;
         data->Address = function->get();
-        std::string const text = printed(value);
+        // "(" parameter text ")", after "extern" for a function that has no
+        // entry (one read from a peer or a file).
+        std::string text = printed(value);
+        if (text.rfind("extern", 0) == 0)
+            text.erase(0, 6);
         data->Params = text.size() > 1 ? text.substr(1, text.size() - 2) : std::string();
         std::shared_ptr<rvk::Object> caller;
         if (function->getAs(&caller, V_POINTER))

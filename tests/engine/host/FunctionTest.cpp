@@ -181,6 +181,13 @@ TEST_F(HostFunctions, AHostFunctionTravelsAsItsTextAndArrivesExtern)
     PNewValue read = fromBufferForm(sent);
     EXPECT_EQ(printed(read), "extern(x,y)");
     EXPECT_FALSE(read.isExecutable());
+    // Its description names the parameters and no entry.
+    auto received = std::make_shared<RI20::Value>();
+    received->value() = std::move(read);
+    auto data = received->Val().ObjectValue<RI20::FunctionData>();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Params, "x,y");
+    EXPECT_EQ(data->Address, nullptr);
 }
 
 TEST_F(HostFunctions, ScriptFunctionsAreCalledFromTheHost)
