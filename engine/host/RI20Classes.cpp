@@ -85,7 +85,9 @@ PNewValue& Value::value()
             break;
         }
         PNewValue element = step.byIndex ? container[step.index] : container[step.key];
-        at = &element.Indirect(false);
+        // Only a reference leads into the container; anything else is a
+        // value of its own that goes with this step.
+        at = element.kind() == K_REF ? &element.Indirect(false) : nullptr;
     }
     return resolved(at);
 }

@@ -150,6 +150,15 @@ TEST_F(HostValue, SubscriptsSelectByPositionOnlyForSixtyFourBitIntegers)
     array->Erase(integer64(0));
     EXPECT_EQ(array->Size(), 2);
     EXPECT_EQ(array->Subscript(integer64(1))->Val(), rvk::Variant("third"));
+
+    // What a value that is no container gives for a key or path is no
+    // element of it: the view stands for nothing.
+    auto number = value(integer64(0));
+    for (char const* key : {":", ":x"}) {
+        auto none = number->Subscript(rvk::Variant(key));
+        ASSERT_NE(none, nullptr) << key;
+        EXPECT_EQ(none->Val(), rvk::Variant()) << key;
+    }
 }
 
 TEST_F(HostValue, ViewsChangeTheirContainerAndClonesDoNot)
