@@ -158,12 +158,12 @@ std::shared_ptr<Value> Value::Subscript(rvk::Variant const& sub)
         }
         return putils::sharedToObject(object);
     }
-    // A closed map answers a new key with an error value, which is no
-    // element of the container.
-    if (type == V_ERROR && !(step.byIndex ? self.contains(step.index) : self.contains(step.key))) {
-        auto error = std::make_shared<Value>();
-        error->value() = std::move(element);
-        return error;
+    // What is no reference into the container (the error value of a closed
+    // map, the empty value of an empty key) is a value of its own.
+    if (element.kind() != K_REF) {
+        auto own = std::make_shared<Value>();
+        own->value() = std::move(element);
+        return own;
     }
     std::shared_ptr<Value> result = viewOf(std::move(step));
     // A view below the global tree remembers the engine it was made in.

@@ -151,14 +151,14 @@ TEST_F(HostValue, SubscriptsSelectByPositionOnlyForSixtyFourBitIntegers)
     EXPECT_EQ(array->Size(), 2);
     EXPECT_EQ(array->Subscript(integer64(1))->Val(), rvk::Variant("third"));
 
-    // What a value that is no container gives for a key or path is no
-    // element of it: the view stands for nothing.
+    // The empty path of a value that is no container gives no element of
+    // it: reading and writing the result leaves the value alone.
     auto number = value(integer64(0));
-    for (char const* key : {":", ":x"}) {
-        auto none = number->Subscript(rvk::Variant(key));
-        ASSERT_NE(none, nullptr) << key;
-        EXPECT_EQ(none->Val(), rvk::Variant()) << key;
-    }
+    auto other = number->Subscript(rvk::Variant(":"));
+    ASSERT_NE(other, nullptr);
+    other->Val();
+    other->Val(rvk::Variant("written"));
+    EXPECT_EQ(number->Val(), integer64(0));
 }
 
 TEST_F(HostValue, ViewsChangeTheirContainerAndClonesDoNot)
@@ -183,6 +183,16 @@ TEST_F(HostValue, ViewsChangeTheirContainerAndClonesDoNot)
     auto orphan = tree->Subscript(rvk::Variant("a"))->Subscript(rvk::Variant("b"));
     tree.reset();
     EXPECT_EQ(orphan->Val(), integer64(2));
+
+    // A key that the container does not hold, read from an array whose
+    // element is an error value, outlives the array.
+    auto errors = value(rvk::Variant());
+    errors->Reset(V_ARRAY);
+    errors->Subscript(integer64(0), RI20::Value::Error(2, "bad"));
+    auto stray = errors->Subscript(rvk::Variant(std::string(1, '\0')));
+    errors.reset();
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(stray->Val(), rvk::Variant());
 }
 
 TEST_F(HostValue, SharedObjectsComeOutSharedAndGoInByKindOfIndex)
