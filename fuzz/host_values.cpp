@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr std::int64_t LargeValue = 1 << 16;
+
 struct Input {
     std::uint8_t const* data;
     std::size_t size;
@@ -101,9 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         case 2: cursor->Val(decode(in, 2)); break;
         default: cursor = cursor->Clone(); break;
         }
-        if (cursor)
+        // A path may grow an array to the engine's index limit; converting
+        // millions of elements says nothing new, so large values are skipped.
+        if (cursor && cursor->Size() < LargeValue)
             (void)cursor->Val();
     }
-    (void)value->Val();
+    if (value->Size() < LargeValue)
+        (void)value->Val();
     return 0;
 }

@@ -11,26 +11,31 @@ namespace rvk {
 class Object;
 class Array;
 
-// The framework's value of any kind, as the plug-in interface carries it:
-// no toolkit type, texts as bytes. Scalars are held by value; objects and
-// arrays by reference, so a copied Variant shares them.
-class Variant {
-public:
-    // The framework's type codes. Integers of 32 bits or fewer report
-    // TypeInt32, wider ones TypeInt64, signed or not; an array reports
-    // TypeArray plus the code of its element type.
+// The framework's type codes, which its Variant reports and the plug-in
+// interface converts by. Integers of 32 bits or fewer report TypeInt32, wider
+// ones TypeInt64, signed or not; an array reports TypeArray plus the code of
+// its element type.
+struct TypeCodes {
     static constexpr int TypeNil = 0;
     static constexpr int TypeInt32 = 2;
     static constexpr int TypeInt64 = 3;
     static constexpr int TypeSingle = 4;
     static constexpr int TypeDouble = 5;
+    static constexpr int TypeCurrency = 6;
     static constexpr int TypeString = 8;
     static constexpr int TypeObject = 9;
     static constexpr int TypeBoolean = 11;
     static constexpr int TypeColor = 16;
     static constexpr int TypePtr = 26;
+    static constexpr int TypeDateTime = 38;
     static constexpr int TypeArray = 4096;
+};
 
+// The framework's value of any kind, as the plug-in interface carries it:
+// no toolkit type, texts as bytes. Scalars are held by value; objects and
+// arrays by reference, so a copied Variant shares them.
+class Variant : public TypeCodes {
+public:
     struct Color {
         std::uint32_t value = 0;
         friend bool operator==(Color, Color) = default;

@@ -14,10 +14,26 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 namespace qvtest {
+
+// The type each named entry of a framework-object wrapper reports.
+struct EntryType {
+    char const* name;
+    qv2core::vtype type;
+};
+
+inline void expectEntryTypes(qv2core::PNewValue wrapper, std::initializer_list<EntryType> entries)
+{
+    for (EntryType const& e : entries) {
+        auto held = wrapper[e.name].heldObject();
+        ASSERT_NE(held, nullptr) << e.name;
+        EXPECT_EQ(held->Type(), e.type) << e.name;
+    }
+}
 
 template <class Host>
 class HostEngineFixture : public ::testing::Test {

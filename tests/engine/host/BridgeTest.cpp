@@ -108,16 +108,8 @@ TEST_F(Bridge, ScriptsSeePublicPrimitivePropertiesAndEveryOverload)
     ASSERT_EQ(lamp.Type(), V_SYSOBJECT);
     EXPECT_EQ(keysOf(lamp), (std::set<std::string>{"Level", "Tint", "Mode", "Label", "Reset", "Reset_1", "Reset_2",
                                                    "Brighter", "State", "Label_0"}));
-    struct Entry {
-        char const* name;
-        vtype type;
-    };
-    for (Entry e : {Entry{"Level", V_INT32}, Entry{"Tint", V_UINT32}, Entry{"Mode", V_INT64},
-                    Entry{"Label", V_STRING}, Entry{"Reset_2", V_FUNCTION}}) {
-        auto held = lamp[e.name].heldObject();
-        ASSERT_NE(held, nullptr) << e.name;
-        EXPECT_EQ(held->Type(), e.type) << e.name;
-    }
+    expectEntryTypes(lamp, {{"Level", V_INT32}, {"Tint", V_UINT32}, {"Mode", V_INT64}, {"Label", V_STRING},
+                            {"Reset_2", V_FUNCTION}});
     EXPECT_EQ(printed(*lamp["Reset_2"].heldObject()), "(Int32,String)");
 }
 

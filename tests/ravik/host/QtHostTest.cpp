@@ -78,16 +78,8 @@ TEST_F(QtHostFixture, ScriptsReadAndWriteScriptablePrimitivePropertiesOnly)
     PNewValue wrapper = System::globalVals[":home.lamp"];
     EXPECT_EQ(keysOf(wrapper), (std::set<std::string>{"level", "tint", "mode", "label", "on", "reset", "reset_1",
                                                       "brighter", "describe"}));
-    struct Entry {
-        char const* name;
-        vtype type;
-    };
-    for (Entry e : {Entry{"level", V_INT32}, Entry{"tint", V_UINT32}, Entry{"mode", V_INT64},
-                    Entry{"label", V_STRING}, Entry{"on", V_BOOLEAN}}) {
-        auto held = wrapper[e.name].heldObject();
-        ASSERT_NE(held, nullptr) << e.name;
-        EXPECT_EQ(held->Type(), e.type) << e.name;
-    }
+    expectEntryTypes(wrapper, {{"level", V_INT32}, {"tint", V_UINT32}, {"mode", V_INT64}, {"label", V_STRING},
+                               {"on", V_BOOLEAN}, {"describe", V_FUNCTION}});
     // Colours read as 0xAARRGGBB with AA the transparency.
     EXPECT_EQ(static_cast<long long>(run(":out = home.lamp.tint + 0")), 0x00FF8000);
     EXPECT_EQ(static_cast<long long>(run(":out = home.lamp.mode + 0")), 1);
