@@ -1,26 +1,25 @@
 #pragma once
 
-// Stand-ins for the host binding's classes, so that their objects read and
-// write their bodies (for now the value form of their map) under their class
-// UIDs: RavikObject 256, RavikProperty 257, RavikMethod 258, RavikSystem 4096,
-// RavikUSBGate 4097, RavikDriver 8191. They are registered with the engine's
-// own classes (registerLib); each is replaced by the real class when the host
-// binding is built.
+// The engine classes of the host binding, registered under their class UIDs
+// with the engine's own classes (registerLib): RavikObject 256, RavikProperty
+// 257, RavikMethod 258 (HostObjects.h), and the stand-ins RavikSystem 4096,
+// RavikUSBGate 4097, RavikDriver 8191, whose objects read and write the value
+// form of their map until the host system, USB gate and host drivers replace
+// them.
 
+#include "engine/host/HostObjects.h"
 #include "engine/system/Driver.h"
+
+#include <cstdint>
+#include <set>
 
 namespace qv2core {
 
-class RavikObject : public PNewValue {
-};
-
-class RavikProperty : public PNewValue {
-};
-
-class RavikMethod : public PNewValue {
-};
-
 class RavikSystem : public PNewValue {
+public:
+    // Handles of script runs the application started with Execute and not
+    // yet reported; the pump takes them.
+    static inline std::set<std::uint16_t> resultsPending;
 };
 
 class RavikUSBGate : public Driver {

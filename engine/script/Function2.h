@@ -45,6 +45,15 @@ public:
 
     std::string_view text() const { return ownsText ? std::string_view(ownedText) : parameterText; }
 
+protected:
+    // For a subclass that keeps its parameter text itself: the view the
+    // binary and JSON forms write.
+    void setParameterView(std::string_view view)
+    {
+        parameterText = view;
+        ownsText = false;
+    }
+
 private:
     void makeTextOwned();
 

@@ -11,6 +11,7 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 
+#include <utility>
 #include <algorithm>
 #include <sstream>
 
@@ -26,6 +27,8 @@ std::map<std::string, Register> IExec::notifyMap;
 std::mutex IExec::notifyAccess;
 std::uint16_t IExec::curResultNum = 1;
 thread_local Register IExec::meHelper;
+thread_local bool IExec::nextRunFromMessage = false;
+thread_local bool IExec::callerFromMessage = false;
 std::chrono::milliseconds IExec::sliceLength{40};
 std::chrono::milliseconds IExec::maxBlockingWait{5000};
 std::bitset<65536> IExec::liveHandles;
@@ -390,6 +393,7 @@ PNewValue IExec::execute(PNewValue& params)
     CleanReg(run->me_);
     run->me_ = meHelper;
     meHelper = Register();
+    run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage;
     virtThreads.push_back(run);
     return PNewValue(static_cast<unsigned short>(run->handle_));
 }
@@ -467,6 +471,7 @@ PNewValue IExec::runProgram(IExec* program, bool detach, bool immediate, PNewVal
         }
         CleanReg(run->params_);
         run->params_.adopt(args.invalidate());
+        run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage;
         return Machine::runDirect(run);
     }
     // A program given up by its value must reach the thread list (or the end

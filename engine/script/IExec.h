@@ -114,6 +114,15 @@ public:
     // The "me" of the next queued run, handed from the value that runs it to
     // execute() on the same engine thread.
     static thread_local Register meHelper;
+    // Marks the next run started on this engine thread as one whose code
+    // arrived in a message (handed on like meHelper); cleared when taken. A
+    // run that such code starts while it calls out is marked too.
+    static thread_local bool nextRunFromMessage;
+    // Whether the code that is now calling a native function or a shared
+    // object on this engine thread arrived in a message: host functions
+    // and framework objects refuse such callers.
+    static thread_local bool callerFromMessage;
+    bool fromMessage() const { return fromMessage_; }
     // Length of one time slice.
     static std::chrono::milliseconds sliceLength;
     // Longest time a delay or a timed wait may hold the engine thread that
@@ -172,6 +181,8 @@ private:
     std::shared_ptr<SparePool> spares_;
     std::uint16_t handle_ = 0;
     std::weak_ptr<Macro2> macro_;
+    // The run's code arrived in a message; functions it calls inherit it.
+    bool fromMessage_ = false;
     PNewValue params_;
     // The name of a rest parameter bound by reference: its array holds
     // references into the caller's variables.

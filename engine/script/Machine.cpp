@@ -14,6 +14,7 @@
 #include "engine/value/RegisterArith.h"
 #include "engine/value/ValueText.h"
 
+#include <utility>
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -1242,6 +1243,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     program->keep_ = false;
                 }
                 callee->caller_ = x;
+                callee->fromMessage_ = x->fromMessage_;
                 callee->handle_ = x->handle_;
                 callee->depth_ = x->depth_ + 1;
                 CleanReg(callee->me_);
@@ -1297,6 +1299,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             x->pc_ = pc;
             PNewValue me(&x->me_);
             PNewValue outcome;
+            bool const outerCaller = std::exchange(IExec::callerFromMessage, x->fromMessage_);
             if (object) {
                 outcome = object->execute(false, me, arguments);
             } else if (native) {
@@ -1306,6 +1309,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 PNewValue callee(target);
                 outcome = callee.execute(false, me, arguments);
             }
+            IExec::callerFromMessage = outerCaller;
             // The argument list goes now (nothing else refers into it), so
             // a result that refers into it is taken as a value.
             Register result = outcome.invalidate();

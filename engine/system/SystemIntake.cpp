@@ -113,7 +113,9 @@ std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
             std::cerr << "Refusing the byte code of a system call: " << why << '\n';
             return object;
         }
+        IExec::nextRunFromMessage = true;
         call->function(false, PNewValue(), call->arguments);
+        IExec::nextRunFromMessage = false;
         return object;
     }
 
@@ -143,7 +145,9 @@ std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
                 answerWithError(message, executable ? "onReceive refused" : "onReceive not executable");
             return message;
         }
+        IExec::nextRunFromMessage = true;
         std::optional<std::uint16_t> handle = startScript(std::move(code), message);
+        IExec::nextRunFromMessage = false;
         if (message->needResponse()) {
             if (handle)
                 runningMessages[message] = MessageRun{*handle, RunPurpose::Receive};

@@ -4,6 +4,7 @@
 #include "ravik/core/Currency.h"
 #include "ravik/core/DateTime.h"
 #include "ravik/core/Exceptions.h"
+#include "ravik/rvk/Variant.h"
 
 #include <QString>
 
@@ -20,24 +21,9 @@ class Array;
 
 // The framework's value of any kind. Scalars are held by value; objects and
 // arrays by reference, so a copied Variant shares them.
-class Variant {
+// The type codes (rvk::TypeCodes) are the ones the plug-in interface uses.
+class Variant : public rvk::TypeCodes {
 public:
-    // The framework's type codes; an array reports TypeArray plus the code of
-    // its element type. Integers of 32 bits or fewer report TypeInt32, wider
-    // ones TypeInt64, whether signed or not.
-    static constexpr int TypeNil = 0;
-    static constexpr int TypeInt32 = 2;
-    static constexpr int TypeInt64 = 3;
-    static constexpr int TypeSingle = 4;
-    static constexpr int TypeDouble = 5;
-    static constexpr int TypeCurrency = 6;
-    static constexpr int TypeString = 8;
-    static constexpr int TypeObject = 9;
-    static constexpr int TypeBoolean = 11;
-    static constexpr int TypeColor = 16;
-    static constexpr int TypePtr = 26;
-    static constexpr int TypeDateTime = 38;
-    static constexpr int TypeArray = 4096;
 
     Variant() = default;
     Variant(std::nullptr_t) {}

@@ -57,6 +57,7 @@
 // host pump does (at once, or when its script has ended); "log <line>" and
 // "error <line>" for the engine's log and error streams; "bad <line>" for a
 // command that was not understood.
+#include "engine/host/pmain.h"
 #include "engine/script/IExec.h"
 #include "engine/io/UDPGate2.h"
 #include "engine/system/Gate.h"
@@ -70,6 +71,7 @@
 #include "engine/value/DirHelper.h"
 #include "engine/value/IOObject.h"
 #include "engine/value/PNewValue.h"
+#include "ravik/rvk/PlainHost.h"
 
 #include "tests/support/MachineReset.h"
 #include "tests/support/NodeLines.h"
@@ -521,6 +523,10 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     incomingSignal = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // The node is the plug-in of a host without a toolkit, whose timers its
+    // loop runs; the log streams are then taken over for event lines.
+    rvk::PlainHost host;
+    RVKPluginMain(&host);
     LineEvents logLines("log");
     LineEvents errorLines("error");
     std::streambuf* oldLog = std::clog.rdbuf(&logLines);
@@ -547,6 +553,7 @@ int main(int argc, char** argv)
                     running = node.command(line);
                 }
             }
+            host.runDue();
             node.pump();
         }
     }

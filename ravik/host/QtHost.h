@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ravik/core/Variant.h"
+#include "ravik/rvk/Host.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class QTimer;
+
+namespace ravik {
+
+class TypeInfo;
+
+// The desktop application's host of the plug-in: the module registry, the
+// framework classes by name, introspection through the framework's type
+// information and through QMetaObject (for QObject classes: properties that
+// are not SCRIPTABLE count as not public), message boxes through Dialogs and
+// timers on the Qt event loop.
+class QtHost : public rvk::Host {
+public:
+    QtHost();
+    ~QtHost() override;
+
+    void registerModule(rvk::ModuleDefinition module) override { registry_.add(std::move(module)); }
+    rvk::ModuleRegistry const& modules() const override { return registry_; }
+    bool hasClass(std::string_view name) const override;
+    std::shared_ptr<rvk::Object> createInstance(std::string_view name) override;
+    std::shared_ptr<rvk::TypeDescription const> typeOf(rvk::Object& object) override;
+    void messageBox(std::string const& text) override;
+    TimerId startTimer(int milliseconds, std::function<void()> action) override;
+    void stopTimer(TimerId id) override;
+
+    // Framework values across the plug-in interface: framework objects are
+    // seen through adapters, plug-in objects through handles, so either
+    // way back gives the object itself.
+    static rvk::Variant toPlugin(Variant const& value);
+    static Variant fromPlugin(rvk::Variant const& value);
+    // A QObject offered to the plug-in (introspected through its
+    // QMetaObject).
+    static std::shared_ptr<rvk::Object> wrap(std::shared_ptr<QObject> object);
+    // The framework object behind an adapter; null for any other object.
+    static std::shared_ptr<Object> frameworkObject(rvk::Object const& object);
+
+private:
+    TypeInfo const* frameworkClass(std::string_view name) const;
+
+    rvk::ModuleRegistry registry_;
+    std::map<TimerId, QPointer<QTimer>> timers_;
+    TimerId nextTimer_ = 1;
+};
+
+} // namespace ravik

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ravik/rvk/Module.h"
+#include "ravik/rvk/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rvk {
+
+// The host the plug-in runs in: the framework's registry of classes, object
+// creation by class name, introspection, the modal message box and timers.
+// The desktop application's host sits on the toolkit (QtHost); the engine
+// node and engine tests use a plain one (PlainHost). All calls come from the
+// host's main thread.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // The host the plug-in was entered with; null before.
+    static Host* current();
+    static void setCurrent(Host* host);
+
+    virtual void registerModule(ModuleDefinition module) = 0;
+    virtual ModuleRegistry const& modules() const = 0;
+    // A module class or one of the host's own classes, by name; null for
+    // an unknown name.
+    virtual ClassDefinition const* findClass(std::string_view name) const;
+    // Whether a class of that name can be made.
+    virtual bool hasClass(std::string_view name) const = 0;
+    // A new object of the named class made with its parameterless
+    // constructor; null for an unknown class or one that cannot be made.
+    virtual std::shared_ptr<Object> createInstance(std::string_view name) = 0;
+    // The introspection of an object's class; null when the host knows none.
+    virtual std::shared_ptr<TypeDescription const> typeOf(Object& object) = 0;
+    // typeOf of the current host: the type-information function that the
+    // application hands to RI20.RavikObject.TypeInfo.
+    static std::shared_ptr<TypeDescription const> currentTypeOf(Object& object);
+    // The method of the object's class that the declaration names (by name
+    // and number of parameters); null when there is none.
+    MethodDescription const* loadObjectMethod(Object& object, std::string_view declaration);
+    // Shows a modal message box.
+    virtual void messageBox(std::string const& text) = 0;
+
+    using TimerId = std::uint64_t;
+    // Runs `action` once on the main thread after `milliseconds`.
+    virtual TimerId startTimer(int milliseconds, std::function<void()> action) = 0;
+    virtual void stopTimer(TimerId id) = 0;
+};
+
+} // namespace rvk

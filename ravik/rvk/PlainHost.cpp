@@ -1,0 +1,226 @@
+#include "ravik/rvk/PlainHost.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace rvk {
+
+namespace {
+
+bool isText(Variant const& v)
+{
+    return v.Type() == Variant::TypeString;
+}
+
+// Texts without regard to letter case, numbers by value, other kinds by
+// identity; keys of different kinds never match.
+bool sameKey(Variant const& a, Variant const& b)
+{
+    if (isText(a) || isText(b))
+        return isText(a) && isText(b) && sameName(a.StringValue(), b.StringValue());
+    if (a.IsObject() || b.IsObject() || a.IsArray() || b.IsArray())
+        return a == b;
+    return a.DoubleValue() == b.DoubleValue();
+}
+
+} // namespace
+
+std::vector<std::pair<Variant, Variant>>::const_iterator PlainDictionary::find(Variant const& key) const
+{
+    return std::find_if(entries_.begin(), entries_.end(), [&](auto const& e) { return sameKey(e.first, key); });
+}
+
+std::vector<Variant> PlainDictionary::Keys() const
+{
+    std::vector<Variant> keys;
+    for (auto const& e : entries_)
+        keys.push_back(e.first);
+    return keys;
+}
+
+Variant PlainDictionary::Value(Variant const& key) const
+{
+    auto it = find(key);
+    return it == entries_.end() ? Variant() : it->second;
+}
+
+void PlainDictionary::Value(Variant const& key, Variant const& value)
+{
+    auto it = find(key);
+    if (it == entries_.end())
+        entries_.emplace_back(key, value);
+    else
+        entries_[static_cast<std::size_t>(it - entries_.begin())].second = value;
+}
+
+std::shared_ptr<TypeDescription const> PlainDictionary::describe() const
+{
+    static auto const type = [] {
+        auto t = std::make_shared<TypeDescription>();
+        t->name = "Dictionary";
+        PropertyDescription count;
+        count.name = "KeyCount";
+        count.typeName = "Int64";
+        count.get = [](Object& o) { return Variant(static_cast<PlainDictionary&>(o).KeyCount()); };
+        t->properties.push_back(count);
+        MethodDescription hasKey;
+        hasKey.name = "HasKey";
+        hasKey.parameterTypes = {"Variant"};
+        hasKey.returnType = "Boolean";
+        hasKey.invoke = [](Object* self, std::vector<Variant> const& args) {
+            auto& d = static_cast<PlainDictionary&>(*self);
+            return Variant(!args.empty() && d.find(args[0]) != d.entries_.end());
+        };
+        t->methods.push_back(hasKey);
+        return t;
+    }();
+    return type;
+}
+
+PlainTimer::~PlainTimer()
+{
+    if (pending_ && Host::current())
+        Host::current()->stopTimer(pending_);
+}
+
+void PlainTimer::setPeriod(std::int64_t milliseconds)
+{
+    period_ = milliseconds;
+    arm();
+}
+
+void PlainTimer::setRunMode(std::int64_t mode)
+{
+    runMode_ = mode;
+    arm();
+}
+
+void PlainTimer::reset()
+{
+    arm();
+}
+
+void PlainTimer::arm()
+{
+    Host* host = Host::current();
+    if (!host)
+        return;
+    if (pending_)
+        host->stopTimer(pending_);
+    pending_ = 0;
+    if (runMode_ == 0)
+        return;
+    std::weak_ptr<Object> self = weak_from_this();
+    pending_ = host->startTimer(static_cast<int>(period_), [self] {
+        auto timer = std::static_pointer_cast<PlainTimer>(self.lock());
+        if (!timer)
+            return;
+        timer->pending_ = 0;
+        if (timer->runMode_ == 1)
+            timer->runMode_ = 0;
+        else
+            timer->arm();
+        if (timer->action)
+            timer->action(*timer);
+    });
+}
+
+std::shared_ptr<TypeDescription const> PlainTimer::describe() const
+{
+    static auto const type = [] {
+        auto t = std::make_shared<TypeDescription>();
+        t->name = "Timer";
+        PropertyDescription period;
+        period.name = "Period";
+        period.typeName = "Int64";
+        period.get = [](Object& o) { return Variant(static_cast<PlainTimer&>(o).period()); };
+        period.set = [](Object& o, Variant const& v) { static_cast<PlainTimer&>(o).setPeriod(v.Int64Value()); };
+        t->properties.push_back(period);
+        PropertyDescription mode;
+        mode.name = "RunMode";
+        mode.typeName = "RunModes";
+        mode.isEnum = true;
+        mode.get = [](Object& o) { return Variant(static_cast<PlainTimer&>(o).runMode()); };
+        mode.set = [](Object& o, Variant const& v) { static_cast<PlainTimer&>(o).setRunMode(v.Int64Value()); };
+        t->properties.push_back(mode);
+        MethodDescription reset;
+        reset.name = "Reset";
+        reset.invoke = [](Object* self, std::vector<Variant> const&) {
+            static_cast<PlainTimer*>(self)->reset();
+            return Variant();
+        };
+        t->methods.push_back(reset);
+        return t;
+    }();
+    return type;
+}
+
+PlainHost::PlainHost() = default;
+
+PlainHost::~PlainHost()
+{
+    if (Host::current() == this)
+        Host::setCurrent(nullptr);
+}
+
+bool PlainHost::hasClass(std::string_view name) const
+{
+    return sameName(name, "Dictionary") || sameName(name, "Timer") || registry_.findClass(name) != nullptr;
+}
+
+std::shared_ptr<Object> PlainHost::createInstance(std::string_view name)
+{
+    if (sameName(name, "Dictionary"))
+        return std::make_shared<PlainDictionary>();
+    if (sameName(name, "Timer"))
+        return std::make_shared<PlainTimer>();
+    ClassDefinition const* c = registry_.findClass(name);
+    return c && c->create ? c->create() : nullptr;
+}
+
+Host::TimerId PlainHost::startTimer(int milliseconds, std::function<void()> action)
+{
+    TimerId const id = nextId_++;
+    timers_.emplace(Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0)), Pending{id, std::move(action)});
+    return id;
+}
+
+void PlainHost::stopTimer(TimerId id)
+{
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->second.id == id) {
+            timers_.erase(it);
+            return;
+        }
+    }
+}
+
+std::size_t PlainHost::runDue()
+{
+    std::size_t run = 0;
+    // Only what is due now: a timer re-armed by its own action waits for
+    // the next call.
+    Clock::time_point const now = Clock::now();
+    while (!timers_.empty() && timers_.begin()->first <= now) {
+        std::function<void()> action = std::move(timers_.begin()->second.action);
+        timers_.erase(timers_.begin());
+        action();
+        ++run;
+    }
+    return run;
+}
+
+void PlainHost::runFor(std::chrono::milliseconds span)
+{
+    Clock::time_point const end = Clock::now() + span;
+    for (;;) {
+        runDue();
+        Clock::time_point const now = Clock::now();
+        if (now >= end)
+            return;
+        Clock::time_point next = timers_.empty() ? end : std::min(end, timers_.begin()->first);
+        std::this_thread::sleep_until(next);
+    }
+}
+
+} // namespace rvk

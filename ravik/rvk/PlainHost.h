@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ravik/rvk/Host.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace rvk {
+
+// The framework's Dictionary without a toolkit: keys in insertion order,
+// texts compared without regard to letter case, numbers by value.
+class PlainDictionary : public Object, public DictionaryAccess {
+public:
+    std::string className() const override { return "Dictionary"; }
+    std::int64_t KeyCount() const override { return static_cast<std::int64_t>(entries_.size()); }
+    std::vector<Variant> Keys() const override;
+    Variant Value(Variant const& key) const override;
+    void Value(Variant const& key, Variant const& value) override;
+    std::shared_ptr<TypeDescription const> describe() const override;
+
+private:
+    std::vector<std::pair<Variant, Variant>>::const_iterator find(Variant const& key) const;
+    std::vector<std::pair<Variant, Variant>> entries_;
+};
+
+// The framework's Timer without a toolkit: its Action runs from the host's
+// loop after Period milliseconds while RunMode is not Off (1 once, 2
+// repeatedly).
+class PlainTimer : public Object {
+public:
+    ~PlainTimer() override;
+    std::string className() const override { return "Timer"; }
+    std::shared_ptr<TypeDescription const> describe() const override;
+
+    std::int64_t period() const { return period_; }
+    void setPeriod(std::int64_t milliseconds);
+    std::int64_t runMode() const { return runMode_; }
+    void setRunMode(std::int64_t mode);
+    void reset();
+
+    std::function<void(PlainTimer&)> action;
+
+private:
+    void arm();
+    std::int64_t period_ = 1000;
+    std::int64_t runMode_ = 1;
+    Host::TimerId pending_ = 0;
+};
+
+// A host without a toolkit for the engine node and engine tests: a registry
+// of classes, a Dictionary and a Timer of its own, timers run by a plain
+// loop, and message boxes that are recorded instead of shown.
+class PlainHost : public Host {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    PlainHost();
+    ~PlainHost() override;
+
+    void registerModule(ModuleDefinition module) override { registry_.add(std::move(module)); }
+    ModuleRegistry const& modules() const override { return registry_; }
+    bool hasClass(std::string_view name) const override;
+    std::shared_ptr<Object> createInstance(std::string_view name) override;
+    std::shared_ptr<TypeDescription const> typeOf(Object& object) override { return object.describe(); }
+    void messageBox(std::string const& text) override { shownBoxes.push_back(text); }
+    TimerId startTimer(int milliseconds, std::function<void()> action) override;
+    void stopTimer(TimerId id) override;
+
+    // Runs every timer that is due now; the number run.
+    std::size_t runDue();
+    // Runs timers as they come due for the given time.
+    void runFor(std::chrono::milliseconds span);
+    // The texts of the message boxes shown so far.
+    std::vector<std::string> shownBoxes;
+
+private:
+    struct Pending {
+        TimerId id;
+        std::function<void()> action;
+    };
+    ModuleRegistry registry_;
+    std::multimap<Clock::time_point, Pending> timers_;
+    TimerId nextId_ = 1;
+};
+
+} // namespace rvk

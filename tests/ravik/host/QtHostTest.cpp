@@ -1,0 +1,167 @@
+#include "ravik/core/Array.h"
+#include "ravik/core/Dictionary.h"
+#include "ravik/host/QtHost.h"
+#include "ravik/ui/Dialogs.h"
+#include "tests/support/HostEngine.h"
+#include "tests/support/RI20Members.h"
+#include "tests/support/qt/QtTest.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QThread>
+#include <QObject>
+
+using namespace qv2core;
+using namespace qvtest;
+
+// A QObject class with the kinds of members introspection meets.
+class Lamp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int level MEMBER level)
+    Q_PROPERTY(QColor tint MEMBER tint)
+    Q_PROPERTY(Mode mode MEMBER mode)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(bool on MEMBER on)
+    Q_PROPERTY(int secret MEMBER secret SCRIPTABLE false)
+    Q_PROPERTY(QObject* parentLamp MEMBER parentLamp)
+public:
+    enum Mode { Off, Dim, Bright };
+    Q_ENUM(Mode)
+
+    Q_INVOKABLE void reset() { calls << "reset()"; }
+    Q_INVOKABLE void reset(int to)
+    {
+        calls << QStringLiteral("reset(%1)").arg(to);
+        level = to;
+    }
+    Q_INVOKABLE int brighter(int by) const { return level + by; }
+    Q_INVOKABLE QString describe(QString const& prefix, bool loud) const
+    {
+        return prefix + label + (loud ? "!" : "");
+    }
+
+    int level = 3;
+    QColor tint{255, 128, 0};
+    Mode mode = Dim;
+    QString label = QStringLiteral("hall");
+    bool on = false;
+    int secret = 9;
+    QObject* parentLamp = nullptr;
+    QStringList calls;
+};
+
+namespace {
+
+class QtHostFixture : public HostEngineFixture<ravik::QtHost> {
+public:
+    static void SetUpTestSuite() { qtApp(); }
+
+    std::shared_ptr<Lamp> publishLamp()
+    {
+        auto lamp = std::make_shared<Lamp>();
+        HostEngineFixture::publish("lamp", rvk::Variant(ravik::QtHost::wrap(lamp)));
+        return lamp;
+    }
+};
+
+TEST_F(QtHostFixture, EveryMemberOfModuleRI20IsFoundByNameThroughQtHost)
+{
+    expectEveryMemberFound(host);
+    EXPECT_TRUE(host.hasClass("Dictionary"));
+    EXPECT_TRUE(host.hasClass("timer"));
+    EXPECT_NE(std::dynamic_pointer_cast<RI20::Message>(host.createInstance("RI20.Message")), nullptr);
+}
+
+TEST_F(QtHostFixture, ScriptsReadAndWriteScriptablePrimitivePropertiesOnly)
+{
+    auto lamp = publishLamp();
+    PNewValue wrapper = System::globalVals[":home.lamp"];
+    EXPECT_EQ(keysOf(wrapper), (std::set<std::string>{"level", "tint", "mode", "label", "on", "reset", "reset_1",
+                                                      "brighter", "describe"}));
+    expectEntryTypes(wrapper, {{"level", V_INT32}, {"tint", V_UINT32}, {"mode", V_INT64}, {"label", V_STRING},
+                               {"on", V_BOOLEAN}, {"describe", V_FUNCTION}});
+    // Colours read as 0xAARRGGBB with AA the transparency.
+    EXPECT_EQ(static_cast<long long>(run(":out = home.lamp.tint + 0")), 0x00FF8000);
+    EXPECT_EQ(static_cast<long long>(run(":out = home.lamp.mode + 0")), 1);
+    run(":{home.lamp.level = 11; home.lamp.tint = 2130706687; home.lamp.mode = 2; home.lamp.label = \"porch\";"
+        " home.lamp.on = true;}");
+    EXPECT_EQ(lamp->level, 11);
+    EXPECT_EQ(lamp->tint, QColor(0, 0, 255, 128));
+    EXPECT_EQ(lamp->mode, Lamp::Bright);
+    EXPECT_EQ(lamp->label, QStringLiteral("porch"));
+    EXPECT_TRUE(lamp->on);
+    lamp->level = 20;
+    EXPECT_EQ(static_cast<long long>(run(":out = home.lamp.level * 2")), 40);
+}
+
+TEST_F(QtHostFixture, ScriptsCallInvokableMethodsAndTheirOverloads)
+{
+    auto lamp = publishLamp();
+    EXPECT_EQ(run(":out = home.lamp.reset()").Type(), V_NONE);
+    run(":home.lamp.reset_1(6)");
+    EXPECT_EQ(lamp->calls, (QStringList{"reset()", "reset(6)"}));
+    EXPECT_EQ(static_cast<long long>(run(":out = home.lamp.brighter(4)")), 10);
+    EXPECT_EQ(printed(run(":out = home.lamp.describe(\"the \", true)")), "the hall!");
+    EXPECT_EQ(printed(*System::globalVals[":home.lamp.describe"].heldObject()), "(String,Boolean)");
+}
+
+TEST_F(QtHostFixture, FrameworkValuesCrossBothWays)
+{
+    auto dictionary = std::make_shared<ravik::Dictionary>();
+    dictionary->Value(ravik::Variant("name"), ravik::Variant(QStringLiteral("Grüße")));
+    dictionary->Value(ravik::Variant(std::int32_t(7)), ravik::Variant(2.5));
+    auto list = std::make_shared<ravik::Array>(ravik::Variant::TypeString);
+    list->Add(ravik::Variant("a"));
+    list->Add(ravik::Variant("b"));
+    dictionary->Value(ravik::Variant("list"), ravik::Variant(list));
+
+    auto v = value(ravik::QtHost::toPlugin(ravik::Variant(dictionary)));
+    ASSERT_EQ(v->Type(), V_MAP);
+    EXPECT_EQ(printed(v->value()["name"]), "Grüße");
+    EXPECT_EQ(static_cast<double>(v->value()["7"]), 2.5);
+    EXPECT_EQ(v->value()["list"].Size(), 2u);
+
+    ravik::Variant back = ravik::QtHost::fromPlugin(v->Val());
+    auto again = back.ObjectValue<ravik::Dictionary>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Value(ravik::Variant("name")).StringValue(), QStringLiteral("Grüße"));
+    EXPECT_EQ(again->Value(ravik::Variant("7")).SingleValue(), 2.5f);
+    EXPECT_EQ(again->Value(ravik::Variant("list")).ArrayValue()->At(1).StringValue(), QStringLiteral("b"));
+
+    // A plug-in object keeps its identity through a framework Variant.
+    auto message = std::make_shared<RI20::Message>();
+    rvk::Variant round = ravik::QtHost::toPlugin(ravik::QtHost::fromPlugin(rvk::Variant(message)));
+    EXPECT_EQ(round.ObjectValue(), message);
+}
+
+TEST_F(QtHostFixture, ScriptsMakeFrameworkTimersAndShowMessageBoxesThroughTheHost)
+{
+    PNewValue period = run(":{t = lib.ravik.createObject(\"Timer\", 0); t.Period = 250; t.Reset(); out = t.Period + 0;}");
+    EXPECT_EQ(static_cast<long long>(period), 250);
+    EXPECT_NE(printed(run(":out = lib.ravik.createObject(\"DesktopWindow\", 0)")).find("Could not find class"),
+              std::string::npos);
+
+    ravik::Dialogs::BeginScript();
+    EXPECT_EQ(run(":out = lib.ravik.msgBox(\"hello\")").Type(), V_OK);
+    ASSERT_EQ(ravik::Dialogs::Requests().size(), 1u);
+    EXPECT_EQ(ravik::Dialogs::Requests()[0].text, QStringLiteral("hello"));
+    ravik::Dialogs::EndScript();
+}
+
+TEST_F(QtHostFixture, HostTimersRunOnTheEventLoop)
+{
+    int fired = 0;
+    host.startTimer(1, [&] { ++fired; });
+    auto stopped = host.startTimer(1, [&] { fired += 100; });
+    host.stopTimer(stopped);
+    for (int i = 0; i < 1000 && fired == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    flushEvents();
+    EXPECT_EQ(fired, 1);
+}
+
+} // namespace
+
+#include "QtHostTest.moc"
