@@ -44,11 +44,6 @@ public:
     std::string Idf() const override { return "nukiweb"; }
 };
 
-class HTTPClientT : public Driver {
-public:
-    std::string Idf() const override { return "httpclient"; }
-};
-
 class SMTPClient : public Driver {
 public:
     std::string Idf() const override { return "smtpclient"; }
