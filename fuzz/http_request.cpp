@@ -17,11 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         std::abort();
     if (text.size() > size)
         std::abort();
-    if (!qv2core::safeHeaderText(headers.path) || !qv2core::safeHeaderText(headers.query))
+    auto lineBreak = [](std::string const& t) { return t.find_first_of("\r\n") != std::string::npos; };
+    if (lineBreak(headers.path) || lineBreak(headers.query))
         std::abort();
     for (char const* name : {"Host", "Content-Length", "Content-Type", "Transfer-Encoding"}) {
         std::optional<std::string> value = headers.field(name);
-        if (value && value->find_first_of("\r\n") != std::string::npos)
+        if (value && lineBreak(*value))
             std::abort();
     }
     qv2core::urlDecode(headers.query);

@@ -19,6 +19,8 @@ packages=(
   xvfb xauth fonts-dejavu-core locales
   # MQTT broker (with mosquitto_passwd) for the MQTT tests
   mosquitto
+  # HTTP tests: curl as an independent client, python3 -m http.server as an independent server
+  curl python3
 )
 
 missing=()

@@ -49,11 +49,6 @@ public:
     std::string Idf() const override { return "smtpclient"; }
 };
 
-class HTTPServer2 : public Driver {
-public:
-    std::string Idf() const override { return "HTTPServer2"; }
-};
-
 class MQTTGate2 : public Driver {
 public:
     std::string Idf() const override { return "mqtt"; }
