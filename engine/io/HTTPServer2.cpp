@@ -374,7 +374,9 @@ void HTTPServer2::dispatch(Request& request)
         return;
     }
 
-    PNewValue parameters(V_MAP);
+    // Held apart from any value map, so the arguments are values of their own
+    // and outlive this call when the run is queued.
+    std::map<std::string, PNewValue> parameters;
     if (request.hasBody) {
         if (request.contentType == "application/json") {
             debugLine("IS JSON");
@@ -413,11 +415,12 @@ void HTTPServer2::dispatch(Request& request)
     }
     PNewValue arguments(V_LIST);
     for (std::string const& name : parameterNames(macro ? PNewValue(macro) : target)) {
-        if (!parameters.contains(name)) {
+        auto found = parameters.find(name);
+        if (found == parameters.end()) {
             sendResponse(request.socket, 400, "BAD REQUEST", "Missing parameter: " + name);
             return;
         }
-        arguments.push_back(parameters[name]);
+        arguments.push_back(found->second);
     }
     std::size_t dot = functionPath.rfind('.');
     PNewValue owner = dot == std::string::npos ? PNewValue() : System::globalVals[":" + functionPath.substr(0, dot)];

@@ -4,6 +4,7 @@
 #include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
+#include "tests/support/ScriptText.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
 
@@ -99,6 +100,18 @@ protected:
     }
     // Sends raw bytes (in pieces, with a pause between them) and gives the
     // whole response.
+    static std::string sendRaw(unsigned target, std::vector<std::string> const& pieces, int pauseMs)
+    {
+        IOSocket socket = IOSocket::connectTCP("127.0.0.1", target, 2000);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0 && pauseMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            socket.write(pieces[i], 2000);
+        }
+        std::string response;
+        socket.readMs(response, 20000);
+        return response.substr(0, response.find("\r\n"));
+    }
     std::string exchange(std::vector<std::string> pieces, int pauseMs = 0)
     {
         unsigned target = port;
@@ -280,4 +293,29 @@ TEST_F(HTTPServerTest, CurlAsClient)
     std::string output = curl.output();
     EXPECT_EQ(output.substr(0, output.find("\r\n")), "HTTP/1.1 200 OK");
     EXPECT_NE(output.find("\r\n\r\nmap state=text:x"), std::string::npos) << output;
+}
+
+// Compiled code is queued in the script machine and answered on the update
+// after its run ends; a run past the deadline answers 504, and requests
+// beyond the bound of waiting ones answer 503.
+TEST_F(HTTPServerTest, QueuedRunsAreAnsweredWhenTheyEnd)
+{
+    System::globalVals["calc"] = compileScript("func(a) { return(a * 2) }");
+    System::globalVals["spin"] = compileScript("func() { while (true) { } }");
+    registerPath("calc", "calc");
+    registerPath("spin", "spin");
+    me()["cfg"]["requestTimeout"] = 1000;
+    me()["cfg"]["maxPending"] = 1;
+    start();
+    EXPECT_EQ(get("/calc?a=21"), responseOf(200, "OK", "42"));
+    EXPECT_EQ(get("/calc"), responseOf(400, "BAD REQUEST", "Missing parameter: a"));
+    unsigned target = port;
+    std::string both = whilePumping([target] {
+        std::string spin = "GET /spin HTTP/1.1\r\n\r\n";
+        auto first = std::async(std::launch::async, [&] { return sendRaw(target, {spin}, 0); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string second = sendRaw(target, {spin}, 0);
+        return first.get() + " | " + second;
+    });
+    EXPECT_EQ(both, "HTTP/1.1 504 Gateway Timeout | HTTP/1.1 503 Service Unavailable");
 }
