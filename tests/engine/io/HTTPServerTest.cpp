@@ -319,3 +319,27 @@ TEST_F(HTTPServerTest, QueuedRunsAreAnsweredWhenTheyEnd)
     });
     EXPECT_EQ(both, "HTTP/1.1 504 Gateway Timeout | HTTP/1.1 503 Service Unavailable");
 }
+
+TEST_F(HTTPServerTest, TlsServerAndTlsClient)
+{
+    TestCA ca;
+    ASSERT_TRUE(ca.ok());
+    me()["cfg"]["secure"] = true;
+    me()["cfg"]["certFile"] = ca.certFile();
+    me()["cfg"]["keyFile"] = ca.keyFile();
+    start();
+    std::string previousTrust = IOSocket::trustFile();
+    IOSocket::setTrustFile(ca.caFile());
+    auto client = engine.addDriver<HTTPClientT>("httpclient");
+    client->enable();
+    unsigned target = port;
+    std::string body = whilePumping([&client, target] {
+        PNewValue params(V_MAP);
+        params["url"] = "https://localhost/lamp?state=tls";
+        params["port"] = static_cast<long long>(target);
+        params["async"] = false;
+        return static_cast<std::string>(client->httpsGET(params));
+    });
+    IOSocket::setTrustFile(previousTrust);
+    EXPECT_EQ(body, "text:tls");
+}
