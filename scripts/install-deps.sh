@@ -21,6 +21,8 @@ packages=(
   mosquitto
   # HTTP tests: curl as an independent client, python3 -m http.server as an independent server
   curl python3
+  # HTTP server benchmark: wrk as load, nginx-light as the outside anchor
+  wrk nginx-light
 )
 
 missing=()

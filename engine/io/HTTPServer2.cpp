@@ -151,6 +151,11 @@ PNewValue HTTPServer2::deregisterRequest(PNewValue& params)
 PNewValue HTTPServer2::enable()
 {
     Driver::enable();
+    // Only one listener thread uses the listener and these settings: a
+    // running one ends before they change.
+    running = false;
+    if (listenThread.joinable())
+        listenThread.join();
     PNewValue cfg = member("cfg");
     auto text = [&cfg](char const* key) {
         return cfg.contains(key) ? static_cast<std::string>(cfg[key]) : std::string();
@@ -166,11 +171,6 @@ PNewValue HTTPServer2::enable()
     maxPending = static_cast<std::size_t>(std::max(1LL, number("maxPending", 16)));
     if (port < 1 || port > 65535)
         return errorValue("Invalid port number");
-    // Only one listener thread uses the listener: a running one is ended
-    // before a new one starts.
-    running = false;
-    if (listenThread.joinable())
-        listenThread.join();
     listener.close(0);
     listener.bindAddress = text("bindAddress");
     listener.certFile = text("certFile");

@@ -1,5 +1,6 @@
 #include "engine/io/HTTPClientT.h"
 #include "engine/script/Error.h"
+#include "tests/support/ResultText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
@@ -21,19 +22,6 @@ using namespace qv2core;
 using namespace qvtest;
 
 namespace {
-
-// "OK", "E:<text>" for an error value, else the text of the value.
-std::string httpClientOutcome(PNewValue const& value)
-{
-    if (value.Type() == V_OK)
-        return "OK";
-    if (value.Type() == V_ERROR) {
-        Register const& own = value.Indirect(true);
-        auto const* error = own.kind() == K_EXEC ? dynamic_cast<Error const*>(own.data.exec) : nullptr;
-        return "E:" + (error ? error->description : std::string("?"));
-    }
-    return static_cast<std::string>(value);
-}
 
 // A raw-socket HTTP server on 127.0.0.1 that answers each connection with
 // scripted bytes, sent in pieces. After its answer it keeps the connection
@@ -202,9 +190,9 @@ TEST_F(HTTPClientTest, RequestsAreWrittenExactly)
     PNewValue header(V_MAP);
     header["Accept"] = "text/plain";
     PNewValue get = args("http://127.0.0.1/cm?cmnd=Power%201", server.port, header);
-    EXPECT_EQ(httpClientOutcome(client->httpGET(get)), "");
+    EXPECT_EQ(resultText(client->httpGET(get)), "");
     PNewValue post = args("127.0.0.1:8080/a", server.port, PNewValue(), "application/json", "{}");
-    EXPECT_EQ(httpClientOutcome(client->httpPOST(post)), "");
+    EXPECT_EQ(resultText(client->httpPOST(post)), "");
     std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], "GET /cm?cmnd=Power%201 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
@@ -256,7 +244,7 @@ TEST_F(HTTPClientTest, ReadsStopAtTheEndOfTheBody)
     for (auto const& c : cases) {
         HttpFakeServer server({{c.pieces, 30}});
         PNewValue get = args("127.0.0.1/x", server.port);
-        EXPECT_EQ(httpClientOutcome(client->httpGET(get)), c.body);
+        EXPECT_EQ(resultText(client->httpGET(get)), c.body);
         EXPECT_EQ(client->lastStatus(), c.status);
         EXPECT_FALSE(server.serverClosedFirst) << c.body;
     }
@@ -267,7 +255,7 @@ TEST_F(HTTPClientTest, ABodyWithoutFramingEndsWithTheStream)
     HttpFakeServer server({{{"HTTP/1.0 200 OK\r\n\r\nall ", "of it"}, 30, true}});
     setTimeout(60000);
     PNewValue get = args("127.0.0.1/", server.port);
-    EXPECT_EQ(httpClientOutcome(client->httpGET(get)), "all of it");
+    EXPECT_EQ(resultText(client->httpGET(get)), "all of it");
 }
 
 TEST_F(HTTPClientTest, FailuresAreReported)
@@ -277,11 +265,11 @@ TEST_F(HTTPClientTest, FailuresAreReported)
         HttpFakeServer silent({HttpFakeServer::Answer{}});
         silent.holdMs = 2000;
         PNewValue get = args("127.0.0.1/", silent.port);
-        EXPECT_EQ(httpClientOutcome(client->httpGET(get)), "E:HTTP no response");
+        EXPECT_EQ(resultText(client->httpGET(get)), "E:HTTP no response");
     }
     unsigned closedPort = freeLoopbackPort();
     PNewValue get = args("127.0.0.1/", closedPort);
-    EXPECT_EQ(httpClientOutcome(client->httpGET(get)), "E:Failed to connect to server");
+    EXPECT_EQ(resultText(client->httpGET(get)), "E:Failed to connect to server");
 }
 
 TEST_F(HTTPClientTest, LineBreaksInUrlOrHeaderAreRefusedBeforeConnecting)
@@ -298,7 +286,7 @@ TEST_F(HTTPClientTest, LineBreaksInUrlOrHeaderAreRefusedBeforeConnecting)
         args("127.0.0.1/a", server.port, PNewValue(), "text/plain\r\nEvil: 1", "x"),
     };
     for (PNewValue& c : cases)
-        EXPECT_EQ(httpClientOutcome(client->httpPOST(c)), "E:Invalid character in URL or header");
+        EXPECT_EQ(resultText(client->httpPOST(c)), "E:Invalid character in URL or header");
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -312,8 +300,8 @@ TEST_F(HTTPClientTest, AsyncResultsArriveThroughUpdate)
                            {{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond"}}});
     PNewValue first = args("127.0.0.1/1", server.port, PNewValue(), "", "", true);
     PNewValue second = args("127.0.0.1/2", server.port, PNewValue(), "", "", true);
-    EXPECT_EQ(httpClientOutcome(client->httpGET(first)), "OK");
-    EXPECT_EQ(httpClientOutcome(client->httpGET(second)), "OK");
+    EXPECT_EQ(resultText(client->httpGET(first)), "OK");
+    EXPECT_EQ(resultText(client->httpGET(second)), "OK");
     EXPECT_EQ(server.answered, 0);
     release = true;
     for (int i = 0; i < 1000 && server.answered < 2; ++i)
@@ -328,7 +316,7 @@ TEST_F(HTTPClientTest, AsyncResultsArriveThroughUpdate)
         client->update(none);
         PNewValue result = clientMember("var", "result");
         if (result.Type() != V_NONE)
-            seen.push_back(httpClientOutcome(result));
+            seen.push_back(resultText(result));
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -350,7 +338,7 @@ TEST_F(HTTPClientTest, AgainstPythonHttpServer)
     ASSERT_TRUE(waitForListener(port));
     setTimeout(60000);
     PNewValue get = args("http://127.0.0.1/hello.txt", port);
-    EXPECT_EQ(httpClientOutcome(client->httpGET(get)), "hello from a file\n");
+    EXPECT_EQ(resultText(client->httpGET(get)), "hello from a file\n");
     EXPECT_EQ(client->lastStatus(), 200);
     PNewValue missing = args("http://127.0.0.1/none.txt", port);
     client->httpGET(missing);

@@ -1,6 +1,7 @@
 #include "engine/io/HTTPDriver.h"
 #include "engine/script/Error.h"
 #include "engine/system/Storage.h"
+#include "tests/support/ResultText.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@ public:
     std::shared_ptr<HTTPClientT> currentClient() { return client.lock(); }
 };
 
-std::string httpDriverErrorText(PNewValue const& value)
-{
-    if (value.Type() == V_OK)
-        return "OK";
-    Register const& own = value.Indirect(true);
-    auto const* error = own.kind() == K_EXEC ? dynamic_cast<Error const*>(own.data.exec) : nullptr;
-    return error ? error->description : "?";
-}
-
 } // namespace
 
 TEST(HTTPDriver, EnableFindsAndEnablesTheNamedClient)
@@ -35,10 +27,10 @@ TEST(HTTPDriver, EnableFindsAndEnablesTheNamedClient)
     PNewValue& me = *user;
     EXPECT_EQ(static_cast<std::string>(me["cfg"]["httpClient"]), "httpclient");
     ASSERT_FALSE(client->getEnabled());
-    EXPECT_EQ(httpDriverErrorText(user->enable()), "OK");
+    EXPECT_EQ(resultText(user->enable()), "OK");
     EXPECT_TRUE(client->getEnabled());
     EXPECT_EQ(user->currentClient(), client);
-    EXPECT_EQ(httpDriverErrorText(user->disable()), "OK");
+    EXPECT_EQ(resultText(user->disable()), "OK");
     EXPECT_TRUE(client->getEnabled());
 }
 
@@ -53,7 +45,7 @@ TEST(HTTPDriver, EnableWithoutAClientFails)
     } cases[] = {{"missing"}, {"files"}}; // no such driver; a driver of another class
     for (auto const& c : cases) {
         me["cfg"]["httpClient"] = c.name;
-        EXPECT_EQ(httpDriverErrorText(user->enable()), "No HTTP Client found") << c.name;
+        EXPECT_EQ(resultText(user->enable()), "E:No HTTP Client found") << c.name;
         EXPECT_FALSE(user->getEnabled());
     }
 }
@@ -64,11 +56,11 @@ TEST(HTTPDriver, EnableAfterTheClientWasRemovedFails)
     auto user = engine.addDriver<WebServiceTestDriver>("svc");
     {
         auto client = engine.addDriver<HTTPClientT>("httpclient");
-        ASSERT_EQ(httpDriverErrorText(user->enable()), "OK");
+        ASSERT_EQ(resultText(user->enable()), "OK");
         user->disable();
         client->setName(nullptr);
         System::globalVals["drv"].erase(std::string("httpclient"));
     }
     EXPECT_EQ(user->currentClient(), nullptr);
-    EXPECT_EQ(httpDriverErrorText(user->enable()), "No HTTP Client found");
+    EXPECT_EQ(resultText(user->enable()), "E:No HTTP Client found");
 }

@@ -100,7 +100,9 @@ protected:
     }
     // Sends raw bytes (in pieces, with a pause between them) and gives the
     // whole response.
-    static std::string sendRaw(unsigned target, std::vector<std::string> const& pieces, int pauseMs)
+    // The whole response, or with `statusOnly` its status line.
+    static std::string sendRaw(unsigned target, std::vector<std::string> const& pieces, int pauseMs,
+                               bool statusOnly = true)
     {
         IOSocket socket = IOSocket::connectTCP("127.0.0.1", target, 2000);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -110,21 +112,27 @@ protected:
         }
         std::string response;
         socket.readMs(response, 20000);
-        return response.substr(0, response.find("\r\n"));
+        return statusOnly ? response.substr(0, response.find("\r\n")) : response;
     }
     std::string exchange(std::vector<std::string> pieces, int pauseMs = 0)
     {
         unsigned target = port;
-        return whilePumping([target, pieces, pauseMs] {
-            IOSocket socket = IOSocket::connectTCP("127.0.0.1", target, 2000);
-            for (std::size_t i = 0; i < pieces.size(); ++i) {
-                if (i > 0 && pauseMs)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-                socket.write(pieces[i], 2000);
-            }
-            std::string response;
-            socket.readMs(response, 20000);
-            return response;
+        return whilePumping([target, pieces, pauseMs] { return sendRaw(target, pieces, pauseMs, false); });
+    }
+    // A GET through the engine's own HTTP client driver.
+    std::string engineClientGet(std::string const& url, bool tls)
+    {
+        if (!client) {
+            client = engine.addDriver<HTTPClientT>("httpclient");
+            client->enable();
+        }
+        unsigned target = port;
+        return whilePumping([this, url, tls, target] {
+            PNewValue params(V_MAP);
+            params["url"] = url;
+            params["port"] = static_cast<long long>(target);
+            params["async"] = false;
+            return static_cast<std::string>(tls ? client->httpsGET(params) : client->httpGET(params));
         });
     }
     std::string get(std::string const& target) { return exchange({"GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"}); }
@@ -132,6 +140,7 @@ protected:
     TestEngine engine;
     std::shared_ptr<LampTestDriver> lamp;
     std::shared_ptr<HTTPServer2> server;
+    std::shared_ptr<HTTPClientT> client;
     unsigned port = 0;
 };
 
@@ -263,17 +272,7 @@ TEST_F(HTTPServerTest, SettingsOfANewServer)
 TEST_F(HTTPServerTest, EngineClientAgainstEngineServer)
 {
     start();
-    auto client = engine.addDriver<HTTPClientT>("httpclient");
-    client->enable();
-    unsigned target = port;
-    std::string body = whilePumping([&client, target] {
-        PNewValue params(V_MAP);
-        params["url"] = "http://127.0.0.1/lamp?state=7";
-        params["port"] = static_cast<long long>(target);
-        params["async"] = false;
-        return static_cast<std::string>(client->httpGET(params));
-    });
-    EXPECT_EQ(body, "int:7");
+    EXPECT_EQ(engineClientGet("http://127.0.0.1/lamp?state=7", false), "int:7");
     EXPECT_EQ(client->lastStatus(), 200);
 }
 
@@ -330,16 +329,7 @@ TEST_F(HTTPServerTest, TlsServerAndTlsClient)
     start();
     std::string previousTrust = IOSocket::trustFile();
     IOSocket::setTrustFile(ca.caFile());
-    auto client = engine.addDriver<HTTPClientT>("httpclient");
-    client->enable();
-    unsigned target = port;
-    std::string body = whilePumping([&client, target] {
-        PNewValue params(V_MAP);
-        params["url"] = "https://localhost/lamp?state=tls";
-        params["port"] = static_cast<long long>(target);
-        params["async"] = false;
-        return static_cast<std::string>(client->httpsGET(params));
-    });
+    std::string body = engineClientGet("https://localhost/lamp?state=tls", true);
     IOSocket::setTrustFile(previousTrust);
     EXPECT_EQ(body, "text:tls");
 }
