@@ -67,6 +67,22 @@ bool headerSafe(PNewValue const& header)
     return true;
 }
 
+// The header map as texts of its own: the caller's parameters (which the
+// map may only refer to) end with the call, an asynchronous request later.
+PNewValue headerCopy(PNewValue const& header)
+{
+    if (header.Type() != V_MAP)
+        return PNewValue();
+    PNewValue copy(V_MAP);
+    PNewValue view(const_cast<PNewValue*>(&header));
+    Register& map = view.Indirect(true);
+    if (map.kind() != K_MAP || !map.data.map)
+        return copy;
+    for (auto& [key, entry] : *map.data.map)
+        copy[std::string(key)] = plainText(static_cast<std::string>(PNewValue(&entry)));
+    return copy;
+}
+
 void appendHeaderLines(std::string& out, PNewValue const& header)
 {
     if (header.Type() != V_MAP)
@@ -178,7 +194,7 @@ PNewValue HTTPClientT::request(PNewValue& params, std::uint8_t method)
     RequestParams job;
     job.method = method;
     job.url = static_cast<std::string>(params["url"]);
-    job.header = params["header"];
+    job.header = headerCopy(params["header"]);
     job.async = static_cast<bool>(params["async"]);
     job.content = static_cast<std::string>(params["content"]);
     job.type = static_cast<std::string>(params["type"]);

@@ -298,15 +298,22 @@ TEST_F(HTTPClientTest, AsyncResultsArriveThroughUpdate)
     std::atomic<bool> release{false};
     HttpFakeServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst"}, 0, false, &release},
                            {{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond"}}});
-    PNewValue first = args("127.0.0.1/1", server.port, PNewValue(), "", "", true);
+    {
+        // The call's parameters end before the worker sends the request.
+        PNewValue trace(V_MAP);
+        trace["X-Trace"] = "t1";
+        PNewValue first = args("127.0.0.1/1", server.port, trace, "", "", true);
+        EXPECT_EQ(resultText(client->httpGET(first)), "OK");
+    }
     PNewValue second = args("127.0.0.1/2", server.port, PNewValue(), "", "", true);
-    EXPECT_EQ(resultText(client->httpGET(first)), "OK");
     EXPECT_EQ(resultText(client->httpGET(second)), "OK");
     EXPECT_EQ(server.answered, 0);
     release = true;
     for (int i = 0; i < 1000 && server.answered < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(server.answered, 2);
+    // The header map of the call reached the wire after the call had ended.
+    EXPECT_NE(server.requests()[0].find("\r\nX-Trace: t1\r\n"), std::string::npos);
     // Finished, but nothing delivered before the pump's update.
     EXPECT_EQ(clientMember("var", "result").Type(), V_NONE);
 
