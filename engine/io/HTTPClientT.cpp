@@ -50,21 +50,29 @@ std::size_t hostStart(std::string const& url)
     return scheme == std::string::npos ? 0 : scheme + 3;
 }
 
-bool headerSafe(PNewValue const& header)
+// Calls `visit(name, value text)` for each entry of a header map; anything
+// other than a map has no entries.
+template <class Visit>
+void forEachHeader(PNewValue const& header, Visit visit)
 {
     if (header.Type() != V_MAP)
-        return true;
+        return;
     PNewValue view(const_cast<PNewValue*>(&header));
     Register& map = view.Indirect(true);
     if (map.kind() != K_MAP || !map.data.map)
-        return true;
-    for (auto& [key, entry] : *map.data.map) {
-        std::string_view name = key;
-        if (name.empty() || !safeHeaderText(name) || name.find(':') != std::string_view::npos ||
-            !safeHeaderText(static_cast<std::string>(PNewValue(&entry))))
-            return false;
-    }
-    return true;
+        return;
+    for (auto& [key, entry] : *map.data.map)
+        visit(std::string(key), static_cast<std::string>(PNewValue(&entry)));
+}
+
+bool headerSafe(PNewValue const& header)
+{
+    bool safe = true;
+    forEachHeader(header, [&safe](std::string const& name, std::string const& value) {
+        if (name.empty() || !safeHeaderText(name) || name.find(':') != std::string::npos || !safeHeaderText(value))
+            safe = false;
+    });
+    return safe;
 }
 
 // The header map as texts of its own: the caller's parameters (which the
@@ -74,25 +82,15 @@ PNewValue headerCopy(PNewValue const& header)
     if (header.Type() != V_MAP)
         return PNewValue();
     PNewValue copy(V_MAP);
-    PNewValue view(const_cast<PNewValue*>(&header));
-    Register& map = view.Indirect(true);
-    if (map.kind() != K_MAP || !map.data.map)
-        return copy;
-    for (auto& [key, entry] : *map.data.map)
-        copy[std::string(key)] = plainText(static_cast<std::string>(PNewValue(&entry)));
+    forEachHeader(header, [&copy](std::string const& name, std::string const& value) { copy[name] = plainText(value); });
     return copy;
 }
 
 void appendHeaderLines(std::string& out, PNewValue const& header)
 {
-    if (header.Type() != V_MAP)
-        return;
-    PNewValue view(const_cast<PNewValue*>(&header));
-    Register& map = view.Indirect(true);
-    if (map.kind() != K_MAP || !map.data.map)
-        return;
-    for (auto& [key, entry] : *map.data.map)
-        out += std::string(key) + ": " + static_cast<std::string>(PNewValue(&entry)) + "\r\n";
+    forEachHeader(header, [&out](std::string const& name, std::string const& value) {
+        out += name + ": " + value + "\r\n";
+    });
 }
 
 } // namespace

@@ -97,9 +97,7 @@ std::vector<std::string> parameterNames(PNewValue const& target)
 
 HTTPServer2::~HTTPServer2()
 {
-    running = false;
-    if (listenThread.joinable())
-        listenThread.join();
+    stopListener();
 }
 
 void HTTPServer2::init(IOCon* config)
@@ -153,9 +151,7 @@ PNewValue HTTPServer2::enable()
     Driver::enable();
     // Only one listener thread uses the listener and these settings: a
     // running one ends before they change.
-    running = false;
-    if (listenThread.joinable())
-        listenThread.join();
+    stopListener();
     PNewValue cfg = member("cfg");
     auto text = [&cfg](char const* key) {
         return cfg.contains(key) ? static_cast<std::string>(cfg[key]) : std::string();
@@ -171,7 +167,6 @@ PNewValue HTTPServer2::enable()
     maxPending = static_cast<std::size_t>(std::max(1LL, number("maxPending", 16)));
     if (port < 1 || port > 65535)
         return errorValue("Invalid port number");
-    listener.close(0);
     listener.bindAddress = text("bindAddress");
     listener.certFile = text("certFile");
     listener.keyFile = text("keyFile");
@@ -184,11 +179,16 @@ PNewValue HTTPServer2::enable()
 PNewValue HTTPServer2::disable()
 {
     Driver::disable();
+    stopListener();
+    return Error::OK;
+}
+
+void HTTPServer2::stopListener()
+{
     running = false;
     if (listenThread.joinable())
         listenThread.join();
     listener.close(0);
-    return Error::OK;
 }
 
 void HTTPServer2::listenLoop()

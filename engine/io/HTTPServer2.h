@@ -71,6 +71,8 @@ private:
     };
 
     void listenLoop();
+    // Ends the listener thread and closes the listening socket.
+    void stopListener();
     // Reads one request (head, then the body its head announces) within the
     // read time-out; false when it did not complete.
     bool readRequest(IOSocket& client, std::string& text);
