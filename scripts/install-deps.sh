@@ -19,6 +19,10 @@ packages=(
   xvfb xauth fonts-dejavu-core locales
   # MQTT broker (with mosquitto_passwd) for the MQTT tests
   mosquitto
+  # HTTP tests: curl as an independent client, python3 -m http.server as an independent server
+  curl python3
+  # HTTP server benchmark: wrk as load, nginx-light as the outside anchor
+  wrk nginx-light
 )
 
 missing=()

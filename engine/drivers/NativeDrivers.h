@@ -44,19 +44,9 @@ public:
     std::string Idf() const override { return "nukiweb"; }
 };
 
-class HTTPClientT : public Driver {
-public:
-    std::string Idf() const override { return "httpclient"; }
-};
-
 class SMTPClient : public Driver {
 public:
     std::string Idf() const override { return "smtpclient"; }
-};
-
-class HTTPServer2 : public Driver {
-public:
-    std::string Idf() const override { return "HTTPServer2"; }
 };
 
 class MQTTGate2 : public Driver {

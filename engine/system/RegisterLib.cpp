@@ -1,6 +1,8 @@
 #include "engine/system/RegisterLib.h"
 
 #include "engine/drivers/NativeDrivers.h"
+#include "engine/io/HTTPClientT.h"
+#include "engine/io/HTTPServer2.h"
 #include "engine/io/UDPGate2.h"
 #include "engine/host/HostClasses.h"
 #include "engine/script/Macro2.h"

@@ -1,0 +1,483 @@
+#include "engine/io/HTTPServer2.h"
+
+#include "engine/binding/ObjFunction2.h"
+#include "engine/script/Error.h"
+#include "engine/script/IExec.h"
+#include "engine/script/Macro2.h"
+#include "engine/script/NativeLibrary.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+
+#include <cJSON.h>
+#include <poll.h>
+
+#include <iostream>
+#include <sstream>
+
+namespace qv2core {
+
+namespace {
+
+constexpr int MaxJsonDepth = 64;
+
+PNewValue jsonNode(cJSON const* node, int depth)
+{
+    if (depth > MaxJsonDepth)
+        return PNewValue();
+    if (cJSON_IsString(node))
+        return plainText(node->valuestring ? node->valuestring : "");
+    if (cJSON_IsBool(node))
+        return PNewValue(static_cast<bool>(cJSON_IsTrue(node)));
+    if (cJSON_IsNumber(node)) {
+        double number = node->valuedouble;
+        if (number == static_cast<double>(static_cast<long long>(number)) && number < 9.2e18 && number > -9.2e18)
+            return PNewValue(static_cast<long long>(number));
+        return PNewValue(number);
+    }
+    if (cJSON_IsObject(node)) {
+        PNewValue map(V_MAP);
+        for (cJSON const* child = node->child; child; child = child->next)
+            map[std::string(child->string ? child->string : "")] = jsonNode(child, depth + 1);
+        return map;
+    }
+    if (cJSON_IsArray(node)) {
+        PNewValue list(V_LIST);
+        for (cJSON const* child = node->child; child; child = child->next)
+            list.push_back(jsonNode(child, depth + 1));
+        return list;
+    }
+    return PNewValue();
+}
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Constant-time comparison, so the time of a refusal tells nothing about
+// how much of a guessed token was right.
+bool sameSecret(std::string const& a, std::string const& b)
+{
+    if (a.size() != b.size() || b.empty())
+        return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// The parameter names of a function's text form "(a,*b,c...)".
+std::vector<std::string> parameterNames(PNewValue const& target)
+{
+    std::vector<std::string> names;
+    std::string text = static_cast<std::string>(target);
+    if (text.rfind("extern ", 0) == 0)
+        text.erase(0, 7);
+    if (text.size() <= 2 || text == "NIL" || text.front() != '(' || text.back() != ')')
+        return names;
+    std::string inner = text.substr(1, text.size() - 2);
+    std::stringstream parts(inner);
+    std::string name;
+    while (std::getline(parts, name, ',')) {
+        while (!name.empty() && name.front() == ' ')
+            name.erase(0, 1);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        if (!name.empty() && name[0] == '*')
+            name.erase(0, 1);
+        if (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0)
+            name.resize(name.size() - 3);
+        if (!name.empty())
+            names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+HTTPServer2::~HTTPServer2()
+{
+    stopListener();
+}
+
+void HTTPServer2::init(IOCon* config)
+{
+    if (initDone)
+        return;
+    Driver::init(config);
+    if (!config) {
+        PNewValue cfg = member("cfg");
+        cfg["port"] = 80;
+        cfg["secure"] = false;
+        // New servers answer only this machine until told otherwise.
+        cfg["bindAddress"] = "127.0.0.1";
+        cfg["allowOrigin"] = "";
+        cfg["accessToken"] = "";
+        cfg["requestTimeout"] = 30000;
+        cfg["maxPending"] = 16;
+    }
+    std::shared_ptr<HTTPServer2> shared = std::dynamic_pointer_cast<HTTPServer2>(self());
+    using F = ObjFunction2<HTTPServer2>;
+    F::Create(&HTTPServer2::registerRequest, shared, "requestPath,functionPath", "registerRequest");
+    F::Create(&HTTPServer2::deregisterRequest, shared, "requestPath", "deregisterRequest");
+}
+
+PNewValue HTTPServer2::registerRequest(PNewValue& params)
+{
+    std::string requestPath = static_cast<std::string>(params["requestPath"]);
+    std::string functionPath = static_cast<std::string>(params["functionPath"]);
+    PNewValue cfg = member("cfg");
+    if (!cfg.contains("requests"))
+        cfg["requests"] = PNewValue(V_MAP);
+    cfg["requests"][requestPath] = plainText(functionPath);
+    PNewValue none;
+    saveConfig(none);
+    return Error::OK;
+}
+
+PNewValue HTTPServer2::deregisterRequest(PNewValue& params)
+{
+    std::string requestPath = static_cast<std::string>(params["requestPath"]);
+    PNewValue cfg = member("cfg");
+    if (cfg.contains("requests"))
+        cfg["requests"].erase(requestPath);
+    PNewValue none;
+    saveConfig(none);
+    return Error::OK;
+}
+
+PNewValue HTTPServer2::enable()
+{
+    Driver::enable();
+    // Only one listener thread uses the listener and these settings: a
+    // running one ends before they change.
+    stopListener();
+    PNewValue cfg = member("cfg");
+    auto text = [&cfg](char const* key) {
+        return cfg.contains(key) ? static_cast<std::string>(cfg[key]) : std::string();
+    };
+    auto number = [&cfg](char const* key, long long fallback) {
+        return cfg.contains(key) ? static_cast<long long>(cfg[key]) : fallback;
+    };
+    port = static_cast<int>(number("port", 80));
+    secure = cfg.contains("secure") && static_cast<bool>(cfg["secure"]);
+    allowOrigin = text("allowOrigin");
+    accessToken = text("accessToken");
+    requestTimeoutMs = static_cast<unsigned>(std::max(1LL, number("requestTimeout", 30000)));
+    maxPending = static_cast<std::size_t>(std::max(1LL, number("maxPending", 16)));
+    if (port < 1 || port > 65535)
+        return errorValue("Invalid port number");
+    listener.bindAddress = text("bindAddress");
+    listener.certFile = text("certFile");
+    listener.keyFile = text("keyFile");
+    listener.keyPassword = text("keyPassword");
+    running = true;
+    listenThread = std::thread(&HTTPServer2::listenLoop, this);
+    return Error::OK;
+}
+
+PNewValue HTTPServer2::disable()
+{
+    Driver::disable();
+    stopListener();
+    return Error::OK;
+}
+
+void HTTPServer2::stopListener()
+{
+    running = false;
+    if (listenThread.joinable())
+        listenThread.join();
+    listener.close(0);
+}
+
+void HTTPServer2::listenLoop()
+{
+    while (running) {
+        IOSocket client;
+        bool accepted = false;
+        if (secure) {
+            accepted = listener.listenSSL(client, static_cast<unsigned>(port));
+        } else {
+            accepted = listener.listenTCP(client, static_cast<unsigned>(port));
+            if (!accepted) {
+                // Wait for the next caller on the listening descriptor, short
+                // enough to see a cleared `running` soon.
+                pollfd wait{listener.fd(), POLLIN, 0};
+                if (listener.fd() < 0 || ::poll(&wait, 1, 200) <= 0) {
+                    if (listener.fd() < 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    continue;
+                }
+                accepted = listener.listenTCP(client, static_cast<unsigned>(port));
+            }
+        }
+        if (!accepted)
+            continue;
+        debugLine("SOCKET FOUND SOMEONE");
+        serveClient(std::move(client));
+    }
+}
+
+bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
+{
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs);
+    auto left = [&deadline] {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return ms > 0 ? static_cast<unsigned>(ms) : 0u;
+    };
+    std::string head;
+    if (!client.read(head, "\r\n\r\n", left()) || head.size() > MaxHeadBytes)
+        return false;
+    head += "\r\n\r\n";
+    HTTPHeaders fields;
+    std::string probe = head;
+    fields.parseHeader(probe, true);
+    std::string body;
+    if (fields.chunked()) {
+        client.readMs(body, 0);
+        while (!chunkedBodyEnd(body) && body.size() <= MaxBodyBytes && client.fd() >= 0 && left() > 0) {
+            pollfd wait{client.fd(), POLLIN, 0};
+            ::poll(&wait, 1, static_cast<int>(std::min(left(), 100u)));
+            std::string more;
+            if (client.read(more))
+                body += more;
+        }
+        std::optional<std::size_t> end = chunkedBodyEnd(body);
+        if (!end)
+            return false;
+        body.resize(*end);
+    } else if (std::optional<std::string> declared = fields.field("Content-Length")) {
+        std::optional<std::int64_t> length = parseContentLength(*declared);
+        if (!length || static_cast<std::size_t>(*length) > MaxBodyBytes)
+            return false;
+        if (*length > 0 && !client.read(body, static_cast<std::uint64_t>(*length), static_cast<int>(left())))
+            return false;
+    }
+    text = head + body;
+    return true;
+}
+
+void HTTPServer2::serveClient(IOSocket client)
+{
+    std::string text;
+    if (!readRequest(client, text)) {
+        debugLine("No data received, closing socket");
+        sendResponse(client, 400, "Invalid request", "");
+        return;
+    }
+    HTTPHeaders parsed;
+    if (!parsed.parseRequest(text) || parsed.path.empty()) {
+        sendResponse(client, 400, "Invalid request", "");
+        return;
+    }
+    if (!accessToken.empty()) {
+        std::optional<std::string> given = parsed.field("Authorization");
+        if (!given || !sameSecret(*given, "Bearer " + accessToken)) {
+            sendResponse(client, 401, "Unauthorized", "");
+            return;
+        }
+    }
+    Request request;
+    request.path = parsed.path;
+    request.query = parsed.query;
+    request.body = std::move(text);
+    request.hasBody = parsed.contentLength > 0 || (parsed.chunked() && !request.body.empty());
+    request.contentType = parsed.field("Content-Type").value_or("");
+    if (!accessMutex.try_lock_for(std::chrono::seconds(5))) {
+        sendResponse(client, 401, "PROBLEM", "Issue executing the macro, please try again");
+        return;
+    }
+    bool full = incoming.size() + pendingResponses.size() >= maxPending;
+    if (!full) {
+        request.socket = std::move(client);
+        incoming.push_back(std::move(request));
+    }
+    accessMutex.unlock();
+    if (full) {
+        sendResponse(client, 503, "Service Unavailable", "Too many requests waiting");
+        return;
+    }
+    requestUpdate();
+}
+
+void HTTPServer2::requestUpdate()
+{
+    if (System::sys)
+        if (std::shared_ptr<Driver> me = self())
+            System::sys->driverNeedUpdate(me);
+}
+
+void HTTPServer2::sendResponse(IOSocket& client, int status, std::string const& reason, std::string const& body)
+{
+    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
+    text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (!allowOrigin.empty() && safeHeaderText(allowOrigin))
+        text += "Access-Control-Allow-Origin: " + allowOrigin + "\r\n";
+    text += "Connection: close\r\n\r\n";
+    text += body;
+    client.write(text, 5000);
+    client.close(false);
+}
+
+PNewValue HTTPServer2::queryValue(std::string const& text)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && digits[0] == '-')
+        digits.remove_prefix(1);
+    if (allDigits(digits) && digits.size() <= 18)
+        return PNewValue(std::stoll(text));
+    std::size_t dot = digits.find('.');
+    if (dot != std::string_view::npos && allDigits(digits.substr(0, dot)) && allDigits(digits.substr(dot + 1)) &&
+        digits.size() <= 30)
+        return PNewValue(std::stod(text));
+    if (text == "true")
+        return PNewValue(true);
+    if (text == "false")
+        return PNewValue(false);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return plainText(text.substr(1, text.size() - 2));
+    return plainText(text);
+}
+
+PNewValue HTTPServer2::jsonData(std::string const& text)
+{
+    cJSON* root = cJSON_ParseWithLength(text.data(), text.size());
+    if (!root)
+        return errorValue("Invalid JSON");
+    PNewValue value = jsonNode(root, 0);
+    cJSON_Delete(root);
+    return value;
+}
+
+void HTTPServer2::answerResult(IOSocket& socket, PNewValue const& result)
+{
+    if (result.Type() == V_ERROR) {
+        sendResponse(socket, 500, "Internal Server Error", static_cast<std::string>(result));
+        return;
+    }
+    sendResponse(socket, 200, "OK", static_cast<std::string>(result));
+}
+
+void HTTPServer2::dispatch(Request& request)
+{
+    std::string key = request.path.substr(1);
+    PNewValue cfg = member("cfg");
+    bool registered = cfg.contains("requests") &&
+                      (key.empty() || (cfg["requests"].Type() == V_MAP && cfg["requests"].contains(key)));
+    if (!registered) {
+        sendResponse(request.socket, 400, "No such request registered", "");
+        return;
+    }
+    if (key.empty()) {
+        sendResponse(request.socket, 201, "OK", static_cast<std::string>(cfg["requests"]));
+        return;
+    }
+
+    // Held apart from any value map, so the arguments are values of their own
+    // and outlive this call when the run is queued.
+    std::map<std::string, PNewValue> parameters;
+    if (request.hasBody) {
+        if (request.contentType == "application/json") {
+            debugLine("IS JSON");
+            parameters["body"] = jsonData(request.body);
+        } else {
+            parameters["body"] = plainText(request.body);
+        }
+    }
+    std::string query = urlDecode(request.query);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        std::string part = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::size_t equals = part.find('=');
+        if (equals != std::string::npos)
+            parameters[part.substr(0, equals)] = queryValue(part.substr(equals + 1));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+
+    std::string functionPath = static_cast<std::string>(cfg["requests"][key]);
+    debugLine("Helper: " + functionPath);
+    PNewValue target = System::globalVals[":" + functionPath];
+    if (functionPath.empty() || target.Type() == V_NONE || target.Type() == V_ERROR) {
+        sendResponse(request.socket, 404, "Not Found", "No such function: " + functionPath);
+        return;
+    }
+
+    std::shared_ptr<Macro2> macro = std::dynamic_pointer_cast<Macro2>(target.heldObject());
+    vtype type = target.Type();
+    bool executable = macro || type == V_FUNCTION || type == V_BINEXEC;
+    if (!executable) {
+        sendResponse(request.socket, 200, "OK", static_cast<std::string>(target));
+        return;
+    }
+    PNewValue arguments(V_LIST);
+    for (std::string const& name : parameterNames(macro ? PNewValue(macro) : target)) {
+        auto found = parameters.find(name);
+        if (found == parameters.end()) {
+            sendResponse(request.socket, 400, "BAD REQUEST", "Missing parameter: " + name);
+            return;
+        }
+        arguments.push_back(found->second);
+    }
+    std::size_t dot = functionPath.rfind('.');
+    PNewValue owner = dot == std::string::npos ? PNewValue() : System::globalVals[":" + functionPath.substr(0, dot)];
+    if (type == V_FUNCTION) {
+        // A bound method runs here, on the pump's thread.
+        answerResult(request.socket, target.execute(true, owner, arguments));
+        return;
+    }
+    PNewValue handle = target.execute(false, owner, arguments);
+    if (handle.Type() == V_ERROR || handle.Type() == V_NONE) {
+        sendResponse(request.socket, 500, "Internal Server Error", static_cast<std::string>(handle));
+        return;
+    }
+    debugLine("running request added");
+    Pending pending;
+    pending.socket = std::move(request.socket);
+    pending.handle = static_cast<std::uint16_t>(static_cast<long long>(handle));
+    pending.deadline = Clock::now() + std::chrono::milliseconds(requestTimeoutMs);
+    pendingResponses.emplace(nextPendingKey++, std::move(pending));
+}
+
+PNewValue HTTPServer2::update(PNewValue&)
+{
+    if (accessMutex.try_lock_for(std::chrono::seconds(5))) {
+        std::deque<Request> fresh;
+        fresh.swap(incoming);
+        for (Request& request : fresh)
+            dispatch(request);
+        Clock::time_point now = Clock::now();
+        for (auto entry = pendingResponses.begin(); entry != pendingResponses.end();) {
+            Pending& pending = entry->second;
+            PNewValue result;
+            if (IExec::getResult(pending.handle, result)) {
+                std::cerr << "Sending Response\n";
+                answerResult(pending.socket, result);
+            } else if (now >= pending.deadline) {
+                sendResponse(pending.socket, 504, "Gateway Timeout", "");
+            } else {
+                ++entry;
+                continue;
+            }
+            entry = pendingResponses.erase(entry);
+        }
+        accessMutex.unlock();
+    }
+    if (waitingCount() > 0)
+        requestUpdate();
+    return Error::OK;
+}
+
+std::size_t HTTPServer2::waitingCount()
+{
+    if (!accessMutex.try_lock_for(std::chrono::milliseconds(50)))
+        return 1;
+    std::size_t count = incoming.size() + pendingResponses.size();
+    accessMutex.unlock();
+    return count;
+}
+
+} // namespace qv2core

@@ -1,0 +1,335 @@
+#include "engine/binding/ObjFunction2.h"
+#include "engine/io/HTTPClientT.h"
+#include "engine/io/HTTPServer2.h"
+#include "engine/script/Error.h"
+#include "engine/script/IExec.h"
+#include "engine/script/NativeLibrary.h"
+#include "tests/support/ScriptText.h"
+#include "tests/support/TestCA.h"
+#include "tests/support/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+// The functions requests call: "echo" reports the type and text of what it
+// was given, "fail" returns an error value.
+class LampTestDriver : public Driver {
+public:
+    std::string Idf() const override { return "lamptest"; }
+    void init(IOCon* config) override
+    {
+        if (initDone)
+            return;
+        Driver::init(config);
+        auto shared = std::dynamic_pointer_cast<LampTestDriver>(self());
+        ObjFunction2<LampTestDriver>::Create(&LampTestDriver::echo, shared, "state", "echo");
+        ObjFunction2<LampTestDriver>::Create(&LampTestDriver::echoBody, shared, "body", "echoBody");
+        ObjFunction2<LampTestDriver>::Create(&LampTestDriver::fail, shared, "", "fail");
+    }
+    static std::string describe(PNewValue value)
+    {
+        std::string kind = value.Type() == V_STRING ? "text"
+                           : value.Type() == V_BOOLEAN ? "bool"
+                           : value.Type() == V_DOUBLE || value.Type() == V_FLOAT ? "double"
+                           : value.Type() == V_MAP     ? "map"
+                           : value.Type() <= V_INT64   ? "int"
+                                                       : "other";
+        return kind + ":" + static_cast<std::string>(value);
+    }
+    PNewValue echo(PNewValue& params) { return plainText(describe(params["state"])); }
+    PNewValue echoBody(PNewValue& params)
+    {
+        PNewValue body = params["body"];
+        if (body.Type() == V_MAP)
+            return plainText("map state=" + describe(body["state"]));
+        return plainText(describe(body));
+    }
+    PNewValue fail(PNewValue&) { return errorValue("boom"); }
+};
+
+class HTTPServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lamp = engine.addDriver<LampTestDriver>("light");
+        server = engine.addDriver<HTTPServer2>("web");
+        port = freeLoopbackPort();
+        me()["cfg"]["port"] = static_cast<long long>(port);
+        registerPath("lamp", "drv.light.echo");
+        registerPath("post", "drv.light.echoBody");
+        registerPath("fail", "drv.light.fail");
+        registerPath("gone", "drv.nothing.here");
+        registerPath("plain", "drv.light.cfg.note");
+        me()["cfg"]; // keep
+        PNewValue& light = *lamp;
+        light["cfg"]["note"] = "just a value";
+    }
+    void start()
+    {
+        ASSERT_EQ(server->enable(), Error::OK);
+        ASSERT_TRUE(waitForListener(port));
+    }
+    void TearDown() override { server->disable(); }
+    PNewValue& me() { return *server; }
+    void registerPath(std::string const& request, std::string const& function)
+    {
+        PNewValue p(V_MAP);
+        p["requestPath"] = request;
+        p["functionPath"] = function;
+        server->registerRequest(p);
+    }
+    // Runs `work` on another thread while this one plays the pump.
+    template <class Work>
+    auto whilePumping(Work work)
+    {
+        auto done = std::async(std::launch::async, work);
+        PNewValue none;
+        while (done.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+            server->update(none);
+            IExec::executeCode(nullptr);
+        }
+        return done.get();
+    }
+    // Sends raw bytes (in pieces, with a pause between them) and gives the
+    // whole response.
+    // The whole response, or with `statusOnly` its status line.
+    static std::string sendRaw(unsigned target, std::vector<std::string> const& pieces, int pauseMs,
+                               bool statusOnly = true)
+    {
+        IOSocket socket = IOSocket::connectTCP("127.0.0.1", target, 2000);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0 && pauseMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            socket.write(pieces[i], 2000);
+        }
+        std::string response;
+        socket.readMs(response, 20000);
+        return statusOnly ? response.substr(0, response.find("\r\n")) : response;
+    }
+    std::string exchange(std::vector<std::string> pieces, int pauseMs = 0)
+    {
+        unsigned target = port;
+        return whilePumping([target, pieces, pauseMs] { return sendRaw(target, pieces, pauseMs, false); });
+    }
+    // A GET through the engine's own HTTP client driver.
+    std::string engineClientGet(std::string const& url, bool tls)
+    {
+        if (!client) {
+            client = engine.addDriver<HTTPClientT>("httpclient");
+            client->enable();
+        }
+        unsigned target = port;
+        return whilePumping([this, url, tls, target] {
+            PNewValue params(V_MAP);
+            params["url"] = url;
+            params["port"] = static_cast<long long>(target);
+            params["async"] = false;
+            return static_cast<std::string>(tls ? client->httpsGET(params) : client->httpGET(params));
+        });
+    }
+    std::string get(std::string const& target) { return exchange({"GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"}); }
+
+    TestEngine engine;
+    std::shared_ptr<LampTestDriver> lamp;
+    std::shared_ptr<HTTPServer2> server;
+    std::shared_ptr<HTTPClientT> client;
+    unsigned port = 0;
+};
+
+std::string responseOf(int status, std::string const& reason, std::string const& body)
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+} // namespace
+
+TEST_F(HTTPServerTest, QueryParametersArriveAsData)
+{
+    start();
+    struct Case {
+        char const* target;
+        int status;
+        char const* reason;
+        char const* body;
+    } cases[] = {
+        {"/lamp?state=1", 200, "OK", "int:1"},
+        {"/lamp?state=-2.5", 200, "OK", "double:-2.5"},
+        {"/lamp?state=true", 200, "OK", "bool:true"},
+        {"/lamp?state=on", 200, "OK", "text:on"},
+        {"/lamp?state=\"1\"", 200, "OK", "text:1"},
+        {"/lamp?state=a%20b", 200, "OK", "text:a b"},
+        {"/lamp?state=a%2Fb", 200, "OK", "text:a/b"},
+        {"/lamp?state=:drv.light.cfg.note=1", 200, "OK", "text::drv.light.cfg.note=1"},
+        {"/lamp?state=%3Adrv.light.cfg.note%3D1", 200, "OK", "text::drv.light.cfg.note=1"},
+        {"/lamp?x=1&state=2&state=3", 200, "OK", "int:3"},
+        {"/lamp", 400, "BAD REQUEST", "Missing parameter: state"},
+        {"/other", 400, "No such request registered", ""},
+        {"/gone", 404, "Not Found", "No such function: drv.nothing.here"},
+        {"/fail", 500, "Internal Server Error", "Error(2): boom"},
+        {"/plain", 200, "OK", "just a value"},
+    };
+    for (auto const& c : cases) {
+        std::string response = get(c.target);
+        EXPECT_EQ(response.substr(0, response.find("\r\n")),
+                  "HTTP/1.1 " + std::to_string(c.status) + " " + c.reason)
+            << c.target;
+        if (c.status != 500)
+            EXPECT_EQ(response, responseOf(c.status, c.reason, c.body)) << c.target;
+    }
+    // Nothing the requests sent ran as script.
+    PNewValue& light = *lamp;
+    EXPECT_EQ(static_cast<std::string>(light["cfg"]["note"]), "just a value");
+}
+
+TEST_F(HTTPServerTest, UnacceptableRequestsAnswer400)
+{
+    start();
+    for (char const* request : {"PUT /lamp HTTP/1.1\r\n\r\n", "get /lamp HTTP/1.1\r\n\r\n",
+                                "GET /lamp HTTP/1.1\r\nX: a\rY: b\r\n\r\n",
+                                "POST /post HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n"})
+        EXPECT_EQ(exchange({request}), responseOf(400, "Invalid request", "")) << request;
+}
+
+TEST_F(HTTPServerTest, RootListsTheRegisteredPaths)
+{
+    start();
+    std::string response = get("/");
+    EXPECT_EQ(response.substr(0, response.find("\r\n")), "HTTP/1.1 201 OK");
+    EXPECT_NE(response.find("drv.light.echo"), std::string::npos);
+
+    PNewValue p(V_MAP);
+    p["requestPath"] = "lamp";
+    server->deregisterRequest(p);
+    EXPECT_EQ(get("/lamp?state=1"), responseOf(400, "No such request registered", ""));
+}
+
+TEST_F(HTTPServerTest, BodiesReachTheBodyParameter)
+{
+    start();
+    auto post = [](std::string const& type, std::string const& body) {
+        return "POST /post HTTP/1.1\r\nContent-Type: " + type + "\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        std::string request;
+        char const* body;
+    } cases[] = {
+        {post("application/json", "{\"state\":1}"), "map state=int:1"},
+        {post("application/json", "{\"state\":\":drv.light.cfg.note=1\"}"), "map state=text::drv.light.cfg.note=1"},
+        {post("text/plain", "{\"state\":1}"), "text:{\"state\":1}"},
+        {"POST /post HTTP/1.1\r\ncontent-type: text/plain\r\ntransfer-encoding: chunked\r\n\r\n"
+         "4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n",
+         "text:Wikipedia"},
+        {"POST /post?body=q HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 3\r\n\r\nabc", "text:q"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(exchange({c.request}), responseOf(200, "OK", c.body)) << c.request;
+}
+
+// A request that arrives slowly, in pieces, is read until head and body are
+// complete.
+TEST_F(HTTPServerTest, SlowRequestsAreReadToTheirEnd)
+{
+    start();
+    std::string response = exchange({"POST /post HTTP/1.1\r\nContent-Type: text/plain\r\n",
+                                     "Content-Length: 5\r\n\r\nhe", "llo"},
+                                    1200);
+    EXPECT_EQ(response, responseOf(200, "OK", "text:hello"));
+}
+
+TEST_F(HTTPServerTest, AccessTokenAndOrigin)
+{
+    me()["cfg"]["accessToken"] = "s3cret";
+    me()["cfg"]["allowOrigin"] = "https://panel.example";
+    start();
+    EXPECT_EQ(get("/lamp?state=1").substr(0, 29), "HTTP/1.1 401 Unauthorized\r\nCo");
+    std::string response = exchange({"GET /lamp?state=1 HTTP/1.1\r\nAuthorization: Bearer wrong!\r\n\r\n"});
+    EXPECT_EQ(response.substr(0, response.find("\r\n")), "HTTP/1.1 401 Unauthorized");
+    response = exchange({"GET /lamp?state=1 HTTP/1.1\r\nauthorization: Bearer s3cret\r\n\r\n"});
+    EXPECT_EQ(response, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nAccess-Control-Allow-Origin: https://panel.example\r\n"
+                        "Connection: close\r\n\r\nint:1");
+}
+
+TEST_F(HTTPServerTest, SettingsOfANewServer)
+{
+    EXPECT_EQ(static_cast<std::string>(me()["cfg"]["bindAddress"]), "127.0.0.1");
+    EXPECT_EQ(static_cast<std::string>(me()["cfg"]["allowOrigin"]), "");
+    for (long long bad : {0LL, 70000LL}) {
+        me()["cfg"]["port"] = bad;
+        EXPECT_EQ(server->enable().Type(), V_ERROR) << bad;
+    }
+}
+
+TEST_F(HTTPServerTest, EngineClientAgainstEngineServer)
+{
+    start();
+    EXPECT_EQ(engineClientGet("http://127.0.0.1/lamp?state=7", false), "int:7");
+    EXPECT_EQ(client->lastStatus(), 200);
+}
+
+TEST_F(HTTPServerTest, CurlAsClient)
+{
+    start();
+    ChildProcess curl({"curl", "-s", "-i", "--max-time", "20", "-H", "Content-Type: application/json",
+                       "--data-binary", "{\"state\":\"x\"}", "http://127.0.0.1:" + std::to_string(port) + "/post"});
+    ASSERT_TRUE(curl.started());
+    PNewValue none;
+    int status = -1;
+    for (int i = 0; i < 20000 && (status = curl.waitExit(2)) == -1; ++i) {
+        server->update(none);
+        IExec::executeCode(nullptr);
+    }
+    EXPECT_EQ(status, 0);
+    std::string output = curl.output();
+    EXPECT_EQ(output.substr(0, output.find("\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_NE(output.find("\r\n\r\nmap state=text:x"), std::string::npos) << output;
+}
+
+// Compiled code is queued in the script machine and answered on the update
+// after its run ends; a run past the deadline answers 504, and requests
+// beyond the bound of waiting ones answer 503.
+TEST_F(HTTPServerTest, QueuedRunsAreAnsweredWhenTheyEnd)
+{
+    System::globalVals["calc"] = compileScript("func(a) { return(a * 2) }");
+    System::globalVals["spin"] = compileScript("func() { while (true) { } }");
+    registerPath("calc", "calc");
+    registerPath("spin", "spin");
+    me()["cfg"]["requestTimeout"] = 1000;
+    me()["cfg"]["maxPending"] = 1;
+    start();
+    EXPECT_EQ(get("/calc?a=21"), responseOf(200, "OK", "42"));
+    EXPECT_EQ(get("/calc"), responseOf(400, "BAD REQUEST", "Missing parameter: a"));
+    unsigned target = port;
+    std::string both = whilePumping([target] {
+        std::string spin = "GET /spin HTTP/1.1\r\n\r\n";
+        auto first = std::async(std::launch::async, [&] { return sendRaw(target, {spin}, 0); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string second = sendRaw(target, {spin}, 0);
+        return first.get() + " | " + second;
+    });
+    EXPECT_EQ(both, "HTTP/1.1 504 Gateway Timeout | HTTP/1.1 503 Service Unavailable");
+}
+
+TEST_F(HTTPServerTest, TlsServerAndTlsClient)
+{
+    TestCA ca;
+    ASSERT_TRUE(ca.ok());
+    me()["cfg"]["secure"] = true;
+    me()["cfg"]["certFile"] = ca.certFile();
+    me()["cfg"]["keyFile"] = ca.keyFile();
+    start();
+    std::string previousTrust = IOSocket::trustFile();
+    IOSocket::setTrustFile(ca.caFile());
+    std::string body = engineClientGet("https://localhost/lamp?state=tls", true);
+    IOSocket::setTrustFile(previousTrust);
+    EXPECT_EQ(body, "text:tls");
+}
