@@ -19,6 +19,8 @@ packages=(
   xvfb xauth fonts-dejavu-core locales
   # MQTT broker (with mosquitto_passwd) for the MQTT tests
   mosquitto
+  # mosquitto_pub and mosquitto_sub play the mobile app and other clients in the MQTT tests
+  mosquitto-clients
 )
 
 missing=()

@@ -118,6 +118,8 @@ struct NodeOptions {
     bool smsg = false;
     // A UDP gate "udp" on this port (0: none).
     unsigned udpPort = 0;
+    // An MQTT gate "mqtt" to the broker on this port of 127.0.0.1 (0: none).
+    unsigned mqttPort = 0;
 };
 
 // A set of nodes on private save folders, linked by socket pairs.
