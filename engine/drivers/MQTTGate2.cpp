@@ -250,7 +250,7 @@ bool MQTTGate2::writeConnect()
     std::string password = cfg.contains("pwd") ? textOf(cfg["pwd"]) : std::string();
     connect.setPwd(password);
     if (!password.empty() && !connection.isTls())
-        std::clog << "Warning: mqtt credentials are sent without TLS to " << brokerHost() << std::endl;
+        std::cerr << "Warning: mqtt credentials are sent without TLS to " << brokerHost() << std::endl;
     connect.setKeepAlive(0);
     connect.setProperty(23, 1);
     if (!writePacket(connect))

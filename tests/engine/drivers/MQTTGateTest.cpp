@@ -9,8 +9,10 @@
 #include "engine/script/Error.h"
 #include "engine/system/System.h"
 #include "tests/support/EngineNodes.h"
+#include "tests/support/ErrorCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestCA.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +20,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -212,9 +216,10 @@ TEST(MQTTGate2Broker, PublishesAtEachQosReachASubscriberAlsoAfterABrokerRestart)
     }));
 }
 
-TEST(MQTTGate2Broker, CredentialsFromTheSettingsLogIn)
+TEST(MQTTGate2Broker, CredentialsFromTheSettingsLogInWithAWarningOverPlainTcp)
 {
     MosquittoBroker broker(MosquittoBroker::Account{"gateuser", "s3cret"});
+    ErrorCapture errors;
     MqttGateWorld world(broker.port());
     world.gate->member("cfg")["user"] = "gateuser";
     world.gate->member("cfg")["pwd"] = "wrong";
@@ -225,6 +230,46 @@ TEST(MQTTGate2Broker, CredentialsFromTheSettingsLogIn)
     world.gate->member("cfg")["pwd"] = "s3cret";
     ASSERT_EQ(world.gate->enable(), Error::OK);
     EXPECT_TRUE(world.connected());
+    std::string const logged = errors.text();
+    EXPECT_NE(logged.find("credentials are sent without TLS"), std::string::npos);
+    EXPECT_EQ(logged.find("s3cret"), std::string::npos);
+}
+
+TEST(MQTTGate2Broker, TheTlsSettingGivesAVerifiedTlsConnectionOnAnyPort)
+{
+    TestCA ca;
+    ASSERT_TRUE(ca.ok());
+    TempDir dir;
+    unsigned const port = freeLoopbackPort();
+    {
+        std::ofstream config(dir.file("tls.conf"));
+        config << "listener " << port << " 127.0.0.1\n"
+               << "allow_anonymous true\npersistence false\n"
+               // As root the broker would switch accounts and no longer read
+               // the private folders.
+               << "user " << ::getpwuid(::getuid())->pw_name << "\n"
+               << "certfile " << ca.certFile() << "\nkeyfile " << ca.keyFile() << "\n";
+    }
+    ChildProcess tlsBroker({"mosquitto", "-c", dir.file("tls.conf")});
+    ASSERT_TRUE(waitForListener(port)) << tlsBroker.output();
+    std::string const trusted = IOSocket::trustFile();
+    IOSocket::setTrustFile(ca.caFile());
+    {
+        MqttGateWorld world{int(port)};
+        world.gate->member("cfg")["url"] = "mqtt://localhost";
+        world.gate->member("cfg")["tls"] = true;
+        ASSERT_EQ(world.gate->enable(), Error::OK);
+        EXPECT_TRUE(world.connected());
+    }
+    {
+        // A plain connection to the same listener never completes.
+        MqttGateWorld world{int(port)};
+        world.gate->member("cfg")["url"] = "mqtt://localhost";
+        ASSERT_EQ(world.gate->enable(), Error::OK);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_NE(world.gate->connectionState(), 2);
+    }
+    IOSocket::setTrustFile(trusted);
 }
 
 // A broker played by the test on a loopback socket: it accepts the gate's
