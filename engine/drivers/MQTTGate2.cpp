@@ -83,13 +83,10 @@ void MQTTGate2::init(IOCon* from)
     F::Create(&MQTTGate2::disconnectScript, self, "", "disconnect");
 }
 
-std::string MQTTGate2::brokerHost() const
+std::string MQTTGate2::ownAddressNow()
 {
-    std::string url = textOf(const_cast<MQTTGate2*>(this)->member("cfg")["url"]);
-    constexpr std::string_view scheme = "mqtt://";
-    if (url.compare(0, scheme.size(), scheme) == 0)
-        url.erase(0, scheme.size());
-    return url;
+    std::unique_lock guard(gateLock, LockTry);
+    return guard.owns_lock() ? ownAddress : std::string();
 }
 
 PNewValue MQTTGate2::enable()
@@ -104,14 +101,29 @@ PNewValue MQTTGate2::enable()
         debugLine("mqtt with default user not working");
         return PNewValue(Error::Create(2, "mqtt with default user not working"));
     }
-    ownAddress = System::sys->getOwnAddress();
-    member("var")["clientID"] = ownAddress;
+    std::string own = System::sys->getOwnAddress();
+    {
+        std::lock_guard guard(gateLock);
+        ownAddress = own;
+    }
+    member("var")["clientID"] = own;
     PNewValue result = MultiGate::enable();
     if (result != Error::OK)
         return result;
     PNewValue cfg = member("cfg");
-    tls = (cfg.contains("tls") && static_cast<bool>(cfg["tls"])) ||
-          (cfg.contains("port") && static_cast<long long>(cfg["port"]) == 8883);
+    settings = Settings{};
+    settings.host = textOf(cfg["url"]);
+    constexpr std::string_view scheme = "mqtt://";
+    if (settings.host.compare(0, scheme.size(), scheme) == 0)
+        settings.host.erase(0, scheme.size());
+    if (cfg.contains("port"))
+        settings.port = static_cast<unsigned>(static_cast<long long>(cfg["port"]));
+    settings.user = cfg.contains("user") ? textOf(cfg["user"]) : std::string();
+    settings.password = cfg.contains("pwd") ? textOf(cfg["pwd"]) : std::string();
+    if (cfg.contains("clientID"))
+        settings.clientId = textOf(cfg["clientID"]);
+    settings.cleanSession = !cfg.contains("cleanSession") || static_cast<bool>(cfg["cleanSession"]);
+    settings.tls = (cfg.contains("tls") && static_cast<bool>(cfg["tls"])) || settings.port == 8883;
     pingDeadline = Clock::now() + PingInterval;
     connectRetries = 30;
     if (connectionThread.joinable())
@@ -189,11 +201,8 @@ void MQTTGate2::run()
 bool MQTTGate2::openConnection()
 {
     reader.reset();
-    PNewValue cfg = member("cfg");
-    unsigned port = cfg.contains("port") ? static_cast<unsigned>(static_cast<long long>(cfg["port"])) : 1883;
-    std::string host = brokerHost();
-    connection = tls ? IOSocket::connectSSL(host, port, ConnectTimeoutMs)
-                     : IOSocket::connectTCP(host, port, ConnectTimeoutMs);
+    connection = settings.tls ? IOSocket::connectSSL(settings.host, settings.port, ConnectTimeoutMs)
+                              : IOSocket::connectTCP(settings.host, settings.port, ConnectTimeoutMs);
     if (connection.fd() < 0)
         return false;
     debugLine("Connected: " + std::to_string(state.load()));
@@ -211,7 +220,6 @@ void MQTTGate2::dropConnection(bool lost)
     reader.reset();
     if (was == 2)
         gateDown();
-    member("var")["connected"] = false;
     if (was != 0 || lost) {
         debugLine("lost connection, reconnecting");
         if (System::sys)
@@ -236,21 +244,16 @@ bool MQTTGate2::writeConnect()
         std::cerr << "mqtt failed to get user data" << std::endl;
         return false;
     }
-    PNewValue cfg = member("cfg");
     MQTTConnect connect;
     connect.setVersion(Level);
-    std::string clientId = cfg.contains("clientID") ? textOf(cfg["clientID"]) : identity.address();
+    std::string clientId = settings.clientId.value_or(identity.address());
     debugLine("client: " + clientId);
     connect.setClientID(clientId);
-    connect.setClean(!cfg.contains("cleanSession") || static_cast<bool>(cfg["cleanSession"]));
-    std::string user = cfg.contains("user") ? textOf(cfg["user"]) : std::string();
-    if (user.empty())
-        user = identity.user;
-    connect.setUserName(user);
-    std::string password = cfg.contains("pwd") ? textOf(cfg["pwd"]) : std::string();
-    connect.setPwd(password);
-    if (!password.empty() && !connection.isTls())
-        std::cerr << "Warning: mqtt credentials are sent without TLS to " << brokerHost() << std::endl;
+    connect.setClean(settings.cleanSession);
+    connect.setUserName(settings.user.empty() ? identity.user : settings.user);
+    connect.setPwd(settings.password);
+    if (!settings.password.empty() && !connection.isTls())
+        std::cerr << "Warning: mqtt credentials are sent without TLS to " << settings.host << std::endl;
     connect.setKeepAlive(0);
     connect.setProperty(23, 1);
     if (!writePacket(connect))
@@ -528,7 +531,6 @@ void MQTTGate2::onConnect()
         std::cerr << "mqtt failed to get user data" << std::endl;
         return;
     }
-    member("var")["connected"] = true;
     if (System::sys)
         System::sys->driverNeedUpdate(self());
     auto subscribe = std::make_shared<MQTTSubscribe>();
@@ -597,13 +599,13 @@ void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
     }
     if (!getQvEnabled())
         return;
-    if (sender == ownAddress) {
-        debugLine("Data from myself");
-        return;
-    }
     std::unique_lock guard(gateLock, LockTry);
     if (!guard.owns_lock()) {
         std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
+        return;
+    }
+    if (sender == ownAddress) {
+        debugLine("Data from myself");
         return;
     }
     if (incoming.size() >= MaxIncoming)
@@ -679,12 +681,16 @@ std::string MQTTGate2::engineTopic(std::string const& receiver, std::string cons
 
 std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
 {
+    std::string own = ownAddressNow();
     if (System::sys) {
         System::sys->updateAddrHelper();
-        ownAddress = System::sys->getOwnAddress();
+        own = System::sys->getOwnAddress();
+        std::unique_lock guard(gateLock, LockTry);
+        if (guard.owns_lock())
+            ownAddress = own;
     }
     // The writer connection of the gate's own queue names a prepared topic.
-    std::string topic = peer.find('/') != std::string::npos ? peer : engineTopic(peer, ownAddress);
+    std::string topic = peer.find('/') != std::string::npos ? peer : engineTopic(peer, own);
     debugLine("mqtt sending to " + topic);
     return doPublish(topic, std::string(bytes), 0) ? bytes.size() : 0;
 }
@@ -721,9 +727,10 @@ void MQTTGate2::performSend(Entry& entry)
         }
     }
     debugLine("mqtt sending to " + to);
+    std::string const own = ownAddressNow();
     if (!to.empty() && to[0] == '*')
-        to.replace(0, 1, ownAddress.substr(0, ownAddress.find('.')));
-    destination = to + "/" + ownAddress;
+        to.replace(0, 1, own.substr(0, own.find('.')));
+    destination = to + "/" + own;
     if (!mainCon || !entry.second)
         return;
     mainCon->write(Gate::TID).write(static_cast<std::uint32_t>(entry.second->getUID()));

@@ -131,7 +131,18 @@ private:
     // Waits up to `ms` or until disabled; false when disabled.
     bool pause(unsigned ms);
     void wake();
-    std::string brokerHost() const;
+    // The connection settings, read from cfg by enable on the main thread,
+    // so that the connection thread never reads the value tree.
+    struct Settings {
+        std::string host;
+        unsigned port = 1883;
+        std::string user;
+        std::string password;
+        std::optional<std::string> clientId;
+        bool cleanSession = true;
+        bool tls = false;
+    };
+    std::string ownAddressNow();
 
     IOSocket connection;
     MQTTPacketReader reader;
@@ -156,7 +167,7 @@ private:
     unsigned connectRetries = 30;
     std::atomic<unsigned> retryMs{20000};
     std::atomic<unsigned> connackMs{ConnackTimeoutMs};
-    bool tls = false;
+    Settings settings;
 
     // Guarded by gateLock.
     TimedMutex gateLock;
