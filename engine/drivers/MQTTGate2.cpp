@@ -611,6 +611,8 @@ void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
     if (incoming.size() >= MaxIncoming)
         incoming.pop_front();
     incoming.emplace_back(sender, std::string(payload));
+    guard.unlock();
+    System::ioHandler.wakeUp();
 }
 
 bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
