@@ -45,14 +45,7 @@ MQTTGate2::MQTTGate2()
 
 MQTTGate2::~MQTTGate2()
 {
-    {
-        std::lock_guard guard(pauseLock);
-        running.store(false);
-    }
-    pauseSignal.notify_all();
-    wake();
-    if (connectionThread.joinable())
-        connectionThread.join();
+    stopConnectionThread();
     connection.close(false);
     if (wakeFd >= 0)
         ::close(wakeFd);
@@ -89,8 +82,23 @@ std::string MQTTGate2::ownAddressNow()
     return guard.owns_lock() ? ownAddress : std::string();
 }
 
+void MQTTGate2::stopConnectionThread()
+{
+    stopRequest.store(true);
+    {
+        std::lock_guard guard(pauseLock);
+        running.store(false);
+    }
+    pauseSignal.notify_all();
+    wake();
+    if (connectionThread.joinable() && connectionThread.get_id() != std::this_thread::get_id())
+        connectionThread.join();
+}
+
 PNewValue MQTTGate2::enable()
 {
+    // Enabled again without a disable: the running connection ends first.
+    stopConnectionThread();
     ready.store(false);
     stopRequest.store(false);
     member("var")["connected"] = false;
@@ -126,8 +134,7 @@ PNewValue MQTTGate2::enable()
     settings.tls = (cfg.contains("tls") && static_cast<bool>(cfg["tls"])) || settings.port == 8883;
     pingDeadline = Clock::now() + PingInterval;
     connectRetries = 30;
-    if (connectionThread.joinable())
-        connectionThread.join();
+    stopRequest.store(false);
     running.store(true);
     connectionThread = std::thread([this] { run(); });
     return Error::OK;
@@ -135,15 +142,7 @@ PNewValue MQTTGate2::enable()
 
 PNewValue MQTTGate2::disable()
 {
-    stopRequest.store(true);
-    {
-        std::lock_guard guard(pauseLock);
-        running.store(false);
-    }
-    pauseSignal.notify_all();
-    wake();
-    if (connectionThread.joinable() && connectionThread.get_id() != std::this_thread::get_id())
-        connectionThread.join();
+    stopConnectionThread();
     PNewValue result = MultiGate::disable();
     state.store(0);
     pingDeadline.reset();
@@ -830,7 +829,7 @@ void MQTTGate2::addDriverTopic(std::string const& topic, std::shared_ptr<MQTTDri
     if (state.load() == 2) {
         PNewValue params(V_MAP);
         params["topic"] = storedText(topic);
-        params["qos"] = 2;
+        params["qos"] = 0;
         subscribe(params);
         debugLine("Subscribe to: " + topic);
     }

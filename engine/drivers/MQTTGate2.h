@@ -130,6 +130,8 @@ private:
     void writeQueued();
     // Waits up to `ms` or until disabled; false when disabled.
     bool pause(unsigned ms);
+    // Ends the connection thread (saying goodbye to the broker) and waits.
+    void stopConnectionThread();
     void wake();
     // The connection settings, read from cfg by enable on the main thread,
     // so that the connection thread never reads the value tree.

@@ -152,6 +152,9 @@ TEST(MQTTGate2Broker, CustomTopicPayloadsBecomeTextAndReservedWordsAreRefused)
     MqttGateWorld world(broker.port());
     ASSERT_EQ(world.gate->enable(), Error::OK);
     ASSERT_TRUE(world.connected());
+    // Enabled again, the gate ends its connection and makes a new one.
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(world.connected());
     // The gate subscribes to its own topics only; a custom word reaches it
     // on a topic it subscribed through the script method.
     PNewValue params(V_MAP);
