@@ -14,6 +14,7 @@
 #include "engine/drivers/mqtt/MQTTPacketReader.h"
 #include "engine/drivers/mqtt/MQTTPublish.h"
 #include "engine/drivers/mqtt/MQTTSubscribe.h"
+#include "bench/RoundTripFigures.h"
 #include "tests/support/EngineNodes.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestEngine.h"
@@ -53,33 +54,7 @@ qvtest::MosquittoBroker& broker()
     return instance;
 }
 
-struct Figures {
-    double tripsPerSecond = 0;
-    double p50us = 0;
-    double p99us = 0;
-};
-
-std::map<std::string, Figures>& results()
-{
-    static std::map<std::string, Figures> figures;
-    return figures;
-}
-
-void finish(benchmark::State& state, std::vector<long long>& ns, std::string const& name)
-{
-    if (ns.empty())
-        return;
-    std::sort(ns.begin(), ns.end());
-    double total = std::accumulate(ns.begin(), ns.end(), 0.0);
-    Figures f;
-    f.tripsPerSecond = static_cast<double>(ns.size()) / (total / 1e9);
-    f.p50us = static_cast<double>(ns[ns.size() / 2]) / 1e3;
-    f.p99us = static_cast<double>(ns[std::min(ns.size() - 1, ns.size() * 99 / 100)]) / 1e3;
-    state.counters["trips_per_s"] = f.tripsPerSecond;
-    state.counters["p50_us"] = f.p50us;
-    state.counters["p99_us"] = f.p99us;
-    results()[name] = f;
-}
+using qvbench::finishRoundTrips;
 
 // ------------------------------------------------------- plain MQTT clients
 
@@ -193,7 +168,7 @@ void plainMqttPingPong(benchmark::State& state)
     out.setPayload("stop");
     ping.send(out);
     echo.join();
-    finish(state, ns, "plain MQTT");
+    finishRoundTrips(state, ns, "plain MQTT");
 }
 
 // ------------------------------------------------------------------ engines
@@ -239,7 +214,7 @@ void engineRoundTrip(benchmark::State& state)
         ns.insert(ns.end(), trips->begin(), trips->end());
         state.SetIterationTime(std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9);
     }
-    finish(state, ns, "engine messages");
+    finishRoundTrips(state, ns, "engine messages");
 }
 
 // --------------------------------------------------------------- idle gate
@@ -263,13 +238,7 @@ double& idleCpuShare()
 void idleGateCpu(benchmark::State& state)
 {
     qvtest::TestEngine engine;
-    PNewValue cfg = engine.system->member("cfg");
-    cfg["user"] = "bench";
-    cfg["project"] = "p";
-    cfg["device"] = "idle";
-    PNewValue none;
-    engine.system->update(none);
-    engine.system->updateAddrHelper();
+    engine.setIdentity("bench", "p", "idle");
     auto gate = engine.addDriver<MQTTGate2>("mqtt");
     gate->member("cfg")["port"] = broker().port();
     gate->enable();
@@ -305,17 +274,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::map<std::string, Figures> const& figures = results();
-    std::printf("\nRound trips of %zu payload bytes through mosquitto, %lu per batch:\n", PayloadBytes, Batch);
-    for (auto const& [name, f] : figures)
-        std::printf("  %-16s %10.0f round trips/s   p50 %9.1f us   p99 %9.1f us\n", name.c_str(), f.tripsPerSecond,
-                    f.p50us, f.p99us);
-    auto plain = figures.find("plain MQTT");
-    auto engine = figures.find("engine messages");
-    if (plain != figures.end() && engine != figures.end())
-        std::printf("  engine / plain: %.1fx the p50 latency, %.3f of the round trips per second\n",
-                    engine->second.p50us / plain->second.p50us,
-                    engine->second.tripsPerSecond / plain->second.tripsPerSecond);
+    qvbench::printRoundTrips("Round trips of " + std::to_string(PayloadBytes) + " payload bytes through mosquitto, " + std::to_string(Batch) + " per batch:", "plain MQTT", "engine messages");
     if (idleCpuShare() >= 0)
         std::printf("  connected idle gate: %.3f %% of one core\n", 100 * idleCpuShare());
     return 0;

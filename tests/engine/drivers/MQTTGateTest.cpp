@@ -9,6 +9,8 @@
 #include "engine/script/Error.h"
 #include "engine/system/System.h"
 #include "tests/support/EngineNodes.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/NodeRequest.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestCA.h"
@@ -36,19 +38,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits for a condition with a generous limit, so that a fault fails the
-// test instead of hanging it.
-bool mqttGateEventually(std::function<bool()> const& condition, std::chrono::milliseconds limit = 15s)
-{
-    auto const end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
 std::string mqttVarText(Driver& driver, std::string const& key)
 {
     PNewValue var = driver.member("var");
@@ -62,20 +51,14 @@ std::string mqttVarText(Driver& driver, std::string const& key)
 struct MqttGateWorld {
     explicit MqttGateWorld(int port, unsigned retryMs = 200)
     {
-        PNewValue cfg = engine.system->member("cfg");
-        cfg["user"] = "u";
-        cfg["project"] = "p";
-        cfg["device"] = "d";
-        PNewValue none;
-        engine.system->update(none);
-        engine.system->updateAddrHelper();
+        engine.setIdentity("u", "p", "d");
         gate = engine.addDriver<MQTTGate2>("mqtt");
         gate->member("cfg")["port"] = port;
         gate->setRetryIntervalMs(retryMs);
     }
     ~MqttGateWorld() { gate->disable(); }
 
-    bool connected() { return mqttGateEventually([this] { return gate->connectionState() == 2; }); }
+    bool connected() { return eventually([this] { return gate->connectionState() == 2; }); }
     PNewValue publish(std::string const& topic, std::string const& payload, int qos)
     {
         PNewValue params(V_MAP);
@@ -88,7 +71,7 @@ struct MqttGateWorld {
     std::string awaitVar(std::string const& key)
     {
         std::string text;
-        mqttGateEventually([&] {
+        eventually([&] {
             PNewValue none;
             gate->update(none);
             text = mqttVarText(*gate, key);
@@ -161,7 +144,7 @@ TEST(MQTTGate2Broker, CustomTopicPayloadsBecomeTextAndReservedWordsAreRefused)
     params["topic"] = "garden/#";
     params["qos"] = 1;
     ASSERT_EQ(world.gate->subscribe(params), Error::OK);
-    ASSERT_TRUE(mqttGateEventually([&] {
+    ASSERT_TRUE(eventually([&] {
         mosquittoPublish(broker.port(), "garden/probe", "x", 1);
         return world.awaitVar("probe") == "x";
     }));
@@ -184,13 +167,13 @@ TEST(MQTTGate2Broker, PublishesAtEachQosReachASubscriberAlsoAfterABrokerRestart)
     auto deliver = [&](ChildProcess& sub, std::string const& tag) {
         // A subscriber that has just started may not be subscribed yet: the
         // probe is repeated until it shows.
-        EXPECT_TRUE(mqttGateEventually([&] {
+        EXPECT_TRUE(eventually([&] {
             world.publish("out/probe", tag, 0);
             return sub.output().find("out/probe " + tag) != std::string::npos;
         }));
         for (int qos : {0, 1, 2})
             ASSERT_EQ(world.publish("out/q" + std::to_string(qos), tag, qos), Error::OK);
-        EXPECT_TRUE(mqttGateEventually([&] {
+        EXPECT_TRUE(eventually([&] {
             std::string out = sub.output();
             return out.find("out/q0 " + tag) != std::string::npos &&
                    out.find("out/q1 " + tag) != std::string::npos && out.find("out/q2 " + tag) != std::string::npos;
@@ -200,7 +183,7 @@ TEST(MQTTGate2Broker, PublishesAtEachQosReachASubscriberAlsoAfterABrokerRestart)
     deliver(*sub, "before");
 
     broker.stop();
-    ASSERT_TRUE(mqttGateEventually([&] { return world.gate->connectionState() != 2; }));
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() != 2; }));
     EXPECT_EQ(static_cast<std::string>(world.publish("out/q1", "lost", 1)), "ErrorCode:2(Currently not connected)");
     broker.start();
     ASSERT_TRUE(world.connected());
@@ -213,7 +196,7 @@ TEST(MQTTGate2Broker, PublishesAtEachQosReachASubscriberAlsoAfterABrokerRestart)
     params["topic"] = "in/#";
     params["qos"] = 2;
     ASSERT_EQ(world.gate->subscribe(params), Error::OK);
-    EXPECT_TRUE(mqttGateEventually([&] {
+    EXPECT_TRUE(eventually([&] {
         mosquittoPublish(broker.port(), "in/level", "7", 2);
         return world.awaitVar("level") == "7";
     }));
@@ -401,7 +384,7 @@ TEST(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheLim
     suback.setPacketIdentifier(subscribe->getPacketIdentifier());
     suback.setReasonCode(std::string(4, '\0'));
     broker.send(suback);
-    ASSERT_TRUE(mqttGateEventually([&] { return world.gate->connectionState() == 2; }));
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
     ASSERT_EQ(world.publish("t/x", "one", 1), Error::OK);
 
     std::vector<std::shared_ptr<MQTTPublish>> copies;
@@ -434,7 +417,7 @@ TEST(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApart
     ASSERT_EQ(world.gate->enable(), Error::OK);
     auto subscribe = broker.acceptSession();
     ASSERT_TRUE(subscribe);
-    ASSERT_TRUE(mqttGateEventually([&] { return world.gate->connectionState() == 2; }));
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
     // The broker's identifier equals the one of the gate's SUBSCRIBE, which
     // stays unanswered.
     auto const id = static_cast<std::uint16_t>(subscribe->getPacketIdentifier());
@@ -483,7 +466,7 @@ TEST(MQTTGate2Flow, AMalformedStreamFromTheBrokerEndsTheConnection)
     MqttGateWorld world(broker.port, 50);
     ASSERT_EQ(world.gate->enable(), Error::OK);
     ASSERT_TRUE(broker.acceptSession());
-    ASSERT_TRUE(mqttGateEventually([&] { return world.gate->connectionState() == 2; }));
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
     // A remaining length longer than four bytes can never be read.
     broker.sendRaw(std::string("\x30\xFF\xFF\xFF\xFF\x01", 6));
     EXPECT_TRUE(broker.closedByGate());
@@ -517,23 +500,7 @@ TEST(MQTTEngines, TwoEnginesExchangeARequestAndItsResponseThroughTheBroker)
     nodes.add("a", options);
     nodes.add("b", options);
     ASSERT_TRUE(nodes.start());
-    std::optional<std::string> id;
-    std::optional<NodeMessage> request, response;
-    // A request may leave before the other engine has subscribed; a few
-    // tries give both time.
-    for (int attempt = 0; attempt < 50 && !response; ++attempt) {
-        id = nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"b\"; m.n = 21;"
-                            " m.onReceive = lib.val.toExec(\"{me.result = me.n * 2;}\");"
-                            " m.onResponse = lib.val.toExec(\"{home.answer = me.result;}\");"
-                            " return(drv.sys.sendMessage(m));}");
-        if (!id || id->empty() || !std::isdigit(static_cast<unsigned char>((*id)[0]))) {
-            std::this_thread::sleep_for(100ms);
-            continue;
-        }
-        request = nodes["b"].waitForMessage(std::stoul(*id), 3s);
-        if (request)
-            response = nodes["a"].waitForMessage(std::stoul(*id), 5s);
-    }
+    auto [request, response] = exchangeDoublingRequest(nodes, "a", "b");
     ASSERT_TRUE(request);
     EXPECT_EQ(request->sender, "test.mesh.a");
     ASSERT_TRUE(response);

@@ -7,6 +7,7 @@
 #include "engine/script/Error.h"
 #include "engine/script/Macro2.h"
 #include "engine/system/System.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
@@ -26,17 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool mobileAppEventually(std::function<bool()> const& condition, std::chrono::milliseconds limit = 15s)
-{
-    auto const end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
 // A driver on the MQTT base that keeps what it receives.
 class MqttProbeDriver : public MQTTDriver {
 public:
@@ -55,13 +45,7 @@ public:
 struct MobileAppWorld {
     explicit MobileAppWorld(int port = 1)
     {
-        PNewValue cfg = engine.system->member("cfg");
-        cfg["user"] = "u";
-        cfg["project"] = "p";
-        cfg["device"] = "d";
-        PNewValue none;
-        engine.system->update(none);
-        engine.system->updateAddrHelper();
+        engine.setIdentity("u", "p", "d");
         gate = engine.addDriver<MQTTGate2>("mqtt");
         gate->member("cfg")["port"] = port;
         gate->setRetryIntervalMs(200);
@@ -225,15 +209,15 @@ TEST(MobileAppBroker, TheAppSideSendsControlAndReceivesDocuments)
     EXPECT_EQ(world.app->sendSensorData(sensor), Error::OK);
 
     ASSERT_EQ(world.gate->enable(), Error::OK);
-    ASSERT_TRUE(mobileAppEventually([&] { return world.gate->connectionState() == 2; }));
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
     ChildProcess phone({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-t",
                         "u.mobileApp"});
-    EXPECT_TRUE(mobileAppEventually([&] {
+    EXPECT_TRUE(eventually([&] {
         world.app->sendSensorData(sensor);
         return phone.output().find("\"Value\":\"21\"") != std::string::npos;
     })) << phone.output();
 
-    EXPECT_TRUE(mobileAppEventually([&] {
+    EXPECT_TRUE(eventually([&] {
         ChildProcess control({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-q", "1",
                               "-t", "u.mobileApp/control", "-m", "{\"light\":\"on\"}"});
         control.waitExit(10000);
