@@ -117,17 +117,7 @@ void engineRoundTrip(benchmark::State& state)
         state.SkipWithError("the engine nodes did not start");
         return;
     }
-    std::vector<long long> ns;
-    for (auto _ : state) {
-        std::optional<std::vector<long long>> trips = engines.nodes["a"].trip("home.req", Batch);
-        if (!trips) {
-            state.SkipWithError("round trips did not come back");
-            break;
-        }
-        ns.insert(ns.end(), trips->begin(), trips->end());
-        state.SetIterationTime(std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9);
-    }
-    finishRoundTrips(state, ns, "engine messages");
+    qvbench::timeEngineTrips(state, engines.nodes["a"], "home.req", Batch);
 }
 
 BENCHMARK(plainSocketPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,12 +4,15 @@
 // become round trips per second and p50/p99 latency, kept by side name for
 // the summary that sets two sides against each other.
 
+#include "tests/support/EngineNodes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,24 @@ inline void finishRoundTrips(benchmark::State& state, std::vector<long long>& ns
     state.counters["p50_us"] = f.p50us;
     state.counters["p99_us"] = f.p99us;
     roundTripResults()[name] = f;
+}
+
+// Times batches of round trips of the message at `path` sent by `node`, as
+// the side "engine messages".
+inline void timeEngineTrips(benchmark::State& state, qvtest::EngineNode& node, std::string const& path,
+                            unsigned long batch)
+{
+    std::vector<long long> ns;
+    for (auto _ : state) {
+        std::optional<std::vector<long long>> trips = node.trip(path, batch);
+        if (!trips) {
+            state.SkipWithError("round trips did not come back");
+            break;
+        }
+        ns.insert(ns.end(), trips->begin(), trips->end());
+        state.SetIterationTime(std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9);
+    }
+    finishRoundTrips(state, ns, "engine messages");
 }
 
 // Prints every side and the engine side against the plain one.
