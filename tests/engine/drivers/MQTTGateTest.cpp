@@ -387,21 +387,24 @@ TEST(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheLim
     ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
     ASSERT_EQ(world.publish("t/x", "one", 1), Error::OK);
 
-    std::vector<std::shared_ptr<MQTTPublish>> copies;
-    // After the limit the gate is quiet about the packet; a later QoS 0
-    // publish marks the end of what it sent.
-    std::this_thread::sleep_for(40ms * (MQTTGate2::MaxResends + 10));
-    ASSERT_EQ(world.publish("t/end", "", 0), Error::OK);
-    for (auto packet = broker.next(); packet; packet = broker.next()) {
-        auto publish = std::dynamic_pointer_cast<MQTTPublish>(packet);
-        ASSERT_TRUE(publish) << int(packet->getType());
+    auto topicOf = [](MQTTPublish const& publish) {
         std::string topic;
-        MQTTPacket::decodeString(publish->getTopicName(), topic, 0);
-        if (topic == "t/end")
-            break;
-        copies.push_back(publish);
+        MQTTPacket::decodeString(publish.getTopicName(), topic, 0);
+        return topic;
+    };
+    std::vector<std::shared_ptr<MQTTPublish>> copies;
+    while (copies.size() < 1u + MQTTGate2::MaxResends) {
+        auto packet = std::dynamic_pointer_cast<MQTTPublish>(broker.next());
+        ASSERT_TRUE(packet);
+        copies.push_back(packet);
     }
-    ASSERT_EQ(copies.size(), 1u + MQTTGate2::MaxResends);
+    // Past the limit the gate is quiet about the packet: what comes next,
+    // a few resend intervals later, is a new publish.
+    std::this_thread::sleep_for(40ms * 5);
+    ASSERT_EQ(world.publish("t/end", "", 0), Error::OK);
+    auto after = std::dynamic_pointer_cast<MQTTPublish>(broker.next());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(topicOf(*after), "t/end");
     EXPECT_FALSE(copies[0]->getDup());
     for (std::size_t i = 1; i < copies.size(); ++i) {
         EXPECT_TRUE(copies[i]->getDup());
