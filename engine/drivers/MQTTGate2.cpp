@@ -314,6 +314,9 @@ bool MQTTGate2::serveConnection()
         resendDue();
     }
 
+    // A write that failed has closed the socket; poll would not see that.
+    if (connection.fd() < 0)
+        return false;
     int timeout = -1;
     if (auto next = nextDeadline()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
@@ -347,24 +350,25 @@ bool MQTTGate2::serveConnection()
 
 void MQTTGate2::writeQueued()
 {
-    std::unique_lock guard(gateLock, LockTry);
-    if (!guard.owns_lock()) {
-        std::cerr << "Failed to lock mutex in MQTTGate2::run" << std::endl;
-        return;
+    // Taken out under the lock and written outside it, so that a slow
+    // broker does not hold up the threads that queue.
+    std::deque<std::shared_ptr<MQTTSubscribe>> subscribing;
+    std::deque<std::shared_ptr<MQTTPublish>> publishing;
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mutex in MQTTGate2::run" << std::endl;
+            return;
+        }
+        subscribing.swap(subscriptions);
+        publishing.swap(publications);
     }
-    while (!subscriptions.empty()) {
-        std::shared_ptr<MQTTSubscribe> subscribe = subscriptions.front();
-        subscriptions.pop_front();
+    for (auto const& subscribe : subscribing)
         if (toAckMap(subscribe))
             writePacket(*subscribe);
-    }
-    while (!publications.empty()) {
-        std::shared_ptr<MQTTPublish> publish = publications.front();
-        publications.pop_front();
-        if (publish->getQos() > 0 && !toAckMap(publish))
-            continue;
-        writePacket(*publish);
-    }
+    for (auto const& publish : publishing)
+        if (publish->getQos() == 0 || toAckMap(publish))
+            writePacket(*publish);
 }
 
 bool MQTTGate2::toAckMap(std::shared_ptr<MQTTPacket> const& packet)
