@@ -463,6 +463,28 @@ TEST(MQTTGate2Flow, AMissingConnackEndsTheConnectionAndTheGateConnectsAgain)
     EXPECT_TRUE(broker.acceptSession());
 }
 
+TEST(MQTTGate2Flow, DisableSaysGoodbyeAndTheDisconnectMethodReconnects)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 50);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(broker.acceptSession());
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    PNewValue none;
+    EXPECT_TRUE(static_cast<bool>(world.gate->disconnectScript(none)));
+    auto goodbye = broker.next();
+    ASSERT_TRUE(goodbye);
+    EXPECT_EQ(goodbye->getType(), MQTTPacket::DISCONNECT);
+    ASSERT_TRUE(broker.acceptSession());
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    world.gate->disable();
+    goodbye = broker.next();
+    ASSERT_TRUE(goodbye);
+    EXPECT_EQ(goodbye->getType(), MQTTPacket::DISCONNECT);
+    EXPECT_TRUE(broker.closedByGate());
+    EXPECT_EQ(world.gate->connectionState(), 0);
+}
+
 TEST(MQTTGate2Flow, AMalformedStreamFromTheBrokerEndsTheConnection)
 {
     ScriptedMqttBroker broker;
