@@ -10,6 +10,7 @@
 // Each iteration is a batch of round trips one after the other; the
 // counters give the round trips per second and the p50 and p99 latency, and
 // the summary at the end sets the two side by side.
+#include "bench/RoundTripFigures.h"
 #include "tests/support/EngineNodes.h"
 
 #include <benchmark/benchmark.h>
@@ -32,33 +33,7 @@ namespace {
 constexpr std::size_t PayloadBytes = 64;
 constexpr unsigned long Batch = 200;
 
-struct Figures {
-    double tripsPerSecond = 0;
-    double p50us = 0;
-    double p99us = 0;
-};
-
-std::map<std::string, Figures>& results()
-{
-    static std::map<std::string, Figures> figures;
-    return figures;
-}
-
-void finish(benchmark::State& state, std::vector<long long>& ns, std::string const& name)
-{
-    if (ns.empty())
-        return;
-    std::sort(ns.begin(), ns.end());
-    double total = std::accumulate(ns.begin(), ns.end(), 0.0);
-    Figures f;
-    f.tripsPerSecond = static_cast<double>(ns.size()) / (total / 1e9);
-    f.p50us = static_cast<double>(ns[ns.size() / 2]) / 1e3;
-    f.p99us = static_cast<double>(ns[std::min(ns.size() - 1, ns.size() * 99 / 100)]) / 1e3;
-    state.counters["trips_per_s"] = f.tripsPerSecond;
-    state.counters["p50_us"] = f.p50us;
-    state.counters["p99_us"] = f.p99us;
-    results()[name] = f;
-}
+using qvbench::finishRoundTrips;
 
 // ------------------------------------------------------------ plain sockets
 
@@ -109,7 +84,7 @@ void plainSocketPingPong(benchmark::State& state)
     echo.join();
     ::close(ends[0]);
     ::close(ends[1]);
-    finish(state, ns, "plain socket");
+    finishRoundTrips(state, ns, "plain socket");
 }
 
 // ------------------------------------------------------------------ engines
@@ -142,17 +117,7 @@ void engineRoundTrip(benchmark::State& state)
         state.SkipWithError("the engine nodes did not start");
         return;
     }
-    std::vector<long long> ns;
-    for (auto _ : state) {
-        std::optional<std::vector<long long>> trips = engines.nodes["a"].trip("home.req", Batch);
-        if (!trips) {
-            state.SkipWithError("round trips did not come back");
-            break;
-        }
-        ns.insert(ns.end(), trips->begin(), trips->end());
-        state.SetIterationTime(std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9);
-    }
-    finish(state, ns, "engine messages");
+    qvbench::timeEngineTrips(state, engines.nodes["a"], "home.req", Batch);
 }
 
 BENCHMARK(plainSocketPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -167,16 +132,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::map<std::string, Figures> const& figures = results();
-    std::printf("\nRound trips of %zu payload bytes, %lu per batch:\n", PayloadBytes, Batch);
-    for (auto const& [name, f] : figures)
-        std::printf("  %-16s %10.0f round trips/s   p50 %9.1f us   p99 %9.1f us\n", name.c_str(), f.tripsPerSecond,
-                    f.p50us, f.p99us);
-    auto plain = figures.find("plain socket");
-    auto engine = figures.find("engine messages");
-    if (plain != figures.end() && engine != figures.end())
-        std::printf("  engine / plain: %.1fx the p50 latency, %.3f of the round trips per second\n",
-                    engine->second.p50us / plain->second.p50us,
-                    engine->second.tripsPerSecond / plain->second.tripsPerSecond);
+    qvbench::printRoundTrips("Round trips of " + std::to_string(PayloadBytes) + " payload bytes, " + std::to_string(Batch) + " per batch:", "plain socket", "engine messages");
     return 0;
 }

@@ -23,6 +23,8 @@ packages=(
   curl python3
   # HTTP server benchmark: wrk as load, nginx-light as the outside anchor
   wrk nginx-light
+  # mosquitto_pub and mosquitto_sub play the mobile app and other clients in the MQTT tests
+  mosquitto-clients
 )
 
 missing=()

@@ -5,14 +5,11 @@
 // (the value form of their map, like every driver). Each is replaced by the
 // real class when its driver is built.
 
+#include "engine/drivers/MQTTGate2.h"
+#include "engine/drivers/MobileApp.h"
 #include "engine/system/Driver.h"
 
 namespace qv2core {
-
-class MobileApp : public Driver {
-public:
-    std::string Idf() const override { return "mobileapp"; }
-};
 
 class Tasmota : public Driver {
 public:
@@ -47,11 +44,6 @@ public:
 class SMTPClient : public Driver {
 public:
     std::string Idf() const override { return "smtpclient"; }
-};
-
-class MQTTGate2 : public Driver {
-public:
-    std::string Idf() const override { return "mqtt"; }
 };
 
 class TCPClient : public Driver {

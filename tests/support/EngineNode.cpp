@@ -11,6 +11,8 @@
 //   --hub      cfg.qvHub true (forwards messages for other engines)
 //   --stranger cfg.allowStranger true
 //   --debug    keeps the engine's debug lines on (off otherwise)
+//   --mqtt     an MQTT gate drv.mqtt to the broker on that port of
+//              127.0.0.1, enabled at start
 //   --udp      a UDP gate drv.udp on that port (loopback only, as every
 //              node sees no other network), enabled at start
 //   --smsg     home.smsg holds the standard system messages and dev an
@@ -59,6 +61,7 @@
 // command that was not understood.
 #include "engine/host/pmain.h"
 #include "engine/script/IExec.h"
+#include "engine/drivers/MQTTGate2.h"
 #include "engine/io/UDPGate2.h"
 #include "engine/system/Gate.h"
 #include "engine/system/IOHandler.h"
@@ -190,6 +193,7 @@ struct Options {
     int level = 0;
     long parent = 0;
     unsigned udpPort = 0;
+    unsigned mqttPort = 0;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -211,6 +215,8 @@ bool parse(int argc, char** argv, Options& options)
             options.stranger = true;
         else if (flag == "--debug")
             options.debug = true;
+        else if (flag == "--mqtt")
+            options.mqttPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--udp")
             options.udpPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--smsg")
@@ -263,6 +269,7 @@ private:
     std::shared_ptr<NodeSystem> system;
     std::map<std::string, std::shared_ptr<TestGate>> gates;
     std::shared_ptr<UDPGate2> udp;
+    std::shared_ptr<MQTTGate2> mqtt;
     std::map<std::string, std::uint16_t> runs;
     std::optional<Trips> trips;
 };
@@ -335,6 +342,15 @@ Node::Node(Options const& options)
         udp->member("cfg")["port"] = options.udpPort;
         udp->enable();
     }
+    if (options.mqttPort != 0) {
+        mqtt = std::make_shared<MQTTGate2>();
+        auto [entry, added] = drivers.try_emplace("mqtt");
+        PNewValue(&entry->second) = mqtt;
+        mqtt->setName(&entry->first);
+        mqtt->init(nullptr);
+        mqtt->member("cfg")["port"] = options.mqttPort;
+        mqtt->enable();
+    }
     emit("ready " + system->getOwnAddress());
 }
 
@@ -345,6 +361,8 @@ Node::~Node()
     gates.clear();
     if (udp)
         udp->disable();
+    if (mqtt)
+        mqtt->disable();
     System::ioHandler.stop();
     stopAllRuns();
     forgetNotificationsAndResults();

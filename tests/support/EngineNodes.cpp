@@ -343,6 +343,10 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
             args.push_back("--level");
             args.push_back(std::to_string(o.level));
         }
+        if (o.mqttPort != 0) {
+            args.push_back("--mqtt");
+            args.push_back(std::to_string(o.mqttPort));
+        }
 
         int toNode[2], fromNode[2];
         if (::pipe2(toNode, O_CLOEXEC) != 0)

@@ -126,6 +126,8 @@ struct NodeOptions {
     // level of that start.
     bool startUp = false;
     int level = 0;
+    // An MQTT gate "mqtt" to the broker on this port of 127.0.0.1 (0: none).
+    unsigned mqttPort = 0;
 };
 
 // A set of nodes on private save folders, linked by socket pairs.

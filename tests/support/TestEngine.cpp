@@ -151,6 +151,17 @@ PNewValue TestEngine::global(std::string const& path)
     return System::globalVals[path];
 }
 
+void TestEngine::setIdentity(std::string const& user, std::string const& project, std::string const& device)
+{
+    qv2core::PNewValue cfg = system->member("cfg");
+    cfg["user"] = user;
+    cfg["project"] = project;
+    cfg["device"] = device;
+    qv2core::PNewValue none;
+    system->update(none);
+    system->updateAddrHelper();
+}
+
 void TestEngine::enter(std::string const& name, std::shared_ptr<Driver> const& driver)
 {
     driver->init(nullptr);

@@ -120,6 +120,9 @@ public:
         return driver;
     }
 
+    // Sets the system's user, project and device and takes them in.
+    void setIdentity(std::string const& user, std::string const& project, std::string const& device);
+
     // A value of the global namespace, by ":" path.
     qv2core::PNewValue global(std::string const& path);
 

@@ -6,6 +6,7 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "tests/support/EngineNodes.h"
+#include "tests/support/NodeRequest.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
 
@@ -279,23 +280,7 @@ TEST(UdpEngines, TwoEnginesOnOneHostExchangeARequestAndItsResponse)
     nodes.add("a", options);
     nodes.add("b", options);
     ASSERT_TRUE(nodes.start());
-    std::optional<std::string> id;
-    std::optional<NodeMessage> request, response;
-    // Until a gate is bound the message finds no way out, and a request may
-    // leave before the other engine listens; a few tries give both time.
-    for (int attempt = 0; attempt < 50 && !response; ++attempt) {
-        id = nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"b\"; m.n = 21;"
-                            " m.onReceive = lib.val.toExec(\"{me.result = me.n * 2;}\");"
-                            " m.onResponse = lib.val.toExec(\"{home.answer = me.result;}\");"
-                            " return(drv.sys.sendMessage(m));}");
-        if (!id || id->empty() || !std::isdigit(static_cast<unsigned char>((*id)[0]))) {
-            std::this_thread::sleep_for(100ms);
-            continue;
-        }
-        request = nodes["b"].waitForMessage(std::stoul(*id), 3s);
-        if (request)
-            response = nodes["a"].waitForMessage(std::stoul(*id), 5s);
-    }
+    auto [request, response] = exchangeDoublingRequest(nodes, "a", "b");
     ASSERT_TRUE(request);
     EXPECT_EQ(request->sender, "test.mesh.a");
     ASSERT_TRUE(response);

@@ -59,9 +59,9 @@ TEST(Driver, AFreshDriverHoldsItsFiveMembersAndNothingElse)
 TEST(Driver, InitBindsTheMethodTableOnce)
 {
     registerLib();
-    auto driver = std::make_shared<MQTTGate2>();
+    auto driver = std::make_shared<Tasmota>();
     driver->init(nullptr);
-    EXPECT_EQ(static_cast<unsigned int>((*driver)["driverID"]), 61454u);
+    EXPECT_EQ(static_cast<unsigned int>((*driver)["driverID"]), 61442u);
     EXPECT_FALSE(static_cast<bool>((*driver)[":var.enabled"]));
     EXPECT_TRUE(driver->contains(":cfg.startEnabled"));
     EXPECT_EQ((*driver)["msg"].Type(), V_MAP);

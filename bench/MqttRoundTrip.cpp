@@ -1,0 +1,271 @@
+// Request/response round trips between two engines in processes of their
+// own that meet only through a mosquitto broker (each with its MQTT gate),
+// beside a ping-pong of the same payload between two plain MQTT clients
+// through the same broker in the same run, and the CPU the MQTT gate uses
+// while it is connected and idle.
+//
+// The plain clients are two loopback sockets speaking MQTT 3.1.1 through the
+// engine's packet codec, QoS 0 like engine traffic: each PUBLISH is answered
+// by one PUBLISH of the other client. That is the floor of the broker and
+// the sockets; the engine side adds framing, the gate, the receiver's script
+// and the response.
+#include "engine/drivers/MQTTGate2.h"
+#include "engine/drivers/mqtt/MQTTConnect.h"
+#include "engine/drivers/mqtt/MQTTPacketReader.h"
+#include "engine/drivers/mqtt/MQTTPublish.h"
+#include "engine/drivers/mqtt/MQTTSubscribe.h"
+#include "bench/RoundTripFigures.h"
+#include "tests/support/EngineNodes.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/TestEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace qv2core;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t PayloadBytes = 64;
+constexpr unsigned long Batch = 200;
+
+qvtest::MosquittoBroker& broker()
+{
+    static qvtest::MosquittoBroker instance;
+    return instance;
+}
+
+using qvbench::finishRoundTrips;
+
+// ------------------------------------------------------- plain MQTT clients
+
+class PlainClient {
+public:
+    explicit PlainClient(std::string const& id)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(broker().port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return;
+        MQTTConnect connect;
+        connect.setVersion(4);
+        connect.setClean(true);
+        connect.setClientID(id);
+        std::shared_ptr<MQTTPacket> ack = send(connect) ? next() : nullptr;
+        ok = ack && ack->getType() == MQTTPacket::CONNACK && ack->getError() == 0;
+    }
+    ~PlainClient() { ::close(fd); }
+
+    bool subscribe(std::string const& topic)
+    {
+        MQTTSubscribe subscribe;
+        subscribe.setVersion(4);
+        subscribe.setPacketIdentifier(1);
+        subscribe.addTopic(topic, 0);
+        auto ack = send(subscribe) ? next() : nullptr;
+        return ack && ack->getType() == MQTTPacket::SUBACK;
+    }
+    bool send(MQTTPacket const& packet)
+    {
+        std::string wire = packet.data();
+        return ::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(wire.size());
+    }
+    std::shared_ptr<MQTTPacket> next()
+    {
+        while (true) {
+            if (!input.empty()) {
+                std::string_view view(input);
+                auto result = reader.read(view, 4);
+                input.erase(0, input.size() - view.size());
+                if (result.status == MQTTPacketReader::Status::Packet)
+                    return result.packet;
+                if (result.status == MQTTPacketReader::Status::Broken)
+                    return nullptr;
+                if (result.status != MQTTPacketReader::Status::NeedMore)
+                    continue;
+            }
+            pollfd waiting{fd, POLLIN, 0};
+            if (::poll(&waiting, 1, 10000) <= 0)
+                return nullptr;
+            char chunk[65536];
+            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return nullptr;
+            input.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    bool ok = false;
+
+private:
+    int fd = -1;
+    MQTTPacketReader reader;
+    std::string input;
+};
+
+void plainMqttPingPong(benchmark::State& state)
+{
+    PlainClient ping("bench-ping"), pong("bench-pong");
+    if (!ping.ok || !pong.ok || !ping.subscribe("bench/back") || !pong.subscribe("bench/out")) {
+        state.SkipWithError("the plain clients could not subscribe");
+        return;
+    }
+    MQTTPublish out, back;
+    for (auto* publish : {&out, &back}) {
+        publish->setVersion(4);
+        publish->setPayload(std::string(PayloadBytes, 'x'));
+    }
+    out.setTopicName("bench/out");
+    back.setTopicName("bench/back");
+    std::thread echo([&] {
+        while (auto packet = pong.next()) {
+            auto* publish = dynamic_cast<MQTTPublish*>(packet.get());
+            if (!publish)
+                continue;
+            if (publish->getPayload() == "stop" || !pong.send(back))
+                return;
+        }
+    });
+    std::vector<long long> ns;
+    for (auto _ : state) {
+        double batch = 0;
+        for (unsigned long i = 0; i < Batch; ++i) {
+            auto start = Clock::now();
+            if (!ping.send(out) || !ping.next()) {
+                state.SkipWithError("the ping-pong broke off");
+                break;
+            }
+            long long took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+            ns.push_back(took);
+            batch += static_cast<double>(took);
+        }
+        state.SetIterationTime(batch / 1e9);
+    }
+    out.setPayload("stop");
+    ping.send(out);
+    echo.join();
+    finishRoundTrips(state, ns, "plain MQTT");
+}
+
+// ------------------------------------------------------------------ engines
+
+struct MqttEngines {
+    qvtest::EngineNodes nodes;
+    bool ready = false;
+
+    MqttEngines()
+    {
+        qvtest::NodeOptions options;
+        options.mqttPort = static_cast<unsigned>(broker().port());
+        nodes.add("a", options);
+        nodes.add("b", options);
+        if (!nodes.start())
+            return;
+        std::string payload(PayloadBytes, 'x');
+        std::optional<std::string> made =
+            nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"b\"; m.payload = \"" + payload
+                           + "\"; m.onReceive = lib.val.toExec(\"me.result = 1\");"
+                             " m.onResponse = lib.val.toExec(\"home.last = me.result\"); home.req = m; return(1);}");
+        // The gates connect and subscribe first; one trip then shows the way
+        // is open.
+        for (int attempt = 0; attempt < 50 && !ready; ++attempt)
+            ready = made == "1" && nodes["a"].trip("home.req", 1, std::chrono::seconds(2));
+    }
+};
+
+void engineRoundTrip(benchmark::State& state)
+{
+    static MqttEngines engines;
+    if (!engines.ready) {
+        state.SkipWithError("the engine nodes did not exchange messages through the broker");
+        return;
+    }
+    qvbench::timeEngineTrips(state, engines.nodes["a"], "home.req", Batch);
+}
+
+// --------------------------------------------------------------- idle gate
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](timeval const& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double& idleCpuShare()
+{
+    static double share = -1;
+    return share;
+}
+
+// One connected gate in this process; the CPU time the process spends while
+// the main thread sleeps is the gate's.
+void idleGateCpu(benchmark::State& state)
+{
+    qvtest::TestEngine engine;
+    engine.setIdentity("bench", "p", "idle");
+    auto gate = engine.addDriver<MQTTGate2>("mqtt");
+    gate->member("cfg")["port"] = broker().port();
+    gate->enable();
+    for (int i = 0; i < 500 && gate->connectionState() != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (gate->connectionState() != 2) {
+        state.SkipWithError("the gate did not connect");
+        gate->disable();
+        return;
+    }
+    for (auto _ : state) {
+        double cpu = processCpuSeconds();
+        auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        idleCpuShare() = (processCpuSeconds() - cpu) / wall;
+        state.counters["cpu_percent"] = 100 * idleCpuShare();
+        state.SetIterationTime(wall);
+    }
+    gate->disable();
+}
+
+BENCHMARK(plainMqttPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(engineRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(idleGateCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    qvbench::printRoundTrips("Round trips of " + std::to_string(PayloadBytes) + " payload bytes through mosquitto, " + std::to_string(Batch) + " per batch:", "plain MQTT", "engine messages");
+    if (idleCpuShare() >= 0)
+        std::printf("  connected idle gate: %.3f %% of one core\n", 100 * idleCpuShare());
+    return 0;
+}

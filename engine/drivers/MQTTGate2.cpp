@@ -1,0 +1,842 @@
+#include "engine/drivers/MQTTGate2.h"
+
+#include "engine/binding/ObjFunction2.h"
+#include "engine/drivers/MQTTDriver.h"
+#include "engine/drivers/mqtt/MQTTConnect.h"
+#include "engine/drivers/mqtt/MQTTDisconnect.h"
+#include "engine/drivers/mqtt/MQTTPublish.h"
+#include "engine/drivers/mqtt/MQTTSubscribe.h"
+#include "engine/script/Error.h"
+#include "engine/system/IOCon.h"
+#include "engine/system/IOHandler.h"
+#include "engine/system/Message.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace qv2core {
+namespace {
+
+constexpr std::uint8_t Level = 4;
+constexpr unsigned ConnectTimeoutMs = 5000;
+constexpr auto LockTry = std::chrono::milliseconds(500);
+constexpr auto PingInterval = std::chrono::minutes(2);
+constexpr std::size_t MaxCustomWords = 256;
+
+std::string textOf(PNewValue value)
+{
+    return value.Type() == V_NONE ? std::string() : static_cast<std::string>(value);
+}
+
+} // namespace
+
+MQTTGate2::MQTTGate2()
+{
+    wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+MQTTGate2::~MQTTGate2()
+{
+    stopConnectionThread();
+    connection.close(false);
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
+
+void MQTTGate2::init(IOCon* from)
+{
+    bool first = !initDone;
+    ownSendThread = false;
+    MultiGate::init(from);
+    if (!first)
+        return;
+    if (!from) {
+        PNewValue cfg = member("cfg");
+        cfg["url"] = "mqtt://127.0.0.1";
+        cfg["port"] = 1883;
+        cfg["user"] = "";
+        cfg["pwd"] = "";
+        cfg["autoConnect"] = true;
+        cfg["cleanSession"] = true;
+        cfg["tls"] = false;
+    }
+    auto self = std::dynamic_pointer_cast<MQTTGate2>(selfGate());
+    using F = ObjFunction2<MQTTGate2>;
+    F::Create(&MQTTGate2::publish, self, "topic,payload,qos", "publish");
+    F::Create(&MQTTGate2::subscribe, self, "topic,qos", "subscribe");
+    F::Create(&MQTTGate2::unsubscribe, self, "topic", "unsubscribe");
+    F::Create(&MQTTGate2::disconnectScript, self, "", "disconnect");
+}
+
+std::string MQTTGate2::ownAddressNow()
+{
+    std::unique_lock guard(gateLock, LockTry);
+    return guard.owns_lock() ? ownAddress : std::string();
+}
+
+void MQTTGate2::stopConnectionThread()
+{
+    stopRequest.store(true);
+    {
+        std::lock_guard guard(pauseLock);
+        running.store(false);
+    }
+    pauseSignal.notify_all();
+    wake();
+    if (connectionThread.joinable() && connectionThread.get_id() != std::this_thread::get_id())
+        connectionThread.join();
+}
+
+PNewValue MQTTGate2::enable()
+{
+    // Enabled again without a disable: the running connection ends first.
+    stopConnectionThread();
+    ready.store(false);
+    stopRequest.store(false);
+    member("var")["connected"] = false;
+    if (System::sys)
+        System::sys->updateAddrHelper();
+    std::string user = System::sys ? textOf(System::sys->member("cfg")["user"]) : std::string();
+    if (user == "default" || user.empty()) {
+        debugLine("mqtt with default user not working");
+        return PNewValue(Error::Create(2, "mqtt with default user not working"));
+    }
+    std::string own = System::sys->getOwnAddress();
+    {
+        std::lock_guard guard(gateLock);
+        ownAddress = own;
+    }
+    member("var")["clientID"] = own;
+    PNewValue result = MultiGate::enable();
+    if (result != Error::OK)
+        return result;
+    PNewValue cfg = member("cfg");
+    settings = Settings{};
+    settings.host = textOf(cfg["url"]);
+    constexpr std::string_view scheme = "mqtt://";
+    if (settings.host.compare(0, scheme.size(), scheme) == 0)
+        settings.host.erase(0, scheme.size());
+    if (cfg.contains("port"))
+        settings.port = static_cast<unsigned>(static_cast<long long>(cfg["port"]));
+    settings.user = cfg.contains("user") ? textOf(cfg["user"]) : std::string();
+    settings.password = cfg.contains("pwd") ? textOf(cfg["pwd"]) : std::string();
+    if (cfg.contains("clientID"))
+        settings.clientId = textOf(cfg["clientID"]);
+    settings.cleanSession = !cfg.contains("cleanSession") || static_cast<bool>(cfg["cleanSession"]);
+    settings.tls = (cfg.contains("tls") && static_cast<bool>(cfg["tls"])) || settings.port == 8883;
+    pingDeadline = Clock::now() + PingInterval;
+    connectRetries = 30;
+    stopRequest.store(false);
+    running.store(true);
+    connectionThread = std::thread([this] { run(); });
+    return Error::OK;
+}
+
+PNewValue MQTTGate2::disable()
+{
+    stopConnectionThread();
+    PNewValue result = MultiGate::disable();
+    state.store(0);
+    pingDeadline.reset();
+    return result;
+}
+
+bool MQTTGate2::pause(unsigned ms)
+{
+    std::unique_lock guard(pauseLock);
+    pauseSignal.wait_for(guard, std::chrono::milliseconds(ms), [this] { return !running.load(); });
+    return running.load();
+}
+
+void MQTTGate2::wake()
+{
+    if (wakeFd < 0)
+        return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
+}
+
+void MQTTGate2::run()
+{
+    while (running.load()) {
+        if (connection.fd() >= 0) {
+            if (!serveConnection())
+                dropConnection(true);
+            continue;
+        }
+        if (state.load() != 0)
+            dropConnection(true);
+        if (!running.load())
+            break;
+        if (!openConnection()) {
+            if (connectRetries > 0) {
+                --connectRetries;
+                debugLine("Retrying to connect to mqtt server");
+                pause(1000);
+            } else {
+                pause(retryMs.load());
+            }
+        }
+    }
+    if (connection.fd() >= 0) {
+        MQTTDisconnect goodbye;
+        goodbye.setVersion(Level);
+        writePacket(goodbye);
+        debugLine("MQTT disconnected");
+        connection.close(false);
+    }
+    if (state.exchange(0) == 2)
+        gateDown();
+}
+
+bool MQTTGate2::openConnection()
+{
+    reader.reset();
+    connection = settings.tls ? IOSocket::connectSSL(settings.host, settings.port, ConnectTimeoutMs)
+                              : IOSocket::connectTCP(settings.host, settings.port, ConnectTimeoutMs);
+    if (connection.fd() < 0)
+        return false;
+    debugLine("Connected: " + std::to_string(state.load()));
+    int one = 1;
+    if (::setsockopt(connection.fd(), SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0)
+        debugLine("Set keep alive ok");
+    return true;
+}
+
+void MQTTGate2::dropConnection(bool lost)
+{
+    int was = state.exchange(0);
+    ready.store(false);
+    connection.close(lost);
+    reader.reset();
+    if (was == 2)
+        gateDown();
+    if (was != 0 || lost) {
+        debugLine("lost connection, reconnecting");
+        if (System::sys)
+            System::sys->driverNeedUpdate(self());
+        pause(retryMs.load());
+    }
+}
+
+bool MQTTGate2::writePacket(MQTTPacket const& packet, int timeoutMs)
+{
+    std::string const bytes = packet.data();
+    if (bytes.empty())
+        return false;
+    return connection.write(bytes, timeoutMs) == bytes.size();
+}
+
+bool MQTTGate2::writeConnect()
+{
+    ready.store(false);
+    UserData identity;
+    if (!System::sys || !System::sys->getUserData(identity)) {
+        std::cerr << "mqtt failed to get user data" << std::endl;
+        return false;
+    }
+    MQTTConnect connect;
+    connect.setVersion(Level);
+    std::string clientId = settings.clientId.value_or(identity.address());
+    debugLine("client: " + clientId);
+    connect.setClientID(clientId);
+    connect.setClean(settings.cleanSession);
+    connect.setUserName(settings.user.empty() ? identity.user : settings.user);
+    connect.setPwd(settings.password);
+    if (!settings.password.empty() && !connection.isTls())
+        std::cerr << "Warning: mqtt credentials are sent without TLS to " << settings.host << std::endl;
+    connect.setKeepAlive(0);
+    connect.setProperty(23, 1);
+    if (!writePacket(connect))
+        return false;
+    debugLine("WROTE: CONNECT");
+    connackDeadline = Clock::now() + std::chrono::milliseconds(connackMs.load());
+    state.store(1);
+    return true;
+}
+
+std::optional<MQTTGate2::Clock::time_point> MQTTGate2::nextDeadline() const
+{
+    std::optional<Clock::time_point> next;
+    auto consider = [&next](Clock::time_point at) {
+        if (!next || at < *next)
+            next = at;
+    };
+    if (state.load() == 1)
+        consider(connackDeadline);
+    if (state.load() == 2) {
+        for (auto const* acks : {&ownAcks, &brokerAcks})
+            for (auto const& [id, entry] : *acks)
+                consider(entry.deadline);
+        if (pingDeadline)
+            consider(*pingDeadline);
+    }
+    return next;
+}
+
+bool MQTTGate2::serveConnection()
+{
+    if (stopRequest.load() || !running.load())
+        return true; // run() ends and says goodbye
+    if (goodbyeRequest.exchange(false)) {
+        MQTTDisconnect goodbye;
+        goodbye.setVersion(Level);
+        writePacket(goodbye);
+        connection.close(false);
+        if (state.exchange(0) == 2)
+            gateDown();
+        ready.store(false);
+        return true;
+    }
+    if (state.load() == 0 && !writeConnect())
+        return false;
+    if (state.load() == 1 && Clock::now() >= connackDeadline) {
+        std::cerr << "mqtt broker did not acknowledge the connection" << std::endl;
+        return false;
+    }
+    if (state.load() == 2) {
+        if (pingDeadline && Clock::now() >= *pingDeadline) {
+            pingDeadline = Clock::now() + PingInterval;
+            MQTTPacket ping(MQTTPacket::PINGREQ);
+            ping.setVersion(Level);
+            writePacket(ping, 1000);
+            debugLine("mqtt pinged");
+        }
+        writeQueued();
+        resendDue();
+    }
+
+    // A write that failed has closed the socket; poll would not see that.
+    if (connection.fd() < 0)
+        return false;
+    int timeout = -1;
+    if (auto next = nextDeadline()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
+        timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+    }
+    pollfd waits[2] = {{connection.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(waits, wakeFd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
+        return false;
+    if (waits[1].revents & POLLIN) {
+        std::uint64_t count;
+        [[maybe_unused]] ssize_t got = ::read(wakeFd, &count, sizeof count);
+    }
+    if (waits[0].revents == 0)
+        return true;
+    std::string received;
+    connection.read(received);
+    std::string_view input(received);
+    while (!input.empty()) {
+        MQTTPacketReader::Result result = reader.read(input, Level);
+        if (result.status == MQTTPacketReader::Status::Broken) {
+            std::cerr << "mqtt stream from the broker is malformed" << std::endl;
+            return false;
+        }
+        if (result.status == MQTTPacketReader::Status::Refused)
+            debugLine("Could not reconstruct error");
+        if (result.status == MQTTPacketReader::Status::Packet)
+            dispatch(result.packet);
+    }
+    return connection.fd() >= 0;
+}
+
+void MQTTGate2::writeQueued()
+{
+    // Taken out under the lock and written outside it, so that a slow
+    // broker does not hold up the threads that queue.
+    std::deque<std::shared_ptr<MQTTSubscribe>> subscribing;
+    std::deque<std::shared_ptr<MQTTPublish>> publishing;
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mutex in MQTTGate2::run" << std::endl;
+            return;
+        }
+        subscribing.swap(subscriptions);
+        publishing.swap(publications);
+    }
+    for (auto const& subscribe : subscribing)
+        if (toAckMap(subscribe))
+            writePacket(*subscribe);
+    for (auto const& publish : publishing)
+        if (publish->getQos() == 0 || toAckMap(publish))
+            writePacket(*publish);
+}
+
+bool MQTTGate2::toAckMap(std::shared_ptr<MQTTPacket> const& packet)
+{
+    if (ownAcks.size() >= 65535)
+        return false;
+    std::uint16_t id = nextId;
+    while (id == 0 || ownAcks.count(id))
+        id = static_cast<std::uint16_t>(id == 65535 ? 1 : id + 1);
+    nextId = static_cast<std::uint16_t>(id == 65535 ? 1 : id + 1);
+    packet->setPacketIdentifier(id);
+    ownAcks[id] = TimedMQTT{packet, Clock::now() + std::chrono::milliseconds(retryMs.load()), 0};
+    return true;
+}
+
+void MQTTGate2::resendDue()
+{
+    auto now = Clock::now();
+    for (auto* acks : {&ownAcks, &brokerAcks}) {
+        for (auto it = acks->begin(); it != acks->end();) {
+            TimedMQTT& entry = it->second;
+            if (entry.deadline > now) {
+                ++it;
+                continue;
+            }
+            if (entry.resends >= MaxResends) {
+                std::cerr << "mqtt gave up packet " << it->first << " after " << MaxResends << " resends"
+                          << std::endl;
+                it = acks->erase(it);
+                continue;
+            }
+            if (auto* publish = dynamic_cast<MQTTPublish*>(entry.packet.get()))
+                publish->setDup(true);
+            writePacket(*entry.packet);
+            ++entry.resends;
+            entry.deadline = now + std::chrono::milliseconds(retryMs.load());
+            ++it;
+        }
+    }
+}
+
+void MQTTGate2::resendAll()
+{
+    // A new connection subscribes afresh; an old SUBSCRIBE is not repeated.
+    for (auto it = ownAcks.begin(); it != ownAcks.end();)
+        it = it->second.packet->getType() == MQTTPacket::SUBSCRIBE ? ownAcks.erase(it) : std::next(it);
+    for (auto& [id, entry] : ownAcks)
+        entry.deadline = Clock::now();
+    resendDue();
+}
+
+void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet)
+{
+    int current = state.load();
+    if (current == 1) {
+        if (packet->getType() != MQTTPacket::CONNACK)
+            return;
+        auto* connack = static_cast<MQTTConnack*>(packet.get());
+        if (connack->getReturnCode() != 0) {
+            debugLine(" Connect Error!");
+            std::cerr << "mqtt broker refused the connection: code " << int(connack->getReturnCode())
+                      << std::endl;
+            connection.close(false);
+            return;
+        }
+        debugLine("Connected = 1");
+        // Without a kept session the broker forgot the QoS 2 deliveries it
+        // was in the middle of, and may use their identifiers afresh.
+        if (!connack->getSessionPresent())
+            brokerAcks.clear();
+        state.store(2);
+        resendAll();
+        onConnect();
+        return;
+    }
+    if (current != 2)
+        return;
+    switch (packet->getType()) {
+    case MQTTPacket::PUBLISH:
+        handlePublish(static_cast<MQTTPublish&>(*packet));
+        break;
+    case MQTTPacket::PUBACK:
+    case MQTTPacket::PUBCOMP:
+        if (!ownAcks.erase(static_cast<std::uint16_t>(packet->getPacketIdentifier())))
+            debugLine("No Message for PUBACK found");
+        break;
+    case MQTTPacket::PUBREC: {
+        auto release = std::make_shared<MQTTPuback>(MQTTPacket::PUBREL);
+        release->setVersion(Level);
+        auto id = static_cast<std::uint16_t>(packet->getPacketIdentifier());
+        release->setPacketIdentifier(id);
+        auto found = ownAcks.find(id);
+        if (found != ownAcks.end())
+            found->second = TimedMQTT{release, Clock::now() + std::chrono::milliseconds(retryMs.load()), 0};
+        writePacket(*release);
+        break;
+    }
+    case MQTTPacket::PUBREL: {
+        auto id = static_cast<std::uint16_t>(packet->getPacketIdentifier());
+        brokerAcks.erase(id);
+        MQTTPuback complete(MQTTPacket::PUBCOMP);
+        complete.setVersion(Level);
+        complete.setPacketIdentifier(id);
+        writePacket(complete);
+        break;
+    }
+    case MQTTPacket::SUBACK: {
+        auto id = static_cast<std::uint16_t>(packet->getPacketIdentifier());
+        debugLine("Got SUBACK Pid:" + std::to_string(id));
+        auto found = ownAcks.find(id);
+        if (found == ownAcks.end() || found->second.packet->getType() != MQTTPacket::SUBSCRIBE) {
+            debugLine("Very strange SUBACK to non existing message");
+            break;
+        }
+        auto* suback = static_cast<MQTTSuback*>(packet.get());
+        for (std::size_t i = 0; i < suback->getTopicCount(); ++i) {
+            int code = suback->getReasoncCode(i);
+            debugLine(code >= 0 && code <= 2 ? std::string("Subscribe OK")
+                                             : "Error subscribing to topic #" + std::to_string(i));
+        }
+        ownAcks.erase(found);
+        break;
+    }
+    case MQTTPacket::DISCONNECT:
+        debugLine("Got disconnected by server");
+        connection.close(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void MQTTGate2::handlePublish(MQTTPublish& publish)
+{
+    std::uint8_t qos = publish.getQos();
+    auto id = static_cast<std::uint16_t>(publish.getPacketIdentifier());
+    if (qos == 1) {
+        MQTTPuback ack(MQTTPacket::PUBACK);
+        ack.setVersion(Level);
+        ack.setPacketIdentifier(id);
+        writePacket(ack);
+    } else if (qos == 2) {
+        auto received = std::make_shared<MQTTPuback>(MQTTPacket::PUBREC);
+        received->setVersion(Level);
+        received->setPacketIdentifier(id);
+        bool repeat = brokerAcks.count(id) != 0;
+        writePacket(*received);
+        if (repeat)
+            return; // delivered when it first came
+        brokerAcks[id] = TimedMQTT{received, Clock::now() + std::chrono::milliseconds(retryMs.load()), 0};
+    }
+    std::string topic;
+    MQTTPacket::decodeString(publish.getTopicName(), topic, 0);
+    dataIn(topic, publish.getPayload());
+}
+
+void MQTTGate2::onConnect()
+{
+    debugLine("ON CONNECT!");
+    gateUp();
+    UserData identity;
+    if (!System::sys || !System::sys->getUserData(identity)) {
+        std::cerr << "mqtt failed to get user data" << std::endl;
+        return;
+    }
+    if (System::sys)
+        System::sys->driverNeedUpdate(self());
+    auto subscribe = std::make_shared<MQTTSubscribe>();
+    subscribe->setVersion(Level);
+    std::string const& u = identity.user;
+    for (std::string const& filter : {identity.address() + "/#", u + "." + identity.project + ".*/#",
+                                      u + ".*.*/#", u + ".*." + identity.device + "/#"}) {
+        debugLine("Subscribe to " + filter);
+        subscribe->addTopic(filter, 0);
+    }
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (guard.owns_lock())
+            for (auto const& [topic, driver] : driverTopics) {
+                debugLine("Subscribe to " + topic);
+                subscribe->addTopic(topic, 2);
+            }
+    }
+    if (toAckMap(subscribe))
+        writePacket(*subscribe);
+    ready.store(true);
+}
+
+void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
+{
+    std::shared_ptr<MQTTDriver> driver;
+    bool registered = false;
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
+            return;
+        }
+        auto found = driverTopics.find(topic);
+        if (found != driverTopics.end()) {
+            registered = true;
+            driver = found->second.lock();
+        }
+    }
+    if (registered) {
+        debugLine("sub: :" + topic);
+        if (driver)
+            driver->dataIncoming(topic, std::string(payload));
+        return;
+    }
+    std::string sender = senderOf(topic);
+    if (sender.find('.') == std::string::npos) {
+        debugLine("Custom Topic:" + sender);
+        if (!plainVarKey(sender)) {
+            std::cerr << "mqtt custom topic word refused: " << sender << std::endl;
+            return;
+        }
+        {
+            std::unique_lock guard(gateLock, LockTry);
+            if (!guard.owns_lock()) {
+                std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
+                return;
+            }
+            if (pendingCustom.size() >= MaxCustomWords && !pendingCustom.count(sender))
+                return;
+            pendingCustom[sender] = std::string(payload);
+        }
+        if (System::sys)
+            System::sys->driverNeedUpdate(self());
+        return;
+    }
+    if (!getQvEnabled())
+        return;
+    std::unique_lock guard(gateLock, LockTry);
+    if (!guard.owns_lock()) {
+        std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
+        return;
+    }
+    if (sender == ownAddress) {
+        debugLine("Data from myself");
+        return;
+    }
+    if (incoming.size() >= MaxIncoming)
+        incoming.pop_front();
+    incoming.emplace_back(sender, std::string(payload));
+    guard.unlock();
+    System::ioHandler.wakeUp();
+}
+
+bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
+{
+    std::unique_lock guard(gateLock, LockTry);
+    if (!guard.owns_lock()) {
+        std::cerr << "Failed to lock mutex in MQTTGate2::getIncData" << std::endl;
+        return false;
+    }
+    if (incoming.empty())
+        return false;
+    peer = std::move(incoming.front().first);
+    bytes = std::move(incoming.front().second);
+    incoming.pop_front();
+    return true;
+}
+
+PNewValue MQTTGate2::update(PNewValue& params)
+{
+    member("var")["connected"] = state.load() == 2;
+    std::map<std::string, std::string> custom;
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mutex in MQTTGate2::update" << std::endl;
+            return PNewValue(Error::Create(2, "Failed to lock mutex in MQTTGate2"));
+        }
+        custom.swap(pendingCustom);
+    }
+    PNewValue var = member("var");
+    for (auto const& [word, payload] : custom)
+        PNewValue(&var.SMap()[word]) = storedText(payload);
+    debugLine("upd MultiGate");
+    return Driver::update(params);
+}
+
+PNewValue MQTTGate2::storedText(std::string const& text)
+{
+    Register held;
+    held.data.text = new std::string(text);
+    held.setKind(K_TEXT);
+    return PNewValue(held);
+}
+
+bool MQTTGate2::plainVarKey(std::string const& key)
+{
+    if (key.empty() || key.find_first_of(".:") != std::string::npos)
+        return false;
+    for (char const* reserved : {"enabled", "updTimer", "connected", "clientID"})
+        if (key == reserved)
+            return false;
+    return true;
+}
+
+std::string MQTTGate2::senderOf(std::string const& topic)
+{
+    std::size_t slash = topic.find('/');
+    return slash == std::string::npos ? topic : topic.substr(slash + 1);
+}
+
+std::string MQTTGate2::engineTopic(std::string const& receiver, std::string const& own)
+{
+    std::string to = receiver;
+    if (!to.empty() && to[0] == '*')
+        to.replace(0, 1, own.substr(0, own.find('.')));
+    return to + "/" + own;
+}
+
+std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
+{
+    std::string own = ownAddressNow();
+    if (System::sys) {
+        System::sys->updateAddrHelper();
+        own = System::sys->getOwnAddress();
+        std::unique_lock guard(gateLock, LockTry);
+        if (guard.owns_lock())
+            ownAddress = own;
+    }
+    // The writer connection of the gate's own queue names a prepared topic.
+    std::string topic = peer.find('/') != std::string::npos ? peer : engineTopic(peer, own);
+    debugLine("mqtt sending to " + topic);
+    return doPublish(topic, std::string(bytes), 0) ? bytes.size() : 0;
+}
+
+bool MQTTGate2::doPublish(std::string const& topic, std::string const& payload, std::uint8_t qos)
+{
+    auto packet = std::make_shared<MQTTPublish>();
+    packet->setVersion(Level);
+    if (!packet->setTopicName(topic) || !packet->setQos(qos))
+        return false;
+    packet->setPayload(payload);
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mqtt mutex" << std::endl;
+            return false;
+        }
+        publications.push_back(packet);
+    }
+    debugLine("publishing to " + topic);
+    wake();
+    return true;
+}
+
+void MQTTGate2::performSend(Entry& entry)
+{
+    std::string to = entry.first;
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (guard.owns_lock()) {
+            auto found = reroutes.find(to);
+            if (found != reroutes.end())
+                to = found->second;
+        }
+    }
+    debugLine("mqtt sending to " + to);
+    std::string const own = ownAddressNow();
+    if (!to.empty() && to[0] == '*')
+        to.replace(0, 1, own.substr(0, own.find('.')));
+    destination = to + "/" + own;
+    if (!mainCon || !entry.second)
+        return;
+    mainCon->write(Gate::TID).write(static_cast<std::uint32_t>(entry.second->getUID()));
+    mainCon->writeObj(*entry.second);
+    mainCon->flush();
+    mainCon->resetBufferSync();
+    debugLine("performSend ok");
+}
+
+bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object)
+{
+    if (object && object->getUID() == MESSAGE) {
+        if (auto message = std::dynamic_pointer_cast<Message>(object)) {
+            std::string sender = message->getSenderString();
+            unsigned int id = message->getId();
+            if (sender != peer && System::sys && !System::sys->searchMsgID(id)) {
+                std::unique_lock guard(gateLock, LockTry);
+                if (guard.owns_lock()) {
+                    reroutes[sender] = peer;
+                    debugLine("MQTT is rerouting to " + sender + " over " + peer);
+                }
+            }
+        }
+    }
+    return Gate::notifyReceived(peer, object);
+}
+
+PNewValue MQTTGate2::publish(PNewValue& params)
+{
+    if (state.load() != 2)
+        return PNewValue(Error::Create(2, "Currently not connected"));
+    long long qos = params.contains("qos") ? static_cast<long long>(params["qos"]) : 0;
+    if (qos < 0 || qos > 2)
+        return PNewValue(Error::Create(2, "qos must be 0, 1 or 2"));
+    if (!doPublish(textOf(params["topic"]), textOf(params["payload"]), static_cast<std::uint8_t>(qos)))
+        return PNewValue(Error::Create(2, "MQTT publish failed"));
+    return Error::OK;
+}
+
+PNewValue MQTTGate2::subscribe(PNewValue& params)
+{
+    long long qos = params.contains("qos") ? static_cast<long long>(params["qos"]) : 0;
+    if (qos < 0 || qos > 2)
+        return PNewValue(Error::Create(2, "qos must be 0, 1 or 2"));
+    auto packet = std::make_shared<MQTTSubscribe>();
+    packet->setVersion(Level);
+    if (!packet->addTopic(textOf(params["topic"]), static_cast<std::uint8_t>(qos)))
+        return PNewValue(Error::Create(2, "MQTT subscribe failed"));
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mutex in MQTTGate2::subscribe" << std::endl;
+            return PNewValue(Error::Create(2, "Failed to lock mutex in MQTTGate2::subscribe"));
+        }
+        subscriptions.push_back(packet);
+    }
+    wake();
+    return Error::OK;
+}
+
+PNewValue MQTTGate2::unsubscribe(PNewValue&)
+{
+    return Error::OK;
+}
+
+PNewValue MQTTGate2::disconnectScript(PNewValue&)
+{
+    // The connection belongs to the connection thread: it says goodbye,
+    // closes and connects again on its next pass.
+    goodbyeRequest.store(true);
+    wake();
+    debugLine("MQTT disconnected");
+    return PNewValue(true);
+}
+
+PNewValue MQTTGate2::connect(PNewValue&)
+{
+    if (state.load() == 2)
+        return PNewValue(Error::Create(2, "Allready connected"));
+    stopRequest.store(false);
+    wake();
+    return Error::OK;
+}
+
+void MQTTGate2::addDriverTopic(std::string const& topic, std::shared_ptr<MQTTDriver> const& driver)
+{
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mutex in MQTTGate2::addDriverTopic" << std::endl;
+            return;
+        }
+        driverTopics[topic] = driver;
+    }
+    if (state.load() == 2) {
+        PNewValue params(V_MAP);
+        params["topic"] = storedText(topic);
+        params["qos"] = 0;
+        subscribe(params);
+        debugLine("Subscribe to: " + topic);
+    }
+}
+
+} // namespace qv2core

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "engine/drivers/mqtt/MQTTPacketReader.h"
+#include "engine/io/IOSocket.h"
+#include "engine/system/MultiGate.h"
+#include "engine/value/TimedMutex.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace qv2core {
+
+class MQTTDriver;
+class MQTTPublish;
+class MQTTSubscribe;
+
+// The engine's MQTT client (MQTT 3.1.1): one broker connection that carries
+// engine objects between engines of one user, custom topics (a payload on
+// "<anything>/<word>" or "<word>" becomes var.<word>) and the topics of MQTT
+// drivers.
+//
+// Engine data for the receiver R goes to the topic "R/<own address>"; every
+// engine subscribes to the four forms of its own address with "*" parts, so
+// that "*" receivers reach it.
+//
+// One thread of its own keeps the connection: it waits in poll on the
+// socket and a wake-up descriptor, never longer than the next deadline
+// (resend, ping, connection acknowledgement), so an idle gate sleeps. Every
+// pause can be cut short by disable.
+class MQTTGate2 : public MultiGate {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A packet waiting for its acknowledgement, when to send it again and how
+    // often it was sent again already.
+    struct TimedMQTT {
+        std::shared_ptr<MQTTPacket> packet;
+        Clock::time_point deadline;
+        unsigned resends = 0;
+    };
+
+    // How often an unacknowledged packet is sent again before it is given up.
+    static constexpr unsigned MaxResends = 10;
+    // A connection whose CONNACK has not come in this time is dropped.
+    static constexpr unsigned ConnackTimeoutMs = 10000;
+    // Custom values and engine data waiting for the main thread or the I/O
+    // handler; beyond this the oldest engine data is dropped.
+    static constexpr std::size_t MaxIncoming = 4096;
+
+    MQTTGate2();
+    ~MQTTGate2() override;
+
+    std::string Idf() const override { return "mqtt"; }
+    void init(IOCon* from) override;
+    PNewValue enable() override;
+    PNewValue disable() override;
+    PNewValue update(PNewValue& params) override;
+
+    // Script methods.
+    virtual PNewValue publish(PNewValue& params);
+    virtual PNewValue subscribe(PNewValue& params);
+    virtual PNewValue unsubscribe(PNewValue& params);
+    virtual PNewValue disconnectScript(PNewValue& params);
+    // Asks the connection thread to connect again; Error 2 when connected.
+    virtual PNewValue connect(PNewValue& params);
+
+    // Registers a topic whose payloads go to `driver` (replacing another
+    // driver for it); subscribed at once when connected, and on every
+    // connection.
+    void addDriverTopic(std::string const& topic, std::shared_ptr<MQTTDriver> const& driver);
+    // Queues a PUBLISH; false when the queue lock was not had.
+    bool doPublish(std::string const& topic, std::string const& payload, std::uint8_t qos);
+
+    void performSend(Entry& entry) override;
+    std::size_t dataOut(std::string const& peer, std::string_view bytes) override;
+    // A payload received on `topic` (decoded).
+    void dataIn(std::string const& topic, std::string_view payload) override;
+    bool getIncData(std::string& peer, std::string& bytes) override;
+    bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override;
+
+    // The topic engine data for `receiver` is published on, sent by `own`.
+    static std::string engineTopic(std::string const& receiver, std::string const& own);
+    // The part of a received topic that names the sender: after the first
+    // "/", or the whole topic.
+    static std::string senderOf(std::string const& topic);
+    // Whether a custom topic word may become a var entry: a plain key, not
+    // one of the entries every driver keeps for itself.
+    static bool plainVarKey(std::string const& key);
+    // A text value holding exactly `text`: outside data that begins with
+    // ":" stays text and is never compiled.
+    static PNewValue storedText(std::string const& text);
+
+    int connectionState() const { return state.load(); }
+    // Milliseconds between resends and the pause after a lost or refused
+    // connection; tests shorten it.
+    void setRetryIntervalMs(unsigned ms) { retryMs = ms; }
+    void setConnackTimeoutMs(unsigned ms) { connackMs = ms; }
+
+protected:
+    void run() override;
+    virtual void onConnect();
+
+private:
+    using Acks = std::map<std::uint16_t, TimedMQTT>;
+
+    // One pass over a live connection; false when it ended.
+    bool serveConnection();
+    bool openConnection();
+    void dropConnection(bool lost);
+    bool writeConnect();
+    bool writePacket(MQTTPacket const& packet, int timeoutMs = 5000);
+    void dispatch(std::shared_ptr<MQTTPacket> const& packet);
+    void handlePublish(MQTTPublish& publish);
+    // Enters `packet` in our own table with a fresh identifier.
+    bool toAckMap(std::shared_ptr<MQTTPacket> const& packet);
+    void resendDue();
+    // Resends everything that was waiting when the connection was renewed.
+    void resendAll();
+    std::optional<Clock::time_point> nextDeadline() const;
+    void writeQueued();
+    // Waits up to `ms` or until disabled; false when disabled.
+    bool pause(unsigned ms);
+    // Ends the connection thread (saying goodbye to the broker) and waits.
+    void stopConnectionThread();
+    void wake();
+    // The connection settings, read from cfg by enable on the main thread,
+    // so that the connection thread never reads the value tree.
+    struct Settings {
+        std::string host;
+        unsigned port = 1883;
+        std::string user;
+        std::string password;
+        std::optional<std::string> clientId;
+        bool cleanSession = true;
+        bool tls = false;
+    };
+    std::string ownAddressNow();
+
+    IOSocket connection;
+    MQTTPacketReader reader;
+    std::thread connectionThread;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequest{false};
+    std::atomic<bool> goodbyeRequest{false};
+    std::atomic<int> state{0};
+    int wakeFd = -1;
+    std::mutex pauseLock;
+    std::condition_variable pauseSignal;
+
+    // Packets the broker must acknowledge to us, by our identifiers, and
+    // the broker's QoS 2 deliveries we have acknowledged with PUBREC and
+    // await the PUBREL of, by the broker's identifiers. Connection thread
+    // only.
+    Acks ownAcks;
+    Acks brokerAcks;
+    std::uint16_t nextId = 1;
+    std::optional<Clock::time_point> pingDeadline;
+    Clock::time_point connackDeadline;
+    unsigned connectRetries = 30;
+    std::atomic<unsigned> retryMs{20000};
+    std::atomic<unsigned> connackMs{ConnackTimeoutMs};
+    Settings settings;
+
+    // Guarded by gateLock.
+    TimedMutex gateLock;
+    std::deque<std::shared_ptr<MQTTPublish>> publications;
+    std::deque<std::shared_ptr<MQTTSubscribe>> subscriptions;
+    std::map<std::string, std::string> pendingCustom;
+    std::deque<std::pair<std::string, std::string>> incoming;
+    std::map<std::string, std::weak_ptr<MQTTDriver>> driverTopics;
+    std::map<std::string, std::string> reroutes;
+    std::string ownAddress;
+};
+
+} // namespace qv2core

@@ -1,0 +1,536 @@
+// The MQTT gate against a mosquitto of the test's own (mosquitto_pub and
+// mosquitto_sub as the other clients), and against a scripted broker on a
+// loopback socket where a flow must be exact.
+#include "engine/drivers/MQTTGate2.h"
+#include "engine/drivers/mqtt/MQTTConnect.h"
+#include "engine/drivers/mqtt/MQTTPacketReader.h"
+#include "engine/drivers/mqtt/MQTTPublish.h"
+#include "engine/drivers/mqtt/MQTTSubscribe.h"
+#include "engine/script/Error.h"
+#include "engine/system/System.h"
+#include "tests/support/EngineNodes.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/NodeRequest.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/TestCA.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using namespace qv2core;
+using namespace qvtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string mqttVarText(Driver& driver, std::string const& key)
+{
+    PNewValue var = driver.member("var");
+    if (!var.contains(key))
+        return "<none>";
+    PNewValue value = var[key];
+    return value.Type() == V_STRING ? static_cast<std::string>(value) : "<not text>";
+}
+
+// A test engine with identity u.p.d and one MQTT gate "mqtt".
+struct MqttGateWorld {
+    explicit MqttGateWorld(int port, unsigned retryMs = 200)
+    {
+        engine.setIdentity("u", "p", "d");
+        gate = engine.addDriver<MQTTGate2>("mqtt");
+        gate->member("cfg")["port"] = port;
+        gate->setRetryIntervalMs(retryMs);
+    }
+    ~MqttGateWorld() { gate->disable(); }
+
+    bool connected() { return eventually([this] { return gate->connectionState() == 2; }); }
+    PNewValue publish(std::string const& topic, std::string const& payload, int qos)
+    {
+        PNewValue params(V_MAP);
+        params["topic"] = MQTTGate2::storedText(topic);
+        params["payload"] = MQTTGate2::storedText(payload);
+        params["qos"] = qos;
+        return gate->publish(params);
+    }
+    // Runs update until var.<key> holds text.
+    std::string awaitVar(std::string const& key)
+    {
+        std::string text;
+        eventually([&] {
+            PNewValue none;
+            gate->update(none);
+            text = mqttVarText(*gate, key);
+            return text != "<none>";
+        });
+        return text;
+    }
+
+    TestEngine engine;
+    std::shared_ptr<MQTTGate2> gate;
+};
+
+void mosquittoPublish(int port, std::string const& topic, std::string const& payload, int qos)
+{
+    ChildProcess pub({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(port), "-q", std::to_string(qos),
+                      "-t", topic, "-m", payload});
+    ASSERT_EQ(pub.waitExit(10000), 0) << pub.output();
+}
+
+TEST(MQTTGate2, EngineTopicsFollowTheReceiverAndKeepBroadcastsInTheUserDomain)
+{
+    struct Case {
+        char const* receiver;
+        char const* topic;
+    };
+    for (Case const& c : {Case{"u.p.e", "u.p.e/u.p.d"}, Case{"*.p.*", "u.p.*/u.p.d"}, Case{"*.*.*", "u.*.*/u.p.d"},
+                          Case{"v.q.r", "v.q.r/u.p.d"}}) {
+        SCOPED_TRACE(c.receiver);
+        EXPECT_EQ(MQTTGate2::engineTopic(c.receiver, "u.p.d"), c.topic);
+    }
+    EXPECT_EQ(MQTTGate2::senderOf("a.b.c/x.y.z"), "x.y.z");
+    EXPECT_EQ(MQTTGate2::senderOf("garden/room/temperature"), "room/temperature");
+    EXPECT_EQ(MQTTGate2::senderOf("temperature"), "temperature");
+}
+
+TEST(MQTTGate2, CustomTopicWordsBecomeOnlyPlainVarKeys)
+{
+    struct Case {
+        char const* word;
+        bool plain;
+    };
+    for (Case const& c : {Case{"temperature", true}, Case{"a:b", false}, Case{"", false}, Case{"enabled", false},
+                          Case{"updTimer", false}, Case{"connected", false}, Case{"room/temp", true}}) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(MQTTGate2::plainVarKey(c.word), c.plain);
+    }
+}
+
+TEST(MQTTGate2, EnableRefusesTheDefaultUser)
+{
+    MqttGateWorld world(1);
+    world.engine.system->member("cfg")["user"] = "default";
+    PNewValue result = world.gate->enable();
+    EXPECT_NE(result, Error::OK);
+    EXPECT_EQ(static_cast<std::string>(result), "ErrorCode:2(mqtt with default user not working)");
+}
+
+TEST(MQTTGate2Broker, CustomTopicPayloadsBecomeTextAndReservedWordsAreRefused)
+{
+    MosquittoBroker broker;
+    MqttGateWorld world(broker.port());
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(world.connected());
+    // Enabled again, the gate ends its connection and makes a new one.
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(world.connected());
+    // The gate subscribes to its own topics only; a custom word reaches it
+    // on a topic it subscribed through the script method.
+    PNewValue params(V_MAP);
+    params["topic"] = "garden/#";
+    params["qos"] = 1;
+    ASSERT_EQ(world.gate->subscribe(params), Error::OK);
+    ASSERT_TRUE(eventually([&] {
+        mosquittoPublish(broker.port(), "garden/probe", "x", 1);
+        return world.awaitVar("probe") == "x";
+    }));
+    mosquittoPublish(broker.port(), "garden/enabled", "false", 1);
+    mosquittoPublish(broker.port(), "garden/temperature", ":drv.sys.factoryReset()", 1);
+    EXPECT_EQ(world.awaitVar("temperature"), ":drv.sys.factoryReset()");
+    EXPECT_EQ(mqttVarText(*world.gate, "enabled"), "<not text>");
+}
+
+TEST(MQTTGate2Broker, PublishesAtEachQosReachASubscriberAlsoAfterABrokerRestart)
+{
+    MosquittoBroker broker;
+    MqttGateWorld world(broker.port());
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(world.connected());
+    auto listen = [&] {
+        return std::make_unique<ChildProcess>(std::vector<std::string>{
+            "mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-q", "2", "-t", "out/#", "-v"});
+    };
+    auto deliver = [&](ChildProcess& sub, std::string const& tag) {
+        // A subscriber that has just started may not be subscribed yet: the
+        // probe is repeated until it shows.
+        EXPECT_TRUE(eventually([&] {
+            world.publish("out/probe", tag, 0);
+            return sub.output().find("out/probe " + tag) != std::string::npos;
+        }));
+        for (int qos : {0, 1, 2})
+            ASSERT_EQ(world.publish("out/q" + std::to_string(qos), tag, qos), Error::OK);
+        EXPECT_TRUE(eventually([&] {
+            std::string out = sub.output();
+            return out.find("out/q0 " + tag) != std::string::npos &&
+                   out.find("out/q1 " + tag) != std::string::npos && out.find("out/q2 " + tag) != std::string::npos;
+        })) << sub.output();
+    };
+    auto sub = listen();
+    deliver(*sub, "before");
+
+    broker.stop();
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() != 2; }));
+    EXPECT_EQ(static_cast<std::string>(world.publish("out/q1", "lost", 1)), "ErrorCode:2(Currently not connected)");
+    broker.start();
+    ASSERT_TRUE(world.connected());
+    sub = listen();
+    deliver(*sub, "after");
+
+    // Custom topics are subscribed through the script method; after the
+    // restart QoS 2 deliveries from a client reach the gate once more.
+    PNewValue params(V_MAP);
+    params["topic"] = "in/#";
+    params["qos"] = 2;
+    ASSERT_EQ(world.gate->subscribe(params), Error::OK);
+    EXPECT_TRUE(eventually([&] {
+        mosquittoPublish(broker.port(), "in/level", "7", 2);
+        return world.awaitVar("level") == "7";
+    }));
+}
+
+TEST(MQTTGate2Broker, CredentialsFromTheSettingsLogInWithAWarningOverPlainTcp)
+{
+    MosquittoBroker broker(MosquittoBroker::Account{"gateuser", "s3cret"});
+    ErrorCapture errors;
+    MqttGateWorld world(broker.port());
+    world.gate->member("cfg")["user"] = "gateuser";
+    world.gate->member("cfg")["pwd"] = "wrong";
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_NE(world.gate->connectionState(), 2);
+    world.gate->disable();
+    world.gate->member("cfg")["pwd"] = "s3cret";
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    EXPECT_TRUE(world.connected());
+    std::string const logged = errors.text();
+    EXPECT_NE(logged.find("credentials are sent without TLS"), std::string::npos);
+    EXPECT_EQ(logged.find("s3cret"), std::string::npos);
+}
+
+TEST(MQTTGate2Broker, TheTlsSettingGivesAVerifiedTlsConnectionOnAnyPort)
+{
+    TestCA ca;
+    ASSERT_TRUE(ca.ok());
+    TempDir dir;
+    unsigned const port = freeLoopbackPort();
+    {
+        std::ofstream config(dir.file("tls.conf"));
+        config << "listener " << port << " 127.0.0.1\n"
+               << "allow_anonymous true\npersistence false\n"
+               // As root the broker would switch accounts and no longer read
+               // the private folders.
+               << "user " << ::getpwuid(::getuid())->pw_name << "\n"
+               << "certfile " << ca.certFile() << "\nkeyfile " << ca.keyFile() << "\n";
+    }
+    ChildProcess tlsBroker({"mosquitto", "-c", dir.file("tls.conf")});
+    ASSERT_TRUE(waitForListener(port)) << tlsBroker.output();
+    std::string const trusted = IOSocket::trustFile();
+    IOSocket::setTrustFile(ca.caFile());
+    {
+        MqttGateWorld world{int(port)};
+        world.gate->member("cfg")["url"] = "mqtt://localhost";
+        world.gate->member("cfg")["tls"] = true;
+        ASSERT_EQ(world.gate->enable(), Error::OK);
+        EXPECT_TRUE(world.connected());
+    }
+    {
+        // A plain connection to the same listener never completes.
+        MqttGateWorld world{int(port)};
+        world.gate->member("cfg")["url"] = "mqtt://localhost";
+        ASSERT_EQ(world.gate->enable(), Error::OK);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_NE(world.gate->connectionState(), 2);
+    }
+    IOSocket::setTrustFile(trusted);
+}
+
+// A broker played by the test on a loopback socket: it accepts the gate's
+// connection and reads and writes single packets.
+class ScriptedMqttBroker {
+public:
+    ScriptedMqttBroker()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 4);
+        socklen_t size = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+    }
+    ~ScriptedMqttBroker()
+    {
+        if (client >= 0)
+            ::close(client);
+        ::close(listener);
+    }
+
+    bool accept()
+    {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 15000) <= 0)
+            return false;
+        if (client >= 0)
+            ::close(client);
+        client = ::accept(listener, nullptr, nullptr);
+        reader.reset();
+        received.clear();
+        return client >= 0;
+    }
+    // Accepts and answers the CONNECT; the SUBSCRIBE that follows is left
+    // unanswered.
+    std::shared_ptr<MQTTSubscribe> acceptSession()
+    {
+        if (!accept())
+            return nullptr;
+        auto connect = next();
+        if (!connect || connect->getType() != MQTTPacket::CONNECT)
+            return nullptr;
+        MQTTConnack ack;
+        ack.setVersion(4);
+        send(ack);
+        return std::dynamic_pointer_cast<MQTTSubscribe>(next());
+    }
+    void send(MQTTPacket const& packet)
+    {
+        std::string wire = packet.data();
+        ASSERT_EQ(::send(client, wire.data(), wire.size(), MSG_NOSIGNAL), ssize_t(wire.size()));
+    }
+    void sendRaw(std::string const& wire)
+    {
+        ASSERT_EQ(::send(client, wire.data(), wire.size(), MSG_NOSIGNAL), ssize_t(wire.size()));
+    }
+    std::shared_ptr<MQTTPacket> next(int limitMs = 15000)
+    {
+        auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (received.empty() && std::chrono::steady_clock::now() < end) {
+            pollfd waiting{client, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            char chunk[4096];
+            ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return nullptr;
+            std::string_view input(chunk, std::size_t(n));
+            while (!input.empty()) {
+                auto result = reader.read(input, 4);
+                if (result.status == MQTTPacketReader::Status::Packet)
+                    received.push_back(result.packet);
+            }
+        }
+        if (received.empty())
+            return nullptr;
+        auto packet = received.front();
+        received.pop_front();
+        return packet;
+    }
+    // Whether the gate closed the connection.
+    bool closedByGate()
+    {
+        pollfd waiting{client, POLLIN, 0};
+        if (::poll(&waiting, 1, 15000) <= 0)
+            return false;
+        char byte;
+        return ::recv(client, &byte, 1, MSG_PEEK) == 0;
+    }
+
+    int port = 0;
+
+private:
+    int listener = -1;
+    int client = -1;
+    MQTTPacketReader reader;
+    std::deque<std::shared_ptr<MQTTPacket>> received;
+};
+
+std::shared_ptr<MQTTPublish> scriptedQos2Publish(std::uint16_t id, std::string const& topic,
+                                                 std::string const& payload, bool dup)
+{
+    auto publish = std::make_shared<MQTTPublish>();
+    publish->setVersion(4);
+    publish->setTopicName(topic);
+    publish->setQos(2);
+    publish->setPacketIdentifier(id);
+    publish->setPayload(payload);
+    publish->setDup(dup);
+    return publish;
+}
+
+TEST(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheLimit)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 40);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    auto subscribe = broker.acceptSession();
+    ASSERT_TRUE(subscribe);
+    MQTTSuback suback(MQTTPacket::SUBACK);
+    suback.setVersion(4);
+    suback.setPacketIdentifier(subscribe->getPacketIdentifier());
+    suback.setReasonCode(std::string(4, '\0'));
+    broker.send(suback);
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    ASSERT_EQ(world.publish("t/x", "one", 1), Error::OK);
+
+    auto topicOf = [](MQTTPublish const& publish) {
+        std::string topic;
+        MQTTPacket::decodeString(publish.getTopicName(), topic, 0);
+        return topic;
+    };
+    std::vector<std::shared_ptr<MQTTPublish>> copies;
+    while (copies.size() < 1u + MQTTGate2::MaxResends) {
+        auto packet = std::dynamic_pointer_cast<MQTTPublish>(broker.next());
+        ASSERT_TRUE(packet);
+        copies.push_back(packet);
+    }
+    // Past the limit the gate is quiet about the packet: what comes next,
+    // a few resend intervals later, is a new publish.
+    std::this_thread::sleep_for(40ms * 5);
+    ASSERT_EQ(world.publish("t/end", "", 0), Error::OK);
+    auto after = std::dynamic_pointer_cast<MQTTPublish>(broker.next());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(topicOf(*after), "t/end");
+    EXPECT_FALSE(copies[0]->getDup());
+    for (std::size_t i = 1; i < copies.size(); ++i) {
+        EXPECT_TRUE(copies[i]->getDup());
+        EXPECT_EQ(copies[i]->getPacketIdentifier(), copies[0]->getPacketIdentifier());
+        EXPECT_EQ(copies[i]->getPayload(), "one");
+    }
+}
+
+TEST(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApart)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 300);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    auto subscribe = broker.acceptSession();
+    ASSERT_TRUE(subscribe);
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    // The broker's identifier equals the one of the gate's SUBSCRIBE, which
+    // stays unanswered.
+    auto const id = static_cast<std::uint16_t>(subscribe->getPacketIdentifier());
+    broker.send(*scriptedQos2Publish(id, "x/word", "first", false));
+    auto rec = broker.next();
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->getType(), MQTTPacket::PUBREC);
+    EXPECT_EQ(rec->getPacketIdentifier(), id);
+    broker.send(*scriptedQos2Publish(id, "x/word", "second", true));
+    rec = broker.next();
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->getType(), MQTTPacket::PUBREC);
+    MQTTPuback release(MQTTPacket::PUBREL);
+    release.setVersion(4);
+    release.setPacketIdentifier(id);
+    broker.send(release);
+    std::shared_ptr<MQTTPacket> after = broker.next();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->getType(), MQTTPacket::PUBCOMP);
+    EXPECT_EQ(world.awaitVar("word"), "first");
+    // The gate's SUBSCRIBE is still waiting for its SUBACK and comes again.
+    after = broker.next();
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->getType(), MQTTPacket::SUBSCRIBE);
+    EXPECT_EQ(after->getPacketIdentifier(), id);
+    EXPECT_EQ(world.awaitVar("word"), "first");
+}
+
+TEST(MQTTGate2Flow, AMissingConnackEndsTheConnectionAndTheGateConnectsAgain)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 50);
+    world.gate->setConnackTimeoutMs(200);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(broker.accept());
+    auto connect = broker.next();
+    ASSERT_TRUE(connect);
+    EXPECT_EQ(connect->getType(), MQTTPacket::CONNECT);
+    EXPECT_TRUE(broker.closedByGate());
+    EXPECT_TRUE(broker.acceptSession());
+}
+
+TEST(MQTTGate2Flow, DisableSaysGoodbyeAndTheDisconnectMethodReconnects)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 50);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(broker.acceptSession());
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    PNewValue none;
+    EXPECT_TRUE(static_cast<bool>(world.gate->disconnectScript(none)));
+    auto goodbye = broker.next();
+    ASSERT_TRUE(goodbye);
+    EXPECT_EQ(goodbye->getType(), MQTTPacket::DISCONNECT);
+    ASSERT_TRUE(broker.acceptSession());
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    world.gate->disable();
+    goodbye = broker.next();
+    ASSERT_TRUE(goodbye);
+    EXPECT_EQ(goodbye->getType(), MQTTPacket::DISCONNECT);
+    EXPECT_TRUE(broker.closedByGate());
+    EXPECT_EQ(world.gate->connectionState(), 0);
+}
+
+TEST(MQTTGate2Flow, AMalformedStreamFromTheBrokerEndsTheConnection)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 50);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(broker.acceptSession());
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    // A remaining length longer than four bytes can never be read.
+    broker.sendRaw(std::string("\x30\xFF\xFF\xFF\xFF\x01", 6));
+    EXPECT_TRUE(broker.closedByGate());
+    EXPECT_TRUE(broker.acceptSession());
+}
+
+TEST(MQTTGate2, EngineDataIsQueuedByItsSenderExceptOwnEchoesAndWhileTransferIsOff)
+{
+    MqttGateWorld world(int(freeLoopbackPort()), 60000);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    std::string peer, bytes;
+    world.gate->dataIn("u.p.*/u.p.d", "mine");
+    EXPECT_FALSE(world.gate->getIncData(peer, bytes));
+    world.gate->dataIn("u.p.*/u.p.e", "theirs");
+    ASSERT_TRUE(world.gate->getIncData(peer, bytes));
+    EXPECT_EQ(peer, "u.p.e");
+    EXPECT_EQ(bytes, "theirs");
+    world.gate->disable();
+    world.gate->member("cfg")["qvEnable"] = false;
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    world.gate->dataIn("u.p.*/u.p.e", "theirs");
+    EXPECT_FALSE(world.gate->getIncData(peer, bytes));
+}
+
+TEST(MQTTEngines, TwoEnginesExchangeARequestAndItsResponseThroughTheBroker)
+{
+    MosquittoBroker broker;
+    EngineNodes nodes;
+    NodeOptions options;
+    options.mqttPort = unsigned(broker.port());
+    nodes.add("a", options);
+    nodes.add("b", options);
+    ASSERT_TRUE(nodes.start());
+    auto [request, response] = exchangeDoublingRequest(nodes, "a", "b");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->sender, "test.mesh.a");
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->response);
+    EXPECT_EQ(nodes["a"].get(":home.answer"), "42");
+}
+
+} // namespace
