@@ -143,6 +143,9 @@ TEST(MobileApp, DocumentsCarryTheirMembersInOrderAsValidJson)
 TEST(MobileApp, ControlDataSetsTextVarsAndNeverRunsIt)
 {
     MobileAppWorld world;
+    // A macro is installed only once its files are stored in the driver's folder.
+    PNewValue noArguments;
+    ASSERT_EQ(world.app->saveConfig(noArguments).Type(), V_OK);
     PNewValue macro(V_MAP);
     macro["name"] = "ring";
     macro["macro"] = "{home.rang = home.rang + 1;}";
