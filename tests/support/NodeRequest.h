@@ -2,6 +2,8 @@
 
 #include "tests/support/EngineNodes.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <optional>
 #include <string>
@@ -38,6 +40,17 @@ inline NodeExchange exchangeDoublingRequest(EngineNodes& nodes, std::string cons
             seen.response = nodes[from].waitForMessage(std::stoul(*id), 5s);
     }
     return seen;
+}
+
+// Checks that `from` asked `to` and got the doubled answer back.
+inline void expectDoublingExchange(EngineNodes& nodes, std::string const& from, std::string const& to)
+{
+    auto [request, response] = exchangeDoublingRequest(nodes, from, to);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->sender, "test.mesh." + from);
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->response);
+    EXPECT_EQ(nodes[from].get(":home.answer"), "42");
 }
 
 } // namespace qvtest

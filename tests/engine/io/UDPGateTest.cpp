@@ -280,12 +280,7 @@ TEST(UdpEngines, TwoEnginesOnOneHostExchangeARequestAndItsResponse)
     nodes.add("a", options);
     nodes.add("b", options);
     ASSERT_TRUE(nodes.start());
-    auto [request, response] = exchangeDoublingRequest(nodes, "a", "b");
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->sender, "test.mesh.a");
-    ASSERT_TRUE(response);
-    EXPECT_TRUE(response->response);
-    EXPECT_EQ(nodes["a"].get(":home.answer"), "42");
+    expectDoublingExchange(nodes, "a", "b");
 }
 
 } // namespace
