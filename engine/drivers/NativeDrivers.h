@@ -64,14 +64,4 @@ public:
     std::string Idf() const override { return "mqtt"; }
 };
 
-class TCPClient : public Driver {
-public:
-    std::string Idf() const override { return "tcpClient"; }
-};
-
-class TCPServer : public Driver {
-public:
-    std::string Idf() const override { return "tcpServer"; }
-};
-
 } // namespace qv2core

@@ -1,6 +1,8 @@
 #include "engine/system/RegisterLib.h"
 
 #include "engine/drivers/NativeDrivers.h"
+#include "engine/io/TCPClient.h"
+#include "engine/io/TCPServer.h"
 #include "engine/io/UDPGate2.h"
 #include "engine/host/HostClasses.h"
 #include "engine/script/Macro2.h"

@@ -5,6 +5,7 @@
 //   qv_engine_node --folder <save folder> --user <u> --project <p> --device <d>
 //                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
 //                  [--smsg] [--parent <pid>] [--udp <port>]
+//                  [--tcp-server <port>] [--tcp-client <host:port>]
 //
 //   --link     a test gate named <gate name> (drv.<gate name>) over the
 //              connected socket <fd>, enabled and up at start
@@ -13,6 +14,9 @@
 //   --debug    keeps the engine's debug lines on (off otherwise)
 //   --udp      a UDP gate drv.udp on that port (loopback only, as every
 //              node sees no other network), enabled at start
+//   --tcp-server  a TCP server gate drv.tcpServer on that port, enabled
+//   --tcp-client  a TCP client gate drv.tcpClient to that server (no
+//                 scan), enabled
 //   --smsg     home.smsg holds the standard system messages and dev an
 //              empty device mirror, as the desktop application sets them up
 //   --parent   the node ends when that process is gone
@@ -51,6 +55,8 @@
 // "error <line>" for the engine's log and error streams; "bad <line>" for a
 // command that was not understood.
 #include "engine/script/IExec.h"
+#include "engine/io/TCPClient.h"
+#include "engine/io/TCPServer.h"
 #include "engine/io/UDPGate2.h"
 #include "engine/system/Gate.h"
 #include "engine/system/IOHandler.h"
@@ -172,6 +178,8 @@ struct Options {
     bool hub = false, stranger = false, debug = false, smsg = false;
     long parent = 0;
     unsigned udpPort = 0;
+    unsigned tcpServerPort = 0;
+    std::string tcpServer;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -195,6 +203,10 @@ bool parse(int argc, char** argv, Options& options)
             options.debug = true;
         else if (flag == "--udp")
             options.udpPort = static_cast<unsigned>(std::atol(value().c_str()));
+        else if (flag == "--tcp-server")
+            options.tcpServerPort = static_cast<unsigned>(std::atol(value().c_str()));
+        else if (flag == "--tcp-client")
+            options.tcpServer = value();
         else if (flag == "--smsg")
             options.smsg = true;
         else if (flag == "--parent")
@@ -241,6 +253,7 @@ private:
     std::shared_ptr<NodeSystem> system;
     std::map<std::string, std::shared_ptr<TestGate>> gates;
     std::shared_ptr<UDPGate2> udp;
+    std::vector<std::shared_ptr<Gate>> tcpGates;
     std::map<std::string, std::uint16_t> runs;
     std::optional<Trips> trips;
 };
@@ -296,6 +309,27 @@ Node::Node(Options const& options)
         udp->member("cfg")["port"] = options.udpPort;
         udp->enable();
     }
+    if (options.tcpServerPort != 0) {
+        auto server = std::make_shared<TCPServer>();
+        auto [entry, added] = drivers.try_emplace("tcpServer");
+        PNewValue(&entry->second) = server;
+        server->setName(&entry->first);
+        server->init(nullptr);
+        server->member("cfg")["port"] = options.tcpServerPort;
+        server->enable();
+        tcpGates.push_back(server);
+    }
+    if (!options.tcpServer.empty()) {
+        auto client = std::make_shared<TCPClient>();
+        auto [entry, added] = drivers.try_emplace("tcpClient");
+        PNewValue(&entry->second) = client;
+        client->setName(&entry->first);
+        client->init(nullptr);
+        client->member("cfg")["server"] = options.tcpServer;
+        client->member("cfg")["autoScan"] = false;
+        client->enable();
+        tcpGates.push_back(client);
+    }
     emit("ready " + system->getOwnAddress());
 }
 
@@ -306,6 +340,9 @@ Node::~Node()
     gates.clear();
     if (udp)
         udp->disable();
+    for (auto const& gate : tcpGates)
+        gate->disable();
+    tcpGates.clear();
     System::ioHandler.stop();
     stopAllRuns();
     forgetNotificationsAndResults();

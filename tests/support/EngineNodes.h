@@ -118,6 +118,10 @@ struct NodeOptions {
     bool smsg = false;
     // A UDP gate "udp" on this port (0: none).
     unsigned udpPort = 0;
+    // A TCP server gate "tcpServer" on this port (0: none).
+    unsigned tcpServerPort = 0;
+    // A TCP client gate "tcpClient" to this "host:port" (empty: none).
+    std::string tcpServer;
 };
 
 // A set of nodes on private save folders, linked by socket pairs.

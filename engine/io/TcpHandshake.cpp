@@ -1,0 +1,38 @@
+#include "engine/io/TcpHandshake.h"
+
+#include "engine/value/DebugLog.h"
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+
+namespace qv2core {
+
+void alwaysHexLine(std::string_view bytes)
+{
+    std::string line;
+    char digits[4];
+    for (unsigned char byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x ", byte);
+        line += digits;
+    }
+    std::lock_guard guard(logStreamLock());
+    std::clog << line << '\n';
+}
+
+std::vector<std::string> splitAddress(std::string const& address)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t dot; (dot = address.find('.', start)) != std::string::npos; start = dot + 1)
+        parts.push_back(address.substr(start, dot - start));
+    parts.push_back(address.substr(start));
+    return parts;
+}
+
+std::string userOf(std::string const& address)
+{
+    return address.substr(0, address.find('.'));
+}
+
+} // namespace qv2core
