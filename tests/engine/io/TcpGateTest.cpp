@@ -555,3 +555,81 @@ TEST(TCPClient, AConnectedClientTellsCallersOfItsUserWhereTheServerIs)
     }
     client->disable();
 }
+
+namespace {
+
+// A script that sends a message from a node to `receiver` (three parts)
+// with the statements `onReceive` to run there and `onResponse` back home.
+std::string tcpMeshSend(std::string const& receiver, std::string const& onReceive, std::string const& onResponse)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t dot = receiver.find('.', start);
+        parts.push_back(receiver.substr(start, dot - start));
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    std::string script = "{m = lib.newMessage(); m.receiver.user = \"" + parts[0] + "\"; m.receiver.project = \"" +
+                         parts[1] + "\"; m.receiver.device = \"" + parts[2] + "\";";
+    script += " m.onReceive = lib.val.toExec(\"" + onReceive + "\");";
+    if (!onResponse.empty())
+        script += " m.onResponse = lib.val.toExec(\"" + onResponse + "\");";
+    return script + " return(drv.sys.sendMessage(m));}";
+}
+
+NodeOptions tcpMeshNode(std::string user, unsigned serverPort, std::string server)
+{
+    NodeOptions options;
+    options.user = std::move(user);
+    options.tcpServerPort = serverPort;
+    options.tcpServer = std::move(server);
+    options.debug = true;
+    return options;
+}
+
+} // namespace
+
+TEST(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
+{
+    unsigned port = tcpFreePort();
+    std::string address = "127.0.0.1:" + std::to_string(port);
+    EngineNodes nodes;
+    nodes.add("h", tcpMeshNode("test", port, ""));
+    nodes.add("a", tcpMeshNode("test", 0, address));
+    nodes.add("b", tcpMeshNode("test", 0, address));
+    nodes.add("stranger", tcpMeshNode("bob", 0, address));
+    ASSERT_TRUE(nodes.start());
+    for (char const* client : {"a", "b"})
+        ASSERT_TRUE(nodes["h"].waitFor(std::string("log User test.mesh.") + client + " registered", 20s)) << client;
+    // The other user's engine is turned away in the handshake.
+    EXPECT_TRUE(nodes["stranger"].waitFor("log Wrong user", 20s));
+    EXPECT_TRUE(nodes["h"].saw("Caller refused: bob.mesh.stranger"));
+
+    // A request from one client to the other goes through the hub, and its
+    // response comes back the same way.
+    std::optional<std::string> sent =
+        nodes["a"].run(tcpMeshSend("test.mesh.b", "{me.result = 6 * 7;}", "{home.answer = me.result;}"));
+    ASSERT_TRUE(sent && !sent->empty() && std::isdigit(static_cast<unsigned char>((*sent)[0]))) << sent.value_or("");
+    unsigned id = static_cast<unsigned>(std::stoul(*sent));
+    std::optional<NodeMessage> request = nodes["b"].waitForMessage(id, 20s);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->sender, "test.mesh.a");
+    std::optional<NodeMessage> response = nodes["a"].waitForMessage(id, 20s);
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->response);
+    EXPECT_EQ(response->sender, "test.mesh.b");
+    EXPECT_TRUE(tcpEventually([&] { return nodes["a"].get("home.answer").value_or("") == "42"; }));
+    EXPECT_FALSE(nodes["h"].saw("message " + std::to_string(id) + " "));
+
+    // A pattern reaches every client of the user and the hub itself.
+    sent = nodes["a"].run(tcpMeshSend("test.*.*", "{home.wide = 1;}", ""));
+    ASSERT_TRUE(sent && !sent->empty() && std::isdigit(static_cast<unsigned char>((*sent)[0]))) << sent.value_or("");
+    unsigned wide = static_cast<unsigned>(std::stoul(*sent));
+    for (char const* taker : {"b", "h"})
+        EXPECT_TRUE(nodes[taker].waitForMessage(wide, 20s)) << taker;
+
+    nodes.stop();
+    for (char const* name : {"h", "a", "b", "stranger"})
+        EXPECT_EQ(nodes[name].exitCode(), 0) << name;
+}
