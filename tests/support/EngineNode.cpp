@@ -300,31 +300,29 @@ Node::Node(Options const& options)
         link->enable();
         gates[name] = link;
     }
+    // Enters a driver as drv.<name>, named and initialised.
+    auto enter = [&drivers](std::string const& name, std::shared_ptr<Driver> const& driver) {
+        auto [entry, added] = drivers.try_emplace(name);
+        PNewValue(&entry->second) = driver;
+        driver->setName(&entry->first);
+        driver->init(nullptr);
+    };
     if (options.udpPort != 0) {
         udp = std::make_shared<UDPGate2>();
-        auto [entry, added] = drivers.try_emplace("udp");
-        PNewValue(&entry->second) = udp;
-        udp->setName(&entry->first);
-        udp->init(nullptr);
+        enter("udp", udp);
         udp->member("cfg")["port"] = options.udpPort;
         udp->enable();
     }
     if (options.tcpServerPort != 0) {
         auto server = std::make_shared<TCPServer>();
-        auto [entry, added] = drivers.try_emplace("tcpServer");
-        PNewValue(&entry->second) = server;
-        server->setName(&entry->first);
-        server->init(nullptr);
+        enter("tcpServer", server);
         server->member("cfg")["port"] = options.tcpServerPort;
         server->enable();
         tcpGates.push_back(server);
     }
     if (!options.tcpServer.empty()) {
         auto client = std::make_shared<TCPClient>();
-        auto [entry, added] = drivers.try_emplace("tcpClient");
-        PNewValue(&entry->second) = client;
-        client->setName(&entry->first);
-        client->init(nullptr);
+        enter("tcpClient", client);
         client->member("cfg")["server"] = options.tcpServer;
         client->member("cfg")["autoScan"] = false;
         client->enable();

@@ -12,6 +12,7 @@
 #include "engine/system/System.h"
 #include "tests/support/EngineNodes.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -38,24 +39,6 @@ using namespace qvtest;
 namespace {
 
 using TcpClock = std::chrono::steady_clock;
-
-// A TCP port on loopback that nobody listens on now.
-unsigned tcpFreePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    unsigned port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    if (port == 0)
-        throw std::runtime_error("no free loopback port");
-    return port;
-}
 
 // One raw connection with bounded waits.
 class TcpRawPeer {
@@ -226,6 +209,7 @@ struct TcpHub {
         server->member("cfg")["maxClients"] = maxClients;
         server->enable();
     }
+    TcpRawPeer connect() const { return TcpRawPeer::connectTo("127.0.0.1", port); }
     // A caller that completes the handshake with `line`; the reply it got.
     std::string call(TcpRawPeer& peer, std::string const& line)
     {
@@ -252,7 +236,7 @@ struct TcpHub {
     }
 
     TestEngine engine;
-    unsigned port = tcpFreePort();
+    unsigned port = freeLoopbackPort();
     std::shared_ptr<TCPServer> server;
 };
 
@@ -273,7 +257,7 @@ TEST(TCPServer, HandshakeAcceptsOnlyACompleteLineOfTheOwnUser)
                           Case{"no dot", "test\n", false, "NOK\n"},
                           Case{"line cut off by the end of the stream", "test.mesh.b", true, ""}}) {
         SCOPED_TRACE(c.label);
-        TcpRawPeer peer = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+        TcpRawPeer peer = hub.connect();
         ASSERT_EQ(peer.receive(4), Gate::TIDS);
         peer.send(Gate::TIDS + c.line);
         if (c.closeWriting)
@@ -286,7 +270,7 @@ TEST(TCPServer, HandshakeAcceptsOnlyACompleteLineOfTheOwnUser)
 TEST(TCPServer, ALineCutOffByTheTimeOutIsRefused)
 {
     TcpHub hub;
-    TcpRawPeer peer = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+    TcpRawPeer peer = hub.connect();
     ASSERT_EQ(peer.receive(4), Gate::TIDS);
     peer.send(Gate::TIDS + "test.mesh.slow");
     EXPECT_EQ(peer.receive(4, 12000), "NOK\n");
@@ -296,7 +280,7 @@ TEST(TCPServer, ALineCutOffByTheTimeOutIsRefused)
 TEST(TCPServer, ACallerWithoutTheMarkerIsClosedWithoutReply)
 {
     TcpHub hub;
-    TcpRawPeer peer = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+    TcpRawPeer peer = hub.connect();
     ASSERT_EQ(peer.receive(4), Gate::TIDS);
     peer.send("HTTPtest.mesh.a\n");
     EXPECT_TRUE(peer.closedByPeer());
@@ -306,12 +290,12 @@ TEST(TCPServer, ACallerWithoutTheMarkerIsClosedWithoutReply)
 TEST(TCPServer, BeyondMaxClientsACallerIsRefusedButAKnownNameReconnects)
 {
     TcpHub hub(1);
-    TcpRawPeer first = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+    TcpRawPeer first = hub.connect();
     EXPECT_EQ(hub.call(first, "test.mesh.a\n"), "OK\n");
-    TcpRawPeer second = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+    TcpRawPeer second = hub.connect();
     EXPECT_EQ(hub.call(second, "test.mesh.b\n"), "NOK\n");
     // The same engine connecting again takes its old place.
-    TcpRawPeer again = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+    TcpRawPeer again = hub.connect();
     EXPECT_EQ(hub.call(again, "test.mesh.a\n"), "OK\n");
     EXPECT_TRUE(first.closedByPeer());
     EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
@@ -320,10 +304,10 @@ TEST(TCPServer, BeyondMaxClientsACallerIsRefusedButAKnownNameReconnects)
 TEST(TCPServer, AClientWhoseStreamEndedIsRemovedAndCounted)
 {
     TcpHub hub;
-    TcpRawPeer a = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+    TcpRawPeer a = hub.connect();
     ASSERT_EQ(hub.call(a, "test.mesh.a\n"), "OK\n");
     {
-        TcpRawPeer b = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+        TcpRawPeer b = hub.connect();
         ASSERT_EQ(hub.call(b, "test.mesh.b\n"), "OK\n");
         EXPECT_EQ(hub.server->clientNames(), (std::vector<std::string>{"test.mesh.a", "test.mesh.b"}));
     }
@@ -382,9 +366,9 @@ TEST(TCPServer, AMessageMustComeFromThePeerTheHandshakeNamed)
 TEST(TCPServer, SendsToOneClientOrToThoseAPatternMatches)
 {
     TcpHub hub;
-    TcpRawPeer lamp = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+    TcpRawPeer lamp = hub.connect();
     ASSERT_EQ(hub.call(lamp, "test.mesh.lamp\n"), "OK\n");
-    TcpRawPeer desk = TcpRawPeer::connectTo("127.0.0.1", hub.port);
+    TcpRawPeer desk = hub.connect();
     ASSERT_EQ(hub.call(desk, "test.mesh.desklamp\n"), "OK\n");
 
     EXPECT_EQ(hub.server->dataOut("test.mesh.lamp", "one"), 3u);
@@ -411,7 +395,7 @@ TEST(TCPClient, ConnectsOnlyWhenTheServerAnswersOk)
                           Case{"not a gate", "HTTP", "OK\n", false}}) {
         SCOPED_TRACE(c.label);
         TestEngine engine;
-        unsigned port = tcpFreePort();
+        unsigned port = freeLoopbackPort();
         TcpFakeServer fake("127.0.0.1", port, c.answer, c.greeting);
         auto client = engine.addDriver<TCPClient>("tcpClient");
         std::string address = "127.0.0.1:" + std::to_string(port);
@@ -434,7 +418,7 @@ TEST(TCPClient, ScanWalksTheOwnNetworkAndStoresTheServerItFound)
     TestEngine engine;
     System::netInfo = std::make_shared<FixedNetInfo>(
         std::vector<InterfaceAddress>{{ipv4("127.0.0.9"), ipv4("255.255.255.0")}});
-    unsigned port = tcpFreePort();
+    unsigned port = freeLoopbackPort();
     TcpFakeServer fake("127.0.0.78", port, "OK\n");
     auto client = engine.addDriver<TCPClient>("tcpClient");
     client->member("cfg")["infoPort"] = port;
@@ -455,7 +439,7 @@ TEST(TCPClient, ScanRangeWrapsAroundAndNoNetworkMeansNoScan)
 {
     TestEngine engine;
     auto client = engine.addDriver<TCPClient>("tcpClient");
-    client->member("cfg")["infoPort"] = tcpFreePort();
+    client->member("cfg")["infoPort"] = freeLoopbackPort();
     client->member("cfg")["autoScan"] = false;
     client->enable();
 
@@ -483,8 +467,8 @@ TEST(TCPClient, ANeighboursUnverifiedServerIsNeitherKeptNorStored)
     TestEngine engine;
     System::netInfo = std::make_shared<FixedNetInfo>(
         std::vector<InterfaceAddress>{{ipv4("127.0.0.9"), ipv4("255.255.255.0")}});
-    unsigned port = tcpFreePort();
-    unsigned dead = tcpFreePort();
+    unsigned port = freeLoopbackPort();
+    unsigned dead = freeLoopbackPort();
     TcpFakeServer neighbour("127.0.0.76", port, "127.0.0.1:" + std::to_string(dead) + "\n");
     auto client = engine.addDriver<TCPClient>("tcpClient");
     client->member("cfg")["infoPort"] = port;
@@ -504,9 +488,9 @@ TEST(TCPClient, TwoClientGatesBothTryWhileTheClockStandsStill)
 {
     TestEngine engine;
     ManualClock clock;
-    unsigned portA = tcpFreePort();
+    unsigned portA = freeLoopbackPort();
     TcpFakeServer refusingA("127.0.0.1", portA, "NOK\n");
-    unsigned portB = tcpFreePort();
+    unsigned portB = freeLoopbackPort();
     TcpFakeServer refusingB("127.0.0.1", portB, "NOK\n");
     std::vector<std::shared_ptr<TCPClient>> gates;
     for (unsigned port : {portA, portB}) {
@@ -530,7 +514,7 @@ TEST(TCPClient, AConnectedClientTellsCallersOfItsUserWhereTheServerIs)
     engine.system->member("cfg")["user"] = "test";
     PNewValue none;
     engine.system->update(none);
-    unsigned port = tcpFreePort();
+    unsigned port = freeLoopbackPort();
     auto fake = std::make_unique<TcpFakeServer>("127.0.0.77", port, "OK\n");
     auto client = engine.addDriver<TCPClient>("tcpClient");
     std::string server = "127.0.0.77:" + std::to_string(port);
@@ -592,7 +576,7 @@ NodeOptions tcpMeshNode(std::string user, unsigned serverPort, std::string serve
 
 TEST(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
 {
-    unsigned port = tcpFreePort();
+    unsigned port = freeLoopbackPort();
     std::string address = "127.0.0.1:" + std::to_string(port);
     EngineNodes nodes;
     nodes.add("h", tcpMeshNode("test", port, ""));
