@@ -2,6 +2,7 @@
 
 #include "engine/io/TcpHandshake.h"
 #include "engine/script/Error.h"
+#include "engine/system/IOHandler.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 
@@ -230,7 +231,20 @@ void TCPClient::answerScan()
 {
     IOSocket caller;
     if (!listener.listenTCP(caller, infoPort)) {
-        wait(ConnectedPauseMs);
+        int serverFd;
+        {
+            std::lock_guard guard(socketLock);
+            serverFd = serverSocket.fd();
+        }
+        if (serverFd < 0 && listener.fd() < 0) {
+            wait(ConnectedPauseMs);
+            return;
+        }
+        // Bytes from the server wake the I/O handler at once.
+        if (awaitReadable({serverFd, listener.fd()}, static_cast<int>(ConnectedPauseMs))) {
+            System::ioHandler.wakeUp();
+            wait(1);
+        }
         return;
     }
     caller.write(Gate::TIDS, IoTimeoutMs);

@@ -94,12 +94,32 @@ void TCPServer::run()
         gateUp();
     IOSocket caller;
     if (!listener.listenTCP(caller, port)) {
-        wait(IdlePassMs);
+        idlePause();
         return;
     }
     if (!handshake(caller))
         return;
-    wait(IdlePassMs);
+    idlePause();
+}
+
+void TCPServer::idlePause()
+{
+    std::vector<int> fds{listener.fd()};
+    {
+        std::unique_lock lock(accessMutex, std::defer_lock);
+        if (lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+            for (pollfd const& entry : clientPoll)
+                fds.push_back(entry.fd);
+    }
+    if (fds.size() == 1 || listener.fd() < 0) {
+        wait(IdlePassMs);
+        return;
+    }
+    if (awaitReadable(fds, static_cast<int>(IdlePassMs))) {
+        System::ioHandler.wakeUp();
+        // Leaves the handler time to read before the next look.
+        wait(1);
+    }
 }
 
 bool TCPServer::handshake(IOSocket& caller)

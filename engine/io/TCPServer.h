@@ -69,6 +69,9 @@ private:
     std::shared_ptr<IOSocket> socketOf(std::string const& name);
     // Sockets of every registered name that the pattern matches.
     std::vector<Client> matching(std::string const& pattern);
+    // The pause between passes: up to IdlePassMs, ended early by a caller
+    // or by bytes from a client, which wake the I/O handler.
+    void idlePause();
     // Caller holds accessMutex.
     void removeAt(std::size_t index);
 

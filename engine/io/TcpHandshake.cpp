@@ -2,6 +2,8 @@
 
 #include "engine/value/DebugLog.h"
 
+#include <poll.h>
+
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -18,6 +20,17 @@ void alwaysHexLine(std::string_view bytes)
     }
     std::lock_guard guard(logStreamLock());
     std::clog << line << '\n';
+}
+
+bool awaitReadable(std::vector<int> const& fds, int ms)
+{
+    std::vector<pollfd> watched;
+    for (int fd : fds)
+        if (fd >= 0)
+            watched.push_back({fd, POLLIN, 0});
+    if (watched.empty())
+        return false;
+    return ::poll(watched.data(), watched.size(), ms) > 0;
 }
 
 std::vector<std::string> splitAddress(std::string const& address)

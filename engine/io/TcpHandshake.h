@@ -18,4 +18,10 @@ std::vector<std::string> splitAddress(std::string const& address);
 // The user part of an address: the text before its first ".".
 std::string userOf(std::string const& address);
 
+// Waits up to `ms` for one of the descriptors (negative ones are left out)
+// to be readable or hung up; true when one is. The TCP gates' threads use it
+// in their idle pause, so that the I/O handler, which only polls them, is
+// woken as soon as bytes arrive instead of at its next idle turn.
+bool awaitReadable(std::vector<int> const& fds, int ms);
+
 } // namespace qv2core
