@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -287,6 +288,17 @@ TEST(TCPServer, ACallerWithoutTheMarkerIsClosedWithoutReply)
     EXPECT_TRUE(hub.server->clientNames().empty());
 }
 
+TEST(TCPServer, ACallerIsRefusedWhileTheTablesStayLocked)
+{
+    TcpHub hub;
+    TcpRawPeer peer = hub.connect();
+    {
+        std::lock_guard held(hub.server->accessMutex);
+        EXPECT_EQ(hub.call(peer, "test.mesh.a\n"), "NOK\n");
+    }
+    EXPECT_TRUE(hub.server->clientNames().empty());
+}
+
 TEST(TCPServer, BeyondMaxClientsACallerIsRefusedButAKnownNameReconnects)
 {
     TcpHub hub(1);
@@ -410,6 +422,24 @@ TEST(TCPClient, ConnectsOnlyWhenTheServerAnswersOk)
         PNewValue none;
         client->update(none);
         EXPECT_EQ(static_cast<std::string>(client->member("cfg")["server"]), c.connected ? address : "");
+    }
+}
+
+TEST(TCPClient, AServerAddressNamesItsPortInAnyBaseOrUsesTheInfoPort)
+{
+    TestEngine engine;
+    unsigned port = freeLoopbackPort();
+    TcpFakeServer fake("127.0.0.1", port, "OK\n");
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "127.0.0.1:0x%x", port);
+    for (std::string const& address : {std::string(hex), std::string("127.0.0.1")}) {
+        SCOPED_TRACE(address);
+        auto client = engine.addDriver<TCPClient>("tcpClient");
+        client->member("cfg")["autoScan"] = false;
+        client->member("cfg")["infoPort"] = address == hex ? 1u : port;
+        client->enable();
+        EXPECT_TRUE(client->connectServer(address));
+        client->disable();
     }
 }
 
