@@ -443,6 +443,24 @@ TEST(TCPClient, AServerAddressNamesItsPortInAnyBaseOrUsesTheInfoPort)
     }
 }
 
+TEST(TCPClient, AServerThatEndsTheStreamLeavesTheClientSearching)
+{
+    TestEngine engine;
+    unsigned port = freeLoopbackPort();
+    auto fake = std::make_unique<TcpFakeServer>("127.0.0.1", port, "OK\n");
+    auto client = engine.addDriver<TCPClient>("tcpClient");
+    client->member("cfg")["autoScan"] = false;
+    client->enable();
+    ASSERT_TRUE(client->connectServer("127.0.0.1:" + std::to_string(port)));
+    fake.reset();
+    std::string peer, bytes;
+    EXPECT_TRUE(tcpEventually([&] {
+        client->getIncData(peer, bytes);
+        return !client->isConnected();
+    }));
+    EXPECT_EQ(client->dataOut("", "lost"), 0u);
+}
+
 TEST(TCPClient, ScanWalksTheOwnNetworkAndStoresTheServerItFound)
 {
     TestEngine engine;
