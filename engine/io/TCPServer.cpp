@@ -313,7 +313,7 @@ bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObje
     if (receiver.find('*') == std::string::npos) {
         if (socketOf(receiver)) {
             if (ready.load())
-                System::ioHandler.sendObjectOverGate(self, receiver, object, true);
+                System::ioHandler.sendObjectOverGate(self, receiver, message->wireCopy(), true);
         } else if (receiver == ownAddress && system) {
             system->acceptMessage(message, self, sender);
         }
@@ -321,10 +321,13 @@ bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObje
     }
     if (splitAddress(receiver).size() != 3)
         return false;
+    // The own system may take the message in and change it while the
+    // handler still frames it for the clients: they get a copy.
+    std::shared_ptr<Message> copy = message->wireCopy();
     for (Client const& client : matching(receiver)) {
         debugLine("Sending to " + client.name);
         if (ready.load())
-            System::ioHandler.sendObjectOverGate(self, client.name, object, true);
+            System::ioHandler.sendObjectOverGate(self, client.name, copy, true);
     }
     if (matches(ownAddress, receiver) && system)
         system->acceptMessage(message, self, sender);
