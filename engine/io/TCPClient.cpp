@@ -188,7 +188,7 @@ int TCPClient::talkTC(IOSocket& socket)
     debugLine("Writing " + std::to_string(written));
     socket.write(ownAddress + "\n", IoTimeoutMs);
     std::string line;
-    if (!socket.read(line, "\n", IoTimeoutMs) || line.empty() || line.size() > MaxLineLength)
+    if (!readHandshakeLine(socket, line, MaxLineLength, IoTimeoutMs) || line.empty())
         return 0;
     if (line == "OK") {
         debugLine("Found a QV-TCP server");
@@ -256,8 +256,8 @@ void TCPClient::answerScan()
         return;
     }
     std::string line;
-    bool complete = caller.read(line, "\n", IoTimeoutMs) && line.size() <= MaxLineLength;
-    debugLine("User " + line.substr(0, MaxLineLength) + " is calling");
+    bool complete = readHandshakeLine(caller, line, MaxLineLength, IoTimeoutMs);
+    debugLine("User " + line + " is calling");
     if (!complete || userOf(line) != userOf(ownAddress)) {
         caller.write("NOK\n", IoTimeoutMs);
         caller.close(false);

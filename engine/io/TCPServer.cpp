@@ -138,7 +138,7 @@ bool TCPServer::handshake(IOSocket& caller)
     }
     std::string name;
     // A line cut off by the time-out or the end of the stream is no name.
-    bool complete = caller.read(name, "\n", HandshakeTimeoutMs) && name.size() <= MaxNameLength;
+    bool complete = readHandshakeLine(caller, name, MaxNameLength, HandshakeTimeoutMs);
     auto refuse = [&caller](std::string const& why) {
         debugLine(why);
         caller.write("NOK\n", HandshakeTimeoutMs);
@@ -146,7 +146,7 @@ bool TCPServer::handshake(IOSocket& caller)
         return false;
     };
     if (!complete || name.find('.') == std::string::npos || userOf(name) != ownUser)
-        return refuse("Caller refused: " + name.substr(0, MaxNameLength));
+        return refuse("Caller refused: " + name);
 
     // Records of an earlier connection under this name must not mix with
     // the new one's bytes.

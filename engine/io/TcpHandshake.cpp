@@ -1,9 +1,11 @@
 #include "engine/io/TcpHandshake.h"
 
+#include "engine/io/IOSocket.h"
 #include "engine/value/DebugLog.h"
 
 #include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -31,6 +33,25 @@ bool awaitReadable(std::vector<int> const& fds, int ms)
     if (watched.empty())
         return false;
     return ::poll(watched.data(), watched.size(), ms) > 0;
+}
+
+bool readHandshakeLine(IOSocket& socket, std::string& line, std::size_t maxLength, unsigned timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    line.clear();
+    while (line.size() <= maxLength) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        std::string byte;
+        // A read of one byte keeps what else came in the socket for the
+        // next read, so nothing after the line is lost.
+        if (left <= 0 || !socket.read(byte, 1, static_cast<int>(left)))
+            return false;
+        if (byte == "\n")
+            return true;
+        line += byte;
+    }
+    return false;
 }
 
 std::vector<std::string> splitAddress(std::string const& address)

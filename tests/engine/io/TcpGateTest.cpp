@@ -256,6 +256,7 @@ TEST(TCPServer, HandshakeAcceptsOnlyACompleteLineOfTheOwnUser)
                           Case{"other user", "bob.mesh.a\n", false, "NOK\n"},
                           Case{"user as a prefix only", "testx.mesh.a\n", false, "NOK\n"},
                           Case{"no dot", "test\n", false, "NOK\n"},
+                          Case{"name beyond the longest", "test.mesh." + std::string(5000, 'x') + "\n", false, "NOK\n"},
                           Case{"line cut off by the end of the stream", "test.mesh.b", true, ""}}) {
         SCOPED_TRACE(c.label);
         TcpRawPeer peer = hub.connect();
