@@ -10,6 +10,7 @@
 // Each iteration is a batch of round trips one after the other; the
 // counters give the round trips per second and the p50 and p99 latency, and
 // the summary at the end sets the two side by side.
+#include "bench/RoundTrips.h"
 #include "tests/support/EngineNodes.h"
 
 #include <benchmark/benchmark.h>
@@ -32,47 +33,7 @@ namespace {
 constexpr std::size_t PayloadBytes = 64;
 constexpr unsigned long Batch = 200;
 
-struct Figures {
-    double tripsPerSecond = 0;
-    double p50us = 0;
-    double p99us = 0;
-};
-
-std::map<std::string, Figures>& results()
-{
-    static std::map<std::string, Figures> figures;
-    return figures;
-}
-
-void finish(benchmark::State& state, std::vector<long long>& ns, std::string const& name)
-{
-    if (ns.empty())
-        return;
-    std::sort(ns.begin(), ns.end());
-    double total = std::accumulate(ns.begin(), ns.end(), 0.0);
-    Figures f;
-    f.tripsPerSecond = static_cast<double>(ns.size()) / (total / 1e9);
-    f.p50us = static_cast<double>(ns[ns.size() / 2]) / 1e3;
-    f.p99us = static_cast<double>(ns[std::min(ns.size() - 1, ns.size() * 99 / 100)]) / 1e3;
-    state.counters["trips_per_s"] = f.tripsPerSecond;
-    state.counters["p50_us"] = f.p50us;
-    state.counters["p99_us"] = f.p99us;
-    results()[name] = f;
-}
-
 // ------------------------------------------------------------ plain sockets
-
-bool transfer(int fd, char* bytes, std::size_t size, bool writing)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = writing ? ::write(fd, bytes + done, size - done) : ::read(fd, bytes + done, size - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void plainSocketPingPong(benchmark::State& state)
 {
@@ -81,35 +42,7 @@ void plainSocketPingPong(benchmark::State& state)
         state.SkipWithError("socketpair failed");
         return;
     }
-    std::thread echo([fd = ends[1]] {
-        char bytes[PayloadBytes];
-        while (transfer(fd, bytes, sizeof bytes, false) && transfer(fd, bytes, sizeof bytes, true)) {
-        }
-    });
-    std::vector<long long> ns;
-    char payload[PayloadBytes];
-    std::fill(std::begin(payload), std::end(payload), 'x');
-    for (auto _ : state) {
-        long long batch = 0;
-        for (unsigned long i = 0; i < Batch; ++i) {
-            auto start = std::chrono::steady_clock::now();
-            if (!transfer(ends[0], payload, sizeof payload, true) || !transfer(ends[0], payload, sizeof payload, false)) {
-                state.SkipWithError("ping-pong failed");
-                break;
-            }
-            long long took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now()
-                                                                                   - start)
-                                 .count();
-            ns.push_back(took);
-            batch += took;
-        }
-        state.SetIterationTime(static_cast<double>(batch) / 1e9);
-    }
-    ::shutdown(ends[0], SHUT_RDWR);
-    echo.join();
-    ::close(ends[0]);
-    ::close(ends[1]);
-    finish(state, ns, "plain socket");
+    qvbench::pingPong(state, ends[0], ends[1], PayloadBytes, Batch, "plain socket");
 }
 
 // ------------------------------------------------------------------ engines
@@ -142,17 +75,7 @@ void engineRoundTrip(benchmark::State& state)
         state.SkipWithError("the engine nodes did not start");
         return;
     }
-    std::vector<long long> ns;
-    for (auto _ : state) {
-        std::optional<std::vector<long long>> trips = engines.nodes["a"].trip("home.req", Batch);
-        if (!trips) {
-            state.SkipWithError("round trips did not come back");
-            break;
-        }
-        ns.insert(ns.end(), trips->begin(), trips->end());
-        state.SetIterationTime(std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9);
-    }
-    finish(state, ns, "engine messages");
+    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engine messages");
 }
 
 BENCHMARK(plainSocketPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -162,16 +85,9 @@ BENCHMARK(engineRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::map<std::string, Figures> const& figures = results();
-    std::printf("\nRound trips of %zu payload bytes, %lu per batch:\n", PayloadBytes, Batch);
-    for (auto const& [name, f] : figures)
-        std::printf("  %-16s %10.0f round trips/s   p50 %9.1f us   p99 %9.1f us\n", name.c_str(), f.tripsPerSecond,
-                    f.p50us, f.p99us);
+    if (int failed = qvbench::runRoundTripBenchmarks(argc, argv, PayloadBytes, Batch))
+        return failed;
+    auto const& figures = qvbench::roundTripResults();
     auto plain = figures.find("plain socket");
     auto engine = figures.find("engine messages");
     if (plain != figures.end() && engine != figures.end())

@@ -5,6 +5,7 @@
 // message path, from the send in the client engine to the report of the
 // response there; the server engine runs the request's script and answers.
 // The counters give round trips per second and the p50 and p99 latency.
+#include "bench/RoundTrips.h"
 #include "tests/support/EngineNodes.h"
 
 #include <benchmark/benchmark.h>
@@ -29,44 +30,6 @@ namespace {
 
 constexpr std::size_t PayloadBytes = 64;
 constexpr unsigned long Batch = 200;
-
-struct Figures {
-    double tripsPerSecond = 0;
-    double p50us = 0;
-    double p99us = 0;
-};
-
-std::map<std::string, Figures>& results()
-{
-    static std::map<std::string, Figures> figures;
-    return figures;
-}
-
-void finish(benchmark::State& state, std::vector<long long>& ns, std::string const& name)
-{
-    if (ns.empty())
-        return;
-    std::sort(ns.begin(), ns.end());
-    Figures f;
-    f.tripsPerSecond = static_cast<double>(ns.size()) / (std::accumulate(ns.begin(), ns.end(), 0.0) / 1e9);
-    f.p50us = static_cast<double>(ns[ns.size() / 2]) / 1e3;
-    f.p99us = static_cast<double>(ns[std::min(ns.size() - 1, ns.size() * 99 / 100)]) / 1e3;
-    state.counters["trips_per_s"] = f.tripsPerSecond;
-    state.counters["p50_us"] = f.p50us;
-    state.counters["p99_us"] = f.p99us;
-    results()[name] = f;
-}
-
-bool transfer(int fd, char* bytes, std::size_t size, bool writing)
-{
-    for (std::size_t done = 0; done < size;) {
-        ssize_t n = writing ? ::write(fd, bytes + done, size - done) : ::read(fd, bytes + done, size - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // A listening socket on a loopback port the kernel chose; its address.
 int loopbackListener(sockaddr_in& address)
@@ -110,33 +73,7 @@ void plainTcpPingPong(benchmark::State& state)
         state.SkipWithError("no loopback TCP connection");
         return;
     }
-    std::thread echo([server] {
-        char bytes[PayloadBytes];
-        while (transfer(server, bytes, sizeof bytes, false) && transfer(server, bytes, sizeof bytes, true)) {
-        }
-    });
-    std::vector<long long> ns;
-    char payload[PayloadBytes];
-    std::fill(std::begin(payload), std::end(payload), 'x');
-    for (auto _ : state) {
-        long long batch = 0;
-        for (unsigned long i = 0; i < Batch; ++i) {
-            auto start = std::chrono::steady_clock::now();
-            if (!transfer(client, payload, sizeof payload, true) || !transfer(client, payload, sizeof payload, false)) {
-                state.SkipWithError("ping-pong failed");
-                break;
-            }
-            auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-            ns.push_back(took.count());
-            batch += took.count();
-        }
-        state.SetIterationTime(static_cast<double>(batch) / 1e9);
-    }
-    ::shutdown(client, SHUT_RDWR);
-    echo.join();
-    ::close(client);
-    ::close(server);
-    finish(state, ns, "plain TCP");
+    qvbench::pingPong(state, client, server, PayloadBytes, Batch, "plain TCP");
 }
 
 struct TcpEngines {
@@ -182,17 +119,7 @@ void engineTcpRoundTrip(benchmark::State& state)
         state.SkipWithError("the engines did not connect over TCP");
         return;
     }
-    std::vector<long long> ns;
-    for (auto _ : state) {
-        std::optional<std::vector<long long>> trips = engines.nodes["a"].trip("home.req", Batch);
-        if (!trips) {
-            state.SkipWithError("round trips did not come back");
-            break;
-        }
-        ns.insert(ns.end(), trips->begin(), trips->end());
-        state.SetIterationTime(std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9);
-    }
-    finish(state, ns, "engines over TCP");
+    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engines over TCP");
 }
 
 BENCHMARK(plainTcpPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -202,15 +129,5 @@ BENCHMARK(engineTcpRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::map<std::string, Figures> const& figures = results();
-    std::printf("\nRound trips of %zu payload bytes, %lu per batch:\n", PayloadBytes, Batch);
-    for (auto const& [name, f] : figures)
-        std::printf("  %-17s %10.0f round trips/s   p50 %9.1f us   p99 %9.1f us\n", name.c_str(), f.tripsPerSecond,
-                    f.p50us, f.p99us);
-    return 0;
+    return qvbench::runRoundTripBenchmarks(argc, argv, PayloadBytes, Batch);
 }
