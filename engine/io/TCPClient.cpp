@@ -104,8 +104,13 @@ PNewValue TCPClient::enable()
 
 PNewValue TCPClient::disable()
 {
+    {
+        // A connection being taken over now either is up before the gate
+        // goes down below, or sees the gate inactive.
+        std::lock_guard guard(upLock);
+        active.store(false);
+    }
     Gate::disable();
-    active.store(false);
     stop();
     std::lock_guard guard(socketLock);
     connected.store(false);
@@ -139,6 +144,7 @@ std::string TCPClient::currentServer()
 
 bool TCPClient::markConnected(IOSocket&& socket, std::string const& address, std::uint32_t port)
 {
+    std::lock_guard up(upLock);
     {
         std::lock_guard guard(socketLock);
         if (!active.load()) {

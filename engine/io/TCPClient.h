@@ -87,7 +87,11 @@ private:
     std::uint32_t infoPort = DefaultInfoPort;
     bool autoScan = true;
     std::atomic<bool> connected{false};
+    // Cleared by disable; a connection is taken over only while it is set.
     std::atomic<bool> active{false};
+    // Orders taking over a connection against disable; the I/O handler
+    // never takes it.
+    std::mutex upLock;
     // Each gate spaces its own attempts, so that two client gates of one
     // engine do not keep each other from trying.
     SteadyClock::time_point nextConnect{};
