@@ -637,7 +637,7 @@ TEST(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
         ASSERT_TRUE(nodes["h"].waitFor(std::string("log User test.mesh.") + client + " registered", 20s)) << client;
     // The other user's engine is turned away in the handshake.
     EXPECT_TRUE(nodes["stranger"].waitFor("log Wrong user", 20s));
-    EXPECT_TRUE(nodes["h"].saw("Caller refused: bob.mesh.stranger"));
+    EXPECT_TRUE(nodes["h"].waitFor("log Caller refused: bob.mesh.stranger", 20s));
 
     // A request from one client to the other goes through the hub, and its
     // response comes back the same way.
