@@ -10,7 +10,7 @@
 // Each iteration is a batch of round trips one after the other; the
 // counters give the round trips per second and the p50 and p99 latency, and
 // the summary at the end sets the two side by side.
-#include "bench/RoundTripFigures.h"
+#include "bench/RoundTrips.h"
 #include "tests/support/EngineNodes.h"
 
 #include <benchmark/benchmark.h>
@@ -33,21 +33,7 @@ namespace {
 constexpr std::size_t PayloadBytes = 64;
 constexpr unsigned long Batch = 200;
 
-using qvbench::finishRoundTrips;
-
 // ------------------------------------------------------------ plain sockets
-
-bool transfer(int fd, char* bytes, std::size_t size, bool writing)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = writing ? ::write(fd, bytes + done, size - done) : ::read(fd, bytes + done, size - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void plainSocketPingPong(benchmark::State& state)
 {
@@ -56,35 +42,7 @@ void plainSocketPingPong(benchmark::State& state)
         state.SkipWithError("socketpair failed");
         return;
     }
-    std::thread echo([fd = ends[1]] {
-        char bytes[PayloadBytes];
-        while (transfer(fd, bytes, sizeof bytes, false) && transfer(fd, bytes, sizeof bytes, true)) {
-        }
-    });
-    std::vector<long long> ns;
-    char payload[PayloadBytes];
-    std::fill(std::begin(payload), std::end(payload), 'x');
-    for (auto _ : state) {
-        long long batch = 0;
-        for (unsigned long i = 0; i < Batch; ++i) {
-            auto start = std::chrono::steady_clock::now();
-            if (!transfer(ends[0], payload, sizeof payload, true) || !transfer(ends[0], payload, sizeof payload, false)) {
-                state.SkipWithError("ping-pong failed");
-                break;
-            }
-            long long took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now()
-                                                                                   - start)
-                                 .count();
-            ns.push_back(took);
-            batch += took;
-        }
-        state.SetIterationTime(static_cast<double>(batch) / 1e9);
-    }
-    ::shutdown(ends[0], SHUT_RDWR);
-    echo.join();
-    ::close(ends[0]);
-    ::close(ends[1]);
-    finishRoundTrips(state, ns, "plain socket");
+    qvbench::pingPong(state, ends[0], ends[1], PayloadBytes, Batch, "plain socket");
 }
 
 // ------------------------------------------------------------------ engines
@@ -117,7 +75,7 @@ void engineRoundTrip(benchmark::State& state)
         state.SkipWithError("the engine nodes did not start");
         return;
     }
-    qvbench::timeEngineTrips(state, engines.nodes["a"], "home.req", Batch);
+    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engine messages");
 }
 
 BENCHMARK(plainSocketPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -127,11 +85,14 @@ BENCHMARK(engineRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    qvbench::printRoundTrips("Round trips of " + std::to_string(PayloadBytes) + " payload bytes, " + std::to_string(Batch) + " per batch:", "plain socket", "engine messages");
+    if (int failed = qvbench::runRoundTripBenchmarks(argc, argv, PayloadBytes, Batch))
+        return failed;
+    auto const& figures = qvbench::roundTripResults();
+    auto plain = figures.find("plain socket");
+    auto engine = figures.find("engine messages");
+    if (plain != figures.end() && engine != figures.end())
+        std::printf("  engine / plain: %.1fx the p50 latency, %.3f of the round trips per second\n",
+                    engine->second.p50us / plain->second.p50us,
+                    engine->second.tripsPerSecond / plain->second.tripsPerSecond);
     return 0;
 }

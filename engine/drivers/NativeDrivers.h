@@ -46,14 +46,6 @@ public:
     std::string Idf() const override { return "smtpclient"; }
 };
 
-class TCPClient : public Driver {
-public:
-    std::string Idf() const override { return "tcpClient"; }
-};
-
-class TCPServer : public Driver {
-public:
-    std::string Idf() const override { return "tcpServer"; }
 };
 
 } // namespace qv2core

@@ -3,6 +3,8 @@
 #include "engine/drivers/NativeDrivers.h"
 #include "engine/io/HTTPClientT.h"
 #include "engine/io/HTTPServer2.h"
+#include "engine/io/TCPClient.h"
+#include "engine/io/TCPServer.h"
 #include "engine/io/UDPGate2.h"
 #include "engine/host/HostClasses.h"
 #include "engine/script/Macro2.h"

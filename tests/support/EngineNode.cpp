@@ -5,6 +5,7 @@
 //   qv_engine_node --folder <save folder> --user <u> --project <p> --device <d>
 //                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
 //                  [--smsg] [--start [--level <n>]] [--parent <pid>] [--udp <port>]
+//                  [--mqtt <port>] [--tcp-server <port>] [--tcp-client <host:port>]
 //
 //   --link     a test gate named <gate name> (drv.<gate name>) over the
 //              connected socket <fd>, enabled and up at start
@@ -15,6 +16,9 @@
 //              127.0.0.1, enabled at start
 //   --udp      a UDP gate drv.udp on that port (loopback only, as every
 //              node sees no other network), enabled at start
+//   --tcp-server  a TCP server gate drv.tcpServer on that port, enabled
+//   --tcp-client  a TCP client gate drv.tcpClient to that server (no
+//                 scan), enabled
 //   --smsg     home.smsg holds the standard system messages and dev an
 //              empty device mirror, as the desktop application sets them up
 //   --start    starts the engine as a host does (System::GlobalSystemStart):
@@ -62,6 +66,8 @@
 #include "engine/host/pmain.h"
 #include "engine/script/IExec.h"
 #include "engine/drivers/MQTTGate2.h"
+#include "engine/io/TCPClient.h"
+#include "engine/io/TCPServer.h"
 #include "engine/io/UDPGate2.h"
 #include "engine/system/Gate.h"
 #include "engine/system/IOHandler.h"
@@ -194,6 +200,8 @@ struct Options {
     long parent = 0;
     unsigned udpPort = 0;
     unsigned mqttPort = 0;
+    unsigned tcpServerPort = 0;
+    std::string tcpServer;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -219,6 +227,10 @@ bool parse(int argc, char** argv, Options& options)
             options.mqttPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--udp")
             options.udpPort = static_cast<unsigned>(std::atol(value().c_str()));
+        else if (flag == "--tcp-server")
+            options.tcpServerPort = static_cast<unsigned>(std::atol(value().c_str()));
+        else if (flag == "--tcp-client")
+            options.tcpServer = value();
         else if (flag == "--smsg")
             options.smsg = true;
         else if (flag == "--start")
@@ -270,6 +282,7 @@ private:
     std::map<std::string, std::shared_ptr<TestGate>> gates;
     std::shared_ptr<UDPGate2> udp;
     std::shared_ptr<MQTTGate2> mqtt;
+    std::vector<std::shared_ptr<Gate>> tcpGates;
     std::map<std::string, std::uint16_t> runs;
     std::optional<Trips> trips;
 };
@@ -333,23 +346,39 @@ Node::Node(Options const& options)
         link->enable();
         gates[name] = link;
     }
+    // Enters a driver as drv.<name>, named and initialised.
+    auto enter = [&drivers](std::string const& name, std::shared_ptr<Driver> const& driver) {
+        auto [entry, added] = drivers.try_emplace(name);
+        PNewValue(&entry->second) = driver;
+        driver->setName(&entry->first);
+        driver->init(nullptr);
+    };
     if (options.udpPort != 0) {
         udp = std::make_shared<UDPGate2>();
-        auto [entry, added] = drivers.try_emplace("udp");
-        PNewValue(&entry->second) = udp;
-        udp->setName(&entry->first);
-        udp->init(nullptr);
+        enter("udp", udp);
         udp->member("cfg")["port"] = options.udpPort;
         udp->enable();
     }
     if (options.mqttPort != 0) {
         mqtt = std::make_shared<MQTTGate2>();
-        auto [entry, added] = drivers.try_emplace("mqtt");
-        PNewValue(&entry->second) = mqtt;
-        mqtt->setName(&entry->first);
-        mqtt->init(nullptr);
+        enter("mqtt", mqtt);
         mqtt->member("cfg")["port"] = options.mqttPort;
         mqtt->enable();
+    }
+    if (options.tcpServerPort != 0) {
+        auto server = std::make_shared<TCPServer>();
+        enter("tcpServer", server);
+        server->member("cfg")["port"] = options.tcpServerPort;
+        server->enable();
+        tcpGates.push_back(server);
+    }
+    if (!options.tcpServer.empty()) {
+        auto client = std::make_shared<TCPClient>();
+        enter("tcpClient", client);
+        client->member("cfg")["server"] = options.tcpServer;
+        client->member("cfg")["autoScan"] = false;
+        client->enable();
+        tcpGates.push_back(client);
     }
     emit("ready " + system->getOwnAddress());
 }
@@ -363,6 +392,9 @@ Node::~Node()
         udp->disable();
     if (mqtt)
         mqtt->disable();
+    for (auto const& gate : tcpGates)
+        gate->disable();
+    tcpGates.clear();
     System::ioHandler.stop();
     stopAllRuns();
     forgetNotificationsAndResults();

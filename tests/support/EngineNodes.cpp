@@ -334,6 +334,14 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
             args.push_back("--debug");
         if (o.smsg)
             args.push_back("--smsg");
+        if (o.tcpServerPort != 0) {
+            args.push_back("--tcp-server");
+            args.push_back(std::to_string(o.tcpServerPort));
+        }
+        if (!o.tcpServer.empty()) {
+            args.push_back("--tcp-client");
+            args.push_back(o.tcpServer);
+        }
         if (o.udpPort != 0) {
             args.push_back("--udp");
             args.push_back(std::to_string(o.udpPort));

@@ -128,6 +128,10 @@ struct NodeOptions {
     int level = 0;
     // An MQTT gate "mqtt" to the broker on this port of 127.0.0.1 (0: none).
     unsigned mqttPort = 0;
+    // A TCP server gate "tcpServer" on this port (0: none).
+    unsigned tcpServerPort = 0;
+    // A TCP client gate "tcpClient" to this "host:port" (empty: none).
+    std::string tcpServer;
 };
 
 // A set of nodes on private save folders, linked by socket pairs.

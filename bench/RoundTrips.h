@@ -1,0 +1,132 @@
+#pragma once
+
+// What the round-trip benchmarks share: the batch loop over engine round
+// trips, the p50/p99 figures of each path and the summary printed at the end.
+
+#include "tests/support/EngineNodes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qvbench {
+
+struct RoundTripFigures {
+    double tripsPerSecond = 0;
+    double p50us = 0;
+    double p99us = 0;
+};
+
+// The figures of each path by its name, for the summary.
+inline std::map<std::string, RoundTripFigures>& roundTripResults()
+{
+    static std::map<std::string, RoundTripFigures> figures;
+    return figures;
+}
+
+// Sets the counters of a run from its round-trip times (ns) and keeps them.
+inline void finishRoundTrips(benchmark::State& state, std::vector<long long>& ns, std::string const& name)
+{
+    if (ns.empty())
+        return;
+    std::sort(ns.begin(), ns.end());
+    RoundTripFigures f;
+    f.tripsPerSecond = static_cast<double>(ns.size()) / (std::accumulate(ns.begin(), ns.end(), 0.0) / 1e9);
+    f.p50us = static_cast<double>(ns[ns.size() / 2]) / 1e3;
+    f.p99us = static_cast<double>(ns[std::min(ns.size() - 1, ns.size() * 99 / 100)]) / 1e3;
+    state.counters["trips_per_s"] = f.tripsPerSecond;
+    state.counters["p50_us"] = f.p50us;
+    state.counters["p99_us"] = f.p99us;
+    roundTripResults()[name] = f;
+}
+
+// Writes or reads exactly `size` bytes.
+inline bool transferAll(int fd, char* bytes, std::size_t size, bool writing)
+{
+    for (std::size_t done = 0; done < size;) {
+        ssize_t n = writing ? ::write(fd, bytes + done, size - done) : ::read(fd, bytes + done, size - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Ping-pong of `payloadBytes` bytes between `near` and an echo thread on
+// `far`, in batches of `batch` round trips; both descriptors are closed.
+inline void pingPong(benchmark::State& state, int near, int far, std::size_t payloadBytes, unsigned long batch,
+                     std::string const& name)
+{
+    std::thread echo([far, payloadBytes] {
+        std::vector<char> bytes(payloadBytes);
+        while (transferAll(far, bytes.data(), bytes.size(), false) && transferAll(far, bytes.data(), bytes.size(), true)) {
+        }
+    });
+    std::vector<long long> ns;
+    std::vector<char> payload(payloadBytes, 'x');
+    for (auto _ : state) {
+        long long batchTime = 0;
+        for (unsigned long i = 0; i < batch; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            if (!transferAll(near, payload.data(), payload.size(), true) ||
+                !transferAll(near, payload.data(), payload.size(), false)) {
+                state.SkipWithError("ping-pong failed");
+                break;
+            }
+            auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+            ns.push_back(took.count());
+            batchTime += took.count();
+        }
+        state.SetIterationTime(static_cast<double>(batchTime) / 1e9);
+    }
+    ::shutdown(near, SHUT_RDWR);
+    echo.join();
+    ::close(near);
+    ::close(far);
+    finishRoundTrips(state, ns, name);
+}
+
+// Batches of `batch` round trips of the message at `path` from `node`.
+inline void engineRoundTrips(benchmark::State& state, qvtest::EngineNode& node, std::string const& path,
+                             unsigned long batch, std::string const& name)
+{
+    std::vector<long long> ns;
+    for (auto _ : state) {
+        std::optional<std::vector<long long>> trips = node.trip(path, batch);
+        if (!trips) {
+            state.SkipWithError("round trips did not come back");
+            break;
+        }
+        ns.insert(ns.end(), trips->begin(), trips->end());
+        state.SetIterationTime(std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9);
+    }
+    finishRoundTrips(state, ns, name);
+}
+
+// Runs the registered benchmarks and prints the figures of every path.
+inline int runRoundTripBenchmarks(int argc, char** argv, std::size_t payloadBytes, unsigned long batch)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nRound trips of %zu payload bytes, %lu per batch:\n", payloadBytes, batch);
+    for (auto const& [name, f] : roundTripResults())
+        std::printf("  %-17s %10.0f round trips/s   p50 %9.1f us   p99 %9.1f us\n", name.c_str(), f.tripsPerSecond,
+                    f.p50us, f.p99us);
+    return 0;
+}
+
+} // namespace qvbench

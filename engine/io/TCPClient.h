@@ -1,0 +1,108 @@
+#pragma once
+
+#include "engine/io/IOSocket.h"
+#include "engine/io/ListenerSocket.h"
+#include "engine/system/Gate.h"
+#include "engine/system/SteadyClock.h"
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace qv2core {
+
+// The client end of a TCP mesh: connects this engine to a TCPServer gate of
+// the same user, at the configured address (cfg.server, "host[:port]") or
+// at one found by scanning the own /24 network on cfg.infoPort. While
+// connected it answers the scans of other clients of its user with the
+// address of its server. Its one peer, the server, is the empty name.
+class TCPClient : public Gate {
+public:
+    static constexpr unsigned IoTimeoutMs = 5000;
+    static constexpr std::uint32_t DefaultInfoPort = 4333;
+    // Host numbers one scan tests, and how long it waits for them.
+    static constexpr unsigned ScanCount = 6;
+    static constexpr unsigned ScanWindowMs = 9000;
+    static constexpr unsigned AttemptSpacingMs = 10000;
+    static constexpr std::size_t MaxLineLength = 256;
+
+    TCPClient();
+    ~TCPClient() override;
+
+    std::string Idf() const override { return "tcpClient"; }
+    void init(IOCon* from) override;
+    PNewValue enable() override;
+    PNewValue disable() override;
+    PNewValue update(PNewValue& values) override;
+    void performSend(Entry&) override {}
+    void dataIn(std::string const&, std::string_view) override {}
+    std::size_t dataOut(std::string const& receiver, std::string_view bytes) override;
+    bool getIncData(std::string& peer, std::string& bytes) override;
+
+    // Connects to "host[:port]" and runs the handshake; true once the
+    // server answered "OK".
+    bool connectServer(std::string const& address);
+    // The calling side of the handshake: 2 when the server accepted this
+    // engine, 1 when a connected neighbour named its server (now in
+    // serverAddress), 0 otherwise.
+    int talkTC(IOSocket& socket);
+    // Tests `count` host numbers of the own network from scanNext on, on
+    // `port` (0: infoPort).
+    void scanServer(unsigned count, unsigned port);
+
+    bool isConnected() const { return connected.load(); }
+    std::string currentServer();
+    std::uint8_t nextScanHost() const { return scanNext.load(); }
+
+protected:
+    // One pass of the gate thread: the scan responder while connected, a
+    // connection attempt or scan while searching.
+    void run() override;
+
+private:
+    void answerScan();
+    void search();
+    // Takes over a connection whose handshake the server accepted.
+    bool markConnected(IOSocket&& socket, std::string const& address, std::uint32_t port);
+    // Caller holds socketLock.
+    void markLost();
+
+    // Serialises the uses of serverSocket across the gate thread, the I/O
+    // handler and disable.
+    std::mutex socketLock;
+    IOSocket serverSocket;
+    // The address to try next; it may come from a neighbour and is not yet
+    // known to be a server.
+    std::string serverAddress;
+    // The address of the server that accepted this engine; only it is
+    // written back to cfg.server.
+    std::string connectedAddress;
+    std::mutex addressLock;
+    std::string ownAddress;
+    std::atomic<std::uint8_t> scanNext{75};
+    std::uint32_t infoPort = DefaultInfoPort;
+    bool autoScan = true;
+    std::atomic<bool> connected{false};
+    // Cleared by disable; a connection is taken over only while it is set.
+    std::atomic<bool> active{false};
+    // Orders taking over a connection against disable; the I/O handler
+    // never takes it.
+    std::mutex upLock;
+    // Each gate spaces its own attempts, so that two client gates of one
+    // engine do not keep each other from trying.
+    SteadyClock::time_point nextConnect{};
+    ListenerSocket listener;
+};
+
+// Opens a non-blocking socket and starts a connect to the host number
+// `host` of the /24 network of `address` (whose port it uses); with a
+// deadline table, records when the attempt is due to end. The descriptor,
+// or a negative number when no socket could be opened.
+int createSocket(std::uint8_t host, sockaddr_in address,
+                 std::map<int, SteadyClock::time_point>* deadlines = nullptr);
+
+} // namespace qv2core

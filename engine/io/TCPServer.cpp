@@ -1,0 +1,337 @@
+#include "engine/io/TCPServer.h"
+
+#include "engine/io/TcpHandshake.h"
+#include "engine/script/Error.h"
+#include "engine/system/GateRecords.h"
+#include "engine/system/IOHandler.h"
+#include "engine/system/Message.h"
+#include "engine/system/System.h"
+#include "engine/value/DebugLog.h"
+
+#include <chrono>
+#include <iostream>
+#include <mutex>
+
+namespace qv2core {
+namespace {
+
+constexpr std::uint16_t DefaultPort = 4333;
+constexpr std::uint32_t DefaultMaxClients = 100;
+
+} // namespace
+
+TCPServer::TCPServer() = default;
+
+TCPServer::~TCPServer()
+{
+    stopAndWait();
+}
+
+void TCPServer::init(IOCon* from)
+{
+    ownSendThread = false;
+    MultiGate::init(from);
+    if (from)
+        return;
+    PNewValue cfg = member("cfg");
+    cfg["port"] = DefaultPort;
+    cfg["maxClients"] = DefaultMaxClients;
+    cfg["upstreamServer"] = "";
+}
+
+PNewValue TCPServer::enable()
+{
+    if (std::shared_ptr<System> system = System::sys) {
+        system->updateAddrHelper();
+        ownAddress = system->getOwnAddress();
+        ownUser = static_cast<std::string>(system->member("cfg")["user"]);
+    }
+    PNewValue cfg = member("cfg");
+    port = cfg.contains("port") ? static_cast<std::uint16_t>(cfg["port"]) : DefaultPort;
+    maxClients = cfg.contains("maxClients") ? static_cast<std::uint32_t>(cfg["maxClients"]) : DefaultMaxClients;
+    {
+        std::lock_guard guard(accessMutex);
+        clients.clear();
+        clientPoll.clear();
+        pollCursor = 0;
+    }
+    MultiGate::enable();
+    registered.store(false);
+    start();
+    return Error::OK;
+}
+
+PNewValue TCPServer::disable()
+{
+    stop();
+    {
+        std::lock_guard guard(accessMutex);
+        clients.clear();
+        clientPoll.clear();
+        pollCursor = 0;
+    }
+    registered.store(false);
+    return MultiGate::disable();
+}
+
+PNewValue TCPServer::update(PNewValue&)
+{
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+        return PNewValue(Error::Create(2, "mutex failed"));
+    member("var")["clients"] = static_cast<long long>(clients.size());
+    return Error::OK;
+}
+
+void TCPServer::performSend(Entry&)
+{
+    debugLine("TCPServer old perform send");
+}
+
+void TCPServer::run()
+{
+    if (!registered.exchange(true))
+        gateUp();
+    IOSocket caller;
+    if (!listener.listenTCP(caller, port)) {
+        idlePause();
+        return;
+    }
+    if (!handshake(caller))
+        return;
+    idlePause();
+}
+
+void TCPServer::idlePause()
+{
+    std::vector<int> fds{listener.fd()};
+    {
+        std::unique_lock lock(accessMutex, std::defer_lock);
+        if (lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+            for (pollfd const& entry : clientPoll)
+                fds.push_back(entry.fd);
+    }
+    if (fds.size() == 1 || listener.fd() < 0) {
+        wait(IdlePassMs);
+        return;
+    }
+    if (awaitReadable(fds, static_cast<int>(IdlePassMs))) {
+        System::ioHandler.wakeUp();
+        // Leaves the handler time to read before the next look.
+        wait(1);
+    }
+}
+
+bool TCPServer::handshake(IOSocket& caller)
+{
+    std::uint64_t written = caller.write(Gate::TIDS, HandshakeTimeoutMs);
+    alwaysHexLine(Gate::TIDS);
+    debugLine("Write result is " + std::to_string(written));
+    std::string echo;
+    caller.read(echo, 4, static_cast<int>(HandshakeTimeoutMs));
+    debugLine("Read finish");
+    if (echo != Gate::TIDS) {
+        debugLine("No TID");
+        alwaysHexLine(echo);
+        caller.close(false);
+        return false;
+    }
+    std::string name;
+    // A line cut off by the time-out or the end of the stream is no name.
+    bool complete = readHandshakeLine(caller, name, MaxNameLength, HandshakeTimeoutMs);
+    auto refuse = [&caller](std::string const& why) {
+        debugLine(why);
+        caller.write("NOK\n", HandshakeTimeoutMs);
+        caller.close(false);
+        return false;
+    };
+    if (!complete || name.find('.') == std::string::npos || userOf(name) != ownUser)
+        return refuse("Caller refused: " + name);
+
+    // Records of an earlier connection under this name must not mix with
+    // the new one's bytes.
+    if (std::shared_ptr<Gate> self = selfGate())
+        System::ioHandler.forgetPeer(self, name);
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+        return refuse("Caller refused: lock not taken");
+    if (state() == StopRequested)
+        return refuse("Caller refused: gate stopping");
+    std::size_t existing = clients.size();
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        if (clients[i].name == name)
+            existing = i;
+    // A client that connects again replaces its earlier connection; a new
+    // one needs room.
+    if (existing == clients.size() && clients.size() >= maxClients)
+        return refuse("Caller refused: " + std::to_string(maxClients) + " clients registered");
+    if (caller.write("OK\n", HandshakeTimeoutMs) != 3) {
+        caller.close(true);
+        return false;
+    }
+    if (existing != clients.size())
+        removeAt(existing);
+    debugLine("User " + name + " registered");
+    int fd = caller.getSocketFd();
+    clients.push_back({name, std::make_shared<IOSocket>(std::move(caller))});
+    clientPoll.push_back({fd, POLLIN, 0});
+    return true;
+}
+
+void TCPServer::removeAt(std::size_t index)
+{
+    debugLine("TCPServer removes client " + clients[index].name);
+    std::size_t last = clients.size() - 1;
+    if (index != last) {
+        clients[index] = std::move(clients[last]);
+        clientPoll[index] = clientPoll[last];
+    }
+    clients.pop_back();
+    clientPoll.pop_back();
+    if (pollCursor >= clients.size())
+        pollCursor = 0;
+}
+
+bool TCPServer::getIncData(std::string& peer, std::string& bytes)
+{
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+        return false;
+    // A connection closed since the last call (a failed write, the end of
+    // its stream) goes first: its descriptor number may already belong to
+    // a newer connection.
+    for (std::size_t i = clients.size(); i-- > 0;)
+        if (clients[i].socket->fd() < 0)
+            removeAt(i);
+    if (clients.empty())
+        return false;
+    if (::poll(clientPoll.data(), clientPoll.size(), 0) <= 0)
+        return false;
+    for (std::size_t examined = 0, count = clients.size(); examined < count && !clients.empty(); ++examined) {
+        std::size_t index = pollCursor % clients.size();
+        pollCursor = (index + 1) % clients.size();
+        short events = clientPoll[index].revents;
+        clientPoll[index].revents = 0;
+        if (events == 0)
+            continue;
+        if (events & POLLIN) {
+            debugLine("Got data");
+            Client& client = clients[index];
+            bytes.clear();
+            bool got = client.socket->read(bytes);
+            if (client.socket->fd() < 0 && !got) {
+                removeAt(index);
+                continue;
+            }
+            peer = client.name;
+            return got;
+        }
+        removeAt(index);
+    }
+    return false;
+}
+
+std::shared_ptr<IOSocket> TCPServer::socketOf(std::string const& name)
+{
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+        return nullptr;
+    for (Client const& client : clients)
+        if (client.name == name)
+            return client.socket;
+    return nullptr;
+}
+
+std::vector<TCPServer::Client> TCPServer::matching(std::string const& pattern)
+{
+    std::vector<Client> found;
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+        return found;
+    for (Client const& client : clients)
+        if (matches(client.name, pattern))
+            found.push_back(client);
+    return found;
+}
+
+std::vector<std::string> TCPServer::clientNames()
+{
+    std::vector<Client> all = matching("*.*.*");
+    std::vector<std::string> names;
+    for (Client const& client : all)
+        names.push_back(client.name);
+    return names;
+}
+
+std::size_t TCPServer::dataOut(std::string const& receiver, std::string_view bytes)
+{
+    std::string data(bytes);
+    if (receiver.find('*') != std::string::npos) {
+        debugLine("TCPServer d-out broadcast to:" + receiver + ",l:" + std::to_string(data.size()));
+        for (Client const& client : matching(receiver)) {
+            debugLine("Sending to " + client.name);
+            client.socket->write(data, HandshakeTimeoutMs);
+        }
+        return 0;
+    }
+    std::shared_ptr<IOSocket> socket = socketOf(receiver);
+    return socket ? socket->write(data, HandshakeTimeoutMs) : 0;
+}
+
+bool TCPServer::matches(std::string const& name, std::string const& pattern)
+{
+    std::vector<std::string> want = splitAddress(pattern);
+    std::vector<std::string> have = splitAddress(name);
+    if (want.size() != 3 || have.size() != 3)
+        return false;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (want[i] != "*" && want[i] != have[i])
+            return false;
+    return true;
+}
+
+bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObject>& object)
+{
+    unsigned int uid = object ? object->getUID() : 0;
+    std::shared_ptr<System> system = System::sys;
+    if (uid == StreamDataUID) {
+        std::static_pointer_cast<StreamData>(object)->idf = sender;
+        if (system)
+            system->acceptObject(object);
+        return true;
+    }
+    auto message = uid == MESSAGE ? std::dynamic_pointer_cast<Message>(object) : nullptr;
+    if (!message)
+        return false;
+    // Only the engine that registered under a name may speak as it.
+    if (message->getSenderString() != sender) {
+        std::cerr << "TCPServer dropped a message from " << sender << " that names another sender\n";
+        return false;
+    }
+    std::string receiver = message->getReceiverString();
+    std::shared_ptr<Gate> self = selfGate();
+    if (receiver.find('*') == std::string::npos) {
+        if (socketOf(receiver)) {
+            if (ready.load())
+                System::ioHandler.sendObjectOverGate(self, receiver, message->wireCopy(), true);
+        } else if (receiver == ownAddress && system) {
+            system->acceptMessage(message, self, sender);
+        }
+        return true;
+    }
+    if (splitAddress(receiver).size() != 3)
+        return false;
+    // The own system may take the message in and change it while the
+    // handler still frames it for the clients: they get a copy.
+    std::shared_ptr<Message> copy = message->wireCopy();
+    for (Client const& client : matching(receiver)) {
+        debugLine("Sending to " + client.name);
+        if (ready.load())
+            System::ioHandler.sendObjectOverGate(self, client.name, copy, true);
+    }
+    if (matches(ownAddress, receiver) && system)
+        system->acceptMessage(message, self, sender);
+    return true;
+}
+
+} // namespace qv2core

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/io/IOSocket.h"
+#include "engine/io/ListenerSocket.h"
+#include "engine/system/MultiGate.h"
+
+#include <poll.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv2core {
+
+// The hub of a TCP mesh: engines of the same user connect to its port, and
+// it passes messages between them and to its own system. Every caller is
+// greeted with the gate marker, must echo it and then send its address
+// (user.project.device) and a line feed; it is answered "OK\n" when it is
+// registered under that address and "NOK\n" otherwise. Engine objects then
+// travel in the I/O handler's framing; the registered address is the peer
+// name, and a message must carry it as its sender.
+class TCPServer : public MultiGate {
+public:
+    static constexpr unsigned HandshakeTimeoutMs = 5000;
+    static constexpr unsigned LockTimeoutMs = 500;
+    static constexpr unsigned IdlePassMs = 300;
+    // Longest user line a caller may send.
+    static constexpr std::size_t MaxNameLength = 256;
+
+    TCPServer();
+    ~TCPServer() override;
+
+    std::string Idf() const override { return "tcpServer"; }
+    void init(IOCon* from) override;
+    PNewValue enable() override;
+    PNewValue disable() override;
+    PNewValue update(PNewValue& values) override;
+    void performSend(Entry& entry) override;
+    std::size_t dataOut(std::string const& receiver, std::string_view bytes) override;
+    void dataIn(std::string const&, std::string_view) override {}
+    bool getIncData(std::string& peer, std::string& bytes) override;
+    bool notifyReceived(std::string const& sender, std::shared_ptr<IOObject>& object) override;
+
+    // Whether the peer name (user.project.device) is matched by a pattern
+    // of three parts, each either "*" or the exact part.
+    static bool matches(std::string const& name, std::string const& pattern);
+
+    // The registered peer names, in registration order (for tests and status).
+    std::vector<std::string> clientNames();
+
+protected:
+    // One pass of the gate thread: accepts at most one caller and runs its
+    // handshake.
+    void run() override;
+
+private:
+    struct Client {
+        std::string name;
+        std::shared_ptr<IOSocket> socket;
+    };
+
+    // Registers the caller; false when it was refused (it has then been
+    // answered "NOK\n" where it got that far, and closed).
+    bool handshake(IOSocket& caller);
+    // The socket of a registered name, taken under the lock; null when the
+    // name is not registered or the lock was not had.
+    std::shared_ptr<IOSocket> socketOf(std::string const& name);
+    // Sockets of every registered name that the pattern matches.
+    std::vector<Client> matching(std::string const& pattern);
+    // The pause between passes: up to IdlePassMs, ended early by a caller
+    // or by bytes from a client, which wake the I/O handler.
+    void idlePause();
+    // Caller holds accessMutex.
+    void removeAt(std::size_t index);
+
+    // clientPoll[i] watches clients[i]; both change only under accessMutex.
+    std::vector<pollfd> clientPoll;
+    std::vector<Client> clients;
+    std::size_t pollCursor = 0;
+    std::string ownUser;
+    std::string ownAddress;
+    std::uint16_t port = 0;
+    std::uint32_t maxClients = 100;
+    std::atomic<bool> registered{false};
+    ListenerSocket listener;
+};
+
+} // namespace qv2core

@@ -1,0 +1,668 @@
+// The TCP server and client gates: both sides of the handshake against raw
+// sockets, the hub's routing rules, the client's scan of its network through
+// a test-provided net-info, and a hub with two client engines in processes
+// of their own.
+
+#include "engine/io/TCPClient.h"
+#include "engine/io/TCPServer.h"
+#include "engine/script/Error.h"
+#include "engine/system/Gate.h"
+#include "engine/system/Message.h"
+#include "engine/system/NetInfo.h"
+#include "engine/system/System.h"
+#include "tests/support/EngineNodes.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/TestCA.h"
+#include "tests/support/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+using TcpClock = std::chrono::steady_clock;
+
+// One raw connection with bounded waits.
+class TcpRawPeer {
+public:
+    explicit TcpRawPeer(int fd) : fd(fd) {}
+    TcpRawPeer(TcpRawPeer&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    ~TcpRawPeer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Connects, retrying while the listener is not up yet.
+    static TcpRawPeer connectTo(char const* host, unsigned port)
+    {
+        for (auto end = TcpClock::now() + std::chrono::seconds(10); TcpClock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            ::inet_pton(AF_INET, host, &address.sin_addr);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                return TcpRawPeer(fd);
+            ::close(fd);
+        }
+        return TcpRawPeer(-1);
+    }
+
+    void send(std::string const& text) { (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+    // Exactly `count` bytes, or what came before the end or the time-out.
+    std::string receive(std::size_t count, int timeoutMs = 8000)
+    {
+        std::string out;
+        auto end = TcpClock::now() + std::chrono::milliseconds(timeoutMs);
+        while (out.size() < count && TcpClock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[256];
+            ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, count - out.size()), 0);
+            if (got <= 0)
+                break;
+            out.append(buffer, static_cast<std::size_t>(got));
+        }
+        return out;
+    }
+
+    // True when the peer closed the connection within the time-out.
+    bool closedByPeer(int timeoutMs = 8000)
+    {
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        return ::poll(&p, 1, timeoutMs) == 1 && ::recv(fd, &byte, 1, 0) == 0;
+    }
+
+    int fd;
+};
+
+// A listener that plays the server (or a connected neighbour) for a client
+// gate: greets with `greeting`, reads the echo and the user line, answers
+// `answer` and keeps the connection open.
+class TcpFakeServer {
+public:
+    TcpFakeServer(char const* host, unsigned port, std::string answer, std::string greeting = Gate::TIDS)
+        : answer(std::move(answer)), greeting(std::move(greeting))
+    {
+        listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, host, &address.sin_addr);
+        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listenFd, 8) != 0)
+            throw std::runtime_error("fake server cannot listen");
+        worker = std::thread([this] { serve(); });
+    }
+    ~TcpFakeServer()
+    {
+        stopping = true;
+        worker.join();
+        closeListener();
+    }
+    void closeListener()
+    {
+        std::lock_guard guard(lock);
+        if (listenFd >= 0)
+            ::close(listenFd);
+        listenFd = -1;
+    }
+    std::vector<std::string> callers()
+    {
+        std::lock_guard guard(lock);
+        return lines;
+    }
+    // Waits until a caller's line came; false when none came in time.
+    bool waitForCaller(int seconds = 20)
+    {
+        for (auto end = TcpClock::now() + std::chrono::seconds(seconds); TcpClock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+            if (!callers().empty())
+                return true;
+        return false;
+    }
+
+private:
+    void serve()
+    {
+        while (!stopping) {
+            int fd;
+            {
+                std::lock_guard guard(lock);
+                fd = listenFd;
+            }
+            if (fd < 0)
+                return;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            TcpRawPeer peer(::accept(fd, nullptr, nullptr));
+            peer.send(greeting);
+            if (peer.receive(4, 3000) != Gate::TIDS)
+                continue;
+            std::string line;
+            for (std::string c; (c = peer.receive(1, 3000)).size() == 1 && c != "\n";)
+                line += c;
+            {
+                std::lock_guard guard(lock);
+                lines.push_back(line);
+            }
+            peer.send(answer);
+            kept.push_back(std::move(peer));
+        }
+    }
+
+    std::string answer, greeting;
+    int listenFd = -1;
+    std::atomic<bool> stopping{false};
+    std::mutex lock;
+    std::vector<std::string> lines;
+    std::vector<TcpRawPeer> kept;
+    std::thread worker;
+};
+
+bool tcpEventually(std::function<bool()> const& condition, int seconds = 20)
+{
+    for (auto end = TcpClock::now() + std::chrono::seconds(seconds); TcpClock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+        if (condition())
+            return true;
+    return condition();
+}
+
+// A test engine of user "test" with a TCP server gate on a free port.
+struct TcpHub {
+    explicit TcpHub(unsigned maxClients = 100)
+    {
+        engine.system->member("cfg")["user"] = "test";
+        engine.system->member("cfg")["project"] = "mesh";
+        engine.system->member("cfg")["device"] = "hub";
+        PNewValue none;
+        engine.system->update(none);
+        server = engine.addDriver<TCPServer>("tcpServer");
+        server->member("cfg")["port"] = port;
+        server->member("cfg")["maxClients"] = maxClients;
+        server->enable();
+    }
+    TcpRawPeer connect() const { return TcpRawPeer::connectTo("127.0.0.1", port); }
+    // A caller that completes the handshake with `line`; the reply it got.
+    std::string call(TcpRawPeer& peer, std::string const& line)
+    {
+        if (peer.receive(4) != Gate::TIDS)
+            return "<no greeting>";
+        peer.send(Gate::TIDS + line);
+        std::string reply;
+        for (std::string c; (c = peer.receive(1)).size() == 1;) {
+            reply += c;
+            if (c == "\n")
+                break;
+        }
+        return reply;
+    }
+    // Runs the server's receive step as the I/O handler does, until the
+    // registered names are `expected`.
+    bool drainUntil(std::vector<std::string> const& expected)
+    {
+        return tcpEventually([&] {
+            std::string peer, bytes;
+            server->getIncData(peer, bytes);
+            return server->clientNames() == expected;
+        });
+    }
+
+    TestEngine engine;
+    unsigned port = freeLoopbackPort();
+    std::shared_ptr<TCPServer> server;
+};
+
+} // namespace
+
+TEST(TCPServer, HandshakeAcceptsOnlyACompleteLineOfTheOwnUser)
+{
+    struct Case {
+        char const* label;
+        std::string line;
+        bool closeWriting; // the caller ends its stream after the line
+        char const* reply;  // nothing: closed without a reply
+    };
+    TcpHub hub;
+    for (Case const& c : {Case{"same user", "test.mesh.a\n", false, "OK\n"},
+                          Case{"other user", "bob.mesh.a\n", false, "NOK\n"},
+                          Case{"user as a prefix only", "testx.mesh.a\n", false, "NOK\n"},
+                          Case{"no dot", "test\n", false, "NOK\n"},
+                          Case{"name beyond the longest", "test.mesh." + std::string(5000, 'x') + "\n", false, "NOK\n"},
+                          Case{"line cut off by the end of the stream", "test.mesh.b", true, ""}}) {
+        SCOPED_TRACE(c.label);
+        TcpRawPeer peer = hub.connect();
+        ASSERT_EQ(peer.receive(4), Gate::TIDS);
+        peer.send(Gate::TIDS + c.line);
+        if (c.closeWriting)
+            ::shutdown(peer.fd, SHUT_WR);
+        EXPECT_EQ(peer.receive(std::max<std::size_t>(std::string(c.reply).size(), 1)), c.reply);
+    }
+    EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
+}
+
+TEST(TCPServer, ALineCutOffByTheTimeOutIsRefused)
+{
+    TcpHub hub;
+    TcpRawPeer peer = hub.connect();
+    ASSERT_EQ(peer.receive(4), Gate::TIDS);
+    peer.send(Gate::TIDS + "test.mesh.slow");
+    EXPECT_EQ(peer.receive(4, 12000), "NOK\n");
+    EXPECT_TRUE(hub.server->clientNames().empty());
+}
+
+TEST(TCPServer, ACallerWithoutTheMarkerIsClosedWithoutReply)
+{
+    TcpHub hub;
+    TcpRawPeer peer = hub.connect();
+    ASSERT_EQ(peer.receive(4), Gate::TIDS);
+    peer.send("HTTPtest.mesh.a\n");
+    EXPECT_TRUE(peer.closedByPeer());
+    EXPECT_TRUE(hub.server->clientNames().empty());
+}
+
+TEST(TCPServer, ACallerIsRefusedWhileTheTablesStayLocked)
+{
+    TcpHub hub;
+    TcpRawPeer peer = hub.connect();
+    {
+        std::lock_guard held(hub.server->accessMutex);
+        EXPECT_EQ(hub.call(peer, "test.mesh.a\n"), "NOK\n");
+    }
+    EXPECT_TRUE(hub.server->clientNames().empty());
+}
+
+TEST(TCPServer, BeyondMaxClientsACallerIsRefusedButAKnownNameReconnects)
+{
+    TcpHub hub(1);
+    TcpRawPeer first = hub.connect();
+    EXPECT_EQ(hub.call(first, "test.mesh.a\n"), "OK\n");
+    TcpRawPeer second = hub.connect();
+    EXPECT_EQ(hub.call(second, "test.mesh.b\n"), "NOK\n");
+    // The same engine connecting again takes its old place.
+    TcpRawPeer again = hub.connect();
+    EXPECT_EQ(hub.call(again, "test.mesh.a\n"), "OK\n");
+    EXPECT_TRUE(first.closedByPeer());
+    EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
+}
+
+TEST(TCPServer, AClientWhoseStreamEndedIsRemovedAndCounted)
+{
+    TcpHub hub;
+    TcpRawPeer a = hub.connect();
+    ASSERT_EQ(hub.call(a, "test.mesh.a\n"), "OK\n");
+    {
+        TcpRawPeer b = hub.connect();
+        ASSERT_EQ(hub.call(b, "test.mesh.b\n"), "OK\n");
+        EXPECT_EQ(hub.server->clientNames(), (std::vector<std::string>{"test.mesh.a", "test.mesh.b"}));
+    }
+    EXPECT_TRUE(hub.drainUntil({"test.mesh.a"}));
+    PNewValue none;
+    EXPECT_EQ(hub.server->update(none), Error::OK);
+    EXPECT_EQ(static_cast<long long>(hub.server->member("var")["clients"]), 1);
+
+    // Bytes from a client arrive under its registered name.
+    a.send("hello");
+    std::string peer, bytes;
+    ASSERT_TRUE(tcpEventually([&] { return hub.server->getIncData(peer, bytes); }));
+    EXPECT_EQ(peer, "test.mesh.a");
+    EXPECT_EQ(bytes, "hello");
+}
+
+TEST(TCPServer, PatternsMatchEachPartExactlyOrByStar)
+{
+    struct Case {
+        char const* name;
+        char const* pattern;
+        bool match;
+    };
+    for (Case const& c : {Case{"test.mesh.lamp", "test.mesh.lamp", true}, Case{"test.mesh.lamp", "*.*.*", true},
+                          Case{"test.mesh.lamp", "test.*.*", true}, Case{"test.mesh.lamp", "*.*.lamp", true},
+                          Case{"test.mesh.desklamp", "*.*.lamp", false}, Case{"test.mesh.lamp", "*.*.desklamp", false},
+                          Case{"test.mesh.lamp", "tes.*.*", false}, Case{"test.meshes.lamp", "*.mesh.*", false},
+                          Case{"test.mesh.lamp", "test.*", false}, Case{"test.mesh", "*.*.*", false}}) {
+        SCOPED_TRACE(std::string(c.name) + " ~ " + c.pattern);
+        EXPECT_EQ(TCPServer::matches(c.name, c.pattern), c.match);
+    }
+}
+
+TEST(TCPServer, AMessageMustComeFromThePeerTheHandshakeNamed)
+{
+    TcpHub hub;
+    struct Case {
+        char const* sender;
+        bool taken;
+    };
+    for (Case const& c : {Case{"test.mesh.a", true}, Case{"test.mesh.b", false}, Case{"test.mesh.hub", false}}) {
+        SCOPED_TRACE(c.sender);
+        std::shared_ptr<Message> message = Message::createMessage();
+        std::vector<std::string> parts = {"test", "mesh", std::string(c.sender).substr(10)};
+        (*message)[":sender.user"] = parts[0];
+        (*message)[":sender.project"] = parts[1];
+        (*message)[":sender.device"] = parts[2];
+        (*message)[":receiver.user"] = "test";
+        (*message)[":receiver.project"] = "mesh";
+        (*message)[":receiver.device"] = "nobody";
+        std::shared_ptr<IOObject> object = message;
+        EXPECT_EQ(hub.server->notifyReceived("test.mesh.a", object), c.taken);
+    }
+}
+
+TEST(TCPServer, SendsToOneClientOrToThoseAPatternMatches)
+{
+    TcpHub hub;
+    TcpRawPeer lamp = hub.connect();
+    ASSERT_EQ(hub.call(lamp, "test.mesh.lamp\n"), "OK\n");
+    TcpRawPeer desk = hub.connect();
+    ASSERT_EQ(hub.call(desk, "test.mesh.desklamp\n"), "OK\n");
+
+    EXPECT_EQ(hub.server->dataOut("test.mesh.lamp", "one"), 3u);
+    EXPECT_EQ(lamp.receive(3), "one");
+    EXPECT_EQ(hub.server->dataOut("test.mesh.nobody", "x"), 0u);
+    hub.server->dataOut("*.*.lamp", "two");
+    EXPECT_EQ(lamp.receive(3), "two");
+    hub.server->dataOut("*.*", "bad");
+    hub.server->dataOut("test.*.*", "all");
+    EXPECT_EQ(lamp.receive(3), "all");
+    // The desk lamp got only what was meant for it: not "one", "two", "bad".
+    EXPECT_EQ(desk.receive(3), "all");
+}
+
+TEST(TCPClient, ConnectsOnlyWhenTheServerAnswersOk)
+{
+    struct Case {
+        char const* label;
+        std::string greeting;
+        std::string answer;
+        bool connected;
+    };
+    for (Case const& c : {Case{"accepted", Gate::TIDS, "OK\n", true}, Case{"refused", Gate::TIDS, "NOK\n", false},
+                          Case{"not a gate", "HTTP", "OK\n", false}}) {
+        SCOPED_TRACE(c.label);
+        TestEngine engine;
+        unsigned port = freeLoopbackPort();
+        TcpFakeServer fake("127.0.0.1", port, c.answer, c.greeting);
+        auto client = engine.addDriver<TCPClient>("tcpClient");
+        std::string address = "127.0.0.1:" + std::to_string(port);
+        client->member("cfg")["server"] = "";
+        client->member("cfg")["autoScan"] = false;
+        client->enable();
+        EXPECT_EQ(client->connectServer(address), c.connected);
+        EXPECT_EQ(client->isConnected(), c.connected);
+        if (c.greeting == Gate::TIDS)
+            EXPECT_EQ(fake.callers(), std::vector<std::string>{engine.system->getOwnAddress()});
+        // Only a server that accepted this engine is kept and stored.
+        PNewValue none;
+        client->update(none);
+        EXPECT_EQ(static_cast<std::string>(client->member("cfg")["server"]), c.connected ? address : "");
+    }
+}
+
+TEST(TCPClient, AServerAddressNamesItsPortInAnyBaseOrUsesTheInfoPort)
+{
+    TestEngine engine;
+    unsigned port = freeLoopbackPort();
+    TcpFakeServer fake("127.0.0.1", port, "OK\n");
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "127.0.0.1:0x%x", port);
+    for (std::string const& address : {std::string(hex), std::string("127.0.0.1")}) {
+        SCOPED_TRACE(address);
+        auto client = engine.addDriver<TCPClient>("tcpClient");
+        client->member("cfg")["autoScan"] = false;
+        client->member("cfg")["infoPort"] = address == hex ? 1u : port;
+        client->enable();
+        EXPECT_TRUE(client->connectServer(address));
+        client->disable();
+    }
+}
+
+TEST(TCPClient, AServerThatEndsTheStreamLeavesTheClientSearching)
+{
+    TestEngine engine;
+    unsigned port = freeLoopbackPort();
+    auto fake = std::make_unique<TcpFakeServer>("127.0.0.1", port, "OK\n");
+    auto client = engine.addDriver<TCPClient>("tcpClient");
+    client->member("cfg")["autoScan"] = false;
+    client->enable();
+    ASSERT_TRUE(client->connectServer("127.0.0.1:" + std::to_string(port)));
+    fake.reset();
+    std::string peer, bytes;
+    EXPECT_TRUE(tcpEventually([&] {
+        client->getIncData(peer, bytes);
+        return !client->isConnected();
+    }));
+    EXPECT_EQ(client->dataOut("", "lost"), 0u);
+}
+
+TEST(TCPClient, ScanWalksTheOwnNetworkAndStoresTheServerItFound)
+{
+    TestEngine engine;
+    System::netInfo = std::make_shared<FixedNetInfo>(
+        std::vector<InterfaceAddress>{{ipv4("127.0.0.9"), ipv4("255.255.255.0")}});
+    unsigned port = freeLoopbackPort();
+    TcpFakeServer fake("127.0.0.78", port, "OK\n");
+    auto client = engine.addDriver<TCPClient>("tcpClient");
+    client->member("cfg")["infoPort"] = port;
+    client->member("cfg")["autoScan"] = true;
+    client->enable();
+
+    ASSERT_TRUE(tcpEventually([&] { return client->isConnected(); }, 30));
+    std::string found = "127.0.0.78:" + std::to_string(port);
+    EXPECT_EQ(client->currentServer(), found);
+    EXPECT_EQ(client->nextScanHost(), 81);
+    PNewValue none;
+    client->update(none);
+    EXPECT_EQ(static_cast<std::string>(client->member("cfg")["server"]), found);
+    EXPECT_TRUE(static_cast<bool>(client->member("var")["connected"]));
+}
+
+TEST(TCPClient, ScanRangeWrapsAroundAndNoNetworkMeansNoScan)
+{
+    TestEngine engine;
+    auto client = engine.addDriver<TCPClient>("tcpClient");
+    client->member("cfg")["infoPort"] = freeLoopbackPort();
+    client->member("cfg")["autoScan"] = false;
+    client->enable();
+
+    System::netInfo = std::make_shared<FixedNetInfo>(
+        std::vector<InterfaceAddress>{{ipv4("127.0.0.9"), ipv4("255.255.255.0")}});
+    std::vector<int> starts;
+    for (int i = 0; i < 32; ++i) {
+        starts.push_back(client->nextScanHost());
+        client->scanServer(6, 0);
+    }
+    EXPECT_EQ(starts.front(), 75);
+    EXPECT_EQ(starts[1], 81);
+    EXPECT_EQ(starts[30], 255);
+    EXPECT_EQ(starts[31], 5);
+
+    // An interface address ending in 0 means no network yet: no scan.
+    System::netInfo = std::make_shared<FixedNetInfo>(std::vector<InterfaceAddress>{{ipv4("10.1.2.0"), std::nullopt}});
+    std::uint8_t before = client->nextScanHost();
+    client->scanServer(6, 0);
+    EXPECT_EQ(client->nextScanHost(), before);
+}
+
+TEST(TCPClient, ANeighboursUnverifiedServerIsNeitherKeptNorStored)
+{
+    TestEngine engine;
+    System::netInfo = std::make_shared<FixedNetInfo>(
+        std::vector<InterfaceAddress>{{ipv4("127.0.0.9"), ipv4("255.255.255.0")}});
+    unsigned port = freeLoopbackPort();
+    unsigned dead = freeLoopbackPort();
+    TcpFakeServer neighbour("127.0.0.76", port, "127.0.0.1:" + std::to_string(dead) + "\n");
+    auto client = engine.addDriver<TCPClient>("tcpClient");
+    client->member("cfg")["infoPort"] = port;
+    client->member("cfg")["autoScan"] = false;
+    client->enable();
+
+    client->scanServer(6, 0);
+    ASSERT_EQ(neighbour.callers().size(), 1u);
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_EQ(client->currentServer(), "");
+    PNewValue none;
+    client->update(none);
+    EXPECT_EQ(static_cast<std::string>(client->member("cfg")["server"]), "");
+}
+
+TEST(TCPClient, TwoClientGatesBothTryWhileTheClockStandsStill)
+{
+    TestEngine engine;
+    ManualClock clock;
+    unsigned portA = freeLoopbackPort();
+    TcpFakeServer refusingA("127.0.0.1", portA, "NOK\n");
+    unsigned portB = freeLoopbackPort();
+    TcpFakeServer refusingB("127.0.0.1", portB, "NOK\n");
+    std::vector<std::shared_ptr<TCPClient>> gates;
+    for (unsigned port : {portA, portB}) {
+        auto gate = engine.addDriver<TCPClient>("tcp" + std::to_string(port));
+        gate->member("cfg")["server"] = "127.0.0.1:" + std::to_string(port);
+        gate->member("cfg")["autoScan"] = false;
+        gates.push_back(gate);
+    }
+    for (auto const& gate : gates)
+        gate->enable();
+    // Each gate makes its first attempt, whichever went first.
+    EXPECT_TRUE(refusingA.waitForCaller());
+    EXPECT_TRUE(refusingB.waitForCaller());
+    for (auto const& gate : gates)
+        gate->disable();
+}
+
+TEST(TCPClient, AConnectedClientTellsCallersOfItsUserWhereTheServerIs)
+{
+    TestEngine engine;
+    engine.system->member("cfg")["user"] = "test";
+    PNewValue none;
+    engine.system->update(none);
+    unsigned port = freeLoopbackPort();
+    auto fake = std::make_unique<TcpFakeServer>("127.0.0.77", port, "OK\n");
+    auto client = engine.addDriver<TCPClient>("tcpClient");
+    std::string server = "127.0.0.77:" + std::to_string(port);
+    client->member("cfg")["server"] = server;
+    client->member("cfg")["autoScan"] = false;
+    client->enable();
+    ASSERT_TRUE(tcpEventually([&] { return client->isConnected(); }));
+    // The responder listens on the server's port; the fake's listener
+    // makes room for it (its accepted connection stays).
+    fake->closeListener();
+
+    struct Case {
+        char const* line;
+        std::string reply;
+    };
+    for (Case const& c : {Case{"bob.mesh.x\n", "NOK\n"}, Case{"test.other.x\n", server + "\n"}}) {
+        SCOPED_TRACE(c.line);
+        TcpRawPeer caller = TcpRawPeer::connectTo("127.0.0.1", port);
+        ASSERT_EQ(caller.receive(4), Gate::TIDS);
+        caller.send(Gate::TIDS + c.line);
+        EXPECT_EQ(caller.receive(c.reply.size()), c.reply);
+    }
+    client->disable();
+}
+
+namespace {
+
+// A script that sends a message from a node to `receiver` (three parts)
+// with the statements `onReceive` to run there and `onResponse` back home.
+std::string tcpMeshSend(std::string const& receiver, std::string const& onReceive, std::string const& onResponse)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t dot = receiver.find('.', start);
+        parts.push_back(receiver.substr(start, dot - start));
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    std::string script = "{m = lib.newMessage(); m.receiver.user = \"" + parts[0] + "\"; m.receiver.project = \"" +
+                         parts[1] + "\"; m.receiver.device = \"" + parts[2] + "\";";
+    script += " m.onReceive = lib.val.toExec(\"" + onReceive + "\");";
+    if (!onResponse.empty())
+        script += " m.onResponse = lib.val.toExec(\"" + onResponse + "\");";
+    return script + " return(drv.sys.sendMessage(m));}";
+}
+
+NodeOptions tcpMeshNode(std::string user, unsigned serverPort, std::string server)
+{
+    NodeOptions options;
+    options.user = std::move(user);
+    options.tcpServerPort = serverPort;
+    options.tcpServer = std::move(server);
+    options.debug = true;
+    return options;
+}
+
+} // namespace
+
+TEST(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
+{
+    unsigned port = freeLoopbackPort();
+    std::string address = "127.0.0.1:" + std::to_string(port);
+    EngineNodes nodes;
+    nodes.add("h", tcpMeshNode("test", port, ""));
+    nodes.add("a", tcpMeshNode("test", 0, address));
+    nodes.add("b", tcpMeshNode("test", 0, address));
+    nodes.add("stranger", tcpMeshNode("bob", 0, address));
+    ASSERT_TRUE(nodes.start());
+    for (char const* client : {"a", "b"})
+        ASSERT_TRUE(nodes["h"].waitFor(std::string("log User test.mesh.") + client + " registered", 20s)) << client;
+    // The other user's engine is turned away in the handshake.
+    EXPECT_TRUE(nodes["stranger"].waitFor("log Wrong user", 20s));
+    EXPECT_TRUE(nodes["h"].waitFor("log Caller refused: bob.mesh.stranger", 20s));
+
+    // A request from one client to the other goes through the hub, and its
+    // response comes back the same way.
+    std::optional<std::string> sent =
+        nodes["a"].run(tcpMeshSend("test.mesh.b", "{me.result = 6 * 7;}", "{home.answer = me.result;}"));
+    ASSERT_TRUE(sent && !sent->empty() && std::isdigit(static_cast<unsigned char>((*sent)[0]))) << sent.value_or("");
+    unsigned id = static_cast<unsigned>(std::stoul(*sent));
+    std::optional<NodeMessage> request = nodes["b"].waitForMessage(id, 20s);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->sender, "test.mesh.a");
+    std::optional<NodeMessage> response = nodes["a"].waitForMessage(id, 20s);
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->response);
+    EXPECT_EQ(response->sender, "test.mesh.b");
+    EXPECT_TRUE(tcpEventually([&] { return nodes["a"].get("home.answer").value_or("") == "42"; }));
+    EXPECT_FALSE(nodes["h"].saw("message " + std::to_string(id) + " "));
+
+    // A pattern reaches every client of the user and the hub itself.
+    sent = nodes["a"].run(tcpMeshSend("test.*.*", "{home.wide = 1;}", ""));
+    ASSERT_TRUE(sent && !sent->empty() && std::isdigit(static_cast<unsigned char>((*sent)[0]))) << sent.value_or("");
+    unsigned wide = static_cast<unsigned>(std::stoul(*sent));
+    for (char const* taker : {"b", "h"})
+        EXPECT_TRUE(nodes[taker].waitForMessage(wide, 20s)) << taker;
+
+    nodes.stop();
+    for (char const* name : {"h", "a", "b", "stranger"})
+        EXPECT_EQ(nodes[name].exitCode(), 0) << name;
+}
