@@ -46,6 +46,4 @@ public:
     std::string Idf() const override { return "smtpclient"; }
 };
 
-};
-
 } // namespace qv2core
