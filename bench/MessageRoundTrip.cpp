@@ -85,14 +85,8 @@ BENCHMARK(engineRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (int failed = qvbench::runRoundTripBenchmarks(argc, argv, PayloadBytes, Batch))
-        return failed;
-    auto const& figures = qvbench::roundTripResults();
-    auto plain = figures.find("plain socket");
-    auto engine = figures.find("engine messages");
-    if (plain != figures.end() && engine != figures.end())
-        std::printf("  engine / plain: %.1fx the p50 latency, %.3f of the round trips per second\n",
-                    engine->second.p50us / plain->second.p50us,
-                    engine->second.tripsPerSecond / plain->second.tripsPerSecond);
-    return 0;
+    std::string const heading = "Round trips of " + std::to_string(PayloadBytes) + " payload bytes, "
+                                + std::to_string(Batch) + " per batch:";
+    return qvbench::runRoundTripBenchmarks(argc, argv, heading, "plain socket",
+                                           "engine messages");
 }

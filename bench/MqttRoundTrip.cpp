@@ -14,7 +14,7 @@
 #include "engine/drivers/mqtt/MQTTPacketReader.h"
 #include "engine/drivers/mqtt/MQTTPublish.h"
 #include "engine/drivers/mqtt/MQTTSubscribe.h"
-#include "bench/RoundTripFigures.h"
+#include "bench/RoundTrips.h"
 #include "tests/support/EngineNodes.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestEngine.h"
@@ -204,7 +204,7 @@ void engineRoundTrip(benchmark::State& state)
         state.SkipWithError("the engine nodes did not exchange messages through the broker");
         return;
     }
-    qvbench::timeEngineTrips(state, engines.nodes["a"], "home.req", Batch);
+    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engine messages");
 }
 
 // --------------------------------------------------------------- idle gate
@@ -259,12 +259,11 @@ BENCHMARK(idleGateCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    qvbench::printRoundTrips("Round trips of " + std::to_string(PayloadBytes) + " payload bytes through mosquitto, " + std::to_string(Batch) + " per batch:", "plain MQTT", "engine messages");
+    std::string const heading = "Round trips of " + std::to_string(PayloadBytes) + " payload bytes through mosquitto, "
+                                + std::to_string(Batch) + " per batch:";
+    if (int failed = qvbench::runRoundTripBenchmarks(argc, argv, heading,
+                                                     "plain MQTT", "engine messages"))
+        return failed;
     if (idleCpuShare() >= 0)
         std::printf("  connected idle gate: %.3f %% of one core\n", 100 * idleCpuShare());
     return 0;

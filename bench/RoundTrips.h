@@ -114,18 +114,27 @@ inline void engineRoundTrips(benchmark::State& state, qvtest::EngineNode& node, 
     finishRoundTrips(state, ns, name);
 }
 
-// Runs the registered benchmarks and prints the figures of every path.
-inline int runRoundTripBenchmarks(int argc, char** argv, std::size_t payloadBytes, unsigned long batch)
+// Runs the registered benchmarks, prints the figures of every path under
+// `heading`, and the path `engineName` against `plainName`.
+inline int runRoundTripBenchmarks(int argc, char** argv, std::string const& heading, std::string const& plainName,
+                                  std::string const& engineName)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nRound trips of %zu payload bytes, %lu per batch:\n", payloadBytes, batch);
-    for (auto const& [name, f] : roundTripResults())
+    std::map<std::string, RoundTripFigures> const& figures = roundTripResults();
+    std::printf("\n%s\n", heading.c_str());
+    for (auto const& [name, f] : figures)
         std::printf("  %-17s %10.0f round trips/s   p50 %9.1f us   p99 %9.1f us\n", name.c_str(), f.tripsPerSecond,
                     f.p50us, f.p99us);
+    auto plain = figures.find(plainName);
+    auto engine = figures.find(engineName);
+    if (plain != figures.end() && engine != figures.end())
+        std::printf("  engine / plain: %.1fx the p50 latency, %.3f of the round trips per second\n",
+                    engine->second.p50us / plain->second.p50us,
+                    engine->second.tripsPerSecond / plain->second.tripsPerSecond);
     return 0;
 }
 

@@ -129,5 +129,8 @@ BENCHMARK(engineTcpRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return qvbench::runRoundTripBenchmarks(argc, argv, PayloadBytes, Batch);
+    std::string const heading = "Round trips of " + std::to_string(PayloadBytes) + " payload bytes over TCP, "
+                                + std::to_string(Batch) + " per batch:";
+    return qvbench::runRoundTripBenchmarks(argc, argv, heading, "plain TCP",
+                                           "engines over TCP");
 }
