@@ -24,7 +24,7 @@
 namespace qv2core {
 namespace {
 
-constexpr std::uint16_t DefaultPort = 3334;
+constexpr std::uint16_t UdpDefaultPort = 3334;
 constexpr std::size_t WordSize = UdpEngineWordSize;
 static_assert(WordSize == sizeof(std::uint64_t));
 // Room for the largest packet of any engine's gate and the engine word.
@@ -117,7 +117,7 @@ void UDPGate2::init(IOCon* from)
     peerBufferSize = 1028;
     MultiGate::init(from);
     if (!from)
-        member("cfg")["port"] = DefaultPort;
+        member("cfg")["port"] = UdpDefaultPort;
 }
 
 PNewValue UDPGate2::enable()
@@ -127,7 +127,7 @@ PNewValue UDPGate2::enable()
     if (result != Error::OK)
         return result;
     PNewValue cfg = member("cfg");
-    port = cfg.contains("port") ? static_cast<std::uint16_t>(cfg["port"]) : DefaultPort;
+    port = cfg.contains("port") ? static_cast<std::uint16_t>(cfg["port"]) : UdpDefaultPort;
     if (receiveThread.joinable())
         receiveThread.join();
     running.store(true);
@@ -395,7 +395,7 @@ void UDPGate::init(IOCon* from)
     bool first = !initDone;
     MultiGate::init(from);
     if (!from)
-        member("cfg")["port"] = DefaultPort;
+        member("cfg")["port"] = UdpDefaultPort;
     if (first)
         ObjFunction2<UDPGate>::Create(&UDPGate::sendTo, std::dynamic_pointer_cast<UDPGate>(self()), "ip,data",
                                       "sendTo");
@@ -430,7 +430,7 @@ void UDPGate::performSend(Entry& entry)
 std::streambuf* UDPGate::registerStream(std::string const& target, std::ostream& stream, unsigned int size)
 {
     PNewValue cfg = member("cfg");
-    auto port = static_cast<std::uint16_t>(cfg.contains("port") ? static_cast<unsigned>(cfg["port"]) : DefaultPort);
+    auto port = static_cast<std::uint16_t>(cfg.contains("port") ? static_cast<unsigned>(cfg["port"]) : UdpDefaultPort);
     return redirectLog(*this, addressBook, target, stream, size, port);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/TextOfValue.h"
 
 #include <fstream>
 #include <iostream>
@@ -22,10 +23,7 @@ namespace {
 
 char const* const Handlers[] = {"onSend", "onReceive", "onResponse"};
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
+using valuetext::text;
 
 Register* entryOf(PNewValue& map, std::string const& key)
 {

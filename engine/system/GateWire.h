@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace qv2core {
 
@@ -12,6 +13,13 @@ namespace qv2core {
 // stream, written little-endian: 9A E2 51 C7. Its first byte is never the
 // start of a UTF-8 character, so console text of a peer cannot hold it.
 inline constexpr std::uint32_t GateMarker = 0xC751E29Au;
+
+// The marker as the bytes it is on the wire (engines run on little-endian
+// hosts, where the word's memory is its wire form).
+inline std::string_view gateMarkerBytes()
+{
+    return {reinterpret_cast<char const*>(&GateMarker), 4};
+}
 
 // The most bytes one received object may take on the wire, and so the most
 // a peer can make a receiver hold for one object. Values nested deeper than

@@ -26,11 +26,6 @@ constexpr auto RoomTimeout = 1500ms;
 // How long a reader waits for the next bytes of its object.
 constexpr unsigned NextBytesTimeoutMs = 7000;
 
-std::string_view markerBytes()
-{
-    return {reinterpret_cast<char const*>(&GateMarker), 4};
-}
-
 } // namespace
 
 IOCon::IOCon(std::basic_ios<char> const& stream) : std::iostream(stream.rdbuf()), Thread(false, 0)
@@ -190,7 +185,7 @@ IOCon::Step IOCon::nextStep()
     if (!currentObject && expectedLength == 0) {
         readAborted = false;
         readRefused = false;
-        long long at = buffer->find(markerBytes());
+        long long at = buffer->find(gateMarkerBytes());
         if (at < 0) {
             // The last few bytes may begin a header; they are passed on
             // once they are known not to.

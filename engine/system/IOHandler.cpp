@@ -25,11 +25,6 @@ constexpr unsigned NoGateWaitMs = 1000;
 // Below this no payload fits a packet.
 constexpr std::uint32_t MinTransferSize = 12;
 
-std::string_view markerBytes()
-{
-    return {reinterpret_cast<char const*>(&GateMarker), 4};
-}
-
 std::uint32_t wordAt(std::string_view bytes, std::size_t offset)
 {
     std::uint32_t word;
@@ -253,7 +248,7 @@ void IOHandler::receive(Gate& gate, std::string const& peer, Incoming& record, s
     auto size = static_cast<std::int64_t>(gate.TransferSize());
     while (!bytes.empty()) {
         if (!record.rxSerializer) {
-            std::size_t at = bytes.find(markerBytes());
+            std::size_t at = bytes.find(gateMarkerBytes());
             if (at == std::string_view::npos) {
                 // Up to three trailing bytes may begin a marker.
                 if (bytes.size() >= 4) {

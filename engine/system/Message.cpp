@@ -10,6 +10,7 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/io/SecureRandom.h"
+#include "engine/value/TextOfValue.h"
 
 #include <array>
 #include <fstream>
@@ -19,10 +20,7 @@
 namespace qv2core {
 namespace {
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
+using valuetext::text;
 
 bool isPlainName(std::string const& name)
 {

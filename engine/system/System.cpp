@@ -14,6 +14,7 @@
 #include "engine/system/Message.h"
 #include "engine/value/AtomicFile.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/TextOfValue.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -59,10 +60,7 @@ bool isLoopbackHost(std::uint32_t address)
     return address == htonl(INADDR_LOOPBACK);
 }
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
+using valuetext::text;
 
 void setGlobal(StrMap& globals, std::string const& name, PNewValue value)
 {

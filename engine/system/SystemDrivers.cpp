@@ -5,6 +5,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/TextOfValue.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,10 +16,7 @@
 namespace qv2core {
 namespace {
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
+using valuetext::text;
 
 // A driver the registry makes for `uid`; never a system, which would take
 // over the engine root when initialised.

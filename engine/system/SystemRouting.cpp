@@ -7,6 +7,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/TextOfValue.h"
 
 #include <chrono>
 #include <iostream>
@@ -24,10 +25,7 @@ constexpr auto ResponseKeepTime = 5000ms;
 constexpr auto RouteLifetime = 30s;
 constexpr auto SeenIdsPeriod = 10s;
 
-std::string text(PNewValue value)
-{
-    return static_cast<std::string>(value);
-}
+using valuetext::text;
 
 std::string printed(PNewValue const& value)
 {
