@@ -19,7 +19,7 @@ function(qv_add_test_folder folder)
   # eight, with line tables only as debug information for the tests' own
   # code, takes a fraction of the time. Failures and sanitizer reports
   # still name file and line.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD})
+  qv_compile_in_batches(${target})
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   # The discovered tests' properties travel as one flat list, so a list
   # value would keep only its first element: each variable gets its own
