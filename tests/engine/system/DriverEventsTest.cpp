@@ -24,6 +24,10 @@ namespace {
 
 std::string const EventsFolder = "unit.drv";
 
+// A driver class the object registry knows, so that its folder loads.
+class EventsTestDriver : public TestDriver {
+};
+
 // A driver "unit" with a save folder; event code counts in its var.hits.
 // Time moves only when a test says so.
 class DriverEvents : public ::testing::Test {
@@ -31,6 +35,7 @@ protected:
     void SetUp() override
     {
         registerLib();
+        IOObject::registerClass<EventsTestDriver>(0xF0E1);
         ASSERT_EQ(driver->saveConfig(none).Type(), V_OK);
     }
 
@@ -63,7 +68,7 @@ protected:
 
     ManualClock clock;
     TestEngine engine;
-    std::shared_ptr<TestDriver> driver = engine.addDriver("unit");
+    std::shared_ptr<EventsTestDriver> driver = engine.addDriver<EventsTestDriver>("unit");
     PNewValue none;
 };
 
