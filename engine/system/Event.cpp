@@ -92,6 +92,22 @@ void Event::runCode(std::shared_ptr<Driver> const& owner)
     runningId = handle.isNumeric() ? static_cast<std::uint16_t>(handle) : 0;
 }
 
+namespace {
+
+// The comparison of the condition types 0-4 (and 5-9 by their rest).
+bool compare(unsigned char kind, PNewValue const& current, PNewValue const& value)
+{
+    switch (kind) {
+    case Event::EQUAL: return current == value;
+    case Event::BELOW: return current < value;
+    case Event::EQUALBELOW: return current <= value;
+    case Event::ABOVE: return current > value;
+    default: return current >= value;
+    }
+}
+
+} // namespace
+
 bool Event::testEvent()
 {
     if (!active)
@@ -124,25 +140,15 @@ bool Event::testEvent()
     PNewValue current = holder[path];
     PNewValue value = field("value");
     auto type = static_cast<unsigned char>(field("type"));
-    if (type <= EQUALABOVE) {
-        bool met = false;
-        switch (type) {
-        case EQUAL: met = current == value; break;
-        case BELOW: met = current < value; break;
-        case EQUALBELOW: met = current <= value; break;
-        case ABOVE: met = current > value; break;
-        default: met = current >= value; break;
-        }
-        conditionMet = met && !fired;
-        if (!met)
-            fired = false;
-    } else if (type <= WHILEEQUALABOVE) {
-        switch (type) {
-        case WHILEEQUAL: conditionMet = current == value; break;
-        case WHILEBELOW: conditionMet = current < value; break;
-        case WHILEEQUALBELOW: conditionMet = current <= value; break;
-        case WHILEABOVE: conditionMet = current > value; break;
-        default: conditionMet = current >= value; break;
+    if (type <= WHILEEQUALABOVE) {
+        bool met = compare(type % 5, current, value);
+        if (type <= EQUALABOVE) {
+            // Once: again only after a test found the condition false.
+            conditionMet = met && !fired;
+            if (!met)
+                fired = false;
+        } else {
+            conditionMet = met;
         }
     } else if (type == CHANGE) {
         if (numericVar)

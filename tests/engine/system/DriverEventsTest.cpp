@@ -173,35 +173,31 @@ TEST_F(DriverEvents, ARunTheMachineNoLongerKnowsDoesNotBlockTheEvent)
 
 TEST_F(DriverEvents, ATimerTicksEveryPeriodUntilSwitchedOff)
 {
-    ASSERT_EQ(add("tick", Event::TIMER, "100"), "OK");
-    clock.advance(99ms);
-    settle();
-    EXPECT_EQ(hits(), 0);
-    clock.advance(1ms);
-    settle();
-    EXPECT_EQ(hits(), 1);
-    clock.advance(100ms);
-    settle();
-    EXPECT_EQ(hits(), 2);
-    EXPECT_EQ(printed(runScript(":out = drv.unit.eventEnabled(\"tick\", 0)")), "OK");
-    EXPECT_TRUE(engine.system->scheduleMap.empty());
-    clock.advance(500ms);
-    settle();
-    EXPECT_EQ(hits(), 2);
-}
-
-TEST_F(DriverEvents, AZeroTimerWaitsTenMillisecondsAndKeepsTicking)
-{
-    ASSERT_EQ(add("tick", Event::TIMER, "0"), "OK");
-    clock.advance(9ms);
-    settle();
-    EXPECT_EQ(hits(), 0);
-    clock.advance(1ms);
-    settle();
-    EXPECT_EQ(hits(), 1);
-    clock.advance(10ms);
-    settle();
-    EXPECT_EQ(hits(), 2);
+    struct TimerCase {
+        char const* value;
+        std::chrono::milliseconds period;
+    };
+    // A 0 ms timer waits 10 ms for its first tick.
+    for (TimerCase const& c : {TimerCase{"100", 100ms}, TimerCase{"0", 10ms}}) {
+        SCOPED_TRACE(c.value);
+        (*driver)[":var.hits"] = 0;
+        ASSERT_EQ(add("tick", Event::TIMER, c.value), "OK");
+        clock.advance(c.period - 1ms);
+        settle();
+        EXPECT_EQ(hits(), 0);
+        clock.advance(1ms);
+        settle();
+        EXPECT_EQ(hits(), 1);
+        clock.advance(c.period);
+        settle();
+        EXPECT_EQ(hits(), 2);
+        EXPECT_EQ(printed(runScript(":out = drv.unit.eventEnabled(\"tick\", 0)")), "OK");
+        EXPECT_TRUE(engine.system->scheduleMap.empty());
+        clock.advance(500ms);
+        settle();
+        EXPECT_EQ(hits(), 2);
+        EXPECT_EQ(printed(runScript(":out = drv.unit.removeEvent(\"tick\")")), "OK");
+    }
 }
 
 TEST_F(DriverEvents, ATimerWhoseCodeReturnsFalseStops)
