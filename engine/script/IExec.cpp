@@ -415,6 +415,29 @@ bool IExec::getResult(unsigned short& handle, PNewValue& result)
     return true;
 }
 
+bool IExec::knowsRun(std::uint16_t handle)
+{
+    {
+        std::unique_lock lock(execAccess, std::defer_lock);
+        if (!lock.try_lock_for(1000ms) || liveHandles[handle])
+            return true;
+    }
+    std::unique_lock results(resultAccess, std::defer_lock);
+    return !results.try_lock_for(10ms) || IExec::results.count(handle) > 0;
+}
+
+int IExec::killRun(std::uint16_t handle)
+{
+    std::unique_lock lock(execAccess, std::defer_lock);
+    if (!lock.try_lock_for(1000ms))
+        return -1;
+    for (IExec* listed : virtThreads)
+        for (IExec* thread = listed; thread; thread = thread->caller_)
+            if (thread->handle_ == handle && !thread->caller_)
+                return thread->killCode() ? 1 : -1;
+    return 0;
+}
+
 bool IExec::killCode()
 {
     std::unique_lock lock(execAccess, std::defer_lock);

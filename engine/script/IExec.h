@@ -83,6 +83,12 @@ public:
     // Stops this program's queued run, or the call chain it waits in; its
     // result is discarded. False only when the thread list stays locked.
     bool killCode();
+    // Whether the machine still knows the queued run `handle`: not ended, or
+    // its result not yet collected.
+    static bool knowsRun(std::uint16_t handle);
+    // Stops the queued run `handle` (killCode of its root thread): 1 done,
+    // 0 no such run, -1 the thread list stayed locked.
+    static int killRun(std::uint16_t handle);
     // Ends one run: counts it off the run counter. When that was the last
     // run of the program and its siblings, the macro the program belongs to
     // learns that it is idle.

@@ -153,7 +153,7 @@ PNewValue Driver::enable()
             std::cerr << "Not an event in events\n";
             return;
         }
-        if (event->startEnabled) {
+        if (event->getStartEnabled()) {
             event->eventEnabled(1);
             ++started;
         } else {
@@ -316,29 +316,6 @@ std::shared_ptr<Driver> Driver::loadFromFile(std::string const& folder, int cons
     return driver;
 }
 
-void Driver::loadEvents(std::string const& folder, int level)
-{
-    debugLine("Searching for events...");
-    DirHelper dir = System::getDirHelper();
-    std::ifstream file;
-    PNewValue events(V_MAP);
-    if (dir.readFile(folder + "/events.dat", file, true)) {
-        IOCon connection(file);
-        PNewValue stored;
-        stored.fromIOCon(connection, false);
-        // A damaged list stays on disk as it is for whoever repairs it.
-        if (!connection.readAborted && stored.Type() == V_MAP)
-            events = std::move(stored);
-        else
-            std::cerr << folder << "/events.dat is damaged: no events loaded\n";
-    }
-    member("evt") = std::move(events);
-    forEachEvent(member("evt"), [level](std::string const&, std::shared_ptr<Event> const& event) {
-        if (event && level > 1)
-            event->startEnabled = false;
-    });
-}
-
 void Driver::setAside(std::string const& folder)
 {
     if (std::shared_ptr<System> system = System::sys) {
@@ -438,14 +415,5 @@ PNewValue Driver::reportTo(PNewValue& params)
     return PNewValue(system->sendMessage(message, nullptr, false, true));
 }
 
-// Events of a driver are not part of this engine yet; their script methods
-// exist so that every driver carries the full method table, and report that
-// they are not available.
-PNewValue Driver::addEvent(PNewValue&) { return notAvailable(); }
-PNewValue Driver::renameEvent(PNewValue&) { return notAvailable(); }
-PNewValue Driver::loadEvent(PNewValue&) { return notAvailable(); }
-PNewValue Driver::testEvent(PNewValue&) { return notAvailable(); }
-PNewValue Driver::eventEnabled(PNewValue&) { return notAvailable(); }
-PNewValue Driver::removeEvent(PNewValue&) { return notAvailable(); }
 
 } // namespace qv2core

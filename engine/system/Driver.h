@@ -10,6 +10,7 @@
 
 namespace qv2core {
 
+class Event;
 class Macro2;
 class Message;
 
@@ -78,6 +79,9 @@ public:
     // "cfg.dat", unknown class, failed initialisation): such a folder is
     // set aside and reported. The caller names and registers the driver.
     static std::shared_ptr<Driver> loadFromFile(std::string const& folder, int const& level);
+    // Replaces "events.dat" of the driver's folder with the event list "evt"
+    // (the events without their code). False when it cannot be written.
+    bool saveEvents();
 
     // Driver, macro and message names: 1 to 64 of A-Z, a-z, 0-9, "_" and
     // "-". Such a name is one key of a value path and one file name, and
@@ -142,6 +146,9 @@ private:
     // The event list of `folder`; above level 1 no event starts with the
     // driver.
     void loadEvents(std::string const& folder, int level);
+    bool saveEventsIn(std::string const& folder);
+    // The event evt.<name>, or none.
+    std::shared_ptr<Event> eventMember(std::string const& name);
 
     std::string const* namePtr = nullptr;
 };

@@ -339,6 +339,23 @@ bool System::scheduleHelper(PNewValue& entry, std::uint64_t inMs, TimePoint* due
     return true;
 }
 
+bool System::unschedule(TimePoint due, std::chrono::milliseconds wait)
+{
+    PNewValue removed;
+    {
+        std::unique_lock lock(scheduleLock, std::defer_lock);
+        if (!lock.try_lock_for(wait))
+            return false;
+        auto found = scheduleMap.find(due);
+        if (found == scheduleMap.end())
+            return true;
+        removed = std::move(found->second);
+        scheduleMap.erase(found);
+        scheduleCount.store(scheduleMap.size(), std::memory_order_release);
+    }
+    return true;
+}
+
 long long System::getSheduledExec()
 {
     bool started = false;

@@ -87,6 +87,9 @@ public:
     // when the entry is not executable, the delay leaves the clock's range
     // or the schedule stays busy.
     virtual bool scheduleHelper(PNewValue& entry, std::uint64_t inMs, TimePoint* due = nullptr);
+    // Removes the entry due at `due`, waiting for the schedule at most
+    // `wait`. False only when the schedule stayed busy.
+    bool unschedule(TimePoint due, std::chrono::milliseconds wait);
     virtual PNewValue shedule(PNewValue& params);
     virtual PNewValue getIPAddress(PNewValue& params);
     virtual PNewValue setDebugLog(PNewValue& params);

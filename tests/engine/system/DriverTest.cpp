@@ -132,7 +132,7 @@ TEST(Driver, SwitchingOnAndOff)
     auto driver = engine.addDriver("unit");
     auto early = std::make_shared<Event>();
     auto later = std::make_shared<Event>();
-    later->startEnabled = false;
+    later->setStartEnabled(false);
     later->eventEnabled(1);
     (*driver)[":evt.early"] = early;
     (*driver)[":evt.later"] = later;
