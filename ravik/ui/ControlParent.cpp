@@ -47,6 +47,15 @@ void ControlParent::ForEachControl(std::function<void(DesktopUIControl&)> const&
     }
 }
 
+void ControlParent::setSurfaceOrigin(QPoint origin)
+{
+    if (origin == origin_)
+        return;
+    origin_ = origin;
+    for (auto const& control : controls_)
+        control->applyGeometry();
+}
+
 void ControlParent::resizeSurface(QSize size)
 {
     int const dx = size.width() - size_.width();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -45,6 +46,8 @@ public:
     virtual DesktopWindow* ParentWindow() const = 0;
 
     QWidget* surface() const { return surface_; }
+    // Where the controls' coordinates start on the surface.
+    QPoint surfaceOrigin() const { return origin_; }
 
 protected:
     ControlParent() = default;
@@ -53,6 +56,9 @@ protected:
     // The surface now has this size: the controls follow their anchors.
     void resizeSurface(QSize size);
     QSize surfaceSize() const { return size_; }
+    // Moves the controls' coordinate origin on the surface, and the controls
+    // with it.
+    void setSurfaceOrigin(QPoint origin);
     bool isOpen() const { return open_; }
     void openControls();
     void closeControls();
@@ -63,6 +69,7 @@ private:
 
     QWidget* surface_ = nullptr;
     QSize size_;
+    QPoint origin_;
     bool open_ = false;
     std::vector<std::shared_ptr<DesktopUIControl>> controls_;
 };

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "ravik/core/Event.h"
+#include "ravik/ui/MenuHandlers.h"
+
 #include <QApplication>
 
+#include <functional>
+#include <memory>
+
 namespace ravik {
+
+class DesktopMenuBar;
 
 // The framework's application object. Every event Qt delivers passes the
 // event guard: an exception that a handler let out goes to the
@@ -18,6 +26,31 @@ public:
     ~DesktopApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // The running application object; nullptr when there is none or it is
+    // not a DesktopApplication.
+    static DesktopApplication* Current();
+
+    // The application's menu bar, shown by the windows that bind menu
+    // handlers and have no bar of their own.
+    std::shared_ptr<DesktopMenuBar> const& MenuBar() const { return menuBar_; }
+    void MenuBar(std::shared_ptr<DesktopMenuBar> bar) { menuBar_ = std::move(bar); }
+
+    // Binds a handler to the menu items of that name in every window; a
+    // window's own handler of the name is asked first.
+    void AddMenuHandler(QString const& itemName, std::function<bool()> handler);
+    void AddMenuHandler(QString const& itemName, std::function<bool(int)> handler);
+    bool ServesMenuItem(QString const& itemName) const { return menuHandlers_.Serves(itemName); }
+
+    // Runs each time the user opens a menu bar, after the framework's update
+    // of the enabled states and before the window's own step.
+    Event<void()> MenuBarSelected;
+
+private:
+    friend class DesktopMenuBar;
+
+    std::shared_ptr<DesktopMenuBar> menuBar_;
+    MenuHandlers menuHandlers_;
 };
 
 } // namespace ravik

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QMenu>
 
+#include <algorithm>
 #include <map>
 
 namespace ravik {
@@ -20,10 +21,167 @@ TypeInfo const& DesktopMenuItem::StaticType()
     return info;
 }
 
+TypeInfo const& DesktopQuitMenuItem::StaticType()
+{
+    static TypeInfo const info(QStringLiteral("DesktopQuitMenuItem"), &DesktopMenuItem::StaticType(),
+                               makeFactory<DesktopQuitMenuItem>());
+    return info;
+}
+
+TypeInfo const& DesktopPreferencesMenuItem::StaticType()
+{
+    static TypeInfo const info(QStringLiteral("DesktopPreferencesMenuItem"), &DesktopMenuItem::StaticType(),
+                               makeFactory<DesktopPreferencesMenuItem>());
+    return info;
+}
+
+TypeInfo const& DesktopApplicationMenuItem::StaticType()
+{
+    static TypeInfo const info(QStringLiteral("DesktopApplicationMenuItem"), &DesktopMenuItem::StaticType(),
+                               makeFactory<DesktopApplicationMenuItem>());
+    return info;
+}
+
 DesktopMenuItem::DesktopMenuItem(QString text, Variant tag)
     : text_(std::move(text))
 {
     Tag(tag);
+}
+
+DesktopMenuItem::DesktopMenuItem(Kinds kind, QString text)
+    : kind_(kind)
+    , text_(std::move(text))
+{
+}
+
+DesktopMenuItem::~DesktopMenuItem() = default;
+
+void DesktopMenuItem::announce(bool structural) const
+{
+    DesktopMenuItem const* root = this;
+    std::shared_ptr<DesktopMenuItem> up = parent_.lock();
+    while (up) {
+        root = up.get();
+        up = up->parent_.lock();
+    }
+    root->treeChanged(structural);
+}
+
+void DesktopMenuItem::treeChanged(bool) const {}
+
+void DesktopMenuItem::Text(QString text)
+{
+    if (text == text_)
+        return;
+    bool const separatorChange = (text == TextSeparator) != IsSeparator();
+    text_ = std::move(text);
+    announce(separatorChange);
+}
+
+void DesktopMenuItem::Name(QString name)
+{
+    name_ = std::move(name);
+    announce(false);
+}
+
+void DesktopMenuItem::Shortcut(QString shortcut)
+{
+    if (shortcut == shortcut_)
+        return;
+    shortcut_ = std::move(shortcut);
+    announce(false);
+}
+
+QKeySequence DesktopMenuItem::KeysOf(QString const& shortcut)
+{
+    QString const text = shortcut.trimmed();
+    if (text.isEmpty())
+        return {};
+    // The key is the last part; a "+" key itself is written "Cmd++".
+    QStringList parts = text.split(QLatin1Char('+'));
+    QString key = parts.takeLast();
+    if (key.isEmpty() && !parts.isEmpty() && parts.last().isEmpty()) {
+        parts.removeLast();
+        key = QStringLiteral("+");
+    }
+    Qt::KeyboardModifiers modifiers = Qt::ControlModifier; // a bare key means Cmd with it
+    for (QString const& part : parts) {
+        if (same(part, QStringLiteral("Cmd")) || same(part, QStringLiteral("Command")))
+            modifiers |= Qt::ControlModifier;
+        else if (same(part, QStringLiteral("Shift")))
+            modifiers |= Qt::ShiftModifier;
+        else if (same(part, QStringLiteral("Alt")) || same(part, QStringLiteral("Option")))
+            modifiers |= Qt::AltModifier;
+        else
+            return {};
+    }
+    static std::map<QString, Qt::Key> const named = {
+        {QStringLiteral("backspace"), Qt::Key_Backspace}, {QStringLiteral("space"), Qt::Key_Space},
+        {QStringLiteral("delete"), Qt::Key_Delete},       {QStringLiteral("del"), Qt::Key_Delete},
+        {QStringLiteral("return"), Qt::Key_Return},       {QStringLiteral("enter"), Qt::Key_Enter},
+        {QStringLiteral("tab"), Qt::Key_Tab},             {QStringLiteral("esc"), Qt::Key_Escape},
+        {QStringLiteral("escape"), Qt::Key_Escape},       {QStringLiteral("left"), Qt::Key_Left},
+        {QStringLiteral("right"), Qt::Key_Right},         {QStringLiteral("up"), Qt::Key_Up},
+        {QStringLiteral("down"), Qt::Key_Down},           {QStringLiteral("home"), Qt::Key_Home},
+        {QStringLiteral("end"), Qt::Key_End},             {QStringLiteral("pageup"), Qt::Key_PageUp},
+        {QStringLiteral("pagedown"), Qt::Key_PageDown},
+    };
+    int code = 0;
+    if (auto const it = named.find(key.toLower()); it != named.end()) {
+        code = it->second;
+    } else if (key.size() == 1 && key.at(0).unicode() < 128 && key.at(0).isPrint()) {
+        code = key.at(0).toUpper().unicode();
+    } else if (key.size() >= 2 && key.at(0).toUpper() == QLatin1Char('F')) {
+        bool ok = false;
+        int const n = key.mid(1).toInt(&ok);
+        if (!ok || n < 1 || n > 35)
+            return {};
+        code = Qt::Key_F1 + n - 1;
+    } else {
+        return {};
+    }
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(code)));
+}
+
+void DesktopMenuItem::Enabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    announce(false);
+}
+
+void DesktopMenuItem::AutoEnabled(bool autoEnabled)
+{
+    autoEnabled_ = autoEnabled;
+    announce(false);
+}
+
+void DesktopMenuItem::Visible(bool visible)
+{
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    announce(false);
+}
+
+void DesktopMenuItem::HasCheckMark(bool checked)
+{
+    if (checked == hasCheckMark_)
+        return;
+    hasCheckMark_ = checked;
+    announce(false);
+}
+
+void DesktopMenuItem::Index(int index)
+{
+    index_ = index;
+}
+
+void DesktopMenuItem::Icon(std::shared_ptr<ravik::Picture> icon)
+{
+    icon_ = std::move(icon);
+    announce(false);
 }
 
 Variant DesktopMenuItem::Tag() const
@@ -45,16 +203,38 @@ void DesktopMenuItem::Tag(Variant const& tag)
     }
 }
 
-void DesktopMenuItem::AddMenu(std::shared_ptr<DesktopMenuItem> item)
+void DesktopMenuItem::adopt(std::shared_ptr<DesktopMenuItem> const& item)
 {
     if (!item)
         throw NilObjectException(QStringLiteral("no menu item to add"));
+    // An item cannot hold itself or a menu it is part of.
+    for (DesktopMenuItem const* up = this; up; up = up->parent_.lock().get()) {
+        if (up == item.get())
+            throw RuntimeException(QStringLiteral("a menu item cannot hold a menu it is part of"));
+    }
     if (auto old = item->parent_.lock()) {
-        auto& siblings = old->children_;
-        std::erase(siblings, item);
+        std::erase(old->children_, item);
+        old->announce(true);
     }
     item->parent_ = weak_from_this();
+}
+
+void DesktopMenuItem::AddMenu(std::shared_ptr<DesktopMenuItem> item)
+{
+    adopt(item);
     children_.push_back(std::move(item));
+    announce(true);
+}
+
+void DesktopMenuItem::AddMenuAt(int index, std::shared_ptr<DesktopMenuItem> item)
+{
+    if (index < 0 || index > Count())
+        throw OutOfBoundsException(QStringLiteral("menu position %1 of %2").arg(index).arg(Count()));
+    adopt(item);
+    // The item may have come from this menu, which then holds one fewer.
+    index = std::min(index, Count());
+    children_.insert(children_.begin() + index, std::move(item));
+    announce(true);
 }
 
 void DesktopMenuItem::checkIndex(int index) const
@@ -74,6 +254,7 @@ void DesktopMenuItem::RemoveMenuAt(int index)
     checkIndex(index);
     children_[size_t(index)]->parent_.reset();
     children_.erase(children_.begin() + index);
+    announce(true);
 }
 
 std::shared_ptr<DesktopMenuItem> DesktopMenuItem::Child(QString const& name) const
@@ -81,6 +262,17 @@ std::shared_ptr<DesktopMenuItem> DesktopMenuItem::Child(QString const& name) con
     for (auto const& child : children_) {
         if (same(child->name_, name))
             return child;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<DesktopMenuItem> DesktopMenuItem::FindItem(QString const& name) const
+{
+    for (auto const& child : children_) {
+        if (same(child->name_, name))
+            return child;
+        if (auto found = child->FindItem(name))
+            return found;
     }
     return nullptr;
 }

@@ -65,8 +65,10 @@ void DesktopUIControl::followParent(int dx, int dy)
 
 void DesktopUIControl::applyGeometry()
 {
-    if (widget_)
-        widget_->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
+    if (!widget_)
+        return;
+    QPoint const origin = parent_ ? parent_->surfaceOrigin() : QPoint();
+    widget_->setGeometry(origin.x() + left_, origin.y() + top_, std::max(0, width_), std::max(0, height_));
 }
 
 void DesktopUIControl::attach(ControlParent* parent, QWidget* surface)

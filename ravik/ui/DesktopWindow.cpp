@@ -6,7 +6,10 @@
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/Dialogs.h"
+#include "ravik/ui/DesktopApplication.h"
+#include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/Keyboard.h"
+#include "ravik/ui/MenuBarView.h"
 #include "ravik/ui/Picture.h"
 
 #include <QCloseEvent>
@@ -39,7 +42,7 @@ protected:
         painter.fillRect(rect(), window_->hasBackgroundColor_ ? window_->backgroundColor_.toQColor()
                                                               : palette().color(QPalette::Window));
         if (window_->backdrop_)
-            painter.drawImage(0, 0, window_->backdrop_->image());
+            painter.drawImage(0, window_->menuBarHeight(), window_->backdrop_->image());
     }
 
     void resizeEvent(QResizeEvent*) override
@@ -69,14 +72,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         Keyboard::EventScope const scope(event->modifiers());
-        QPoint const at = event->position().toPoint();
+        QPoint const at = event->position().toPoint() - QPoint(0, window_->menuBarHeight());
         Guard([&] { window_->MouseDown.Raise(at.x(), at.y()); });
     }
 
     void wheelEvent(QWheelEvent* event) override
     {
         Keyboard::EventScope const scope(event->modifiers());
-        QPoint const at = event->position().toPoint();
+        QPoint const at = event->position().toPoint() - QPoint(0, window_->menuBarHeight());
         // Three units per notch; a wheel turned towards the user is positive.
         int const dx = -event->angleDelta().x() / 40;
         int const dy = -event->angleDelta().y() / 40;
@@ -85,8 +88,12 @@ protected:
 
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::WindowActivate)
+        if (event->type() == QEvent::WindowActivate) {
             Guard([this] { window_->Activated.Raise(); });
+            // Shortcuts act on the enabled states; bring them up to date.
+            if (MenuBarView* view = window_->menuBarView())
+                view->opening();
+        }
         return QWidget::event(event);
     }
 };
@@ -169,23 +176,24 @@ void DesktopWindow::Top(int top)
 
 void DesktopWindow::Width(int width)
 {
-    resizeTo(QSize(width, widget_->height()));
+    resizeTo(QSize(width, Height()));
 }
 
 void DesktopWindow::Height(int height)
 {
-    resizeTo(QSize(widget_->width(), height));
+    resizeTo(QSize(Width(), height));
 }
 
 void DesktopWindow::resizeTo(QSize size)
 {
     // A window the user cannot resize is fixed at its size, which only code
     // changes: the fixed size moves with it.
+    QSize const outer = size + QSize(0, menuBarHeight());
     if (resizeable_)
-        widget_->resize(size);
+        widget_->resize(outer);
     else
-        widget_->setFixedSize(size);
-    resizeSurface(widget_->size());
+        widget_->setFixedSize(outer);
+    resizeSurface(widget_->size() - QSize(0, menuBarHeight()));
 }
 
 void DesktopWindow::MinimumWidth(int width)
@@ -221,8 +229,9 @@ void DesktopWindow::Resizeable(bool resizeable)
 void DesktopWindow::applySizeLimits()
 {
     if (resizeable_) {
-        widget_->setMinimumSize(minimumWidth_, minimumHeight_);
-        widget_->setMaximumSize(maximumWidth_, maximumHeight_);
+        int const bar = menuBarHeight();
+        widget_->setMinimumSize(minimumWidth_, minimumHeight_ + bar);
+        widget_->setMaximumSize(maximumWidth_, std::min(maximumHeight_ + bar, QWIDGETSIZE_MAX));
     } else {
         // A window the user cannot resize; code still can, through Width
         // and Height, which move the fixed size.
@@ -444,23 +453,73 @@ void DesktopWindow::Refresh()
 
 void DesktopWindow::AddMenuHandler(QString const& itemName, std::function<bool()> handler)
 {
-    menuHandlers_[caseKey(itemName)] = std::move(handler);
+    menuHandlers_.Add(itemName, std::move(handler));
+    updateMenuBarView();
 }
 
-bool DesktopWindow::MenuAction(QString const& itemName)
+void DesktopWindow::AddMenuHandler(QString const& itemName, std::function<bool(int)> handler)
 {
-    auto const it = menuHandlers_.find(caseKey(itemName));
-    if (it == menuHandlers_.end())
-        return false;
-    std::function<bool()> const handler = it->second;
-    return handler();
+    menuHandlers_.Add(itemName, std::move(handler));
+    updateMenuBarView();
+}
+
+bool DesktopWindow::MenuAction(QString const& itemName, int index)
+{
+    return menuHandlers_.Run(itemName, index).value_or(false);
+}
+
+std::shared_ptr<DesktopMenuBar> DesktopWindow::MenuBar() const
+{
+    if (menuBar_)
+        return menuBar_;
+    DesktopApplication* const app = DesktopApplication::Current();
+    return app ? app->MenuBar() : nullptr;
+}
+
+void DesktopWindow::MenuBar(std::shared_ptr<DesktopMenuBar> bar)
+{
+    menuBar_ = std::move(bar);
+    updateMenuBarView();
+}
+
+MenuBarView* DesktopWindow::menuBarView() const
+{
+    return menuBarView_.data();
+}
+
+int DesktopWindow::menuBarHeight() const
+{
+    return menuBarView_ ? menuBarView_->height() : 0;
+}
+
+void DesktopWindow::updateMenuBarView()
+{
+    std::shared_ptr<DesktopMenuBar> bar = menuBar_;
+    if (!bar && !menuHandlers_.empty())
+        bar = MenuBar();
+    if (menuBarView_ && menuBarView_->bar() == bar)
+        return;
+    // The content keeps its size; the window grows or shrinks by the bar.
+    QSize const content = surfaceSize();
+    delete menuBarView_.data();
+    if (bar) {
+        menuBarView_ = new MenuBarView(bar, this, widget_);
+        menuBarView_->setGeometry(0, 0, content.width(), menuBarView_->sizeHint().height());
+        menuBarView_->show();
+    }
+    setSurfaceOrigin(QPoint(0, menuBarHeight()));
+    applySizeLimits();
+    resizeTo(content);
 }
 
 void DesktopWindow::userResized()
 {
-    if (widget_->size() == surfaceSize())
+    if (menuBarView_)
+        menuBarView_->resize(widget_->width(), menuBarView_->height());
+    QSize const content = widget_->size() - QSize(0, menuBarHeight());
+    if (content == surfaceSize())
         return;
-    resizeSurface(widget_->size());
+    resizeSurface(content);
     Resized.Raise();
 }
 

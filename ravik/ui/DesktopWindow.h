@@ -4,6 +4,7 @@
 #include "ravik/core/Object.h"
 #include "ravik/ui/ControlParent.h"
 #include "ravik/core/Event.h"
+#include "ravik/ui/MenuHandlers.h"
 
 #include <QPointer>
 #include <QString>
@@ -19,6 +20,8 @@ class QWidget;
 
 namespace ravik {
 
+class DesktopMenuBar;
+class MenuBarView;
 class Picture;
 class WindowWidget;
 
@@ -99,9 +102,21 @@ public:
 
     // Binds a handler to the menu item of that name while this window is in
     // front; MenuAction runs it and answers what it answers, false when no
-    // handler is bound.
+    // handler is bound. Items of an item array reach index handlers.
     void AddMenuHandler(QString const& itemName, std::function<bool()> handler);
-    bool MenuAction(QString const& itemName);
+    void AddMenuHandler(QString const& itemName, std::function<bool(int)> handler);
+    bool MenuAction(QString const& itemName, int index = -1);
+    bool ServesMenuItem(QString const& itemName) const { return menuHandlers_.Serves(itemName); }
+
+    // The bar this window shows: its own, else the application's. A window
+    // draws a bar when it has one of its own, or when it binds menu handlers
+    // and the application has one.
+    std::shared_ptr<DesktopMenuBar> MenuBar() const;
+    void MenuBar(std::shared_ptr<DesktopMenuBar> bar);
+    // The drawn bar; nullptr while the window draws none.
+    MenuBarView* menuBarView() const;
+    // Runs each time the user opens this window's bar (see DesktopMenuBar).
+    Event<void()> MenuBarSelected;
 
     Event<void()> Opening;
     Event<void()> Closing;
@@ -116,9 +131,13 @@ public:
 private:
     friend class WindowWidget;
     friend class DesktopApplication;
+    friend class DesktopMenuBar;
 
     void open();
     void showNow();
+    void updateMenuBarView();
+    // The height the drawn bar takes above the window's content.
+    int menuBarHeight() const;
     void applyFlags();
     void applySizeLimits();
     void userResized();
@@ -135,7 +154,9 @@ private:
 
     QPointer<WindowWidget> widget_;
     QEventLoop* modalLoop_ = nullptr;
-    std::map<QString, std::function<bool()>> menuHandlers_;
+    MenuHandlers menuHandlers_;
+    std::shared_ptr<DesktopMenuBar> menuBar_;
+    QPointer<MenuBarView> menuBarView_;
     std::shared_ptr<Picture> backdrop_;
     Color backgroundColor_;
     Types type_ = Types::Document;

@@ -1,0 +1,287 @@
+#include "ravik/ui/DesktopApplication.h"
+#include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/DesktopMenuBar.h"
+#include "ravik/ui/DesktopWindow.h"
+#include "ravik/ui/MenuBarView.h"
+
+#include "tests/support/qt/QtTest.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+using namespace ravik;
+
+namespace {
+
+std::shared_ptr<DesktopMenuItem> menuEntry(QString const& name, QString const& text, QString const& shortcut = {})
+{
+    auto made = std::make_shared<DesktopMenuItem>(text);
+    made->Name(name);
+    made->Shortcut(shortcut);
+    return made;
+}
+
+// File: Open (Cmd+O), -, Hidden (hidden), Manual (not auto-enabled), Export > Image, Quit (quit item)
+// Tools: Log
+std::shared_ptr<DesktopMenuBar> sampleMenuBarTree()
+{
+    auto bar = std::make_shared<DesktopMenuBar>();
+    auto file = menuEntry("FileMenu", "&File");
+    bar->AddMenu(file);
+    file->AddMenu(menuEntry("FileOpen", "Open...", "Cmd+O"));
+    file->AddMenu(menuEntry("FileSep", "-"));
+    auto hidden = menuEntry("FileHidden", "Hidden");
+    hidden->Visible(false);
+    file->AddMenu(hidden);
+    auto manual = menuEntry("FileManual", "Manual", "Cmd+K");
+    manual->AutoEnabled(false);
+    file->AddMenu(manual);
+    auto exporting = menuEntry("FileExport", "Export");
+    file->AddMenu(exporting);
+    exporting->AddMenu(menuEntry("ExportImage", "Image"));
+    auto quit = std::make_shared<DesktopQuitMenuItem>("&Quit");
+    quit->Name("FileQuit");
+    file->AddMenu(quit);
+    auto tools = menuEntry("ToolsMenu", "Tools");
+    bar->AddMenu(tools);
+    tools->AddMenu(menuEntry("ToolsLog", "Log"));
+    return bar;
+}
+
+class MenuBarWindow : public DesktopWindow {};
+class OtherMenuWindow : public DesktopWindow {};
+
+class DesktopMenuBarTest : public qvtest::QtTest {
+protected:
+    ~DesktopMenuBarTest() override
+    {
+        if (DesktopApplication* app = DesktopApplication::Current())
+            app->MenuBar(nullptr);
+    }
+
+    static DesktopApplication& app() { return *DesktopApplication::Current(); }
+};
+
+} // namespace
+
+TEST(DesktopMenuItemKeys, ShortcutTextsMapToControlKeys)
+{
+    struct Case {
+        char const* text;
+        QKeySequence keys;
+    };
+    Case const cases[] = {
+        {"Cmd+O", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"Cmd+BackSpace", QKeySequence(Qt::CTRL | Qt::Key_Backspace)},
+        {"Cmd+Space", QKeySequence(Qt::CTRL | Qt::Key_Space)},
+        {"cmd+w", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"1", QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {"R", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"Shift+Cmd+Z", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {"Cmd+F5", QKeySequence(Qt::CTRL | Qt::Key_F5)},
+        {"", QKeySequence()},
+        {"Cmd+Nonsense", QKeySequence()},
+        {"Hyper+O", QKeySequence()},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(DesktopMenuItem::KeysOf(QString::fromLatin1(c.text)), c.keys) << c.text;
+}
+
+TEST(DesktopMenuItemTree, InsertsFindsAndRefusesCycles)
+{
+    auto bar = sampleMenuBarTree();
+    auto dev = menuEntry("", "Developer");
+    bar->AddMenuAt(1, dev);
+    EXPECT_EQ(bar->MenuAt(1), dev);
+    EXPECT_EQ(bar->MenuAt(2)->Name(), "ToolsMenu");
+    EXPECT_THROW(bar->AddMenuAt(4, menuEntry("X", "X")), OutOfBoundsException);
+    // Moving a child to the end of its own menu.
+    bar->AddMenuAt(bar->Count(), bar->MenuAt(0));
+    EXPECT_EQ(bar->MenuAt(2)->Name(), "FileMenu");
+    EXPECT_EQ(bar->Count(), 3);
+
+    EXPECT_EQ(bar->FindItem("exportimage")->Text(), "Image");
+    EXPECT_EQ(bar->Child("ExportImage"), nullptr);
+    EXPECT_EQ(bar->FindItem("NoSuchItem"), nullptr);
+
+    auto file = bar->Child("FileMenu");
+    EXPECT_THROW(file->Child("FileExport")->AddMenu(file), RuntimeException);
+    EXPECT_THROW(file->AddMenu(file), RuntimeException);
+    EXPECT_EQ(file->Parent(), bar);
+}
+
+TEST(DesktopMenuItemTree, ChangesReachTheBarAsStructuralOrNot)
+{
+    auto bar = sampleMenuBarTree();
+    std::vector<bool> told;
+    int const key = bar->Listen([&](bool structural) { told.push_back(structural); });
+    auto image = bar->FindItem("ExportImage");
+    image->Text("Picture");
+    image->HasCheckMark(true);
+    image->Text("-");
+    image->Parent()->AddMenu(menuEntry("ExportPDF", "PDF"));
+    image->Parent()->RemoveMenuAt(0);
+    EXPECT_EQ(told, (std::vector<bool>{false, false, true, true, true}));
+    // An item no longer in the bar tells it nothing.
+    image->Text("gone");
+    EXPECT_EQ(told.size(), 5u);
+    bar->Unlisten(key);
+    bar->FindItem("ToolsLog")->Text("Log!");
+    EXPECT_EQ(told.size(), 5u);
+}
+
+TEST_F(DesktopMenuBarTest, ChoosingAsksTheWindowThenTheApplicationByName)
+{
+    auto bar = sampleMenuBarTree();
+    auto window = DesktopWindow::Implicit<MenuBarWindow>();
+    std::vector<QString> calls;
+    window->AddMenuHandler("FileOpen", [&] { calls.push_back("window open"); return true; });
+    window->AddMenuHandler("ToolsLog", [&] { calls.push_back("window log"); return false; });
+    app().AddMenuHandler("FileOpen", [&] { calls.push_back("app open"); return true; });
+    app().AddMenuHandler("ToolsLog", [&] { calls.push_back("app log"); return true; });
+    app().AddMenuHandler("ExportImage", std::function<bool(int)>([&](int index) {
+                             calls.push_back(QStringLiteral("app image %1").arg(index));
+                             return true;
+                         }));
+
+    EXPECT_TRUE(DesktopMenuBar::Choose(*bar->FindItem("FileOpen"), window.get()));
+    EXPECT_TRUE(DesktopMenuBar::Choose(*bar->FindItem("ToolsLog"), window.get()));
+    EXPECT_TRUE(DesktopMenuBar::Choose(*bar->FindItem("FileOpen"), nullptr));
+    bar->FindItem("ExportImage")->Index(3);
+    EXPECT_TRUE(DesktopMenuBar::Choose(*bar->FindItem("ExportImage"), window.get()));
+    EXPECT_FALSE(DesktopMenuBar::Choose(*bar->FindItem("FileManual"), window.get()));
+    // A renamed item reaches the handlers of its new name.
+    bar->FindItem("FileManual")->Name("FileOpen");
+    EXPECT_TRUE(DesktopMenuBar::Choose(*bar->FindItem("FileOpen"), window.get()));
+    EXPECT_EQ(calls, (std::vector<QString>{"window open", "window log", "app log", "app open", "app image 3",
+                                           "window open"}));
+}
+
+TEST_F(DesktopMenuBarTest, UpdateEnablesAutoItemsByTheirHandlersThenRunsTheSelectedSteps)
+{
+    auto bar = sampleMenuBarTree();
+    auto window = DesktopWindow::Implicit<MenuBarWindow>();
+    window->AddMenuHandler("FileOpen", [] { return true; });
+    app().AddMenuHandler("ExportImage", [] { return true; });
+    bar->FindItem("FileManual")->Enabled(true);
+    std::vector<QString> steps;
+    app().MenuBarSelected.AddHandler([&] {
+        steps.push_back("app");
+        EXPECT_FALSE(bar->FindItem("FileManual")->Enabled());
+    });
+    window->MenuBarSelected.AddHandler([&] {
+        steps.push_back("window");
+        bar->FindItem("FileManual")->Enabled(true);
+    });
+
+    bar->Update(window.get());
+
+    struct Expect {
+        char const* name;
+        bool enabled;
+    };
+    Expect const expected[] = {
+        {"FileMenu", true},    // a top menu
+        {"FileOpen", true},    // the window's handler
+        {"FileHidden", false}, // nobody's
+        {"FileManual", true},  // disabled by the update, enabled by the window's step
+        {"FileExport", true},  // opens a submenu
+        {"ExportImage", true}, // the application's handler
+        {"FileQuit", true},    // acts by its kind
+        {"ToolsLog", false},
+    };
+    for (Expect const& e : expected)
+        EXPECT_EQ(bar->FindItem(e.name)->Enabled(), e.enabled) << e.name;
+    EXPECT_EQ(steps, (std::vector<QString>{"app", "window"}));
+
+    app().MenuBarSelected.RemoveHandler();
+    bar->Update(nullptr);
+    EXPECT_FALSE(bar->FindItem("FileOpen")->Enabled());
+    EXPECT_FALSE(bar->FindItem("FileManual")->Enabled());
+}
+
+TEST_F(DesktopMenuBarTest, AViewDrawsTheBarAboveTheContentAndChoosesFromItsWindow)
+{
+    auto bar = sampleMenuBarTree();
+    auto window = DesktopWindow::Implicit<MenuBarWindow>();
+    window->Width(300);
+    window->Height(200);
+    auto label = window->NewControl<DesktopLabel>("lbl", 10, 20, 100, 20);
+    int opened = 0;
+    window->AddMenuHandler("FileOpen", [&] { ++opened; return true; });
+    EXPECT_EQ(window->menuBarView(), nullptr); // the application has no bar
+    window->MenuBar(bar);
+
+    MenuBarView* const view = window->menuBarView();
+    ASSERT_NE(view, nullptr);
+    int const barHeight = view->height();
+    ASSERT_GT(barHeight, 0);
+    EXPECT_EQ(window->Height(), 200);
+    EXPECT_EQ(window->widget()->height(), 200 + barHeight);
+    EXPECT_EQ(label->widget()->geometry(), QRect(10, 20 + barHeight, 100, 20));
+    EXPECT_EQ(label->Top(), 20);
+
+    QList<QAction*> const tops = view->actions();
+    ASSERT_EQ(tops.size(), 2);
+    EXPECT_EQ(tops[0]->text(), "&File");
+    QList<QAction*> const file = tops[0]->menu()->actions();
+    ASSERT_EQ(file.size(), 6);
+    EXPECT_EQ(file[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_TRUE(file[1]->isSeparator());
+    EXPECT_FALSE(file[2]->isVisible());
+    ASSERT_NE(file[4]->menu(), nullptr);
+    EXPECT_EQ(file[4]->menu()->actions().at(0)->text(), "Image");
+
+    file[0]->trigger();
+    EXPECT_EQ(opened, 1);
+
+    // Taking the bar away gives the content its place back.
+    window->MenuBar(nullptr);
+    EXPECT_EQ(window->menuBarView(), nullptr);
+    EXPECT_EQ(window->widget()->height(), 200);
+    EXPECT_EQ(label->widget()->geometry(), QRect(10, 20, 100, 20));
+}
+
+TEST_F(DesktopMenuBarTest, EveryWindowShowingASharedBarSeesItsChanges)
+{
+    auto bar = sampleMenuBarTree();
+    app().MenuBar(bar);
+    auto own = DesktopWindow::Implicit<MenuBarWindow>();
+    own->MenuBar(bar);
+    // A window with handlers and no bar of its own shows the application's.
+    auto other = DesktopWindow::Implicit<OtherMenuWindow>();
+    other->AddMenuHandler("ToolsLog", [] { return true; });
+    ASSERT_NE(other->menuBarView(), nullptr);
+    EXPECT_EQ(other->MenuBar(), bar);
+
+    bar->FindItem("ToolsLog")->HasCheckMark(true);
+    bar->Child("ToolsMenu")->AddMenu(menuEntry("ToolsRecorder", "Recorder"));
+    qvtest::flushEvents();
+    for (DesktopWindow* window : std::initializer_list<DesktopWindow*>{own.get(), other.get()}) {
+        MenuBarView* const view = window->menuBarView();
+        QAction* const log = view->actionOf(*bar->FindItem("ToolsLog"));
+        ASSERT_NE(log, nullptr);
+        EXPECT_TRUE(log->isChecked());
+        EXPECT_NE(view->actionOf(*bar->FindItem("ToolsRecorder")), nullptr);
+    }
+}
+
+TEST_F(DesktopMenuBarTest, AHandlerThatChangesTheBarWhileItRunsLeavesTheViewWhole)
+{
+    auto bar = sampleMenuBarTree();
+    auto window = DesktopWindow::Implicit<MenuBarWindow>();
+    window->MenuBar(bar);
+    window->AddMenuHandler("ToolsLog", [&] {
+        auto tools = bar->Child("ToolsMenu");
+        while (tools->Count() > 0)
+            tools->RemoveMenuAt(0);
+        tools->AddMenu(menuEntry("ToolsLog", "Log again"));
+        return true;
+    });
+    window->menuBarView()->actionOf(*bar->FindItem("ToolsLog"))->trigger();
+    qvtest::flushEvents();
+    QAction* const again = window->menuBarView()->actionOf(*bar->FindItem("ToolsLog"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), "Log again");
+}
