@@ -32,7 +32,11 @@ protected:
         handlers.AppMenuHandlers::_ApplicationAddMenuHandlers(*DesktopApplication::Current());
         window = DesktopWindow::Implicit<BarOwnerWindow>();
     }
-    ~MenuBarsTest() override { DesktopApplication::Current()->MenuBar(nullptr); }
+    ~MenuBarsTest() override
+    {
+        DesktopApplication::Current()->MenuBarSelected.RemoveHandler();
+        DesktopApplication::Current()->MenuBar(nullptr);
+    }
 
     QStringList updated(DesktopMenuBar& bar)
     {
