@@ -122,14 +122,7 @@ constexpr MenuRow soundFunction[] = {
     item("FunctionStop", "Stop", "Cmd+Space"),
 };
 
-constexpr MenuRow soundDesigner[] = {
-    top("DesignerMenu", "Designer"),
-    item("DesignerDashboard", "Dashboard"),
-    item("DesignerDisplay", "Display"),
-    item("DesignerMobile", "Mobile"),
-    item("DesignerPixel", "Pixel"),
-};
-
+constexpr auto soundDesigner = without(designerDesigner, "DesignerSound");
 constexpr MenuRow emptyTools[] = {
     top("ToolsMenu", "Tools"),
 };
@@ -175,15 +168,9 @@ constexpr MenuRow displayTools[] = {
     item("ToolsPictureViewer", "Picture Viewer").at(1),
 };
 
-constexpr MenuRow designerHelpNoIndex[] = {
-    top("HelpMenu", "&Help"),
-    item("HelpQuickReference", "Quick Reference").at(1),
-    item("HelpDocumentation", "Documentation"),
-    item("HelpHomepage", "Homepage"),
-    sep("UntitledSeparator"),
-    item("AppleAbout", "About Quorvel").app(),
-};
-
+// The designer Help menu whose Documentation item carries no index.
+constexpr auto designerHelpNoIndex =
+    withChanged(designerHelp, "HelpDocumentation", [](MenuRow row) { return row.at(ravik::DesktopMenuItem::NoIndex); });
 constexpr MenuRow displayGoTo[] = {
     item("ViewLibrary", "Library", "1"),
     item("ViewInspect", "Inspect", "2"),
@@ -223,24 +210,11 @@ constexpr MenuRow pixFile[] = {
     item("FileQuit", "&Quit", "Cmd+Q").quit(),
 };
 
-// As the designer Edit menu, but Select All is auto-enabled.
-constexpr MenuRow pixEdit[] = {
-    top("EditMenu", "&Edit"),
-    item("EditUndo", "&Undo", "Cmd+Z").off(),
-    sep("EditSeparator1"),
-    item("EditCut", "Cu&t", "Cmd+X").off(),
-    item("EditCopy", "&Copy", "Cmd+C").off(),
-    item("EditPaste", "&Paste", "Cmd+V").off(),
-    item("EditDelete", "&Delete", "Cmd+BackSpace").off(),
-    sep("UntitledSeparator2"),
-    item("EditDuplicate", "Duplicate", "Cmd+D").off(),
-    item("EditSelectAll", "Select &All", "Cmd+A").at(0),
-    item("EditClearAll", "Clear All", "Cmd+K"),
-    sep("EditSeparator2"),
-    item("EditClipboard", "Clipboard"),
-    item("EditPreferences", "Preferences...").prefs(),
-};
-
+// The designer Edit menu with Select All auto-enabled.
+constexpr auto pixEdit = withChanged(designerEdit, "EditSelectAll", [](MenuRow row) {
+    row.autoEnabled = true;
+    return row;
+});
 constexpr MenuRow pixLayer[] = {
     top("LayerMenu", "Layer"),
     item("LayerBack", "Back"),
@@ -249,14 +223,7 @@ constexpr MenuRow pixLayer[] = {
     item("LayerForward", "Forward"),
 };
 
-constexpr MenuRow pixDesigner[] = {
-    top("DesignerMenu", "Designer"),
-    item("DesignerDashboard", "Dashboard"),
-    item("DesignerDisplay", "Display"),
-    item("DesignerMobile", "Mobile"),
-    item("DesignerSound", "Sound").hidden(),
-};
-
+constexpr auto pixDesigner = without(designerDesigner, "DesignerPixel");
 constexpr MenuRow pixTools[] = {
     top("ToolsMenu", "Tools"),
     item("ToolsPictureViewer", "Picture Viewer"),

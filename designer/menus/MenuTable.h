@@ -2,9 +2,12 @@
 
 #include "ravik/ui/DesktopMenuBar.h"
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <string_view>
 
 // Menu bars are described as tables of rows, one row per top menu, item or
 // separator, in the order the items appear. A builder turns the rows into
@@ -48,6 +51,30 @@ constexpr MenuRow sep(char const* name) { return {Level::Item, name, "-", nullpt
 constexpr MenuRow sub(char const* name, char const* text) { return {Level::Item, name, text, nullptr}; }
 
 using Rows = std::span<MenuRow const>;
+
+// A table that differs from another in one row: the row of that item name
+// as change makes it.
+template <std::size_t N, class Change>
+constexpr std::array<MenuRow, N> withChanged(MenuRow const (&rows)[N], std::string_view name, Change change)
+{
+    std::array<MenuRow, N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = std::string_view(rows[i].name) == name ? change(rows[i]) : rows[i];
+    return out;
+}
+
+// A table without the row of that item name, which must be in it.
+template <std::size_t N>
+constexpr std::array<MenuRow, N - 1> without(MenuRow const (&rows)[N], std::string_view name)
+{
+    std::array<MenuRow, N - 1> out{};
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (std::string_view(rows[i].name) != name)
+            out.at(kept++) = rows[i];
+    }
+    return out;
+}
 
 // A new item of the row's kind with the row's settings.
 std::shared_ptr<ravik::DesktopMenuItem> makeItem(MenuRow const& row);

@@ -49,12 +49,34 @@ protected:
     std::shared_ptr<BarOwnerWindow> window;
 };
 
+// The Edit menu of the four designer bars after an update: the standard
+// edit items wait for code to enable them, Clear All has no handler here.
+QStringList designerEditLines(bool selectAllAuto, bool clipboardEnabled)
+{
+    return {
+        "EditMenu|&Edit||",
+        "  EditUndo|&Undo|Cmd+Z|manual disabled",
+        "  EditSeparator1|-",
+        "  EditCut|Cu&t|Cmd+X|manual disabled",
+        "  EditCopy|&Copy|Cmd+C|manual disabled",
+        "  EditPaste|&Paste|Cmd+V|manual disabled",
+        "  EditDelete|&Delete|Cmd+BackSpace|manual disabled",
+        "  UntitledSeparator2|-",
+        "  EditDuplicate|Duplicate|Cmd+D|manual disabled",
+        selectAllAuto ? "  EditSelectAll|Select &All|Cmd+A|#0" : "  EditSelectAll|Select &All|Cmd+A|manual #0 disabled",
+        "  EditClearAll|Clear All|Cmd+K|disabled",
+        "  EditSeparator2|-",
+        clipboardEnabled ? "  EditClipboard|Clipboard||" : "  EditClipboard|Clipboard||disabled",
+        "  EditPreferences|Preferences...||prefs",
+    };
+}
+
 } // namespace
 
 TEST_F(MenuBarsTest, MainDesignerBarAsTheMainWindowShowsIt)
 {
     window->bind({"FileScan", "FileClose", "HelpHomepage", "HelpDocumentation"});
-    QStringList const expected = {
+    QStringList const expected = QStringList{
         "FileMenu|&File||",
         "  FileScan|Scan||",
         "  UntitledSeparator00|-",
@@ -72,20 +94,7 @@ TEST_F(MenuBarsTest, MainDesignerBarAsTheMainWindowShowsIt)
         "  FileClose|Close|Cmd+W|",
         "  UntitledSeparator3|-",
         "  FileQuit|&Quit|Cmd+Q|quit",
-        "EditMenu|&Edit||",
-        "  EditUndo|&Undo|Cmd+Z|manual disabled",
-        "  EditSeparator1|-",
-        "  EditCut|Cu&t|Cmd+X|manual disabled",
-        "  EditCopy|&Copy|Cmd+C|manual disabled",
-        "  EditPaste|&Paste|Cmd+V|manual disabled",
-        "  EditDelete|&Delete|Cmd+BackSpace|manual disabled",
-        "  UntitledSeparator2|-",
-        "  EditDuplicate|Duplicate|Cmd+D|manual disabled",
-        "  EditSelectAll|Select &All|Cmd+A|manual #0 disabled",
-        "  EditClearAll|Clear All|Cmd+K|disabled",
-        "  EditSeparator2|-",
-        "  EditClipboard|Clipboard||disabled",
-        "  EditPreferences|Preferences...||prefs",
+    } + designerEditLines(false, false) + QStringList{
         "ViewMenu|GoTo||",
         "DesignerMenu|Designer||",
         "  DesignerDashboard|Dashboard||",
@@ -113,7 +122,9 @@ TEST_F(MenuBarsTest, MelodyDesignerBar)
 {
     window->bind({"FileClose", "FileOpenMidi", "FileOpenNotes", "SaveAsMidi", "SaveAsNotes", "FileSave",
                   "FunctionPlay", "FunctionStop"});
-    QStringList const expected = {
+    // Clipboard is enabled by its App handler alone: the App's clipboard
+    // check acts on the App's own bar.
+    QStringList const expected = QStringList{
         "FileMenu|&File||",
         "  FileOpenNotes|Open Notes...|Cmd+O|",
         "  FileOpenMidi|Open Midi...|Cmd+M|",
@@ -126,22 +137,7 @@ TEST_F(MenuBarsTest, MelodyDesignerBar)
         "  FileClose|Close|Cmd+W|",
         "  UntitledSeparator3|-",
         "  FileQuit|&Quit|Cmd+Q|quit",
-        "EditMenu|&Edit||",
-        "  EditUndo|&Undo|Cmd+Z|manual disabled",
-        "  EditSeparator1|-",
-        "  EditCut|Cu&t|Cmd+X|manual disabled",
-        "  EditCopy|&Copy|Cmd+C|manual disabled",
-        "  EditPaste|&Paste|Cmd+V|manual disabled",
-        "  EditDelete|&Delete|Cmd+BackSpace|manual disabled",
-        "  UntitledSeparator2|-",
-        "  EditDuplicate|Duplicate|Cmd+D|manual disabled",
-        "  EditSelectAll|Select &All|Cmd+A|manual #0 disabled",
-        "  EditClearAll|Clear All|Cmd+K|disabled",
-        "  EditSeparator2|-",
-        // Auto-enabled with the App's handler: the App's clipboard check acts
-        // on its own bar only.
-        "  EditClipboard|Clipboard||",
-        "  EditPreferences|Preferences...||prefs",
+    } + designerEditLines(false, true) + QStringList{
         "FunctionMenu|Function||",
         "  FunctionPlay|Play|Cmd+P|",
         "  FunctionStop|Stop|Cmd+Space|",
@@ -165,7 +161,7 @@ TEST_F(MenuBarsTest, DisplayDesignerBar)
     window->bind({"FileNewDesign", "FileOpenDesign", "FileSave", "FileSaveAs", "FileInstallPage",
                   "FileInstallTouch", "FileInstallDesign", "ExportBackdrop", "ExportImage", "FileClose",
                   "HelpDocumentation", "HelpHomepage"});
-    QStringList const expected = {
+    QStringList const expected = QStringList{
         "FileMenu|&File||",
         "  FileNewDesign|New Design|Cmd+N|",
         "  UntitledSeparator00|-",
@@ -188,20 +184,7 @@ TEST_F(MenuBarsTest, DisplayDesignerBar)
         "  FileClose|Close|Cmd+W|",
         "  UntitledSeparator3|-",
         "  FileQuit|&Quit|Cmd+Q|quit",
-        "EditMenu|&Edit||",
-        "  EditUndo|&Undo|Cmd+Z|manual disabled",
-        "  EditSeparator1|-",
-        "  EditCut|Cu&t|Cmd+X|manual disabled",
-        "  EditCopy|&Copy|Cmd+C|manual disabled",
-        "  EditPaste|&Paste|Cmd+V|manual disabled",
-        "  EditDelete|&Delete|Cmd+BackSpace|manual disabled",
-        "  UntitledSeparator2|-",
-        "  EditDuplicate|Duplicate|Cmd+D|manual disabled",
-        "  EditSelectAll|Select &All|Cmd+A|manual #0 disabled",
-        "  EditClearAll|Clear All|Cmd+K|disabled",
-        "  EditSeparator2|-",
-        "  EditClipboard|Clipboard||",
-        "  EditPreferences|Preferences...||prefs",
+    } + designerEditLines(false, true) + QStringList{
         "ViewMenu|GoTo||",
         "DesignerMenu|Designer||",
         "  DesignerDashboard|Dashboard||",
@@ -227,7 +210,7 @@ TEST_F(MenuBarsTest, LedDesignerBar)
     window->bind({"FileClose", "FileOpen", "FileSave", "FileSaveAs", "LayerBack", "LayerBehind", "LayerForward",
                   "LayerFront", "FileNew", "EditSelectAll", "ToolsPictureViewer", "FileInstallDesign",
                   "FileInstallFrame"});
-    QStringList const expected = {
+    QStringList const expected = QStringList{
         "FileMenu|&File||",
         "  FileNew|New Design|Cmd+N|",
         "  UntitledSeparator00|-",
@@ -245,20 +228,7 @@ TEST_F(MenuBarsTest, LedDesignerBar)
         "  FileClose|Close|Cmd+W|",
         "  UntitledSeparator3|-",
         "  FileQuit|&Quit|Cmd+Q|quit",
-        "EditMenu|&Edit||",
-        "  EditUndo|&Undo|Cmd+Z|manual disabled",
-        "  EditSeparator1|-",
-        "  EditCut|Cu&t|Cmd+X|manual disabled",
-        "  EditCopy|&Copy|Cmd+C|manual disabled",
-        "  EditPaste|&Paste|Cmd+V|manual disabled",
-        "  EditDelete|&Delete|Cmd+BackSpace|manual disabled",
-        "  UntitledSeparator2|-",
-        "  EditDuplicate|Duplicate|Cmd+D|manual disabled",
-        "  EditSelectAll|Select &All|Cmd+A|#0",
-        "  EditClearAll|Clear All|Cmd+K|disabled",
-        "  EditSeparator2|-",
-        "  EditClipboard|Clipboard||",
-        "  EditPreferences|Preferences...||prefs",
+    } + designerEditLines(true, true) + QStringList{
         "LayerMenu|Layer||",
         "  LayerBack|Back||",
         "  LayerBehind|Behind||",
