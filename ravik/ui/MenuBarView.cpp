@@ -13,6 +13,23 @@
 
 namespace ravik {
 
+namespace {
+
+// Where the platform puts the special items; plain items stay where they
+// are, whatever their caption.
+QAction::MenuRole menuRoleOf(DesktopMenuItem::Kinds kind)
+{
+    switch (kind) {
+    case DesktopMenuItem::Kinds::Quit: return QAction::QuitRole;
+    case DesktopMenuItem::Kinds::Preferences: return QAction::PreferencesRole;
+    case DesktopMenuItem::Kinds::Application: return QAction::AboutRole;
+    case DesktopMenuItem::Kinds::Plain: break;
+    }
+    return QAction::NoRole;
+}
+
+} // namespace
+
 MenuBarView::MenuBarView(std::shared_ptr<DesktopMenuBar> bar, DesktopWindow* window, QWidget* parent)
     : QMenuBar(parent)
     , bar_(std::move(bar))
@@ -94,6 +111,7 @@ void MenuBarView::fill(QMenu& menu, DesktopMenuItem const& item)
             fill(*sub, *child);
         } else {
             QAction* const action = menu.addAction(child->Text());
+            action->setMenuRole(menuRoleOf(child->Kind()));
             connect(action, &QAction::triggered, this, [this, action] { chosen(action); });
             items_[action] = child;
         }

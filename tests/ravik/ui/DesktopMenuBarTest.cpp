@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 using namespace ravik;
@@ -50,6 +51,18 @@ std::shared_ptr<DesktopMenuBar> sampleMenuBarTree()
 }
 
 class MenuBarWindow : public DesktopWindow {};
+
+// Counts the requests to quit that reach the application.
+class QuitCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+            ++count;
+        return false;
+    }
+};
 class OtherMenuWindow : public DesktopWindow {};
 
 class DesktopMenuBarTest : public qvtest::QtTest {
@@ -158,6 +171,31 @@ TEST_F(DesktopMenuBarTest, ChoosingAsksTheWindowThenTheApplicationByName)
                                            "window open"}));
 }
 
+TEST_F(DesktopMenuBarTest, TheQuitItemEndsTheEventLoopUnlessAHandlerServesIt)
+{
+    auto bar = sampleMenuBarTree();
+    auto window = DesktopWindow::Implicit<MenuBarWindow>();
+    auto quit = bar->FindItem("FileQuit");
+    bool handledByWindow = false;
+    bool handledByKind = false;
+    QTimer::singleShot(0, [&] {
+        window->AddMenuHandler("FileQuit", [] { return true; });
+        handledByWindow = DesktopMenuBar::Choose(*quit, window.get());
+        quit->Name("FileQuitNow");
+        handledByKind = DesktopMenuBar::Choose(*quit, window.get());
+    });
+    // A watchdog, so that a quit item that does not quit fails the test
+    // instead of hanging it.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    QuitCounter quits;
+    QCoreApplication::instance()->installEventFilter(&quits);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    QCoreApplication::instance()->removeEventFilter(&quits);
+    EXPECT_TRUE(handledByWindow);
+    EXPECT_TRUE(handledByKind);
+    EXPECT_EQ(quits.count, 1);
+}
+
 TEST_F(DesktopMenuBarTest, UpdateEnablesAutoItemsByTheirHandlersThenRunsTheSelectedSteps)
 {
     auto bar = sampleMenuBarTree();
@@ -232,6 +270,9 @@ TEST_F(DesktopMenuBarTest, AViewDrawsTheBarAboveTheContentAndChoosesFromItsWindo
     EXPECT_FALSE(file[2]->isVisible());
     ASSERT_NE(file[4]->menu(), nullptr);
     EXPECT_EQ(file[4]->menu()->actions().at(0)->text(), "Image");
+
+    EXPECT_EQ(file[0]->menuRole(), QAction::NoRole);
+    EXPECT_EQ(file[5]->menuRole(), QAction::QuitRole);
 
     file[0]->trigger();
     EXPECT_EQ(opened, 1);
