@@ -280,7 +280,7 @@ std::shared_ptr<DesktopMenuItem> DesktopMenuItem::FindItem(QString const& name) 
 std::shared_ptr<DesktopMenuItem> DesktopMenuItem::findEnabledEntry(QString const& text)
 {
     for (auto const& child : children_) {
-        if (!child->enabled_ || child->IsSeparator())
+        if (!child->enabled_ || !child->visible_ || child->IsSeparator())
             continue;
         if (child->children_.empty() && same(child->text_, text))
             return child;
@@ -296,6 +296,8 @@ void fillMenu(QMenu& menu, DesktopMenuItem const& item, std::map<QAction*, std::
 {
     for (int i = 0; i < item.Count(); ++i) {
         std::shared_ptr<DesktopMenuItem> const child = item.MenuAt(i);
+        if (!child->Visible())
+            continue;
         if (child->IsSeparator()) {
             menu.addSeparator();
             continue;
@@ -321,8 +323,10 @@ std::shared_ptr<DesktopMenuItem> DesktopMenuItem::PopUp()
     DialogRequest request;
     request.kind = DialogRequest::Kind::PopupMenu;
     request.text = text_;
-    for (auto const& child : children_)
-        request.choices.append(child->text_);
+    for (auto const& child : children_) {
+        if (child->visible_)
+            request.choices.append(child->text_);
+    }
     if (Dialogs::Scripted()) {
         QString const choice = Dialogs::TakeChoice(request);
         if (choice.isEmpty())

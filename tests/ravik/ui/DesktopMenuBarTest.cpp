@@ -2,6 +2,7 @@
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/DesktopWindow.h"
+#include "ravik/ui/Dialogs.h"
 #include "ravik/ui/MenuBarView.h"
 
 #include "tests/support/qt/QtTest.h"
@@ -142,6 +143,20 @@ TEST(DesktopMenuItemTree, ChangesReachTheBarAsStructuralOrNot)
     bar->Unlisten(key);
     bar->FindItem("ToolsLog")->Text("Log!");
     EXPECT_EQ(told.size(), 5u);
+}
+
+TEST_F(DesktopMenuBarTest, APopUpOffersOnlyVisibleEntries)
+{
+    auto menu = std::make_shared<DesktopMenuItem>("Context");
+    auto hidden = menuEntry("Hidden", "Hidden");
+    hidden->Visible(false);
+    menu->AddMenu(hidden);
+    menu->AddMenu(menuEntry("Shown", "Shown"));
+    Dialogs::QueueChoice("Hidden");
+    EXPECT_THROW(menu->PopUp(), RuntimeException);
+    Dialogs::QueueChoice("Shown");
+    EXPECT_EQ(menu->PopUp()->Name(), "Shown");
+    EXPECT_EQ(Dialogs::Requests().back().choices, QStringList{"Shown"});
 }
 
 TEST_F(DesktopMenuBarTest, ChoosingAsksTheWindowThenTheApplicationByName)
