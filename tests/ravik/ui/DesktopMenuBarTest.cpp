@@ -292,6 +292,18 @@ TEST_F(DesktopMenuBarTest, AViewDrawsTheBarAboveTheContentAndChoosesFromItsWindo
     file[0]->trigger();
     EXPECT_EQ(opened, 1);
 
+    // Opening a menu runs the update and the window's step, and the drawing
+    // shows what they set.
+    int selected = 0;
+    window->MenuBarSelected.AddHandler([&] {
+        ++selected;
+        bar->FindItem("FileManual")->Enabled(true);
+    });
+    Q_EMIT tops[0]->menu()->aboutToShow();
+    EXPECT_EQ(selected, 1);
+    EXPECT_TRUE(file[3]->isEnabled());
+    EXPECT_FALSE(view->actionOf(*bar->FindItem("ToolsLog"))->isEnabled());
+
     // Taking the bar away gives the content its place back.
     window->MenuBar(nullptr);
     EXPECT_EQ(window->menuBarView(), nullptr);
