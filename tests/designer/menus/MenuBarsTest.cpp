@@ -71,6 +71,21 @@ QStringList designerEditLines(bool selectAllAuto, bool clipboardEnabled)
     };
 }
 
+// The empty GoTo menu and the Designer menu with its hidden Sound item, as
+// the main and the page designer bars build them.
+QStringList goToAndDesignerLines()
+{
+    return {
+        "ViewMenu|GoTo||",
+        "DesignerMenu|Designer||",
+        "  DesignerDashboard|Dashboard||",
+        "  DesignerDisplay|Display||",
+        "  DesignerMobile|Mobile||",
+        "  DesignerPixel|Pixel||",
+        "  DesignerSound|Sound||hidden disabled",
+    };
+}
+
 } // namespace
 
 TEST_F(MenuBarsTest, MainDesignerBarAsTheMainWindowShowsIt)
@@ -94,14 +109,7 @@ TEST_F(MenuBarsTest, MainDesignerBarAsTheMainWindowShowsIt)
         "  FileClose|Close|Cmd+W|",
         "  UntitledSeparator3|-",
         "  FileQuit|&Quit|Cmd+Q|quit",
-    } + designerEditLines(false, false) + QStringList{
-        "ViewMenu|GoTo||",
-        "DesignerMenu|Designer||",
-        "  DesignerDashboard|Dashboard||",
-        "  DesignerDisplay|Display||",
-        "  DesignerMobile|Mobile||",
-        "  DesignerPixel|Pixel||",
-        "  DesignerSound|Sound||hidden disabled",
+    } + designerEditLines(false, false) + goToAndDesignerLines() + QStringList{
         "ToolsMenu|Tools||",
         "  ToolsLog|Log||",
         "  ToolsRecorder|Recorder||",
@@ -184,14 +192,7 @@ TEST_F(MenuBarsTest, DisplayDesignerBar)
         "  FileClose|Close|Cmd+W|",
         "  UntitledSeparator3|-",
         "  FileQuit|&Quit|Cmd+Q|quit",
-    } + designerEditLines(false, true) + QStringList{
-        "ViewMenu|GoTo||",
-        "DesignerMenu|Designer||",
-        "  DesignerDashboard|Dashboard||",
-        "  DesignerDisplay|Display||",
-        "  DesignerMobile|Mobile||",
-        "  DesignerPixel|Pixel||",
-        "  DesignerSound|Sound||hidden disabled",
+    } + designerEditLines(false, true) + goToAndDesignerLines() + QStringList{
         "ToolsMenu|Tools||",
         "  ToolsColorPicker|Color Picker||#1",
         "  ToolsPictureViewer|Picture Viewer||#1",
