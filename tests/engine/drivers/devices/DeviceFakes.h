@@ -169,6 +169,29 @@ inline qv2core::PNewValue deviceEntry(qv2core::Driver& driver, std::string const
     return entry[sub];
 }
 
+// The driver as the engine loads it again from its saved configuration
+// (the way drivers that copy their settings when initialised take changed
+// settings), entered under its name in place of the old one.
+template <class D>
+std::shared_ptr<D> reloadedDriver(std::shared_ptr<D> const& driver)
+{
+    qv2core::PNewValue none;
+    if (driver->saveConfig(none) != qv2core::Error::OK)
+        return nullptr;
+    std::string name = driver->getName();
+    auto loaded = std::dynamic_pointer_cast<D>(qv2core::Driver::loadFromFile(name + ".drv", 0));
+    if (!loaded)
+        return nullptr;
+    driver->disable();
+    qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
+    auto entry = drivers.find(name);
+    driver->setName(nullptr);
+    qv2core::PNewValue slot(&entry->second);
+    slot = loaded;
+    loaded->setName(&entry->first);
+    return loaded;
+}
+
 // Calls a script method of a driver with named parameters.
 inline qv2core::PNewValue deviceCall(std::shared_ptr<qv2core::Driver> const& driver, std::string const& method,
                                      std::vector<qv2core::PNewValue> const& arguments = {})
