@@ -9,7 +9,9 @@
 #include "engine/value/DebugLog.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace qv2core {
 
@@ -239,51 +241,46 @@ PNewValue NukiWifi::UnlockDoor(PNewValue& params)
 
 void NukiWifi::startReading(std::shared_ptr<HTTPClientT> const& http, bool retry)
 {
-    std::unique_lock guard(readerLock);
-    if (readerBusy)
-        return;
-    if (reader.joinable()) {
-        // The last reader has finished (it clears busy as its last step).
-        guard.unlock();
-        reader.join();
-        guard.lock();
+    if (reader) {
+        std::lock_guard guard(reader->lock);
+        if (reader->busy)
+            return;
     }
-    readerBusy = true;
-    readerStop = false;
-    Endpoint target = endpoint();
-    reader = std::thread([this, http, target, retry] {
+    auto state = std::make_shared<Reader>();
+    reader = state;
+    std::weak_ptr<Driver> owner = self();
+    std::thread([state, owner, http, target = endpoint(), retry, pause = retryMs] {
         for (;;) {
             ListRead read = readList(*http, target);
-            std::unique_lock hold(readerLock);
+            std::unique_lock hold(state->lock);
             if (read.outcome == Error::OK) {
-                readerResult = std::move(read.locks);
-                readerBusy = false;
+                state->result = std::move(read.locks);
+                state->busy = false;
                 hold.unlock();
-                if (System::sys)
-                    if (std::shared_ptr<Driver> me = self())
-                        System::sys->driverNeedUpdate(me);
+                std::shared_ptr<System> system = System::sys;
+                if (std::shared_ptr<Driver> me = owner.lock(); me && system)
+                    system->driverNeedUpdate(me);
                 return;
             }
-            if (!retry || readerSignal.wait_for(hold, std::chrono::milliseconds(retryMs), [this] { return readerStop; }) ||
-                readerStop) {
-                readerBusy = false;
+            if (!retry ||
+                state->signal.wait_for(hold, std::chrono::milliseconds(pause), [&state] { return state->stop; })) {
+                state->busy = false;
                 return;
             }
         }
-    });
+    }).detach();
 }
 
 void NukiWifi::stopReading()
 {
+    if (!reader)
+        return;
     {
-        std::lock_guard guard(readerLock);
-        readerStop = true;
+        std::lock_guard guard(reader->lock);
+        reader->stop = true;
     }
-    readerSignal.notify_all();
-    if (reader.joinable())
-        reader.join();
-    std::lock_guard guard(readerLock);
-    readerBusy = false;
+    reader->signal.notify_all();
+    reader.reset();
 }
 
 void NukiWifi::publish()
@@ -316,11 +313,11 @@ PNewValue NukiWifi::update(PNewValue& params)
     if (!http)
         return errorValue("HTTPClient not found");
     member("var")["status"] = http->lastStatus();
-    {
-        std::lock_guard guard(readerLock);
-        if (readerResult) {
-            deviceList = std::move(*readerResult);
-            readerResult.reset();
+    if (reader) {
+        std::lock_guard guard(reader->lock);
+        if (reader->result) {
+            deviceList = std::move(*reader->result);
+            reader->result.reset();
             listLoaded = true;
             newDeviceData = true;
         }

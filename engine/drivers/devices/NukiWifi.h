@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace qv2core {
@@ -20,10 +19,10 @@ namespace qv2core {
 // var.<name>.nukiId/state/batteryChargeState/batteryCritical; lock and
 // unlock act on a lock by its published name.
 //
-// List reads that update starts run on a thread of the driver's own, so the
-// pump never waits for the service; after enable the thread tries again
-// every retry interval until a list has been read. Its result is taken
-// over by the next update.
+// List reads that update starts run on a thread of their own, so the pump
+// never waits for the service; after enable that thread tries again every
+// retry interval until a list has been read. Its result is taken over by
+// the next update, which it asks for.
 class NukiWifi : public HTTPDriver {
 public:
     static constexpr char const* DefaultHost = "api.nuki.io";
@@ -84,12 +83,16 @@ private:
     bool newDeviceData = false;
     std::vector<Devices> deviceList;
 
-    std::thread reader;
-    std::mutex readerLock;
-    std::condition_variable readerSignal;
-    bool readerBusy = false;
-    bool readerStop = false;
-    std::optional<std::vector<Devices>> readerResult;
+    // Shared with the reading thread, which the driver never waits for: a
+    // stopped reader finishes its request on its own and is forgotten.
+    struct Reader {
+        std::mutex lock;
+        std::condition_variable signal;
+        bool busy = true;
+        bool stop = false;
+        std::optional<std::vector<Devices>> result;
+    };
+    std::shared_ptr<Reader> reader;
     unsigned retryMs = 10000;
 };
 
