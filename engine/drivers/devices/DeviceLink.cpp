@@ -3,6 +3,7 @@
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/io/HTTPClientT.h"
 #include "engine/script/Error.h"
+#include "engine/script/NativeLibrary.h"
 
 namespace qv2core::devicelink {
 
@@ -26,6 +27,26 @@ Reply exchange(HTTPClientT& client, std::uint8_t method, std::string const& url,
     else
         reply.outcome = Error::OK;
     return reply;
+}
+
+PNewValue getBody(std::weak_ptr<HTTPClientT> const& client, std::string const& url, std::uint16_t port)
+{
+    std::shared_ptr<HTTPClientT> http = client.lock();
+    if (!http)
+        return errorValue("HTTPClient not found");
+    Reply reply = exchange(*http, HTTPClientT::Get, url, port, PNewValue(), "", "application/json");
+    return reply.ok() ? plainText(reply.body) : reply.outcome;
+}
+
+PNewValue addTopics(std::weak_ptr<MQTTGate2> const& gate, std::vector<std::string> const& topics,
+                    std::shared_ptr<MQTTDriver> const& driver)
+{
+    std::shared_ptr<MQTTGate2> mqtt = gate.lock();
+    if (!mqtt)
+        return errorValue("MQTTGate not found");
+    for (std::string const& topic : topics)
+        mqtt->addDriverTopic(topic, driver);
+    return Error::OK;
 }
 
 PNewValue publish(MQTTGate2& gate, std::string const& topic, std::string const& payload)

@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv2core {
 
 class HTTPClientT;
+class MQTTDriver;
 class MQTTGate2;
 
 // What the device drivers share for talking to their devices: one
@@ -32,6 +34,15 @@ struct Reply {
 // One request on the caller's thread; `header` may be empty.
 Reply exchange(HTTPClientT& client, std::uint8_t method, std::string const& url, std::uint16_t port,
                PNewValue const& header, std::string const& content, std::string const& type);
+
+// The body of a GET through the client as a text value, or the error value
+// (also "HTTPClient not found" when the client is gone).
+PNewValue getBody(std::weak_ptr<HTTPClientT> const& client, std::string const& url, std::uint16_t port);
+
+// Registers the driver's topics with the gate; error 2 "MQTTGate not found"
+// when there is no gate.
+PNewValue addTopics(std::weak_ptr<MQTTGate2> const& gate, std::vector<std::string> const& topics,
+                    std::shared_ptr<MQTTDriver> const& driver);
 
 // Publishes with qos 0; Error::OK or the gate's refusal.
 PNewValue publish(MQTTGate2& gate, std::string const& topic, std::string const& payload);

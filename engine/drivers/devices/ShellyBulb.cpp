@@ -4,7 +4,6 @@
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/devices/DeviceLink.h"
 #include "engine/script/Error.h"
-#include "engine/script/NativeLibrary.h"
 #include "engine/system/System.h"
 
 #include <cmath>
@@ -72,11 +71,11 @@ PNewValue ShellyBulb::enable()
         HTTPDriver::enable();
     } else {
         MQTTDriver::enable();
-        std::shared_ptr<MQTTGate2> mqtt = gate.lock();
-        if (!mqtt)
-            return errorValue("MQTTGate not found");
-        mqtt->addDriverTopic("shellies/" + deviceName + "/light/0/power", selfMQTT());
-        mqtt->addDriverTopic("shellies/" + deviceName + "/color/0/status", selfMQTT());
+        PNewValue added = devicelink::addTopics(
+            gate, {"shellies/" + deviceName + "/light/0/power", "shellies/" + deviceName + "/color/0/status"},
+            selfMQTT());
+        if (added != Error::OK)
+            return added;
     }
     if (System::sys)
         System::sys->startDriverTimer(Driver::self());
@@ -108,12 +107,7 @@ void ShellyBulb::dataIncoming(std::string const& topic, std::string const& paylo
 
 PNewValue ShellyBulb::request(std::string const& pathAndQuery)
 {
-    std::shared_ptr<HTTPClientT> http = client.lock();
-    if (!http)
-        return errorValue("HTTPClient not found");
-    devicelink::Reply reply =
-        devicelink::exchange(*http, HTTPClientT::Get, ipAddress + pathAndQuery, port, PNewValue(), "", "application/json");
-    return reply.ok() ? plainText(reply.body) : reply.outcome;
+    return devicelink::getBody(client, ipAddress + pathAndQuery, port);
 }
 
 PNewValue ShellyBulb::setPower(PNewValue& params)

@@ -4,7 +4,6 @@
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/devices/DeviceLink.h"
 #include "engine/script/Error.h"
-#include "engine/script/NativeLibrary.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 
@@ -81,16 +80,16 @@ PNewValue Tasmota::enable()
         HTTPDriver::enable();
     } else {
         MQTTDriver::enable();
-        std::shared_ptr<MQTTGate2> mqtt = gate.lock();
-        if (!mqtt)
-            return errorValue("MQTTGate not found");
+        std::vector<std::string> topics;
         std::string prefix = "stat/" + deviceName + "/";
-        if (deviceType == 0) {
-            mqtt->addDriverTopic(prefix + "STATUS8", selfMQTT());
-        } else {
+        if (deviceType == 0)
+            topics.push_back(prefix + "STATUS8");
+        else
             for (unsigned i = 1; i <= deviceSize; ++i)
-                mqtt->addDriverTopic(prefix + powerName(i), selfMQTT());
-        }
+                topics.push_back(prefix + powerName(i));
+        PNewValue added = devicelink::addTopics(gate, topics, selfMQTT());
+        if (added != Error::OK)
+            return added;
     }
     if (System::sys)
         System::sys->startDriverTimer(Driver::self());
@@ -110,12 +109,7 @@ void Tasmota::dataIncoming(std::string const& topic, std::string const& payload)
 
 PNewValue Tasmota::httpCommand(std::string const& command)
 {
-    std::shared_ptr<HTTPClientT> http = client.lock();
-    if (!http)
-        return errorValue("HTTPClient not found");
-    devicelink::Reply reply = devicelink::exchange(*http, HTTPClientT::Get, "http://" + ipAddress + "/cm?cmnd=" + command,
-                                                   port, PNewValue(), "", "application/json");
-    return reply.ok() ? plainText(reply.body) : reply.outcome;
+    return devicelink::getBody(client, "http://" + ipAddress + "/cm?cmnd=" + command, port);
 }
 
 PNewValue Tasmota::publishCommand(std::string const& command, std::string const& payload)

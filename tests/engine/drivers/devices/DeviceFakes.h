@@ -4,10 +4,13 @@
 // HTTPS service on 127.0.0.1 and a free port whose answers a handler of the
 // test decides, and a small engine with an HTTP client driver.
 
+#include "engine/drivers/MQTTGate2.h"
 #include "engine/io/HTTPClientT.h"
 #include "engine/io/IOSocket.h"
 #include "engine/io/ListenerSocket.h"
 #include "engine/script/Error.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
 
@@ -153,6 +156,35 @@ struct DeviceWorld {
     TestEngine engine;
     std::shared_ptr<qv2core::HTTPClientT> http;
 };
+
+// The MQTT gate "mqtt" of the engine at the broker, not enabled yet.
+inline std::shared_ptr<qv2core::MQTTGate2> deviceGate(TestEngine& engine, MosquittoBroker const& broker)
+{
+    auto gate = engine.addDriver<qv2core::MQTTGate2>("mqtt");
+    gate->member("cfg")["port"] = broker.port();
+    gate->setRetryIntervalMs(200);
+    return gate;
+}
+
+// Enables the gate and waits until it is connected.
+inline bool connectDeviceGate(qv2core::MQTTGate2& gate)
+{
+    return gate.enable() == qv2core::Error::OK && eventually([&] { return gate.connectionState() == 2; });
+}
+
+// The device's side: publishes one message at the broker.
+inline void publishAsDevice(MosquittoBroker const& broker, std::string const& topic, std::string const& payload)
+{
+    ChildProcess pub({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-q", "1", "-t", topic,
+                      "-m", payload});
+    pub.waitExit(10000);
+}
+
+// The device's side: what arrives on the topic filter, as "topic payload" lines.
+inline std::vector<std::string> deviceListenerArguments(MosquittoBroker const& broker, std::string const& filter)
+{
+    return {"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-v", "-t", filter};
+}
 
 // A driver's entry group.key, or group.key.sub; none when missing.
 inline qv2core::PNewValue deviceEntry(qv2core::Driver& driver, std::string const& group, std::string const& key,

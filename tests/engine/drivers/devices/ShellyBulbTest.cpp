@@ -36,16 +36,6 @@ struct BulbWorld : DeviceWorld {
             out.push_back(request.target);
         return out;
     }
-    std::shared_ptr<MQTTGate2> connectedGate(MosquittoBroker& broker)
-    {
-        auto gate = engine.addDriver<MQTTGate2>("mqtt");
-        gate->member("cfg")["port"] = broker.port();
-        gate->setRetryIntervalMs(200);
-        if (gate->enable() != Error::OK || !eventually([&] { return gate->connectionState() == 2; }))
-            return nullptr;
-        return gate;
-    }
-
     FakeReply reply{200, "{}"};
     FakeDeviceService device{[this](FakeRequest const& request) {
         return request.target.rfind("/settings/light/0", 0) == 0 && reply.status == 200 ? FakeReply{200, bulbStatus}
@@ -137,11 +127,10 @@ TEST(ShellyBulbMqtt, CommandsArePublishedAndStatusAndPowerArrive)
     MosquittoBroker broker;
     BulbWorld world(false);
     ASSERT_EQ(resultText(world.bulb->enable()), "E:MQTTGate not found");
-    auto gate = world.connectedGate(broker);
-    ASSERT_TRUE(gate);
+    auto gate = deviceGate(world.engine, broker);
+    ASSERT_TRUE(connectDeviceGate(*gate));
     ASSERT_EQ(world.bulb->enable(), Error::OK);
-    ChildProcess bulb({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-v", "-t",
-                       "shellies/b1/color/0/#"});
+    ChildProcess bulb(deviceListenerArguments(broker, "shellies/b1/color/0/#"));
     EXPECT_TRUE(eventually([&] {
         deviceCall(world.bulb, "setState", {PNewValue(1)});
         return bulb.output().find("shellies/b1/color/0/command on") != std::string::npos;
@@ -154,15 +143,10 @@ TEST(ShellyBulbMqtt, CommandsArePublishedAndStatusAndPowerArrive)
                                   "\"white\":40,\"gain\":50,\"transition\": 50 }") != std::string::npos;
     })) << bulb.output();
 
-    auto report = [&](char const* topic, std::string const& payload) {
-        ChildProcess pub({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-q", "1", "-t",
-                          topic, "-m", payload});
-        pub.waitExit(10000);
-    };
     PNewValue none;
     EXPECT_TRUE(eventually([&] {
-        report("shellies/b1/light/0/power", ":home.x = 1");
-        report("shellies/b1/color/0/status", bulbStatus);
+        publishAsDevice(broker, "shellies/b1/light/0/power", ":home.x = 1");
+        publishAsDevice(broker, "shellies/b1/color/0/status", bulbStatus);
         world.bulb->update(none);
         return deviceEntry(*world.bulb, "var", "RGB").Type() != V_NONE &&
                deviceEntry(*world.bulb, "var", "power").Type() == V_STRING;

@@ -190,19 +190,15 @@ TEST(TasmotaMqtt, CommandsGoToCmndAndStatTopicsSetTheirOwnOutputOnly)
 {
     MosquittoBroker broker;
     TasmotaWorld world(1, 12, false);
-    auto gate = world.engine.addDriver<MQTTGate2>("mqtt");
-    gate->member("cfg")["port"] = broker.port();
-    gate->setRetryIntervalMs(200);
+    auto gate = deviceGate(world.engine, broker);
     ASSERT_TRUE(world.plug);
     // Before the gate is connected a command is refused, and says so.
     ASSERT_EQ(world.plug->enable(), Error::OK);
     EXPECT_EQ(resultText(deviceCall(world.plug, "setState", {PNewValue(1), PNewValue(1)})),
               "E:Currently not connected");
 
-    ASSERT_EQ(gate->enable(), Error::OK);
-    ASSERT_TRUE(eventually([&] { return gate->connectionState() == 2; }));
-    ChildProcess device({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-v", "-t",
-                         "cmnd/sw/#"});
+    ASSERT_TRUE(connectDeviceGate(*gate));
+    ChildProcess device(deviceListenerArguments(broker, "cmnd/sw/#"));
     EXPECT_TRUE(eventually([&] {
         deviceCall(world.plug, "setState", {PNewValue(2), PNewValue(12)});
         return device.output().find("cmnd/sw/POWER12 toggle") != std::string::npos;
@@ -211,9 +207,7 @@ TEST(TasmotaMqtt, CommandsGoToCmndAndStatTopicsSetTheirOwnOutputOnly)
     // The device reports output 12 on; output 1 stays off.
     PNewValue none;
     EXPECT_TRUE(eventually([&] {
-        ChildProcess report({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-q", "1", "-t",
-                             "stat/sw/POWER12", "-m", "ON"});
-        report.waitExit(10000);
+        publishAsDevice(broker, "stat/sw/POWER12", "ON");
         world.plug->update(none);
         return world.plug->output(12);
     }));
@@ -229,18 +223,13 @@ TEST(TasmotaMqtt, PlugStatusArrivesOnStatus8)
 {
     MosquittoBroker broker;
     TasmotaWorld world(0, 1, false);
-    auto gate = world.engine.addDriver<MQTTGate2>("mqtt");
-    gate->member("cfg")["port"] = broker.port();
-    gate->setRetryIntervalMs(200);
+    auto gate = deviceGate(world.engine, broker);
     ASSERT_TRUE(world.plug);
     ASSERT_EQ(world.plug->enable(), Error::OK);
-    ASSERT_EQ(gate->enable(), Error::OK);
-    ASSERT_TRUE(eventually([&] { return gate->connectionState() == 2; }));
+    ASSERT_TRUE(connectDeviceGate(*gate));
     PNewValue none;
     EXPECT_TRUE(eventually([&] {
-        ChildProcess report({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-q", "1", "-t",
-                             "stat/sw/STATUS8", "-m", plugStatus8});
-        report.waitExit(10000);
+        publishAsDevice(broker, "stat/sw/STATUS8", plugStatus8);
         world.plug->update(none);
         return deviceEntry(*world.plug, "var", "Total").Type() != V_NONE;
     }));
