@@ -116,6 +116,9 @@ TEST(NukiWeb, ReadsAndPublishesTheListAndLocksByFilteredName)
     ASSERT_TRUE(world.ca.ok());
     ASSERT_EQ(world.lock->enable(), Error::OK);
     EXPECT_EQ(resultText(deviceCall(world.lock, "lock", {PNewValue("FrontDoor")})), "E:Device not found");
+    // Publishing rebuilds the var entries but keeps the timer's period.
+    world.lock->member("var")["updTimer"] = 1234;
+    world.lock->member("var")["OldLock"] = 1;
     PNewValue none;
     // The list is read off the pump; a later update publishes it.
     EXPECT_TRUE(eventually([&] {
@@ -128,6 +131,8 @@ TEST(NukiWeb, ReadsAndPublishesTheListAndLocksByFilteredName)
     EXPECT_EQ(resultText(deviceEntry(*world.lock, "var", "BackDoor2", "batteryCritical")), "true");
     EXPECT_EQ(resultText(deviceEntry(*world.lock, "var", "enabled")), "true");
     EXPECT_EQ(deviceEntry(*world.lock, "var", "Evil").Type(), V_NONE);
+    EXPECT_EQ(deviceEntry(*world.lock, "var", "OldLock").Type(), V_NONE);
+    EXPECT_EQ(resultText(deviceEntry(*world.lock, "var", "updTimer")), "1234");
 
     EXPECT_EQ(resultText(deviceCall(world.lock, "lock", {PNewValue("FrontDoor")})), "true");
     EXPECT_EQ(resultText(deviceCall(world.lock, "unlock", {PNewValue("BackDoor2")})), "true");
