@@ -217,6 +217,19 @@ TEST(TasmotaMqtt, CommandsGoToCmndAndStatTopicsSetTheirOwnOutputOnly)
     // Each update asks every output.
     EXPECT_TRUE(eventually([&] { return device.output().find("cmnd/sw/POWER3 ") != std::string::npos; }))
         << device.output();
+
+    // Answers of several outputs between two updates all count.
+    world.plug->dataIncoming("stat/sw/POWER1", "ON");
+    world.plug->dataIncoming("stat/sw/POWER2", "ON");
+    world.plug->dataIncoming("stat/sw/POWER11", "ON");
+    world.plug->dataIncoming("stat/sw/POWER11", "OFF"); // the latest of a topic counts
+    world.plug->dataIncoming("stat/other/POWER3", "ON");
+    world.plug->update(none);
+    EXPECT_TRUE(world.plug->output(1));
+    EXPECT_TRUE(world.plug->output(2));
+    EXPECT_FALSE(world.plug->output(3));
+    EXPECT_FALSE(world.plug->output(11));
+    EXPECT_EQ(resultText(deviceEntry(*world.plug, "var", "switch11")), "false");
 }
 
 TEST(TasmotaMqtt, PlugStatusArrivesOnStatus8)
