@@ -18,7 +18,7 @@ bool xmlSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-void appendUtf8(std::string& out, std::uint32_t code)
+void xmlAppendUtf8(std::string& out, std::uint32_t code)
 {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -148,7 +148,7 @@ private:
                 }
                 if (code == 0)
                     return false;
-                appendUtf8(out, code);
+                xmlAppendUtf8(out, code);
             } else {
                 return false;
             }
