@@ -154,3 +154,27 @@ TEST(ShellyBulbMqtt, CommandsArePublishedAndStatusAndPowerArrive)
     EXPECT_EQ(resultText(deviceEntry(*world.bulb, "var", "power")), ":home.x = 1");
     EXPECT_EQ(resultText(deviceEntry(*world.bulb, "var", "ison")), "1");
 }
+
+TEST(ShellyBulb, TwoBulbsKeepTheirOwnStatusAndPower)
+{
+    TestEngine engine;
+    std::shared_ptr<ShellyBulb> bulbs[2];
+    char const* names[2] = {"b1", "powerBulb"};
+    for (int i = 0; i < 2; ++i) {
+        bulbs[i] = engine.addDriver<ShellyBulb>(std::string("bulb") + std::to_string(i));
+        bulbs[i]->member("cfg")["deviceName"] = names[i];
+        // Without a gate enable reports it, but the bulb still knows its name.
+        EXPECT_EQ(resultText(bulbs[i]->enable()), "E:MQTTGate not found");
+    }
+    bulbs[0]->dataIncoming("shellies/b1/light/0/power", "12.5");
+    // A bulb whose name holds "power" gets its status as status.
+    bulbs[1]->dataIncoming("shellies/powerBulb/color/0/status", "{\"ison\":false,\"red\":1,\"green\":2,\"blue\":3}");
+    PNewValue none;
+    for (auto& bulb : bulbs)
+        bulb->update(none);
+    EXPECT_EQ(resultText(deviceEntry(*bulbs[0], "var", "power")), "12.5");
+    EXPECT_EQ(deviceEntry(*bulbs[0], "var", "RGB").Type(), V_NONE);
+    EXPECT_EQ(resultText(deviceEntry(*bulbs[1], "var", "RGB")), "010203");
+    EXPECT_EQ(resultText(deviceEntry(*bulbs[1], "var", "ison")), "0");
+    EXPECT_EQ(deviceEntry(*bulbs[1], "var", "power").Type(), V_NONE);
+}
