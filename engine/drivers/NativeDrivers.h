@@ -7,38 +7,22 @@
 
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/MobileApp.h"
+#include "engine/drivers/devices/NukiWifi.h"
+#include "engine/drivers/devices/Onvif.h"
+#include "engine/drivers/devices/ShellyBulb.h"
+#include "engine/drivers/devices/Tasmota.h"
 #include "engine/system/Driver.h"
 
 namespace qv2core {
-
-class Tasmota : public Driver {
-public:
-    std::string Idf() const override { return "tasmota"; }
-};
 
 class QVCloud : public Driver {
 public:
     std::string Idf() const override { return "cloud"; }
 };
 
-class ShellyBulb : public Driver {
-public:
-    std::string Idf() const override { return "shellybulb"; }
-};
-
-class Onvif : public Driver {
-public:
-    std::string Idf() const override { return "onvif"; }
-};
-
 class Whatsapp : public Driver {
 public:
     std::string Idf() const override { return "whatsapp"; }
-};
-
-class NukiWifi : public Driver {
-public:
-    std::string Idf() const override { return "nukiweb"; }
 };
 
 class SMTPClient : public Driver {

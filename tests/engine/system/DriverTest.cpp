@@ -87,6 +87,9 @@ TEST(Driver, InitBindsTheMethodTableOnce)
         {"loadMessage", "name,asBinary"},
         {"removeMessage", "name"},
         {"renameMessage", "oldName,newName"},
+        // The plug driver's own.
+        {"setState", "state,index"},
+        {"resetConsumptionData", ""},
     };
     for (auto const& [name, params] : methods) {
         SCOPED_TRACE(name);
