@@ -6,10 +6,7 @@ winError::winError()
 {
     WindowSettings{QStringLiteral("Error Report"), Types::Document, 500, 300, 300, 150, true, false, Locations::MainScreen}.applyTo(*this);
     fldReport_ = NewControl<ravik::DesktopTextArea>(QStringLiteral("fldReport"), 0, 0, 500, 300);
-    fldReport_->LockLeft(true);
-    fldReport_->LockTop(true);
-    fldReport_->LockRight(true);
-    fldReport_->LockBottom(true);
+    lockAllEdges(*fldReport_);
     fldReport_->ReadOnly(true);
 }
 

@@ -7,10 +7,7 @@ winLog::winLog()
 {
     WindowSettings{QStringLiteral("Log"), Types::Document, 600, 400, 300, 150, true, true, Locations::Default}.applyTo(*this);
     fldLog_ = NewControl<ravik::DesktopTextArea>(QStringLiteral("fldLog"), 0, 0, 600, 400);
-    fldLog_->LockLeft(true);
-    fldLog_->LockTop(true);
-    fldLog_->LockRight(true);
-    fldLog_->LockBottom(true);
+    lockAllEdges(*fldLog_);
     fldLog_->ReadOnly(true);
     // Opened hidden by its first use; shown by the start-up or the Tools menu.
     Visible(false);

@@ -8,10 +8,7 @@ winRecorder::winRecorder()
 {
     WindowSettings{QStringLiteral("Recorder"), Types::Document, 600, 400, 300, 150, true, true, Locations::Default}.applyTo(*this);
     lstMessages_ = NewControl<ravik::DesktopListBox>(QStringLiteral("lstMessages"), 0, 0, 600, 400);
-    lstMessages_->LockLeft(true);
-    lstMessages_->LockTop(true);
-    lstMessages_->LockRight(true);
-    lstMessages_->LockBottom(true);
+    lockAllEdges(*lstMessages_);
     lstMessages_->ColumnCount(2);
     // Opened hidden by its first use; shown by the start-up or the Tools menu.
     Visible(false);

@@ -8,10 +8,7 @@ winPreferences::winPreferences()
 {
     WindowSettings{QStringLiteral("Preferences"), Types::Document, 500, 300, 300, 150, true, false, Locations::MainScreen}.applyTo(*this);
     lstEntries_ = NewControl<ravik::DesktopListBox>(QStringLiteral("lstEntries"), 0, 0, 500, 300);
-    lstEntries_->LockLeft(true);
-    lstEntries_->LockTop(true);
-    lstEntries_->LockRight(true);
-    lstEntries_->LockBottom(true);
+    lockAllEdges(*lstEntries_);
     lstEntries_->ColumnCount(4);
 }
 

@@ -3,6 +3,8 @@
 #include "designer/app/ROZirira.h"
 #include "designer/core/MessageHandler.h"
 #include "engine/host/RI20Classes.h"
+#include "engine/host/pmain.h"
+#include "ravik/host/QtHost.h"
 #include "engine/system/Message.h"
 #include "ravik/ui/DesktopWindow.h"
 
@@ -58,4 +60,16 @@ inline std::shared_ptr<RI20::Message> replyWithId(std::uint32_t id)
     auto msg = std::make_shared<RI20::Message>();
     RI20::gClassData<qv2core::Message>(msg.get())->setId(id);
     return msg;
+}
+
+// The engine library entered once per process with the application's host,
+// as the program does before it creates the application object.
+inline void enterEnginePluginOnce()
+{
+    static ravik::QtHost host;
+    static bool const entered = [] {
+        RVKPluginMain(&host);
+        return true;
+    }();
+    (void)entered;
 }
