@@ -78,9 +78,11 @@ bool CAccountStore::MakeCurrent(QString const& user)
             return true;
         }
     }
-    // The login name is the implicit account of a fresh installation.
-    if (users_.isEmpty() && user == loginName_) {
+    // The login name is the implicit account of the computer's user, the
+    // current one of a fresh installation.
+    if (user == loginName_) {
         current_.clear();
+        save();
         return true;
     }
     return false;

@@ -32,7 +32,8 @@ public:
     // Adds the account (or replaces its password) and saves; false for a
     // name that cannot name a folder.
     bool AddAccount(QString const& user, QString const& password);
-    // Makes the known account current and saves; false for an unknown one.
+    // Makes the known account (or the login name) current and saves; false
+    // for an unknown one.
     bool MakeCurrent(QString const& user);
 
     std::optional<QString> Password(QString const& user) const;

@@ -22,8 +22,18 @@ void RavikTest_Init()
     if (!qvGlobals)
         throw ravik::NilObjectException(QStringLiteral("The engine's global tree is not there"));
     qv2core::RavikFunc::HostFunction const entry = &RavikTest;
-    qvGlobals->Subscript(rvk::Variant(":lib.ravik.RavikTest"),
-                         RI20::Value::StaticFunction(reinterpret_cast<void const*>(entry), "cmd,values..."));
+    // lib.ravik keeps views of its keys, not copies: the key is a literal,
+    // which outlives the entry.
+    qv2core::PNewValue function = RI20::Value::StaticFunction(reinterpret_cast<void const*>(entry), "cmd,values...")->value();
+    qv2core::PNewValue ravik = qvGlobals->value()["lib"]["ravik"];
+    qv2core::Register& map = ravik.Indirect(true);
+    if (map.kind() == qv2core::K_CMAP) {
+        qv2core::Register& slot = (*map.data.cmap)["RavikTest"];
+        qv2core::CleanReg(slot);
+        slot = function.invalidate();
+    } else {
+        ravik["RavikTest"] = function;
+    }
     using TypeOf = std::shared_ptr<rvk::TypeDescription const> (*)(rvk::Object&);
     TypeOf const typeOf = &rvk::Host::currentTypeOf;
     RI20::RavikObject::TypeInfo(reinterpret_cast<void*>(typeOf));

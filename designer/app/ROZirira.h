@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
-#include "engine/host/RI20Classes.h"
+#include "engine/host/QVSys.h"
 
 #include <QString>
 
@@ -34,6 +34,7 @@ public:
     void Stop();
     bool Running() const { return running_; }
 
+    using RI20::QVSys::SendMessage;
     // Hands the message to the engine, registers the handler (when there is
     // one) under the message's new id and records the message as sent.
     // An exception of the engine send leaves before anything is registered.
@@ -59,6 +60,7 @@ protected:
 private:
     void trimHandlers();
 
+    bool started_ = false;
     bool running_ = false;
     bool stopped_ = false;
     // Registry size after the last trim; the next trim waits until it has

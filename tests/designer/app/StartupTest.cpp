@@ -82,6 +82,7 @@ TEST_F(StartupTest, FirstStartSetsUpEverythingAndTheSecondSkipsTheFirstRunSteps)
         qvtest::screenshot(main->widget(), "startup-main-window");
 
         // The engine answers scripts: the host test function is published.
+        Globals::qvGlobals->Subscript(rvk::Variant("out"), std::make_shared<RI20::Value>());
         auto code = std::make_shared<RI20::Value>(rvk::Variant(":out = lib.ravik.RavikTest(\"a\",\"b\")"));
         code->Execute(true, {});
         EXPECT_EQ(Globals::qvGlobals->Subscript(rvk::Variant("out"))->toText(), "fertig");
