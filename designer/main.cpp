@@ -46,7 +46,7 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
         if (quitAfterStart)
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
     });
     int const code = application.exec();
     app.Cmd_Close();

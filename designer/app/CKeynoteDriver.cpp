@@ -1,6 +1,7 @@
 #include "designer/app/CKeynoteDriver.h"
 
 #include "designer/core/MessageHandler.h"
+#include "engine/system/Driver.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/ui/Dialogs.h"
 
@@ -72,9 +73,19 @@ void CKeynoteDriver::Init(std::shared_ptr<RI20::Driver> const& fromFile)
         path->setText("kynote_file");
         engineDriver().Subscript(rvk::Variant(":cfg.filePath"), path);
     }
+    // A driver's map is closed to new keys; it is opened while the
+    // functions go in.
     auto self = shared_from_this();
+    auto engine = RI20::gClassData<qv2core::Driver>(&engineDriver());
+    if (!engine)
+        throw ravik::NilObjectException(QStringLiteral("The driver has no engine driver"));
+    qv2core::Register& own = *engine;
+    bool const closed = own.isClosed();
+    own.setClosed(false);
+    // The driver's keys are views: the member names are literals.
     for (KeynoteFunction const& f : KeynoteFunctions)
-        engineDriver().Subscript(rvk::Variant(f.member), RI20::Value::ObjFunction(self, f.method, f.params));
+        engine->member(f.member) = RI20::Value::ObjFunction(self, f.method, f.params)->value();
+    own.setClosed(closed);
 }
 
 std::shared_ptr<RI20::Value> CKeynoteDriver::Enable(bool fromPlugin)
