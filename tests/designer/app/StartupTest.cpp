@@ -8,6 +8,7 @@
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winMaster.h"
 #include "designer/mainwindow/winQVDesigner.h"
+#include "designer/monitor/winError.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "engine/host/pmain.h"
@@ -16,6 +17,7 @@
 #include "tests/support/qt/QtTest.h"
 #include "tests/support/qt/Screenshot.h"
 #include "ravik/core/CredentialStore.h"
+#include "ravik/core/UnhandledException.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/ui/Dialogs.h"
 
@@ -137,4 +139,13 @@ TEST_F(StartupTest, AnExceptionDuringStartUpEndsTheRunInsteadOfLingering)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Quorvel2 failed to initialize: Cannot create the folder"));
     EXPECT_EQ(app.ExitCode(), 1);
+}
+
+TEST_F(StartupTest, AnExceptionNoHandlerCaughtOpensTheCrashReportAndTheProgramGoesOn)
+{
+    App app;
+    EXPECT_FALSE(ravik::Guard([] { throw ravik::NilObjectException("gone"); }));
+    auto report = ravik::DesktopWindow::Implicit<winError>();
+    EXPECT_TRUE(report->Visible());
+    EXPECT_TRUE(report->fldReport()->Text().startsWith("ravik::NilObjectException\n"));
 }
