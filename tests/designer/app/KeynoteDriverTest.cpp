@@ -4,7 +4,7 @@
 #include "designer/app/AppSettings.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
-#include "tests/designer/app/AppTestSupport.h"
+#include "tests/designer/app/StartedAppTest.h"
 #include "tests/support/qt/QtTest.h"
 #include "ravik/ui/Dialogs.h"
 
@@ -30,26 +30,15 @@ QStringList keynoteBoxes()
 
 } // namespace
 
-class KeynoteDriverTest : public qvtest::QtTest {
+class KeynoteDriverTest : public StartedAppTest {
 protected:
     KeynoteDriverTest()
     {
-        enterEnginePluginOnce();
-        AppSettings::networkAtStart = false;
-        started = app.Cmd_Open();
         for (auto const& [uid, name] : RI20::hostDriverClasses())
             if (name == "Keynote")
                 keynoteUid = uid;
     }
-    ~KeynoteDriverTest() override
-    {
-        app.Cmd_Close();
-        Globals::qvSys.reset();
-        Globals::Prefs.reset();
-    }
 
-    App app;
-    bool started = false;
     std::uint64_t keynoteUid = 0;
 };
 

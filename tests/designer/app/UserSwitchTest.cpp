@@ -9,7 +9,7 @@
 #include "designer/monitor/winRecorder.h"
 #include "engine/host/pmain.h"
 #include "engine/system/System.h"
-#include "tests/designer/app/AppTestSupport.h"
+#include "tests/designer/app/StartedAppTest.h"
 #include "tests/support/qt/QtTest.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/ui/Dialogs.h"
@@ -25,26 +25,12 @@ std::string switchEngineText(char const* path)
 
 } // namespace
 
-class UserSwitchTest : public qvtest::QtTest {
+class UserSwitchTest : public StartedAppTest {
 protected:
-    UserSwitchTest()
-    {
-        enterEnginePluginOnce();
-        AppSettings::networkAtStart = false;
-        started = app.Cmd_Open();
-        login = Globals::accountStore->CurrentUser();
-    }
-    ~UserSwitchTest() override
-    {
-        app.Cmd_Close();
-        Globals::qvSys.reset();
-        Globals::Prefs.reset();
-    }
+    UserSwitchTest() { login = Globals::accountStore->CurrentUser(); }
 
     QString folderOf(QString const& user) const { return home.path() + "/.local/share/Quorvel2/" + user + "_designer"; }
 
-    App app;
-    bool started = false;
     QString login;
 };
 
