@@ -301,7 +301,7 @@ void Cmd_GetMacros(QString const& device, std::shared_ptr<MessageHandler> const&
     commandsSendScripted(
         device, QStringLiteral("GetMacros"),
         QStringLiteral(":foreach (d,drv) foreach (e,d.value) if (lib.val.isMacro(e.value) == true) me.drv[d.key][e.key] = e.value"),
-        QStringLiteral(":{if (me.drv == NIL) return 0; foreach (d,me.drv) foreach (e,d.value) ") + commandsEntry(device)
+        QStringLiteral(":{if (me.drv != NIL) foreach (d,me.drv) foreach (e,d.value) ") + commandsEntry(device)
             + QStringLiteral(".drv[d.key][e.key] = e.value;}"),
         handler);
 }

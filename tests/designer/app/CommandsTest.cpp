@@ -96,8 +96,12 @@ TEST_F(CommandsTest, RequestsAsSentToARemoteDeviceAndSkippedForTheLocalOne)
         if (c.driver)
             EXPECT_EQ(sentText(sent, "driver"), c.driver);
         EXPECT_EQ(root->HandlerDict.at(root->sent[0].id).lock(), handler);
-        if (c.withoutSendScript)
+        if (c.withoutSendScript) {
             EXPECT_FALSE(sent.Contains(rvk::Variant("onSend")));
+            // Scripts built here compile.
+            EXPECT_TRUE(sent.Subscript(rvk::Variant("onReceive"))->IsExecutable());
+            EXPECT_TRUE(sent.Subscript(rvk::Variant("onResponse"))->IsExecutable());
+        }
     }
 }
 
