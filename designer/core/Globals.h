@@ -1,9 +1,17 @@
 #pragma once
 
+#include "designer/core/MessageHandler.h"
 #include "designer/core/PrefsStore.h"
+#include "ravik/core/Dictionary.h"
 #include "ravik/core/FolderItem.h"
 
 #include <memory>
+
+class CAccountStore;
+class ROZirira;
+namespace qv2core::RI20 {
+class Value;
+}
 
 // The application's global state. Each global is filled by the start-up step
 // that owns it and read directly elsewhere.
@@ -18,5 +26,30 @@ inline std::shared_ptr<PrefsStore> Prefs;
 inline std::shared_ptr<ravik::FolderItem> folderOS;
 // Device file-system backups, under the program folder in Documents.
 inline std::shared_ptr<ravik::FolderItem> folderBackUps;
+
+// The engine root and the engine's global value tree; set by the engine
+// bootstrap, replaced by a user switch.
+inline std::shared_ptr<ROZirira> qvSys;
+inline std::shared_ptr<RI20::Value> qvGlobals;
+
+// The accounts known on this computer; loaded at start-up.
+inline std::shared_ptr<CAccountStore> accountStore;
+
+// Mail settings for crash reports; nothing fills them.
+inline std::shared_ptr<ravik::Dictionary> dictErrorSetting = std::make_shared<ravik::Dictionary>();
+
+// The data folders (Init_Folders) and the per-user designer folder, the
+// engine's data location and the home of the preferences file.
+inline std::shared_ptr<ravik::FolderItem> folderAppFiles;
+inline std::shared_ptr<ravik::FolderItem> folderDesigner;
+inline std::shared_ptr<ravik::FolderItem> folderDocumentsQV;
+inline std::shared_ptr<ravik::FolderItem> folderDesigns;
+inline std::shared_ptr<ravik::FolderItem> folderImages;
+inline std::shared_ptr<ravik::FolderItem> folderLogsAPI;
+inline std::shared_ptr<ravik::FolderItem> folderLogsApp;
+inline std::shared_ptr<ravik::FolderItem> folderLogsSerial;
+inline std::shared_ptr<ravik::FolderItem> folderMidi;
+inline std::shared_ptr<ravik::FolderItem> folderRecordings;
+inline std::shared_ptr<ravik::FolderItem> folderSounds;
 
 } // namespace Globals

@@ -2,9 +2,11 @@
 
 #include <memory>
 
-namespace RI20 {
+namespace qv2core::RI20 {
 class Message;
 }
+// The application names the engine's host module as the framework does.
+namespace RI20 = qv2core::RI20;
 
 // The target of the replies to an engine message sent with it.
 class MessageHandler {

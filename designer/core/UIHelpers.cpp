@@ -10,10 +10,104 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/MessageDialog.h"
+#include "designer/viewers/winHTML.h"
+#include "engine/host/RI20Classes.h"
+#include "ravik/core/Dictionary.h"
+#include "ravik/host/QtHost.h"
+#include "ravik/ui/DesktopWindow.h"
+
+#include <QLocale>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace ravik;
 
+namespace {
+
+// A real number as the pattern "#.####" shows it: at most four decimals,
+// no trailing zeros.
+QString boxReal(double value)
+{
+    QLocale const locale;
+    QString text = locale.toString(value, 'f', 4);
+    QString const point = locale.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text;
+}
+
+void showHelp(QString const& title, QString const& pageId)
+{
+    QString address = Globals::Prefs ? Globals::Prefs->GetString(QStringLiteral("HelpSite"), QString()) : QString();
+    if (!address.isEmpty() && !pageId.isEmpty()) {
+        QUrl url(address);
+        QUrlQuery query(url);
+        query.addQueryItem(QStringLiteral("page_id"), pageId);
+        url.setQuery(query);
+        address = url.toString();
+    }
+    auto window = DesktopWindow::Implicit<winHTML>();
+    window->Init(title, address);
+    window->Show();
+}
+
+} // namespace
+
 namespace Globals {
+
+void Box_Show(DesktopListBox* list, std::shared_ptr<Dictionary> const& dict)
+{
+    if (!list)
+        return;
+    list->RemoveAllRows();
+    if (!dict)
+        return;
+    for (Variant const& key : dict->Keys()) {
+        Variant const value = dict->Value(key);
+        qv2core::RI20::Value engineValue(QtHost::toPlugin(value));
+        QString const name = key.StringValue();
+        switch (engineValue.Type()) {
+        case qv2core::V_BOOLEAN:
+            list->AddRow({name});
+            list->CellCheckBoxValueAt(list->LastAddedRowIndex(), 1, value.BooleanValue());
+            break;
+        case qv2core::V_UINT8: case qv2core::V_UINT16: case qv2core::V_UINT32: case qv2core::V_UINT64:
+        case qv2core::V_INT8: case qv2core::V_INT16: case qv2core::V_INT32: case qv2core::V_INT64:
+            list->AddRow({name, value.StringValue()});
+            break;
+        case qv2core::V_FLOAT: case qv2core::V_DOUBLE:
+            list->AddRow({name, boxReal(value.DoubleValue())});
+            break;
+        case qv2core::V_ARRAY: case qv2core::V_MAP:
+            list->AddExpandableRow(name);
+            list->RowExpandedAt(list->LastAddedRowIndex(), true);
+            break;
+        default:
+            list->AddRow({name, QString::fromStdString(engineValue.toText())});
+            break;
+        }
+        list->RowTagAt(list->LastAddedRowIndex(), value);
+    }
+}
+
+void Cmd_HelpDocumentation()
+{
+    showHelp(QStringLiteral("Quorvel Help"), QStringLiteral("578"));
+}
+
+void Cmd_HelpHomepage()
+{
+    showHelp(QStringLiteral("Quorvel"), QString());
+}
+
+void Cmd_HelpQuickReference()
+{
+    showHelp(QStringLiteral("Quorvel Quick Reference"), QStringLiteral("411"));
+}
 
 void MsgBox(int reminder, QString const& message, QString const& explanation, QString const& icon)
 {

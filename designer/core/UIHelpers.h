@@ -5,6 +5,7 @@
 #include <memory>
 
 namespace ravik {
+class Dictionary;
 class DesktopComboBox;
 class DesktopListBox;
 class DesktopMenuItem;
@@ -21,6 +22,19 @@ namespace Globals {
 // icon names "Alert" and "Warning" give the caution icon, "Stop" the stop
 // icon, any other the note icon. Callers read the preference themselves.
 void MsgBox(int reminder, QString const& message, QString const& explanation, QString const& icon);
+
+// Empties the list box and adds one row per entry of the dictionary, in its
+// key order, tagged with the value: a check box for a boolean, the number
+// for integers, at most four decimals for reals, an expanded row for maps
+// and arrays, the engine's text form for anything else. Nothing happens
+// without a list box; without a dictionary the list stays empty.
+void Box_Show(ravik::DesktopListBox* list, std::shared_ptr<ravik::Dictionary> const& dict);
+
+// The help window on the documentation, home and quick-reference pages of
+// the help site (the preference "HelpSite", empty by default).
+void Cmd_HelpDocumentation();
+void Cmd_HelpHomepage();
+void Cmd_HelpQuickReference();
 
 // Clears the check marks of the menu's items and, recursively, of the
 // submenus of items that have a text.

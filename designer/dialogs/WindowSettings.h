@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ravik/ui/DesktopUIControl.h"
 #include "ravik/ui/DesktopWindow.h"
 
 // The settings a dialog window is built with; no window of the dialogs has
@@ -33,3 +34,13 @@ struct WindowSettings {
         window.DefaultLocation(location);
     }
 };
+
+// Locks every edge of the control, so that it fills its window as the
+// window is resized.
+inline void lockAllEdges(ravik::DesktopUIControl& control)
+{
+    control.LockLeft(true);
+    control.LockTop(true);
+    control.LockRight(true);
+    control.LockBottom(true);
+}

@@ -288,3 +288,18 @@ void CPrefs::Write()
         ravik::MessageBox(Function_Lib::CheckError(e, QStringLiteral("CPrefs.Write")));
     }
 }
+
+void CPrefs::Module_AddCheckBox(QString const& module, QString const& group, QString const& key, QString const& text)
+{
+    dialogEntries_.push_back({DialogEntry::Kind::CheckBox, module, group, key, text});
+}
+
+void CPrefs::Module_AddLabel(QString const& module, QString const& group, QString const& text)
+{
+    dialogEntries_.push_back({DialogEntry::Kind::Label, module, group, {}, text});
+}
+
+void CPrefs::Module_AddTextField(QString const& module, QString const& group, QString const& key)
+{
+    dialogEntries_.push_back({DialogEntry::Kind::TextField, module, group, key, {}});
+}

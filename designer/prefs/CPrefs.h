@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The user's preferences: one JSON file, held in memory as a tree of
 // dictionaries (keys compare without regard to letter case at every level).
@@ -73,6 +74,21 @@ public:
     virtual void Set(ravik::Variant const& value, QStringList const& keys);
     virtual ravik::Variant Get(ravik::Variant const& defaultValue, QStringList const& keys);
 
+    // An entry of the preferences dialog: a check box (key and text), a
+    // label (text) or a text field (key), in the module and group shown.
+    struct DialogEntry {
+        enum class Kind { CheckBox, Label, TextField };
+        Kind kind;
+        QString module;
+        QString group;
+        QString key;
+        QString text;
+    };
+    void Module_AddCheckBox(QString const& module, QString const& group, QString const& key, QString const& text);
+    void Module_AddLabel(QString const& module, QString const& group, QString const& text);
+    void Module_AddTextField(QString const& module, QString const& group, QString const& key);
+    std::vector<DialogEntry> const& DialogEntries() const { return dialogEntries_; }
+
     std::shared_ptr<ravik::Dictionary> dictPrefs;
     bool isSecure;
     QString key;
@@ -86,4 +102,5 @@ private:
     // is under way or after one failed. Write never replaces a file that
     // exists while it is clear.
     bool loaded_ = false;
+    std::vector<DialogEntry> dialogEntries_;
 };

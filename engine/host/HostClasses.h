@@ -2,34 +2,22 @@
 
 // The engine classes of the host binding, registered under their class UIDs
 // with the engine's own classes (registerLib): RavikObject 256, RavikProperty
-// 257, RavikMethod 258 (HostObjects.h), and the stand-ins RavikSystem 4096,
-// RavikUSBGate 4097, RavikDriver 8191, whose objects read and write the value
-// form of their map until the host system, USB gate and host drivers replace
-// them.
+// 257, RavikMethod 258 (HostObjects.h), the host system RavikSystem 4096
+// (RavikSystem.h), the USB gate RavikUSBGate 4097 and the driver written in
+// host code RavikDriver 8191 (RavikDriver.h).
 
 #include "engine/host/HostObjects.h"
+#include "engine/host/RavikDriver.h"
+#include "engine/host/RavikSystem.h"
 #include "engine/system/Driver.h"
-
-#include <cstdint>
-#include <set>
 
 namespace qv2core {
 
-class RavikSystem : public PNewValue {
-public:
-    // Handles of script runs the application started with Execute and not
-    // yet reported; the pump takes them.
-    static inline std::set<std::uint16_t> resultsPending;
-};
-
+// The USB gate's stand-in until the serial gate replaces it: a driver of
+// that type name.
 class RavikUSBGate : public Driver {
 public:
     std::string Idf() const override { return "usb"; }
-};
-
-class RavikDriver : public Driver {
-public:
-    std::string Idf() const override { return "ravikDriver"; }
 };
 
 } // namespace qv2core

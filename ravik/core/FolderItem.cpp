@@ -22,7 +22,11 @@ namespace ravik {
 
 TypeInfo const& FolderItem::StaticType()
 {
-    static TypeInfo const info(QStringLiteral("FolderItem"), &Object::StaticType(), nullptr);
+    // NativePath is what the engine reads of its data location.
+    static TypeInfo const info(
+        QStringLiteral("FolderItem"), &Object::StaticType(), nullptr,
+        {PropertyInfo(QStringLiteral("NativePath"), &VariantTraits<QString>::type,
+                      [](Object const& o) { return Variant(static_cast<FolderItem const&>(o).NativePath()); }, nullptr)});
     return info;
 }
 

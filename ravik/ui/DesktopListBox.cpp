@@ -53,6 +53,8 @@ void DesktopListBox::showRow(int row)
     QTreeWidgetItem* item = tree()->topLevelItem(row);
     for (int column = 0; column < columnCount_; ++column)
         item->setText(column, shownText(column < r.cells.size() ? r.cells[column] : QString(), r.depth, column));
+    for (auto const& [column, checked] : r.checks)
+        item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void DesktopListBox::insertRow(Row row)
@@ -68,12 +70,12 @@ void DesktopListBox::insertRow(Row row)
 
 void DesktopListBox::AddRow(QStringList const& cells)
 {
-    insertRow(Row{cells, {}, 0, false, false});
+    insertRow(Row{cells, {}, 0, false, false, {}});
 }
 
 void DesktopListBox::AddExpandableRow(QString const& text)
 {
-    insertRow(Row{QStringList{text}, {}, 0, true, false});
+    insertRow(Row{QStringList{text}, {}, 0, true, false, {}});
 }
 
 void DesktopListBox::RemoveAllRows()
@@ -118,6 +120,29 @@ void DesktopListBox::CellTextAt(int row, int column, QString const& text)
         cells.append(QString());
     cells[column] = text;
     showRow(row);
+}
+
+bool DesktopListBox::CellCheckBoxValueAt(int row, int column) const
+{
+    checkRow(row);
+    auto const& checks = rows_[size_t(row)].checks;
+    auto const found = checks.find(column);
+    return found != checks.end() && found->second;
+}
+
+void DesktopListBox::CellCheckBoxValueAt(int row, int column, bool checked)
+{
+    checkRow(row);
+    if (column < 0 || column >= columnCount_)
+        throw OutOfBoundsException(QStringLiteral("column %1").arg(column));
+    rows_[size_t(row)].checks[column] = checked;
+    showRow(row);
+}
+
+bool DesktopListBox::CellIsCheckBox(int row, int column) const
+{
+    checkRow(row);
+    return rows_[size_t(row)].checks.contains(column);
 }
 
 Variant DesktopListBox::RowTagAt(int row) const

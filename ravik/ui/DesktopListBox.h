@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <map>
 #include <vector>
 
 class QTreeWidget;
@@ -37,6 +38,10 @@ public:
     // reads as the empty text.
     QString CellTextAt(int row, int column) const;
     void CellTextAt(int row, int column, QString const& text);
+    // A cell given a check-box value shows as a check box from then on.
+    bool CellCheckBoxValueAt(int row, int column) const;
+    void CellCheckBoxValueAt(int row, int column, bool checked);
+    bool CellIsCheckBox(int row, int column) const;
     Variant RowTagAt(int row) const;
     void RowTagAt(int row, Variant const& tag);
     int RowDepthAt(int row) const;
@@ -59,6 +64,8 @@ private:
         int depth = 0;
         bool expandable = false;
         bool expanded = false;
+        // Check-box cells: column to checked.
+        std::map<int, bool> checks;
     };
 
     QTreeWidget* tree() const;

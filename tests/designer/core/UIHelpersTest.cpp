@@ -8,6 +8,10 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/Dialogs.h"
+#include "designer/viewers/winHTML.h"
+#include "ravik/core/Dictionary.h"
+
+#include <QLocale>
 
 #include "tests/designer/dialogs/DialogTestSupport.h"
 #include "tests/support/qt/QtTest.h"
@@ -134,4 +138,70 @@ TEST_F(UIHelpersTest, ListBoxRowFinders)
 
     list->RemoveAllRows();
     EXPECT_EQ(FindRow(*list, -1, "root"), -1);
+}
+
+TEST_F(UIHelpersTest, BoxShowGivesEachValueTypeItsRow)
+{
+    DesktopListBox list;
+    list.ColumnCount(2);
+    list.AddRow({"stale"});
+    Globals::Box_Show(&list, nullptr);
+    EXPECT_EQ(list.RowCount(), 0);
+
+    auto nested = std::make_shared<Dictionary>();
+    nested->Value("inner", 1);
+    auto dict = std::make_shared<Dictionary>();
+    dict->Value("on", true);
+    dict->Value("off", false);
+    dict->Value("count", 42);
+    dict->Value("pi", 3.14159);
+    dict->Value("half", 0.5);
+    dict->Value("name", "esp1");
+    dict->Value("tree", nested);
+    int expanded = 0;
+    list.RowExpanded.AddHandler([&](DesktopListBox&, int) { ++expanded; });
+    Globals::Box_Show(&list, dict);
+
+    ASSERT_EQ(list.RowCount(), 7); // the expanded map adds no children
+    QStringList names;
+    for (int row = 0; row < list.RowCount(); ++row)
+        names.append(list.CellTextAt(row, 0));
+    EXPECT_EQ(names, (QStringList{"on", "off", "count", "pi", "half", "name", "tree"}));
+    EXPECT_TRUE(list.CellIsCheckBox(0, 1));
+    EXPECT_TRUE(list.CellCheckBoxValueAt(0, 1));
+    EXPECT_FALSE(list.CellCheckBoxValueAt(1, 1));
+    EXPECT_EQ(list.CellTextAt(2, 1), "42");
+    EXPECT_EQ(list.CellTextAt(3, 1), QLocale().toString(3.1416, 'f', 4));
+    EXPECT_EQ(list.CellTextAt(4, 1), QLocale().toString(0.5, 'f', 1));
+    EXPECT_EQ(list.CellTextAt(5, 1), "esp1");
+    EXPECT_TRUE(list.RowExpandableAt(6));
+    EXPECT_TRUE(list.RowExpandedAt(6));
+    EXPECT_EQ(expanded, 1);
+    EXPECT_EQ(list.RowTagAt(2).Int64Value(), 42);
+    Globals::Box_Show(nullptr, dict); // no list: nothing to do
+}
+
+TEST_F(UIHelpersTest, HelpCommandsOpenTheHelpWindowOnTheirPages)
+{
+    Globals::Cmd_HelpHomepage();
+    EXPECT_TRUE(DesktopWindow::Implicit<winHTML>()->Address().isEmpty()); // no site is built in
+
+    prefs.store->SetString("HelpSite", "https://help.example.org/");
+    struct Case {
+        std::function<void()> command;
+        char const* title;
+        char const* address;
+    };
+    Case const cases[] = {
+        {Globals::Cmd_HelpDocumentation, "Quorvel Help", "https://help.example.org/?page_id=578"},
+        {Globals::Cmd_HelpHomepage, "Quorvel", "https://help.example.org/"},
+        {Globals::Cmd_HelpQuickReference, "Quorvel Quick Reference", "https://help.example.org/?page_id=411"},
+    };
+    for (Case const& c : cases) {
+        c.command();
+        auto window = DesktopWindow::Implicit<winHTML>();
+        EXPECT_EQ(window->Title(), c.title);
+        EXPECT_EQ(window->Address(), c.address);
+        EXPECT_TRUE(window->Visible());
+    }
 }

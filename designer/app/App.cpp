@@ -1,0 +1,81 @@
+#include "designer/app/App.h"
+
+#include "designer/app/AppGlobals.h"
+#include "designer/app/ROZirira.h"
+#include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
+#include "designer/monitor/winError.h"
+#include "designer/prefs/CPrefs.h"
+#include "ravik/core/UnhandledException.h"
+#include "ravik/ui/DesktopWindow.h"
+#include "ravik/ui/Dialogs.h"
+
+#include <QCoreApplication>
+
+#include <typeinfo>
+
+#include <cxxabi.h>
+
+namespace {
+
+QString appTypeName(std::type_info const& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    QString const text = QString::fromUtf8(status == 0 && name ? name : type.name());
+    std::free(name);
+    return text;
+}
+
+} // namespace
+
+App::App()
+{
+    ravik::SetUnhandledExceptionHandler([this](ravik::RuntimeException const& e) { return UnhandledException(e); });
+}
+
+App::~App()
+{
+    ravik::SetUnhandledExceptionHandler(nullptr);
+}
+
+bool App::Cmd_Open()
+{
+    bool opened = false;
+    QString reason;
+    try {
+        opened = Globals::Init_Application();
+    } catch (std::exception const& e) {
+        reason = QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+    if (opened)
+        return true;
+    ravik::MessageBox(Globals_lib::progName + QStringLiteral(" failed to initialize") + reason);
+    exitCode_ = 1;
+    Cmd_Close();
+    return false;
+}
+
+void App::Cmd_Close()
+{
+    if (Globals::Prefs) {
+        // A preferences file that failed to load is left as it is (the
+        // store refuses to write over it).
+        if (auto* prefs = dynamic_cast<CPrefs*>(Globals::Prefs.get()))
+            prefs->Write();
+    }
+    if (!closed_) {
+        closed_ = true;
+        if (Globals::qvSys)
+            Globals::qvSys->Stop();
+    }
+    QCoreApplication::exit(exitCode_);
+}
+
+bool App::UnhandledException(ravik::RuntimeException const& error)
+{
+    auto report = ravik::DesktopWindow::Implicit<winError>();
+    report->Init(appTypeName(typeid(error)), error.Stack().join(QLatin1Char('\n')));
+    report->Show();
+    return true;
+}

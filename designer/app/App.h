@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ravik/core/Exceptions.h"
+
+#include <QString>
+
+// The application object: runs the start-up sequence when the application
+// opens and the shut-down when it closes, and reports exceptions that no
+// handler caught.
+//
+// A start-up that fails (a step answers false or raises) tells the user,
+// shuts down and ends the run with a non-zero exit code, so that no
+// process lingers without a window.
+class App {
+public:
+    App();
+    ~App();
+    App(App const&) = delete;
+    App& operator=(App const&) = delete;
+
+    // Version data of the application.
+    static constexpr int MajorVersion = 2;
+    static constexpr int MinorVersion = 0;
+    static constexpr int BugVersion = 0;
+    static constexpr int NonReleaseVersion = 1633;
+
+    // The Opening event: the start-up sequence; false when it failed.
+    bool Cmd_Open();
+    // The Closing event and the end of a failed start: writes the
+    // preferences (unless they failed to load) and stops the engine, once.
+    void Cmd_Close();
+    // Shows the crash report; the exception counts as handled.
+    bool UnhandledException(ravik::RuntimeException const& error);
+
+    int ExitCode() const { return exitCode_; }
+
+private:
+    bool closed_ = false;
+    int exitCode_ = 0;
+};

@@ -1,0 +1,144 @@
+#include "designer/app/CAccountStore.h"
+
+#include "ravik/core/CredentialStore.h"
+#include "ravik/core/Exceptions.h"
+#include "ravik/core/FolderItem.h"
+#include "ravik/core/TextCompare.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+QString const StoreFileName = QStringLiteral("accounts.json");
+
+QString secretKey(QString const& user, char const* kind)
+{
+    return QStringLiteral("account/%1/%2").arg(user, QLatin1String(kind));
+}
+
+QString systemLoginName()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("LOGNAME");
+    if (name.isEmpty())
+        name = QDir::home().dirName();
+    return CAccountStore::IsUsableName(name) ? name : QStringLiteral("designer");
+}
+
+} // namespace
+
+CAccountStore::CAccountStore(std::shared_ptr<ravik::FolderItem> folder)
+    : folder_(std::move(folder)), loginName_(systemLoginName())
+{
+    load();
+}
+
+bool CAccountStore::IsUsableName(QString const& name)
+{
+    if (name.isEmpty() || name.size() > 64 || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c == QChar(127))
+            return false;
+    }
+    return true;
+}
+
+QString CAccountStore::CurrentUser() const
+{
+    return current_.isEmpty() ? loginName_ : current_;
+}
+
+bool CAccountStore::AddAccount(QString const& user, QString const& password)
+{
+    if (!IsUsableName(user))
+        return false;
+    bool known = false;
+    for (QString const& u : users_)
+        known = known || ravik::same(u, user);
+    if (!known)
+        users_.append(user);
+    ravik::CredentialStore::Write(secretKey(user, "password"), password);
+    save();
+    return true;
+}
+
+bool CAccountStore::MakeCurrent(QString const& user)
+{
+    for (QString const& u : users_) {
+        if (ravik::same(u, user)) {
+            current_ = u;
+            save();
+            return true;
+        }
+    }
+    // The login name is the implicit account of the computer's user, the
+    // current one of a fresh installation.
+    if (user == loginName_) {
+        current_.clear();
+        save();
+        return true;
+    }
+    return false;
+}
+
+std::optional<QString> CAccountStore::Password(QString const& user) const
+{
+    return ravik::CredentialStore::Read(secretKey(user, "password"));
+}
+
+std::optional<QString> CAccountStore::Token(QString const& user) const
+{
+    return ravik::CredentialStore::Read(secretKey(user, "token"));
+}
+
+void CAccountStore::SetToken(QString const& user, QString const& token)
+{
+    ravik::CredentialStore::Write(secretKey(user, "token"), token);
+}
+
+void CAccountStore::load()
+{
+    QFile file(folder_->Child(StoreFileName)->NativePath());
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw ravik::IOException(QStringLiteral("The account store cannot be read: ") + file.errorString());
+    QJsonParseError error{};
+    QJsonDocument const doc = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        QString const aside = file.fileName() + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        QFile::rename(file.fileName(), aside);
+        return;
+    }
+    QJsonObject const root = doc.object();
+    for (QJsonValue const& v : root.value(QStringLiteral("accounts")).toArray()) {
+        if (IsUsableName(v.toString()))
+            users_.append(v.toString());
+    }
+    QString const current = root.value(QStringLiteral("current")).toString();
+    if (users_.contains(current))
+        current_ = current;
+}
+
+void CAccountStore::save() const
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("accounts"), QJsonArray::fromStringList(users_));
+    root.insert(QStringLiteral("current"), current_);
+    QSaveFile file(folder_->Child(StoreFileName)->NativePath());
+    if (!file.open(QIODevice::WriteOnly))
+        throw ravik::IOException(QStringLiteral("The account store cannot be written: ") + file.errorString());
+    file.write(QJsonDocument(root).toJson());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!file.commit())
+        throw ravik::IOException(QStringLiteral("The account store cannot be written: ") + file.errorString());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace ravik {
+class FolderItem;
+}
+
+// The cloud accounts known on this computer and which one is current.
+// The list of user names and the current one live in "accounts.json" in the
+// program folder; passwords and tokens live in the credential store, never
+// in that file. Before any account exists the current user is the
+// operating-system login name.
+//
+// A user name names a folder, so only plain names are taken: no "/" or
+// "\", not "." or "..", no NUL, no leading ".".
+class CAccountStore {
+public:
+    // Reads the store kept in `folder` (nothing there: no accounts yet).
+    // A file that cannot be read as a store is set aside as
+    // "accounts.json.unreadable" and the store starts empty.
+    explicit CAccountStore(std::shared_ptr<ravik::FolderItem> folder);
+
+    QString CurrentUser() const;
+    QString LoginName() const { return loginName_; }
+    QStringList UserNames() const { return users_; }
+
+    // Adds the account (or replaces its password) and saves; false for a
+    // name that cannot name a folder.
+    bool AddAccount(QString const& user, QString const& password);
+    // Makes the known account (or the login name) current and saves; false
+    // for an unknown one.
+    bool MakeCurrent(QString const& user);
+
+    std::optional<QString> Password(QString const& user) const;
+    std::optional<QString> Token(QString const& user) const;
+    void SetToken(QString const& user, QString const& token);
+
+    static bool IsUsableName(QString const& name);
+
+private:
+    void load();
+    void save() const;
+
+    std::shared_ptr<ravik::FolderItem> folder_;
+    QStringList users_;
+    QString current_;
+    QString loginName_;
+};

@@ -1,0 +1,322 @@
+#include "designer/app/Commands.h"
+
+#include "designer/app/AppGlobals.h"
+#include "designer/app/ROZirira.h"
+#include "designer/core/Function_Lib.h"
+#include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
+#include "designer/dialogs/winMessageParams.h"
+#include "engine/host/RI20Classes.h"
+#include "ravik/core/TextCompare.h"
+#include "ravik/ui/DesktopPopupMenu.h"
+#include "ravik/ui/DesktopWindow.h"
+
+#include <QStringList>
+
+using qv2core::PNewValue;
+using qv2core::Register;
+
+namespace {
+
+// The register under exactly this key of a map (no path walk, nothing
+// created); null when there is none. Registers, not values, are passed on:
+// assigning to a value that refers into the tree would overwrite the tree.
+Register* commandsChild(Register* parent, std::string const& key)
+{
+    if (!parent)
+        return nullptr;
+    Register& reg = PNewValue(parent).Indirect(true);
+    if (reg.kind() == qv2core::K_MAP) {
+        auto found = reg.data.map->find(key);
+        return found != reg.data.map->end() ? &found->second : nullptr;
+    }
+    if (reg.kind() == qv2core::K_CMAP) {
+        auto found = reg.data.cmap->find(key);
+        return found != reg.data.cmap->end() ? &found->second : nullptr;
+    }
+    return nullptr;
+}
+
+// The mirror entry of the device key, followed by the plain keys; empty
+// when any step is missing.
+PNewValue commandsMirror(QString const& device, std::initializer_list<char const*> keys)
+{
+    if (!Globals::qvGlobals)
+        return PNewValue();
+    Register* node = commandsChild(&Globals::qvGlobals->value().Indirect(true), "dev");
+    node = commandsChild(node, device.toStdString());
+    for (char const* key : keys)
+        node = commandsChild(node, key);
+    return node ? PNewValue(node) : PNewValue();
+}
+
+std::shared_ptr<RI20::Value> commandsText(QString const& text)
+{
+    auto value = std::make_shared<RI20::Value>();
+    value->setText(text.toStdString());
+    return value;
+}
+
+std::shared_ptr<RI20::Value> commandsScript(QString const& script)
+{
+    return std::make_shared<RI20::Value>(rvk::Variant(script.toStdString()));
+}
+
+void commandsSet(RI20::Message& msg, char const* key, std::shared_ptr<RI20::Value> const& value)
+{
+    msg.Subscript(rvk::Variant(key), value);
+}
+
+// Addresses the message to the device from its mirror entry; fields the
+// mirror lacks become empty texts.
+void commandsAddress(RI20::Message& msg, QString const& device)
+{
+    static char const* const Fields[][2] = {
+        {":receiver.user", "user"}, {":receiver.project", "project"}, {":receiver.device", "device"}};
+    for (auto const& field : Fields) {
+        PNewValue const id = commandsMirror(device, {"drv", "sys", "cfg", field[1]});
+        QString const text = id.Type() == qv2core::V_NONE ? QString() : QString::fromStdString(static_cast<std::string>(id));
+        commandsSet(msg, field[0], commandsText(text));
+    }
+}
+
+// The stored template at the path, cast to a message; null when the node
+// is not one.
+std::shared_ptr<RI20::Message> commandsTemplate(QString const& path)
+{
+    if (!Globals::qvGlobals)
+        return nullptr;
+    return std::dynamic_pointer_cast<RI20::Message>(Globals::qvGlobals->Subscript(rvk::Variant(path.toStdString())));
+}
+
+void commandsSend(std::shared_ptr<RI20::Message> const& msg, std::shared_ptr<MessageHandler> const& handler)
+{
+    if (msg)
+        Globals::qvSys->SendMessage(msg, handler);
+}
+
+// A new message for the device with "onSend" removed and the command and
+// scripts given.
+void commandsSendScripted(QString const& device, QString const& cmd, QString const& onReceive,
+                          QString const& onResponse, std::shared_ptr<MessageHandler> const& handler)
+{
+    auto msg = Commands::GetQVM(device, {});
+    msg->Erase(rvk::Variant("onSend"));
+    commandsSet(*msg, "cmd", commandsText(cmd));
+    commandsSet(*msg, "onReceive", commandsScript(onReceive));
+    commandsSet(*msg, "onResponse", commandsScript(onResponse));
+    commandsSend(msg, handler);
+}
+
+// The mirror entry of the device inside a response script.
+QString commandsEntry(QString const& device)
+{
+    return QStringLiteral("dev[") + Commands::ScriptString(device) + QLatin1Char(']');
+}
+
+} // namespace
+
+namespace Commands {
+
+QString ScriptString(QString const& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+bool IsLocalDevice(QString const& device)
+{
+    return ravik::same(device, Globals::deviceDefault());
+}
+
+std::shared_ptr<RI20::Message> GetQVM(QString const& device, QString const& path)
+{
+    std::shared_ptr<RI20::Message> msg;
+    if (path.isEmpty()) {
+        msg = std::make_shared<RI20::Message>();
+    } else {
+        msg = commandsTemplate(path);
+        if (!msg)
+            return nullptr;
+    }
+    if (!device.isEmpty())
+        commandsAddress(*msg, device);
+    return msg;
+}
+
+QString Get_PathDriver(QString const& device, QString const& driver, QString const& sub1, QString const& sub2)
+{
+    QString path = IsLocalDevice(device) ? QStringLiteral(":drv") : QStringLiteral(":dev.") + device + QStringLiteral(".drv");
+    if (driver.isEmpty())
+        return path;
+    path += QLatin1Char('.') + driver;
+    if (sub1.isEmpty())
+        return path;
+    path += QLatin1Char('.') + sub1;
+    if (!sub2.isEmpty())
+        path += QLatin1Char('.') + sub2;
+    return path;
+}
+
+void Show_PathHome(ravik::DesktopPopupMenu& menu, QString const& path)
+{
+    QString rest = path;
+    int n = int(rest.split(QLatin1Char('.')).size());
+    while (n >= 3) {
+        menu.AddRow(rest.section(QLatin1Char('.'), n - 1, n - 1));
+        menu.RowTagAt(menu.RowCount() - 1, rest);
+        rest = Function_Lib::nthFieldDeleteLast(rest, QStringLiteral("."));
+        --n;
+    }
+    menu.AddRow(QStringLiteral("home"));
+    menu.RowTagAt(menu.RowCount() - 1, rest);
+}
+
+void Cmd_ScanDevices(std::shared_ptr<MessageHandler> const& handler)
+{
+    commandsSend(commandsTemplate(QStringLiteral(":home.smsg.ScanDevices")), handler);
+}
+
+void Cmd_GetConfig(QString const& device, QString const& driver, std::shared_ptr<MessageHandler> const& handler,
+                   bool driverScan)
+{
+    auto msg = commandsTemplate(QStringLiteral(":home.smsg.GetConfig"));
+    if (!msg)
+        return;
+    commandsAddress(*msg, device);
+    auto scan = std::make_shared<RI20::Value>(rvk::Variant(driverScan));
+    commandsSet(*msg, "driverScan", scan);
+    commandsSet(*msg, "driver", commandsText(driver));
+    commandsSend(msg, handler);
+}
+
+void Cmd_ReadAll(QString const& device, std::shared_ptr<MessageHandler> const& handler)
+{
+    if (IsLocalDevice(device))
+        return;
+    commandsSend(GetQVM(device, QStringLiteral(":home.smsg.ReadAll")), handler);
+}
+
+void Cmd_Read(QString const& device, QString const& driver, std::shared_ptr<MessageHandler> const& handler)
+{
+    if (IsLocalDevice(device))
+        return;
+    auto msg = GetQVM(device, QStringLiteral(":home.smsg.Read"));
+    if (!msg)
+        return;
+    commandsSet(*msg, ":driver", commandsText(driver));
+    commandsSend(msg, handler);
+}
+
+void Cmd_SimpleMessage(QString const& device, QString const& driver, QString const& signature,
+                       std::shared_ptr<MessageHandler> const& handler, QString const& resultName)
+{
+    qsizetype const open = signature.indexOf(QLatin1Char('('));
+    QString const function = open < 0 ? signature : signature.left(open);
+    QString params;
+    if (open >= 0) {
+        qsizetype const second = signature.indexOf(QLatin1Char('('), open + 1);
+        params = second < 0 ? signature.mid(open + 1) : signature.mid(open + 1, second - open - 1);
+        qsizetype const close = params.indexOf(QLatin1Char(')'));
+        if (close >= 0)
+            params.remove(close, 1);
+    }
+
+    QString call = QStringLiteral("drv.") + driver + QLatin1Char('.');
+    if (params.isEmpty()) {
+        call += signature;
+    } else if (params == QStringLiteral("\"\"")) {
+        // No dialog is shown for this list, so no earlier dialog's values
+        // may fill it: the call has no arguments.
+        call += function + QStringLiteral("()");
+    } else {
+        auto dialog = ravik::DesktopWindow::Implicit<winMessageParams>();
+        dialog->Init(params);
+        dialog->ShowModal();
+        if (ravik::same(Globals_lib::dState, QStringLiteral("Cancel")))
+            return;
+        QStringList values;
+        for (QString const& name : params.split(QLatin1Char(',')))
+            values.append(Globals_lib::dictHelp->Lookup(name.trimmed(), QString()).StringValue());
+        call += function + QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+
+    if (IsLocalDevice(device)) {
+        auto code = commandsScript(QStringLiteral(":{") + call + QStringLiteral(";}"));
+        if (code->IsExecutable())
+            code->Execute(false, {});
+        return;
+    }
+    auto msg = std::make_shared<RI20::Message>();
+    commandsAddress(*msg, device);
+    commandsSet(*msg, ":onReceive", commandsScript(QStringLiteral(":{me.") + resultName + QStringLiteral(" = ") + call + QStringLiteral(";}")));
+    commandsSet(*msg, ":cmd", commandsText(function));
+    commandsSend(msg, handler);
+}
+
+void Cmd_GetEvents(QString const& device, std::shared_ptr<MessageHandler> const& handler)
+{
+    if (IsLocalDevice(device))
+        return;
+    commandsSendScripted(device, QStringLiteral("GetEvents"), QStringLiteral(":foreach(d,drv) me.result[d.key] = d.value.evt"),
+                         QStringLiteral(":foreach(d,me.result) ") + commandsEntry(device) + QStringLiteral(".drv[d.key].evt = d.value"),
+                         handler);
+}
+
+bool Cmd_GetLib(QString const& device, bool force, std::shared_ptr<MessageHandler> const& handler)
+{
+    if (IsLocalDevice(device))
+        return false;
+    if (!force && commandsMirror(device, {"lib"}).Type() != qv2core::V_NONE)
+        return false;
+    commandsSendScripted(device, QStringLiteral("GetLib"), QStringLiteral(":me.result = lib"),
+                         QStringLiteral(":") + commandsEntry(device) + QStringLiteral(".lib = me.result"), handler);
+    return true;
+}
+
+void Cmd_GetMessages(QString const& device, std::shared_ptr<MessageHandler> const& handler)
+{
+    if (IsLocalDevice(device))
+        return;
+    commandsSendScripted(
+        device, QStringLiteral("GetMessages"),
+        QStringLiteral(":{counter=0; if (lib.val.contains(home,\"msg\") == true) foreach (d,home.msg) {me.result[counter] = d.key; counter+=1;};}"),
+        QStringLiteral(":{if (lib.val.size(me.result) > 0) foreach (d,me.result) ") + commandsEntry(device)
+            + QStringLiteral(".home.msg[d.value] = lib.newMessage();}"),
+        handler);
+}
+
+void Cmd_GetMacros(QString const& device, std::shared_ptr<MessageHandler> const& handler)
+{
+    if (IsLocalDevice(device))
+        return;
+    commandsSendScripted(
+        device, QStringLiteral("GetMacros"),
+        QStringLiteral(":foreach (d,drv) foreach (e,d.value) if (lib.val.isMacro(e.value) == true) me.drv[d.key][e.key] = e.value"),
+        QStringLiteral(":{if (me.drv != NIL) foreach (d,me.drv) foreach (e,d.value) ") + commandsEntry(device)
+            + QStringLiteral(".drv[d.key][e.key] = e.value;}"),
+        handler);
+}
+
+void Cmd_RefreshDriver(QString const& device, QString const& driver, std::shared_ptr<MessageHandler> const& handler)
+{
+    auto stored = GetQVM(device, QStringLiteral(":home.smsg.GetConfig"));
+    if (!stored)
+        return;
+    auto copy = std::dynamic_pointer_cast<RI20::Message>(stored->Clone());
+    if (!copy)
+        return;
+    commandsSet(*copy, "cmd", commandsText(QStringLiteral("RefreshDriver")));
+    commandsSet(*copy, "driver", commandsText(driver));
+    commandsSend(copy, handler);
+}
+
+} // namespace Commands

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "designer/core/MessageHandler.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace ravik {
+class DesktopPopupMenu;
+}
+
+// The application's standard requests to devices. A device is named by its
+// device key (project, "_", device); its identity for addressing comes
+// from the engine's device mirror "dev". Keys come from the network: they
+// are looked up as plain map keys (never as paths, never creating an entry)
+// and enter script text only as escaped string literals.
+namespace Commands {
+
+// A new message (empty path) or the stored message at the tree path, with
+// its receiver set from the mirror entry of the device key (when not
+// empty); null when the path holds no message.
+std::shared_ptr<RI20::Message> GetQVM(QString const& device, QString const& path);
+// Where a driver's data lives: ":drv" for the local device, else
+// ":dev.<key>.drv", then ".<driver>", ".<sub1>", ".<sub2>" up to the first
+// empty part.
+QString Get_PathDriver(QString const& device, QString const& driver, QString const& sub1, QString const& sub2);
+// Adds rows for the folders of a dotted path, deepest first, then "home".
+void Show_PathHome(ravik::DesktopPopupMenu& menu, QString const& path);
+
+void Cmd_ScanDevices(std::shared_ptr<MessageHandler> const& handler);
+void Cmd_GetConfig(QString const& device, QString const& driver, std::shared_ptr<MessageHandler> const& handler,
+                   bool driverScan);
+void Cmd_ReadAll(QString const& device, std::shared_ptr<MessageHandler> const& handler);
+void Cmd_Read(QString const& device, QString const& driver, std::shared_ptr<MessageHandler> const& handler);
+void Cmd_SimpleMessage(QString const& device, QString const& driver, QString const& signature,
+                       std::shared_ptr<MessageHandler> const& handler, QString const& resultName);
+void Cmd_GetEvents(QString const& device, std::shared_ptr<MessageHandler> const& handler);
+// True when the request was sent (the device's libraries are not mirrored
+// yet, or `force`).
+bool Cmd_GetLib(QString const& device, bool force, std::shared_ptr<MessageHandler> const& handler);
+void Cmd_GetMessages(QString const& device, std::shared_ptr<MessageHandler> const& handler);
+void Cmd_GetMacros(QString const& device, std::shared_ptr<MessageHandler> const& handler);
+void Cmd_RefreshDriver(QString const& device, QString const& driver, std::shared_ptr<MessageHandler> const& handler);
+
+// The text as a script string literal: quoted, with "\" and the quote
+// escaped, so that every character stands for itself.
+QString ScriptString(QString const& text);
+// Whether the key names the application's own engine (letter case ignored).
+bool IsLocalDevice(QString const& device);
+
+} // namespace Commands

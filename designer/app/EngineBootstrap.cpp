@@ -1,0 +1,120 @@
+#include "designer/app/AppGlobals.h"
+#include "designer/app/AppSettings.h"
+#include "designer/app/CAccountStore.h"
+#include "designer/app/ROZirira.h"
+#include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
+#include "designer/prefs/CPrefs.h"
+#include "engine/host/pmain.h"
+#include "engine/io/SecureRandom.h"
+#include "engine/system/System.h"
+#include "ravik/core/CredentialStore.h"
+#include "ravik/core/TextCompare.h"
+#include "ravik/ui/Dialogs.h"
+
+#include <array>
+
+namespace {
+
+// The credential-store entry of the password of the engine whose data
+// lives in the folder.
+QString enginePasswordKey(ravik::FolderItem const& folder)
+{
+    return QStringLiteral("engine/") + folder.Name();
+}
+
+// A fresh engine password: 24 random bytes from the CSPRNG as hex text.
+QString newEnginePassword()
+{
+    std::array<unsigned char, 24> bytes{};
+    if (!qv2core::SecureRandom::fill(bytes.data(), bytes.size()))
+        throw ravik::RuntimeException(QStringLiteral("No random source for the engine password"));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<char const*>(bytes.data()), int(bytes.size())).toHex());
+}
+
+std::shared_ptr<RI20::Value> bootstrapText(QString const& text)
+{
+    auto value = std::make_shared<RI20::Value>();
+    value->setText(text.toStdString());
+    return value;
+}
+
+} // namespace
+
+namespace Globals {
+
+bool Init_System()
+{
+    qvGlobals = RI20::GlobalData();
+    for (std::int64_t id = KeynoteFirstUID;; ++id) {
+        if (RI20::RegisterDriver("Keynote", id))
+            break;
+    }
+
+    qv2core::System::startNetworkGates = AppSettings::networkAtStart;
+    qvSys = AppSettings::newEngineRoot();
+    if (!qvSys->Start(folderDesigner))
+        return false;
+
+    auto dev = std::make_shared<RI20::Value>();
+    dev->Reset(qv2core::V_MAP);
+    qvGlobals->Subscript(rvk::Variant("dev"), dev);
+    qvGlobals->Subscript(rvk::Variant(":home.smsg"), RI20::RestoreSmsg());
+
+    std::shared_ptr<RI20::Value> user = qvGlobals->Subscript(rvk::Variant(":drv.sys.cfg.user"));
+    if (user && !ravik::same(QString::fromStdString(static_cast<std::string>(user->value())), QStringLiteral("default")))
+        return true;
+
+    // First start on this folder: the engine takes the account as its user
+    // and a password of its own, so that no peer can change its user data
+    // with an empty password.
+    QString const password = newEnginePassword();
+    std::shared_ptr<RI20::Value> setUserData = qvGlobals->Subscript(rvk::Variant(":drv.sys.setUserData"));
+    std::shared_ptr<RI20::Value> result;
+    if (setUserData) {
+        result = setUserData->Execute(true, {bootstrapText(accountStore->CurrentUser()),
+                                             bootstrapText(accountStore->LoginName()),
+                                             bootstrapText(QStringLiteral("designer")), bootstrapText(QString()),
+                                             bootstrapText(password)});
+    }
+    if (!result || result->Type() == qv2core::V_ERROR) {
+        ravik::MessageBox(QStringLiteral("Could not save data in designer"));
+        return false;
+    }
+    ravik::CredentialStore::Write(enginePasswordKey(*folderDesigner), password);
+    return true;
+}
+
+bool Init_Prefs()
+{
+    auto prefs = std::make_shared<CPrefs>(folderDesigner->Child(Globals_lib::progName + QStringLiteral(".prefs")), false,
+                                          QString());
+    prefs->Module_AddCheckBox("Behavior", "Designer", "showRestarts", "Show restart count in device icon");
+    prefs->Module_AddCheckBox("Behavior", "Windows", "winLog_autoOpen", "Auto open log window");
+    prefs->Module_AddCheckBox("Behavior", "Windows", "winRecorder_autoOpen", "Auto open recorder window");
+    prefs->Module_AddCheckBox("Behavior", "Login", "autoLogin", "Auto login");
+    prefs->Module_AddCheckBox("Logs", "API", "fldLogsAPI", "Enable API Log");
+    prefs->Module_AddCheckBox("Logs", "Application", "fldLogsApp", "Enable Application Log");
+    prefs->Module_AddCheckBox("Logs", "Serial", "fldLogsSerial", "Enable Serial Log");
+    prefs->Module_AddCheckBox("Driver", "General", "driverScan", "Scan drivers in background");
+    prefs->Module_AddLabel("Driver", "GPS", "GoogleAPIKey");
+    prefs->Module_AddTextField("Driver", "GPS", "GoogleAPIKey");
+    prefs->Module_AddLabel("System", "OTA", "Speed");
+    prefs->Module_AddTextField("System", "OTA", "OTASpeed");
+    Prefs = prefs;
+
+    bool loaded = false;
+    try {
+        loaded = prefs->Run();
+    } catch (ravik::IOException const&) {
+        // An unreadable file fails like a malformed one; Write leaves it.
+        loaded = false;
+    }
+    if (!loaded) {
+        ravik::MessageBox(QStringLiteral("Error Init_Prefs"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Globals

@@ -1,0 +1,118 @@
+#include "designer/app/ROZirira.h"
+
+#include "designer/mainwindow/winQVDesigner.h"
+#include "designer/monitor/winDashboard.h"
+#include "designer/monitor/winLog.h"
+#include "designer/monitor/winRecorder.h"
+#include "ravik/ui/Dialogs.h"
+#include "ravik/ui/DesktopWindow.h"
+
+namespace {
+
+// The open dashboards, in window order; the list is taken anew for each
+// message since a handler may open or close windows.
+template <class Action>
+void eachDashboard(Action action)
+{
+    std::vector<std::shared_ptr<winDashboard>> dashboards;
+    for (auto const& window : ravik::DesktopWindow::Windows()) {
+        if (auto dashboard = std::dynamic_pointer_cast<winDashboard>(window); dashboard && !dashboard->IsClosed())
+            dashboards.push_back(dashboard);
+    }
+    for (auto const& dashboard : dashboards)
+        action(*dashboard);
+}
+
+// The handler, while it is still there and, when it is a window, open.
+std::shared_ptr<MessageHandler> liveHandler(std::weak_ptr<MessageHandler> const& entry)
+{
+    std::shared_ptr<MessageHandler> handler = entry.lock();
+    if (auto const* window = dynamic_cast<ravik::DesktopWindow const*>(handler.get()); window && window->IsClosed())
+        return nullptr;
+    return handler;
+}
+
+} // namespace
+
+ROZirira::~ROZirira()
+{
+    Stop();
+}
+
+std::uint32_t ROZirira::SendMessage(std::shared_ptr<RI20::Message> const& msg,
+                                    std::shared_ptr<MessageHandler> const& handler)
+{
+    std::uint32_t const id = sendToEngine(msg);
+    if (handler) {
+        HandlerDict[id] = handler;
+        trimHandlers();
+    }
+    ravik::DesktopWindow::Implicit<winRecorder>()->Add(msg, true);
+    return id;
+}
+
+void ROZirira::trimHandlers()
+{
+    if (HandlerDict.size() < std::max<std::size_t>(64, 2 * trimmedSize_))
+        return;
+    std::erase_if(HandlerDict, [](auto const& entry) { return entry.second.expired(); });
+    trimmedSize_ = HandlerDict.size();
+}
+
+void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
+{
+    auto recorder = ravik::DesktopWindow::Implicit<winRecorder>();
+    if (recorder->Visible())
+        recorder->Add(qvm, false);
+    eachDashboard([&](winDashboard& dashboard) { dashboard.Update(qvm); });
+
+    auto const entry = HandlerDict.find(qvm->ID());
+    if (entry != HandlerDict.end()) {
+        // The window that asked has gone: its replies are dropped.
+        std::shared_ptr<MessageHandler> handler = liveHandler(entry->second);
+        if (!handler) {
+            if (entry->second.expired())
+                HandlerDict.erase(entry);
+            return;
+        }
+        std::shared_ptr<RI20::Value> result = qvm->Subscript(rvk::Variant("result"));
+        if (result && result->Type() == qv2core::V_ERROR) {
+            if (!handler->MessageError(qvm))
+                ravik::MessageBox(QString::fromStdString(result->toText()));
+            return;
+        }
+        handler->MessageReceived(qvm);
+        return;
+    }
+
+    if (qvm->Contains(rvk::Variant("cmd"))) {
+        ravik::DesktopWindow::Implicit<winQVDesigner>()->MessageReceived(qvm);
+        return;
+    }
+    ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QString::fromStdString(qvm->CombinedSender())
+                                                          + QStringLiteral(" send a message with no command\n"));
+}
+
+void ROZirira::Event_PluginLog(QString const& dat)
+{
+    eachDashboard([&](winDashboard& dashboard) { dashboard.UpdateLog(dat); });
+    ravik::DesktopWindow::Implicit<winLog>()->Add_APILog(dat);
+}
+
+void ROZirira::Event_StreamData(QString const& idf, QString const& dat)
+{
+    ravik::DesktopWindow::Implicit<winLog>()->Add_SteamLog(idf, dat);
+}
+
+void ROZirira::Event_CodeFinished(std::uint16_t resultNum, std::shared_ptr<RI20::Value> const& result)
+{
+    QString const text = result ? QString::fromStdString(result->toText()) : QString();
+    ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QStringLiteral("Result (") + QString::number(resultNum)
+                                                          + QStringLiteral(") from async execute:") + text);
+}
+
+void ROZirira::Event_USBLog(QString const&, QString const& dat)
+{
+    eachDashboard([&](winDashboard& dashboard) { dashboard.UpdateLog(dat); });
+    ravik::DesktopWindow::Implicit<winLog>()->Add_SerialLog(dat);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "designer/core/MessageHandler.h"
+#include "engine/host/QVSys.h"
+
+#include <QString>
+
+namespace ravik {
+class FolderItem;
+}
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+// The application's engine root: sends the windows' device messages and
+// remembers who asked, and routes what the engine raises into the
+// application (replies, engine and serial log text, stream data, results of
+// asynchronous runs, requests for drivers written in the application).
+//
+// The reply registry holds its handlers weakly: the reply to a window that
+// has gone or closed is dropped, and entries whose handler has gone are
+// trimmed as the registry grows. Several replies under one id (answers of
+// several devices to one wildcard request) all reach the one handler.
+class ROZirira : public RI20::QVSys {
+public:
+    ROZirira();
+    ~ROZirira() override;
+
+    // Starts the engine on the data location and its pump; false when the
+    // engine did not start (it has told the user why).
+    bool Start(std::shared_ptr<ravik::FolderItem> const& dataLocation);
+    // Stops the engine; a second call does nothing.
+    void Stop();
+    bool Running() const { return running_; }
+
+    using RI20::QVSys::SendMessage;
+    // Hands the message to the engine, registers the handler (when there is
+    // one) under the message's new id and records the message as sent.
+    // An exception of the engine send leaves before anything is registered.
+    std::uint32_t SendMessage(std::shared_ptr<RI20::Message> const& msg,
+                              std::shared_ptr<MessageHandler> const& handler);
+
+    // The engine's events.
+    void Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm);
+    void Event_PluginLog(QString const& dat);
+    void Event_StreamData(QString const& idf, QString const& dat);
+    void Event_CodeExecuted() {}
+    void Event_CodeFinished(std::uint16_t resultNum, std::shared_ptr<RI20::Value> const& result);
+    void Event_USBLog(QString const& device, QString const& dat);
+
+    // The reply registry: message id to the handler that asked.
+    std::map<std::uint32_t, std::weak_ptr<MessageHandler>> HandlerDict;
+
+protected:
+    // The one place a message is handed to the engine: it gives the message
+    // a new id, runs its send script and passes it to the gates.
+    virtual std::uint32_t sendToEngine(std::shared_ptr<RI20::Message> const& msg);
+
+private:
+    void trimHandlers();
+
+    bool started_ = false;
+    bool running_ = false;
+    bool stopped_ = false;
+    // Registry size after the last trim; the next trim waits until it has
+    // doubled, so trimming stays linear in the number of sends.
+    std::size_t trimmedSize_ = 0;
+};

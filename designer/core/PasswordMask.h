@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The text with the passwords of every user data call masked: the fourth
+// and fifth arguments of "setUserData(...)" (old and new password) become
+// "****", whether they are literals or expressions. Used wherever a message
+// or a log text is shown or kept, since the user-switch request carries the
+// passwords in its script.
+QString MaskUserDataPasswords(QString const& text);

@@ -1,0 +1,54 @@
+// The desktop application: loads the engine as the plug-in of its host,
+// registers the document types, creates the application object and runs
+// the event loop; the start-up sequence runs once the loop has started.
+//
+// Options: --offline (also the environment variable QUORVEL_OFFLINE=1, and
+// set by CI) starts a fresh engine without its network gates; --report-start
+// prints "main window shown" once the main window is up, and
+// --quit-after-start then ends the run (for timing the start).
+
+#include "designer/app/App.h"
+#include "designer/app/AppSettings.h"
+#include "designer/core/FileTypes.h"
+#include "designer/mainwindow/winQVDesigner.h"
+#include "engine/host/pmain.h"
+#include "ravik/host/QtHost.h"
+#include "ravik/ui/DesktopApplication.h"
+#include "ravik/ui/DesktopWindow.h"
+
+#include <QStringList>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    ravik::DesktopApplication application(argc, argv);
+    QStringList const args = application.arguments();
+    if (args.contains(QStringLiteral("--offline")) || qEnvironmentVariableIntValue("QUORVEL_OFFLINE") == 1
+        || !qEnvironmentVariableIsEmpty("CI"))
+        AppSettings::networkAtStart = false;
+    bool const reportStart = args.contains(QStringLiteral("--report-start"));
+    bool const quitAfterStart = args.contains(QStringLiteral("--quit-after-start"));
+
+    ravik::QtHost host;
+    RVKPluginMain(&host);
+    QVFileTypes::Init();
+    FTImages::Init();
+
+    App app;
+    QTimer::singleShot(0, &application, [&] {
+        if (!app.Cmd_Open())
+            return;
+        if (reportStart) {
+            std::printf("main window shown\n");
+            std::fflush(stdout);
+        }
+        if (quitAfterStart)
+            QCoreApplication::exit(0);
+    });
+    int const code = application.exec();
+    app.Cmd_Close();
+    return code != 0 ? code : app.ExitCode();
+}

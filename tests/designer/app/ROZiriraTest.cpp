@@ -1,0 +1,153 @@
+#include "designer/app/ROZirira.h"
+
+#include "designer/mainwindow/winQVDesigner.h"
+#include "designer/monitor/winDashboard.h"
+#include "designer/monitor/winLog.h"
+#include "designer/monitor/winRecorder.h"
+#include "tests/designer/app/AppTestSupport.h"
+#include "tests/support/qt/QtTest.h"
+#include "ravik/ui/Dialogs.h"
+
+using ravik::DesktopWindow;
+
+class ROZiriraTest : public qvtest::QtTest {
+protected:
+    std::shared_ptr<CapturingRoot> root = std::make_shared<CapturingRoot>();
+
+    std::uint32_t ask(std::shared_ptr<MessageHandler> const& handler)
+    {
+        return root->SendMessage(std::make_shared<RI20::Message>(), handler);
+    }
+    static std::shared_ptr<RI20::Message> errorReply(std::uint32_t id)
+    {
+        auto reply = replyWithId(id);
+        reply->Subscript(rvk::Variant("result"), RI20::Value::Error(3, "Wrong Pwd"));
+        return reply;
+    }
+    static int messageBoxes()
+    {
+        int count = 0;
+        for (auto const& request : ravik::Dialogs::Requests())
+            count += request.kind == ravik::DialogRequest::Kind::Message ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(ROZiriraTest, RepliesReachTheWindowThatAskedAndErrorsItsErrorHandler)
+{
+    auto first = std::make_shared<AskingWindow>();
+    auto second = std::make_shared<AskingWindow>();
+    std::uint32_t const a = ask(first);
+    std::uint32_t const b = ask(second);
+
+    root->Event_MessageReceived(replyWithId(b));
+    root->Event_MessageReceived(replyWithId(a));
+    root->Event_MessageReceived(replyWithId(a)); // a second device answering the same request
+    root->Event_MessageReceived(errorReply(b));
+
+    EXPECT_EQ(first->replies, (std::vector<std::uint32_t>{a, a}));
+    EXPECT_EQ(second->replies, (std::vector<std::uint32_t>{b}));
+    EXPECT_EQ(second->errors, (std::vector<std::uint32_t>{b}));
+    EXPECT_EQ(messageBoxes(), 0); // the handler dealt with the error
+
+    second->handlesErrors = false;
+    root->Event_MessageReceived(errorReply(b));
+    ASSERT_EQ(messageBoxes(), 1);
+    EXPECT_NE(ravik::Dialogs::Requests().back().text.indexOf("Wrong Pwd"), -1);
+}
+
+TEST_F(ROZiriraTest, AClosedOrGoneWindowsRepliesAreDropped)
+{
+    auto closing = DesktopWindow::Implicit<AskingWindow>();
+    std::uint32_t const closedId = ask(closing);
+    std::uint32_t goneId = 0;
+    {
+        auto gone = std::make_shared<NotingHandler>();
+        goneId = ask(gone);
+    }
+    closing->Close();
+
+    auto reply = replyWithId(closedId);
+    reply->Subscript(rvk::Variant("cmd"), std::make_shared<RI20::Value>(rvk::Variant("GetConfig")));
+    root->Event_MessageReceived(reply);
+    root->Event_MessageReceived(replyWithId(goneId));
+
+    EXPECT_TRUE(closing->replies.empty());
+    // Dropped, not handed on to the main window or the log as unasked-for.
+    EXPECT_TRUE(DesktopWindow::Implicit<winQVDesigner>()->LastCommand().isEmpty());
+    EXPECT_TRUE(DesktopWindow::Implicit<winLog>()->Entries().isEmpty());
+    EXPECT_FALSE(root->HandlerDict.contains(goneId));
+}
+
+TEST_F(ROZiriraTest, ExpiredHandlersAreTrimmedAsTheRegistryGrows)
+{
+    auto kept = std::make_shared<NotingHandler>();
+    std::uint32_t const keptId = ask(kept);
+    for (int i = 0; i < 1000; ++i)
+        ask(std::make_shared<NotingHandler>());
+    EXPECT_LT(root->HandlerDict.size(), 200u);
+    root->Event_MessageReceived(replyWithId(keptId));
+    EXPECT_EQ(kept->replies, (std::vector<std::uint32_t>{keptId}));
+}
+
+TEST_F(ROZiriraTest, UnaskedRepliesGoToTheMainWindowByCommandElseToTheLog)
+{
+    std::uint32_t const unregistered = ask(nullptr);
+    EXPECT_FALSE(root->HandlerDict.contains(unregistered));
+
+    auto withCommand = replyWithId(unregistered);
+    withCommand->Subscript(rvk::Variant("cmd"), std::make_shared<RI20::Value>(rvk::Variant("GetConfig")));
+    root->Event_MessageReceived(withCommand);
+    EXPECT_EQ(DesktopWindow::Implicit<winQVDesigner>()->LastCommand(), "GetConfig");
+
+    auto plain = replyWithId(unregistered);
+    plain->Subscript(rvk::Variant(":sender.project"), std::make_shared<RI20::Value>(rvk::Variant("lab")));
+    plain->Subscript(rvk::Variant(":sender.device"), std::make_shared<RI20::Value>(rvk::Variant("esp1")));
+    root->Event_MessageReceived(plain);
+    EXPECT_EQ(DesktopWindow::Implicit<winLog>()->Entries(),
+              QStringList{"App: lab_esp1 send a message with no command\n"});
+}
+
+TEST_F(ROZiriraTest, RecorderKeepsEverySendButReceivedOnlyWhileShownWithPasswordsMasked)
+{
+    auto recorder = DesktopWindow::Implicit<winRecorder>();
+    auto msg = std::make_shared<RI20::Message>();
+    msg->Subscript(rvk::Variant("note"),
+                   std::make_shared<RI20::Value>(rvk::Variant("drv.sys.setUserData(\"u\",\"p\",\"d\",\"oldSecret\",\"newSecret\")")));
+    root->SendMessage(msg, nullptr);
+    root->Event_MessageReceived(replyWithId(5)); // recorder hidden: not recorded
+    recorder->Show();
+    root->Event_MessageReceived(msg);
+
+    auto const& rows = *recorder->lstMessages();
+    ASSERT_EQ(rows.RowCount(), 2);
+    EXPECT_EQ(rows.CellTextAt(0, 0), "sent");
+    EXPECT_EQ(rows.CellTextAt(1, 0), "received");
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(rows.CellTextAt(row, 1).indexOf("Secret"), -1) << rows.CellTextAt(row, 1).toStdString();
+        EXPECT_NE(rows.CellTextAt(row, 1).indexOf("setUserData"), -1);
+    }
+}
+
+TEST_F(ROZiriraTest, DashboardsSeeEveryMessageAndLogTextAndTheLogGetsEachKind)
+{
+    auto one = std::make_shared<winDashboard>();
+    auto two = std::make_shared<winDashboard>();
+    one->Show();
+    two->Show();
+    root->Event_MessageReceived(replyWithId(9));
+    root->Event_PluginLog("engine text");
+    root->Event_USBLog("ttyUSB0", "serial text");
+    root->Event_StreamData("cam", "bytes");
+    root->Event_CodeFinished(7, std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(42))));
+
+    for (auto const& dashboard : {one, two}) {
+        EXPECT_EQ(dashboard->MessagesSeen(), 1);
+        EXPECT_EQ(dashboard->LogTextsSeen(), 2);
+    }
+    QStringList const entries = DesktopWindow::Implicit<winLog>()->Entries();
+    EXPECT_TRUE(entries.contains("API: engine text"));
+    EXPECT_TRUE(entries.contains("Serial: serial text"));
+    EXPECT_TRUE(entries.contains("Stream cam: bytes"));
+    EXPECT_TRUE(entries.contains("App: Result (7) from async execute:42")) << entries.join('|').toStdString();
+}

@@ -1,0 +1,151 @@
+#include "designer/app/App.h"
+
+#include "designer/app/AppGlobals.h"
+#include "designer/app/AppSettings.h"
+#include "designer/app/CAccountStore.h"
+#include "designer/app/ROZirira.h"
+#include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
+#include "designer/dialogs/winMaster.h"
+#include "designer/mainwindow/winQVDesigner.h"
+#include "designer/monitor/winError.h"
+#include "designer/monitor/winLog.h"
+#include "designer/monitor/winRecorder.h"
+#include "engine/host/pmain.h"
+#include "engine/system/System.h"
+#include "tests/designer/app/AppTestSupport.h"
+#include "tests/support/qt/QtTest.h"
+#include "tests/support/qt/Screenshot.h"
+#include "ravik/core/CredentialStore.h"
+#include "ravik/core/UnhandledException.h"
+#include "ravik/host/QtHost.h"
+#include "ravik/ui/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QStringList startupMessages()
+{
+    QStringList texts;
+    for (auto const& request : ravik::Dialogs::Requests())
+        if (request.kind == ravik::DialogRequest::Kind::Message)
+            texts.append(request.text);
+    return texts;
+}
+
+} // namespace
+
+class StartupTest : public qvtest::QtTest {
+protected:
+    StartupTest()
+    {
+        enterEnginePluginOnce();
+        AppSettings::networkAtStart = false;
+    }
+    ~StartupTest() override
+    {
+        if (Globals::qvSys)
+            Globals::qvSys->Stop();
+        Globals::qvSys.reset();
+        Globals::Prefs.reset();
+    }
+
+    QString login() const { return CAccountStore(std::make_shared<ravik::FolderItem>(home.path())).LoginName(); }
+    QString dataRoot() const { return home.path() + "/.local/share/Quorvel2"; }
+    QString designerFolder(QString const& user) const { return dataRoot() + "/" + user + "_designer"; }
+    QString prefsFile(QString const& user) const { return designerFolder(user) + "/Quorvel2.prefs"; }
+};
+
+TEST_F(StartupTest, FirstStartSetsUpEverythingAndTheSecondSkipsTheFirstRunSteps)
+{
+    QString password;
+    {
+        App app;
+        ASSERT_TRUE(app.Cmd_Open()) << startupMessages().join('|').toStdString();
+        EXPECT_TRUE(Globals::qvSys->Running());
+        EXPECT_TRUE(QFileInfo(dataRoot() + "/OS/Devices/raspberry").isDir());
+        EXPECT_TRUE(QFileInfo(home.path() + "/Documents/Quorvel2/Logs/Serial").isDir());
+        EXPECT_TRUE(QFileInfo(designerFolder(login())).isDir());
+        // The engine took the account as its user, the login as its project.
+        EXPECT_EQ(Globals::deviceDefault(), login() + "_designer");
+        password = ravik::CredentialStore::Read("engine/" + login() + "_designer").value_or(QString());
+        EXPECT_EQ(password.size(), 48);
+
+        auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+        EXPECT_TRUE(main->Visible());
+        EXPECT_EQ(main->Left(), 20);
+        EXPECT_EQ(main->lblName()->Text(), "Quorvel2 2.0.1633");
+        EXPECT_TRUE(main->lblState()->Text().startsWith("Engine running as " + login() + "_designer"));
+        EXPECT_TRUE(ravik::DesktopWindow::Implicit<winLog>()->Visible());
+        EXPECT_TRUE(ravik::DesktopWindow::Implicit<winRecorder>()->Visible());
+        qvtest::screenshot(main->widget(), "startup-main-window");
+
+        // The engine answers scripts: the host test function is published.
+        Globals::qvGlobals->Subscript(rvk::Variant("out"), std::make_shared<RI20::Value>());
+        auto code = std::make_shared<RI20::Value>(rvk::Variant(":out = lib.ravik.RavikTest(\"a\",\"b\")"));
+        code->Execute(true, {});
+        EXPECT_EQ(Globals::qvGlobals->Subscript(rvk::Variant("out"))->toText(), "fertig");
+        EXPECT_NE(startupMessages().join('|').indexOf("Hello"), -1);
+
+        Globals::Prefs->SetString("marker", "kept");
+        app.Cmd_Close();
+        EXPECT_FALSE(Globals::qvSys->Running());
+    }
+    EXPECT_NE(qvtest::readFile(prefsFile(login())).indexOf("kept"), -1);
+
+    App again;
+    ASSERT_TRUE(again.Cmd_Open());
+    EXPECT_EQ(Globals::deviceDefault(), login() + "_designer");
+    // No second user data call: the engine keeps the password of its first start.
+    EXPECT_EQ(ravik::CredentialStore::Read("engine/" + login() + "_designer").value_or(QString()), password);
+    EXPECT_EQ(Globals::Prefs->GetString("marker", ""), "kept");
+    again.Cmd_Close();
+}
+
+TEST_F(StartupTest, PreferencesThatCannotBeReadEndTheStartAndAreNotWrittenOver)
+{
+    qvtest::writeFile(prefsFile(login()), "not a preferences file");
+    App app;
+    EXPECT_FALSE(app.Cmd_Open());
+    EXPECT_EQ(startupMessages(), (QStringList{"Error Init_Prefs", "Quorvel2 failed to initialize"}));
+    EXPECT_EQ(app.ExitCode(), 1);
+    EXPECT_FALSE(Globals::qvSys->Running()); // shut down by the close path
+    app.Cmd_Close();                        // the closing that the quit raises
+    EXPECT_EQ(qvtest::readFile(prefsFile(login())), "not a preferences file");
+}
+
+TEST_F(StartupTest, AnEngineThatCannotStartEndsTheStartWithAMessage)
+{
+    // A file where the engine's save folder belongs.
+    qvtest::writeFile(designerFolder(login()), "in the way");
+    App app;
+    EXPECT_FALSE(app.Cmd_Open());
+    QStringList const messages = startupMessages();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.back(), "Quorvel2 failed to initialize");
+    EXPECT_EQ(app.ExitCode(), 1);
+    EXPECT_FALSE(QFileInfo(prefsFile(login())).exists());
+}
+
+TEST_F(StartupTest, AnExceptionDuringStartUpEndsTheRunInsteadOfLingering)
+{
+    qvtest::writeFile(dataRoot(), "no folder here");
+    App app;
+    EXPECT_FALSE(app.Cmd_Open());
+    QStringList const messages = startupMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Quorvel2 failed to initialize: Cannot create the folder"));
+    EXPECT_EQ(app.ExitCode(), 1);
+}
+
+TEST_F(StartupTest, AnExceptionNoHandlerCaughtOpensTheCrashReportAndTheProgramGoesOn)
+{
+    App app;
+    EXPECT_FALSE(ravik::Guard([] { throw ravik::NilObjectException("gone"); }));
+    auto report = ravik::DesktopWindow::Implicit<winError>();
+    EXPECT_TRUE(report->Visible());
+    EXPECT_TRUE(report->fldReport()->Text().startsWith("ravik::NilObjectException\n"));
+}
