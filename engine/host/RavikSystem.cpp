@@ -2,6 +2,7 @@
 
 #include "engine/host/QVSys.h"
 #include "engine/host/RavikDriver.h"
+#include "engine/host/Putils.h"
 #include "engine/host/pmain.h"
 #include "engine/script/Error.h"
 #include "engine/value/DebugLog.h"
