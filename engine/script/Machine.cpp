@@ -529,6 +529,51 @@ bool compare(std::uint8_t op, Register& leftSlot, Register& right)
     }
 }
 
+
+// The operator that the instructions from the VAR at `at` (after the PUSH of
+// `firstName`) make with it, as the machine runs it fused; false when they
+// make none.
+bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstName, std::string_view const* literals,
+                 FusedOperation& f)
+{
+    std::uint64_t p = at + 1;
+    if (code[p] != bytecode::byteOf(Op::PUSH))
+        return false;
+    f.first = firstName;
+    f.count = 3; // the VAR, the second PUSH and the operator
+    std::uint8_t type = code[p + 1];
+    if (type == V_STRING) {
+        if (code[p + 4] != bytecode::byteOf(Op::VAR))
+            return false;
+        f.second = literals[u16(code + p + 2)].data();
+        ++f.count;
+        p += 5;
+    } else {
+        int width = numericConstant(type, code + p + 2, f.constant);
+        if (width < 0)
+            return false;
+        p += 2 + static_cast<std::uint64_t>(width);
+    }
+    auto const op = static_cast<Op>(code[p]);
+    f.compound = op == Op::ADDSET || op == Op::SUBSET || op == Op::MULSET || op == Op::DIVSET;
+    f.test = op >= Op::EQ && op <= Op::LE;
+    if (!f.compound && !f.test && op != Op::ADD && op != Op::SUB && op != Op::MUL && op != Op::DIV && op != Op::AND)
+        return false;
+    f.op = f.compound ? compoundOperator(code[p]) : code[p];
+    auto const next = static_cast<Op>(code[p + 1]);
+    f.joined = f.compound ? next == Op::POP : (f.test && (next == Op::JT || next == Op::JF));
+    f.end = p + 1;
+    if (f.joined) {
+        ++f.count;
+        ++f.end;
+        if (f.test) {
+            f.jumpWhenTrue = next == Op::JT;
+            f.target = f.end + static_cast<std::int64_t>(i32(code + f.end));
+            f.end += 4;
+        }
+    }
+    return true;
+}
 } // namespace
 
 bool Machine::isSelfRegister(Register const& r)
@@ -701,6 +746,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     std::uint8_t const* code = nullptr;
     std::uint64_t pc = 0;
     std::string_view const* literals = nullptr;
+    std::int32_t const* fusedAt = nullptr;
+    FusedOperation const* fused = nullptr;
     Register* R = nullptr;
     // Instructions left in this turn; of them, `granted` may run after a full
     // check (of the budget, the room on the stack, a fault or a kill) before
@@ -736,6 +783,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         }
         code = x->code_ ? reinterpret_cast<std::uint8_t const*>(x->code_->data()) : nullptr;
         literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
+        fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
+        fused = x->unit_ ? x->unit_->fused.data() : nullptr;
         pc = x->pc_;
         R = x->stack_.data();
     };
@@ -776,49 +825,20 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         recheck();
     };
 
-    // An operator on two variables, or on a variable and a numeric
-    // constant, with the conditional jump after a test or the POP after a
-    // compound assignment: when both are numbers of one kind, the operation
-    // is made in place, without pushing the operands. `at` is the VAR after
-    // the first name; every instruction still counts as one. False (nothing
-    // done but creating the variables the look-ups create anyway) when the
-    // instructions or operands are of any other kind.
-    auto fusedOperation = [&](std::uint64_t at, char const* firstName) QV_INLINE {
-        std::uint64_t p = at + 1;
-        if (code[p] != bytecode::byteOf(Op::PUSH))
+    // An operator decoded as one (see FusedOperation): made in place when
+    // both operands are numbers of one kind; every instruction still counts
+    // as one. False (nothing done but creating the variables the look-ups
+    // create anyway) for operands of any other kind.
+    auto fusedOperation = [&](FusedOperation const& f) QV_INLINE {
+        if (tick < f.count)
             return false;
-        int count = 3; // the VAR, the second PUSH and the operator
-        char const* secondName = nullptr;
-        Register constant;
-        std::uint8_t type = code[p + 1];
-        if (type == V_STRING) {
-            if (code[p + 4] != bytecode::byteOf(Op::VAR))
-                return false;
-            secondName = literals[u16(code + p + 2)].data();
-            ++count;
-            p += 5;
-        } else {
-            int width = numericConstant(type, code + p + 2, constant);
-            if (width < 0)
-                return false;
-            p += 2 + static_cast<std::uint64_t>(width);
-        }
-        auto const op = static_cast<Op>(code[p]);
-        bool const compound = op == Op::ADDSET || op == Op::SUBSET || op == Op::MULSET || op == Op::DIVSET;
-        bool const test = op >= Op::EQ && op <= Op::LE;
-        if (!compound && !test && op != Op::ADD && op != Op::SUB && op != Op::MUL && op != Op::DIV && op != Op::AND)
-            return false;
-        auto const next = static_cast<Op>(code[p + 1]);
-        bool const joined = compound ? next == Op::POP : (test && (next == Op::JT || next == Op::JF));
-        if (tick < count + (joined ? 1 : 0))
-            return false;
-        Register* first = scopeVariable(firstName);
+        Register* first = scopeVariable(f.first);
         if (!first)
             return false;
         Register& left = follow(*first);
-        if (!isNumber(left.kind()) || (compound && (left.tag & TagVacatedBit)))
+        if (!isNumber(left.kind()) || (f.compound && (left.tag & TagVacatedBit)))
             return false;
-        Register* second = secondName ? scopeVariable(secondName) : &constant;
+        Register const* second = f.second ? scopeVariable(f.second) : &f.constant;
         if (!second)
             return false;
         Register const& right = follow(*second);
@@ -826,29 +846,26 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             return false;
         Register result;
         bool outcome = false;
-        if (compound) {
-            if (!fastArith(compoundOperator(static_cast<std::uint8_t>(op)), left, right))
+        if (f.compound) {
+            if (!fastArith(f.op, left, right))
                 return false;
-        } else if (test) {
-            fastCompare(static_cast<std::uint8_t>(op), left, right, outcome);
+        } else if (f.test) {
+            fastCompare(f.op, left, right, outcome);
             result = boolean(outcome);
         } else {
             result = left;
-            if (!fastArith(static_cast<std::uint8_t>(op), result, right))
+            if (!fastArith(f.op, result, right))
                 return false;
         }
         // As the look-ups of the slots the operands would have taken.
-        if (x->loopElementSlot_ == x->top_ + 1 || (secondName && x->loopElementSlot_ == x->top_ + 2))
+        if (x->loopElementSlot_ == x->top_ + 1 || (f.second && x->loopElementSlot_ == x->top_ + 2))
             x->loopElementSlot_ = -1;
-        tick -= count;
-        pc = p + 1;
-        if (joined) {
-            --tick;
-            ++pc;
-            if (test)
-                pc += outcome == (next == Op::JT) ? static_cast<std::int64_t>(i32(code + pc)) : 4;
+        tick -= f.count;
+        if (f.joined) {
+            pc = f.test && outcome == f.jumpWhenTrue ? f.target : f.end;
         } else {
-            R[++x->top_] = compound ? reference(first) : result;
+            pc = f.end;
+            R[++x->top_] = f.compound ? reference(first) : result;
         }
         return true;
     };
@@ -1015,9 +1032,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
             case V_STRING:
                 pc += 3;
-                if (code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
+                if (std::int32_t at = fusedAt[pc]; at >= 0 && !x->scopes_.empty()) {
                     --x->top_; // nothing pushed yet
-                    if (fusedOperation(pc, literals[u16(payload)].data()))
+                    if (fusedOperation(fused[at]))
                         break;
                     ++x->top_;
                 }
@@ -1778,6 +1795,53 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         default:
             // NOT and the bytes that are no instruction have no effect.
             break;
+        }
+    }
+}
+
+void Machine::decode(std::string_view text, IExec::Unit& unit)
+{
+    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
+    std::string_view const* literals = unit.layout.literals.data();
+    unit.fusedAt.assign(text.size(), -1);
+    // Along the instruction boundaries of the verified body: an operator
+    // runs fused only from the PUSH of a name that an instruction begins.
+    for (std::size_t pc = unit.layout.bodyStart; pc < text.size();) {
+        std::uint8_t const op = code[pc];
+        std::size_t const at = pc + 1;
+        switch (bytecode::opInfo(op).operands) {
+        case bytecode::Operands::None:
+        case bytecode::Operands::Pool:
+            pc = at;
+            break;
+        case bytecode::Operands::Lit16:
+            pc = at + 2;
+            break;
+        case bytecode::Operands::Rel32:
+            pc = at + 4;
+            break;
+        case bytecode::Operands::TwoRel32:
+            pc = at + 8;
+            break;
+        case bytecode::Operands::Typed:
+        case bytecode::Operands::TypedRel32: {
+            bool const inCase = bytecode::opInfo(op).operands == bytecode::Operands::TypedRel32;
+            int width = ByteCodeVerifier::fixedPayload(code[at], inCase);
+            if (width < 0) {
+                Register scratch;
+                width = static_cast<int>(ByteCodeVerifier::readValueLiteral(text.substr(at), scratch)) - 1;
+                CleanReg(scratch);
+            }
+            pc = at + 1 + static_cast<std::size_t>(width) + (inCase ? 4 : 0);
+            if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && code[pc] == bytecode::byteOf(Op::VAR)) {
+                FusedOperation f;
+                if (decodeFused(code, pc, literals[u16(code + at + 1)].data(), literals, f)) {
+                    unit.fusedAt[pc] = static_cast<std::int32_t>(unit.fused.size());
+                    unit.fused.push_back(f);
+                }
+            }
+            break;
+        }
         }
     }
 }
