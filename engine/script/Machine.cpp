@@ -232,8 +232,15 @@ void copyOutReferences(Register& r, int depth = 0)
 }
 
 // Deep copy under the copy bound; false (and `dst` untouched) when too large.
-bool boundedCopy(Register& dst, Register& src)
+inline bool boundedCopy(Register& dst, Register& src)
 {
+    std::uint8_t const kind = src.kind();
+    if ((kind == K_INT || kind == K_UINT || kind == K_DOUBLE || kind == K_BOOL) && !holdsStorage(dst)) {
+        // A number into a register that owns nothing, as RegisterCopy makes it.
+        dst.data = src.data;
+        dst.tag = static_cast<std::uint8_t>((src.tag & ~TagGoneBits) | (dst.tag & TagGoneBits));
+        return true;
+    }
     bool nestedRefs = false;
     if (!scalarKind(src.kind()) && copySize(src, limits::MaxCopySize, nestedRefs) > limits::MaxCopySize)
         return false;
@@ -921,9 +928,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // Every instruction that pops a slot empties it, so the slots
             // above the top are nearly always empty already: one pass reads
             // their tags and a second runs only when one holds something.
+            static_assert(StackStep % 8 == 0);
             std::uint8_t used = 0;
-            for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
-                used |= R[i].tag;
+            for (std::size_t i = static_cast<std::size_t>(root); i < needed; i += 8)
+                used |= R[i].tag | R[i + 1].tag | R[i + 2].tag | R[i + 3].tag | R[i + 4].tag | R[i + 5].tag |
+                        R[i + 6].tag | R[i + 7].tag;
             if (used)
                 for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
                     release(R[i]);
