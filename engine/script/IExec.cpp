@@ -335,6 +335,7 @@ void IExec::resetRun()
     scopes_.clear();
     floor_ = -1;
     ++scopeEpoch_;
+    ++run_;
     lateBindings_.clear();
     rootSlot_ = -1;
     breakTargets_.clear();

@@ -1128,7 +1128,33 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 dropTop();
                 break;
             }
+            // A member of the library (a closed map no script changes) is
+            // looked up once per instruction and run.
+            Register& searched = follow(container);
+            IExec::MemberCacheEntry* kept = nullptr;
+            if (searched.kind() == K_CMAP && searched.isClosed() && key.kind() == K_BORROWED) {
+                kept = &x->memberCache_[(pc - 1) % x->memberCache_.size()];
+                if (kept->map == searched.data.cmap && kept->key == key.data.borrowed && kept->run == x->run_ &&
+                    kept->releases == closedMapReleases.load(std::memory_order_relaxed)) {
+                    if (kept->element && !isIterator(kept->element->kind())) {
+                        container = reference(kept->element);
+                        Register& member = follow(container);
+                        if (member.kind() == K_SHARED && *member.data.shared)
+                            (*member.data.shared)->getHelper();
+                        dropTop();
+                        break;
+                    }
+                    kept = nullptr; // outside the library: searched as always
+                }
+            }
+            ConstMap const* searchedMap = kept ? searched.data.cmap : nullptr;
+            bool const inLib = kept && inLibrary(searched);
+            std::uint64_t const releases = closedMapReleases.load(std::memory_order_relaxed);
             bool found = !isSelfRegister(resolveRegister(container, true)) && RegisterFind(container, key);
+            if (kept) {
+                Register* element = found && inLib ? container.data.ref : nullptr;
+                *kept = {searchedMap, key.data.borrowed, element, x->run_, releases};
+            }
             if (!found) {
                 release(container);
                 container = errorRegister("cannot add to const map");

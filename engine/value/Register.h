@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -72,6 +73,10 @@ struct KeyLess {
         return less(std::string_view(a), std::string_view(b));
     }
 };
+
+// Releases of maps closed to new keys so far (such a map's entries are never
+// removed): a look-up kept from a closed map stays good while this is unchanged.
+extern std::atomic<std::uint64_t> closedMapReleases;
 
 // Containers.
 using StrMap = std::map<std::string, Register, KeyLess>;
