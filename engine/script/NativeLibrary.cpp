@@ -9,7 +9,7 @@ PNewValue makeNativeLibrary(std::initializer_list<NativeEntry> entries)
     PNewValue library;
     library.CMap();
     for (NativeEntry const& entry : entries)
-        library[entry.name] = Function2::Create(entry.function, entry.parameters);
+        library[entry.name] = Function2::Create(entry.function, entry.parameters, entry.direct);
     library.setClosed(true);
     return library;
 }

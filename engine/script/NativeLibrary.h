@@ -14,6 +14,8 @@ struct NativeEntry {
     char const* name;
     Function2::Native function;
     char const* parameters;
+    // For a function of one number: the same computation on the number.
+    Function2::NumberFunction direct = nullptr;
 };
 
 // A script library: a constant map of native function values under their
