@@ -421,6 +421,8 @@ inline int numericConstant(std::uint8_t type, std::uint8_t const* payload, Regis
 
 inline bool isNumber(std::uint8_t kind) { return kind == K_INT || kind == K_UINT || kind == K_DOUBLE; }
 
+#define QV_INLINE __attribute__((always_inline))
+
 // Integer and double arithmetic on two registers of one kind, as the
 // register operations do it; false for every other pair.
 inline __attribute__((always_inline)) bool fastArith(std::uint8_t op, Register& left, Register const& right)
@@ -496,7 +498,7 @@ inline __attribute__((always_inline)) bool fastCompare(std::uint8_t op, Register
     std::uint8_t kind = left.kind();
     if (kind != right.kind())
         return false;
-    auto decide = [&](auto l, auto r) {
+    auto decide = [&](auto l, auto r) QV_INLINE {
         switch (static_cast<Op>(op)) {
         case Op::EQ: outcome = l == r; break;
         case Op::NE: outcome = !(l == r); break;
@@ -745,7 +747,6 @@ void Machine::popScope(IExec* x)
 // code and the register array in locals that nothing takes the address of:
 // every store of a register's tag byte may alias any memory, so state reached
 // through memory would be read again after each one.
-#define QV_INLINE __attribute__((always_inline))
 
 Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
 {
