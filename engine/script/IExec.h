@@ -218,8 +218,9 @@ private:
     }
     std::uint64_t scopeEpoch_ = 1;
     // Members of the script library found lately by a MEMBER instruction
-    // (hashed by its position): the closed map and the key's literal to the
-    // entry, or to null for a map outside the library. An entry is good in
+    // (hashed by its position): the closed map (the library tree or one of
+    // its libraries) and the key's literal to the entry, or to null for any
+    // other closed map. An entry is good in
     // the run that made it (`run_`; the literal belongs to that run's unit)
     // while no closed map was released since.
     struct MemberCacheEntry {

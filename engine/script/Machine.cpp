@@ -1149,7 +1149,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
             }
             ConstMap const* searchedMap = kept ? searched.data.cmap : nullptr;
-            bool const inLib = kept && inLibrary(searched);
+            bool const inLib = kept && isLibraryMap(searched);
             std::uint64_t const releases = closedMapReleases.load(std::memory_order_relaxed);
             bool found = !isSelfRegister(resolveRegister(container, true)) && RegisterFind(container, key);
             if (kept) {

@@ -42,6 +42,25 @@ bool inLibrary(Register const& target)
     return found != globals.data.map->end() && partOf(resolveRegister(found->second, false), target, 4);
 }
 
+bool isLibraryMap(Register const& map)
+{
+    Register& globals = resolveRegister(System::globalVals, true);
+    if (globals.kind() != K_MAP)
+        return false;
+    auto found = globals.data.map->find("lib");
+    if (found == globals.data.map->end())
+        return false;
+    Register const& library = resolveRegister(found->second, false);
+    if (&library == &map)
+        return true;
+    if (library.kind() != K_CMAP)
+        return false;
+    for (auto const& entry : *library.data.cmap)
+        if (&resolveRegister(entry.second, false) == &map)
+            return true;
+    return false;
+}
+
 PNewValue plainText(std::string text)
 {
     Register owned;
