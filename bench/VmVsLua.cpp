@@ -109,7 +109,7 @@ void enterLibraries()
     entries["math"] = MathLib::initMathLib(unused).invalidate();
     entries["val"] = ValLib::initValLib(unused).invalidate();
     lib.setClosed(true);
-    PNewValue(&System::globalVals.SMap()["lib"]) = lib;
+    PNewValue(&System::globalVals.SMap()["lib"]) = std::move(lib);
 }
 
 // Best time in seconds and the result text of the program on the machine.

@@ -13,10 +13,11 @@
 
 namespace qv2core {
 
-Value2* Function2::Create(Native function, std::string_view text)
+Value2* Function2::Create(Native function, std::string_view text, NumberFunction direct)
 {
     auto* element = new Function2;
     element->function = function;
+    element->numberFunction = function ? direct : nullptr;
     if (function) {
         element->parameterText = text;
     } else {
@@ -100,6 +101,10 @@ PNewValue Function2::execute(PNewValue& args)
     if (args.Type() != V_LIST)
         return errorValue("Parameter error");
     RegList& arguments = *args.Indirect(true).data.list;
+    // The one parameter would be bound to a copy of the argument and read
+    // as a number: the argument is read as that number where it stands.
+    if (numberFunction && arguments.size() == 1)
+        return PNewValue(numberFunction(static_cast<double>(PNewValue(&arguments.front()))));
     std::string_view const list = text();
     SpareParameters* from = nullptr;
     for (SpareParameters& spare : spareParameters) {
@@ -154,6 +159,7 @@ Value2* Function2::clone() const
 {
     auto* copy = new Function2;
     copy->function = function;
+    copy->numberFunction = numberFunction;
     copy->parameterText = parameterText;
     copy->ownedText = ownedText;
     copy->ownsText = ownsText;

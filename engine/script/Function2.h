@@ -20,13 +20,16 @@ namespace qv2core {
 class Function2 : public Value2 {
 public:
     using Native = PNewValue (*)(PNewValue&);
+    // The same function for a function of one number to one number: called
+    // with its one argument read as a number, without a parameter map.
+    using NumberFunction = double (*)(double);
 
     Function2() = default;
 
     // With a function the text is kept as a view and must outlive the
     // element (the libraries pass string literals); without one the element
     // keeps its own copy.
-    static Value2* Create(Native function, std::string_view text);
+    static Value2* Create(Native function, std::string_view text, NumberFunction direct = nullptr);
 
     PNewValue execute(PNewValue& args) override;
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
@@ -58,6 +61,7 @@ private:
     void makeTextOwned();
 
     Native function = nullptr;
+    NumberFunction numberFunction = nullptr;
     std::string_view parameterText;
     std::string ownedText;
     bool ownsText = false;

@@ -87,6 +87,8 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     // outside the lock.
     auto built = std::make_shared<Unit>();
     built->fault = code_ ? ByteCodeVerifier::verify(*code_, built->layout) : "no code";
+    if (built->fault.empty())
+        Machine::decode(*code_, *built);
     std::lock_guard lock(unitBuild);
     if (!unit_)
         unit_ = std::move(built);
@@ -333,6 +335,7 @@ void IExec::resetRun()
     scopes_.clear();
     floor_ = -1;
     ++scopeEpoch_;
+    ++run_;
     lateBindings_.clear();
     rootSlot_ = -1;
     breakTargets_.clear();

@@ -217,6 +217,21 @@ private:
         return nameCache_[(address ^ (address >> 5)) % nameCache_.size()];
     }
     std::uint64_t scopeEpoch_ = 1;
+    // Members of the script library found lately by a MEMBER instruction
+    // (hashed by its position): the closed map (the library tree or one of
+    // its libraries) and the key's literal to the entry, or to null for any
+    // other closed map. An entry is good in
+    // the run that made it (`run_`; the literal belongs to that run's unit)
+    // while no closed map was released since.
+    struct MemberCacheEntry {
+        ConstMap const* map = nullptr;
+        char const* key = nullptr;
+        Register* element = nullptr;
+        std::uint64_t run = 0;
+        std::uint64_t releases = 0;
+    };
+    std::array<MemberCacheEntry, 16> memberCache_{};
+    std::uint64_t run_ = 1;
     // Names the root scope binds on their first use, as they stood when the
     // run began: "me", "self", "super" and the globals the unit names. A
     // call that touches only a few of them creates no scope entry for the

@@ -232,8 +232,15 @@ void copyOutReferences(Register& r, int depth = 0)
 }
 
 // Deep copy under the copy bound; false (and `dst` untouched) when too large.
-bool boundedCopy(Register& dst, Register& src)
+inline bool boundedCopy(Register& dst, Register& src)
 {
+    std::uint8_t const kind = src.kind();
+    if ((kind == K_INT || kind == K_UINT || kind == K_DOUBLE || kind == K_BOOL) && !holdsStorage(dst)) {
+        // A number into a register that owns nothing, as RegisterCopy makes it.
+        dst.data = src.data;
+        dst.tag = static_cast<std::uint8_t>((src.tag & ~TagGoneBits) | (dst.tag & TagGoneBits));
+        return true;
+    }
     bool nestedRefs = false;
     if (!scalarKind(src.kind()) && copySize(src, limits::MaxCopySize, nestedRefs) > limits::MaxCopySize)
         return false;
@@ -414,6 +421,8 @@ inline int numericConstant(std::uint8_t type, std::uint8_t const* payload, Regis
 
 inline bool isNumber(std::uint8_t kind) { return kind == K_INT || kind == K_UINT || kind == K_DOUBLE; }
 
+#define QV_INLINE __attribute__((always_inline))
+
 // Integer and double arithmetic on two registers of one kind, as the
 // register operations do it; false for every other pair.
 inline __attribute__((always_inline)) bool fastArith(std::uint8_t op, Register& left, Register const& right)
@@ -489,7 +498,7 @@ inline __attribute__((always_inline)) bool fastCompare(std::uint8_t op, Register
     std::uint8_t kind = left.kind();
     if (kind != right.kind())
         return false;
-    auto decide = [&](auto l, auto r) {
+    auto decide = [&](auto l, auto r) QV_INLINE {
         switch (static_cast<Op>(op)) {
         case Op::EQ: outcome = l == r; break;
         case Op::NE: outcome = !(l == r); break;
@@ -529,6 +538,51 @@ bool compare(std::uint8_t op, Register& leftSlot, Register& right)
     }
 }
 
+
+// The operator that the instructions from the VAR at `at` (after the PUSH of
+// `firstName`) make with it, as the machine runs it fused; false when they
+// make none.
+bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstName, std::string_view const* literals,
+                 FusedOperation& f)
+{
+    std::uint64_t p = at + 1;
+    if (code[p] != bytecode::byteOf(Op::PUSH))
+        return false;
+    f.first = firstName;
+    f.count = 3; // the VAR, the second PUSH and the operator
+    std::uint8_t type = code[p + 1];
+    if (type == V_STRING) {
+        if (code[p + 4] != bytecode::byteOf(Op::VAR))
+            return false;
+        f.second = literals[u16(code + p + 2)].data();
+        ++f.count;
+        p += 5;
+    } else {
+        int width = numericConstant(type, code + p + 2, f.constant);
+        if (width < 0)
+            return false;
+        p += 2 + static_cast<std::uint64_t>(width);
+    }
+    auto const op = static_cast<Op>(code[p]);
+    f.compound = op == Op::ADDSET || op == Op::SUBSET || op == Op::MULSET || op == Op::DIVSET;
+    f.test = op >= Op::EQ && op <= Op::LE;
+    if (!f.compound && !f.test && op != Op::ADD && op != Op::SUB && op != Op::MUL && op != Op::DIV && op != Op::AND)
+        return false;
+    f.op = f.compound ? compoundOperator(code[p]) : code[p];
+    auto const next = static_cast<Op>(code[p + 1]);
+    f.joined = f.compound ? next == Op::POP : (f.test && (next == Op::JT || next == Op::JF));
+    f.end = p + 1;
+    if (f.joined) {
+        ++f.count;
+        ++f.end;
+        if (f.test) {
+            f.jumpWhenTrue = next == Op::JT;
+            f.target = f.end + static_cast<std::int64_t>(i32(code + f.end));
+            f.end += 4;
+        }
+    }
+    return true;
+}
 } // namespace
 
 bool Machine::isSelfRegister(Register const& r)
@@ -693,7 +747,6 @@ void Machine::popScope(IExec* x)
 // code and the register array in locals that nothing takes the address of:
 // every store of a register's tag byte may alias any memory, so state reached
 // through memory would be read again after each one.
-#define QV_INLINE __attribute__((always_inline))
 
 Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
 {
@@ -701,6 +754,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     std::uint8_t const* code = nullptr;
     std::uint64_t pc = 0;
     std::string_view const* literals = nullptr;
+    std::int32_t const* fusedAt = nullptr;
+    FusedOperation const* fused = nullptr;
     Register* R = nullptr;
     // Instructions left in this turn; of them, `granted` may run after a full
     // check (of the budget, the room on the stack, a fault or a kill) before
@@ -736,6 +791,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         }
         code = x->code_ ? reinterpret_cast<std::uint8_t const*>(x->code_->data()) : nullptr;
         literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
+        fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
+        fused = x->unit_ ? x->unit_->fused.data() : nullptr;
         pc = x->pc_;
         R = x->stack_.data();
     };
@@ -776,49 +833,20 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         recheck();
     };
 
-    // An operator on two variables, or on a variable and a numeric
-    // constant, with the conditional jump after a test or the POP after a
-    // compound assignment: when both are numbers of one kind, the operation
-    // is made in place, without pushing the operands. `at` is the VAR after
-    // the first name; every instruction still counts as one. False (nothing
-    // done but creating the variables the look-ups create anyway) when the
-    // instructions or operands are of any other kind.
-    auto fusedOperation = [&](std::uint64_t at, char const* firstName) QV_INLINE {
-        std::uint64_t p = at + 1;
-        if (code[p] != bytecode::byteOf(Op::PUSH))
+    // An operator decoded as one (see FusedOperation): made in place when
+    // both operands are numbers of one kind; every instruction still counts
+    // as one. False (nothing done but creating the variables the look-ups
+    // create anyway) for operands of any other kind.
+    auto fusedOperation = [&](FusedOperation const& f) QV_INLINE {
+        if (tick < f.count)
             return false;
-        int count = 3; // the VAR, the second PUSH and the operator
-        char const* secondName = nullptr;
-        Register constant;
-        std::uint8_t type = code[p + 1];
-        if (type == V_STRING) {
-            if (code[p + 4] != bytecode::byteOf(Op::VAR))
-                return false;
-            secondName = literals[u16(code + p + 2)].data();
-            ++count;
-            p += 5;
-        } else {
-            int width = numericConstant(type, code + p + 2, constant);
-            if (width < 0)
-                return false;
-            p += 2 + static_cast<std::uint64_t>(width);
-        }
-        auto const op = static_cast<Op>(code[p]);
-        bool const compound = op == Op::ADDSET || op == Op::SUBSET || op == Op::MULSET || op == Op::DIVSET;
-        bool const test = op >= Op::EQ && op <= Op::LE;
-        if (!compound && !test && op != Op::ADD && op != Op::SUB && op != Op::MUL && op != Op::DIV && op != Op::AND)
-            return false;
-        auto const next = static_cast<Op>(code[p + 1]);
-        bool const joined = compound ? next == Op::POP : (test && (next == Op::JT || next == Op::JF));
-        if (tick < count + (joined ? 1 : 0))
-            return false;
-        Register* first = scopeVariable(firstName);
+        Register* first = scopeVariable(f.first);
         if (!first)
             return false;
         Register& left = follow(*first);
-        if (!isNumber(left.kind()) || (compound && (left.tag & TagVacatedBit)))
+        if (!isNumber(left.kind()) || (f.compound && (left.tag & TagVacatedBit)))
             return false;
-        Register* second = secondName ? scopeVariable(secondName) : &constant;
+        Register const* second = f.second ? scopeVariable(f.second) : &f.constant;
         if (!second)
             return false;
         Register const& right = follow(*second);
@@ -826,29 +854,26 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             return false;
         Register result;
         bool outcome = false;
-        if (compound) {
-            if (!fastArith(compoundOperator(static_cast<std::uint8_t>(op)), left, right))
+        if (f.compound) {
+            if (!fastArith(f.op, left, right))
                 return false;
-        } else if (test) {
-            fastCompare(static_cast<std::uint8_t>(op), left, right, outcome);
+        } else if (f.test) {
+            fastCompare(f.op, left, right, outcome);
             result = boolean(outcome);
         } else {
             result = left;
-            if (!fastArith(static_cast<std::uint8_t>(op), result, right))
+            if (!fastArith(f.op, result, right))
                 return false;
         }
         // As the look-ups of the slots the operands would have taken.
-        if (x->loopElementSlot_ == x->top_ + 1 || (secondName && x->loopElementSlot_ == x->top_ + 2))
+        if (x->loopElementSlot_ == x->top_ + 1 || (f.second && x->loopElementSlot_ == x->top_ + 2))
             x->loopElementSlot_ = -1;
-        tick -= count;
-        pc = p + 1;
-        if (joined) {
-            --tick;
-            ++pc;
-            if (test)
-                pc += outcome == (next == Op::JT) ? static_cast<std::int64_t>(i32(code + pc)) : 4;
+        tick -= f.count;
+        if (f.joined) {
+            pc = f.test && outcome == f.jumpWhenTrue ? f.target : f.end;
         } else {
-            R[++x->top_] = compound ? reference(first) : result;
+            pc = f.end;
+            R[++x->top_] = f.compound ? reference(first) : result;
         }
         return true;
     };
@@ -904,9 +929,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // Every instruction that pops a slot empties it, so the slots
             // above the top are nearly always empty already: one pass reads
             // their tags and a second runs only when one holds something.
+            static_assert(StackStep % 8 == 0);
             std::uint8_t used = 0;
-            for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
-                used |= R[i].tag;
+            for (std::size_t i = static_cast<std::size_t>(root); i < needed; i += 8)
+                used |= R[i].tag | R[i + 1].tag | R[i + 2].tag | R[i + 3].tag | R[i + 4].tag | R[i + 5].tag |
+                        R[i + 6].tag | R[i + 7].tag;
             if (used)
                 for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
                     release(R[i]);
@@ -1015,9 +1042,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
             case V_STRING:
                 pc += 3;
-                if (code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
+                if (std::int32_t at = fusedAt[pc]; at >= 0 && !x->scopes_.empty()) {
                     --x->top_; // nothing pushed yet
-                    if (fusedOperation(pc, literals[u16(payload)].data()))
+                    if (fusedOperation(fused[at]))
                         break;
                     ++x->top_;
                 }
@@ -1102,7 +1129,33 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 dropTop();
                 break;
             }
+            // A member of the library (a closed map no script changes) is
+            // looked up once per instruction and run.
+            Register& searched = follow(container);
+            IExec::MemberCacheEntry* kept = nullptr;
+            if (searched.kind() == K_CMAP && searched.isClosed() && key.kind() == K_BORROWED) {
+                kept = &x->memberCache_[(pc - 1) % x->memberCache_.size()];
+                if (kept->map == searched.data.cmap && kept->key == key.data.borrowed && kept->run == x->run_ &&
+                    kept->releases == closedMapReleases.load(std::memory_order_relaxed)) {
+                    if (kept->element && !isIterator(kept->element->kind())) {
+                        container = reference(kept->element);
+                        Register& member = follow(container);
+                        if (member.kind() == K_SHARED && *member.data.shared)
+                            (*member.data.shared)->getHelper();
+                        dropTop();
+                        break;
+                    }
+                    kept = nullptr; // outside the library: searched as always
+                }
+            }
+            ConstMap const* searchedMap = kept ? searched.data.cmap : nullptr;
+            bool const inLib = kept && isLibraryMap(searched);
+            std::uint64_t const releases = closedMapReleases.load(std::memory_order_relaxed);
             bool found = !isSelfRegister(resolveRegister(container, true)) && RegisterFind(container, key);
+            if (kept) {
+                Register* element = found && inLib ? container.data.ref : nullptr;
+                *kept = {searchedMap, key.data.borrowed, element, x->run_, releases};
+            }
             if (!found) {
                 release(container);
                 container = errorRegister("cannot add to const map");
@@ -1778,6 +1831,53 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         default:
             // NOT and the bytes that are no instruction have no effect.
             break;
+        }
+    }
+}
+
+void Machine::decode(std::string_view text, IExec::Unit& unit)
+{
+    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
+    std::string_view const* literals = unit.layout.literals.data();
+    unit.fusedAt.assign(text.size(), -1);
+    // Along the instruction boundaries of the verified body: an operator
+    // runs fused only from the PUSH of a name that an instruction begins.
+    for (std::size_t pc = unit.layout.bodyStart; pc < text.size();) {
+        std::uint8_t const op = code[pc];
+        std::size_t const at = pc + 1;
+        switch (bytecode::opInfo(op).operands) {
+        case bytecode::Operands::None:
+        case bytecode::Operands::Pool:
+            pc = at;
+            break;
+        case bytecode::Operands::Lit16:
+            pc = at + 2;
+            break;
+        case bytecode::Operands::Rel32:
+            pc = at + 4;
+            break;
+        case bytecode::Operands::TwoRel32:
+            pc = at + 8;
+            break;
+        case bytecode::Operands::Typed:
+        case bytecode::Operands::TypedRel32: {
+            bool const inCase = bytecode::opInfo(op).operands == bytecode::Operands::TypedRel32;
+            int width = ByteCodeVerifier::fixedPayload(code[at], inCase);
+            if (width < 0) {
+                Register scratch;
+                width = static_cast<int>(ByteCodeVerifier::readValueLiteral(text.substr(at), scratch)) - 1;
+                CleanReg(scratch);
+            }
+            pc = at + 1 + static_cast<std::size_t>(width) + (inCase ? 4 : 0);
+            if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && code[pc] == bytecode::byteOf(Op::VAR)) {
+                FusedOperation f;
+                if (decodeFused(code, pc, literals[u16(code + at + 1)].data(), literals, f)) {
+                    unit.fusedAt[pc] = static_cast<std::int32_t>(unit.fused.size());
+                    unit.fused.push_back(f);
+                }
+            }
+            break;
+        }
         }
     }
 }

@@ -8,11 +8,37 @@
 
 namespace qv2core {
 
+// An operator on two variables, or on a variable and a numeric constant,
+// with the conditional jump after a test or the POP after a compound
+// assignment, decoded once from the instructions that follow the PUSH of the
+// first name: the machine runs it in place when both operands are numbers of
+// one kind, without pushing them.
+struct FusedOperation {
+    char const* first = nullptr;
+    char const* second = nullptr; // null: `constant` is the right operand
+    Register constant;
+    std::uint8_t op = 0; // what fastArith or fastCompare computes
+    bool compound = false;
+    bool test = false;
+    bool joined = false;
+    bool jumpWhenTrue = false;
+    // Instructions it stands for after the PUSH of the first name.
+    int count = 0;
+    // Where the machine goes on; for a test joined with its jump, `target`
+    // when the jump is taken.
+    std::uint64_t end = 0;
+    std::uint64_t target = 0;
+};
+
 // The verified form of a program's code, shared by a program and its
 // siblings. A unit that failed verification keeps the reason and never runs.
 struct IExec::Unit {
     std::string fault;
     UnitLayout layout;
+    std::vector<FusedOperation> fused;
+    // Per byte of the code: the index into `fused` of the operation that the
+    // VAR at that position begins, or -1.
+    std::vector<std::int32_t> fusedAt;
 };
 
 // Runs virtual threads: one turn of one thread, a time slice over the thread
@@ -33,6 +59,9 @@ public:
     // thread, after every reference and iterator that a virtual thread keeps
     // into it has become a detached copy.
     static void releaseParked();
+    // Decodes what the machine runs from a verified unit's instructions once,
+    // before its first run.
+    static void decode(std::string_view code, IExec::Unit& unit);
 
     enum class Outcome { Yield, Ended };
     // How the end of a run goes on: with the caller, later (a lock was not

@@ -9,7 +9,7 @@ PNewValue makeNativeLibrary(std::initializer_list<NativeEntry> entries)
     PNewValue library;
     library.CMap();
     for (NativeEntry const& entry : entries)
-        library[entry.name] = Function2::Create(entry.function, entry.parameters);
+        library[entry.name] = Function2::Create(entry.function, entry.parameters, entry.direct);
     library.setClosed(true);
     return library;
 }
@@ -40,6 +40,25 @@ bool inLibrary(Register const& target)
         return false;
     auto found = globals.data.map->find("lib");
     return found != globals.data.map->end() && partOf(resolveRegister(found->second, false), target, 4);
+}
+
+bool isLibraryMap(Register const& map)
+{
+    Register& globals = resolveRegister(System::globalVals, true);
+    if (globals.kind() != K_MAP)
+        return false;
+    auto found = globals.data.map->find("lib");
+    if (found == globals.data.map->end())
+        return false;
+    Register const& library = resolveRegister(found->second, false);
+    if (&library == &map)
+        return true;
+    if (library.kind() != K_CMAP)
+        return false;
+    for (auto const& entry : *library.data.cmap)
+        if (&resolveRegister(entry.second, false) == &map)
+            return true;
+    return false;
 }
 
 PNewValue plainText(std::string text)

@@ -14,6 +14,8 @@ struct NativeEntry {
     char const* name;
     Function2::Native function;
     char const* parameters;
+    // For a function of one number: the same computation on the number.
+    Function2::NumberFunction direct = nullptr;
 };
 
 // A script library: a constant map of native function values under their
@@ -24,6 +26,9 @@ PNewValue makeNativeLibrary(std::initializer_list<NativeEntry> entries);
 // inside it. Scripts arrive from other engines: none may change the library
 // that every later script relies on.
 bool inLibrary(Register const& target);
+// Whether `map` is the library tree itself or one of the libraries in it
+// (the maps `lib.X.Y` searches); cheaper than inLibrary.
+bool isLibraryMap(Register const& map);
 
 // A text value that stays a text even when it begins with ":": library
 // results are data, never script code to compile.

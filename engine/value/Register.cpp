@@ -30,6 +30,8 @@ void RegMapClean(Register& r)
     }
 }
 
+std::atomic<std::uint64_t> closedMapReleases{0};
+
 void CleanReg(Register& r)
 {
     switch (r.kind()) {
@@ -43,6 +45,8 @@ void CleanReg(Register& r)
         delete r.data.map;
         break;
     case K_CMAP:
+        if (r.isClosed())
+            closedMapReleases.fetch_add(1, std::memory_order_relaxed);
         if (deferDepth && DeferredRelease::park(r))
             return;
         RegMapClean(r);

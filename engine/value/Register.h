@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -55,9 +56,31 @@ inline constexpr std::uint8_t TagGoneBits = TagVacatedBit | TagDetachedBit;
 // beyond it is refused, so a stray or hostile index cannot exhaust memory.
 inline constexpr std::size_t MaxIndexedSize = std::size_t(1) << 22;
 
-// Containers. Keys order by bytes (std::string compares with memcmp).
-using StrMap = std::map<std::string, Register, std::less<>>;
-using ConstMap = std::map<std::string_view, Register, std::less<>>;
+// Keys order by bytes, as std::string compares them (memcmp, bytes unsigned).
+// Most names in a map differ in their first byte, which decides without a
+// call of memcmp.
+struct KeyLess {
+    using is_transparent = void;
+    static bool less(std::string_view a, std::string_view b) noexcept
+    {
+        if (!a.empty() && !b.empty() && a.front() != b.front())
+            return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+        return a < b;
+    }
+    template <class A, class B>
+    bool operator()(A const& a, B const& b) const noexcept
+    {
+        return less(std::string_view(a), std::string_view(b));
+    }
+};
+
+// Releases of maps closed to new keys so far (such a map's entries are never
+// removed): a look-up kept from a closed map stays good while this is unchanged.
+extern std::atomic<std::uint64_t> closedMapReleases;
+
+// Containers.
+using StrMap = std::map<std::string, Register, KeyLess>;
+using ConstMap = std::map<std::string_view, Register, KeyLess>;
 // The allocator of array storage: while releases are deferred an old buffer
 // is kept until the deferred storage is freed, and every element that leaves
 // a buffer (moved on growth, removed) is left vacated, owning nothing.

@@ -1,3 +1,4 @@
+#include "engine/script/Function2.h"
 #include "engine/script/MathLib.h"
 #include "tests/engine/script/LibraryCall.h"
 #include "tests/support/ValueBuilders.h"
@@ -78,6 +79,36 @@ TEST_F(MathLibTest, OneArgumentFunctions)
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " of " + printed(c.argument));
         expectSame(number(callLibrary(math, c.name, c.argument)), c.expected);
+    }
+}
+
+TEST_F(MathLibTest, OneNumberFunctionsGiveWhatTheirParameterMapFormGives)
+{
+    // Called with one argument, these read it as a number where it stands;
+    // the result must be what binding it to a parameter map gives.
+    struct Form {
+        char const* name;
+        Function2::Native mapForm;
+    } const forms[] = {
+        {"sqrt", &MathLib::sqrt}, {"abs", &MathLib::absolute}, {"cos", &MathLib::cosine},
+        {"acos", &MathLib::invCosine}, {"sin", &MathLib::sine}, {"asin", &MathLib::invSine},
+        {"tan", &MathLib::tan}, {"atan", &MathLib::invTan},
+    };
+    std::vector<PNewValue> const arguments = {PNewValue(0.5), PNewValue(-3), PNewValue(std::uint64_t{7}),
+                                              PNewValue("6.25"), PNewValue("abc"), PNewValue(true), PNewValue()};
+    auto described = [](PNewValue const& v) { return std::to_string(v.Indirect(true).kind()) + ":" + printed(v); };
+    for (Form const& form : forms) {
+        for (PNewValue const& argument : arguments) {
+            SCOPED_TRACE(std::string(form.name) + " of " + printed(argument));
+            PNewValue params(V_MAP);
+            params["number"] = argument;
+            std::string const expected = described(form.mapForm(params));
+            EXPECT_EQ(described(callLibrary(math, form.name, argument)), expected);
+            PNewValue variable = argument;
+            EXPECT_EQ(described(callLibrary(math, form.name, &variable)), expected) << "by reference";
+        }
+        EXPECT_EQ(printed(callLibrary(math, form.name)), "ErrorCode:2(Wrong number of params)");
+        EXPECT_EQ(printed(callLibrary(math, form.name, 1, 2)), "ErrorCode:2(Wrong number of params)");
     }
 }
 
