@@ -25,12 +25,9 @@
 #include "bench/soak/ProcessSample.h"
 #include "tests/support/EngineNodes.h"
 #include "tests/support/MosquittoBroker.h"
+#include "tests/support/TestCA.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -78,21 +75,6 @@ constexpr long AllowedFdGrowth = 8;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-unsigned freeLoopbackPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    unsigned port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
 }
 
 struct Sample {
@@ -161,6 +143,8 @@ public:
     void kill()
     {
         std::lock_guard guard(lock_);
+        if (!up_)
+            return;
         up_ = false;
         nodes_[name_].kill();
         lives_.back().killed = true;
@@ -185,7 +169,14 @@ public:
         Life& life = lives_.back();
         qvsoak::ProcessSample now = qvsoak::sampleProcess(life.pid);
         if (now.ended) {
+            // Reaped, for the status it ended with.
             life.crashed = true;
+            up_ = false;
+            nodes_[name_].stop();
+            life.exitCode = nodes_[name_].exitCode();
+            std::printf("%7.1f s  engine %s ended on its own: exit %d\n", secondsSince(runStart_), name_.c_str(),
+                        life.exitCode.value_or(-1));
+            std::fflush(stdout);
             return;
         }
         life.samples.push_back({secondsSince(runStart_), now.rssKb, now.fds});
@@ -369,7 +360,7 @@ bool Soak::setUp()
         upstream = static_cast<unsigned>(broker_->port());
         hub.mqttPort = upstream;
     } else {
-        upstream = freeLoopbackPort();
+        upstream = qvtest::freeLoopbackPort();
         hub.tcpServerPort = upstream;
     }
     engines_["h"] = std::make_unique<Engine>("h", hub, ledger_, start_, settings_.verbose, trace_);

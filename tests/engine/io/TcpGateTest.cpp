@@ -621,20 +621,36 @@ NodeOptions tcpMeshNode(std::string user, unsigned serverPort, std::string serve
     return options;
 }
 
-} // namespace
+// A hub "h" with a TCP server gate and the client engines "a" and "b" of its
+// user; a test may add more engines before it starts them.
+class TCPMesh : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        nodes.add("h", tcpMeshNode("test", port, ""));
+        nodes.add("a", tcpMeshNode("test", 0, address));
+        nodes.add("b", tcpMeshNode("test", 0, address));
+    }
+    // Starts the engines and waits until the hub has registered both clients.
+    void startAndRegister()
+    {
+        ASSERT_TRUE(nodes.start());
+        for (char const* client : {"a", "b"})
+            ASSERT_TRUE(nodes["h"].waitFor(std::string("log User test.mesh.") + client + " registered", 20s))
+                << client;
+    }
 
-TEST(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
-{
     unsigned port = freeLoopbackPort();
     std::string address = "127.0.0.1:" + std::to_string(port);
     EngineNodes nodes;
-    nodes.add("h", tcpMeshNode("test", port, ""));
-    nodes.add("a", tcpMeshNode("test", 0, address));
-    nodes.add("b", tcpMeshNode("test", 0, address));
+};
+
+} // namespace
+
+TEST_F(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
+{
     nodes.add("stranger", tcpMeshNode("bob", 0, address));
-    ASSERT_TRUE(nodes.start());
-    for (char const* client : {"a", "b"})
-        ASSERT_TRUE(nodes["h"].waitFor(std::string("log User test.mesh.") + client + " registered", 20s)) << client;
+    ASSERT_NO_FATAL_FAILURE(startAndRegister());
     // The other user's engine is turned away in the handshake.
     EXPECT_TRUE(nodes["stranger"].waitFor("log Wrong user", 20s));
     EXPECT_TRUE(nodes["h"].waitFor("log Caller refused: bob.mesh.stranger", 20s));
@@ -667,20 +683,12 @@ TEST(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
         EXPECT_EQ(nodes[name].exitCode(), 0) << name;
 }
 
-TEST(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
+TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
 {
     // Two requests of many packets each, to the hub and through it to the
     // other client, queued at once: on the client's one connection the
     // packets of one must not cut into those of the other.
-    unsigned port = freeLoopbackPort();
-    std::string address = "127.0.0.1:" + std::to_string(port);
-    EngineNodes nodes;
-    nodes.add("h", tcpMeshNode("test", port, ""));
-    nodes.add("a", tcpMeshNode("test", 0, address));
-    nodes.add("b", tcpMeshNode("test", 0, address));
-    ASSERT_TRUE(nodes.start());
-    for (char const* client : {"a", "b"})
-        ASSERT_TRUE(nodes["h"].waitFor(std::string("log User test.mesh.") + client + " registered", 20s)) << client;
+    ASSERT_NO_FATAL_FAILURE(startAndRegister());
 
     std::string bulk(60000, 'x');
     // Built first, so that the two sends follow each other closely.
