@@ -42,6 +42,8 @@ public:
     void dataIn(std::string const&, std::string_view) override {}
     std::size_t dataOut(std::string const& receiver, std::string_view bytes) override;
     bool getIncData(std::string& peer, std::string& bytes) override;
+    // Objects for every receiver share the one connection to the server.
+    std::string linkOf(std::string const&) const override { return {}; }
 
     // Connects to "host[:port]" and runs the handshake; true once the
     // server answered "OK".

@@ -68,7 +68,11 @@ void IOHandler::addGate(std::shared_ptr<Gate> const& gate)
         std::cerr << "IOHandler is blocked,cannot add Gate\n";
         return;
     }
-    removedInPass.erase(gate);
+    if (passThread == std::this_thread::get_id() && removedInPass.count(gate)) {
+        renewedInPass.insert(gate);
+        wakeUp();
+        return;
+    }
     gates.try_emplace(gate);
     gateCount.store(gates.size());
     wakeUp();
@@ -87,9 +91,10 @@ void IOHandler::removeGate(std::shared_ptr<Gate> const& gate)
         return;
     }
     if (passThread == std::this_thread::get_id()) {
-        // The pass walks the table: the records go, the entry after it.
-        found->second.clear();
+        // The pass walks the table and maybe this gate's records: both go
+        // when it ends.
         removedInPass.insert(gate);
+        renewedInPass.erase(gate);
         return;
     }
     gates.erase(found);
@@ -194,9 +199,14 @@ bool IOHandler::pass()
             moved = true;
         }
     }
-    for (std::shared_ptr<Gate> const& gate : removedInPass)
-        gates.erase(gate);
+    for (std::shared_ptr<Gate> const& gate : removedInPass) {
+        if (renewedInPass.count(gate))
+            gates[gate].clear();
+        else
+            gates.erase(gate);
+    }
     removedInPass.clear();
+    renewedInPass.clear();
     gateCount.store(gates.size());
     passThread = std::thread::id();
     return moved;

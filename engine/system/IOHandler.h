@@ -94,9 +94,11 @@ private:
     std::map<std::shared_ptr<Gate>, PeerMap> gates;
     std::atomic<std::size_t> gateCount{0};
     // Gates removed by their own operations during a pass leave the table
-    // after it.
+    // after it, records and all: the pass may be walking those records. One
+    // added again in the same pass starts with no records after it.
     std::thread::id passThread;
     std::set<std::shared_ptr<Gate>> removedInPass;
+    std::set<std::shared_ptr<Gate>> renewedInPass;
     std::string chunk;
 };
 

@@ -68,7 +68,14 @@ void EngineNode::readLines()
             break;
         pending.append(bytes, static_cast<std::size_t>(n));
         std::size_t end;
-        std::lock_guard guard(lock_);
+        std::unique_lock guard(lock_);
+        if (sink_) {
+            std::function<void(std::string const&)> sink = sink_;
+            guard.unlock();
+            for (; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                sink(pending.substr(0, end));
+            continue;
+        }
         while ((end = pending.find('\n')) != std::string::npos) {
             lines_.push_back(pending.substr(0, end));
             taken_.push_back(false);
@@ -79,6 +86,12 @@ void EngineNode::readLines()
     std::lock_guard guard(lock_);
     ended_ = true;
     arrived_.notify_all();
+}
+
+void EngineNode::divert(std::function<void(std::string const&)> sink)
+{
+    std::lock_guard guard(lock_);
+    sink_ = std::move(sink);
 }
 
 void EngineNode::command(std::string const& line)

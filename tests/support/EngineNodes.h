@@ -81,6 +81,12 @@ public:
     // Ends the process at once (SIGKILL), as a power cut would.
     void kill();
     bool running() const { return pid_ > 0; }
+    // The node's process id while it runs.
+    pid_t pid() const { return pid_; }
+    // From now on every event line goes to `sink`, called on the reader
+    // thread, instead of being kept: a long run would otherwise keep every
+    // line it ever saw. The waits above then see no new lines.
+    void divert(std::function<void(std::string const&)> sink);
     // Once stopped: the exit code, or minus the signal that ended it (a node
     // that had to be killed, or one a sanitizer ended, shows here).
     std::optional<int> exitCode() const { return exitCode_; }
@@ -106,6 +112,7 @@ private:
     std::vector<bool> taken_;
     bool ended_ = false;
     unsigned tagCount_ = 0;
+    std::function<void(std::string const&)> sink_;
     std::optional<int> exitCode_;
 };
 

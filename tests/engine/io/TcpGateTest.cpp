@@ -621,20 +621,36 @@ NodeOptions tcpMeshNode(std::string user, unsigned serverPort, std::string serve
     return options;
 }
 
-} // namespace
+// A hub "h" with a TCP server gate and the client engines "a" and "b" of its
+// user; a test may add more engines before it starts them.
+class TCPMesh : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        nodes.add("h", tcpMeshNode("test", port, ""));
+        nodes.add("a", tcpMeshNode("test", 0, address));
+        nodes.add("b", tcpMeshNode("test", 0, address));
+    }
+    // Starts the engines and waits until the hub has registered both clients.
+    void startAndRegister()
+    {
+        ASSERT_TRUE(nodes.start());
+        for (char const* client : {"a", "b"})
+            ASSERT_TRUE(nodes["h"].waitFor(std::string("log User test.mesh.") + client + " registered", 20s))
+                << client;
+    }
 
-TEST(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
-{
     unsigned port = freeLoopbackPort();
     std::string address = "127.0.0.1:" + std::to_string(port);
     EngineNodes nodes;
-    nodes.add("h", tcpMeshNode("test", port, ""));
-    nodes.add("a", tcpMeshNode("test", 0, address));
-    nodes.add("b", tcpMeshNode("test", 0, address));
+};
+
+} // namespace
+
+TEST_F(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
+{
     nodes.add("stranger", tcpMeshNode("bob", 0, address));
-    ASSERT_TRUE(nodes.start());
-    for (char const* client : {"a", "b"})
-        ASSERT_TRUE(nodes["h"].waitFor(std::string("log User test.mesh.") + client + " registered", 20s)) << client;
+    ASSERT_NO_FATAL_FAILURE(startAndRegister());
     // The other user's engine is turned away in the handshake.
     EXPECT_TRUE(nodes["stranger"].waitFor("log Wrong user", 20s));
     EXPECT_TRUE(nodes["h"].waitFor("log Caller refused: bob.mesh.stranger", 20s));
@@ -665,4 +681,35 @@ TEST(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
     nodes.stop();
     for (char const* name : {"h", "a", "b", "stranger"})
         EXPECT_EQ(nodes[name].exitCode(), 0) << name;
+}
+
+TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
+{
+    // Two requests of many packets each, to the hub and through it to the
+    // other client, queued at once: on the client's one connection the
+    // packets of one must not cut into those of the other.
+    ASSERT_NO_FATAL_FAILURE(startAndRegister());
+
+    std::string bulk(60000, 'x');
+    // Built first, so that the two sends follow each other closely.
+    auto prepare = [&bulk](std::string const& device) {
+        return "{m = lib.newMessage(); m.receiver.device = \"" + device + "\"; m.bulk = \"" + bulk +
+               "\"; m.onReceive = lib.val.toExec(\"{me.result = 1;}\"); m.onResponse = lib.val.toExec(\"{home." +
+               device + "Answer = me.result;}\"); home." + device + "Request = m; return(1);}";
+    };
+    ASSERT_EQ(nodes["a"].run(prepare("h")), "1");
+    ASSERT_EQ(nodes["a"].run(prepare("b")), "1");
+    ASSERT_EQ(nodes["a"].run("{home.toH = drv.sys.sendMessage(home.hRequest);"
+                             " home.toB = drv.sys.sendMessage(home.bRequest); return(1);}"),
+              "1");
+    for (std::string receiver : {"h", "b"}) {
+        std::string id = nodes["a"].get("home.to" + std::string(receiver == "h" ? "H" : "B")).value_or("");
+        ASSERT_TRUE(!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) << id;
+        std::optional<NodeMessage> request = nodes[receiver].waitForMessage(static_cast<unsigned>(std::stoul(id)), 20s);
+        ASSERT_TRUE(request) << receiver;
+        EXPECT_NE(request->text.find(bulk), std::string::npos) << receiver;
+        EXPECT_TRUE(tcpEventually([&] { return nodes["a"].get("home." + receiver + "Answer").value_or("") == "1"; }))
+            << receiver;
+    }
+    EXPECT_FALSE(nodes["h"].saw("error transfer test fail"));
 }

@@ -369,6 +369,54 @@ TEST_F(IOHandlerTest, GatesMayQueueAndLeaveFromInsideAPass)
     EXPECT_EQ(errors.text(), "Trying to send over unregistered Gate\n");
 }
 
+// A gate whose channel breaks in a write, as a connection that fails: it
+// goes down from inside dataOut, while the pass walks its peers.
+class BreakingInWriteGate : public MemoryGate {
+public:
+    std::size_t dataOut(std::string const& peer, std::string_view bytes) override
+    {
+        ++writes;
+        if (peer == breakOn) {
+            handler->removeGate(selfGate());
+            return 0;
+        }
+        return MemoryGate::dataOut(peer, bytes);
+    }
+    IOHandler* handler = nullptr;
+    std::string breakOn;
+    int writes = 0;
+};
+
+TEST_F(IOHandlerTest, AGateThatBreaksWhileSendingLeavesWithItsRecordsAfterThePass)
+{
+    auto gate = std::make_shared<BreakingInWriteGate>();
+    gate->init(nullptr);
+    gate->handler = &handler;
+    gate->breakOn = "b";
+    handler.addGate(gate);
+    for (char const* peer : {"a", "b", "c", "d"})
+        ASSERT_TRUE(handler.sendObjectOverGate(gate, peer, objectOfSize(3000), false));
+    handler.pass();
+    // "a" sent its first packet, "b" broke the gate: nothing more went out.
+    EXPECT_EQ(gate->writes, 2);
+    EXPECT_EQ(gate->takePackets().size(), 1u);
+    {
+        ErrorCapture errors;
+        EXPECT_FALSE(handler.sendObjectOverGate(gate, "a", objectOfSize(20), false));
+        EXPECT_EQ(errors.text(), "Trying to send over unregistered Gate\n");
+    }
+    // Registered again it has lost what was queued and starts afresh.
+    gate->breakOn.clear();
+    handler.addGate(gate);
+    ASSERT_TRUE(handler.sendObjectOverGate(gate, "c", objectOfSize(20), false));
+    while (handler.pass()) {
+    }
+    std::vector<MemoryGate::Packet> packets = gate->takePackets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].first, "c");
+    EXPECT_EQ(wordAt(packets[0].second, 0), GateMarker);
+}
+
 // The handler's own thread moves objects between two gates wired back to
 // back until it is stopped.
 class WiredGate : public MemoryGate {
