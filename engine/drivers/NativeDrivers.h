@@ -7,6 +7,7 @@
 
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/MobileApp.h"
+#include "engine/drivers/services/SMTPClient.h"
 #include "engine/system/Driver.h"
 
 namespace qv2core {
@@ -39,11 +40,6 @@ public:
 class NukiWifi : public Driver {
 public:
     std::string Idf() const override { return "nukiweb"; }
-};
-
-class SMTPClient : public Driver {
-public:
-    std::string Idf() const override { return "smtpclient"; }
 };
 
 } // namespace qv2core
