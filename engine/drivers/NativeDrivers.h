@@ -8,6 +8,7 @@
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/MobileApp.h"
 #include "engine/drivers/services/SMTPClient.h"
+#include "engine/drivers/services/Whatsapp.h"
 #include "engine/system/Driver.h"
 
 namespace qv2core {
@@ -30,11 +31,6 @@ public:
 class Onvif : public Driver {
 public:
     std::string Idf() const override { return "onvif"; }
-};
-
-class Whatsapp : public Driver {
-public:
-    std::string Idf() const override { return "whatsapp"; }
 };
 
 class NukiWifi : public Driver {

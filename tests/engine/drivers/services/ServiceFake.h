@@ -10,8 +10,8 @@
 
 #include <cjson/cJSON.h>
 
-#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,14 +25,15 @@ public:
     ServiceFake(TestCA const& ca, std::string const& kind, bool tls, std::vector<std::string> const& options)
         : port(freeLoopbackPort()), logFile(dir.file("requests.jsonl"))
     {
-        std::string script = (std::filesystem::path(__FILE__).parent_path() / "fakes" / "service_fake.py").string();
-        std::vector<std::string> arguments = {"python3", script, kind, "--port", std::to_string(port), "--log", logFile};
+        std::vector<std::string> arguments = {"python3", QV_SERVICE_FAKE, kind, "--port", std::to_string(port), "--log", logFile};
         if (tls) {
             arguments.insert(arguments.end(), {"--cert", ca.certFile(), "--key", ca.keyFile()});
         }
         arguments.insert(arguments.end(), options.begin(), options.end());
         process = std::make_unique<ChildProcess>(arguments);
         listening = waitForListener(port);
+        if (!listening)
+            std::cerr << "fake did not start: " << process->output() << "\n";
     }
 
     // Every mail or request that arrived so far, in order.
