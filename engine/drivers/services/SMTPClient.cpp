@@ -92,7 +92,11 @@ SMTPClient::Account SMTPClient::currentAccount()
 
 PNewValue SMTPClient::enable()
 {
-    account = currentAccount();
+    Account taken = currentAccount();
+    {
+        std::lock_guard guard(queueMutex);
+        account = std::move(taken);
+    }
     PNewValue result = Driver::enable();
     if (result != Error::OK)
         return result;
@@ -168,6 +172,7 @@ void SMTPClient::smtp_client_task()
     for (;;) {
         std::unique_ptr<EmailData> mail;
         std::string sender;
+        Account delivering;
         {
             std::unique_lock guard(queueMutex);
             queueSignal.wait(guard, [this] { return !running || !mailQueue.empty(); });
@@ -177,8 +182,9 @@ void SMTPClient::smtp_client_task()
             mail = std::move(mailQueue.front());
             mailQueue.pop_front();
             sender = senderName;
+            delivering = account;
         }
-        std::string failure = deliver(*mail, sender, account);
+        std::string failure = deliver(*mail, sender, delivering);
         if (failure.empty())
             std::cerr << "Email sent!\n";
         else

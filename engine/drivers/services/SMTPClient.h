@@ -74,8 +74,10 @@ private:
 
     std::deque<std::unique_ptr<EmailData>> mailQueue;
     std::atomic<bool> running{true};
+    // Guards mailQueue, account, senderName and outcome.
     std::mutex queueMutex;
     std::condition_variable queueSignal;
+    // Taken at enable, so a delivery in progress keeps the one it began with.
     Account account;
     std::string senderName;
     std::thread worker;

@@ -73,11 +73,12 @@ TEST(MailDriver, DeliversOverStartTlsWithHelloAgainAndTheWholeBody)
     ServiceFake server(trust.ca, "smtp", true, {"--password", "s3cret"});
     ASSERT_TRUE(server.listening);
     MailWorld world(server.port, "s3cret");
-    ASSERT_EQ(world.mail->enable(), Error::OK);
 
+    // Queued while the driver is off, delivered once it is on.
     std::string longLine(2500, 'x');
     std::string message = "first\n.\n..two\r\n" + longLine + "\rlast";
     ASSERT_EQ(world.send("bob@example.test", "Hello\r\nBcc: eve@example.test", message), Error::OK);
+    ASSERT_EQ(world.mail->enable(), Error::OK);
     EXPECT_EQ(world.nextResult(), Error::OK);
     PNewValue name(V_MAP);
     name["name"] = "Anna \"A\"";
