@@ -7,6 +7,7 @@
 
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/MobileApp.h"
+#include "engine/drivers/services/QVCloud.h"
 #include "engine/drivers/services/SMTPClient.h"
 #include "engine/drivers/services/Whatsapp.h"
 #include "engine/system/Driver.h"
@@ -16,11 +17,6 @@ namespace qv2core {
 class Tasmota : public Driver {
 public:
     std::string Idf() const override { return "tasmota"; }
-};
-
-class QVCloud : public Driver {
-public:
-    std::string Idf() const override { return "cloud"; }
 };
 
 class ShellyBulb : public Driver {
