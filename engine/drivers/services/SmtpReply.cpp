@@ -38,8 +38,10 @@ SmtpReplyReader::State SmtpReplyReader::feed(std::string_view bytes)
         line.swap(partial);
         addLine(line);
     }
-    if (!bytes.empty())
-        partial.append(bytes.substr(0, MaxLine + 1));
+    // Bytes after the end of the reply wait for the next one, as much as one
+    // line can hold.
+    if (!bytes.empty() && partial.size() <= MaxLine)
+        partial.append(bytes.substr(0, MaxLine + 1 - partial.size()));
     return state;
 }
 

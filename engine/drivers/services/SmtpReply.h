@@ -22,7 +22,7 @@ public:
     State addLine(std::string_view line);
     // Received bytes in any chunking: lines are gathered across chunks.
     // Stops at the end of a reply or at a fault; bytes after the end of the
-    // reply are kept for the next reply.
+    // reply are kept for the next reply, at most one line's worth.
     State feed(std::string_view bytes);
 
     // The code of the completed reply (0 before).
