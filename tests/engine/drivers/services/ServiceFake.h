@@ -31,7 +31,9 @@ public:
         }
         arguments.insert(arguments.end(), options.begin(), options.end());
         process = std::make_unique<ChildProcess>(arguments);
-        listening = waitForListener(port);
+        // Python starts slowly on a busy machine: up to a minute.
+        for (int round = 0; round < 6 && !listening; ++round)
+            listening = waitForListener(port);
         if (!listening)
             std::cerr << "fake did not start: " << process->output() << "\n";
     }
