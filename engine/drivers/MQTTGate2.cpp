@@ -127,7 +127,7 @@ PNewValue MQTTGate2::enable()
     if (cfg.contains("port"))
         settings.port = static_cast<unsigned>(static_cast<long long>(cfg["port"]));
     settings.user = cfg.contains("user") ? textOf(cfg["user"]) : std::string();
-    settings.password = cfg.contains("pwd") ? textOf(cfg["pwd"]) : std::string();
+    settings.password = secretSetting("pwd");
     if (cfg.contains("clientID"))
         settings.clientId = textOf(cfg["clientID"]);
     settings.cleanSession = !cfg.contains("cleanSession") || static_cast<bool>(cfg["cleanSession"]);

@@ -1,9 +1,7 @@
 #pragma once
 
-// Stand-ins for the engine's native driver and gate classes, so that their
-// class UIDs are registered and their objects read and write their bodies
-// (the value form of their map, like every driver). Each is replaced by the
-// real class when its driver is built.
+// The engine's native driver and gate classes, gathered for the registration
+// of their class UIDs.
 
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/MobileApp.h"
@@ -11,23 +9,7 @@
 #include "engine/drivers/devices/Onvif.h"
 #include "engine/drivers/devices/ShellyBulb.h"
 #include "engine/drivers/devices/Tasmota.h"
+#include "engine/drivers/services/QVCloud.h"
+#include "engine/drivers/services/SMTPClient.h"
+#include "engine/drivers/services/Whatsapp.h"
 #include "engine/system/Driver.h"
-
-namespace qv2core {
-
-class QVCloud : public Driver {
-public:
-    std::string Idf() const override { return "cloud"; }
-};
-
-class Whatsapp : public Driver {
-public:
-    std::string Idf() const override { return "whatsapp"; }
-};
-
-class SMTPClient : public Driver {
-public:
-    std::string Idf() const override { return "smtpclient"; }
-};
-
-} // namespace qv2core

@@ -162,7 +162,7 @@ PNewValue HTTPServer2::enable()
     port = static_cast<int>(number("port", 80));
     secure = cfg.contains("secure") && static_cast<bool>(cfg["secure"]);
     allowOrigin = text("allowOrigin");
-    accessToken = text("accessToken");
+    accessToken = secretSetting("accessToken");
     requestTimeoutMs = static_cast<unsigned>(std::max(1LL, number("requestTimeout", 30000)));
     maxPending = static_cast<std::size_t>(std::max(1LL, number("maxPending", 16)));
     if (port < 1 || port > 65535)
@@ -170,7 +170,7 @@ PNewValue HTTPServer2::enable()
     listener.bindAddress = text("bindAddress");
     listener.certFile = text("certFile");
     listener.keyFile = text("keyFile");
-    listener.keyPassword = text("keyPassword");
+    listener.keyPassword = secretSetting("keyPassword");
     running = true;
     listenThread = std::thread(&HTTPServer2::listenLoop, this);
     return Error::OK;

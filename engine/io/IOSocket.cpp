@@ -197,15 +197,35 @@ IOSocket IOSocket::connectSSL(std::string const& host, unsigned port, unsigned t
     if (timeoutMs == 0)
         timeoutMs = DefaultTlsTimeoutMs;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    IOSocket socket;
-    auto session = std::make_unique<TlsSession>();
-    if (!session->seed("quorvel tls client"))
+    debugLine("Connecting to " + host + ":" + std::to_string(port));
+    IOSocket socket = connectTCP(host, port, timeoutMs);
+    if (socket.fd() < 0)
         return socket;
+    if (!socket.startTLS(host, static_cast<unsigned>(std::max(1, msLeft(deadline)))))
+        return IOSocket();
+    if (bufferSize != 0)
+        socket.bufferSize = bufferSize;
+    socket.ensureBuffer();
+    return socket;
+}
+
+bool IOSocket::startTLS(std::string const& host, unsigned timeoutMs)
+{
+    if (pfd.fd < 0 || tls)
+        return false;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto session = std::make_unique<TlsSession>();
+    auto fail = [this] {
+        close(true);
+        return false;
+    };
+    if (!session->seed("quorvel tls client"))
+        return fail();
     int result = mbedtls_ssl_config_defaults(&session->config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
                                              MBEDTLS_SSL_PRESET_DEFAULT);
     if (result != 0) {
         std::cerr << "mbedtls_ssl_config defaults returned " << -result << "\n";
-        return socket;
+        return fail();
     }
     mbedtls_ssl_conf_ciphersuites(&session->config, ClientSuites);
     mbedtls_ssl_conf_min_version(&session->config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
@@ -216,7 +236,7 @@ IOSocket IOSocket::connectSSL(std::string const& host, unsigned port, unsigned t
     mbedtls_x509_crt_parse_file(&session->trust, trust.c_str());
     if (session->trust.raw.p == nullptr) {
         std::cerr << "No trusted certificate authorities in " << trust << "\n";
-        return socket;
+        return fail();
     }
     mbedtls_ssl_conf_authmode(&session->config, MBEDTLS_SSL_VERIFY_REQUIRED);
     mbedtls_ssl_conf_ca_chain(&session->config, &session->trust, nullptr);
@@ -225,31 +245,28 @@ IOSocket IOSocket::connectSSL(std::string const& host, unsigned port, unsigned t
     result = mbedtls_ssl_setup(&session->ssl, &session->config);
     if (result != 0) {
         std::cerr << "mbedtls_ssl_setup returned " << -result << "\n";
-        return socket;
+        return fail();
     }
     mbedtls_ssl_set_hostname(&session->ssl, host.c_str());
 
-    debugLine("Connecting to " + host + ":" + std::to_string(port));
-    IOSocket plain = connectTCP(host, port, static_cast<unsigned>(std::max(1, msLeft(deadline))));
-    if (plain.fd() < 0)
-        return socket;
-    socket.peerAddress = plain.peerAddress;
-    session->net.fd = plain.pfd.fd;
-    plain.pfd.fd = -1;
+    // Plain text that came before the handshake is not the server's answer
+    // to anything said over TLS: it is dropped, never read as such.
+    pendingText.clear();
+    session->net.fd = pfd.fd;
+    pfd.fd = -1;
     mbedtls_ssl_set_bio(&session->ssl, &session->net, my_net_send, my_net_recv, nullptr);
     debugLine("performing TLS handshake");
     result = tlsHandshake(*session, deadline);
     if (result != 0) {
         std::cerr << "mbedtls_ssl_handshake returned " << tlsErrorText(result) << "\n";
-        return socket; // the session closes the descriptor
+        dead = true;
+        return false; // the session closes the descriptor
     }
     debugLine("Handshake finished");
-    socket.pfd.fd = session->fd();
-    socket.tls = std::move(session);
-    if (bufferSize != 0)
-        socket.bufferSize = bufferSize;
-    socket.ensureBuffer();
-    return socket;
+    pfd.fd = session->fd();
+    tls = std::move(session);
+    ensureBuffer();
+    return true;
 }
 
 // ---------------------------------------------------------------- writing

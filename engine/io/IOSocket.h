@@ -42,6 +42,12 @@ public:
     // handshake end within `timeoutMs` (0: DefaultTlsTimeoutMs).
     static IOSocket connectSSL(std::string const& host, unsigned port, unsigned timeoutMs, unsigned bufferSize = 0);
 
+    // Turns the open plain connection into a TLS 1.2 connection with the
+    // same checks as connectSSL (a protocol's "start TLS" step). Plain text
+    // received and not yet read is dropped. False when the handshake fails
+    // or `timeoutMs` passes; the connection is then closed.
+    bool startTLS(std::string const& host, unsigned timeoutMs);
+
     // The PEM file of certificate authorities that TLS clients trust; the
     // system bundle unless set. A file without any certificate fails every
     // verification.

@@ -78,7 +78,49 @@ bool Driver::fromFile(IOCon& config)
     if (config.readAborted || stored.Type() != V_MAP)
         return false;
     member("cfg") = std::move(stored);
+    sweepSecrets();
     return true;
+}
+
+void Driver::sweepSecrets()
+{
+    PNewValue cfg = member("cfg");
+    Register& settings = cfg.Indirect(true);
+    std::lock_guard guard(secretLock);
+    if (settings.kind() != K_MAP) {
+        secretValues.clear();
+        return;
+    }
+    for (auto kept = secretValues.begin(); kept != secretValues.end();)
+        kept = settings.data.map->contains(kept->first) ? std::next(kept) : secretValues.erase(kept);
+    for (auto& [key, slot] : *settings.data.map) {
+        if (!isWriteOnlySetting(key))
+            continue;
+        PNewValue entry(&slot);
+        bool text = entry.Type() == V_STRING;
+        if (text && static_cast<std::string>(entry) == HiddenSecret)
+            continue;
+        if (entry.Type() == V_NONE || (text && static_cast<std::string>(entry).empty())) {
+            secretValues.erase(key);
+            continue;
+        }
+        secretValues[key] = entry.clone();
+        entry = std::string(HiddenSecret);
+    }
+}
+
+std::string Driver::secretSetting(std::string_view key)
+{
+    sweepSecrets();
+    std::lock_guard guard(secretLock);
+    if (auto found = secretValues.find(key); found != secretValues.end())
+        return static_cast<std::string>(found->second);
+    PNewValue cfg = member("cfg");
+    std::string name(key);
+    if (cfg.Type() != V_MAP || !cfg.contains(name) || cfg[name].Type() == V_NONE)
+        return {};
+    std::string value = static_cast<std::string>(cfg[name]);
+    return value == HiddenSecret ? std::string() : value;
 }
 
 void Driver::init(IOCon* config)
@@ -146,6 +188,7 @@ PNewValue Driver::setMode(PNewValue& params)
 
 PNewValue Driver::enable()
 {
+    sweepSecrets();
     member("var")["enabled"] = false;
     int started = 0;
     forEachEvent(member("evt"), [&started](std::string const&, std::shared_ptr<Event> const& event) {
@@ -182,6 +225,7 @@ PNewValue Driver::disable()
 
 PNewValue Driver::update(PNewValue&)
 {
+    sweepSecrets();
     forEachEvent(member("evt"), [](std::string const&, std::shared_ptr<Event> const& event) {
         if (event)
             event->testEvent();
@@ -200,6 +244,7 @@ PNewValue Driver::setConfig(PNewValue& params)
     if (wasEnabled)
         disable();
     member("cfg") = std::move(settings);
+    sweepSecrets();
     saveConfig(params);
     if (wasEnabled)
         enable();
@@ -224,10 +269,18 @@ bool Driver::toFile(std::string const& folder)
     DirHelper dir = System::getDirHelper();
     if (!dir.changeDir(folder) && !(dir.createDir(folder, 0777) && dir.changeDir(folder)))
         return false;
-    return dir.writeFile("cfg.dat", [this](std::ostream& stream) {
+    // The file keeps the secrets that "cfg" shows hidden.
+    sweepSecrets();
+    PNewValue stored = member("cfg").clone();
+    {
+        std::lock_guard guard(secretLock);
+        for (auto const& [key, value] : secretValues)
+            stored[key] = value.clone();
+    }
+    return dir.writeFile("cfg.dat", [this, &stored](std::ostream& stream) {
         IOCon connection(stream);
         connection.write(static_cast<std::uint32_t>(getUID()));
-        member("cfg").toIOCon(connection);
+        stored.toIOCon(connection);
         return !connection.writeFailed();
     });
 }

@@ -4,6 +4,8 @@
 #include "engine/value/TimedMutex.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,6 +112,17 @@ public:
 
     static std::string const emptyName;
 
+    // Secret settings (isWriteOnlySetting) are kept out of "cfg": scripts,
+    // printing and peers see "***" there, engine code reads the value here.
+    // A setting written since the last sweep is taken in first; an empty or
+    // missing one has no secret.
+    std::string secretSetting(std::string_view key);
+    // Takes secret settings written into "cfg" into the driver's own store
+    // and leaves "***" in their place. Runs where settings come in (loading,
+    // setConfig), before saving, at enable and update, and after every
+    // script pass of the system.
+    void sweepSecrets();
+
     // The driver's own lock, for state shared with threads of its own (the
     // system guards its identity with it). No base operation takes it.
     TimedMutex accessMutex;
@@ -151,6 +164,9 @@ private:
     std::shared_ptr<Event> eventMember(std::string const& name);
 
     std::string const* namePtr = nullptr;
+    // Values of the secret settings, by key; guarded by secretLock.
+    std::mutex secretLock;
+    std::map<std::string, PNewValue, std::less<>> secretValues;
 };
 
 } // namespace qv2core

@@ -48,6 +48,16 @@ bool isSecretKey(std::string_view key)
                        [&lower](std::string_view mark) { return lower.find(mark) != std::string::npos; });
 }
 
+bool isWriteOnlySetting(std::string_view key)
+{
+    std::string lower(key);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    static constexpr std::array<std::string_view, 4> marks = {"password", "pwd", "token", "secret"};
+    bool marked = std::any_of(marks.begin(), marks.end(),
+                              [&lower](std::string_view mark) { return lower.find(mark) != std::string::npos; });
+    return marked || lower.ends_with("key");
+}
+
 void keepHiddenSecrets(PNewValue& settings, PNewValue const& current)
 {
     Register& incoming = settings.Indirect(false);

@@ -11,6 +11,12 @@ namespace qv2core {
 // "apiKey" or "nPwd".
 bool isSecretKey(std::string_view key);
 
+// Whether a setting's key names a secret value that scripts may write but
+// never read back: it contains "password", "pwd", "token" or "secret", or
+// ends with "key" ("apiKey"), letter case ignored. Narrower than
+// isSecretKey, which also hides names of key files from logs.
+bool isWriteOnlySetting(std::string_view key);
+
 // What a hidden secret reads as.
 inline constexpr std::string_view HiddenSecret = "***";
 

@@ -421,6 +421,7 @@ void System::mainTask()
     while (started && startDueEntry(started) == 0) {
     }
     IExec::executeCode(nullptr);
+    sweepDriverSecrets();
     // Without a host pump nobody else collects the scheduled runs: their
     // results are dropped here once they are in, so none piles up.
     for (auto handle = scheduledRuns.begin(); handle != scheduledRuns.end();) {
@@ -428,6 +429,16 @@ void System::mainTask()
         PNewValue result;
         handle = IExec::getResult(id, result) ? scheduledRuns.erase(handle) : std::next(handle);
     }
+}
+
+void System::sweepDriverSecrets()
+{
+    PNewValue drivers = globalVals["drv"];
+    if (drivers.Type() != V_MAP)
+        return;
+    for (auto& [key, entry] : *drivers.Indirect(true).data.map)
+        if (auto driver = std::dynamic_pointer_cast<Driver>(PNewValue(&entry).heldObject()))
+            driver->sweepSecrets();
 }
 
 void System::startDriverTimer(std::shared_ptr<Driver> const&) {}

@@ -100,6 +100,9 @@ public:
     // slice of the script machine, then the results of finished scheduled
     // runs are dropped.
     virtual void mainTask();
+    // Takes secret settings that scripts wrote into every driver's store
+    // (Driver::sweepSecrets).
+    void sweepDriverSecrets();
 
     // Messages from gates
     // Takes in a message `gate` received: filters strangers and this

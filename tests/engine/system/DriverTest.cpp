@@ -208,7 +208,7 @@ TEST(Driver, SetConfigWithAHiddenSecretKeepsTheSecret)
     (*driver)[":cfg.password"] = "s3cret";
     // Settings as a peer read them, with the secret hidden, written back.
     callMethod(*driver, "setConfig", {mapOf({{"password", PNewValue("***")}, {"host", PNewValue("h")}})});
-    EXPECT_EQ(static_cast<std::string>((*driver)[":cfg.password"]), "s3cret");
+    EXPECT_EQ(driver->secretSetting("password"), "s3cret");
     EXPECT_EQ(static_cast<std::string>((*driver)[":cfg.host"]), "h");
 }
 

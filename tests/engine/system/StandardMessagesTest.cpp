@@ -216,7 +216,8 @@ TEST_F(StandardMessageRuns, GetConfigAnswersWithTheDriverButHidesItsSecrets)
     EXPECT_EQ(text((*response)[":drv.mailer.cfg.password"]), "***");
     EXPECT_EQ(text((*response)[":drv.mailer.cfg.apiKey"]), "***");
     // The driver itself keeps them.
-    EXPECT_EQ(text((*driver)[":cfg.password"]), "hunter2");
+    EXPECT_EQ(driver->secretSetting("password"), "hunter2");
+    EXPECT_EQ(driver->secretSetting("apiKey"), "k-123");
 }
 
 } // namespace

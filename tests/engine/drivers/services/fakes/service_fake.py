@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Local stand-ins for the outside services of the service drivers, on
+127.0.0.1 only: an SMTP server with STARTTLS, and an HTTP(S) service that
+plays the messaging gateway and the cloud service. Every mail and request
+that arrives is written as one JSON line to the log file."""
+
+import argparse
+import base64
+import json
+import socket
+import ssl
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+log_lock = threading.Lock()
+
+
+def record(path, entry):
+    with log_lock, open(path, "a", encoding="utf-8") as out:
+        out.write(json.dumps(entry) + "\n")
+
+
+def tls_context(args):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    return context
+
+
+def serve_smtp_connection(conn, args):
+    if args.silent:
+        time.sleep(30)
+        return
+    reader = conn.makefile("rb")
+    tls = ehlo_after_tls = authed = False
+    mail = {"event": "mail"}
+
+    def send(text):
+        conn.sendall(text.encode("latin-1"))
+
+    def line():
+        got = reader.readline(4096)
+        if not got:
+            raise EOFError
+        return got.decode("latin-1")
+
+    send("220-fake.test ESMTP\r\n220 ready\r\n")
+    while True:
+        command = line()
+        verb = command.split(" ", 1)[0].strip().upper()
+        if verb == "EHLO":
+            if tls:
+                ehlo_after_tls = True
+                send("250-fake.test\r\n250-AUTH LOGIN\r\n250 8BITMIME\r\n")
+            else:
+                send("250-fake.test\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n")
+        elif verb == "STARTTLS" and not tls:
+            send("220 go ahead\r\n")
+            conn = tls_context(args).wrap_socket(conn, server_side=True)
+            reader = conn.makefile("rb")
+            tls = True
+        elif verb == "AUTH":
+            if not tls or not ehlo_after_tls:
+                send("503 EHLO first\r\n")
+                continue
+            send("334 VXNlcm5hbWU6\r\n")
+            user = base64.b64decode(line().strip()).decode("utf-8")
+            send("334 UGFzc3dvcmQ6\r\n")
+            password = base64.b64decode(line().strip()).decode("utf-8")
+            mail.update(user=user, password=password)
+            authed = password == args.password
+            send("235 accepted\r\n" if authed else "535 authentication failed\r\n")
+        elif verb == "MAIL":
+            mail["from"] = command.strip()
+            send("250 ok\r\n" if authed else "530 authenticate first\r\n")
+        elif verb == "RCPT":
+            mail["rcpt"] = command.strip()
+            send("250 ok\r\n")
+        elif verb == "DATA":
+            send("354 go on\r\n")
+            data = ""
+            while True:
+                got = line()
+                if got == ".\r\n":
+                    break
+                data += got
+            mail.update(data=data, ehloAfterTls=ehlo_after_tls)
+            record(args.log, mail)
+            send("250 queued\r\n")
+        elif verb == "QUIT":
+            send("221 bye\r\n")
+            return
+        else:
+            send("500 unknown command\r\n")
+
+
+def run_smtp(args):
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", args.port))
+    server.listen(8)
+    while True:
+        conn, _ = server.accept()
+
+        def serve(conn=conn):
+            try:
+                serve_smtp_connection(conn, args)
+            except (EOFError, OSError, ValueError):
+                pass
+            finally:
+                conn.close()
+
+        threading.Thread(target=serve, daemon=True).start()
+
+
+def make_handler(args):
+    state = {"token": args.token}
+
+    class Handler(BaseHTTPRequestHandler):
+        def log_message(self, *_):
+            pass
+
+        def answer(self, status, body, kind="text/plain"):
+            data = body.encode("utf-8")
+            self.send_response(status)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        def handle_request(self, body):
+            url = urlsplit(self.path)
+            record(args.log, {"event": "request", "method": self.command, "path": url.path,
+                              "query": parse_qs(url.query, keep_blank_values=True),
+                              "headers": dict(self.headers.items()), "body": body})
+            if args.silent:
+                time.sleep(30)
+                return
+            if args.status:
+                self.answer(args.status, "refused")
+            elif url.path == "/whatsapp.php":
+                key = parse_qs(url.query).get("apikey", [""])[0]
+                self.answer(200, "queued") if key == args.apikey else self.answer(403, "invalid apikey")
+            elif url.path == "/login.php":
+                sent = json.loads(body or "{}")
+                if sent.get("UserPassword") == args.password:
+                    state["token"] = args.token
+                    self.answer(200, json.dumps({"token": args.token}), "application/json")
+                else:
+                    self.answer(200, json.dumps({"error": "wrong password"}), "application/json")
+            elif url.path == "/set_data.php":
+                if self.headers.get("Authorization") == "Bearer " + state["token"]:
+                    self.answer(200, json.dumps({"ok": True}), "application/json")
+                else:
+                    self.answer(401, json.dumps({"error": "token refused"}), "application/json")
+            else:
+                self.answer(404, "no such path")
+
+        def do_GET(self):
+            self.handle_request("")
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length") or 0)
+            self.handle_request(self.rfile.read(length).decode("utf-8"))
+
+    return Handler
+
+
+def run_http(args):
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args))
+    server.daemon_threads = True
+    if args.cert:
+        server.socket = tls_context(args).wrap_socket(server.socket, server_side=True)
+    server.serve_forever()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("kind", choices=["smtp", "http"])
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--status", type=int, default=0)
+    parser.add_argument("--password", default="")
+    parser.add_argument("--apikey", default="")
+    parser.add_argument("--token", default="")
+    args = parser.parse_args()
+    open(args.log, "a").close()
+    run_smtp(args) if args.kind == "smtp" else run_http(args)
+
+
+if __name__ == "__main__":
+    main()
