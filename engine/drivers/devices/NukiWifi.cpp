@@ -101,7 +101,7 @@ NukiWifi::Endpoint NukiWifi::endpoint() const
 
 PNewValue NukiWifi::enable()
 {
-    token = static_cast<std::string>(member("cfg")["token"]);
+    token = secretSetting("token");
     PNewValue enabled = HTTPDriver::enable();
     if (enabled != Error::OK) {
         debugLine("NUKI FAIL: " + static_cast<std::string>(enabled));

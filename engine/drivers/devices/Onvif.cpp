@@ -89,7 +89,7 @@ PNewValue Onvif::enable()
     PNewValue cfg = member("cfg");
     port = devicelink::portSetting(cfg["port"], 8080);
     userName = static_cast<std::string>(cfg["userName"]);
-    password = static_cast<std::string>(cfg["password"]);
+    password = secretSetting("password");
     ipAddress = static_cast<std::string>(cfg["ipAddress"]);
     HTTPDriver::enable();
     URL = ipAddress + ServicePath;
