@@ -383,7 +383,7 @@ void QVSys::AddDriver(std::shared_ptr<DriverInterface> const& qvd, std::string c
         }
     }
     if (auto hostDriver = std::dynamic_pointer_cast<RavikDriver>(driver); hostDriver && !hostDriver->host())
-        hostDriver->setHost(qvd, handle.get() == dynamic_cast<Driver*>(qvd.get()));
+        hostDriver->setHost(qvd);
     driver->init(nullptr);
     qvd->Init(nullptr);
     if (System::getCanSave() && !driver->toFile(name + ".drv"))

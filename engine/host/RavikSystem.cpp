@@ -172,7 +172,7 @@ PNewValue RavikSystem::loadDriver(PNewValue& params)
             putils::MBox("NUI");
             return hostError("Host driver gave no engine driver");
         }
-        driver->setHost(h, handle.get() == dynamic_cast<RI20::Driver*>(h.get()));
+        driver->setHost(h);
         driver->hostUID = uid;
         driver->init(nullptr);
         enterDriver(name, driver);
