@@ -121,7 +121,7 @@ void QVSys::Init(std::shared_ptr<Driver> const&)
         System::savePath = textProperty(*sys->dataLocation, "NativePath");
 
     System::sys = sys;
-    int level = 0;
+    int level = protectionLevel;
     if (!System::GlobalSystemStart(level)) {
         putils::MBox("Failed to start as QV2.0 System");
         return;
