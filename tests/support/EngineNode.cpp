@@ -253,6 +253,8 @@ public:
 
     // Handles one command line; false on "quit".
     bool command(std::string const& line);
+    // Writes the lines of the messages reported since the last call.
+    void writeReported();
 
 private:
     // Round trips of one message, timed by the "trip" command.
@@ -280,6 +282,7 @@ private:
     // Tags of the runs the "run" command started, by run handle.
     std::map<std::uint16_t, std::string> runs;
     std::optional<Trips> trips;
+    std::vector<std::string> reportedLines;
 };
 
 Node::Node(Options const& options)
@@ -517,11 +520,21 @@ void Node::reported(std::shared_ptr<Message> const& message)
         trips->awaitedId = 0;
         nextTrip();
     }
+    // The line is made now, as the message is now, and written after the
+    // pump run, so that the response the run sends does not wait for it.
     std::ostringstream text;
     text << *message;
-    emit("message " + std::to_string(message->getId()) + (message->isResponse() ? " 1" : " 0")
-         + (message->needResponse() ? " 1 " : " 0 ") + std::to_string(message->kind) + " "
-         + std::to_string(message->hops) + " " + message->getSenderString() + " " + escapeLine(text.str()));
+    reportedLines.push_back("message " + std::to_string(message->getId()) + (message->isResponse() ? " 1" : " 0")
+                            + (message->needResponse() ? " 1 " : " 0 ") + std::to_string(message->kind) + " "
+                            + std::to_string(message->hops) + " " + message->getSenderString() + " "
+                            + escapeLine(text.str()));
+}
+
+void Node::writeReported()
+{
+    for (std::string const& line : reportedLines)
+        emit(line);
+    reportedLines.clear();
 }
 
 void Node::nextTrip()
@@ -590,6 +603,7 @@ int main(int argc, char** argv)
                 }
             }
             host.runDue();
+            node.writeReported();
         }
     }
     std::clog.rdbuf(oldLog);
