@@ -112,8 +112,20 @@ void RavikSystem::acceptObject(std::shared_ptr<IOObject>& object)
     if (!object)
         return;
     System::acceptObject(object);
-    if (onWork)
-        onWork();
+    std::shared_ptr<std::function<void()> const> waking;
+    {
+        std::lock_guard lock(wakeLock);
+        waking = wake;
+    }
+    if (waking)
+        (*waking)();
+}
+
+void RavikSystem::setWakeUp(std::function<void()> wakeUp)
+{
+    auto replacement = wakeUp ? std::make_shared<std::function<void()> const>(std::move(wakeUp)) : nullptr;
+    std::lock_guard lock(wakeLock);
+    wake = std::move(replacement);
 }
 
 void RavikSystem::driverNeedUpdate(std::shared_ptr<Driver> const& driver)
