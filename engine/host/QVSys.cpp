@@ -69,7 +69,7 @@ QVSys::~QVSys()
         lastStarted = nullptr;
     if (running_ && running_->hostObject == this) {
         running_->hostObject = nullptr;
-        running_->onWork = nullptr;
+        running_->setWakeUp(nullptr);
     }
 }
 
@@ -121,7 +121,7 @@ void QVSys::Init(std::shared_ptr<Driver> const&)
         System::savePath = textProperty(*sys->dataLocation, "NativePath");
 
     System::sys = sys;
-    int level = 0;
+    int level = protectionLevel;
     if (!System::GlobalSystemStart(level)) {
         putils::MBox("Failed to start as QV2.0 System");
         return;
@@ -160,7 +160,22 @@ void QVSys::Init(std::shared_ptr<Driver> const&)
                 self->PerformAction();
     };
     started->pumpTimer = timer;
-    started->onWork = [this] { wakePump(); };
+    // Engine threads ask the host to run the pump now, at most one request
+    // on its way at a time.
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    started->setWakeUp([alive, posted] {
+        if (posted->exchange(true))
+            return;
+        rvk::Host* host = rvk::Host::current();
+        bool const sent = host && host->post([alive, posted] {
+            posted->store(false);
+            if (auto target = alive.lock())
+                if (QVSys* self = target->load())
+                    self->PerformAction();
+        });
+        if (!sent)
+            posted->store(false);
+    });
     armPump(PumpPeriodMs);
 
     // The settings only: a secret setting is never logged.
@@ -182,31 +197,13 @@ void QVSys::armPump(int milliseconds)
     timer->reset();
 }
 
-void QVSys::wakePump()
-{
-    // Called from engine threads: the pump runs on the host's main thread.
-    if (wakePosted_->exchange(true))
-        return;
-    rvk::Host* host = rvk::Host::current();
-    std::weak_ptr<std::atomic<QVSys*>> alive = alive_;
-    std::shared_ptr<std::atomic<bool>> posted = wakePosted_;
-    bool const sent = host && host->post([alive, posted] {
-        posted->store(false);
-        if (auto target = alive.lock())
-            if (QVSys* self = target->load())
-                self->PerformAction();
-    });
-    if (!sent)
-        wakePosted_->store(false);
-}
-
 void QVSys::ShutDown()
 {
     std::shared_ptr<RavikSystem> sys = running_ ? running_ : system();
     if (sys) {
         if (auto timer = std::dynamic_pointer_cast<rvk::PlainTimer>(sys->pumpTimer))
             timer->setRunMode(0);
-        sys->onWork = nullptr;
+        sys->setWakeUp(nullptr);
     }
     if (alive_)
         alive_->store(nullptr);
@@ -383,7 +380,7 @@ void QVSys::AddDriver(std::shared_ptr<DriverInterface> const& qvd, std::string c
         }
     }
     if (auto hostDriver = std::dynamic_pointer_cast<RavikDriver>(driver); hostDriver && !hostDriver->host())
-        hostDriver->setHost(qvd, handle.get() == dynamic_cast<Driver*>(qvd.get()));
+        hostDriver->setHost(qvd);
     driver->init(nullptr);
     qvd->Init(nullptr);
     if (System::getCanSave() && !driver->toFile(name + ".drv"))

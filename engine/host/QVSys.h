@@ -75,6 +75,10 @@ public:
     // The host system object of the last Init, none after it is gone.
     static QVSys* current();
 
+    // The protection level Init starts the system with (0: a normal start;
+    // see System::GlobalSystemStart).
+    int protectionLevel = 0;
+
     // The pump's period while no work wakes it, in milliseconds.
     static constexpr int PumpPeriodMs = 5;
 
@@ -86,18 +90,14 @@ protected:
 
 private:
     void armPump(int milliseconds);
-    // Asks the host to run the pump now; from any thread, at most one
-    // request outstanding.
-    void wakePump();
     void raiseMessage(std::shared_ptr<qv2core::Message> const& message);
     void drainLogs();
     void collectResults();
 
     std::shared_ptr<RavikSystem> running_;
     bool pumping_ = false;
-    // A wake-up request is on its way to the main thread.
-    std::shared_ptr<std::atomic<bool>> wakePosted_ = std::make_shared<std::atomic<bool>>(false);
-    // Lets the wake-up requests outlive this object safely.
+    // This object while it runs a system, for timer actions and wake-ups
+    // that may outlive it.
     std::shared_ptr<std::atomic<QVSys*>> alive_;
 };
 

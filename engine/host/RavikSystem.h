@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -59,9 +60,9 @@ public:
     // The host system object that started this system; cleared when it goes.
     RI20::QVSys* hostObject = nullptr;
 
-    // Called by acceptObject after the object is queued, from any thread:
-    // the pump's wake-up.
-    std::function<void()> onWork;
+    // What acceptObject calls after an object is queued, from any thread:
+    // the pump's wake-up. Set by the host system object; none to stop.
+    void setWakeUp(std::function<void()> wake);
 
     // Run handles of script runs the application started with Execute and
     // not yet reported; the pump takes them.
@@ -91,6 +92,8 @@ public:
 
 private:
     std::multimap<SteadyClock::time_point, DrvUpdate> driverTimers;
+    std::mutex wakeLock;
+    std::shared_ptr<std::function<void()> const> wake;
     static inline std::atomic<bool> serialPending{false};
 };
 

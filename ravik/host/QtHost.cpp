@@ -8,6 +8,7 @@
 #include "ravik/ui/Dialogs.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QTimer>
@@ -415,6 +416,14 @@ void QtHost::stopTimer(TimerId id)
         it->second->deleteLater();
     }
     timers_.erase(it);
+}
+
+bool QtHost::post(std::function<void()> action)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return false;
+    return QMetaObject::invokeMethod(application, std::move(action), Qt::QueuedConnection);
 }
 
 rvk::Variant QtHost::toPlugin(Variant const& value)

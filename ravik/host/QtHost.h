@@ -34,6 +34,8 @@ public:
     void messageBox(std::string const& text) override;
     TimerId startTimer(int milliseconds, std::function<void()> action) override;
     void stopTimer(TimerId id) override;
+    // Queues the action on the application's event loop (any thread).
+    bool post(std::function<void()> action) override;
 
     // Framework values across the plug-in interface: framework objects are
     // seen through adapters, plug-in objects through handles, so either

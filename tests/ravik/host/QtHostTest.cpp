@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QObject>
 
+#include <thread>
+
 using namespace qv2core;
 using namespace qvtest;
 
@@ -160,6 +162,19 @@ TEST_F(QtHostFixture, HostTimersRunOnTheEventLoop)
     }
     flushEvents();
     EXPECT_EQ(fired, 1);
+}
+
+// Work posted from an engine thread runs on the main thread, in the event
+// loop.
+TEST_F(QtHostFixture, PostedWorkRunsOnTheMainThread)
+{
+    std::thread::id ranOn;
+    std::thread poster([&] { EXPECT_TRUE(host.post([&] { ranOn = std::this_thread::get_id(); })); });
+    poster.join();
+    EXPECT_EQ(ranOn, std::thread::id());
+    for (int i = 0; i < 1000 && ranOn == std::thread::id(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 } // namespace
