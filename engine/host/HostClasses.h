@@ -2,12 +2,13 @@
 
 // The engine classes of the host binding, registered under their class UIDs
 // with the engine's own classes (registerLib): RavikObject 256, RavikProperty
-// 257, RavikMethod 258 (HostObjects.h), and the stand-ins RavikSystem 4096,
-// RavikUSBGate 4097, RavikDriver 8191, whose objects read and write the value
-// form of their map until the host system, USB gate and host drivers replace
-// them.
+// 257, RavikMethod 258 (HostObjects.h), the USB gate RavikUSBGate 4097
+// (RavikUSBGate.h), and the stand-ins RavikSystem 4096 and RavikDriver 8191,
+// whose objects read and write the value form of their map until the host
+// system and host drivers replace them.
 
 #include "engine/host/HostObjects.h"
+#include "engine/host/RavikUSBGate.h"
 #include "engine/system/Driver.h"
 
 #include <cstdint>
@@ -20,11 +21,6 @@ public:
     // Handles of script runs the application started with Execute and not
     // yet reported; the pump takes them.
     static inline std::set<std::uint16_t> resultsPending;
-};
-
-class RavikUSBGate : public Driver {
-public:
-    std::string Idf() const override { return "usb"; }
 };
 
 class RavikDriver : public Driver {

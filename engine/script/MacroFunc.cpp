@@ -16,17 +16,17 @@ namespace {
 
 using bytecode::Op;
 
-constexpr std::string_view RestMark = "...";
+constexpr std::string_view MacroRestMark = "...";
 
 bool byReference(std::string const& parameter) { return !parameter.empty() && parameter.front() == '*'; }
-bool isRest(std::string const& parameter) { return parameter.find(RestMark) != std::string::npos; }
+bool isRest(std::string const& parameter) { return parameter.find(MacroRestMark) != std::string::npos; }
 
 // The name a parameter binds: without its marks.
 std::string bareName(std::string const& parameter)
 {
     std::string name = parameter;
     if (isRest(name))
-        name.resize(name.size() - RestMark.size());
+        name.resize(name.size() - MacroRestMark.size());
     if (byReference(name))
         name.erase(0, 1);
     return name;
@@ -52,7 +52,7 @@ bool acceptable(std::string const& parameter, bool last)
         return false;
     auto const point = parameter.find('.');
     if (point != std::string::npos &&
-        !(last && parameter.size() >= RestMark.size() && point == parameter.size() - RestMark.size()))
+        !(last && parameter.size() >= MacroRestMark.size() && point == parameter.size() - MacroRestMark.size()))
         return false;
     return parameter.find('*', 1) == std::string::npos;
 }

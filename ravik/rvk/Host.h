@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace rvk {
 
@@ -49,6 +51,17 @@ public:
     // Runs `action` once on the main thread after `milliseconds`.
     virtual TimerId startTimer(int milliseconds, std::function<void()> action) = 0;
     virtual void stopTimer(TimerId id) = 0;
+
+    // Offers a class of the application (one outside every module) under a
+    // plain name; hasClass and createInstance find it.
+    void addClass(std::string name, std::function<std::shared_ptr<Object>()> create);
+
+protected:
+    // The added class of that name; null when there is none.
+    std::function<std::shared_ptr<Object>()> const* addedClass(std::string_view name) const;
+
+private:
+    std::vector<std::pair<std::string, std::function<std::shared_ptr<Object>()>>> added_;
 };
 
 } // namespace rvk

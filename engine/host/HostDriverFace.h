@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/host/RI20Classes.h"
+
+#include <memory>
+#include <string>
+
+namespace qv2core {
+
+class Driver;
+
+namespace RI20 {
+
+// The host face of an engine driver that lives inside the plug-in (the USB
+// gate, the HTTP client): the members of RI20.DriverInterface with their
+// standard meaning. The face and its driver refer to each other; the one
+// that made the other owns it and the other holds a weak reference, so
+// dropping the owner frees both.
+class HostDriverFace : public Obj {
+public:
+    // The engine driver, as a new RI20.Driver; nil when it is gone.
+    std::shared_ptr<Driver> getDriver();
+    void Init(std::shared_ptr<Driver> const& fromFile);
+    virtual std::string Name() const = 0;
+    // fromPlugin true: the engine has done its part, the result is OK.
+    // Otherwise the engine driver is enabled (disabled) and its result given.
+    std::shared_ptr<Value> Enable(bool fromPlugin = false);
+    std::shared_ptr<Value> Disable(bool fromPlugin = false);
+    // fromPlugin false: starts a run of the driver's script method update
+    // when the driver is enabled and registered; the result holds nothing.
+    std::shared_ptr<Value> Update(bool fromPlugin = false);
+
+    // The engine driver this face stands for; null when it is gone.
+    std::shared_ptr<qv2core::Driver> engineDriver() const;
+    // Binds the face to a driver the face does not own.
+    void attachTo(std::shared_ptr<qv2core::Driver> const& driver);
+
+protected:
+    std::weak_ptr<qv2core::Driver> driverRef;
+};
+
+} // namespace RI20
+
+} // namespace qv2core
