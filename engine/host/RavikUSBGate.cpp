@@ -533,16 +533,25 @@ std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view byte
 
 std::size_t RavikUSBGate::writePending()
 {
-    std::vector<std::pair<ConnectionPtr, std::deque<std::string>>> work;
+    // A port whose connection still holds unsent output gets nothing more
+    // until the line takes it: the blocks stay in the bounded queue, which
+    // then holds back the transfer thread.
+    std::vector<ConnectionPtr> open;
     {
         std::lock_guard guard(tableLock);
-        for (auto const& [port, connection] : connections) {
-            if (connection->pending.empty())
-                continue;
-            work.emplace_back(connection, std::move(connection->pending));
-            connection->pending.clear();
-            connection->pendingBytes = 0;
-        }
+        for (auto const& [port, connection] : connections)
+            if (!connection->pending.empty())
+                open.push_back(connection);
+    }
+    std::vector<std::pair<ConnectionPtr, std::deque<std::string>>> work;
+    for (ConnectionPtr const& connection : open) {
+        std::optional<rvk::Variant> left = readProperty(*connection->helper, "BytesLeftToSend");
+        if (left && static_cast<std::size_t>(left->Int64Value()) >= MaxPendingOutput)
+            continue;
+        std::lock_guard guard(tableLock);
+        work.emplace_back(connection, std::move(connection->pending));
+        connection->pending.clear();
+        connection->pendingBytes = 0;
     }
     if (work.empty())
         return 0;

@@ -191,12 +191,32 @@ std::string SerialHelper::ReadAll()
 
 bool SerialHelper::Write(std::string const& data)
 {
-    return port.write(data);
+    if (!port.isOpen())
+        return false;
+    output += data;
+    return sendBuffered();
 }
 
 bool SerialHelper::Flush()
 {
-    return port.flush();
+    return sendBuffered();
+}
+
+bool SerialHelper::sendBuffered()
+{
+    while (!output.empty()) {
+        long const put = port.writeSome(output);
+        if (put < 0) {
+            output.clear();
+            return false;
+        }
+        if (put == 0)
+            break;
+        output.erase(0, static_cast<std::size_t>(put));
+    }
+    if (!output.empty())
+        arm();
+    return true;
 }
 
 void SerialHelper::addDataReceived(Handler handler)
@@ -213,7 +233,7 @@ void SerialHelper::removeDataReceived()
 
 void SerialHelper::arm()
 {
-    if (timer != 0 || !port.isOpen() || !dataReceived || port.hungUp())
+    if (timer != 0 || !port.isOpen() || (!dataReceived && output.empty()) || port.hungUp())
         return;
     rvk::Host* host = rvk::Host::current();
     if (!host)
@@ -237,8 +257,14 @@ void SerialHelper::disarm()
 
 void SerialHelper::poll()
 {
-    if (!port.isOpen() || !dataReceived)
+    if (!port.isOpen())
         return;
+    if (!output.empty())
+        sendBuffered();
+    if (!dataReceived) {
+        arm();
+        return;
+    }
     pollfd wait{port.fd(), POLLIN, 0};
     ::poll(&wait, 1, 0);
     if (port.bytesAvailable() > 0) {
@@ -287,6 +313,9 @@ std::shared_ptr<rvk::TypeDescription const> SerialHelper::describe() const
             }));
         t->properties.push_back(serialProperty("BytesAvailable", "Integer", [](rvk::Object& o) {
             return rvk::Variant(helperOf(o).BytesAvailable());
+        }));
+        t->properties.push_back(serialProperty("BytesLeftToSend", "Integer", [](rvk::Object& o) {
+            return rvk::Variant(helperOf(o).BytesLeftToSend());
         }));
         t->properties.push_back(serialProperty("LastErrorCode", "Integer",
                                                [](rvk::Object& o) { return rvk::Variant(helperOf(o).LastErrorCode); }));

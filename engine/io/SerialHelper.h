@@ -51,8 +51,9 @@ public:
 
 // A serial connection: the device, its line settings and control lines,
 // and the event DataReceived, raised on the host's main thread while input
-// waits. The port is polled from host timers, so no thread of its own ever
-// calls into the engine.
+// waits. The port is polled from host timers (for input, and for buffered
+// output the line has not taken yet), so no thread of its own ever calls
+// into the engine.
 class SerialHelper : public rvk::Object {
 public:
     using Handler = std::function<void(SerialHelper&)>;
@@ -70,8 +71,12 @@ public:
     bool Connect();
     void Close();
     std::string ReadAll();
+    // Output is buffered and written as the line takes it, so neither call
+    // waits for the device; false once the line failed.
     bool Write(std::string const& data);
     bool Flush();
+    // Output written but not yet taken by the line.
+    std::int64_t BytesLeftToSend() const { return static_cast<std::int64_t>(output.size()); }
     std::int64_t BytesAvailable() const { return static_cast<std::int64_t>(port.bytesAvailable()); }
     bool isOpen() const { return port.isOpen(); }
     bool hungUp() const { return port.hungUp(); }
@@ -98,8 +103,10 @@ private:
     void arm();
     void disarm();
     void poll();
+    bool sendBuffered();
 
     SerialPort port;
+    std::string output;
     Handler dataReceived;
     rvk::Host::TimerId timer = 0;
     rvk::Host* timerHost = nullptr;

@@ -151,11 +151,21 @@ bool SerialPort::write(std::string_view bytes, int timeoutMs)
     return true;
 }
 
-bool SerialPort::flush()
+long SerialPort::writeSome(std::string_view bytes)
 {
     if (fd_ < 0)
-        return false;
-    return ::tcdrain(fd_) == 0 || errno == ENOTTY;
+        return -1;
+    for (;;) {
+        ssize_t const put = ::write(fd_, bytes.data(), bytes.size());
+        if (put >= 0)
+            return static_cast<long>(put);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        hungUp_ = true;
+        return -1;
+    }
 }
 
 void SerialPort::setLine(int bit, bool on)

@@ -39,8 +39,9 @@ public:
     // Writes all of `bytes`, waiting for room at most `timeoutMs` in total;
     // false when the line failed or stayed full.
     bool write(std::string_view bytes, int timeoutMs = 2000);
-    // Waits until the written bytes have left (tcdrain).
-    bool flush();
+    // Writes what the line takes now without waiting: the count written, or
+    // -1 when the line failed.
+    long writeSome(std::string_view bytes);
     // Sets or clears a modem control line; lines a device lacks (a pty) are
     // ignored.
     void setDTR(bool on);

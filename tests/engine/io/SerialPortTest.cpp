@@ -89,7 +89,6 @@ TEST(SerialPort, MovesBytesUnchangedBothWays)
     }
     EXPECT_EQ(got, binary);
     EXPECT_TRUE(port.write(binary));
-    EXPECT_TRUE(port.flush());
     EXPECT_EQ(pty.readDevice(), binary);
     EXPECT_FALSE(port.hungUp());
 }
