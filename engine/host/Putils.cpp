@@ -1,6 +1,7 @@
 #include "engine/host/Putils.h"
 
 #include "engine/host/HostObjects.h"
+#include "engine/host/QVSys.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/script/Error.h"
 #include "engine/script/Function2.h"
@@ -12,6 +13,7 @@
 #include "engine/value/LogBuffer.h"
 #include "ravik/rvk/Host.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace qv2core::putils {
@@ -24,6 +26,13 @@ void MBox(std::string const& text)
     }
     if (rvk::Host* host = rvk::Host::current())
         host->messageBox(text);
+}
+
+void delay(std::uint64_t milliseconds)
+{
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+    }
 }
 
 std::string getLog()

@@ -4,6 +4,7 @@
 #include "ravik/rvk/Object.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ inline constexpr std::array<std::string_view, 3> creatableClasses{"Timer", "Dict
 // A modal message box through the host; nothing without a host. Code that
 // arrived in a message gets no modal box: the text goes to the log.
 void MBox(std::string const& text);
+// Waits `milliseconds` by spinning on the monotonic clock; it does not
+// yield the thread.
+void delay(std::uint64_t milliseconds);
 // The engine log collected since the last call, emptying it.
 std::string getLog();
 // A new framework object of the named class; null for an unknown class.

@@ -210,40 +210,18 @@ protected:
     }
 };
 
-// The host classes of engine drivers and the system. Their own members
-// belong to the host driver and system binding; here they share the engine
-// object a container hands out.
+// The host view of any engine driver.
 class Driver : public Value {
 public:
     using Value::Value;
     std::string className() const override { return "RI20.Driver"; }
 
+    // The key of the driver in the global "drv" map, or the text of the
+    // look-up's error when it is not entered there.
+    std::string getName();
+
 protected:
     std::vector<std::string_view> lineage() const override { return {"RI20.Driver", "RI20.Value", "RI20.Obj"}; }
-};
-
-class QVSys : public Driver {
-public:
-    using Driver::Driver;
-    std::string className() const override { return "RI20.QVSys"; }
-
-protected:
-    std::vector<std::string_view> lineage() const override
-    {
-        return {"RI20.QVSys", "RI20.Driver", "RI20.Value", "RI20.Obj"};
-    }
-};
-
-class SuperDriver : public Driver {
-public:
-    using Driver::Driver;
-    std::string className() const override { return "RI20.SuperDriver"; }
-
-protected:
-    std::vector<std::string_view> lineage() const override
-    {
-        return {"RI20.SuperDriver", "RI20.Driver", "RI20.Value", "RI20.Obj"};
-    }
 };
 
 } // namespace RI20

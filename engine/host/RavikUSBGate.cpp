@@ -1,6 +1,7 @@
 #include "engine/host/RavikUSBGate.h"
 
 #include "engine/binding/ObjFunction2.h"
+#include "engine/host/RavikSystem.h"
 #include "engine/io/SerialHelper.h"
 #include "engine/script/Error.h"
 #include "engine/system/Message.h"
@@ -30,13 +31,6 @@ std::map<rvk::Object const*, std::weak_ptr<RavikUSBGate>>& driverConnect()
 {
     static std::map<rvk::Object const*, std::weak_ptr<RavikUSBGate>> owners;
     return owners;
-}
-
-std::mutex usbLogProtect;
-std::map<std::string, std::string>& usbLog()
-{
-    static std::map<std::string, std::string> log;
-    return log;
 }
 
 constexpr std::size_t MaxRoutes = 256;
@@ -471,8 +465,12 @@ bool RavikUSBGate::getIncData(std::string& peer, std::string& bytes)
 
 void RavikUSBGate::dataReceived(std::string const& peer, std::string_view bytes)
 {
-    std::lock_guard guard(usbLogProtect);
-    std::string& text = usbLog()[peer];
+    std::unique_lock guard(RavikSystem::usbLogProtect, std::defer_lock);
+    if (!guard.try_lock_for(std::chrono::milliseconds(1000))) {
+        usbLogLine("Serial log of " + peer + " dropped: the log is busy");
+        return;
+    }
+    std::string& text = RavikSystem::usbLog[peer];
     text.append(bytes);
     // A device that prints while nobody takes the log keeps only its latest
     // output.
@@ -527,7 +525,12 @@ std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view byte
             continue;
         target->pending.emplace_back(bytes);
         target->pendingBytes += bytes.size();
+        outputWaiting.store(true, std::memory_order_release);
     }
+    guard.unlock();
+    if (auto system = std::dynamic_pointer_cast<RavikSystem>(System::sys))
+        if (system->onWork)
+            system->onWork();
     return bytes.size();
 }
 
@@ -546,8 +549,10 @@ std::size_t RavikUSBGate::writePending()
     std::vector<std::pair<ConnectionPtr, std::deque<std::string>>> work;
     for (ConnectionPtr const& connection : open) {
         std::optional<rvk::Variant> left = readProperty(*connection->helper, "BytesLeftToSend");
-        if (left && static_cast<std::size_t>(left->Int64Value()) >= MaxPendingOutput)
+        if (left && static_cast<std::size_t>(left->Int64Value()) >= MaxPendingOutput) {
+            outputWaiting.store(true, std::memory_order_release);
             continue;
+        }
         std::lock_guard guard(tableLock);
         work.emplace_back(connection, std::move(connection->pending));
         connection->pending.clear();
@@ -573,6 +578,8 @@ std::size_t RavikUSBGate::writePending()
 
 std::size_t RavikUSBGate::writePendingOutput()
 {
+    if (!outputWaiting.exchange(false, std::memory_order_acq_rel))
+        return 0;
     std::vector<std::shared_ptr<RavikUSBGate>> gates;
     {
         std::lock_guard guard(registryLock);
@@ -589,8 +596,8 @@ std::size_t RavikUSBGate::writePendingOutput()
 std::map<std::string, std::string> RavikUSBGate::takeSerialLog()
 {
     std::map<std::string, std::string> taken;
-    std::lock_guard guard(usbLogProtect);
-    taken.swap(usbLog());
+    std::lock_guard guard(RavikSystem::usbLogProtect);
+    taken.swap(RavikSystem::usbLog);
     return taken;
 }
 

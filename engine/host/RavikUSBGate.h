@@ -3,6 +3,7 @@
 #include "engine/host/HostDriverFace.h"
 #include "engine/system/MultiGate.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -89,8 +90,11 @@ public:
     // The pump's side, on the host's main thread. Writes every pending
     // block of every gate with Write and Flush; the number written.
     static std::size_t writePendingOutput();
+    // Whether any port queue holds output for the pump.
+    static bool outputPending() { return outputWaiting.load(std::memory_order_acquire); }
     // The serial log text per device name, taken (the lock is held only
-    // while the map is swapped out).
+    // while the map is swapped out). The pump hands the same texts to the
+    // application as USBLog.
     static std::map<std::string, std::string> takeSerialLog();
 
     // Bounds: output waiting per port, and how long the transfer thread
@@ -134,6 +138,8 @@ private:
 
     std::shared_ptr<RI20::USBPort> ownedHost;
     std::weak_ptr<RI20::USBPort> host;
+
+    static inline std::atomic<bool> outputWaiting{false};
 };
 
 } // namespace qv2core

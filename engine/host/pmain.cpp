@@ -1,8 +1,9 @@
 #include "engine/host/pmain.h"
 
 #include "engine/host/HostClasses.h"
-#include "engine/host/RavikHTTPClient.h"
 #include "engine/host/Putils.h"
+#include "engine/host/QVSys.h"
+#include "engine/host/RavikHTTPClient.h"
 #include "engine/host/VTypeNames.h"
 #include "engine/io/SerialHelper.h"
 #include "engine/system/RegisterLib.h"
@@ -133,23 +134,48 @@ std::vector<rvk::ClassDefinition> classes()
                                {"Caller", "Object", true, true}};
     list.push_back(functionData);
 
-    // The system object's members come with the host system binding.
-    rvk::ClassDefinition qvSys = plainClass("QVSys", "RI20.Driver");
+    rvk::ClassDefinition qvSys = plainClass("QVSys", "RI20.Driver", maker<RI20::QVSys>());
     qvSys.interfaces = {"ActionNotificationReceiver"};
+    qvSys.properties = {{"DataLocation", "FolderItem", true, true}, {"MessageTimer", "Timer", true, false}};
+    qvSys.methods = {
+        "Init(fromFile as RI20.Driver = nil)",
+        "ShutDown()",
+        "PerformAction()",
+        "SendMessage(qvm as RI20.Message) as UInt32",
+        "SendMessageTo(qvm as RI20.Message,user as String,project as String,device as String) as UInt32",
+        "AddDriver(qvd as RI20.DriverInterface,name as String)",
+        "Test()",
+        "GetConnectionData() as Dictionary",
+    };
+    qvSys.events = {
+        "MessageReceived(qvm as RI20.Message)",
+        "StreamData(idf as String,dat as String)",
+        "requestDriverInstance(uid as UInt32,name as String) as RI20.DriverInterface",
+        "PluginLog(dat as String)",
+        "CodeExecuted()",
+        "CodeFinished(resultNum as UInt16, result as RI20.Value)",
+        "USBLog(device as String,dat as String)",
+    };
     list.push_back(qvSys);
 
     rvk::ClassDefinition obj = plainClass("Obj", "");
     obj.properties = {{"UID", "UInt32", true, false}};
     list.push_back(obj);
 
-    list.push_back(plainClass("Driver", "RI20.Value"));
+    rvk::ClassDefinition driver = plainClass("Driver", "RI20.Value");
+    driver.methods = {"getName() as String"};
+    list.push_back(driver);
 
     rvk::ClassDefinition message = plainClass("Message", "RI20.Value", maker<RI20::Message>());
     message.properties = {{"ID", "UInt32"}, {"isResponse", "Boolean"}, {"CombinedSender", "String"},
                           {"CombinedReceiver", "String"}};
     list.push_back(message);
 
-    list.push_back(plainClass("SuperDriver", "RI20.Driver"));
+    rvk::ClassDefinition superDriver = plainClass("SuperDriver", "RI20.Driver", maker<RI20::SuperDriver>());
+    superDriver.methods = {"Constructor(mainClass as RI20.DriverInterface)", "Enable() as RI20.Value",
+                           "Disable() as RI20.Value", "Update() as RI20.Value"};
+    superDriver.events = {"EventFired(eventName as String)"};
+    list.push_back(superDriver);
 
     rvk::ClassDefinition macro = plainClass("Macro", "RI20.Value", maker<RI20::Macro>());
     macro.properties = {{"hasOriginal", "Boolean"}, {"keepInMem", "Boolean", true, true}, {"Parameters", "String"}};

@@ -115,6 +115,9 @@ public:
     TimedMutex accessMutex;
 
 protected:
+    // The event list of `folder`; above level 1 no event starts with the
+    // driver. Drivers that keep their events elsewhere read them here.
+    virtual void loadEvents(std::string const& folder, int level);
     // Shared pointer to this driver (empty when it is not held by one).
     std::shared_ptr<Driver> self();
     // The answer of a script method whose work this engine does not do yet.
@@ -143,9 +146,6 @@ private:
     void loadMacros(std::string const& folder);
     // Installs every stored message of `folder`.
     void loadMessages(std::string const& folder);
-    // The event list of `folder`; above level 1 no event starts with the
-    // driver.
-    void loadEvents(std::string const& folder, int level);
     bool saveEventsIn(std::string const& folder);
     // The event evt.<name>, or none.
     std::shared_ptr<Event> eventMember(std::string const& name);

@@ -334,6 +334,8 @@ bool System::scheduleHelper(PNewValue& entry, std::uint64_t inMs, TimePoint* due
         at += 1ms;
     if (due)
         *due = at;
+    if (IExec::callerFromMessage)
+        scheduledFromMessage.insert(at);
     scheduleMap.emplace(at, std::move(kept));
     scheduleCount.store(scheduleMap.size(), std::memory_order_release);
     return true;
@@ -351,6 +353,7 @@ bool System::unschedule(TimePoint due, std::chrono::milliseconds wait)
             return true;
         removed = std::move(found->second);
         scheduleMap.erase(found);
+        scheduledFromMessage.erase(due);
         scheduleCount.store(scheduleMap.size(), std::memory_order_release);
     }
     return true;
@@ -368,6 +371,7 @@ long long System::startDueEntry(bool& started)
     if (scheduleCount.load(std::memory_order_acquire) == 0)
         return -1;
     PNewValue entry;
+    bool fromMessage = false;
     {
         std::unique_lock lock(scheduleLock, std::defer_lock);
         if (!lock.try_lock_for(ScheduleLockTimeout))
@@ -379,6 +383,7 @@ long long System::startDueEntry(bool& started)
         if (first->first > now)
             return std::chrono::duration_cast<std::chrono::milliseconds>(first->first - now).count();
         entry = std::move(first->second);
+        fromMessage = scheduledFromMessage.erase(first->first) > 0;
         scheduleMap.erase(first);
         scheduleCount.store(scheduleMap.size(), std::memory_order_release);
     }
@@ -387,7 +392,13 @@ long long System::startDueEntry(bool& started)
     PNewValue toExecute(static_cast<Register const&>(slot)); // adopts what the entry held
     slot = Register();
     bool compiled = toExecute.Type() == V_BINEXEC;
+    // Code a message scheduled keeps the message mark: a run it starts is
+    // marked, and a native function it names is called as message code.
+    IExec::nextRunFromMessage = fromMessage;
+    bool const outerCaller = std::exchange(IExec::callerFromMessage, IExec::callerFromMessage || fromMessage);
     PNewValue handle = toExecute(false, PNewValue());
+    IExec::callerFromMessage = outerCaller;
+    IExec::nextRunFromMessage = false;
     started = true;
     if (compiled && handle.isNumeric())
         scheduledRuns.insert(static_cast<std::uint16_t>(handle));

@@ -83,7 +83,7 @@ public:
     virtual PNewValue sendResponse(PNewValue& params);
     virtual PNewValue saveData(PNewValue& params);
     // Stores `entry` (taken over; its "toExecute" is what runs) to run in
-    // `inMs` milliseconds; the due time actually used goes to `due`. False
+    // `inMs` milliseconds, marked as message code when the caller is; the due time actually used goes to `due`. False
     // when the entry is not executable, the delay leaves the clock's range
     // or the schedule stays busy.
     virtual bool scheduleHelper(PNewValue& entry, std::uint64_t inMs, TimePoint* due = nullptr);
@@ -113,6 +113,9 @@ public:
     bool hasRouteTo(std::string const& address);
     // Forgets the route to `address` when it leads over `gate`.
     void removeRoute(std::string const& address, std::shared_ptr<Gate> const& gate);
+    // Visits every learned route (peer address and entry) under the route
+    // lock.
+    void forEachRoute(std::function<void(std::string const&, ComEntry const&)> const& visit) const;
     // Whether a request with this id was taken in lately.
     bool searchMsgID(unsigned int const& id);
 
@@ -243,6 +246,9 @@ protected:
     // lets the emptiness test go without the lock.
     TimedMutex scheduleLock;
     std::map<TimePoint, PNewValue> scheduleMap;
+    // Due times of entries stored by code that arrived in a message: they
+    // run with that mark, so what they call is refused the same.
+    std::set<TimePoint> scheduledFromMessage;
     std::atomic<std::size_t> scheduleCount{0};
     std::set<std::uint16_t> scheduledRuns;
 

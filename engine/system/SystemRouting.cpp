@@ -456,4 +456,11 @@ bool System::searchMsgID(unsigned int const& id)
     return seenIdsOld->count(id) || seenIdsNew->count(id);
 }
 
+void System::forEachRoute(std::function<void(std::string const&, ComEntry const&)> const& visit) const
+{
+    std::lock_guard lock(routesLock);
+    for (auto const& [address, entry] : routes)
+        visit(address, entry);
+}
+
 } // namespace qv2core

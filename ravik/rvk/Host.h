@@ -51,6 +51,17 @@ public:
     // Runs `action` once on the main thread after `milliseconds`.
     virtual TimerId startTimer(int milliseconds, std::function<void()> action) = 0;
     virtual void stopTimer(TimerId id) = 0;
+    // Runs `action` on the main thread as soon as it is free; callable from
+    // any thread. False when this host cannot, and the caller relies on its
+    // timers instead.
+    virtual bool post(std::function<void()> action)
+    {
+        (void)action;
+        return false;
+    }
+    // The folder the user picks in the host's folder dialog (a FolderItem);
+    // none when cancelled or when the host has no such dialog.
+    virtual std::shared_ptr<Object> selectFolder() { return nullptr; }
 
     // Offers a class of the application (one outside every module) under a
     // plain name; hasClass and createInstance find it.

@@ -1,6 +1,11 @@
 #include "ravik/rvk/PlainHost.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 namespace rvk {
@@ -155,10 +160,27 @@ std::shared_ptr<TypeDescription const> PlainTimer::describe() const
     return type;
 }
 
-PlainHost::PlainHost() = default;
+std::shared_ptr<TypeDescription const> PlainFolderItem::describe() const
+{
+    static auto const type = [] {
+        auto t = std::make_shared<TypeDescription>();
+        t->name = "FolderItem";
+        PropertyDescription path;
+        path.name = "NativePath";
+        path.typeName = "String";
+        path.get = [](Object& o) { return Variant(static_cast<PlainFolderItem&>(o).nativePath); };
+        t->properties.push_back(path);
+        return t;
+    }();
+    return type;
+}
+
+PlainHost::PlainHost() : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 PlainHost::~PlainHost()
 {
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
     if (Host::current() == this)
         Host::setCurrent(nullptr);
 }
@@ -198,9 +220,54 @@ void PlainHost::stopTimer(TimerId id)
     }
 }
 
+bool PlainHost::post(std::function<void()> action)
+{
+    {
+        std::lock_guard lock(postedLock_);
+        posted_.push_back(std::move(action));
+    }
+    // A full counter fails the write: a wake-up is pending anyway.
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    return true;
+}
+
+void PlainHost::takeWakeUps()
+{
+    std::uint64_t count;
+    [[maybe_unused]] ssize_t taken = ::read(wakeFd_, &count, sizeof count);
+}
+
+int PlainHost::msUntilNextTimer() const
+{
+    if (timers_.empty())
+        return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(timers_.begin()->first - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
+void PlainHost::waitForWork(std::chrono::milliseconds limit)
+{
+    int timeout = msUntilNextTimer();
+    if (timeout < 0 || timeout > limit.count())
+        timeout = static_cast<int>(limit.count());
+    pollfd wake{wakeFd_, POLLIN, 0};
+    if (::poll(&wake, 1, timeout) > 0)
+        takeWakeUps();
+}
+
 std::size_t PlainHost::runDue()
 {
     std::size_t run = 0;
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard lock(postedLock_);
+        actions.swap(posted_);
+    }
+    for (auto& action : actions) {
+        action();
+        ++run;
+    }
     // Only what is due now: a timer re-armed by its own action waits for
     // the next call.
     Clock::time_point const now = Clock::now();
@@ -221,8 +288,7 @@ void PlainHost::runFor(std::chrono::milliseconds span)
         Clock::time_point const now = Clock::now();
         if (now >= end)
             return;
-        Clock::time_point next = timers_.empty() ? end : std::min(end, timers_.begin()->first);
-        std::this_thread::sleep_until(next);
+        waitForWork(std::chrono::ceil<std::chrono::milliseconds>(end - now));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ private:
     Host::TimerId pending_ = 0;
 };
 
+// The framework's FolderItem without a toolkit: a path (NativePath).
+class PlainFolderItem : public Object {
+public:
+    explicit PlainFolderItem(std::string path = {}) : nativePath(std::move(path)) {}
+    std::string className() const override { return "FolderItem"; }
+    std::shared_ptr<TypeDescription const> describe() const override;
+    std::string nativePath;
+};
+
 // A host without a toolkit for the engine node and engine tests: a registry
 // of classes, a Dictionary and a Timer of its own, timers run by a plain
 // loop, and message boxes that are recorded instead of shown.
@@ -68,13 +78,26 @@ public:
     void messageBox(std::string const& text) override { shownBoxes.push_back(text); }
     TimerId startTimer(int milliseconds, std::function<void()> action) override;
     void stopTimer(TimerId id) override;
+    bool post(std::function<void()> action) override;
+    std::shared_ptr<Object> selectFolder() override { return folderAnswer; }
 
-    // Runs every timer that is due now; the number run.
+    // Runs every posted action and every timer that is due now; the number
+    // run.
     std::size_t runDue();
     // Runs timers as they come due for the given time.
     void runFor(std::chrono::milliseconds span);
+    // Waits until a timer is due or an action is posted, at most `limit`.
+    void waitForWork(std::chrono::milliseconds limit);
+    // A descriptor that is readable while actions are posted (for a loop
+    // that polls other descriptors too); read it with takeWakeUps().
+    int wakeHandle() const { return wakeFd_; }
+    void takeWakeUps();
+    // The milliseconds until the next timer is due (0: due now; -1: none).
+    int msUntilNextTimer() const;
     // The texts of the message boxes shown so far.
     std::vector<std::string> shownBoxes;
+    // What the folder dialog answers.
+    std::shared_ptr<Object> folderAnswer;
 
 private:
     struct Pending {
@@ -84,6 +107,9 @@ private:
     ModuleRegistry registry_;
     std::multimap<Clock::time_point, Pending> timers_;
     TimerId nextId_ = 1;
+    std::mutex postedLock_;
+    std::vector<std::function<void()>> posted_;
+    int wakeFd_ = -1;
 };
 
 } // namespace rvk

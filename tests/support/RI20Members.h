@@ -13,11 +13,11 @@
 namespace qvtest {
 
 struct RI20Member {
-    enum Kind { Class, Method, SharedMethod, Property, SharedProperty, Constant, ModuleMethod, ModuleProperty, EnumMember, InterfaceMethod };
+    enum Kind { Class, Method, SharedMethod, Property, SharedProperty, Constant, ModuleMethod, ModuleProperty, EnumMember, InterfaceMethod, Event };
     Kind kind;
     char const* owner; // qualified class, enumeration or interface; empty for module members
     char const* name;
-    // Class: super class; Method/ModuleMethod/InterfaceMethod: declaration;
+    // Class: super class; Method/ModuleMethod/InterfaceMethod/Event: declaration;
     // Property: type; Constant and EnumMember: the value as text.
     char const* detail;
 };
@@ -74,6 +74,23 @@ inline std::vector<RI20Member> const& ri20Members()
         {M::Constant, "RI20.QVEvent", "WHILEEQUALBELOW", "7"},
         {M::Constant, "RI20.QVEvent", "TIMER", "11"},
         {M::Method, "RI20.RavikObject", "Constructor", "Constructor(obj as Object)"},
+        {M::Property, "RI20.QVSys", "DataLocation", "FolderItem"},
+        {M::Property, "RI20.QVSys", "MessageTimer", "Timer"},
+        {M::Method, "RI20.QVSys", "Init", "Init(fromFile as RI20.Driver = nil)"},
+        {M::Method, "RI20.QVSys", "PerformAction", "PerformAction()"},
+        {M::Method, "RI20.QVSys", "SendMessageTo",
+         "SendMessageTo(qvm as RI20.Message,user as String,project as String,device as String) as UInt32"},
+        {M::Method, "RI20.QVSys", "AddDriver", "AddDriver(qvd as RI20.DriverInterface,name as String)"},
+        {M::Method, "RI20.QVSys", "GetConnectionData", "GetConnectionData() as Dictionary"},
+        {M::Event, "RI20.QVSys", "MessageReceived", "MessageReceived(qvm as RI20.Message)"},
+        {M::Event, "RI20.QVSys", "requestDriverInstance",
+         "requestDriverInstance(uid as UInt32,name as String) as RI20.DriverInterface"},
+        {M::Event, "RI20.QVSys", "CodeFinished", "CodeFinished(resultNum as UInt16, result as RI20.Value)"},
+        {M::Event, "RI20.QVSys", "USBLog", "USBLog(device as String,dat as String)"},
+        {M::Method, "RI20.Driver", "getName", "getName() as String"},
+        {M::Method, "RI20.SuperDriver", "Constructor", "Constructor(mainClass as RI20.DriverInterface)"},
+        {M::Method, "RI20.SuperDriver", "Update", "Update() as RI20.Value"},
+        {M::Event, "RI20.SuperDriver", "EventFired", "EventFired(eventName as String)"},
         {M::SharedProperty, "RI20.RavikObject", "TypeInfo", "Ptr"},
         {M::ModuleMethod, "", "getLog", "getLog() as String"},
         {M::ModuleMethod, "", "RegisterDriver", "RegisterDriver(className as String,uid as Integer) as Boolean"},
@@ -158,6 +175,12 @@ inline void expectEveryMemberFound(rvk::Host const& host)
             for (auto const& [name, value] : e->members)
                 found = found || (name == row.name && std::to_string(value) == row.detail);
             EXPECT_TRUE(found);
+            break;
+        }
+        case RI20Member::Event: {
+            rvk::ClassDefinition const* c = host.findClass(row.owner);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->findEvent(row.name), row.detail);
             break;
         }
         case RI20Member::InterfaceMethod: {

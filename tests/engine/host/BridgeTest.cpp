@@ -236,8 +236,8 @@ TEST_F(MessageCode, CodeFromAMessageIsRefusedTheHost)
 }
 
 // The application's own code, run on behalf of code from a message, is
-// refused the host as well: called directly, or started as a message's
-// onSend.
+// refused the host as well: called directly, started as a message's onSend,
+// or scheduled to run later.
 TEST_F(MessageCode, CodeThatMessageCodeRunsIsRefusedTheHostToo)
 {
     place("job", value(rvk::Variant(":{home.made = lib.ravik.createObject(\"Timer\", 0);}"))->Compile());
@@ -248,6 +248,7 @@ TEST_F(MessageCode, CodeThatMessageCodeRunsIsRefusedTheHostToo)
     Case const cases[] = {
         {"called", ":{f = home.job; f(); home.done = true;}"},
         {"as onSend", ":{m = lib.newMessage(); m.onSend = home.job; m(); home.done = true;}"},
+        {"scheduled", ":{drv.sys.schedule(home.job, 0); home.done = true;}"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,437 @@
+#include "engine/host/QVSys.h"
+
+#include "engine/host/Putils.h"
+#include "engine/host/RavikDriver.h"
+#include "engine/host/RavikSystem.h"
+#include "engine/script/Error.h"
+#include "engine/script/IExec.h"
+#include "engine/system/Gate.h"
+#include "engine/system/GateRecords.h"
+#include "engine/system/Message.h"
+#include "engine/system/SecretRedaction.h"
+#include "engine/value/DebugLog.h"
+#include "engine/value/LogBuffer.h"
+#include "ravik/rvk/Host.h"
+#include "ravik/rvk/PlainHost.h"
+
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace qv2core::RI20 {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QVSys* lastStarted = nullptr;
+
+std::string textProperty(rvk::Object& object, std::string_view name)
+{
+    rvk::Host* host = rvk::Host::current();
+    std::shared_ptr<rvk::TypeDescription const> type = host ? host->typeOf(object) : object.describe();
+    if (!type)
+        return {};
+    for (rvk::PropertyDescription const& property : type->properties) {
+        if (rvk::sameName(property.name, name) && property.get)
+            return property.get(object).StringValue();
+    }
+    return {};
+}
+
+void flushSerialIfPending()
+{
+    if (RavikSystem::serialOutputPending())
+        RavikSystem::serialFlush();
+}
+
+bool anyVirtualThread()
+{
+    std::unique_lock lock(IExec::execAccess, std::defer_lock);
+    if (!lock.try_lock_for(10ms))
+        return true;
+    return !IExec::virtThreads.empty();
+}
+
+} // namespace
+
+QVSys::QVSys() : Driver(std::static_pointer_cast<IOObject>(std::make_shared<RavikSystem>())) {}
+
+QVSys::QVSys(std::shared_ptr<IOObject> object) : Driver(std::move(object)) {}
+
+QVSys::~QVSys()
+{
+    if (alive_)
+        alive_->store(nullptr);
+    if (lastStarted == this)
+        lastStarted = nullptr;
+    if (running_ && running_->hostObject == this) {
+        running_->hostObject = nullptr;
+        running_->onWork = nullptr;
+    }
+}
+
+QVSys* QVSys::current()
+{
+    return lastStarted;
+}
+
+std::shared_ptr<RavikSystem> QVSys::system() const
+{
+    return std::dynamic_pointer_cast<RavikSystem>(classData);
+}
+
+std::shared_ptr<rvk::Object> QVSys::DataLocation()
+{
+    std::shared_ptr<RavikSystem> sys = system();
+    return sys ? sys->dataLocation : nullptr;
+}
+
+void QVSys::DataLocation(std::shared_ptr<rvk::Object> folder)
+{
+    std::shared_ptr<RavikSystem> sys = system();
+    if (!sys)
+        return;
+    sys->dataLocation = std::move(folder);
+    if (sys->dataLocation)
+        System::savePath = textProperty(*sys->dataLocation, "NativePath");
+}
+
+std::shared_ptr<rvk::Object> QVSys::MessageTimer()
+{
+    std::shared_ptr<RavikSystem> sys = system();
+    return sys ? sys->pumpTimer : nullptr;
+}
+
+void QVSys::Init(std::shared_ptr<Driver> const&)
+{
+    lastStarted = this;
+    std::shared_ptr<RavikSystem> sys = system();
+    if (!sys) {
+        putils::MBox("No ravik sys");
+        return;
+    }
+    sys->hostObject = this;
+    rvk::Host* host = rvk::Host::current();
+    if (!sys->dataLocation && host)
+        sys->dataLocation = host->selectFolder();
+    if (sys->dataLocation)
+        System::savePath = textProperty(*sys->dataLocation, "NativePath");
+
+    System::sys = sys;
+    int level = 0;
+    if (!System::GlobalSystemStart(level)) {
+        putils::MBox("Failed to start as QV2.0 System");
+        return;
+    }
+    // A saved system folder is loaded as a system object of its own.
+    std::shared_ptr<RavikSystem> started = std::dynamic_pointer_cast<RavikSystem>(System::sys);
+    if (!started) {
+        putils::MBox("No ravik sys");
+        return;
+    }
+    started->dataLocation = sys->dataLocation;
+    started->hostObject = this;
+    classData = started;
+    running_ = started;
+
+    Register& own = *started;
+    bool const closed = own.isClosed();
+    own.setClosed(false);
+    started->member("version") = "2.0.5";
+    started->member("env") = "DESIGNER";
+    own.setClosed(closed);
+
+    Register& lib = System::globalVals["lib"].Indirect(true);
+    bool const libClosed = lib.isClosed();
+    lib.setClosed(false);
+    PNewValue libView(&lib);
+    putils::installScriptFunctions(libView);
+    lib.setClosed(libClosed);
+
+    alive_ = std::make_shared<std::atomic<QVSys*>>(this);
+    auto timer = std::make_shared<rvk::PlainTimer>();
+    std::weak_ptr<std::atomic<QVSys*>> alive = alive_;
+    timer->action = [alive](rvk::PlainTimer&) {
+        if (auto target = alive.lock())
+            if (QVSys* self = target->load())
+                self->PerformAction();
+    };
+    started->pumpTimer = timer;
+    started->onWork = [this] { wakePump(); };
+    armPump(PumpPeriodMs);
+
+    // The settings only: a secret setting is never logged.
+    std::ostringstream printed;
+    printed << redactSecrets(started->member("cfg"));
+    std::clog << "System started: " << printed.str() << '\n';
+    if (debugLog.load(std::memory_order_relaxed) && PNewValue(&own).Size() == 0)
+        debugLine("System is empty");
+}
+
+void QVSys::armPump(int milliseconds)
+{
+    std::shared_ptr<RavikSystem> sys = running_;
+    auto timer = sys ? std::dynamic_pointer_cast<rvk::PlainTimer>(sys->pumpTimer) : nullptr;
+    if (!timer)
+        return;
+    timer->setPeriod(milliseconds);
+    timer->setRunMode(1);
+    timer->reset();
+}
+
+void QVSys::wakePump()
+{
+    // Called from engine threads: the pump runs on the host's main thread.
+    if (wakePosted_->exchange(true))
+        return;
+    rvk::Host* host = rvk::Host::current();
+    std::weak_ptr<std::atomic<QVSys*>> alive = alive_;
+    std::shared_ptr<std::atomic<bool>> posted = wakePosted_;
+    bool const sent = host && host->post([alive, posted] {
+        posted->store(false);
+        if (auto target = alive.lock())
+            if (QVSys* self = target->load())
+                self->PerformAction();
+    });
+    if (!sent)
+        wakePosted_->store(false);
+}
+
+void QVSys::ShutDown()
+{
+    std::shared_ptr<RavikSystem> sys = running_ ? running_ : system();
+    if (sys) {
+        if (auto timer = std::dynamic_pointer_cast<rvk::PlainTimer>(sys->pumpTimer))
+            timer->setRunMode(0);
+        sys->onWork = nullptr;
+    }
+    if (alive_)
+        alive_->store(nullptr);
+    PNewValue drivers = System::globalVals["drv"];
+    if (drivers.Type() == V_MAP) {
+        std::vector<std::shared_ptr<qv2core::Driver>> all;
+        for (auto& [name, slot] : drivers.SMap())
+            if (auto driver = std::dynamic_pointer_cast<qv2core::Driver>(PNewValue(&slot).heldObject()))
+                all.push_back(driver);
+        for (auto const& driver : all)
+            driver->disable();
+    }
+    System::ioHandler.stop();
+    if (sys)
+        sys->pumpTimer.reset();
+    System::sys.reset();
+    System::globalVals = PNewValue(V_MAP);
+    {
+        std::lock_guard lock(RavikSystem::serAcc);
+        RavikSystem::serOutstring.clear();
+    }
+    RavikSystem::resultsPending.clear();
+    running_.reset();
+}
+
+void QVSys::raiseMessage(std::shared_ptr<qv2core::Message> const& message)
+{
+    if (MessageReceived)
+        MessageReceived(std::make_shared<Message>(std::static_pointer_cast<IOObject>(message)));
+}
+
+void QVSys::drainLogs()
+{
+    if (PluginLog && putils::myBuf.size() != 0) {
+        std::string text = putils::myBuf.str();
+        if (!text.empty())
+            PluginLog(text);
+    }
+    // The lock is given back before the texts go out: gate threads that
+    // write the serial log never wait for the application.
+    std::vector<std::pair<std::string, std::string>> texts;
+    {
+        std::unique_lock lock(RavikSystem::usbLogProtect, std::defer_lock);
+        if (!lock.try_lock_for(500ms) || !USBLog)
+            return;
+        for (auto& [device, text] : RavikSystem::usbLog) {
+            if (!text.empty())
+                texts.emplace_back(device, std::move(text));
+            text.clear();
+        }
+    }
+    for (auto const& [device, text] : texts)
+        USBLog(device, text);
+}
+
+void QVSys::collectResults()
+{
+    std::vector<std::uint16_t> taken;
+    for (std::uint16_t handle : RavikSystem::resultsPending) {
+        std::uint16_t id = handle;
+        PNewValue result;
+        if (!IExec::getResult(id, result))
+            continue;
+        if (debugLog.load(std::memory_order_relaxed))
+            debugLine("Result from async execute:" + static_cast<std::string>(result));
+        taken.push_back(handle);
+        if (CodeFinished) {
+            auto wrapped = std::make_shared<Value>();
+            wrapped->value() = std::move(result);
+            CodeFinished(handle, wrapped);
+        }
+    }
+    for (std::uint16_t handle : taken)
+        RavikSystem::resultsPending.erase(handle);
+}
+
+void QVSys::PerformAction()
+{
+    std::shared_ptr<RavikSystem> sys = running_;
+    if (pumping_ || !sys || System::sys != sys)
+        return;
+    pumping_ = true;
+    struct EndOfRun {
+        QVSys& pump;
+        ~EndOfRun() { pump.pumping_ = false; }
+    } endOfRun{*this};
+
+    auto report = [this](std::shared_ptr<qv2core::Message> const& message) {
+        raiseMessage(message);
+        flushSerialIfPending();
+    };
+    sys->takeIncoming(report, [this](std::shared_ptr<IOObject> const& object) {
+        if (auto stream = std::dynamic_pointer_cast<qv2core::StreamData>(object)) {
+            if (StreamData)
+                StreamData(stream->idf, stream->data.value_or(std::string()));
+        } else if (object->getUID() >= 4096) {
+            if (auto driver = std::dynamic_pointer_cast<qv2core::Driver>(object)) {
+                PNewValue self(driver);
+                driver->update(self);
+            }
+        }
+        flushSerialIfPending();
+    });
+
+    sys->getSheduledExec();
+    std::set<std::uint16_t>& scheduled = sys->getScheduledRuns();
+    for (auto handle = scheduled.begin(); handle != scheduled.end();) {
+        std::uint16_t id = *handle;
+        PNewValue result;
+        handle = IExec::getResult(id, result) ? scheduled.erase(handle) : std::next(handle);
+    }
+
+    sys->runDriverTimers(flushSerialIfPending);
+    drainLogs();
+
+    if (anyVirtualThread()) {
+        IExec::executeCode(nullptr);
+        sys->completeMessageRuns([this](std::shared_ptr<qv2core::Message> const& message) { raiseMessage(message); });
+    }
+    if (sys->getCodeExecuted() && CodeExecuted)
+        CodeExecuted();
+    collectResults();
+
+    flushSerialIfPending();
+    // The system may have been shut down by a handler.
+    if (running_ == sys)
+        armPump(PumpPeriodMs);
+}
+
+std::uint32_t QVSys::SendMessage(std::shared_ptr<Message> const& qvm)
+{
+    std::shared_ptr<RavikSystem> sys = running_;
+    auto message = qvm ? gClassData<qv2core::Message>(qvm.get()) : nullptr;
+    if (!message || !sys)
+        return 0;
+    std::shared_ptr<qv2core::Message> sending = message;
+    return sys->sendMessage(sending, nullptr, true, true);
+}
+
+std::uint32_t QVSys::SendMessageTo(std::shared_ptr<Message> const& qvm, std::string const& user,
+                                   std::string const& project, std::string const& device)
+{
+    auto message = qvm ? gClassData<qv2core::Message>(qvm.get()) : nullptr;
+    if (!message)
+        return 0;
+    (*message)[":receiver.device"] = device;
+    (*message)[":receiver.project"] = project;
+    (*message)[":receiver.user"] = user;
+    return SendMessage(qvm);
+}
+
+void QVSys::AddDriver(std::shared_ptr<DriverInterface> const& qvd, std::string const& name)
+{
+    if (!qvd) {
+        putils::MBox("getDriver not found");
+        return;
+    }
+    std::shared_ptr<Driver> handle = qvd->getDriver();
+    auto driver = handle ? gClassData<qv2core::Driver>(handle.get()) : nullptr;
+    if (!driver) {
+        putils::MBox("Is no Driver");
+        return;
+    }
+    if (!qv2core::Driver::isItemName(name)) {
+        std::cerr << "AddDriver: not a driver name: " << name << '\n';
+        return;
+    }
+    // A driver of that name that is still running is not replaced.
+    if (std::shared_ptr<RavikSystem> sys = running_) {
+        std::shared_ptr<qv2core::Driver> existing = sys->driverByName(name);
+        if (existing && existing != driver && existing->getEnabled()) {
+            std::cerr << "AddDriver: drv." << name << " is running and stays\n";
+            return;
+        }
+    }
+    if (auto hostDriver = std::dynamic_pointer_cast<RavikDriver>(driver); hostDriver && !hostDriver->host())
+        hostDriver->setHost(qvd, handle.get() == dynamic_cast<Driver*>(qvd.get()));
+    driver->init(nullptr);
+    qvd->Init(nullptr);
+    if (System::getCanSave() && !driver->toFile(name + ".drv"))
+        std::cerr << "The driver " << name << " could not be saved\n";
+    if (std::shared_ptr<RavikSystem> sys = running_) {
+        PNewValue drivers = System::globalVals["drv"];
+        if (drivers.Type() == V_MAP && drivers.contains(name)) {
+            std::shared_ptr<qv2core::Driver> old = sys->driverByName(name);
+            if (old && old != driver)
+                old->setName(nullptr);
+            drivers.erase(name);
+        }
+        sys->enterDriver(name, driver);
+    }
+}
+
+void QVSys::Test()
+{
+    PNewValue script(std::string(":x=1"));
+    PNewValue code = script.toExecCode(nullptr, true);
+    if (code.Type() == V_BINEXEC)
+        code(true, PNewValue());
+}
+
+std::shared_ptr<rvk::Object> QVSys::GetConnectionData()
+{
+    rvk::Host* host = rvk::Host::current();
+    std::shared_ptr<rvk::Object> result = host ? host->createInstance("Dictionary") : nullptr;
+    auto* table = dynamic_cast<rvk::DictionaryAccess*>(result.get());
+    std::shared_ptr<RavikSystem> sys = running_;
+    if (!table || !sys)
+        return result;
+    auto const now = SteadyClock::now();
+    sys->forEachRoute([&](std::string const& address, ComEntry const& entry) {
+        std::shared_ptr<rvk::Object> d = host->createInstance("Dictionary");
+        auto* row = dynamic_cast<rvk::DictionaryAccess*>(d.get());
+        if (!row)
+            return;
+        std::shared_ptr<Gate> gate = entry.gate.lock();
+        PNewValue name = sys->getDriverName(gate, "drv");
+        row->Value(rvk::Variant("Gate"), gate && name.Type() == V_STRING ? rvk::Variant(static_cast<std::string>(name))
+                                                                         : rvk::Variant());
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - entry.lastSeen).count();
+        row->Value(rvk::Variant("LastSeen"), rvk::Variant(static_cast<std::int64_t>(seconds)));
+        row->Value(rvk::Variant("Hops"), rvk::Variant(static_cast<std::int64_t>(entry.hops)));
+        table->Value(rvk::Variant(address), rvk::Variant(d));
+    });
+    return result;
+}
+
+} // namespace qv2core::RI20

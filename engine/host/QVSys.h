@@ -1,0 +1,106 @@
+#pragma once
+
+#include "engine/host/RI20Classes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qv2core {
+
+class Message;
+class RavikSystem;
+
+namespace RI20 {
+
+class DriverInterface;
+
+// The host system object: starts and stops the engine inside the host,
+// runs the pump on the host's main thread and raises the engine's events
+// into the application. An event is raised only when its handler is set.
+class QVSys : public Driver {
+public:
+    // A new host system with a new engine system behind it.
+    QVSys();
+    // The host object of an existing engine system (as a container hands it
+    // out); it starts nothing.
+    explicit QVSys(std::shared_ptr<IOObject> object);
+    ~QVSys() override;
+
+    std::string className() const override { return "RI20.QVSys"; }
+
+    // The save folder (a framework FolderItem); setting it sets the engine
+    // save path to its NativePath at once.
+    std::shared_ptr<rvk::Object> DataLocation();
+    void DataLocation(std::shared_ptr<rvk::Object> folder);
+    // The pump timer; none before Init and after ShutDown.
+    std::shared_ptr<rvk::Object> MessageTimer();
+
+    // Starts the engine system on the save folder (asks for one when none
+    // is set; without one the engine runs without saving) and the pump.
+    // `fromFile` is not used.
+    void Init(std::shared_ptr<Driver> const& fromFile = nullptr);
+    // Stops the pump, disables every driver, stops the I/O handler and
+    // empties the global tree. Nothing is saved.
+    void ShutDown();
+    // One run of the pump. Does nothing without a running system, and
+    // nothing when called from inside a run (a modal box spins the loop).
+    void PerformAction();
+    // Sends the message with a new id (a copy travels); the id, 0 for none.
+    std::uint32_t SendMessage(std::shared_ptr<Message> const& qvm);
+    std::uint32_t SendMessageTo(std::shared_ptr<Message> const& qvm, std::string const& user,
+                                std::string const& project, std::string const& device);
+    // Installs a driver written in host code as drv.<name> without the
+    // registry of host driver classes.
+    void AddDriver(std::shared_ptr<DriverInterface> const& qvd, std::string const& name);
+    void Test();
+    // The learned routes: peer address to a Dictionary of Gate, LastSeen
+    // (seconds) and Hops.
+    std::shared_ptr<rvk::Object> GetConnectionData();
+
+    // Events.
+    std::function<void(std::shared_ptr<Message> const& qvm)> MessageReceived;
+    std::function<void(std::string const& idf, std::string const& dat)> StreamData;
+    std::function<std::shared_ptr<DriverInterface>(std::uint32_t uid, std::string const& name)>
+        requestDriverInstance;
+    std::function<void(std::string const& dat)> PluginLog;
+    std::function<void()> CodeExecuted;
+    std::function<void(std::uint16_t resultNum, std::shared_ptr<Value> const& result)> CodeFinished;
+    std::function<void(std::string const& device, std::string const& dat)> USBLog;
+
+    // The engine system behind this object, none when it holds another.
+    std::shared_ptr<RavikSystem> system() const;
+    // The host system object of the last Init, none after it is gone.
+    static QVSys* current();
+
+    // The pump's period while no work wakes it, in milliseconds.
+    static constexpr int PumpPeriodMs = 5;
+
+protected:
+    std::vector<std::string_view> lineage() const override
+    {
+        return {"RI20.QVSys", "RI20.Driver", "RI20.Value", "RI20.Obj"};
+    }
+
+private:
+    void armPump(int milliseconds);
+    // Asks the host to run the pump now; from any thread, at most one
+    // request outstanding.
+    void wakePump();
+    void raiseMessage(std::shared_ptr<qv2core::Message> const& message);
+    void drainLogs();
+    void collectResults();
+
+    std::shared_ptr<RavikSystem> running_;
+    bool pumping_ = false;
+    // A wake-up request is on its way to the main thread.
+    std::shared_ptr<std::atomic<bool>> wakePosted_ = std::make_shared<std::atomic<bool>>(false);
+    // Lets the wake-up requests outlive this object safely.
+    std::shared_ptr<std::atomic<QVSys*>> alive_;
+};
+
+} // namespace RI20
+
+} // namespace qv2core

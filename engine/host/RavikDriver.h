@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/host/RI20Classes.h"
+#include "engine/system/Driver.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qv2core {
+
+class RavikDriver;
+
+namespace RI20 {
+
+// What a driver written in host code implements (RI20.DriverInterface).
+// fromPlugin true marks a call from the engine, which has done its own part;
+// false a call from host code, which the implementer forwards to its
+// SuperDriver so that the engine changes state and calls back.
+class DriverInterface {
+public:
+    virtual ~DriverInterface() = default;
+    // The host handle of this object's engine driver; the same engine driver
+    // on every call.
+    virtual std::shared_ptr<Driver> getDriver() = 0;
+    // None: a new driver; a SuperDriver: the driver was just loaded from its
+    // folder and this object must adopt it.
+    virtual void Init(std::shared_ptr<Driver> const& fromFile) = 0;
+    // The default driver name.
+    virtual std::string Name() = 0;
+    virtual std::shared_ptr<Value> Enable(bool fromPlugin) = 0;
+    virtual std::shared_ptr<Value> Disable(bool fromPlugin) = 0;
+    virtual std::shared_ptr<Value> Update(bool fromPlugin) = 0;
+};
+
+// The host's handle on an engine driver written in host code.
+class SuperDriver : public Driver {
+public:
+    // A new engine driver without a host object.
+    SuperDriver();
+    // The handle of an existing engine driver.
+    explicit SuperDriver(std::shared_ptr<IOObject> object);
+
+    std::string className() const override { return "RI20.SuperDriver"; }
+
+    // Makes mainClass the engine driver's host object.
+    void Constructor(std::shared_ptr<DriverInterface> const& mainClass);
+    std::shared_ptr<Value> Enable();
+    std::shared_ptr<Value> Disable();
+    // OK at once; the pump runs the update on its next run.
+    std::shared_ptr<Value> Update();
+
+    // Raised with the text form of an event of the driver's "events" list
+    // that fired during an update.
+    std::function<void(std::string const& eventName)> EventFired;
+
+protected:
+    std::vector<std::string_view> lineage() const override
+    {
+        return {"RI20.SuperDriver", "RI20.Driver", "RI20.Value", "RI20.Obj"};
+    }
+};
+
+} // namespace RI20
+
+// The engine side of a driver written in host code (class UID 8191): it
+// forwards enable, disable and update to its host object and keeps "cfg"
+// and its "events" list in an ordinary driver folder.
+class RavikDriver : public Driver {
+public:
+    std::string Idf() const override { return "ravikDriver"; }
+    bool toFile(std::string const& folder) override;
+    bool fromFile(IOCon& config) override;
+    void init(IOCon* config) override;
+    PNewValue update(PNewValue& params) override;
+    // A host driver whose enable fails is switched off again and the
+    // failure returned.
+    PNewValue enable() override;
+    PNewValue disable() override;
+
+    // Binds the host object; `weakly` for a host object that holds this
+    // driver itself (a SuperDriver subclass), so the two do not keep each
+    // other alive.
+    void setHost(std::shared_ptr<RI20::DriverInterface> const& host, bool weakly = false);
+    std::shared_ptr<RI20::DriverInterface> host() const;
+    std::uint32_t hostUID = 0;
+
+protected:
+    // Reads events.dat back into the member "events" it was written from.
+    void loadEvents(std::string const& folder, int level) override;
+
+private:
+    std::shared_ptr<RI20::DriverInterface> host_;
+    std::weak_ptr<RI20::DriverInterface> weakHost_;
+};
+
+} // namespace qv2core
