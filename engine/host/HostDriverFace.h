@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/host/RI20Classes.h"
+#include "engine/host/RavikDriver.h"
 
 #include <memory>
 #include <string>
@@ -16,19 +17,18 @@ namespace RI20 {
 // standard meaning. The face and its driver refer to each other; the one
 // that made the other owns it and the other holds a weak reference, so
 // dropping the owner frees both.
-class HostDriverFace : public Obj {
+class HostDriverFace : public Obj, public DriverInterface {
 public:
     // The engine driver, as a new RI20.Driver; nil when it is gone.
-    std::shared_ptr<Driver> getDriver();
-    void Init(std::shared_ptr<Driver> const& fromFile);
-    virtual std::string Name() const = 0;
+    std::shared_ptr<Driver> getDriver() override;
+    void Init(std::shared_ptr<Driver> const& fromFile) override;
     // fromPlugin true: the engine has done its part, the result is OK.
     // Otherwise the engine driver is enabled (disabled) and its result given.
-    std::shared_ptr<Value> Enable(bool fromPlugin = false);
-    std::shared_ptr<Value> Disable(bool fromPlugin = false);
+    std::shared_ptr<Value> Enable(bool fromPlugin = false) override;
+    std::shared_ptr<Value> Disable(bool fromPlugin = false) override;
     // fromPlugin false: starts a run of the driver's script method update
     // when the driver is enabled and registered; the result holds nothing.
-    std::shared_ptr<Value> Update(bool fromPlugin = false);
+    std::shared_ptr<Value> Update(bool fromPlugin = false) override;
 
     // The engine driver this face stands for; null when it is gone.
     std::shared_ptr<qv2core::Driver> engineDriver() const;

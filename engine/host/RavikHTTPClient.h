@@ -23,7 +23,7 @@ public:
     HTTPClient() = default;
     std::string className() const override { return "RI20.HTTPClient"; }
     bool isA(std::string_view name) const override;
-    std::string Name() const override { return "httpClient"; }
+    std::string Name() override { return "httpClient"; }
 
     // The connection's ContentReceived: raised by the connection on the
     // host's main thread with what a request of host code received.

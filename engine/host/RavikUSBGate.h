@@ -33,7 +33,7 @@ public:
     // The face of an existing gate (the gate keeps it).
     explicit USBPort(std::shared_ptr<RavikUSBGate> const& gate);
     std::string className() const override { return "RI20.USBPort"; }
-    std::string Name() const override { return "USB"; }
+    std::string Name() override { return "USB"; }
     // Hands the engine object to the gate for the receiver; the result is
     // dropped.
     void SendObject(std::shared_ptr<Obj> const& obj, std::string const& receiver);

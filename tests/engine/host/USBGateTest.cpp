@@ -5,6 +5,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/GateRecords.h"
 #include "tests/engine/host/HostFixture.h"
+#include "tests/engine/host/HostSystemFixture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/SerialBytes.h"
@@ -318,4 +319,43 @@ TEST_F(USBGateTest, OutputBeyondThePortQueueWaitsForThePump)
     transfer.join();
     ASSERT_TRUE(complete) << got.size();
     EXPECT_EQ(got, one + two);
+}
+
+namespace {
+
+class USBGateOnTheHostSystem : public HostSystemFixture {
+protected:
+    ~USBGateOnTheHostSystem() override { SerialDevice::setLister(nullptr); }
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(USBGateOnTheHostSystem, TheStandardGateReachesDevicesThroughThePump)
+{
+    SocatDevice device(dir, "ttyACM3", "board-3");
+    ASSERT_TRUE(device.opened);
+    SerialDevice::setLister([&] {
+        return std::vector<SerialDevice::Info>{{device.port, device.deviceName, device.port}};
+    });
+    std::map<std::string, std::string> log;
+    prepare = [&](RI20::QVSys& sys) {
+        sys.USBLog = [&](std::string const& name, std::string const& text) { log[name] += text; };
+    };
+    start();
+    // The standard system's script loads the gate in the pump.
+    std::shared_ptr<RavikUSBGate> gate;
+    ASSERT_TRUE(pumpUntil([&] {
+        gate = std::dynamic_pointer_cast<RavikUSBGate>(System::sys->driverByName("usb"));
+        return gate && gate->getEnabled();
+    }));
+    PNewValue params;
+    params["port"] = device.port;
+    ASSERT_EQ(gate->connect(params), Error::OK);
+
+    device.send("console line\n...");
+    auto out = std::make_shared<StreamData>("to the board");
+    ASSERT_TRUE(gate->sendObject("u.p.board", out));
+    EXPECT_TRUE(pumpUntil([&] { return log["board-3"] == "console line\n" && device.received() == framed(out); }))
+        << log["board-3"] << " / " << hex(device.received());
 }
