@@ -39,6 +39,17 @@ protected:
     std::weak_ptr<qv2core::Driver> driverRef;
 };
 
+// A face made by host code, with a new engine driver that it owns.
+template <class Face, class EngineDriver>
+std::shared_ptr<Face> faceWithNewDriver()
+{
+    auto face = std::make_shared<Face>();
+    auto driver = std::make_shared<EngineDriver>();
+    face->classData = driver;
+    driver->adoptHost(face);
+    return face;
+}
+
 } // namespace RI20
 
 } // namespace qv2core

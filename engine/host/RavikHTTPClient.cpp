@@ -22,11 +22,7 @@ void HTTPClient::ContentReceived(std::string const& url, std::int64_t httpStatus
 
 std::shared_ptr<HTTPClient> HTTPClient::create()
 {
-    auto face = std::make_shared<HTTPClient>();
-    auto driver = std::make_shared<RavikHTTPClient>();
-    face->classData = driver;
-    driver->adoptHost(face);
-    return face;
+    return faceWithNewDriver<HTTPClient, RavikHTTPClient>();
 }
 
 } // namespace RI20

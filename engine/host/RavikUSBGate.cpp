@@ -142,11 +142,7 @@ USBPort::USBPort(std::shared_ptr<RavikUSBGate> const& gate)
 
 std::shared_ptr<USBPort> USBPort::create()
 {
-    auto face = std::make_shared<USBPort>();
-    auto gate = std::make_shared<RavikUSBGate>();
-    face->classData = gate;
-    gate->adoptHost(face);
-    return face;
+    return faceWithNewDriver<USBPort, RavikUSBGate>();
 }
 
 void USBPort::SendObject(std::shared_ptr<Obj> const& obj, std::string const& receiver)

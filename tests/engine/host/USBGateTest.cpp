@@ -132,6 +132,13 @@ protected:
         return *devices.back();
     }
 
+    SocatDevice& attachConnected(std::string const& name, std::string const& deviceName)
+    {
+        SocatDevice& device = attach(name, deviceName);
+        EXPECT_EQ(call("connect", device.port), Error::OK);
+        return device;
+    }
+
     PNewValue call(std::string const& method, std::string const& port)
     {
         PNewValue params;
@@ -167,8 +174,7 @@ protected:
 
 TEST_F(USBGateTest, FramedObjectsArriveAsMessagesAndPlainTextGoesToTheDeviceLog)
 {
-    SocatDevice& device = attach("ttyUSB0", "board-1");
-    ASSERT_EQ(call("connect", device.port), Error::OK);
+    SocatDevice& device = attachConnected("ttyUSB0", "board-1");
     EXPECT_EQ(textsOf(var("connected")), std::vector<std::string>{device.port});
 
     std::shared_ptr<Message> message = Message::createMessage();
@@ -195,10 +201,8 @@ TEST_F(USBGateTest, FramedObjectsArriveAsMessagesAndPlainTextGoesToTheDeviceLog)
 
 TEST_F(USBGateTest, PacketsGoToThePortTheReceiverLastSpokeOnElseToEveryPort)
 {
-    SocatDevice& first = attach("ttyUSB0", "board-1");
-    SocatDevice& second = attach("ttyACM0", "board-2");
-    ASSERT_EQ(call("connect", first.port), Error::OK);
-    ASSERT_EQ(call("connect", second.port), Error::OK);
+    SocatDevice& first = attachConnected("ttyUSB0", "board-1");
+    SocatDevice& second = attachConnected("ttyACM0", "board-2");
 
     auto toAll = std::make_shared<StreamData>("to every port");
     ASSERT_TRUE(gate->sendObject("u.p.unheard", toAll));
@@ -219,10 +223,8 @@ TEST_F(USBGateTest, PacketsGoToThePortTheReceiverLastSpokeOnElseToEveryPort)
 
 TEST_F(USBGateTest, ARemovedPtyIsDroppedWithoutError)
 {
-    SocatDevice& first = attach("ttyUSB0", "board-1");
-    SocatDevice& second = attach("ttyUSB1", "board-2");
-    ASSERT_EQ(call("connect", first.port), Error::OK);
-    ASSERT_EQ(call("connect", second.port), Error::OK);
+    SocatDevice& first = attachConnected("ttyUSB0", "board-1");
+    SocatDevice& second = attachConnected("ttyUSB1", "board-2");
     auto queued = std::make_shared<StreamData>("for both");
     ASSERT_TRUE(gate->sendObject("u.p.any", queued));
     System::ioHandler.pass();
@@ -298,8 +300,7 @@ TEST_F(USBGateTest, HostCodeThatOpensThePortDecidesTheConnection)
 
 TEST_F(USBGateTest, OutputBeyondThePortQueueWaitsForThePump)
 {
-    SocatDevice& device = attach("ttyUSB0", "board-1");
-    ASSERT_EQ(call("connect", device.port), Error::OK);
+    SocatDevice& device = attachConnected("ttyUSB0", "board-1");
     // Two blocks that do not fit the queue together: the second waits until
     // the pump has taken the first, and neither is lost.
     std::string const one(RavikUSBGate::MaxPendingOutput / 2 + 1, 'a');
