@@ -101,7 +101,7 @@ public:
     // waits for room before the packet is dropped for that port (and said
     // so); input waiting for the transfer thread; serial log per device.
     static constexpr std::size_t MaxPendingOutput = 64 * 1024;
-    static constexpr int OutputWaitMs = 2000;
+    static constexpr int OutputWaitMs = 500;
     static constexpr std::size_t MaxPendingInput = 1 << 20;
     static constexpr std::size_t MaxLogPerDevice = 64 * 1024;
 
