@@ -360,3 +360,27 @@ TEST_F(USBGateOnTheHostSystem, TheStandardGateReachesDevicesThroughThePump)
     EXPECT_TRUE(pumpUntil([&] { return log["board-3"] == "console line\n" && device.received() == framed(out); }))
         << log["board-3"] << " / " << hex(device.received());
 }
+
+TEST_F(USBGateTest, InputStaysInThePortWhileTransferIsOffAndNothingArrivesAfterDisconnect)
+{
+    SocatDevice& device = attach("ttyUSB0", "board-1");
+    std::shared_ptr<SerialHelper> helper;
+    gate->hostObject()->safeConnect = [&](std::shared_ptr<rvk::Object> const& con) {
+        helper = std::dynamic_pointer_cast<SerialHelper>(con);
+        return helper->Connect();
+    };
+    ASSERT_EQ(call("connect", device.port), Error::OK);
+    gate->disable();
+    gate->member("cfg")["qvEnable"] = false;
+    gate->enable();
+
+    device.send("kept in the port");
+    ASSERT_TRUE(pumpUntil([&] { return helper->BytesAvailable() == 16; }));
+    host.runFor(std::chrono::milliseconds(3 * SerialHelper::PollMs));
+    EXPECT_EQ(helper->BytesAvailable(), 16);
+    EXPECT_TRUE(RavikUSBGate::takeSerialLog().empty());
+
+    ASSERT_EQ(call("disconnect", device.port), Error::OK);
+    EXPECT_FALSE(helper->hasDataReceived());
+    EXPECT_FALSE(helper->isOpen());
+}
