@@ -121,7 +121,7 @@ void QVSys::Init(std::shared_ptr<Driver> const&)
         System::savePath = textProperty(*sys->dataLocation, "NativePath");
 
     System::sys = sys;
-    int level = 0;
+    int level = protectionLevel;
     if (!System::GlobalSystemStart(level)) {
         putils::MBox("Failed to start as QV2.0 System");
         return;
@@ -383,7 +383,7 @@ void QVSys::AddDriver(std::shared_ptr<DriverInterface> const& qvd, std::string c
         }
     }
     if (auto hostDriver = std::dynamic_pointer_cast<RavikDriver>(driver); hostDriver && !hostDriver->host())
-        hostDriver->setHost(qvd, handle.get() == dynamic_cast<Driver*>(qvd.get()));
+        hostDriver->setHost(qvd);
     driver->init(nullptr);
     qvd->Init(nullptr);
     if (System::getCanSave() && !driver->toFile(name + ".drv"))

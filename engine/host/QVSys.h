@@ -75,6 +75,10 @@ public:
     // The host system object of the last Init, none after it is gone.
     static QVSys* current();
 
+    // The protection level Init starts the system with (0: a normal start;
+    // see System::GlobalSystemStart).
+    int protectionLevel = 0;
+
     // The pump's period while no work wakes it, in milliseconds.
     static constexpr int PumpPeriodMs = 5;
 

@@ -23,17 +23,6 @@ PNewValue resultOf(std::shared_ptr<RI20::Value> const& answer)
 
 } // namespace
 
-void RavikDriver::setHost(std::shared_ptr<RI20::DriverInterface> const& host, bool weakly)
-{
-    host_ = weakly ? nullptr : host;
-    weakHost_ = host;
-}
-
-std::shared_ptr<RI20::DriverInterface> RavikDriver::host() const
-{
-    return host_ ? host_ : weakHost_.lock();
-}
-
 bool RavikDriver::fromFile(IOCon& config)
 {
     std::uint32_t uid = 0;
@@ -169,7 +158,7 @@ SuperDriver::SuperDriver(std::shared_ptr<IOObject> object) : Driver(std::move(ob
 void SuperDriver::Constructor(std::shared_ptr<DriverInterface> const& mainClass)
 {
     if (auto driver = gClassData<RavikDriver>(this))
-        driver->setHost(mainClass, dynamic_cast<SuperDriver*>(mainClass.get()) == this);
+        driver->setHost(mainClass);
 }
 
 std::shared_ptr<Value> SuperDriver::Enable()

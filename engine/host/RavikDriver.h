@@ -79,11 +79,10 @@ public:
     PNewValue enable() override;
     PNewValue disable() override;
 
-    // Binds the host object; `weakly` for a host object that holds this
-    // driver itself (a SuperDriver subclass), so the two do not keep each
-    // other alive.
-    void setHost(std::shared_ptr<RI20::DriverInterface> const& host, bool weakly = false);
-    std::shared_ptr<RI20::DriverInterface> host() const;
+    // Binds the host object, held strongly: host code may keep no other
+    // reference to the object it handed over.
+    void setHost(std::shared_ptr<RI20::DriverInterface> const& host) { host_ = host; }
+    std::shared_ptr<RI20::DriverInterface> host() const { return host_; }
     std::uint32_t hostUID = 0;
 
 protected:
@@ -92,7 +91,6 @@ protected:
 
 private:
     std::shared_ptr<RI20::DriverInterface> host_;
-    std::weak_ptr<RI20::DriverInterface> weakHost_;
 };
 
 } // namespace qv2core

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
+#include <optional>
 
 namespace qv2core {
 
@@ -27,6 +28,27 @@ constexpr auto DriverTimerLockWait = 50ms;
 PNewValue hostError(std::string const& text)
 {
     return errorValue(text, 2);
+}
+
+// Why `name` cannot become drv.<name>; none when it can.
+std::optional<PNewValue> refusedDriverName(std::string const& name)
+{
+    if (!Driver::isItemName(name))
+        return errorValue("Invalid name");
+    PNewValue drivers = System::globalVals["drv"];
+    if (drivers.Type() == V_MAP && drivers.contains(name))
+        return hostError("Driver Name allready exists");
+    return std::nullopt;
+}
+
+// Initialises the driver, enters it as drv.<name> and saves its folder when
+// the system saves.
+void installLoadedDriver(System& system, std::string const& name, std::shared_ptr<Driver> const& driver)
+{
+    driver->init(nullptr);
+    system.enterDriver(name, driver);
+    if (System::getCanSave() && !driver->toFile(name + ".drv"))
+        std::cerr << "The driver " << name << " could not be saved\n";
 }
 
 } // namespace
@@ -160,27 +182,21 @@ PNewValue RavikSystem::loadDriver(PNewValue& params)
 {
     auto const uid = static_cast<std::uint32_t>(static_cast<unsigned long long>(params["uid"]));
     std::string name = valuetext::text(params["name"]);
-    PNewValue drivers = globalVals["drv"];
 
     if (std::shared_ptr<RI20::DriverInterface> h = hostDriverInstance(uid)) {
         std::shared_ptr<RI20::Driver> handle = h->getDriver();
         if (name.empty())
             name = h->Name();
-        if (!Driver::isItemName(name))
-            return errorValue("Invalid name");
-        if (drivers.Type() == V_MAP && drivers.contains(name))
-            return hostError("Driver Name allready exists");
+        if (std::optional<PNewValue> refused = refusedDriverName(name))
+            return *refused;
         auto driver = RI20::gClassData<RavikDriver>(handle.get());
         if (!driver) {
             putils::MBox("NUI");
             return hostError("Host driver gave no engine driver");
         }
-        driver->setHost(h, handle.get() == dynamic_cast<RI20::Driver*>(h.get()));
+        driver->setHost(h);
         driver->hostUID = uid;
-        driver->init(nullptr);
-        enterDriver(name, driver);
-        if (!savePath.empty() && getCanSave() && !driver->toFile(name + ".drv"))
-            std::cerr << "The driver " << name << " could not be saved\n";
+        installLoadedDriver(*this, name, driver);
         PNewValue result(V_MAP);
         result[name] = PNewValue(std::static_pointer_cast<Driver>(driver));
         return result;
@@ -195,14 +211,9 @@ PNewValue RavikSystem::loadDriver(PNewValue& params)
         return hostError("UID not found");
     if (name.empty())
         name = driver->Idf();
-    if (!Driver::isItemName(name))
-        return errorValue("Invalid name");
-    if (drivers.Type() == V_MAP && drivers.contains(name))
-        return hostError("Driver Name allready exists");
-    driver->init(nullptr);
-    enterDriver(name, driver);
-    if (getCanSave() && !driver->toFile(name + ".drv"))
-        std::cerr << "The driver " << name << " could not be saved\n";
+    if (std::optional<PNewValue> refused = refusedDriverName(name))
+        return *refused;
+    installLoadedDriver(*this, name, driver);
     return PNewValue(driver);
 }
 

@@ -22,6 +22,8 @@ constexpr auto PassLimit = 30s;
 // Gates that cannot wake the handler are polled this often while idle.
 constexpr unsigned IdleWaitMs = 20;
 constexpr unsigned NoGateWaitMs = 1000;
+// Passes a caller runs itself before it leaves the rest to the handler.
+constexpr int InlinePasses = 4;
 // Below this no payload fits a packet.
 constexpr std::uint32_t MinTransferSize = 12;
 
@@ -151,6 +153,31 @@ bool IOHandler::pass()
         std::cerr << "IOHandler is blocked\n";
         return false;
     }
+    return passLocked();
+}
+
+void IOHandler::passNow()
+{
+    std::unique_lock guard(lock, std::defer_lock);
+    // The lock is re-entrant: taken by this thread's own pass, the tables
+    // are being walked and stay untouched.
+    if (!guard.try_lock() || passThread == std::this_thread::get_id()) {
+        if (guard.owns_lock())
+            guard.unlock();
+        wakeUp();
+        return;
+    }
+    bool moved = false;
+    for (int i = 0; i < InlinePasses && (moved = passLocked()); ++i) {
+    }
+    guard.unlock();
+    // What is left goes on in the handler's thread.
+    if (moved)
+        wakeUp();
+}
+
+bool IOHandler::passLocked()
+{
     passThread = std::this_thread::get_id();
     auto start = std::chrono::steady_clock::now();
     bool moved = false;

@@ -74,10 +74,17 @@ public:
                             std::shared_ptr<IOObject> const& object, bool lockHeld);
     // Ends the handler's wait: a gate has bytes for it.
     void wakeUp() { notify(0); }
+    // Runs passes on the calling thread while the handler is free and bytes
+    // move, so that what was just handed over needs no hand-over to the
+    // handler's thread; when the handler is busy (or inside one of its
+    // passes) only wakes it.
+    void passNow();
 
     // One pass: at most one packet per peer and one received chunk per
     // gate. True when any bytes moved.
     bool pass();
+    // A pass with the lock held.
+    bool passLocked();
 
 protected:
     // A pass, then, when nothing moved, a wait until something is queued or

@@ -238,6 +238,9 @@ protected:
     // Response scripts waiting for their response, by message id, with the
     // time after which they are dropped; used on that thread only.
     std::map<unsigned int, std::pair<TimePoint, PNewValue>> pendingResponses;
+    // The ids of pendingResponses in the order their keep time ends, so
+    // that a send drops the expired ones without walking all of them.
+    std::deque<std::pair<TimePoint, unsigned int>> responseExpiry;
     bool precompileOnReceive = true;
     // Guards the intake queue; always taken with a time-out.
     TimedMutex incomingLock;

@@ -113,7 +113,17 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
 
     TimePoint now = SteadyClock::now();
     std::size_t before = pendingResponses.size();
-    std::size_t expired = std::erase_if(pendingResponses, [now](auto const& entry) { return entry.second.first < now; });
+    std::size_t expired = 0;
+    while (!responseExpiry.empty() && responseExpiry.front().first < now) {
+        auto [due, expiring] = responseExpiry.front();
+        responseExpiry.pop_front();
+        // The id may have been dropped and kept again since.
+        auto found = pendingResponses.find(expiring);
+        if (found != pendingResponses.end() && found->second.first == due) {
+            pendingResponses.erase(found);
+            ++expired;
+        }
+    }
     if (expired)
         debugLine("deleting " + std::to_string(expired) + " old onResponse, responseMap size was "
                   + std::to_string(before));
@@ -125,6 +135,8 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
                 debugLine("compile onResponse");
             PNewValue code = compiled(takeCode(*onResponse));
             keptResponse = pendingResponses.try_emplace(id, now + ResponseKeepTime, std::move(code)).second;
+            if (keptResponse)
+                responseExpiry.emplace_back(now + ResponseKeepTime, id);
         }
         message->erase("onResponse");
         message->setNeedFlag();

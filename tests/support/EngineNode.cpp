@@ -1,6 +1,9 @@
 // qv_engine_node: one headless engine for tests that need several engines
 // talking to each other. Each node runs in its own process (the engine keeps
-// its root in statics), with test gates over inherited socket-pair ends.
+// its root in statics), with test gates over inherited socket-pair ends. The
+// engine runs as in the desktop application: the host system (RI20.QVSys)
+// started on the save folder inside a host without a toolkit, whose loop
+// runs the pump when work wakes it or its timer fires.
 //
 //   qv_engine_node --folder <save folder> --user <u> --project <p> --device <d>
 //                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
@@ -63,6 +66,8 @@
 // host pump does (at once, or when its script has ended); "log <line>" and
 // "error <line>" for the engine's log and error streams; "bad <line>" for a
 // command that was not understood.
+#include "engine/host/QVSys.h"
+#include "engine/host/RavikSystem.h"
 #include "engine/host/pmain.h"
 #include "engine/script/IExec.h"
 #include "engine/drivers/MQTTGate2.h"
@@ -90,7 +95,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -112,8 +116,8 @@ using namespace qvtest;
 
 namespace {
 
-// The pump's period while nothing else wakes it.
-constexpr int TickMs = 1;
+// The longest wait of the loop while no timer is armed.
+constexpr int IdleWaitMs = 100;
 
 std::mutex outputLock;
 
@@ -159,20 +163,11 @@ private:
     std::mutex lock;
 };
 
-// Written whenever an object is queued for the pump, so that the node's
-// loop runs the pump at once instead of at its next tick.
-int incomingSignal = -1;
-
-class NodeSystem : public System {
+// The node's system: the host system without standard gates (the node's
+// gates come from its command line).
+class NodeSystem : public RavikSystem {
 public:
     void initStdSystem() override {}
-    void acceptObject(std::shared_ptr<IOObject>& object) override
-    {
-        System::acceptObject(object);
-        // A full counter fails the write: a wake-up is pending anyway.
-        std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = ::write(incomingSignal, &one, sizeof one);
-    }
 };
 
 // A plain driver class the node's registry knows under UID 0xF0F0, so that
@@ -258,8 +253,8 @@ public:
 
     // Handles one command line; false on "quit".
     bool command(std::string const& line);
-    // One run of the pump.
-    void pump();
+    // Writes the lines of the messages reported since the last call.
+    void writeReported();
 
 private:
     // Round trips of one message, timed by the "trip" command.
@@ -278,13 +273,16 @@ private:
     // Sends the next timed round trip, or reports the times when all are in.
     void nextTrip();
 
-    std::shared_ptr<NodeSystem> system;
+    std::shared_ptr<RI20::QVSys> hostSystem;
+    std::shared_ptr<RavikSystem> system;
     std::map<std::string, std::shared_ptr<TestGate>> gates;
     std::shared_ptr<UDPGate2> udp;
     std::shared_ptr<MQTTGate2> mqtt;
     std::vector<std::shared_ptr<Gate>> tcpGates;
-    std::map<std::string, std::uint16_t> runs;
+    // Tags of the runs the "run" command started, by run handle.
+    std::map<std::uint16_t, std::string> runs;
     std::optional<Trips> trips;
+    std::vector<std::string> reportedLines;
 };
 
 Node::Node(Options const& options)
@@ -293,22 +291,30 @@ Node::Node(Options const& options)
     IOObject::registerClass<NodeDriver>(0xF0F0);
     debugLog.store(options.debug);
     System::netInfo = std::make_shared<LoopbackOnly>();
-    System::savePath = options.folder;
     System::startNetworkGates = false;
-    system = std::make_shared<NodeSystem>();
-    System::sys = system;
-    bool fresh = true;
-    if (options.start) {
-        fresh = !std::ifstream(options.folder + "/sys.drv/cfg.dat").is_open();
-        int level = options.level;
-        if (!System::GlobalSystemStart(level)) {
-            emit("error The engine did not start");
-            std::exit(4);
-        }
-    } else {
-        System::dh = DirHelper::Create(options.folder);
-        System::canSave = true;
-        system->init(nullptr);
+
+    hostSystem = std::make_shared<RI20::QVSys>(std::make_shared<NodeSystem>());
+    hostSystem->DataLocation(std::make_shared<rvk::PlainFolderItem>(options.folder));
+    hostSystem->protectionLevel = options.start ? options.level : 0;
+    hostSystem->MessageReceived = [this](std::shared_ptr<RI20::Message> const& message) {
+        if (auto engineMessage = RI20::gClassData<Message>(message.get()))
+            reported(engineMessage);
+    };
+    hostSystem->CodeFinished = [this](std::uint16_t handle, std::shared_ptr<RI20::Value> const& result) {
+        auto run = runs.find(handle);
+        if (run == runs.end())
+            return;
+        emit("result " + run->second + " " + escapeLine(static_cast<std::string>(result->value())));
+        runs.erase(run);
+    };
+    // Without --start the identity and switches are the command line's even
+    // on a folder a node used before.
+    bool const fresh = !options.start || !std::ifstream(options.folder + "/sys.drv/cfg.dat").is_open();
+    hostSystem->Init();
+    system = std::dynamic_pointer_cast<RavikSystem>(System::sys);
+    if (!system || !hostSystem->MessageTimer()) {
+        emit("error The engine did not start");
+        std::exit(4);
     }
     PNewValue none;
     if (fresh) {
@@ -320,11 +326,8 @@ Node::Node(Options const& options)
         cfg["allowStranger"] = options.stranger;
         system->update(none);
         system->updateAddrHelper();
-        if (options.start)
-            system->saveConfig(none);
+        system->saveConfig(none);
     }
-    if (!options.start)
-        System::ioHandler.start();
     if (options.smsg) {
         System::globalVals[":home.smsg"] = createSMSG();
         System::globalVals["dev"] = PNewValue(V_MAP);
@@ -395,12 +398,11 @@ Node::~Node()
     for (auto const& gate : tcpGates)
         gate->disable();
     tcpGates.clear();
-    System::ioHandler.stop();
     stopAllRuns();
     forgetNotificationsAndResults();
-    System::sys.reset();
+    hostSystem->ShutDown();
     system.reset();
-    System::globalVals = PNewValue(V_MAP);
+    hostSystem.reset();
 }
 
 std::shared_ptr<TestGate> Node::gate(std::string const& name)
@@ -435,12 +437,16 @@ bool Node::command(std::string const& line)
             emit("result " + tag + " " + escapeLine(static_cast<std::string>(program)));
             return true;
         }
-        PNewValue handle = program(false, PNewValue());
-        if (!handle.isNumeric()) {
-            emit("result " + tag + " " + escapeLine(static_cast<std::string>(handle)));
+        // Started as the application starts its runs: the pump reports the
+        // result (CodeFinished).
+        auto code = std::make_shared<RI20::Value>();
+        code->value() = std::move(program);
+        std::shared_ptr<RI20::Value> handle = code->Execute(false, {});
+        if (!handle->value().isNumeric()) {
+            emit("result " + tag + " " + escapeLine(static_cast<std::string>(handle->value())));
             return true;
         }
-        runs[tag] = static_cast<std::uint16_t>(handle);
+        runs[static_cast<std::uint16_t>(static_cast<unsigned long long>(handle->value()))] = tag;
         return true;
     }
     if (verb == "get") {
@@ -504,18 +510,31 @@ bool Node::command(std::string const& line)
 
 void Node::reported(std::shared_ptr<Message> const& message)
 {
-    // A timed trip ends here, before the event line is made and written.
-    if (trips && message->isResponse() && message->getId() == trips->awaitedId) {
+    // A timed trip ends here, before the event line is made and written;
+    // the next one leaves at once.
+    bool const tripEnded = trips && message->isResponse() && message->getId() == trips->awaitedId;
+    if (tripEnded) {
         auto took = std::chrono::steady_clock::now() - trips->sentAt;
         trips->times += (trips->times.empty() ? "" : ",")
                         + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
         trips->awaitedId = 0;
+        nextTrip();
     }
+    // The line is made now, as the message is now, and written after the
+    // pump run, so that the response the run sends does not wait for it.
     std::ostringstream text;
     text << *message;
-    emit("message " + std::to_string(message->getId()) + (message->isResponse() ? " 1" : " 0")
-         + (message->needResponse() ? " 1 " : " 0 ") + std::to_string(message->kind) + " "
-         + std::to_string(message->hops) + " " + message->getSenderString() + " " + escapeLine(text.str()));
+    reportedLines.push_back("message " + std::to_string(message->getId()) + (message->isResponse() ? " 1" : " 0")
+                            + (message->needResponse() ? " 1 " : " 0 ") + std::to_string(message->kind) + " "
+                            + std::to_string(message->hops) + " " + message->getSenderString() + " "
+                            + escapeLine(text.str()));
+}
+
+void Node::writeReported()
+{
+    for (std::string const& line : reportedLines)
+        emit(line);
+    reportedLines.clear();
 }
 
 void Node::nextTrip()
@@ -526,34 +545,13 @@ void Node::nextTrip()
         --trips->left;
         std::shared_ptr<Message> sending = trips->message;
         trips->sentAt = std::chrono::steady_clock::now();
-        trips->awaitedId = system->sendMessage(sending, nullptr, true, true);
+        trips->awaitedId = hostSystem->SendMessage(std::make_shared<RI20::Message>(std::static_pointer_cast<IOObject>(sending)));
         if (trips->awaitedId != 0)
             return;
         trips->times.clear();
     }
     emit("trips " + trips->tag + " " + trips->times);
     trips.reset();
-}
-
-void Node::pump()
-{
-    auto report = [this](std::shared_ptr<Message> const& message) { reported(message); };
-    // Other objects for the host (stream data) have no use here; objects the
-    // test gates keep from the engine are reported by the gates.
-    system->takeIncoming(report, [](std::shared_ptr<IOObject> const&) {});
-    system->mainTask();
-    system->completeMessageRuns(report);
-    nextTrip();
-    for (auto run = runs.begin(); run != runs.end();) {
-        PNewValue result;
-        std::uint16_t handle = run->second;
-        if (!IExec::getResult(handle, result)) {
-            ++run;
-            continue;
-        }
-        emit("result " + run->first + " " + escapeLine(static_cast<std::string>(result)));
-        run = runs.erase(run);
-    }
 }
 
 } // namespace
@@ -572,9 +570,9 @@ int main(int argc, char** argv)
         return 3;
     std::signal(SIGPIPE, SIG_IGN);
 
-    incomingSignal = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    // The node is the plug-in of a host without a toolkit, whose timers its
-    // loop runs; the log streams are then taken over for event lines.
+    // The node is the plug-in of a host without a toolkit, whose timers and
+    // posted work its loop runs; the log streams are then taken over for
+    // event lines.
     rvk::PlainHost host;
     RVKPluginMain(&host);
     LineEvents logLines("log");
@@ -586,12 +584,13 @@ int main(int argc, char** argv)
         std::string input;
         bool running = true;
         while (running) {
-            pollfd wait[2] = {{STDIN_FILENO, POLLIN, 0}, {incomingSignal, POLLIN, 0}};
-            if (::poll(wait, incomingSignal >= 0 ? 2 : 1, TickMs) > 0 && (wait[1].revents & POLLIN)) {
-                std::uint64_t count;
-                [[maybe_unused]] ssize_t taken = ::read(incomingSignal, &count, sizeof count);
-            }
-            if (wait[0].revents != 0) {
+            int wait = host.msUntilNextTimer();
+            if (wait < 0 || wait > IdleWaitMs)
+                wait = IdleWaitMs;
+            pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {host.wakeHandle(), POLLIN, 0}};
+            if (::poll(ready, 2, wait) > 0 && (ready[1].revents & POLLIN))
+                host.takeWakeUps();
+            if (ready[0].revents != 0) {
                 char bytes[65536];
                 ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
                 if (n <= 0)
@@ -604,7 +603,7 @@ int main(int argc, char** argv)
                 }
             }
             host.runDue();
-            node.pump();
+            node.writeReported();
         }
     }
     std::clog.rdbuf(oldLog);

@@ -111,7 +111,7 @@ void TestGate::received(char* bytes, std::size_t size)
         incoming.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs),
                             std::string(bytes, size)});
     }
-    System::ioHandler.wakeUp();
+    System::ioHandler.passNow();
 }
 
 bool TestGate::getIncData(std::string& peer, std::string& bytes)

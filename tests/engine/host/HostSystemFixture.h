@@ -16,12 +16,24 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace qvtest {
+
+// The plain host, counting the wake-ups posted to it.
+class CountingHost : public rvk::PlainHost {
+public:
+    bool post(std::function<void()> action) override
+    {
+        ++posts;
+        return PlainHost::post(std::move(action));
+    }
+    std::atomic<int> posts{0};
+};
 
 class HostSystemFixture : public ::testing::Test {
 public:
@@ -66,7 +78,7 @@ public:
         return qv2core::System::globalVals.contains(path) ? qv2core::System::globalVals[path] : qv2core::PNewValue();
     }
 
-    rvk::PlainHost host;
+    CountingHost host;
     TempDir saveFolder;
     std::shared_ptr<qv2core::RI20::QVSys> hostSystem;
 };

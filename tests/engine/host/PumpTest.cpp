@@ -1,0 +1,321 @@
+#include "tests/engine/host/HostSystemFixture.h"
+
+#include "engine/system/GateRecords.h"
+#include "engine/system/Message.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/ScriptText.h"
+#include "tests/support/ValueInspect.h"
+
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A driver of a registered class that counts its updates.
+class PumpCountingDriver : public TestDriver {
+public:
+    PNewValue update(PNewValue& params) override
+    {
+        ++updates;
+        return Driver::update(params);
+    }
+    int updates = 0;
+};
+
+class Pump : public HostSystemFixture {
+public:
+    Pump()
+    {
+        // The pump updates drivers of registered classes (UID 4096 up).
+        IOObject::registerClass<PumpCountingDriver>(0xF0E1);
+        qv = start();
+        qv->MessageReceived = [this](std::shared_ptr<RI20::Message> const& m) {
+            std::string const tag = text(m->value()["tag"]);
+            reported.push_back(tag + (m->isResponse() ? "+" : ""));
+            reportedResults.push_back(m->value().contains("result") ? text(m->value()["result"]) : "");
+        };
+    }
+
+    static std::shared_ptr<Message> message(std::string const& tag, std::string const& onReceive = {})
+    {
+        auto m = std::make_shared<Message>();
+        (*m)["tag"] = tag;
+        (*m)[":sender.user"] = "default";
+        (*m)[":sender.project"] = "default";
+        (*m)[":sender.device"] = "peer";
+        if (!onReceive.empty())
+            (*m)["onReceive"] = compileScript(onReceive);
+        return m;
+    }
+    static void queue(std::shared_ptr<IOObject> object) { System::sys->acceptObject(object); }
+
+    std::shared_ptr<RI20::QVSys> qv;
+    std::vector<std::string> reported;
+    std::vector<std::string> reportedResults;
+};
+
+// A notification is reported in the run that takes it, a request once its
+// onReceive has ended, a response without stored response script at once
+// and one with a stored script once that script has ended.
+TEST_F(Pump, MessagesAreReportedByTheirKind)
+{
+    auto awaited = message("asked");
+    (*awaited)[":receiver.device"] = "peer";
+    (*awaited)["onReceive"] = compileScript(":me.result = 1");
+    (*awaited)["onResponse"] = compileScript(":{home.got = me.result;}");
+    std::shared_ptr<Message> sending = awaited;
+    auto gate = std::make_shared<InertGate>("inert");
+    System::sys->enterDriver("inert", gate);
+    gate->up();
+    gate->setReady(true);
+    System::ioHandler.addGate(gate);
+    unsigned int const id = System::sys->sendMessage(sending, nullptr, true, true);
+    ASSERT_NE(id, 0u) << RI20::getLog();
+
+    queue(message("note"));
+    auto request = message("request", ":{me.result = 7;}");
+    request->setNeedFlag();
+    queue(request);
+    auto stray = message("stray");
+    stray->setId(12345 | 0x80000000u);
+    queue(stray);
+    auto answer = message("answer");
+    answer->setId(id | 0x80000000u);
+    (*answer)["result"] = 5;
+    queue(answer);
+
+    qv->PerformAction();
+    EXPECT_EQ(reported, (std::vector<std::string>{"note", "stray+", "request", "answer+"}));
+    EXPECT_EQ(reportedResults[2], "7");
+    EXPECT_EQ(static_cast<long long>(global(":home.got")), 5);
+    EXPECT_EQ(stray->kind, 2);
+    EXPECT_EQ(answer->kind, 1);
+}
+
+TEST_F(Pump, QueuedStreamDataAndDriverUpdatesAreHandedOut)
+{
+    std::vector<std::pair<std::string, std::string>> streams;
+    qv->StreamData = [&streams](std::string const& idf, std::string const& dat) { streams.emplace_back(idf, dat); };
+    auto data = std::make_shared<StreamData>(std::string("bytes\0in", 8));
+    data->idf = "cam";
+    queue(data);
+    queue(std::make_shared<StreamData>());
+
+    auto driver = std::make_shared<PumpCountingDriver>();
+    driver->init(nullptr);
+    System::sys->enterDriver("counting", driver);
+    driver->enable(); // queues one update
+    EXPECT_EQ(driver->updates, 0);
+
+    qv->PerformAction();
+    EXPECT_EQ(driver->updates, 1);
+    EXPECT_EQ(streams, (std::vector<std::pair<std::string, std::string>>{{"cam", std::string("bytes\0in", 8)},
+                                                                          {"", ""}}));
+    qv->PerformAction();
+    EXPECT_EQ(driver->updates, 1);
+}
+
+TEST_F(Pump, DriverTimersRunOnTheEnginesClock)
+{
+    ManualClock clock;
+    auto driver = std::make_shared<PumpCountingDriver>();
+    driver->init(nullptr);
+    System::sys->enterDriver("polled", driver);
+    driver->member("cfg")["updTimer"] = 1000;
+    driver->enable();
+    auto sys = std::dynamic_pointer_cast<RavikSystem>(System::sys);
+    sys->startDriverTimer(driver);
+    EXPECT_EQ(static_cast<unsigned long long>(driver->member("var")["updTimer"]), 1000u);
+    qv->PerformAction();
+    int const queued = driver->updates; // the update enable queued
+
+    struct Step {
+        std::chrono::nanoseconds advance;
+        int updatesAfter;
+    };
+    // Due exactly now waits for the next run; the period counts from the
+    // update that ran.
+    Step const steps[] = {{0ns, 0}, {1ms, 1}, {500ms, 1}, {499ms, 1}, {2ms, 2}};
+    for (Step const& s : steps) {
+        clock.advance(s.advance);
+        qv->PerformAction();
+        EXPECT_EQ(driver->updates - queued, s.updatesAfter) << s.advance.count();
+    }
+    // A period of 0 set by the driver makes it update on every run.
+    driver->member("var")["updTimer"] = 0;
+    clock.advance(1001ms);
+    qv->PerformAction();
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(1ns);
+        qv->PerformAction();
+    }
+    EXPECT_EQ(driver->updates - queued, 6);
+    // Disabled, it loses its timer.
+    driver->disable();
+    clock.advance(1s);
+    qv->PerformAction();
+    EXPECT_EQ(driver->updates - queued, 6);
+    EXPECT_EQ(sys->driverTimerCount(), 0u);
+}
+
+TEST_F(Pump, LogsAreHandedOutAndTheSerialLogLockIsFreeMeanwhile)
+{
+    std::string logged;
+    qv->PluginLog = [&logged](std::string const& text) { logged += text; };
+    std::vector<std::pair<std::string, std::string>> serial;
+    bool lockFreeInHandler = false;
+    qv->USBLog = [&](std::string const& device, std::string const& dat) {
+        serial.emplace_back(device, dat);
+        // A gate thread writing the serial log gets the lock meanwhile.
+        std::thread writer([&lockFreeInHandler] {
+            std::unique_lock lock(RavikSystem::usbLogProtect, std::defer_lock);
+            lockFreeInHandler = lock.try_lock_for(100ms);
+        });
+        writer.join();
+    };
+    std::clog << "a line for the application\n";
+    {
+        std::lock_guard lock(RavikSystem::usbLogProtect);
+        RavikSystem::usbLog["/dev/ttyA"] = "boot text";
+        RavikSystem::usbLog["/dev/ttyB"] = "";
+    }
+    qv->PerformAction();
+    EXPECT_NE(logged.find("a line for the application"), std::string::npos) << logged;
+    EXPECT_EQ(serial, (std::vector<std::pair<std::string, std::string>>{{"/dev/ttyA", "boot text"}}));
+    EXPECT_TRUE(lockFreeInHandler);
+
+    logged.clear();
+    qv->PerformAction();
+    EXPECT_EQ(serial.size(), 1u);
+    EXPECT_EQ(logged.find("a line for the application"), std::string::npos);
+}
+
+TEST_F(Pump, ARunIsNeverEnteredFromInsideARun)
+{
+    int depth = 0;
+    int deepest = 0;
+    std::vector<std::string> order;
+    qv->MessageReceived = [&](std::shared_ptr<RI20::Message> const& m) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        order.push_back(text(m->value()["tag"]));
+        // A modal box spins the host's loop, which fires the pump timer.
+        qv->PerformAction();
+        --depth;
+    };
+    queue(message("first"));
+    queue(message("second"));
+    qv->PerformAction();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(deepest, 1);
+}
+
+TEST_F(Pump, RunsTheApplicationStartedAndSystemCallsAreReported)
+{
+    std::vector<std::pair<std::uint16_t, std::string>> finished;
+    qv->CodeFinished = [&finished](std::uint16_t handle, std::shared_ptr<RI20::Value> const& result) {
+        finished.emplace_back(handle, text(result->value()));
+    };
+    int executed = 0;
+    qv->CodeExecuted = [&executed] { ++executed; };
+
+    auto code = std::make_shared<RI20::Value>(rvk::Variant(":{x = 40 + 2; return(x);}"))->Compile();
+    auto handle = code->Execute(false, {});
+    ASSERT_TRUE(handle->value().isNumeric());
+    auto const run = static_cast<std::uint16_t>(static_cast<unsigned long long>(handle->value()));
+
+    auto call = std::make_shared<SysCall>();
+    call->function = compileScript(":{home.called = true;}");
+    queue(call);
+    for (int i = 0; i < 5 && finished.empty(); ++i)
+        qv->PerformAction();
+    EXPECT_EQ(finished, (std::vector<std::pair<std::uint16_t, std::string>>{{run, "42"}}));
+    EXPECT_TRUE(RavikSystem::resultsPending.empty());
+    EXPECT_GE(executed, 1);
+    EXPECT_TRUE(static_cast<bool>(global(":home.called")));
+    // Once nothing runs any more, a run reports nothing.
+    for (int i = 0; i < 5; ++i)
+        qv->PerformAction();
+    executed = 0;
+    qv->PerformAction();
+    EXPECT_EQ(executed, 0);
+}
+
+// A serial connection as the USB gate holds it: what was written and flushed.
+class RecordingConnection : public rvk::Object {
+public:
+    std::string className() const override { return "SerialConnection"; }
+    std::shared_ptr<rvk::TypeDescription const> describe() const override
+    {
+        static auto const type = [] {
+            auto t = std::make_shared<rvk::TypeDescription>();
+            t->name = "SerialConnection";
+            rvk::MethodDescription write;
+            write.name = "Write";
+            write.parameterTypes = {"String"};
+            write.invoke = [](rvk::Object* self, std::vector<rvk::Variant> const& args) {
+                static_cast<RecordingConnection*>(self)->written.push_back(args.at(0).StringValue());
+                return rvk::Variant();
+            };
+            rvk::MethodDescription flush;
+            flush.name = "Flush";
+            flush.invoke = [](rvk::Object* self, std::vector<rvk::Variant> const&) {
+                ++static_cast<RecordingConnection*>(self)->flushes;
+                return rvk::Variant();
+            };
+            t->methods = {write, flush};
+            return t;
+        }();
+        return type;
+    }
+    std::vector<std::string> written;
+    int flushes = 0;
+};
+
+TEST_F(Pump, SerialOutputWaitsOneTextPerConnectionUntilAFlush)
+{
+    auto port = std::make_shared<RecordingConnection>();
+    EXPECT_TRUE(RavikSystem::queueSerialOutput(port, "one"));
+    EXPECT_FALSE(RavikSystem::queueSerialOutput(port, "two"));
+    EXPECT_TRUE(RavikSystem::serialOutputPending());
+    qv->PerformAction();
+    EXPECT_EQ(port->written, std::vector<std::string>{"one"});
+    EXPECT_EQ(port->flushes, 1);
+    EXPECT_FALSE(RavikSystem::serialOutputPending());
+    EXPECT_TRUE(RavikSystem::serOutstring.empty());
+    EXPECT_TRUE(RavikSystem::queueSerialOutput(port, "two"));
+    qv->PerformAction();
+    EXPECT_EQ(port->written, (std::vector<std::string>{"one", "two"}));
+}
+
+// Work queued on another thread asks the host once to run the pump, which
+// then takes all of it without waiting for its timer.
+TEST_F(Pump, WorkFromOtherThreadsWakesThePumpOnce)
+{
+    // No wake-up may be pending: run until running posts nothing more.
+    host.runFor(20ms);
+    for (int posted = -1; posted != host.posts.load();) {
+        posted = host.posts.load();
+        host.runDue();
+    }
+    int const before = host.posts.load();
+    std::thread gate([] {
+        for (char const* tag : {"a", "b", "c"})
+            queue(message(tag));
+    });
+    gate.join();
+    EXPECT_EQ(host.posts.load() - before, 1);
+    host.runDue();
+    EXPECT_EQ(reported, (std::vector<std::string>{"a", "b", "c"}));
+    std::thread again([] { queue(message("d")); });
+    again.join();
+    EXPECT_EQ(host.posts.load() - before, 2);
+}
+
+} // namespace
