@@ -1,7 +1,5 @@
 #include "engine/host/RavikSystem.h"
 
-#include "engine/host/RavikUSBGate.h"
-
 #include "engine/host/QVSys.h"
 #include "engine/host/RavikDriver.h"
 #include "engine/host/RavikUSBGate.h"
