@@ -25,6 +25,8 @@ packages=(
   wrk nginx-light
   # mosquitto_pub and mosquitto_sub play the mobile app and other clients in the MQTT tests
   mosquitto-clients
+  # pty pairs that stand in for USB serial devices in the serial gate tests
+  socat
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "engine/host/QVSys.h"
 #include "engine/host/RavikDriver.h"
 #include "engine/host/Putils.h"
+#include "engine/host/RavikUSBGate.h"
 #include "engine/host/pmain.h"
 #include "engine/script/Error.h"
 #include "engine/value/DebugLog.h"
@@ -247,8 +248,14 @@ bool RavikSystem::queueSerialOutput(std::shared_ptr<rvk::Object> const& connecti
     return added;
 }
 
+bool RavikSystem::serialOutputPending()
+{
+    return serialPending.load(std::memory_order_acquire) || RavikUSBGate::outputPending();
+}
+
 void RavikSystem::serialFlush()
 {
+    RavikUSBGate::writePendingOutput();
     std::map<std::shared_ptr<rvk::Object>, std::string> writing;
     {
         std::unique_lock lock(serAcc, std::defer_lock);

@@ -72,12 +72,14 @@ public:
     // object, under serAcc (engine threads try for 50 ms, the pump 10 ms).
     static inline std::map<std::shared_ptr<rvk::Object>, std::string> serOutstring;
     static inline TimedMutex serAcc;
-    static bool serialOutputPending() { return serialPending.load(std::memory_order_acquire); }
+    // Whether serial output waits here or in a USB gate's port queues.
+    static bool serialOutputPending();
     // Hands `text` to the connection; false while text is still waiting for
     // it (the caller keeps its text and tries again after a flush).
     static bool queueSerialOutput(std::shared_ptr<rvk::Object> const& connection, std::string text);
     // Writes every pending text with the connection's "Write(Data as String)"
-    // and "Flush()" and empties the map; nothing when the lock is busy.
+    // and "Flush()" and empties the map (nothing when the lock is busy), then
+    // what the USB gates' port queues hold.
     static void serialFlush();
 
     // Text received from serial devices outside framed objects, by device

@@ -1,9 +1,11 @@
 #include "engine/host/pmain.h"
 
 #include "engine/host/HostClasses.h"
-#include "engine/host/QVSys.h"
 #include "engine/host/Putils.h"
+#include "engine/host/QVSys.h"
+#include "engine/host/RavikHTTPClient.h"
 #include "engine/host/VTypeNames.h"
+#include "engine/io/SerialHelper.h"
 #include "engine/system/RegisterLib.h"
 #include "engine/system/StandardMessages.h"
 #include "engine/value/LogBuffer.h"
@@ -90,6 +92,38 @@ rvk::ClassDefinition plainClass(std::string name, std::string superName,
     return c;
 }
 
+// The members of RI20.DriverInterface, which the plug-in's own driver faces
+// implement, and the events they declare.
+void addDriverFace(rvk::ClassDefinition& c)
+{
+    c.interfaces = {"RI20.DriverInterface"};
+    c.methods = {"getDriver() as RI20.Driver",
+                 "Init(fromFile as RI20.Driver=nil)",
+                 "Name() as String",
+                 "Enable(fromPlugin as Boolean = false) as RI20.Value",
+                 "Disable(fromPlugin as Boolean = false) as RI20.Value",
+                 "Update(fromPlugin as Boolean = false) as RI20.Value"};
+    c.events = {"ObjectReceived(idf as String,obj as RI20.Obj)", "UnrecognizedData(idf as String,data as String)"};
+}
+
+rvk::ClassDefinition usbPortClass()
+{
+    rvk::ClassDefinition c =
+        plainClass("USBPort", "", [] { return std::static_pointer_cast<rvk::Object>(RI20::USBPort::create()); });
+    addDriverFace(c);
+    c.methods.push_back("SendObject(obj as RI20.Obj,receiver as String)");
+    c.events.push_back("safeConnect(con as SerialConnection) as Boolean");
+    return c;
+}
+
+rvk::ClassDefinition httpClientClass()
+{
+    rvk::ClassDefinition c =
+        plainClass("HTTPClient", "URLConnection", [] { return std::static_pointer_cast<rvk::Object>(RI20::HTTPClient::create()); });
+    addDriverFace(c);
+    return c;
+}
+
 std::vector<rvk::ClassDefinition> classes()
 {
     std::vector<rvk::ClassDefinition> list;
@@ -155,13 +189,8 @@ std::vector<rvk::ClassDefinition> classes()
         event.constants.push_back({names[i], "UInt8", i});
     list.push_back(event);
 
-    rvk::ClassDefinition usb = plainClass("USBPort", "");
-    usb.interfaces = {"RI20.DriverInterface"};
-    list.push_back(usb);
-
-    rvk::ClassDefinition http = plainClass("HTTPClient", "URLConnection");
-    http.interfaces = {"RI20.DriverInterface"};
-    list.push_back(http);
+    list.push_back(usbPortClass());
+    list.push_back(httpClientClass());
 
     rvk::ClassDefinition wrapper = plainClass("RavikObject", "RI20.Value", maker<RI20::RavikObject>());
     wrapper.methods = {"Constructor(obj as Object)"};
@@ -245,6 +274,10 @@ extern "C" void PluginEntry()
     rvk::Host* host = rvk::Host::current();
     if (!host || host->modules().module("RI20"))
         return;
+    // The serial classes the USB gate creates by name, unless the host has
+    // its own.
+    if (!host->hasClass("SerialHelper"))
+        registerSerialClasses(*host);
     rvk::ModuleDefinition module = ri20Module();
     // Every class is usable in console applications.
     for (rvk::ClassDefinition& c : module.classes)

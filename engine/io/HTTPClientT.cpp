@@ -229,16 +229,21 @@ void HTTPClientT::workerLoop()
             transferHTTP(body, job.method, job.url, job.header, job.content, job.type, true, job.port, false);
         if (result == Error::OK)
             result = plainText(body);
-        if (!accessMutex.try_lock_for(std::chrono::milliseconds(500))) {
-            std::cerr << "Failed to obtain mutex in HTTPClient transferHTTPThread\n";
-            continue;
-        }
-        results.push_back(std::move(result));
-        accessMutex.unlock();
-        if (System::sys)
-            if (std::shared_ptr<Driver> me = self())
-                System::sys->driverNeedUpdate(me);
+        handOver(std::move(result));
     }
+}
+
+void HTTPClientT::handOver(PNewValue result)
+{
+    if (!accessMutex.try_lock_for(std::chrono::milliseconds(500))) {
+        std::cerr << "Failed to obtain mutex in HTTPClient transferHTTPThread\n";
+        return;
+    }
+    results.push_back(std::move(result));
+    accessMutex.unlock();
+    if (System::sys)
+        if (std::shared_ptr<Driver> me = self())
+            System::sys->driverNeedUpdate(me);
 }
 
 PNewValue HTTPClientT::update(PNewValue& params)

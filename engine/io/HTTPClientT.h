@@ -73,6 +73,9 @@ protected:
     };
 
     PNewValue request(PNewValue& params, std::uint8_t method);
+    // Queues a finished result for ":var.result" and asks the system for an
+    // update, which hands it over on the pump's thread. Any thread.
+    void handOver(PNewValue result);
     // Opens the connection, writes the request and reads the response head
     // into `response`: Error::OK or the error value.
     PNewValue sendRequest(IOSocket& socket, std::uint8_t method, std::string const& url, PNewValue const& header,

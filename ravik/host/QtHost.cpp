@@ -360,13 +360,15 @@ TypeInfo const* QtHost::frameworkClass(std::string_view name) const
 
 bool QtHost::hasClass(std::string_view name) const
 {
-    return registry_.findClass(name) != nullptr || frameworkClass(name) != nullptr;
+    return registry_.findClass(name) != nullptr || addedClass(name) != nullptr || frameworkClass(name) != nullptr;
 }
 
 std::shared_ptr<rvk::Object> QtHost::createInstance(std::string_view name)
 {
     if (rvk::ClassDefinition const* c = registry_.findClass(name))
         return c->create ? c->create() : nullptr;
+    if (auto const* create = addedClass(name))
+        return *create ? (*create)() : nullptr;
     TypeInfo const* type = frameworkClass(name);
     return type ? adapt(type->CreateInstance()) : nullptr;
 }

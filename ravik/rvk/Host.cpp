@@ -45,6 +45,26 @@ MethodDescription const* Host::loadObjectMethod(Object& object, std::string_view
     return nullptr;
 }
 
+void Host::addClass(std::string name, std::function<std::shared_ptr<Object>()> create)
+{
+    for (auto& entry : added_) {
+        if (sameName(entry.first, name)) {
+            entry.second = std::move(create);
+            return;
+        }
+    }
+    added_.emplace_back(std::move(name), std::move(create));
+}
+
+std::function<std::shared_ptr<Object>()> const* Host::addedClass(std::string_view name) const
+{
+    for (auto const& entry : added_) {
+        if (sameName(entry.first, name))
+            return &entry.second;
+    }
+    return nullptr;
+}
+
 bool sameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace rvk {
 
@@ -60,6 +62,17 @@ public:
     // The folder the user picks in the host's folder dialog (a FolderItem);
     // none when cancelled or when the host has no such dialog.
     virtual std::shared_ptr<Object> selectFolder() { return nullptr; }
+
+    // Offers a class of the application (one outside every module) under a
+    // plain name; hasClass and createInstance find it.
+    void addClass(std::string name, std::function<std::shared_ptr<Object>()> create);
+
+protected:
+    // The added class of that name; null when there is none.
+    std::function<std::shared_ptr<Object>()> const* addedClass(std::string_view name) const;
+
+private:
+    std::vector<std::pair<std::string, std::function<std::shared_ptr<Object>()>>> added_;
 };
 
 } // namespace rvk

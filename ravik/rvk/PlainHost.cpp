@@ -187,7 +187,8 @@ PlainHost::~PlainHost()
 
 bool PlainHost::hasClass(std::string_view name) const
 {
-    return sameName(name, "Dictionary") || sameName(name, "Timer") || registry_.findClass(name) != nullptr;
+    return sameName(name, "Dictionary") || sameName(name, "Timer") || registry_.findClass(name) != nullptr ||
+           addedClass(name) != nullptr;
 }
 
 std::shared_ptr<Object> PlainHost::createInstance(std::string_view name)
@@ -196,6 +197,8 @@ std::shared_ptr<Object> PlainHost::createInstance(std::string_view name)
         return std::make_shared<PlainDictionary>();
     if (sameName(name, "Timer"))
         return std::make_shared<PlainTimer>();
+    if (auto const* create = addedClass(name))
+        return *create ? (*create)() : nullptr;
     ClassDefinition const* c = registry_.findClass(name);
     return c && c->create ? c->create() : nullptr;
 }

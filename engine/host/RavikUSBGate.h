@@ -1,0 +1,145 @@
+#pragma once
+
+#include "engine/host/HostDriverFace.h"
+#include "engine/system/MultiGate.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rvk {
+class Object;
+}
+
+namespace qv2core {
+
+class RavikUSBGate;
+
+namespace RI20 {
+
+// The host face of a USB gate. Made by host code, it makes and owns a new
+// gate; made by a gate's init, the gate owns it.
+class USBPort : public HostDriverFace {
+public:
+    USBPort();
+    // The face of an existing gate (the gate keeps it).
+    explicit USBPort(std::shared_ptr<RavikUSBGate> const& gate);
+    std::string className() const override { return "RI20.USBPort"; }
+    std::string Name() override { return "USB"; }
+    // Hands the engine object to the gate for the receiver; the result is
+    // dropped.
+    void SendObject(std::shared_ptr<Obj> const& obj, std::string const& receiver);
+
+    // A host object with a new gate of its own.
+    static std::shared_ptr<USBPort> create();
+
+    // Host code's handler of the event safeConnect: when attached, it opens
+    // the configured connection itself and answers whether it succeeded.
+    std::function<bool(std::shared_ptr<rvk::Object> const& con)> safeConnect;
+
+protected:
+    std::vector<std::string_view> lineage() const override { return {"RI20.USBPort", "RI20.Obj"}; }
+};
+
+} // namespace RI20
+
+// The engine gate to the devices on the computer's serial ports: each open
+// port is one peer, driven through a host SerialHelper on the host's main
+// thread. The I/O handler frames objects onto the ports' byte streams; the
+// gate only moves bytes between it and the ports:
+//  - input read on DataReceived is queued for getIncData, tagged with the
+//    device's Name; bytes outside framed objects become the serial log;
+//  - output goes to a bounded queue per port, which the pump writes
+//    (writePendingOutput). A packet for an engine goes to the port that
+//    engine last spoke on, else to every port.
+class RavikUSBGate : public MultiGate {
+public:
+    RavikUSBGate();
+    ~RavikUSBGate() override;
+
+    std::string Idf() const override { return "usb"; }
+    void init(IOCon* from) override;
+    PNewValue update(PNewValue& params) override;
+    PNewValue enable() override;
+    PNewValue disable() override;
+    void performSend(Entry&) override {}
+    std::size_t dataOut(std::string const& peer, std::string_view bytes) override;
+    bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override;
+    void dataReceived(std::string const& peer, std::string_view bytes) override;
+    bool getIncData(std::string& peer, std::string& bytes) override;
+    // Every packet may go to every port: packets of two objects must never
+    // interleave on one of them.
+    std::string linkOf(std::string const&) const override { return "usb"; }
+
+    // Script methods, parameter "port" (the port's InputDriverName).
+    virtual PNewValue connect(PNewValue& params);
+    virtual PNewValue disconnect(PNewValue& params);
+
+    // The gate's host face; made by init when the gate has none.
+    std::shared_ptr<RI20::USBPort> hostObject() const;
+    void adoptHost(std::shared_ptr<RI20::USBPort> const& face);
+
+    // The pump's side, on the host's main thread. Writes every pending
+    // block of every gate with Write and Flush; the number written.
+    static std::size_t writePendingOutput();
+    // Whether any port queue holds output for the pump.
+    static bool outputPending() { return outputWaiting.load(std::memory_order_acquire); }
+    // The serial log text per device name, taken (the lock is held only
+    // while the map is swapped out). The pump hands the same texts to the
+    // application as USBLog.
+    static std::map<std::string, std::string> takeSerialLog();
+
+    // Bounds: output waiting per port, and how long the transfer thread
+    // waits for room before the packet is dropped for that port (and said
+    // so); input waiting for the transfer thread; serial log per device.
+    static constexpr std::size_t MaxPendingOutput = 64 * 1024;
+    static constexpr int OutputWaitMs = 500;
+    static constexpr std::size_t MaxPendingInput = 1 << 20;
+    static constexpr std::size_t MaxLogPerDevice = 64 * 1024;
+
+    // The names of the open ports (test and pane use).
+    std::vector<std::string> connectedPorts() const;
+
+private:
+    struct Connection {
+        std::string port;
+        std::string deviceName;
+        std::shared_ptr<rvk::Object> helper;
+        std::deque<std::string> pending;
+        std::size_t pendingBytes = 0;
+    };
+    using ConnectionPtr = std::shared_ptr<Connection>;
+
+    void receiveFrom(rvk::Object& helper);
+    void detach(Connection& connection, bool close);
+    void refreshLists(std::map<std::string, std::string> const& present);
+    std::size_t writePending();
+    static void removeFromList(PNewValue list, std::string const& name);
+
+    // Guards the connection table, the output queues and the routes; the
+    // transfer thread reads them in dataOut while scripts change them.
+    mutable std::mutex tableLock;
+    std::condition_variable outputRoom;
+    std::map<std::string, ConnectionPtr> connections;
+    // Sender address (user/project/device) -> the device Name it spoke from.
+    std::map<std::string, std::string> routes;
+
+    std::mutex incomingLock;
+    std::deque<std::pair<std::string, std::string>> incoming;
+    std::size_t incomingBytes = 0;
+
+    std::shared_ptr<RI20::USBPort> ownedHost;
+    std::weak_ptr<RI20::USBPort> host;
+
+    static inline std::atomic<bool> outputWaiting{false};
+};
+
+} // namespace qv2core

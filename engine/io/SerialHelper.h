@@ -1,0 +1,119 @@
+#pragma once
+
+// The serial-port classes that the USB gate drives by name through the host:
+// SerialDevice (the list of the machine's serial devices) and SerialHelper
+// (one connection). Both are plain plug-in objects without a toolkit, so the
+// engine node and the application share them; a host offers them by
+// registering registerSerialClasses' classes.
+
+#include "engine/io/SerialPort.h"
+#include "ravik/rvk/Host.h"
+#include "ravik/rvk/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv2core {
+
+// One attached serial device. The engine keys connections by
+// InputDriverName and files a device's input under Name.
+class SerialDevice : public rvk::Object {
+public:
+    struct Info {
+        std::string inputDriverName;
+        std::string name;
+        // The device node to open.
+        std::string path;
+    };
+    using Lister = std::function<std::vector<Info>()>;
+
+    SerialDevice() = default;
+    explicit SerialDevice(Info info) : info(std::move(info)) {}
+    std::string className() const override { return "SerialDevice"; }
+    std::shared_ptr<rvk::TypeDescription const> describe() const override;
+
+    // The index of the last attached device (-1 for none), listed anew.
+    static std::int64_t LastIndex();
+    // The device at an index of the last listing; null outside it.
+    static std::shared_ptr<SerialDevice> At(std::int64_t index);
+    // Replaces how devices are listed (tests list pty pairs, which the
+    // system does not enumerate); an empty lister restores the system's.
+    static void setLister(Lister lister);
+    // The USB serial devices of this machine: /dev/ttyUSB* and /dev/ttyACM*
+    // as sysfs lists them.
+    static std::vector<Info> systemDevices();
+
+    Info info;
+};
+
+// A serial connection: the device, its line settings and control lines,
+// and the event DataReceived, raised on the host's main thread while input
+// waits. The port is polled from host timers (for input, and for buffered
+// output the line has not taken yet), so no thread of its own ever calls
+// into the engine.
+class SerialHelper : public rvk::Object {
+public:
+    using Handler = std::function<void(SerialHelper&)>;
+
+    SerialHelper() = default;
+    ~SerialHelper() override;
+    std::string className() const override { return "SerialHelper"; }
+    bool isA(std::string_view name) const override;
+    std::shared_ptr<rvk::TypeDescription const> describe() const override;
+
+    void SetDevice(std::shared_ptr<SerialDevice> device) { Device = std::move(device); }
+    void Reset();
+    // Opens the device; false (LastErrorCode and LastErrorMessage set) when
+    // it cannot be opened.
+    bool Connect();
+    void Close();
+    std::string ReadAll();
+    // Output is buffered and written as the line takes it, so neither call
+    // waits for the device; false once the line failed.
+    bool Write(std::string const& data);
+    bool Flush();
+    // Output written but not yet taken by the line.
+    std::int64_t BytesLeftToSend() const { return static_cast<std::int64_t>(output.size()); }
+    std::int64_t BytesAvailable() const { return static_cast<std::int64_t>(port.bytesAvailable()); }
+    bool isOpen() const { return port.isOpen(); }
+    bool hungUp() const { return port.hungUp(); }
+
+    // Attaches or detaches the handler of DataReceived (one at a time).
+    void addDataReceived(Handler handler);
+    void removeDataReceived();
+    bool hasDataReceived() const { return static_cast<bool>(dataReceived); }
+
+    std::shared_ptr<SerialDevice> Device;
+    std::int64_t Baud = 9600;
+    std::int64_t StopBit = 0;
+    std::int64_t Bits = 3;
+    bool DTR = true;
+    bool XON = false;
+    bool RequestToSend = true;
+    std::int64_t LastErrorCode = 0;
+    std::string LastErrorMessage;
+
+    // How often an open port with a handler is looked at.
+    static constexpr int PollMs = 5;
+
+private:
+    void arm();
+    void disarm();
+    void poll();
+    bool sendBuffered();
+
+    SerialPort port;
+    std::string output;
+    Handler dataReceived;
+    rvk::Host::TimerId timer = 0;
+    rvk::Host* timerHost = nullptr;
+};
+
+// The classes "SerialDevice" and "SerialHelper" with their constructors,
+// for a host to offer under those names.
+void registerSerialClasses(rvk::Host& host);
+
+} // namespace qv2core
