@@ -114,6 +114,11 @@ void RavikSystem::acceptObject(std::shared_ptr<IOObject>& object)
     if (!object)
         return;
     System::acceptObject(object);
+    wakePump();
+}
+
+void RavikSystem::wakePump()
+{
     std::shared_ptr<std::function<void()> const> waking;
     {
         std::lock_guard lock(wakeLock);

@@ -63,6 +63,8 @@ public:
     // What acceptObject calls after an object is queued, from any thread:
     // the pump's wake-up. Set by the host system object; none to stop.
     void setWakeUp(std::function<void()> wake);
+    // Calls the pump's wake-up, if one is set (any thread).
+    void wakePump();
 
     // Run handles of script runs the application started with Execute and
     // not yet reported; the pump takes them.

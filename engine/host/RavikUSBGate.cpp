@@ -525,8 +525,7 @@ std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view byte
     }
     guard.unlock();
     if (auto system = std::dynamic_pointer_cast<RavikSystem>(System::sys))
-        if (system->onWork)
-            system->onWork();
+        system->wakePump();
     return bytes.size();
 }
 
