@@ -1,0 +1,39 @@
+#include "designer/core/ScriptText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScriptTextTest, LiteralsQuoteAndEscapeQuotesAndBackslashes)
+{
+    struct Case {
+        QString text;
+        QString literal;
+    } const cases[] = {
+        {"", "\"\""},
+        {"plain", "\"plain\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"C:\\dir\\", "\"C:\\\\dir\\\\\""},
+        {"\\\"", "\"\\\\\\\"\""},
+        {"end\");sys.reboot(\"", "\"end\\\");sys.reboot(\\\"\""},
+        {QString::fromUtf8("grüße\nzeile"), QString::fromUtf8("\"grüße\nzeile\"")},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(ScriptText::Literal(c.text), c.literal) << c.text.toStdString();
+}
+
+TEST(ScriptTextTest, IdentifiersAndParameterLists)
+{
+    for (char const* name : {"a", "_", "lab_lamp", "Zoom2", "_reset"})
+        EXPECT_TRUE(ScriptText::IsIdentifier(name)) << name;
+    for (char const* name : {"", "2x", "a.b", "a b", ":drv", "a-b", "x\")", "-"})
+        EXPECT_FALSE(ScriptText::IsIdentifier(name)) << name;
+    EXPECT_FALSE(ScriptText::IsIdentifier(QString::fromUtf8("grüße")));
+
+    for (char const* list : {"()", "(a)", "(topic,payload,qos)", "(a,*b)", "(a, b)", "(args...)", "(v[0])"})
+        EXPECT_TRUE(ScriptText::IsParameterList(list)) << list;
+    for (char const* list : {"", "(", ")", "a,b", "(a)x", "(a);b()", "(a(b))", "(\"a\")", "(a\nb)", "(a{b})"})
+        EXPECT_FALSE(ScriptText::IsParameterList(list)) << list;
+}
+
+} // namespace
