@@ -21,7 +21,7 @@ struct CatalogueRowSpec {
     char const* icon;
 };
 
-constexpr CatalogueRowSpec DesktopRows[] = {
+constexpr CatalogueRowSpec CatalogueDesktopRows[] = {
     {{4096}, "Ctrl_Master", "Operating system Kelvra", "System", "kernel"},
     {{4097}, "Ctrl_USB", "Build in multiple serial connector", "Network", "usb"},
     {{4100}, "Ctrl_Master", "Gatway to the UDP network", "Network", "network"},
@@ -30,7 +30,7 @@ constexpr CatalogueRowSpec DesktopRows[] = {
 
 // Texts are kept exactly as the palette has always shown them, typos and
 // doubled or trailing blanks included.
-constexpr CatalogueRowSpec DeviceRows[] = {
+constexpr CatalogueRowSpec CatalogueDeviceRows[] = {
     {{8192}, "Ctrl_Master", "Operating system Kelvra", "System", "kernel"},
     {{8193}, "Ctrl_Master", "Build in multiple serial connector", "Network", "usb"},
     {{8194}, "Ctrl_DigitalIO", "Digital 0=input, 1=output, 2 = both", "System", "digital_inout"},
@@ -103,7 +103,7 @@ constexpr CatalogueRowSpec DeviceRows[] = {
     {{8259}, "Ctrl_Master", "M5 one channel hbridge motor driver", "Actuator", "motor"},
 };
 
-constexpr CatalogueRowSpec GeneralRows[] = {
+constexpr CatalogueRowSpec CatalogueGeneralRows[] = {
     {{61441}, "Ctrl_Master", "Gatway to mobile app (android and iOS)", "Network", "mobileapp"},
     {{61442}, "Ctrl_Storage", "Tasmota light & switching network", "Actuator", "tasmota"},
     {{61443}, "Ctrl_Master", "Quorvel cloud network. Needed for mobile app", "Network", "qvcloud"},
@@ -204,9 +204,9 @@ void Init_Struct()
     buildCatalogueRange(61440, 61500, &Init_StructAll);
 }
 
-void Init_StructDesktop(std::int64_t id) { buildCatalogueRow(DesktopRows, id); }
-void Init_StructESP(std::int64_t id) { buildCatalogueRow(DeviceRows, id); }
-void Init_StructAll(std::int64_t id) { buildCatalogueRow(GeneralRows, id); }
+void Init_StructDesktop(std::int64_t id) { buildCatalogueRow(CatalogueDesktopRows, id); }
+void Init_StructESP(std::int64_t id) { buildCatalogueRow(CatalogueDeviceRows, id); }
+void Init_StructAll(std::int64_t id) { buildCatalogueRow(CatalogueGeneralRows, id); }
 
 QString Driver_GetDescription(std::int64_t id)
 {

@@ -6,9 +6,10 @@
 #include "tests/support/qt/QtTest.h"
 
 #include <QStringList>
+#include <QTimer>
 
 #include <map>
-#include <set>
+#include <optional>
 
 namespace {
 
@@ -31,6 +32,17 @@ TEST(DriverCatalogueUnbuiltTest, LookUpsBeforeTheBuildFailAndRowlessIdsChangeNot
     EXPECT_NO_THROW(Globals::Init_StructAll(61449));
     EXPECT_THROW(Globals::Init_StructESP(8192), ravik::NilObjectException);
     EXPECT_EQ(Globals::dictDriverStruct, nullptr);
+}
+
+TEST(DriverCatalogueBuildTest, WorkWaitingInTheEventLoopRunsDuringTheBuildAndSeesTheRowsSoFar)
+{
+    qvtest::qtApp();
+    std::optional<std::size_t> seen;
+    QTimer::singleShot(0, [&seen] { seen = Globals::dictDriverStruct->size(); });
+    Globals::Init_Struct();
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_LT(*seen, 83u);
+    EXPECT_EQ(Globals::dictDriverStruct->size(), 83u);
 }
 
 TEST_F(DriverCatalogueTest, CountsPerRangeAndGroup)
