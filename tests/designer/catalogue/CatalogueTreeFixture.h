@@ -5,11 +5,23 @@
 #include "engine/script/Macro2.h"
 #include "engine/system/System.h"
 #include "ravik/host/QtHost.h"
+#include "ravik/ui/DesktopMenuItem.h"
 #include "tests/support/HostEngine.h"
 #include "tests/support/qt/QtTest.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <string>
+
+// The texts of a menu's items, in order.
+inline QStringList catalogueMenuTexts(std::shared_ptr<ravik::DesktopMenuItem> const& menu)
+{
+    QStringList texts;
+    for (int i = 0; i < menu->Count(); ++i)
+        texts << menu->MenuAt(i)->Text();
+    return texts;
+}
 
 // The Qt application exists before the host of the engine fixture.
 struct CatalogueQtFirst {

@@ -8,14 +8,6 @@
 
 namespace {
 
-QStringList commandTexts(std::shared_ptr<ravik::DesktopMenuItem> const& menu)
-{
-    QStringList texts;
-    for (int i = 0; i < menu->Count(); ++i)
-        texts << menu->MenuAt(i)->Text();
-    return texts;
-}
-
 QString const LocalKey = QStringLiteral("me_designer");
 
 class CommandsMenuTest : public CatalogueTreeTest {
@@ -45,7 +37,7 @@ TEST_F(CommandsMenuTest, FunctionsAndMacrosInTheNodesOrderAfterTheItemsTheMenuHe
     EXPECT_EQ(result, menu);
     // The node's own order: bytewise, so capitals before "_" before small
     // letters; functions and macros mixed.
-    EXPECT_EQ(commandTexts(menu), QStringList({"Read", "Zoom()", "_reset()", "alarm(when)", "blink(count,delay)",
+    EXPECT_EQ(catalogueMenuTexts(menu), QStringList({"Read", "Zoom()", "_reset()", "alarm(when)", "blink(count,delay)",
                                                "ping()", "publish(topic,payload,qos)"}));
     for (int i = 1; i < menu->Count(); ++i)
         EXPECT_TRUE(menu->MenuAt(i)->Tag().IsNull()) << i;
@@ -58,8 +50,8 @@ TEST_F(CommandsMenuTest, TheLocalDeviceIsReadUnderItsOwnDriversInAnyLetterCase)
     for (QString const& device : {QStringLiteral("me_designer"), QStringLiteral("ME_Designer")}) {
         auto menu = Globals::Menu_CommandsAvailable(std::make_shared<ravik::DesktopMenuItem>(), tree, LocalKey, device,
                                                     "mqtt");
-        EXPECT_TRUE(commandTexts(menu).contains("publish(topic,payload,qos)")) << device.toStdString();
-        EXPECT_FALSE(commandTexts(menu).contains("mirrorOnly()")) << device.toStdString();
+        EXPECT_TRUE(catalogueMenuTexts(menu).contains("publish(topic,payload,qos)")) << device.toStdString();
+        EXPECT_FALSE(catalogueMenuTexts(menu).contains("mirrorOnly()")) << device.toStdString();
     }
 }
 
@@ -69,14 +61,14 @@ TEST_F(CommandsMenuTest, MirroredMembersLoseTheirExternMark)
     put(":dev.lab_lamp.drv.mqtt.blink", macro("(count)", true));
     auto menu =
         Globals::Menu_CommandsAvailable(std::make_shared<ravik::DesktopMenuItem>(), tree, LocalKey, "lab_lamp", "mqtt");
-    EXPECT_EQ(commandTexts(menu), QStringList({"blink(count)", "subscribe(topic,qos)"}));
+    EXPECT_EQ(catalogueMenuTexts(menu), QStringList({"blink(count)", "subscribe(topic,qos)"}));
 }
 
 TEST_F(CommandsMenuTest, NoDriverMissingNodesAndUnsafeMembers)
 {
     auto menu = std::make_shared<ravik::DesktopMenuItem>();
     Globals::Menu_CommandsAvailable(menu, tree, LocalKey, "lab_ghost", "");
-    EXPECT_EQ(commandTexts(menu), QStringList({"Please select a driver"}));
+    EXPECT_EQ(catalogueMenuTexts(menu), QStringList({"Please select a driver"}));
     Globals::Menu_CommandsAvailable(menu, tree, LocalKey, "lab_ghost", "mqtt");
     Globals::Menu_CommandsAvailable(menu, tree, LocalKey, ":drv", "mqtt");
     EXPECT_EQ(menu->Count(), 1);
@@ -92,7 +84,7 @@ TEST_F(CommandsMenuTest, NoDriverMissingNodesAndUnsafeMembers)
                           const_cast<qv2core::PNewValue&>(function("")->value()));
     auto listed =
         Globals::Menu_CommandsAvailable(std::make_shared<ravik::DesktopMenuItem>(), tree, LocalKey, "lab_lamp", "mqtt");
-    EXPECT_EQ(commandTexts(listed), QStringList({"fine(a,*b)"}));
+    EXPECT_EQ(catalogueMenuTexts(listed), QStringList({"fine(a,*b)"}));
 }
 
 } // namespace

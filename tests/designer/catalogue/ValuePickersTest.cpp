@@ -10,14 +10,6 @@
 
 namespace {
 
-QStringList pickerTexts(std::shared_ptr<ravik::DesktopMenuItem> const& menu)
-{
-    QStringList texts;
-    for (int i = 0; i < menu->Count(); ++i)
-        texts << menu->MenuAt(i)->Text();
-    return texts;
-}
-
 QStringList pickerRows(ravik::DesktopComboBox const& box)
 {
     QStringList rows;
@@ -55,11 +47,11 @@ protected:
 TEST_F(ValuePickersTest, MenusListTheKeysOfTheirLevelInTreeOrderThenSeparatorAndCustom)
 {
     QStringList const closing = {QStringLiteral("-"), QStringLiteral("Custom")};
-    EXPECT_EQ(pickerTexts(Globals::Menu_Devices(tree)), QStringList({"lab_gate", "lab_lamp"}) + closing);
-    EXPECT_EQ(pickerTexts(Globals::Menu_Drivers(tree, "lab_lamp")), QStringList({"screen", "sys", "touch"}) + closing);
+    EXPECT_EQ(catalogueMenuTexts(Globals::Menu_Devices(tree)), QStringList({"lab_gate", "lab_lamp"}) + closing);
+    EXPECT_EQ(catalogueMenuTexts(Globals::Menu_Drivers(tree, "lab_lamp")), QStringList({"screen", "sys", "touch"}) + closing);
     auto values = Globals::Menu_DriverValues(tree, "lab_lamp", "screen");
     ASSERT_NE(values, nullptr);
-    EXPECT_EQ(pickerTexts(values), QStringList({"height", "width"}) + closing);
+    EXPECT_EQ(catalogueMenuTexts(values), QStringList({"height", "width"}) + closing);
     EXPECT_TRUE(values->Text().isEmpty());
     EXPECT_TRUE(values->MenuAt(0)->Tag().IsNull());
 }
@@ -69,7 +61,7 @@ TEST_F(ValuePickersTest, MissingEntriesFailOrGiveNilAndAreLeftInTheTree)
     EXPECT_EQ(Globals::Menu_DriverValues(tree, "lab_gate", "sys"), nullptr);
     EXPECT_THROW(Globals::Menu_Drivers(tree, "lab_ghost"), ravik::NilObjectException);
     // The look-up left the device behind, as every look-up of the tree does.
-    EXPECT_TRUE(pickerTexts(Globals::Menu_Devices(tree)).contains("lab_ghost"));
+    EXPECT_TRUE(catalogueMenuTexts(Globals::Menu_Devices(tree)).contains("lab_ghost"));
     EXPECT_THROW(Globals::Menu_Devices(nullptr), ravik::NilObjectException);
     put(":dev.lab_lamp.drv.screen.var", rvk::Variant("not a map"));
     EXPECT_THROW(Globals::Menu_DriverValues(tree, "lab_lamp", "screen"), ravik::IllegalCastException);
@@ -78,7 +70,7 @@ TEST_F(ValuePickersTest, MissingEntriesFailOrGiveNilAndAreLeftInTheTree)
 TEST_F(ValuePickersTest, ThePickersReadTheMirrorAlsoForTheLocalKeyAndTheCopiesReadTheLocalDrivers)
 {
     put(":dev.me_designer.drv.mirrored.driverID", rvk::Variant(std::int64_t(1)));
-    EXPECT_EQ(pickerTexts(Globals::Menu_Drivers(tree, Local)).first(), "mirrored");
+    EXPECT_EQ(catalogueMenuTexts(Globals::Menu_Drivers(tree, Local)).first(), "mirrored");
 
     auto const receiver = Globals::GetDict_DeviceReceiver(tree, Local, "ME_DESIGNER");
     EXPECT_EQ(receiver->Keys(), std::vector<ravik::Variant>({"user", "project", "device"}));
@@ -134,7 +126,7 @@ TEST_F(ValuePickersTest, NamesFromOutsideNeverBecomePathsOrMenuEntries)
     // it leaves nothing behind in the mirror either.
     EXPECT_THROW(Globals::Menu_Drivers(tree, ":x.y"), ravik::NilObjectException);
     EXPECT_EQ(Globals::GetDict_Drivers(tree, Local, ":z", "sys"), nullptr);
-    EXPECT_EQ(pickerTexts(Globals::Menu_Devices(tree)), QStringList({"lab_gate", "lab_lamp", "-", "Custom"}));
+    EXPECT_EQ(catalogueMenuTexts(Globals::Menu_Devices(tree)), QStringList({"lab_gate", "lab_lamp", "-", "Custom"}));
     // Keys a device reports are offered only as identifiers: no separator,
     // no script and no path among them.
     put(":dev.lab_lamp.drv.screen.var", std::make_shared<qv2core::RI20::Value>());
@@ -144,7 +136,7 @@ TEST_F(ValuePickersTest, NamesFromOutsideNeverBecomePathsOrMenuEntries)
     var["-"] = 2;
     var["x\");sys.reboot(\""] = 3;
     var["a.b"] = 4;
-    EXPECT_EQ(pickerTexts(Globals::Menu_DriverValues(tree, "lab_lamp", "screen")),
+    EXPECT_EQ(catalogueMenuTexts(Globals::Menu_DriverValues(tree, "lab_lamp", "screen")),
               QStringList({"ok_name", "-", "Custom"}));
 }
 
@@ -162,9 +154,9 @@ TEST(DictionaryToContextualTest, NestedTreesBecomeSubmenusTaggedWithTheirParent)
 
     auto root = std::make_shared<ravik::DesktopMenuItem>();
     Globals::DictionaryToContextual(root, tree);
-    EXPECT_EQ(pickerTexts(root), QStringList({"delay(1000);", "me", "empty", "plain", "nil"}));
+    EXPECT_EQ(catalogueMenuTexts(root), QStringList({"delay(1000);", "me", "empty", "plain", "nil"}));
     auto const me = root->MenuAt(1);
-    EXPECT_EQ(pickerTexts(me), QStringList({"publish(topic)"}));
+    EXPECT_EQ(catalogueMenuTexts(me), QStringList({"publish(topic)"}));
     EXPECT_EQ(root->MenuAt(2)->Count(), 0);
     // The editors rebuild "me.publish(topic)" by following the tags up.
     EXPECT_EQ(me->MenuAt(0)->Tag().ObjectValue<ravik::DesktopMenuItem>(), me);
