@@ -90,7 +90,9 @@ void Combo_Drivers(ravik::DesktopComboBox& box, ValueTree const& tree, QString c
     for (QString const& driver : pickerKeys(tree, {QStringLiteral("dev"), device, QStringLiteral("drv")})) {
         QString const id = pickerTypeIdText(TreeWalk::child(
             tree, {QStringLiteral("dev"), device, QStringLiteral("drv"), driver, QStringLiteral("driverID")}));
-        if (typeFilter.isEmpty() || typeFilter.contains(id))
+        // A driver without a type id matches no filter, although every text
+        // contains the empty text.
+        if (typeFilter.isEmpty() || (!id.isEmpty() && typeFilter.contains(id)))
             box.AddRow(driver);
     }
 }

@@ -36,6 +36,7 @@ protected:
         put(":dev.lab_lamp.drv.screen.var.height", rvk::Variant(std::int64_t(240)));
         put(":dev.lab_lamp.drv.touch.driverID", rvk::Variant(std::int64_t(8228)));
         put(":dev.lab_lamp.drv.touch.var.x", rvk::Variant(std::int64_t(0)));
+        put(":dev.lab_lamp.drv.bare.var.x", rvk::Variant(std::int64_t(1)));
         put(":dev.lab_gate.drv.sys.driverID", rvk::Variant(std::int64_t(8192)));
         put(":drv.sys.cfg.user", rvk::Variant("me"));
         put(":drv.sys.cfg.project", rvk::Variant("home"));
@@ -48,7 +49,7 @@ TEST_F(ValuePickersTest, MenusListTheKeysOfTheirLevelInTreeOrderThenSeparatorAnd
 {
     QStringList const closing = {QStringLiteral("-"), QStringLiteral("Custom")};
     EXPECT_EQ(catalogueMenuTexts(Globals::Menu_Devices(tree)), QStringList({"lab_gate", "lab_lamp"}) + closing);
-    EXPECT_EQ(catalogueMenuTexts(Globals::Menu_Drivers(tree, "lab_lamp")), QStringList({"screen", "sys", "touch"}) + closing);
+    EXPECT_EQ(catalogueMenuTexts(Globals::Menu_Drivers(tree, "lab_lamp")), QStringList({"bare", "screen", "sys", "touch"}) + closing);
     auto values = Globals::Menu_DriverValues(tree, "lab_lamp", "screen");
     ASSERT_NE(values, nullptr);
     EXPECT_EQ(catalogueMenuTexts(values), QStringList({"height", "width"}) + closing);
@@ -102,7 +103,7 @@ TEST_F(ValuePickersTest, ComboBoxesAreRefilledAndTheTypeFilterIsASubstringTest)
         char const* filter;
         QStringList rows;
     } const cases[] = {
-        {"", {"screen", "sys", "touch"}},
+        {"", {"bare", "screen", "sys", "touch"}},
         {"8221, 8255", {"screen"}},
         {"8228", {"touch"}},
         {"81928228", {"sys", "touch"}},
