@@ -33,6 +33,8 @@ std::shared_ptr<ravik::DesktopMenuItem> Menu_CommandsAvailable(std::shared_ptr<r
         TreeWalk::isLocalDevice(device, deviceDefault)
             ? TreeWalk::child(tree, {QStringLiteral("drv"), driver})
             : TreeWalk::child(tree, {QStringLiteral("dev"), device, QStringLiteral("drv"), driver});
+    if (!node)
+        return menu;
     std::shared_ptr<rvk::Array> const names = node->Keys();
     if (!names)
         return menu;

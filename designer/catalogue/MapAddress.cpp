@@ -16,7 +16,7 @@ QString mapCoordinate(std::shared_ptr<qv2core::RI20::Value> const& tree, QString
 {
     std::shared_ptr<qv2core::RI20::Value> const entry = TreeWalk::child(
         tree, {QStringLiteral("dev"), device, QStringLiteral("drv"), driver, QStringLiteral("var"), name});
-    ravik::Variant const value = ravik::QtHost::fromPlugin(entry->Val());
+    ravik::Variant const value = ravik::QtHost::fromPlugin(TreeWalk::valOf(entry));
     double number = 0;
     if (value.IsNumeric())
         number = value.DoubleValue();

@@ -21,19 +21,34 @@ std::shared_ptr<qv2core::RI20::Value> child(std::shared_ptr<qv2core::RI20::Value
     for (QString const& name : names) {
         node = node->Subscript(rvk::Variant(name.toStdString()));
         if (!node)
-            throw ravik::NilObjectException(QStringLiteral("the value tree holds an empty object at \"%1\"").arg(name));
+            return nullptr;
     }
     return node;
 }
 
-std::shared_ptr<ravik::Dictionary> dictionaryOf(qv2core::RI20::Value& value)
+rvk::Variant valOf(std::shared_ptr<qv2core::RI20::Value> const& value)
 {
-    ravik::Variant const copy = ravik::QtHost::fromPlugin(value.Val());
+    if (!value)
+        throw ravik::NilObjectException(QStringLiteral("the value tree holds an empty object here"));
+    return value->Val();
+}
+
+std::shared_ptr<ravik::Dictionary> dictionaryOf(std::shared_ptr<qv2core::RI20::Value> const& value)
+{
+    ravik::Variant const copy = ravik::QtHost::fromPlugin(valOf(value));
     if (copy.IsNull())
         return nullptr;
     if (!copy.IsA<ravik::Dictionary>())
         throw ravik::IllegalCastException(QStringLiteral("the value tree holds no map here"));
     return copy.ObjectValue<ravik::Dictionary>();
+}
+
+std::shared_ptr<ravik::Dictionary> mapOf(std::shared_ptr<qv2core::RI20::Value> const& value)
+{
+    std::shared_ptr<ravik::Dictionary> map = dictionaryOf(value);
+    if (!map)
+        throw ravik::NilObjectException(QStringLiteral("the value tree holds no entries here"));
+    return map;
 }
 
 bool isLocalDevice(QString const& device, QString const& deviceDefault) { return ravik::same(device, deviceDefault); }

@@ -14,14 +14,9 @@
 
 namespace {
 
-// The identifier keys of the map at the walk's end, in the map's order;
-// NilObjectException for an empty entry there.
-std::vector<QString> pickerKeys(Globals::ValueTree const& tree, std::initializer_list<QString> names)
+// The keys of the map that are identifiers, in the map's order.
+std::vector<QString> pickerKeys(std::shared_ptr<ravik::Dictionary> const& map)
 {
-    std::shared_ptr<qv2core::RI20::Value> const node = TreeWalk::child(tree, names);
-    std::shared_ptr<ravik::Dictionary> const map = TreeWalk::dictionaryOf(*node);
-    if (!map)
-        throw ravik::NilObjectException(QStringLiteral("the value tree holds nothing to choose from here"));
     std::vector<QString> keys;
     for (ravik::Variant const& key : map->Keys()) {
         QString const text = key.StringValue();
@@ -29,6 +24,13 @@ std::vector<QString> pickerKeys(Globals::ValueTree const& tree, std::initializer
             keys.push_back(text);
     }
     return keys;
+}
+
+// The same for the map at the walk's end; NilObjectException for an empty
+// entry there.
+std::vector<QString> pickerKeys(Globals::ValueTree const& tree, std::initializer_list<QString> names)
+{
+    return pickerKeys(TreeWalk::mapOf(TreeWalk::child(tree, names)));
 }
 
 std::shared_ptr<ravik::DesktopMenuItem> pickerMenu(std::vector<QString> const& keys)
@@ -44,7 +46,7 @@ std::shared_ptr<ravik::DesktopMenuItem> pickerMenu(std::vector<QString> const& k
 // The decimal digits of a driver's type id; empty for an empty entry.
 QString pickerTypeIdText(std::shared_ptr<qv2core::RI20::Value> const& entry)
 {
-    ravik::Variant const id = ravik::QtHost::fromPlugin(entry->Val());
+    ravik::Variant const id = ravik::QtHost::fromPlugin(TreeWalk::valOf(entry));
     if (id.IsNull())
         return {};
     if (id.IsNumeric())
@@ -69,11 +71,11 @@ std::shared_ptr<ravik::DesktopMenuItem> Menu_Drivers(ValueTree const& tree, QStr
 std::shared_ptr<ravik::DesktopMenuItem> Menu_DriverValues(ValueTree const& tree, QString const& device,
                                                           QString const& driver)
 {
-    std::shared_ptr<qv2core::RI20::Value> const node =
-        TreeWalk::child(tree, {QStringLiteral("dev"), device, QStringLiteral("drv"), driver, QStringLiteral("var")});
-    if (!TreeWalk::dictionaryOf(*node))
+    std::shared_ptr<ravik::Dictionary> const values = TreeWalk::dictionaryOf(
+        TreeWalk::child(tree, {QStringLiteral("dev"), device, QStringLiteral("drv"), driver, QStringLiteral("var")}));
+    if (!values)
         return nullptr;
-    return pickerMenu(pickerKeys(node, {}));
+    return pickerMenu(pickerKeys(values));
 }
 
 void Combo_Devices(ravik::DesktopComboBox& box, ValueTree const& tree)
@@ -100,11 +102,10 @@ void Combo_Drivers(ravik::DesktopComboBox& box, ValueTree const& tree, QString c
 std::shared_ptr<ravik::Dictionary> GetDict_Drivers(ValueTree const& tree, QString const& deviceDefault,
                                                    QString const& device, QString const& driver)
 {
-    std::shared_ptr<qv2core::RI20::Value> const node =
+    return TreeWalk::dictionaryOf(
         TreeWalk::isLocalDevice(device, deviceDefault)
             ? TreeWalk::child(tree, {QStringLiteral("drv"), driver})
-            : TreeWalk::child(tree, {QStringLiteral("dev"), device, QStringLiteral("drv"), driver});
-    return TreeWalk::dictionaryOf(*node);
+            : TreeWalk::child(tree, {QStringLiteral("dev"), device, QStringLiteral("drv"), driver}));
 }
 
 std::shared_ptr<ravik::Dictionary> GetDict_DeviceReceiver(ValueTree const& tree, QString const& deviceDefault,
@@ -117,6 +118,8 @@ std::shared_ptr<ravik::Dictionary> GetDict_DeviceReceiver(ValueTree const& tree,
             local ? TreeWalk::child(tree, {QStringLiteral("drv"), QStringLiteral("sys"), QStringLiteral("cfg"), name})
                   : TreeWalk::child(tree, {QStringLiteral("dev"), device, QStringLiteral("drv"), QStringLiteral("sys"),
                                            QStringLiteral("cfg"), name});
+        if (!entry)
+            throw ravik::NilObjectException(QStringLiteral("the device's address holds an empty object"));
         receiver->Value(name, QString::fromStdString(entry->toText()));
     }
     return receiver;
