@@ -6,6 +6,8 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/host/QtHost.h"
 
+#include <cmath>
+
 namespace {
 
 // The coordinate at the end of the walk as "0.0000" text. QString::number
@@ -22,6 +24,9 @@ QString mapCoordinate(std::shared_ptr<qv2core::RI20::Value> const& tree, QString
         number = value.DoubleValue();
     else if (value.Type() == ravik::Variant::TypeString)
         number = value.StringValue().trimmed().toDouble();
+    // No position is better than "nan" or "inf" in the address.
+    if (!std::isfinite(number))
+        number = 0;
     return QString::number(number, 'f', 4).replace(QLatin1Char(','), QLatin1Char('.'));
 }
 

@@ -52,6 +52,7 @@ TEST_F(MapAddressTest, AddressesOfPositionsAndSizes)
          "center=47.0000,0.5000&zoom=15&size=0x-1&markers=color:blue%7Clabel:A%7C47.0000,0.5000&key="},
         {"12.5", rvk::Variant(), 1, 2,
          "center=12.5000,0.0000&zoom=15&size=1x2&markers=color:blue%7Clabel:A%7C12.5000,0.0000&key="},
+        {"nan", "-inf", 1, 1, "center=0.0000,0.0000&zoom=15&size=1x1&markers=color:blue%7Clabel:A%7C0.0000,0.0000&key="},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.query);
