@@ -1,5 +1,7 @@
 #include "designer/core/ScriptText.h"
 
+#include "tests/support/TestEngine.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,6 +22,19 @@ TEST(ScriptTextTest, LiteralsQuoteAndEscapeQuotesAndBackslashes)
     };
     for (Case const& c : cases)
         EXPECT_EQ(ScriptText::Literal(c.text), c.literal) << c.text.toStdString();
+}
+
+// The script compiler reads every literal back as the text it was made of,
+// also where the text itself looks like the end of a string and more code.
+TEST(ScriptTextTest, TheScriptReadsALiteralBackAsItsText)
+{
+    qvtest::TestEngine engine;
+    for (char const* text : {"", "plain", "say \"hi\"", "C:\\dir\\", "\\\"", "x\");:out=(\"owned",
+                             "trailing \\", "grüße"}) {
+        QString const literal = ScriptText::Literal(QString::fromUtf8(text));
+        qv2core::PNewValue const out = qvtest::runScript(":out = " + literal.toStdString());
+        EXPECT_EQ(static_cast<std::string>(out), text) << literal.toStdString();
+    }
 }
 
 TEST(ScriptTextTest, IdentifiersAndParameterLists)
