@@ -141,6 +141,18 @@ TEST_F(ValuePickersTest, NamesFromOutsideNeverBecomePathsOrMenuEntries)
               QStringList({"ok_name", "-", "Custom"}));
 }
 
+class EmptyMirrorTest : public CatalogueTreeTest {};
+
+TEST_F(EmptyMirrorTest, AnEmptyDeviceMirrorGivesOnlyTheClosingEntriesAndNoRows)
+{
+    globals()["dev"] = qv2core::V_MAP;
+    EXPECT_EQ(catalogueMenuTexts(Globals::Menu_Devices(tree)), QStringList({"-", "Custom"}));
+    ravik::DesktopComboBox box;
+    box.AddRow("stale");
+    Globals::Combo_Devices(box, tree);
+    EXPECT_EQ(box.RowCount(), 0);
+}
+
 TEST(DictionaryToContextualTest, NestedTreesBecomeSubmenusTaggedWithTheirParent)
 {
     qvtest::qtApp();
