@@ -5,6 +5,7 @@
 #include "designer/core/Function_Lib.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/core/ScriptText.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
@@ -111,26 +112,12 @@ void commandsSendScripted(QString const& device, QString const& cmd, QString con
 // The mirror entry of the device inside a response script.
 QString commandsEntry(QString const& device)
 {
-    return QStringLiteral("dev[") + Commands::ScriptString(device) + QLatin1Char(']');
+    return QStringLiteral("dev[") + ScriptText::Literal(device) + QLatin1Char(']');
 }
 
 } // namespace
 
 namespace Commands {
-
-QString ScriptString(QString const& text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
 
 bool IsLocalDevice(QString const& device)
 {

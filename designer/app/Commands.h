@@ -43,9 +43,6 @@ void Cmd_GetMessages(QString const& device, std::shared_ptr<MessageHandler> cons
 void Cmd_GetMacros(QString const& device, std::shared_ptr<MessageHandler> const& handler);
 void Cmd_RefreshDriver(QString const& device, QString const& driver, std::shared_ptr<MessageHandler> const& handler);
 
-// The text as a script string literal: quoted, with "\" and the quote
-// escaped, so that every character stands for itself.
-QString ScriptString(QString const& text);
 // Whether the key names the application's own engine (letter case ignored).
 bool IsLocalDevice(QString const& device);
 

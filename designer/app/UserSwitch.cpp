@@ -3,6 +3,7 @@
 #include "designer/app/Commands.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
+#include "designer/core/ScriptText.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -66,7 +67,7 @@ void Switch_User(QString const& device, QString const& text)
     msg->Subscript(rvk::Variant(":onReceive"), std::make_shared<RI20::Value>(rvk::Variant((QStringLiteral(":me.result = ") + text).toStdString())));
     msg->Subscript(rvk::Variant(":onResponse"),
                    std::make_shared<RI20::Value>(rvk::Variant(
-                       (QStringLiteral(":lib.val.erase(dev,") + Commands::ScriptString(device) + QLatin1Char(')')).toStdString())));
+                       (QStringLiteral(":lib.val.erase(dev,") + ScriptText::Literal(device) + QLatin1Char(')')).toStdString())));
     msg->Subscript(rvk::Variant(":cmd"), switchText(QStringLiteral("SetUserData")));
     qvSys->SendMessage(msg, ravik::DesktopWindow::Implicit<winQVDesigner>());
 }

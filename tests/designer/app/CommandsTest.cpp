@@ -3,6 +3,7 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/core/ScriptText.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "engine/host/pmain.h"
 #include "tests/designer/app/AppTestSupport.h"
@@ -158,7 +159,7 @@ TEST_F(CommandsTest, DeviceKeysInScriptsStandForThemselves)
     };
     for (Case const c : {Case{"plain_key"}, Case{"qu\"ote_x"}, Case{"back\\slash_\\\""}, Case{"x\"]=1; out=99; dev[\"y"}}) {
         SCOPED_TRACE(c.key);
-        std::string const script = ":{dev[" + Commands::ScriptString(QString::fromUtf8(c.key)).toStdString() + "] = 7; out = 1;}";
+        std::string const script = ":{dev[" + ScriptText::Literal(QString::fromUtf8(c.key)).toStdString() + "] = 7; out = 1;}";
         EXPECT_EQ(qvtest::printed(qvtest::runScript(script)), "1");
         EXPECT_TRUE(System::globalVals["dev"].contains(std::string(c.key)));
         EXPECT_EQ(static_cast<long long>(System::globalVals["dev"][std::string(c.key)]), 7);
