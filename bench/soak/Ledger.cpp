@@ -138,6 +138,10 @@ void Ledger::result(std::string const& engine, std::string const& tag, std::stri
 
 void Ledger::response(std::string const& engine, unsigned id, std::string const& text)
 {
+    // A start-up probe that was tried again under load may still be answered
+    // late; probes are not part of the book.
+    if (messageField(text, "probe") == "1")
+        return;
     std::string from = messageField(text, "from");
     std::string seqText = messageField(text, "seq");
     unsigned long seq = seqOf(seqText);
