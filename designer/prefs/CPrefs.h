@@ -73,6 +73,9 @@ public:
     virtual void Set(ravik::Variant const& value, QStringList const& keys);
     virtual ravik::Variant Get(ravik::Variant const& defaultValue, QStringList const& keys);
 
+    // Whether the key names a secret, kept in the credential store.
+    static bool IsSecretKey(QString const& name);
+
     std::shared_ptr<ravik::Dictionary> dictPrefs;
     bool isSecure;
     QString key;
