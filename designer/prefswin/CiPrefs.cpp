@@ -247,7 +247,6 @@ void registerApplicationPreferences(CiPrefs& prefs)
     prefs.Module_AddTextField("Driver", "GPS", "GoogleAPIKey");
     prefs.Module_AddLabel("System", "OTA", "Speed");
     prefs.Module_AddTextField("System", "OTA", "OTASpeed");
-    // The transfer speed is a count of bytes per second.
     prefs.Module_SetCheck("OTASpeed", [](QString const& value) -> QString {
         bool ok = false;
         qlonglong const speed = value.trimmed().toLongLong(&ok);
