@@ -48,7 +48,21 @@ public:
     int SelectedRowIndex() const;
     void SelectedRowIndex(int row);
 
+    // A text-field column is edited in place: EditCellAt opens a cell's
+    // editor (in any column), a double click opens one of such a column.
+    // Return and Tab in an open editor first store the text, then raise
+    // CellKeyDown with the row, column and key ("\r" or "\t"), which may open
+    // another cell.
+    enum class CellTypes { Default = 0, TextField = 3 };
+    void ColumnTypeAt(int column, CellTypes type);
+    CellTypes ColumnTypeAt(int column) const;
+    void EditCellAt(int row, int column);
+    // The cell being edited; -1 when none.
+    int EditedRow() const { return editedRow_; }
+    int EditedColumn() const { return editedColumn_; }
+
     Event<void(DesktopListBox&)> SelectionChanged;
+    Event<bool(DesktopListBox&, int row, int column, QString key)> CellKeyDown;
     Event<void(DesktopListBox&, int)> RowExpanded;
     Event<void(DesktopListBox&, int)> RowCollapsed;
 
@@ -67,7 +81,13 @@ private:
     void showRow(int row);
     int childrenEnd(int row) const;
 
+    friend class ListBoxCellEditing;
+    void editorClosed(int row, int column, QString const& text);
+
     std::vector<Row> rows_;
+    std::vector<CellTypes> columnTypes_;
+    int editedRow_ = -1;
+    int editedColumn_ = -1;
     int columnCount_ = 1;
     int lastAdded_ = -1;
     // Where AddRow inserts while a row is being expanded, and at which depth.
