@@ -98,6 +98,8 @@ DesktopListBox::DesktopListBox()
         int const row = tree()->indexOfTopLevelItem(item);
         if (row >= 0 && ColumnTypeAt(column) == CellTypes::TextField)
             Guard([&] { EditCellAt(row, column); });
+        else if (row >= 0)
+            Guard([&] { DoublePressed.Raise(*this, row); });
     });
     QObject::connect(tree(), &QTreeWidget::itemSelectionChanged, tree(),
                      [this] { Guard([this] { SelectionChanged.Raise(*this); }); });

@@ -63,6 +63,8 @@ public:
 
     Event<void(DesktopListBox&)> SelectionChanged;
     Event<bool(DesktopListBox&, int row, int column, QString key)> CellKeyDown;
+    // A double click on a row.
+    Event<void(DesktopListBox&, int row)> DoublePressed;
     Event<void(DesktopListBox&, int)> RowExpanded;
     Event<void(DesktopListBox&, int)> RowCollapsed;
 
