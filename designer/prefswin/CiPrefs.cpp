@@ -2,7 +2,9 @@
 
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
+#include "ravik/core/Array.h"
 #include "ravik/ui/DesktopComboBox.h"
+#include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Picture.h"
@@ -180,6 +182,71 @@ void restoreRows(Dictionary const& record, Rows& rows)
 }
 
 } // namespace
+
+void CiPrefs::SetListBox(QString const& name, ravik::DesktopListBox& box)
+{
+    auto record = std::make_shared<Dictionary>();
+    record->Value(QStringLiteral("Type"), QStringLiteral("ListBox"));
+    record->Value(QStringLiteral("ListCount"), std::int64_t(box.RowCount()));
+    record->Value(QStringLiteral("ColumnCount"), std::int64_t(box.ColumnCount()));
+    record->Value(QStringLiteral("ColumnWidths"), box.ColumnWidths());
+    auto rows = std::make_shared<Dictionary>();
+    for (int i = 0; i < box.RowCount(); ++i) {
+        auto cells = std::make_shared<Dictionary>();
+        for (int j = 0; j < box.ColumnCount(); ++j)
+            cells->Value(QString::number(j), box.CellTextAt(i, j));
+        rows->Value(QString::number(i), Variant(cells));
+    }
+    record->Value(QStringLiteral("Rows"), Variant(rows));
+    auto headings = std::make_shared<Dictionary>();
+    for (int j = 0; j < box.ColumnCount(); ++j)
+        headings->Value(QString::number(j), box.HeaderAt(j));
+    record->Value(QStringLiteral("Headings"), Variant(headings));
+    auto selected = std::make_shared<ravik::Array>(int(Variant(std::int64_t(0)).Type()));
+    for (int i = 0; i < box.RowCount(); ++i) {
+        if (box.RowSelectedAt(i))
+            selected->Add(std::int64_t(i));
+    }
+    record->Value(QStringLiteral("Selected"), Variant(selected));
+    dictPrefs->Value(name, Variant(record));
+}
+
+void CiPrefs::GetListBox(QString const& name, ravik::DesktopListBox& box)
+{
+    auto record = recordOf(name, QStringLiteral("ListBox"));
+    if (!record)
+        return;
+    box.ColumnCount(int(record->Value(QStringLiteral("ColumnCount")).Int64Value()));
+    box.ColumnWidths(record->Value(QStringLiteral("ColumnWidths")).StringValue());
+    auto const rows = record->Value(QStringLiteral("Rows")).ObjectValue<Dictionary>();
+    if (!rows)
+        throw ravik::NilObjectException(QStringLiteral("Rows"));
+    box.RemoveAllRows();
+    for (qsizetype i = 0; i < rows->KeyCount(); ++i) {
+        auto const cells = rows->Value(rows->Key(i)).ObjectValue<Dictionary>();
+        if (!cells)
+            throw ravik::NilObjectException(QStringLiteral("Rows"));
+        QStringList texts;
+        for (qsizetype j = 0; j < cells->KeyCount(); ++j)
+            texts << cells->Value(cells->Key(j)).StringValue();
+        box.AddRow(texts);
+    }
+    auto const headings = record->Value(QStringLiteral("Headings")).ObjectValue<Dictionary>();
+    if (!headings)
+        throw ravik::NilObjectException(QStringLiteral("Headings"));
+    for (qsizetype j = 0; j < headings->KeyCount(); ++j)
+        box.HeaderAt(int(j), headings->Value(headings->Key(j)).StringValue());
+    if (record->HasKey(QStringLiteral("Selected"))) {
+        auto const selected = record->Value(QStringLiteral("Selected")).ArrayValue();
+        if (!selected)
+            throw ravik::TypeMismatchException(QStringLiteral("Selected"));
+        for (qsizetype i = 0; i < selected->Count(); ++i) {
+            int const row = int(selected->At(i).Int64Value());
+            if (row >= 0 && row < box.RowCount())
+                box.RowSelectedAt(row, true);
+        }
+    }
+}
 
 void CiPrefs::SetPopupMenu(QString const& name, ravik::DesktopPopupMenu& menu)
 {

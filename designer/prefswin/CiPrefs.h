@@ -9,6 +9,7 @@
 
 namespace ravik {
 class DesktopComboBox;
+class DesktopListBox;
 class DesktopPopupMenu;
 class DesktopWindow;
 class Picture;
@@ -54,6 +55,8 @@ public:
     // the key holds a record of its own kind.
     ravik::Color GetColor(QString const& name, ravik::Color defaultValue);
     void SetColor(QString const& name, ravik::Color value);
+    void SetListBox(QString const& name, ravik::DesktopListBox& box);
+    void GetListBox(QString const& name, ravik::DesktopListBox& box);
     void SetPopupMenu(QString const& name, ravik::DesktopPopupMenu& menu);
     void GetPopupMenu(QString const& name, ravik::DesktopPopupMenu& menu);
     void SetWindow(QString const& name, ravik::DesktopWindow& window);

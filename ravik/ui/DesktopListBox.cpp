@@ -302,6 +302,48 @@ int DesktopListBox::SelectedRowIndex() const
     return selected.isEmpty() ? -1 : tree()->indexOfTopLevelItem(selected.first());
 }
 
+void DesktopListBox::ColumnWidths(QString const& widths)
+{
+    columnWidths_ = widths;
+    QStringList const parts = widths.split(QLatin1Char(','));
+    for (int column = 0; column < parts.size() && column < columnCount_; ++column) {
+        bool ok = false;
+        int const pixels = parts[column].trimmed().toInt(&ok);
+        if (ok && pixels >= 0)
+            tree()->setColumnWidth(column, pixels);
+    }
+}
+
+QString DesktopListBox::HeaderAt(int column) const
+{
+    return column >= 0 && column < headings_.size() ? headings_[column] : QString();
+}
+
+void DesktopListBox::HeaderAt(int column, QString const& heading)
+{
+    if (column < 0)
+        throw OutOfBoundsException(QStringLiteral("column %1").arg(column));
+    while (headings_.size() <= column)
+        headings_.append(QString());
+    headings_[column] = heading;
+    tree()->setHeaderLabels(headings_);
+}
+
+bool DesktopListBox::RowSelectedAt(int row) const
+{
+    checkRow(row);
+    return tree()->topLevelItem(row)->isSelected();
+}
+
+void DesktopListBox::RowSelectedAt(int row, bool selected)
+{
+    checkRow(row);
+    if (selected)
+        SelectedRowIndex(row);
+    else
+        tree()->topLevelItem(row)->setSelected(false);
+}
+
 void DesktopListBox::SelectedRowIndex(int row)
 {
     if (row == -1) {

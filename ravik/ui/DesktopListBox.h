@@ -44,6 +44,17 @@ public:
     bool RowExpandedAt(int row) const;
     void RowExpandedAt(int row, bool expanded);
 
+    // The column widths as given (pixels or "*" shares, separated by
+    // commas); pixel widths are applied.
+    QString ColumnWidths() const { return columnWidths_; }
+    void ColumnWidths(QString const& widths);
+    // A column's heading; the empty text for a column without one.
+    QString HeaderAt(int column) const;
+    void HeaderAt(int column, QString const& heading);
+    // Whether the row is selected; selecting one moves the single selection.
+    bool RowSelectedAt(int row) const;
+    void RowSelectedAt(int row, bool selected);
+
     // -1: no selection.
     int SelectedRowIndex() const;
     void SelectedRowIndex(int row);
@@ -88,6 +99,8 @@ private:
 
     std::vector<Row> rows_;
     std::vector<CellTypes> columnTypes_;
+    QStringList headings_;
+    QString columnWidths_;
     int editedRow_ = -1;
     int editedColumn_ = -1;
     int columnCount_ = 1;

@@ -1,6 +1,7 @@
 #include "designer/prefswin/CiPrefs.h"
 
 #include "ravik/ui/DesktopComboBox.h"
+#include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopWindow.h"
 
@@ -151,4 +152,45 @@ TEST_F(PrefsWinTest, RestoresIgnoreRecordsOfAnotherKindOrPlainSettings)
     ASSERT_EQ(restored.RowCount(), 1);
     EXPECT_EQ(restored.RowTextAt(0), "saved");
     EXPECT_EQ(restored.SelectedRowIndex(), -1);
+}
+
+TEST_F(PrefsWinTest, ListBoxStateComesBackInSavedOrderWithinARunAndAfterARestart)
+{
+    qvtest::qtApp();
+    DesktopListBox saved;
+    saved.ColumnCount(2);
+    saved.ColumnWidths("60,*");
+    saved.HeaderAt(0, "Name");
+    saved.HeaderAt(1, "Value");
+    for (int i = 0; i < 12; ++i)
+        saved.AddRow({QString("row%1").arg(i), QString::number(i * i)});
+    saved.RowSelectedAt(10, true);
+    prefs->SetListBox("listState", saved);
+
+    auto restoredRows = [](DesktopListBox const& box) {
+        QStringList rows;
+        for (int i = 0; i < box.RowCount(); ++i)
+            rows << box.CellTextAt(i, 0) + "|" + box.CellTextAt(i, 1);
+        return rows;
+    };
+    DesktopListBox same;
+    same.AddRow({"stale"});
+    prefs->GetListBox("listState", same);
+    EXPECT_EQ(same.ColumnCount(), 2);
+    EXPECT_EQ(same.ColumnWidths(), "60,*");
+    EXPECT_EQ(restoredRows(same), restoredRows(saved));
+    EXPECT_EQ(same.SelectedRowIndex(), 10);
+
+    prefs->Write();
+    CiPrefs& next = restart();
+    DesktopListBox afterRestart;
+    next.GetListBox("listState", afterRestart);
+    EXPECT_EQ(restoredRows(afterRestart), restoredRows(saved));
+    EXPECT_EQ(afterRestart.HeaderAt(1), "Value");
+    EXPECT_EQ(afterRestart.SelectedRowIndex(), -1); // the file keeps no selection
+
+    DesktopListBox empty;
+    prefs->SetListBox("emptyState", empty);
+    prefs->GetListBox("emptyState", afterRestart);
+    EXPECT_EQ(afterRestart.RowCount(), 0);
 }
