@@ -9,6 +9,18 @@
 
 using namespace ravik;
 
+namespace {
+
+void keepAtLowerRight(DesktopUIControl& control)
+{
+    control.LockLeft(false);
+    control.LockTop(false);
+    control.LockRight(true);
+    control.LockBottom(true);
+}
+
+} // namespace
+
 winSaveCode::winSaveCode()
 {
     WindowSettings{QStringLiteral("Save code to..."), Types::Document, 305, 300, 305, 300, true, true,
@@ -44,18 +56,12 @@ winSaveCode::winSaveCode()
     btnCancel_ = NewControl<DesktopButton>(QStringLiteral("btnCancel"), 113, 260, 80, 20);
     btnCancel_->Caption(QStringLiteral("Cancel"));
     btnCancel_->Cancel(true);
-    btnCancel_->LockLeft(false);
-    btnCancel_->LockTop(false);
-    btnCancel_->LockRight(true);
-    btnCancel_->LockBottom(true);
+    keepAtLowerRight(*btnCancel_);
     btnCancel_->Pressed.AddHandler([this](DesktopButton&) { btnCancel_Pressed(); });
     btnSave_ = NewControl<DesktopButton>(QStringLiteral("btnSave"), 205, 260, 80, 20);
     btnSave_->Caption(QStringLiteral("OK"));
     btnSave_->Default(true);
-    btnSave_->LockLeft(false);
-    btnSave_->LockTop(false);
-    btnSave_->LockRight(true);
-    btnSave_->LockBottom(true);
+    keepAtLowerRight(*btnSave_);
     btnSave_->Pressed.AddHandler([this](DesktopButton&) { btnSave_Pressed(); });
     AddMenuHandler(QStringLiteral("FileClose"), [this] {
         Close();

@@ -23,6 +23,14 @@ std::shared_ptr<Dictionary> entryOfType(QString const& type)
     return entry;
 }
 
+// An entry of a field: "Type", then the key of its value.
+std::shared_ptr<Dictionary> fieldEntry(QString const& type, QString const& propertyName)
+{
+    auto entry = entryOfType(type);
+    entry->Value(QStringLiteral("propertyName"), propertyName);
+    return entry;
+}
+
 std::shared_ptr<Dictionary> childMap(Dictionary& parent, QString const& name)
 {
     if (parent.HasKey(name))
@@ -62,16 +70,14 @@ void CiPrefs::Module_AddLabel(QString const& module, QString const& group, QStri
 
 void CiPrefs::Module_AddTextField(QString const& module, QString const& group, QString const& propertyName)
 {
-    auto entry = entryOfType(QStringLiteral("TextField"));
-    entry->Value(QStringLiteral("propertyName"), propertyName);
+    auto entry = fieldEntry(QStringLiteral("TextField"), propertyName);
     addEntry(module, group, false, propertyName, entry);
 }
 
 void CiPrefs::Module_AddCheckBox(QString const& module, QString const& group, QString const& propertyName,
                                  QString const& title)
 {
-    auto entry = entryOfType(QStringLiteral("CheckBox"));
-    entry->Value(QStringLiteral("propertyName"), propertyName);
+    auto entry = fieldEntry(QStringLiteral("CheckBox"), propertyName);
     entry->Value(QStringLiteral("Title"), title);
     addEntry(module, group, false, propertyName, entry);
 }
@@ -79,24 +85,21 @@ void CiPrefs::Module_AddCheckBox(QString const& module, QString const& group, QS
 void CiPrefs::Module_AddPopupMenu(QString const& module, QString const& group, QString const& propertyName,
                                   std::shared_ptr<Dictionary> const& options)
 {
-    auto entry = entryOfType(QStringLiteral("DesktopPopUpMenu"));
-    entry->Value(QStringLiteral("propertyName"), propertyName);
+    auto entry = fieldEntry(QStringLiteral("DesktopPopUpMenu"), propertyName);
     entry->Value(QStringLiteral("Options"), Variant(options));
     addEntry(module, group, false, propertyName, entry);
 }
 
 void CiPrefs::Module_AddTextFieldPassword(QString const& module, QString const& group, QString const& propertyName)
 {
-    auto entry = entryOfType(QStringLiteral("TextFieldPassword"));
-    entry->Value(QStringLiteral("propertyName"), propertyName);
+    auto entry = fieldEntry(QStringLiteral("TextFieldPassword"), propertyName);
     addEntry(module, group, false, propertyName, entry);
 }
 
 void CiPrefs::Module_AddFileSelect(QString const& module, QString const& group, QString const& propertyName,
                                    QString const& filter)
 {
-    auto entry = entryOfType(QStringLiteral("TextField"));
-    entry->Value(QStringLiteral("propertyName"), propertyName);
+    auto entry = fieldEntry(QStringLiteral("TextField"), propertyName);
     entry->Value(QStringLiteral("Filter"), filter);
     addEntry(module, group, false, propertyName, entry);
 }

@@ -241,6 +241,22 @@ std::shared_ptr<C> winPreferences::newField(ControlSet<C>& set, int page, int le
     return field;
 }
 
+std::shared_ptr<DesktopTextField> winPreferences::newTextField(ControlSet<DesktopTextField>& set, int page,
+                                                              QString const& key, int left, int top, int widthReduction,
+                                                              void (winPreferences::*onClosing)(DesktopTextField&))
+{
+    auto field = newField(set, page, left, top, 352 - widthReduction, 20);
+    field->Name(key);
+    field->BackgroundColor(Color::RGB(255, 255, 255));
+    field->TextColor(Color::RGB(0, 0, 0));
+    field->HasBorder(true);
+    field->Closing.AddHandler([this, onClosing, f = std::weak_ptr(field)] {
+        if (auto t = f.lock())
+            (this->*onClosing)(*t);
+    });
+    return field;
+}
+
 std::shared_ptr<DesktopGroupBox> winPreferences::Field_Draw_GroupBox(int page, QString const& caption, int left, int top)
 {
     auto frame = newField(groupBoxes_, page, left, top, 351, 21);
@@ -258,18 +274,11 @@ void winPreferences::drawEntry(int page, Dictionary const& entry, int left, int 
         label->TextColor(Color::RGB(0, 0, 0));
         label->Text(text(QStringLiteral("Title")));
     } else if (ravik::same(type, QStringLiteral("TextField"))) {
-        auto field = newField(textFields_, page, left, top, 352 - widthReduction, 20);
-        field->Name(text(QStringLiteral("propertyName")));
-        field->BackgroundColor(Color::RGB(255, 255, 255));
-        field->TextColor(Color::RGB(0, 0, 0));
-        field->HasBorder(true);
+        auto field = newTextField(textFields_, page, text(QStringLiteral("propertyName")), left, top, widthReduction,
+                                  &winPreferences::fldTextField_Closing);
         // A secret kept by the store (a service key) is never shown in clear.
         field->Password(CPrefs::IsSecretKey(field->Name()));
         field->Text(prefs.GetString(field->Name(), QString()));
-        field->Closing.AddHandler([this, f = std::weak_ptr(field)] {
-            if (auto t = f.lock())
-                fldTextField_Closing(*t);
-        });
     } else if (ravik::same(type, QStringLiteral("CheckBox"))) {
         auto box = newField(checkBoxes_, page, left, top, 352 - widthReduction, 20);
         box->Name(text(QStringLiteral("propertyName")));
@@ -277,17 +286,10 @@ void winPreferences::drawEntry(int page, Dictionary const& entry, int left, int 
         box->Value(prefs.GetBoolean(box->Name(), false));
         box->ValueChanged.AddHandler([this](DesktopCheckBox& b) { fldCheckBox_ValueChanged(b); });
     } else if (ravik::same(type, QStringLiteral("TextFieldPassword"))) {
-        auto field = newField(passFields_, page, left, top, 352 - widthReduction, 20);
-        field->Name(text(QStringLiteral("propertyName")));
-        field->BackgroundColor(Color::RGB(255, 255, 255));
-        field->TextColor(Color::RGB(0, 0, 0));
-        field->HasBorder(true);
+        auto field = newTextField(passFields_, page, text(QStringLiteral("propertyName")), left, top, widthReduction,
+                                  &winPreferences::fldPassField_Closing);
         field->Password(true);
         field->Text(CredentialStore::Read(field->Name()).value_or(QString()));
-        field->Closing.AddHandler([this, f = std::weak_ptr(field)] {
-            if (auto t = f.lock())
-                fldPassField_Closing(*t);
-        });
     } else if (ravik::same(type, QStringLiteral("DesktopPopUpMenu"))) {
         auto menu = newField(popupMenus_, page, left, top, 352 - widthReduction, 20);
         menu->Name(text(QStringLiteral("propertyName")));

@@ -77,6 +77,10 @@ private:
     void CreateControls();
     template <class C>
     std::shared_ptr<C> newField(ControlSet<C>& set, int page, int left, int top, int width, int height);
+    // A text or password field of the set, bound to its key and store.
+    std::shared_ptr<ravik::DesktopTextField> newTextField(ControlSet<ravik::DesktopTextField>& set, int page,
+                                                          QString const& key, int left, int top, int widthReduction,
+                                                          void (winPreferences::*onClosing)(ravik::DesktopTextField&));
     void drawEntry(int page, ravik::Dictionary const& entry, int left, int top, int widthReduction);
     std::shared_ptr<ravik::DesktopGroupBox> Field_Draw_GroupBox(int page, QString const& caption, int left, int top);
     int advance(QString const& type) const;
