@@ -8,6 +8,7 @@
 #include "ravik/ui/Clipboard.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DesktopMenuItem.h"
+#include "ravik/ui/Picture.h"
 
 #include <QCoreApplication>
 
@@ -172,10 +173,16 @@ void winPreferences::Init()
 
 void winPreferences::BoxModules_Show()
 {
-    Dictionary const& modules = *applicationPrefs().dictModules;
+    CiPrefs& prefs = applicationPrefs();
+    Dictionary const& modules = *prefs.dictModules;
+    auto const pictures = prefs.dictModulePictures ? prefs.dictModulePictures : std::make_shared<Dictionary>();
     boxModules_->RemoveAllRows();
-    for (qsizetype i = 0; i < modules.KeyCount(); ++i)
-        boxModules_->AddRow({modules.Key(i).StringValue()});
+    for (qsizetype i = 0; i < modules.KeyCount(); ++i) {
+        Variant const key = modules.Key(i);
+        boxModules_->AddRow({key.StringValue()});
+        if (pictures->HasKey(key))
+            boxModules_->RowImageAt(int(i), pictures->Value(key).ObjectValue<Picture>());
+    }
 }
 
 void winPreferences::BoxModules_ChangeClick(int row)

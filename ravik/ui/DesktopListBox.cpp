@@ -3,8 +3,11 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/Keyboard.h"
+#include "ravik/ui/Picture.h"
 
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -128,6 +131,7 @@ void DesktopListBox::showRow(int row)
 {
     Row const& r = rows_[size_t(row)];
     QTreeWidgetItem* item = tree()->topLevelItem(row);
+    item->setIcon(0, r.image ? QIcon(QPixmap::fromImage(r.image->image())) : QIcon());
     for (int column = 0; column < columnCount_; ++column)
         item->setText(column, shownText(column < r.cells.size() ? r.cells[column] : QString(), r.depth, column));
 }
@@ -300,6 +304,19 @@ int DesktopListBox::SelectedRowIndex() const
 {
     QList<QTreeWidgetItem*> selected = tree()->selectedItems();
     return selected.isEmpty() ? -1 : tree()->indexOfTopLevelItem(selected.first());
+}
+
+std::shared_ptr<Picture> DesktopListBox::RowImageAt(int row) const
+{
+    checkRow(row);
+    return rows_[size_t(row)].image;
+}
+
+void DesktopListBox::RowImageAt(int row, std::shared_ptr<Picture> picture)
+{
+    checkRow(row);
+    rows_[size_t(row)].image = std::move(picture);
+    showRow(row);
 }
 
 void DesktopListBox::ColumnWidths(QString const& widths)

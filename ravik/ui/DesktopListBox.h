@@ -5,11 +5,14 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QTreeWidget;
 
 namespace ravik {
+
+class Picture;
 
 // The framework's list box: rows of cells, addressed by their flat index.
 // Hierarchy is flat too: an expandable row's children are the rows that
@@ -43,6 +46,10 @@ public:
     bool RowExpandableAt(int row) const;
     bool RowExpandedAt(int row) const;
     void RowExpandedAt(int row, bool expanded);
+
+    // The picture drawn at the start of a row; nullptr for none.
+    std::shared_ptr<Picture> RowImageAt(int row) const;
+    void RowImageAt(int row, std::shared_ptr<Picture> picture);
 
     // The column widths as given (pixels or "*" shares, separated by
     // commas); pixel widths are applied.
@@ -86,6 +93,7 @@ private:
         int depth = 0;
         bool expandable = false;
         bool expanded = false;
+        std::shared_ptr<Picture> image;
     };
 
     QTreeWidget* tree() const;

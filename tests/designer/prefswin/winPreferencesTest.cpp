@@ -3,6 +3,9 @@
 #include "ravik/core/CredentialStore.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DesktopMenuItem.h"
+#include "ravik/ui/Picture.h"
+
+#include <QImage>
 
 #include "tests/designer/prefswin/PrefsWinFixture.h"
 #include "tests/support/qt/Screenshot.h"
@@ -77,6 +80,23 @@ TEST_F(PrefsWinTest, GroupsAreFramedAndFieldsStackedByTheirAdvance)
         seen << geometryOf(*c);
     EXPECT_EQ(seen, QStringList({"175,10 351x50", "195,30 312x20", "175,70 351x75", "195,90 312x20", "195,115 312x20",
                                  "175,155 351x50", "195,175 311x20", "175,205 352x20"}));
+}
+
+TEST_F(PrefsWinTest, ModulePicturesShowBesideTheirModulesOnly)
+{
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    auto first = std::make_shared<Picture>(red);
+    auto second = std::make_shared<Picture>(red);
+    prefs->Module_SetPicture("Net", first); // before the module's first entry
+    prefs->Module_AddCheckBox("Net", "", "a", "A");
+    prefs->Module_AddCheckBox("Plain", "", "b", "B");
+    prefs->Module_SetPicture("net", second); // replaces the first
+    prefs->Module_SetPicture("Never", first);
+    auto window = winPreferences::Open();
+    ASSERT_EQ(window->BoxModules()->RowCount(), 2);
+    EXPECT_EQ(window->BoxModules()->RowImageAt(0), second);
+    EXPECT_EQ(window->BoxModules()->RowImageAt(1), nullptr);
 }
 
 TEST_F(PrefsWinTest, EmptyDescriptionSaysThereAreNoPreferences)
