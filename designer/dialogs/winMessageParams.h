@@ -1,28 +1,30 @@
 #pragma once
 
 #include "ravik/ui/DesktopButton.h"
-#include "ravik/ui/DesktopTextField.h"
+#include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopWindow.h"
 
-#include <vector>
-
-// The parameter dialog: one text field per name of a parameter list. OK
-// puts the typed texts into Globals_lib.dictHelp under the names and
-// answers "OK"; any other way out answers "Cancel".
+// Asks for the values of a call's parameters: one row per name with a value
+// cell beside it. OK leaves the pairs, in row order, in Globals_lib.dictHelp
+// and the empty text in Globals_lib.dState; any other way out leaves
+// dState "Cancel" and dictHelp as it was.
 class winMessageParams : public ravik::DesktopWindow {
 public:
     winMessageParams();
 
-    // The names separated by ",".
-    void Init(QString const& params);
+    // list: the parameter names, separated by commas, taken as they stand.
+    void Init(QString const& list);
+    bool BoxParam_CellKeyDown(ravik::DesktopListBox& box, int row, int column, QString const& key);
+    void btnOK_Pressed();
+    void btnCancel_Pressed();
+    bool _FileClose_Action();
 
-    std::vector<std::shared_ptr<ravik::DesktopTextField>> const& Fields() const { return fields_; }
-    std::shared_ptr<ravik::DesktopButton> const& btnOk() const { return btnOk_; }
+    std::shared_ptr<ravik::DesktopListBox> const& BoxParam() const { return boxParam_; }
+    std::shared_ptr<ravik::DesktopButton> const& btnOK() const { return btnOK_; }
     std::shared_ptr<ravik::DesktopButton> const& btnCancel() const { return btnCancel_; }
 
 private:
-    QStringList names_;
-    std::vector<std::shared_ptr<ravik::DesktopTextField>> fields_;
-    std::shared_ptr<ravik::DesktopButton> btnOk_;
+    std::shared_ptr<ravik::DesktopListBox> boxParam_;
+    std::shared_ptr<ravik::DesktopButton> btnOK_;
     std::shared_ptr<ravik::DesktopButton> btnCancel_;
 };

@@ -73,6 +73,11 @@ CPrefs::CPrefs(QString const& fileName, bool isSecure, QString key)
 {
 }
 
+bool CPrefs::IsSecretKey(QString const& name)
+{
+    return secretKey(name).has_value();
+}
+
 std::shared_ptr<Dictionary> const& CPrefs::tree() const
 {
     if (!dictPrefs)

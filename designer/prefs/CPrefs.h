@@ -89,6 +89,9 @@ public:
     void Module_AddTextField(QString const& module, QString const& group, QString const& key);
     std::vector<DialogEntry> const& DialogEntries() const { return dialogEntries_; }
 
+    // Whether the key names a secret, kept in the credential store.
+    static bool IsSecretKey(QString const& name);
+
     std::shared_ptr<ravik::Dictionary> dictPrefs;
     bool isSecure;
     QString key;

@@ -6,11 +6,14 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class QTreeWidget;
 
 namespace ravik {
+
+class Picture;
 
 // The framework's list box: rows of cells, addressed by their flat index.
 // Hierarchy is flat too: an expandable row's children are the rows that
@@ -49,11 +52,42 @@ public:
     bool RowExpandedAt(int row) const;
     void RowExpandedAt(int row, bool expanded);
 
+    // The picture drawn at the start of a row; nullptr for none.
+    std::shared_ptr<Picture> RowImageAt(int row) const;
+    void RowImageAt(int row, std::shared_ptr<Picture> picture);
+
+    // The column widths as given (pixels or "*" shares, separated by
+    // commas); pixel widths are applied.
+    QString ColumnWidths() const { return columnWidths_; }
+    void ColumnWidths(QString const& widths);
+    // A column's heading; the empty text for a column without one.
+    QString HeaderAt(int column) const;
+    void HeaderAt(int column, QString const& heading);
+    // Whether the row is selected; selecting one moves the single selection.
+    bool RowSelectedAt(int row) const;
+    void RowSelectedAt(int row, bool selected);
+
     // -1: no selection.
     int SelectedRowIndex() const;
     void SelectedRowIndex(int row);
 
+    // A text-field column is edited in place: EditCellAt opens a cell's
+    // editor (in any column), a double click opens one of such a column.
+    // Return and Tab in an open editor first store the text, then raise
+    // CellKeyDown with the row, column and key ("\r" or "\t"), which may open
+    // another cell.
+    enum class CellTypes { Default = 0, TextField = 3 };
+    void ColumnTypeAt(int column, CellTypes type);
+    CellTypes ColumnTypeAt(int column) const;
+    void EditCellAt(int row, int column);
+    // The cell being edited; -1 when none.
+    int EditedRow() const { return editedRow_; }
+    int EditedColumn() const { return editedColumn_; }
+
     Event<void(DesktopListBox&)> SelectionChanged;
+    Event<bool(DesktopListBox&, int row, int column, QString key)> CellKeyDown;
+    // A double click on a row.
+    Event<void(DesktopListBox&, int row)> DoublePressed;
     Event<void(DesktopListBox&, int)> RowExpanded;
     Event<void(DesktopListBox&, int)> RowCollapsed;
 
@@ -66,6 +100,7 @@ private:
         bool expanded = false;
         // Check-box cells: column to checked.
         std::map<int, bool> checks;
+        std::shared_ptr<Picture> image;
     };
 
     QTreeWidget* tree() const;
@@ -74,7 +109,15 @@ private:
     void showRow(int row);
     int childrenEnd(int row) const;
 
+    friend class ListBoxCellEditing;
+    void editorClosed(int row, int column, QString const& text);
+
     std::vector<Row> rows_;
+    std::vector<CellTypes> columnTypes_;
+    QStringList headings_;
+    QString columnWidths_;
+    int editedRow_ = -1;
+    int editedColumn_ = -1;
     int columnCount_ = 1;
     int lastAdded_ = -1;
     // Where AddRow inserts while a row is being expanded, and at which depth.

@@ -170,9 +170,9 @@ TEST_F(CommandsTest, SimpleMessageTakesTheDialogsValuesAsTypedAndNothingOnCancel
 {
     ravik::Dialogs::QueueWindowAnswer([](ravik::DesktopWindow& window) {
         auto& dialog = static_cast<winMessageParams&>(window);
-        dialog.Fields()[0]->Text("12");
-        dialog.Fields()[1]->Text("x");
-        dialog.btnOk()->Press();
+        dialog.BoxParam()->CellTextAt(0, 1, "12");
+        dialog.BoxParam()->CellTextAt(1, 1, "x");
+        dialog.btnOK()->Press();
     });
     Commands::Cmd_SimpleMessage("lab_esp1", "motor", "move(speed,dir)", handler, "result");
     ASSERT_EQ(root->sent.size(), 1u);

@@ -1,0 +1,42 @@
+#include "ravik/ui/DesktopProgressBar.h"
+
+#include <QProgressBar>
+
+#include <algorithm>
+
+namespace ravik {
+
+DesktopProgressBar::DesktopProgressBar()
+    : DesktopUIControl(new QProgressBar)
+{
+    bar()->setTextVisible(false);
+    draw();
+}
+
+QProgressBar* DesktopProgressBar::bar() const
+{
+    return static_cast<QProgressBar*>(widget());
+}
+
+void DesktopProgressBar::Value(double value)
+{
+    value_ = value;
+    draw();
+}
+
+void DesktopProgressBar::MaximumValue(std::int64_t maximum)
+{
+    maximum_ = maximum;
+    draw();
+}
+
+// Qt's bar counts in int and treats a maximum of 0 as "busy"; it is drawn
+// in thousandths of the maximum so that 64-bit maxima fit.
+void DesktopProgressBar::draw()
+{
+    bar()->setRange(0, 1000);
+    double const share = maximum_ > 0 ? std::clamp(value_ / double(maximum_), 0.0, 1.0) : 0.0;
+    bar()->setValue(int(share * 1000));
+}
+
+} // namespace ravik
