@@ -5,6 +5,7 @@
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/prefs/CPrefs.h"
+#include "designer/prefswin/CiPrefs.h"
 #include "engine/host/pmain.h"
 #include "engine/io/SecureRandom.h"
 #include "engine/system/System.h"
@@ -87,20 +88,9 @@ bool Init_System()
 
 bool Init_Prefs()
 {
-    auto prefs = std::make_shared<CPrefs>(folderDesigner->Child(Globals_lib::progName + QStringLiteral(".prefs")), false,
-                                          QString());
-    prefs->Module_AddCheckBox("Behavior", "Designer", "showRestarts", "Show restart count in device icon");
-    prefs->Module_AddCheckBox("Behavior", "Windows", "winLog_autoOpen", "Auto open log window");
-    prefs->Module_AddCheckBox("Behavior", "Windows", "winRecorder_autoOpen", "Auto open recorder window");
-    prefs->Module_AddCheckBox("Behavior", "Login", "autoLogin", "Auto login");
-    prefs->Module_AddCheckBox("Logs", "API", "fldLogsAPI", "Enable API Log");
-    prefs->Module_AddCheckBox("Logs", "Application", "fldLogsApp", "Enable Application Log");
-    prefs->Module_AddCheckBox("Logs", "Serial", "fldLogsSerial", "Enable Serial Log");
-    prefs->Module_AddCheckBox("Driver", "General", "driverScan", "Scan drivers in background");
-    prefs->Module_AddLabel("Driver", "GPS", "GoogleAPIKey");
-    prefs->Module_AddTextField("Driver", "GPS", "GoogleAPIKey");
-    prefs->Module_AddLabel("System", "OTA", "Speed");
-    prefs->Module_AddTextField("System", "OTA", "OTASpeed");
+    auto prefs = std::make_shared<CiPrefs>(folderDesigner->Child(Globals_lib::progName + QStringLiteral(".prefs")), false,
+                                           QString());
+    registerApplicationPreferences(*prefs);
     Prefs = prefs;
 
     bool loaded = false;

@@ -294,17 +294,3 @@ void CPrefs::Write()
     }
 }
 
-void CPrefs::Module_AddCheckBox(QString const& module, QString const& group, QString const& key, QString const& text)
-{
-    dialogEntries_.push_back({DialogEntry::Kind::CheckBox, module, group, key, text});
-}
-
-void CPrefs::Module_AddLabel(QString const& module, QString const& group, QString const& text)
-{
-    dialogEntries_.push_back({DialogEntry::Kind::Label, module, group, {}, text});
-}
-
-void CPrefs::Module_AddTextField(QString const& module, QString const& group, QString const& key)
-{
-    dialogEntries_.push_back({DialogEntry::Kind::TextField, module, group, key, {}});
-}

@@ -74,21 +74,6 @@ public:
     virtual void Set(ravik::Variant const& value, QStringList const& keys);
     virtual ravik::Variant Get(ravik::Variant const& defaultValue, QStringList const& keys);
 
-    // An entry of the preferences dialog: a check box (key and text), a
-    // label (text) or a text field (key), in the module and group shown.
-    struct DialogEntry {
-        enum class Kind { CheckBox, Label, TextField };
-        Kind kind;
-        QString module;
-        QString group;
-        QString key;
-        QString text;
-    };
-    void Module_AddCheckBox(QString const& module, QString const& group, QString const& key, QString const& text);
-    void Module_AddLabel(QString const& module, QString const& group, QString const& text);
-    void Module_AddTextField(QString const& module, QString const& group, QString const& key);
-    std::vector<DialogEntry> const& DialogEntries() const { return dialogEntries_; }
-
     // Whether the key names a secret, kept in the credential store.
     static bool IsSecretKey(QString const& name);
 
@@ -105,5 +90,4 @@ private:
     // is under way or after one failed. Write never replaces a file that
     // exists while it is clear.
     bool loaded_ = false;
-    std::vector<DialogEntry> dialogEntries_;
 };
