@@ -107,6 +107,15 @@ void winPreferences::CreateControls()
         set.members.push_back(control);
         return control;
     };
+    fldTabPanel_ = std::make_shared<DesktopTabPanel>();
+    fldTabPanel_->Name(QStringLiteral("fldTabPanel"));
+    fldTabPanel_->SetBounds(176 - PanelLeft, 0, 350, 50);
+    fldTabPanel_->AddTab(QStringLiteral("Tab 0"));
+    fldTabPanel_->AddTab(QStringLiteral("Tab 1"));
+    fldTabPanel_->SmallTabs(true);
+    makeTemplate(*fldTabPanel_);
+    page0.AddControl(fldTabPanel_);
+
     addTemplate(groupBoxes_, QStringLiteral("fldGroupBox"), 175, 87, 351, 21)->Caption(QStringLiteral("Untitled"));
     auto staticText = addTemplate(staticTexts_, QStringLiteral("fldStaticText"), 175, 199, 351, 20);
     staticText->Text(QStringLiteral("Untitled"));
@@ -116,6 +125,9 @@ void winPreferences::CreateControls()
         if (auto t = text.lock())
             fldTextField_Closing(*t);
     });
+    auto radio = addTemplate(radioButtons_, QStringLiteral("fldRadioButton"), 174, 263, 100, 20);
+    radio->Caption(QStringLiteral("Untitled"));
+    radio->Value(false);
     auto check = addTemplate(checkBoxes_, QStringLiteral("fldCheckBox"), 174, 163, 352, 20);
     auto popup = addTemplate(popupMenus_, QStringLiteral("fldPopupMenu"), 174, 55, 352, 20);
     popup->Closing.AddHandler([this, popup = std::weak_ptr(popup)] {
@@ -140,6 +152,7 @@ void winPreferences::CreateControls()
 std::shared_ptr<DesktopGroupBox> winPreferences::fldGroupBox(int index) const { return groupBoxes_.at(index); }
 std::shared_ptr<DesktopLabel> winPreferences::fldStaticText(int index) const { return staticTexts_.at(index); }
 std::shared_ptr<DesktopTextField> winPreferences::fldTextField(int index) const { return textFields_.at(index); }
+std::shared_ptr<DesktopRadioButton> winPreferences::fldRadioButton(int index) const { return radioButtons_.at(index); }
 std::shared_ptr<DesktopCheckBox> winPreferences::fldCheckBox(int index) const { return checkBoxes_.at(index); }
 std::shared_ptr<DesktopPopupMenu> winPreferences::fldPopupMenu(int index) const { return popupMenus_.at(index); }
 std::shared_ptr<DesktopTextField> winPreferences::fldPassField(int index) const { return passFields_.at(index); }

@@ -6,6 +6,8 @@
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopPopupMenu.h"
+#include "ravik/ui/DesktopRadioButton.h"
+#include "ravik/ui/DesktopTabPanel.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/PagePanel.h"
@@ -44,6 +46,9 @@ public:
     std::shared_ptr<ravik::DesktopCheckBox> fldCheckBox(int index) const;
     std::shared_ptr<ravik::DesktopPopupMenu> fldPopupMenu(int index) const;
     std::shared_ptr<ravik::DesktopTextField> fldPassField(int index) const;
+    // Templates no entry kind uses: the radio-button set and a tab panel.
+    std::shared_ptr<ravik::DesktopRadioButton> fldRadioButton(int index) const;
+    std::shared_ptr<ravik::DesktopTabPanel> const& fldTabPanel() const { return fldTabPanel_; }
 
     void Cmd_Open();
     void Init();
@@ -90,9 +95,11 @@ private:
     std::shared_ptr<ravik::DesktopListBox> boxModules_;
     std::shared_ptr<ravik::PagePanel> ppModules_;
     std::shared_ptr<ravik::DesktopLabel> lblSorry_;
+    std::shared_ptr<ravik::DesktopTabPanel> fldTabPanel_;
     ControlSet<ravik::DesktopGroupBox> groupBoxes_;
     ControlSet<ravik::DesktopLabel> staticTexts_;
     ControlSet<ravik::DesktopTextField> textFields_;
+    ControlSet<ravik::DesktopRadioButton> radioButtons_;
     ControlSet<ravik::DesktopCheckBox> checkBoxes_;
     ControlSet<ravik::DesktopPopupMenu> popupMenus_;
     ControlSet<ravik::DesktopTextField> passFields_;

@@ -5,6 +5,7 @@
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Picture.h"
 
+#include <algorithm>
 #include <QImage>
 
 #include "tests/designer/prefswin/PrefsWinFixture.h"
@@ -65,6 +66,28 @@ TEST_F(PrefsWinTest, EveryPageOfTheApplicationDescriptionBuildsOnce)
     EXPECT_EQ(window->dictDrawn->KeyCount(), 4);
     // A second request brings the same window.
     EXPECT_EQ(winPreferences::Open(), window);
+}
+
+TEST_F(PrefsWinTest, TheUnusedTemplatesStandHiddenAndDisabledOnTheFirstPage)
+{
+    restart();
+    auto window = winPreferences::Open();
+    auto radio = window->fldRadioButton(0);
+    auto tabs = window->fldTabPanel();
+    ASSERT_TRUE(radio && tabs);
+    EXPECT_EQ(window->fldRadioButton(1), nullptr);
+    EXPECT_EQ(radio->Name(), "fldRadioButton");
+    EXPECT_EQ(radio->Caption(), "Untitled");
+    EXPECT_FALSE(radio->Value());
+    EXPECT_EQ(tabs->TabCount(), 2);
+    EXPECT_TRUE(tabs->SmallTabs());
+    for (DesktopUIControl* c : {static_cast<DesktopUIControl*>(radio.get()), static_cast<DesktopUIControl*>(tabs.get())}) {
+        EXPECT_FALSE(c->Visible());
+        EXPECT_FALSE(c->Enabled());
+    }
+    auto const& page0 = window->ppModules()->Panel(0).Controls();
+    EXPECT_NE(std::find(page0.begin(), page0.end(), radio), page0.end());
+    EXPECT_NE(std::find(page0.begin(), page0.end(), tabs), page0.end());
 }
 
 TEST_F(PrefsWinTest, GroupsAreFramedAndFieldsStackedByTheirAdvance)

@@ -1,5 +1,7 @@
 #include "ravik/ui/DesktopCheckBox.h"
 #include "ravik/ui/DesktopProgressBar.h"
+#include "ravik/ui/DesktopRadioButton.h"
+#include "ravik/ui/DesktopTabPanel.h"
 #include "ravik/ui/DesktopWindow.h"
 
 #include "tests/support/qt/QtTest.h"
@@ -42,4 +44,28 @@ TEST_F(CheckBoxTest, ProgressBarKeepsValuesAsGivenAndDrawsThemWithinItsRange)
         EXPECT_EQ(bar->MaximumValue(), c.maximum);
         EXPECT_EQ(drawn->value(), c.drawnValue) << c.value << "/" << c.maximum;
     }
+}
+
+TEST_F(CheckBoxTest, RadioButtonsOfOneParentExcludeEachOtherAndTabsSwitch)
+{
+    auto window = DesktopWindow::Implicit<DesktopWindow>();
+    auto first = window->NewControl<DesktopRadioButton>("First", 0, 0, 100, 20);
+    auto second = window->NewControl<DesktopRadioButton>("Second", 0, 20, 100, 20);
+    int changes = 0;
+    first->ValueChanged.AddHandler([&](DesktopRadioButton&) { ++changes; });
+    first->Value(true);
+    second->Value(true);
+    EXPECT_FALSE(first->Value());
+    EXPECT_TRUE(second->Value());
+    EXPECT_EQ(changes, 2);
+
+    auto tabs = window->NewControl<DesktopTabPanel>("Tabs", 0, 40, 200, 50);
+    tabs->AddTab("One");
+    tabs->AddTab("Two");
+    std::vector<int> chosen;
+    tabs->PanelChanged.AddHandler([&](DesktopTabPanel& t) { chosen.push_back(t.SelectedPanelIndex()); });
+    tabs->SelectedPanelIndex(1);
+    tabs->SelectedPanelIndex(5); // no such tab: nothing changes
+    EXPECT_EQ(tabs->Caption(1), "Two");
+    EXPECT_EQ(chosen, std::vector<int>({1}));
 }
