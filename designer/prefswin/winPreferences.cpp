@@ -75,6 +75,9 @@ void winPreferences::CreateControls()
     boxModules_ = NewControl<DesktopListBox>(QStringLiteral("BoxModules"), 2, 0, 160, 485);
     boxModules_->LockBottom(true);
     boxModules_->ColumnCount(1);
+    boxModules_->DefaultRowHeight(28);
+    boxModules_->FontName(QStringLiteral("Helvetica"));
+    boxModules_->FontSize(12);
     boxModules_->SelectionChanged.AddHandler([this](DesktopListBox& box) { BoxModules_ChangeClick(box.SelectedRowIndex()); });
 
     ppModules_ = NewControl<PagePanel>(QStringLiteral("ppModules"), PanelLeft, 0, 368, 485);

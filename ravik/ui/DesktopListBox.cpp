@@ -47,6 +47,13 @@ public:
     {
         list_.editorClosed(index.row(), index.column(), static_cast<QLineEdit*>(editor)->text());
     }
+    QSize sizeHint(QStyleOptionViewItem const& option, QModelIndex const& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (list_.DefaultRowHeight() > 0)
+            size.setHeight(list_.DefaultRowHeight());
+        return size;
+    }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -90,6 +97,7 @@ QString shownText(QString const& text, int depth, int column)
 
 DesktopListBox::DesktopListBox()
     : DesktopUIControl(new QTreeWidget)
+    , FontSettings(widget())
 {
     tree()->setRootIsDecorated(false);
     tree()->setColumnCount(1);
@@ -106,6 +114,14 @@ DesktopListBox::DesktopListBox()
     });
     QObject::connect(tree(), &QTreeWidget::itemSelectionChanged, tree(),
                      [this] { Guard([this] { SelectionChanged.Raise(*this); }); });
+}
+
+void DesktopListBox::DefaultRowHeight(int pixels)
+{
+    defaultRowHeight_ = pixels > 0 ? pixels : -1;
+    tree()->setUniformRowHeights(defaultRowHeight_ > 0);
+    // The view asks the delegate again for every row's size.
+    tree()->doItemsLayout();
 }
 
 QTreeWidget* DesktopListBox::tree() const

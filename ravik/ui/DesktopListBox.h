@@ -2,6 +2,7 @@
 
 #include "ravik/core/Variant.h"
 #include "ravik/ui/DesktopUIControl.h"
+#include "ravik/ui/FontSettings.h"
 
 #include <QStringList>
 
@@ -20,12 +21,16 @@ class Picture;
 // follow it with a greater depth. Expanding a row raises RowExpanded, whose
 // handler adds the children with AddRow (they go right after the row, one
 // level deeper); collapsing removes them again.
-class DesktopListBox : public DesktopUIControl {
+class DesktopListBox : public DesktopUIControl, public FontSettings {
 public:
     DesktopListBox();
 
     int ColumnCount() const { return columnCount_; }
     void ColumnCount(int count);
+    // The height of every row in pixels; -1 (the default) lets each row
+    // take the height its contents need.
+    int DefaultRowHeight() const { return defaultRowHeight_; }
+    void DefaultRowHeight(int pixels);
 
     // Adds a row of cells (the first cell is column 0). While a row is being
     // expanded the new row becomes its last child; otherwise it goes last.
@@ -92,6 +97,7 @@ public:
     Event<void(DesktopListBox&, int)> RowCollapsed;
 
 private:
+    int defaultRowHeight_ = -1;
     struct Row {
         QStringList cells;
         Variant tag;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <QImage>
+#include <QTreeWidget>
 
 #include "tests/designer/prefswin/PrefsWinFixture.h"
 #include "tests/support/qt/Screenshot.h"
@@ -48,6 +49,10 @@ TEST_F(PrefsWinTest, EveryPageOfTheApplicationDescriptionBuildsOnce)
     ASSERT_EQ(window->BoxModules()->RowCount(), 4);
     EXPECT_EQ(window->BoxModules()->CellTextAt(3, 0), "System");
     EXPECT_EQ(window->BoxModules()->SelectedRowIndex(), 0);
+    EXPECT_EQ(window->BoxModules()->DefaultRowHeight(), 28);
+    EXPECT_EQ(window->BoxModules()->FontName(), "Helvetica");
+    auto* modules = static_cast<QTreeWidget*>(window->BoxModules()->widget());
+    EXPECT_EQ(modules->visualItemRect(modules->topLevelItem(1)).height(), 28);
     EXPECT_FALSE(window->lblSorry()->Visible());
     EXPECT_EQ(window->dictDrawn->KeyCount(), 1);
     screenshotPrefs(window->widget(), "winPreferences_Behavior");
