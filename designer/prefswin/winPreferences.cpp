@@ -60,6 +60,8 @@ winPreferences::winPreferences()
     CreateControls();
     Opening.AddHandler([this] { Cmd_Open(); });
     Closing.AddHandler([this] { Cmd_Close(); });
+    ConstructContextualMenu.AddHandler([this](DesktopMenuItem& base, int x, int y) { return CMenu_Init(base, x, y); });
+    ContextualMenuItemSelected.AddHandler([this](DesktopMenuItem& item) { return CMenu_ItemHit(item); });
     AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
 }
 

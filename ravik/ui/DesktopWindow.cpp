@@ -8,11 +8,13 @@
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/DesktopMenuBar.h"
+#include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Keyboard.h"
 #include "ravik/ui/MenuBarView.h"
 #include "ravik/ui/Picture.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -67,6 +69,12 @@ protected:
         }
         if (!pressed)
             QWidget::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QPoint const at = event->pos();
+        Guard([&] { window_->ShowContextualMenu(at.x(), at.y() - window_->menuBarHeight()); });
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -542,6 +550,19 @@ bool DesktopWindow::pressKeyButton(bool defaultKey)
         return false;
     target->Press();
     return true;
+}
+
+} // namespace ravik
+
+namespace ravik {
+
+bool DesktopWindow::ShowContextualMenu(int x, int y)
+{
+    DesktopMenuItem base;
+    if (!ConstructContextualMenu.Raise(base, x, y) || base.Count() == 0)
+        return false;
+    std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
+    return chosen && ContextualMenuItemSelected.Raise(*chosen);
 }
 
 } // namespace ravik

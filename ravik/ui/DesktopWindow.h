@@ -24,6 +24,7 @@ class DesktopMenuBar;
 class MenuBarView;
 class Picture;
 class WindowWidget;
+class DesktopMenuItem;
 
 // The framework's window. Width and height are those of the content. A
 // window opens when it is first used (Implicit, Show or ShowModal): its
@@ -124,6 +125,14 @@ public:
     Event<bool(int x, int y)> MouseDown;
     Event<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
     Event<void()> Resized;
+    // A right click (or the menu key) in the window: ConstructContextualMenu
+    // fills the base item with entries and answers true to show them at
+    // (x, y); the entry chosen then goes to ContextualMenuItemSelected.
+    Event<bool(DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
+    Event<bool(DesktopMenuItem& item)> ContextualMenuItemSelected;
+    // Runs those two steps as a right click at (x, y) does; true when an
+    // entry was chosen and handled.
+    bool ShowContextualMenu(int x, int y);
 
     DesktopWindow* ParentWindow() const override { return const_cast<DesktopWindow*>(this); }
     QWidget* widget() const;

@@ -246,6 +246,12 @@ TEST_F(PrefsWinTest, ContextMenuOffersItsEntriesAndHandlesOnlySome)
     EXPECT_TRUE(window->CMenu_ItemHit(*base.Child("Preferences")));
     EXPECT_FALSE(window->CMenu_ItemHit(*base.Child("Add Bookmark")));
     EXPECT_FALSE(window->CMenu_ItemHit(*base.Child("Delete Bookmark")));
+
+    // A right click in the window offers the same entries.
+    Dialogs::QueueChoice("Preferences");
+    EXPECT_TRUE(window->ShowContextualMenu(10, 10));
+    Dialogs::QueueChoice("Add Bookmark");
+    EXPECT_FALSE(window->ShowContextualMenu(10, 10));
 }
 
 TEST_F(PrefsWinTest, FileCloseClosesAndWritesEvenWithoutEdits)
