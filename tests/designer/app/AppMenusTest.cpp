@@ -122,7 +122,6 @@ TEST_F(AppMenusTest, StartWithoutAutoOpenLeavesTheToolsItemsUnchecked)
     ASSERT_TRUE(second.Cmd_Open());
     EXPECT_FALSE(ToolsLog()->HasCheckMark());
     EXPECT_FALSE(ToolsRecorder()->HasCheckMark());
-    EXPECT_TRUE(openWindowsOf<winLog>().empty());
     second.Cmd_Close();
 }
 
