@@ -1,12 +1,14 @@
 #include "designer/app/App.h"
 
 #include "designer/app/AppGlobals.h"
+#include "designer/app/AppWindows.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/monitor/winError.h"
 #include "designer/prefs/CPrefs.h"
 #include "ravik/core/UnhandledException.h"
+#include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Dialogs.h"
 
@@ -32,6 +34,8 @@ QString appTypeName(std::type_info const& type)
 App::App()
 {
     ravik::SetUnhandledExceptionHandler([this](ravik::RuntimeException const& e) { return UnhandledException(e); });
+    if (ravik::DesktopApplication* const application = ravik::DesktopApplication::Current())
+        bindApplicationMenus(*application);
 }
 
 App::~App()

@@ -4,9 +4,10 @@
 
 #include <QString>
 
-// The application object: runs the start-up sequence when the application
-// opens and the shut-down when it closes, and reports exceptions that no
-// handler caught.
+// The application object: gives the running application the main designer
+// bar and its menu handlers when it is made, runs the start-up sequence when
+// the application opens and the shut-down when it closes, and reports
+// exceptions that no handler caught.
 //
 // A start-up that fails (a step answers false or raises) tells the user,
 // shuts down and ends the run with a non-zero exit code, so that no

@@ -1,6 +1,7 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/menus/MenuBars.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/host/RavikFunc.h"
 #include "ravik/core/Exceptions.h"
@@ -41,10 +42,7 @@ void RavikTest_Init()
 
 void Init_Menus()
 {
-    // The Developer menu belongs to the menu bar, which is built elsewhere;
-    // a normal run (isDev false) has none.
-    if (!Globals_lib::isDev)
-        return;
+    addDeveloperMenu(*MBDesigner::Instance(), Globals_lib::isDev);
 }
 
 } // namespace Globals

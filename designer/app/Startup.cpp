@@ -1,9 +1,11 @@
 #include "designer/app/App.h"
 #include "designer/app/AppGlobals.h"
+#include "designer/catalogue/DriverCatalogue.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winMaster.h"
 #include "designer/mainwindow/winQVDesigner.h"
+#include "designer/menus/MenuBars.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/ui/IconSet.h"
@@ -32,15 +34,24 @@ bool Init_Application()
     if (!Init_System() || !Init_Prefs())
         return false;
     RavikTest_Init();
+    Init_Struct();
     Init_Menus();
 
     auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
     main->Left(20);
     main->Init();
     main->Show();
-    if (Prefs->GetBoolean(QStringLiteral("winLog_autoOpen"), true))
+    // The Tools items' check marks say whether their windows are shown; the
+    // bar outlives a run, so an unchecked item is unchecked explicitly.
+    bool const logOpens = Prefs->GetBoolean(QStringLiteral("winLog_autoOpen"), true);
+    if (auto item = ToolsLog())
+        item->HasCheckMark(logOpens);
+    if (logOpens)
         ravik::DesktopWindow::Implicit<winLog>()->Show();
-    if (Prefs->GetBoolean(QStringLiteral("winRecorder_autoOpen"), true))
+    bool const recorderOpens = Prefs->GetBoolean(QStringLiteral("winRecorder_autoOpen"), true);
+    if (auto item = ToolsRecorder())
+        item->HasCheckMark(recorderOpens);
+    if (recorderOpens)
         ravik::DesktopWindow::Implicit<winRecorder>()->Show();
     ravik::DesktopWindow::Implicit<winMaster>()->Close();
     return true;

@@ -7,11 +7,13 @@
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/WindowSettings.h"
+#include "designer/menus/MenuBars.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
 
 winQVDesigner::winQVDesigner()
 {
+    MenuBar(MBDesigner::Instance());
     WindowSettings{QStringLiteral("Quorvel Designer"), Types::Document, 640, 400, 400, 200, true, true, Locations::Default}.applyTo(*this);
     lblName_ = NewControl<ravik::DesktopLabel>(QStringLiteral("lblName"), 20, 20, 600, 24);
     lblState_ = NewControl<ravik::DesktopLabel>(QStringLiteral("lblState"), 20, 56, 600, 24);

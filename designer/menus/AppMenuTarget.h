@@ -4,9 +4,8 @@
 
 #include <memory>
 
-// What the application's menu handlers open. The application object
-// implements it; until the windows of a subsystem exist, its part opens a
-// placeholder (PlaceholderMenuTarget).
+// What the application's menu handlers open. The application implements it
+// (AppWindows); tests put a recording target in its place.
 class AppMenuTarget {
 public:
     enum class PageMode { Dashboard, Display, Mobile };

@@ -1,6 +1,5 @@
 #include "designer/menus/AppMenuHandlers.h"
 #include "designer/menus/MenuBars.h"
-#include "designer/menus/PlaceholderMenuTarget.h"
 #include "tests/designer/menus/MenuTestSupport.h"
 
 #include "ravik/ui/Clipboard.h"
@@ -172,23 +171,4 @@ TEST_F(AppMenuHandlersTest, ClipboardItemIsEnabledByWhatTheClipboardHolds)
         MBDesigner::Instance()->Update(nullptr);
         EXPECT_EQ(clipboardItem->Enabled(), c.enabled) << c.holds;
     }
-}
-
-TEST_F(AppMenuHandlersTest, PlaceholdersOpenOneWindowPerKind)
-{
-    PlaceholderMenuTarget placeholders;
-    AppMenuHandlers standard(placeholders);
-    EXPECT_TRUE(standard._DesignerPixel_Action());
-    EXPECT_TRUE(standard._DesignerPixel_Action());
-    EXPECT_TRUE(standard._HelpDocumentation_Action(-1));
-    qvtest::flushEvents();
-    std::vector<std::shared_ptr<PlaceholderWindow>> open;
-    for (auto const& window : DesktopWindow::Windows()) {
-        if (auto placeholder = std::dynamic_pointer_cast<PlaceholderWindow>(window))
-            open.push_back(placeholder);
-    }
-    ASSERT_EQ(open.size(), 2u);
-    EXPECT_EQ(open[0]->Title(), "LED Designer");
-    EXPECT_EQ(open[0]->Detail(), "8 rows, 32 columns, no project");
-    EXPECT_EQ(open[1]->Title(), "Quorvel Help");
 }

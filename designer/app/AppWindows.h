@@ -4,6 +4,10 @@
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopWindow.h"
 
+namespace ravik {
+class DesktopApplication;
+}
+
 // A stand-in for a window whose subsystem does not exist yet: it names the
 // window and what it was asked to show.
 class PlaceholderWindow : public ravik::DesktopWindow {
@@ -17,10 +21,12 @@ private:
     std::shared_ptr<ravik::DesktopLabel> lblDetail_;
 };
 
-// The menu handlers' target until the application provides the windows: the
-// About and clipboard windows exist and open; every other request opens a
-// placeholder, one per window kind (a new one per dashboard).
-class PlaceholderMenuTarget : public AppMenuTarget {
+// What the application's menu handlers open: the application's own windows
+// (About, clipboard, preferences, log, recorder, dashboard runner, help),
+// each found or made on first use, and a placeholder, one per window kind,
+// for the designers, the picture viewer, cloud login and the update lists,
+// whose windows do not exist yet. It keeps no state of its own.
+class AppWindows : public AppMenuTarget {
 public:
     void showAbout() override;
     void showClipboard() override;
@@ -36,3 +42,8 @@ public:
     void devNewOS() override;
     void devUpdateDesigner() override;
 };
+
+// The application's early start: gives the application the main designer
+// bar and binds the application's menu handlers (over one AppWindows that
+// lives as long as the process, so no handler outlives its target).
+void bindApplicationMenus(ravik::DesktopApplication& app);

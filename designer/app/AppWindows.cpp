@@ -1,22 +1,26 @@
-#include "designer/menus/PlaceholderMenuTarget.h"
+#include "designer/app/AppWindows.h"
 
+#include "designer/core/UIHelpers.h"
 #include "designer/dialogs/winAbout.h"
 #include "designer/dialogs/winClipboard.h"
+#include "designer/menus/AppMenuHandlers.h"
+#include "designer/menus/MenuBars.h"
+#include "designer/monitor/winDashboard.h"
+#include "designer/monitor/winLog.h"
+#include "designer/monitor/winRecorder.h"
+#include "designer/prefs/winPreferences.h"
+#include "ravik/ui/DesktopApplication.h"
 
 using ravik::DesktopWindow;
 
 namespace {
 
 enum class PlaceholderKind {
-    Preferences,
     PageDesigner,
     LedDesigner,
     MelodyDesigner,
-    Log,
-    Recorder,
     PictureViewer,
     CloudLogin,
-    Help,
     Upgrade,
 };
 
@@ -32,20 +36,18 @@ void showPlaceholder(QString const& title, QString const& detail)
     window->Show();
 }
 
-class PlaceholderDashboard : public AppMenuTarget::Dashboard {
+// The dashboard runner of one File > Open Dashboard. Loading a dashboard
+// design into the runner does not exist yet, so the runner opens empty.
+class RunnerDashboard : public AppMenuTarget::Dashboard {
 public:
-    PlaceholderDashboard() : window_(std::make_shared<PlaceholderWindow>()) {}
+    RunnerDashboard() : window_(std::make_shared<winDashboard>()) {}
 
-    bool Cmd_DesignOpen() override
-    {
-        window_->Init(QStringLiteral("Dashboard"), QStringLiteral("Dashboards open here once they exist."));
-        return true;
-    }
+    bool Cmd_DesignOpen() override { return true; }
     void Show() override { window_->Show(); }
     void Close() override { window_->Close(); }
 
 private:
-    std::shared_ptr<PlaceholderWindow> window_;
+    std::shared_ptr<winDashboard> window_;
 };
 
 } // namespace
@@ -68,87 +70,103 @@ QString PlaceholderWindow::Detail() const
     return lblDetail_->Text();
 }
 
-void PlaceholderMenuTarget::showAbout()
+void AppWindows::showAbout()
 {
     auto about = DesktopWindow::Implicit<winAbout>();
     about->Init();
     about->Show();
 }
 
-void PlaceholderMenuTarget::showClipboard()
+void AppWindows::showClipboard()
 {
     DesktopWindow::Implicit<winClipboard>()->Show();
 }
 
-void PlaceholderMenuTarget::showPreferences()
+void AppWindows::showPreferences()
 {
-    showPlaceholder<PlaceholderKind::Preferences>(QStringLiteral("Preferences"), QStringLiteral("Preferences"));
+    auto preferences = DesktopWindow::Implicit<winPreferences>();
+    preferences->Init();
+    preferences->Show();
 }
 
-void PlaceholderMenuTarget::showPageDesigner(PageMode mode)
+void AppWindows::showPageDesigner(PageMode mode)
 {
     static char const* const modes[] = {"Dashboard", "Display", "Mobile"};
     showPlaceholder<PlaceholderKind::PageDesigner>(QStringLiteral("Page Designer"),
                                       QStringLiteral("Mode: %1").arg(QLatin1String(modes[int(mode)])));
 }
 
-void PlaceholderMenuTarget::showLedDesigner(int rows, int columns)
+void AppWindows::showLedDesigner(int rows, int columns)
 {
     showPlaceholder<PlaceholderKind::LedDesigner>(QStringLiteral("LED Designer"),
                                      QStringLiteral("%1 rows, %2 columns, no project").arg(rows).arg(columns));
 }
 
-void PlaceholderMenuTarget::showMelodyDesigner()
+void AppWindows::showMelodyDesigner()
 {
     showPlaceholder<PlaceholderKind::MelodyDesigner>(QStringLiteral("Melody Designer"), QStringLiteral("Melody Designer"));
 }
 
-void PlaceholderMenuTarget::showMonitor(Monitor which, bool visible)
+void AppWindows::showMonitor(Monitor which, bool visible)
 {
-    std::shared_ptr<PlaceholderWindow> window;
+    std::shared_ptr<DesktopWindow> window;
     if (which == Monitor::Log)
-        window = DesktopWindow::Implicit<PlaceholderOf<PlaceholderKind::Log>>();
+        window = DesktopWindow::Implicit<winLog>();
     else
-        window = DesktopWindow::Implicit<PlaceholderOf<PlaceholderKind::Recorder>>();
-    if (window->Detail().isEmpty()) {
-        QString const title = which == Monitor::Log ? QStringLiteral("Log") : QStringLiteral("Recorder");
-        window->Init(title, title);
-    }
+        window = DesktopWindow::Implicit<winRecorder>();
     if (visible)
         window->Show();
     else
         window->Visible(false);
 }
 
-void PlaceholderMenuTarget::showPictureViewer()
+void AppWindows::showPictureViewer()
 {
     showPlaceholder<PlaceholderKind::PictureViewer>(QStringLiteral("Picture Viewer"), QStringLiteral("No picture"));
 }
 
-void PlaceholderMenuTarget::showCloudLogin()
+void AppWindows::showCloudLogin()
 {
     auto window = DesktopWindow::Implicit<PlaceholderOf<PlaceholderKind::CloudLogin>>();
     window->Init(QStringLiteral("Cloud Login"), QStringLiteral("Cloud Login"));
     window->ShowModal();
 }
 
-std::shared_ptr<AppMenuTarget::Dashboard> PlaceholderMenuTarget::newDashboard()
+std::shared_ptr<AppMenuTarget::Dashboard> AppWindows::newDashboard()
 {
-    return std::make_shared<PlaceholderDashboard>();
+    return std::make_shared<RunnerDashboard>();
 }
 
-void PlaceholderMenuTarget::showHelpPage(HelpPage page, QString const& title)
+void AppWindows::showHelpPage(HelpPage page, QString const&)
 {
-    static char const* const pages[] = {"documentation", "home", "quick-reference"};
-    showPlaceholder<PlaceholderKind::Help>(title, QStringLiteral("The %1 page").arg(QLatin1String(pages[int(page)])));
+    // The help commands give each page its own title.
+    switch (page) {
+    case HelpPage::Documentation:
+        Globals::Cmd_HelpDocumentation();
+        break;
+    case HelpPage::Homepage:
+        Globals::Cmd_HelpHomepage();
+        break;
+    case HelpPage::QuickReference:
+        Globals::Cmd_HelpQuickReference();
+        break;
+    }
 }
 
-void PlaceholderMenuTarget::devNewOS()
+void AppWindows::devNewOS()
 {
     showPlaceholder<PlaceholderKind::Upgrade>(QStringLiteral("Upgrade"), QStringLiteral("Device OS updates"));
 }
 
-void PlaceholderMenuTarget::devUpdateDesigner()
+void AppWindows::devUpdateDesigner()
 {
     showPlaceholder<PlaceholderKind::Upgrade>(QStringLiteral("Upgrade"), QStringLiteral("Designer updates"));
+}
+
+void bindApplicationMenus(ravik::DesktopApplication& app)
+{
+    static AppWindows windows;
+    static AppMenuHandlers handlers(windows);
+    app.MenuBar(MBDesigner::Instance());
+    handlers._ApplicationAddMenuHandlers(app);
 }
