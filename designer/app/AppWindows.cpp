@@ -8,7 +8,7 @@
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
-#include "designer/prefs/winPreferences.h"
+#include "designer/prefswin/winPreferences.h"
 #include "ravik/ui/DesktopApplication.h"
 
 using ravik::DesktopWindow;
@@ -84,9 +84,7 @@ void AppWindows::showClipboard()
 
 void AppWindows::showPreferences()
 {
-    auto preferences = DesktopWindow::Implicit<winPreferences>();
-    preferences->Init();
-    preferences->Show();
+    winPreferences::Open();
 }
 
 void AppWindows::showPageDesigner(PageMode mode)

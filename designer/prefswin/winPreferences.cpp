@@ -398,6 +398,12 @@ void winPreferences::storeClosingFields()
 // their values first, so that the one write holds every edit.
 void winPreferences::Cmd_Close()
 {
+    // After the application's shut-down there are no preferences left to
+    // store into: the window then closes without storing.
+    if (!std::dynamic_pointer_cast<CiPrefs>(Globals::Prefs)) {
+        fieldsStored_ = true;
+        return;
+    }
     storeClosingFields();
     applicationPrefs().Write();
 }

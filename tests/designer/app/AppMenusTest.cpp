@@ -8,7 +8,7 @@
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
-#include "designer/prefs/winPreferences.h"
+#include "designer/prefswin/winPreferences.h"
 #include "designer/viewers/winHTML.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopApplication.h"
@@ -160,9 +160,9 @@ TEST_F(AppMenusTest, HandlersOpenTheApplicationsWindowsAndOnePlaceholderPerKind)
 {
     ASSERT_TRUE(started);
     EXPECT_FALSE(chooseInMainWindow(QStringLiteral("EditPreferences")));
-    auto preferences = DesktopWindow::Implicit<winPreferences>();
+    auto preferences = winPreferences::Open();
     EXPECT_TRUE(preferences->Visible());
-    EXPECT_GT(preferences->lstEntries()->RowCount(), 0);
+    EXPECT_EQ(preferences->BoxModules()->RowCount(), 4);
 
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("HelpDocumentation")));
     ASSERT_EQ(openWindowsOf<winHTML>().size(), 1u);

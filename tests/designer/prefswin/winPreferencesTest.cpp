@@ -254,6 +254,16 @@ TEST_F(PrefsWinTest, ContextMenuOffersItsEntriesAndHandlesOnlySome)
     EXPECT_FALSE(window->ShowContextualMenu(10, 10));
 }
 
+TEST_F(PrefsWinTest, AWindowLeftOpenClosesQuietlyAfterThePreferencesAreGone)
+{
+    auto window = winPreferences::Open();
+    auto const kept = Globals::Prefs;
+    Globals::Prefs.reset(); // as after the application's shut-down
+    EXPECT_NO_THROW(window->Close());
+    EXPECT_TRUE(window->IsClosed());
+    Globals::Prefs = kept;
+}
+
 TEST_F(PrefsWinTest, FileCloseClosesAndWritesEvenWithoutEdits)
 {
     QFile::remove(path());
