@@ -46,6 +46,9 @@ void registerLib()
     IOObject::registerClass<RavikMethod>(258);
     IOObject::registerClass<RavikSystem>(4096);
     IOObject::registerClass<RavikUSBGate>(4097);
+    // Host code makes HTTP clients; a saved one comes back as one at the
+    // next start instead of being set aside as of an unknown class.
+    IOObject::registerClass<RavikHTTPClient>(8190);
     IOObject::registerClass<RavikDriver>(8191);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/engine/host/HostSystemFixture.h"
 
 #include "engine/host/RavikDriver.h"
+#include "engine/host/RavikHTTPClient.h"
 #include "engine/system/Event.h"
 #include "tests/support/ValueInspect.h"
 
@@ -220,6 +221,23 @@ TEST_F(HostDrivers, AddDriverNeverReplacesARunningDriver)
     EXPECT_EQ(lamp->inits.size(), 2u);
     EXPECT_TRUE(fs::exists(saveFolder.file("added.drv/cfg.dat")));
     EXPECT_TRUE(requested.empty());
+}
+
+TEST_F(HostDrivers, AnHttpClientOfHostCodeComesBackAsOneAfterARestart)
+{
+    start();
+    auto face = std::dynamic_pointer_cast<RI20::DriverInterface>(host.createInstance("RI20.HTTPClient"));
+    ASSERT_NE(face, nullptr);
+    hostSystem->AddDriver(face, "web");
+    ASSERT_NE(std::dynamic_pointer_cast<RavikHTTPClient>(System::sys->driverByName("web")), nullptr);
+    face.reset();
+    hostSystem->ShutDown();
+
+    start();
+    auto restored = std::dynamic_pointer_cast<RavikHTTPClient>(System::sys->driverByName("web"));
+    ASSERT_NE(restored, nullptr) << RI20::getLog();
+    EXPECT_NE(restored->hostObject(), nullptr);
+    EXPECT_TRUE(fs::exists(saveFolder.file("web.drv/cfg.dat")));
 }
 
 TEST_F(HostDrivers, AddDriverWritesNothingWithoutASaveFolder)
