@@ -7,6 +7,7 @@
 #include "engine/script/IExec.h"
 #include "engine/system/Gate.h"
 #include "engine/system/GateRecords.h"
+#include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/value/DebugLog.h"
@@ -290,6 +291,8 @@ void QVSys::PerformAction()
         QVSys& pump;
         ~EndOfRun() { pump.pumping_ = false; }
     } endOfRun{*this};
+    // What the run sends leaves from this thread when the run ends.
+    IOHandler::SendHere sendHere(System::ioHandler);
 
     auto report = [this](std::shared_ptr<qv2core::Message> const& message) {
         raiseMessage(message);

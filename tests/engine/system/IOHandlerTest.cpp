@@ -303,6 +303,32 @@ TEST_F(IOHandlerTest, PeersTakeTurnsPacketByPacketUnlessTheyShareAStream)
     }
 }
 
+TEST_F(IOHandlerTest, ObjectsQueuedUnderSendHereLeaveFromTheQueuingThreadTakingTurns)
+{
+    // The handler's thread is not running: only the holding thread moves
+    // packets, and only over gates that may be written from any thread.
+    for (bool anyThread : {true, false}) {
+        SCOPED_TRACE(anyThread ? "gate moves on any thread" : "gate moves on the handler's thread");
+        sender->anyThread = anyThread;
+        {
+            IOHandler::SendHere sendHere(handler);
+            handler.sendObjectOverGate(sender, "a", objectOfSize(2000), false);
+            {
+                // An inner hold leaves the sending to the outer one.
+                IOHandler::SendHere inner(handler);
+                handler.sendObjectOverGate(sender, "b", objectOfSize(2000), false);
+            }
+            EXPECT_TRUE(sender->takePackets().empty());
+        }
+        std::string order;
+        for (auto const& [peer, packet] : sender->takePackets())
+            order += peer + (wordAt(packet, 0) == GateMarker ? "*" : "") + " ";
+        EXPECT_EQ(order, anyThread ? "a* b* a b " : "");
+        std::vector<MemoryGate::Packet> rest = drain();
+        EXPECT_EQ(rest.size(), anyThread ? 0u : 4u);
+    }
+}
+
 TEST_F(IOHandlerTest, RegistrationBoundsWhatIsSentAndReceived)
 {
     auto stranger = std::make_shared<MemoryGate>();
