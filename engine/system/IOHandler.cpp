@@ -166,6 +166,17 @@ IOHandler::SendHere::~SendHere()
     handler.passHere(&held);
 }
 
+void IOHandler::SendHere::sendHeld()
+{
+    for (SendHere* hold = sendHereOfThread; hold; hold = hold->outer) {
+        if (hold->held.empty())
+            continue;
+        std::set<std::shared_ptr<Gate>> gates = std::move(hold->held);
+        hold->held.clear();
+        hold->handler.passHere(&gates);
+    }
+}
+
 void IOHandler::run()
 {
     if (gateCount.load() == 0) {

@@ -97,6 +97,9 @@ public:
     public:
         explicit SendHere(IOHandler& handler);
         ~SendHere();
+        // Moves what the holds of this thread hold so far, before the
+        // thread calls out to code that may take long (the host).
+        static void sendHeld();
         SendHere(SendHere const&) = delete;
         SendHere& operator=(SendHere const&) = delete;
 

@@ -327,6 +327,17 @@ TEST_F(IOHandlerTest, ObjectsQueuedUnderSendHereLeaveFromTheQueuingThreadTakingT
         std::vector<MemoryGate::Packet> rest = drain();
         EXPECT_EQ(rest.size(), anyThread ? 0u : 4u);
     }
+    // sendHeld moves what is held so far; the hold goes on.
+    sender->anyThread = true;
+    {
+        IOHandler::SendHere sendHere(handler);
+        handler.sendObjectOverGate(sender, "a", objectOfSize(20), false);
+        IOHandler::SendHere::sendHeld();
+        EXPECT_EQ(sender->takePackets().size(), 1u);
+        handler.sendObjectOverGate(sender, "b", objectOfSize(20), false);
+        EXPECT_TRUE(sender->takePackets().empty());
+    }
+    EXPECT_EQ(sender->takePackets().size(), 1u);
 }
 
 TEST_F(IOHandlerTest, RegistrationBoundsWhatIsSentAndReceived)
