@@ -7,6 +7,7 @@
 #include "engine/script/IExec.h"
 #include "engine/system/Gate.h"
 #include "engine/system/GateRecords.h"
+#include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/value/DebugLog.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -231,8 +233,10 @@ void QVSys::ShutDown()
 
 void QVSys::raiseMessage(std::shared_ptr<qv2core::Message> const& message)
 {
+    IOHandler::SendHere::sendHeld();
     if (MessageReceived)
         MessageReceived(std::make_shared<Message>(std::static_pointer_cast<IOObject>(message)));
+    IOHandler::SendHere::sendHeld();
 }
 
 void QVSys::drainLogs()
@@ -295,7 +299,18 @@ void QVSys::PerformAction()
         raiseMessage(message);
         flushSerialIfPending();
     };
-    sys->takeIncoming(report, [this](std::shared_ptr<IOObject> const& object) {
+    // What message intake and the end of message runs send (responses, and
+    // what the host sends from its message reports) leaves from this thread
+    // before and after each report, without a hand-over to the I/O handler's
+    // thread. Scripts, driver updates and stream data run without a hold:
+    // their sends leave at once.
+    std::optional<IOHandler::SendHere> sendHere(std::in_place, System::ioHandler);
+    sys->takeIncoming(report, [this, &sendHere](std::shared_ptr<IOObject> const& object) {
+        sendHere.reset();
+        struct HoldAgain {
+            std::optional<IOHandler::SendHere>& hold;
+            ~HoldAgain() { hold.emplace(System::ioHandler); }
+        } holdAgain{sendHere};
         if (auto stream = std::dynamic_pointer_cast<qv2core::StreamData>(object)) {
             if (StreamData)
                 StreamData(stream->idf, stream->data.value_or(std::string()));
@@ -307,6 +322,7 @@ void QVSys::PerformAction()
         }
         flushSerialIfPending();
     });
+    sendHere.reset();
 
     sys->getSheduledExec();
     std::set<std::uint16_t>& scheduled = sys->getScheduledRuns();
@@ -321,7 +337,9 @@ void QVSys::PerformAction()
 
     if (anyVirtualThread()) {
         IExec::executeCode(nullptr);
+        sendHere.emplace(System::ioHandler);
         sys->completeMessageRuns([this](std::shared_ptr<qv2core::Message> const& message) { raiseMessage(message); });
+        sendHere.reset();
     }
     if (sys->getCodeExecuted() && CodeExecuted)
         CodeExecuted();

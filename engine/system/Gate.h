@@ -99,6 +99,10 @@ public:
     // objects never interleave on one stream, since a receiver could not
     // tell them apart; a gate whose peers share a channel names it here.
     virtual std::string linkOf(std::string const& peer) const { return peer; }
+    // True when dataOut and getIncData never wait for the host's main loop,
+    // so that the thread that runs the pump may move the gate's packets
+    // itself (IOHandler::SendHere) instead of handing them to the handler.
+    virtual bool movesOnAnyThread() const { return false; }
 
     // Called by the gate class when its channel comes up and goes away.
     void gateUp();

@@ -44,6 +44,9 @@ std::uint32_t chainWord()
     return word;
 }
 
+// The innermost SendHere of this thread.
+thread_local IOHandler::SendHere* sendHereOfThread = nullptr;
+
 } // namespace
 
 IOHandler::Incoming::Incoming() : txChainWord(GateMarker) {}
@@ -137,8 +140,41 @@ bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::strin
         debugLine("resizing buffer");
         record.txPacket.resize(gate->TransferSize());
     }
+    SendHere* hold = sendHereOfThread;
+    if (hold && &hold->handler == this && !lockHeld && gate->movesOnAnyThread()) {
+        hold->held.insert(gate);
+        return true;
+    }
     wakeUp();
     return true;
+}
+
+IOHandler::SendHere::SendHere(IOHandler& handler) : handler(handler), outer(sendHereOfThread)
+{
+    sendHereOfThread = this;
+}
+
+IOHandler::SendHere::~SendHere()
+{
+    sendHereOfThread = outer;
+    if (held.empty())
+        return;
+    if (outer && &outer->handler == &handler) {
+        outer->held.merge(held);
+        return;
+    }
+    handler.passHere(&held);
+}
+
+void IOHandler::SendHere::sendHeld()
+{
+    for (SendHere* hold = sendHereOfThread; hold; hold = hold->outer) {
+        if (hold->held.empty())
+            continue;
+        std::set<std::shared_ptr<Gate>> gates = std::move(hold->held);
+        hold->held.clear();
+        hold->handler.passHere(&gates);
+    }
 }
 
 void IOHandler::run()
@@ -163,6 +199,11 @@ bool IOHandler::pass()
 
 void IOHandler::passNow()
 {
+    passHere(nullptr);
+}
+
+void IOHandler::passHere(std::set<std::shared_ptr<Gate>> const* only)
+{
     std::unique_lock guard(lock, std::defer_lock);
     // The lock is re-entrant: taken by this thread's own pass, the tables
     // are being walked and stay untouched.
@@ -173,7 +214,7 @@ void IOHandler::passNow()
         return;
     }
     bool moved = false;
-    for (int i = 0; i < InlinePasses && (moved = passLocked()); ++i) {
+    for (int i = 0; i < InlinePasses && (moved = passLocked(only)); ++i) {
     }
     guard.unlock();
     // What is left goes on in the handler's thread.
@@ -181,14 +222,14 @@ void IOHandler::passNow()
         wakeUp();
 }
 
-bool IOHandler::passLocked()
+bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
 {
     passThread = std::this_thread::get_id();
     auto start = std::chrono::steady_clock::now();
     bool moved = false;
     bool overTime = false;
     for (auto& [gate, peers] : gates) {
-        if (removedInPass.count(gate))
+        if (removedInPass.count(gate) || (only && !only->count(gate)))
             continue;
         // Streams that carry an object in progress take no other object's
         // packets until it is out.

@@ -83,8 +83,32 @@ public:
     // One pass: at most one packet per peer and one received chunk per
     // gate. True when any bytes moved.
     bool pass();
-    // A pass with the lock held.
-    bool passLocked();
+    // A pass with the lock held; `only` set: over the gates it names alone.
+    bool passLocked(std::set<std::shared_ptr<Gate>> const* only = nullptr);
+
+    // While one lives, objects this thread queues over gates that move on
+    // any thread do not wake the handler; when it ends, this thread moves
+    // them itself while the handler is free, as passNow() does, and wakes
+    // the handler only for what is left. Objects queued in one stretch
+    // still take turns packet by packet as in the handler's own passes.
+    // For the pump, whose sends would otherwise cost a thread hand-over
+    // each.
+    class SendHere {
+    public:
+        explicit SendHere(IOHandler& handler);
+        ~SendHere();
+        // Moves what the holds of this thread hold so far, before the
+        // thread calls out to code that may take long (the host).
+        static void sendHeld();
+        SendHere(SendHere const&) = delete;
+        SendHere& operator=(SendHere const&) = delete;
+
+    private:
+        friend class IOHandler;
+        IOHandler& handler;
+        SendHere* outer;
+        std::set<std::shared_ptr<Gate>> held;
+    };
 
 protected:
     // A pass, then, when nothing moved, a wait until something is queued or
@@ -95,6 +119,9 @@ private:
     using PeerMap = std::map<std::string, Incoming>;
 
     void sendPacket(Gate& gate, std::string const& peer, Incoming& record);
+    // Runs up to InlinePasses passes on the calling thread when the lock is
+    // free; wakes the handler when it is not or bytes are left to move.
+    void passHere(std::set<std::shared_ptr<Gate>> const* only);
     void receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
 
     RecursiveTimedMutex lock;

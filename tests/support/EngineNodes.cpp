@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -76,12 +77,16 @@ void EngineNode::readLines()
                 sink(pending.substr(0, end));
             continue;
         }
+        bool awaited = false;
         while ((end = pending.find('\n')) != std::string::npos) {
             lines_.push_back(pending.substr(0, end));
             taken_.push_back(false);
             pending.erase(0, end + 1);
+            for (std::string const& prefix : awaited_)
+                awaited = awaited || lines_.back().compare(0, prefix.size(), prefix) == 0;
         }
-        arrived_.notify_all();
+        if (awaited)
+            arrived_.notify_all();
     }
     std::lock_guard guard(lock_);
     ended_ = true;
@@ -115,6 +120,12 @@ std::optional<std::string> EngineNode::waitFor(std::string const& prefix, std::c
     std::unique_lock guard(lock_);
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::size_t checked = 0;
+    awaited_.push_back(prefix);
+    struct Unlisted {
+        std::vector<std::string>& awaited;
+        std::string const& prefix;
+        ~Unlisted() { awaited.erase(std::find(awaited.begin(), awaited.end(), prefix)); }
+    } unlisted{awaited_, prefix};
     for (;;) {
         for (; checked < lines_.size(); ++checked) {
             if (!taken_[checked] && lines_[checked].compare(0, prefix.size(), prefix) == 0) {

@@ -110,6 +110,8 @@ private:
     std::condition_variable arrived_;
     std::vector<std::string> lines_;
     std::vector<bool> taken_;
+    // The prefixes waitFor calls wait for: other lines wake nobody.
+    std::vector<std::string> awaited_;
     bool ended_ = false;
     unsigned tagCount_ = 0;
     std::function<void(std::string const&)> sink_;

@@ -31,6 +31,7 @@ public:
     bool notifyReceived(std::string const& peer, std::shared_ptr<qv2core::IOObject>& object) override;
     void dataReceived(std::string const& peer, std::string_view bytes) override;
     std::string linkOf(std::string const& peer) const override { return oneLink ? std::string() : peer; }
+    bool movesOnAnyThread() const override { return anyThread; }
 
     // A chunk for the next getIncData.
     void receive(std::string const& peer, std::string bytes);
@@ -48,6 +49,8 @@ public:
     // Every peer shares one byte stream.
     bool oneLink = false;
     bool toSystem = false;
+    // The pump's thread may move the gate's packets itself.
+    bool anyThread = false;
 
 private:
     std::mutex lock;

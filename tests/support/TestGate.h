@@ -43,6 +43,7 @@ public:
     // kept from the system); the rest goes on as on any gate.
     bool notifyReceived(std::string const& peer, std::shared_ptr<qv2core::IOObject>& object) override;
     std::string linkOf(std::string const&) const override { return {}; }
+    bool movesOnAnyThread() const override { return true; }
 
     // Impairments of what is received from now on.
     // Hands out at most `bytes` at a time, cut at random (0: whole pieces).

@@ -303,6 +303,43 @@ TEST_F(IOHandlerTest, PeersTakeTurnsPacketByPacketUnlessTheyShareAStream)
     }
 }
 
+TEST_F(IOHandlerTest, ObjectsQueuedUnderSendHereLeaveFromTheQueuingThreadTakingTurns)
+{
+    // The handler's thread is not running: only the holding thread moves
+    // packets, and only over gates that may be written from any thread.
+    for (bool anyThread : {true, false}) {
+        SCOPED_TRACE(anyThread ? "gate moves on any thread" : "gate moves on the handler's thread");
+        sender->anyThread = anyThread;
+        {
+            IOHandler::SendHere sendHere(handler);
+            handler.sendObjectOverGate(sender, "a", objectOfSize(2000), false);
+            {
+                // An inner hold leaves the sending to the outer one.
+                IOHandler::SendHere inner(handler);
+                handler.sendObjectOverGate(sender, "b", objectOfSize(2000), false);
+            }
+            EXPECT_TRUE(sender->takePackets().empty());
+        }
+        std::string order;
+        for (auto const& [peer, packet] : sender->takePackets())
+            order += peer + (wordAt(packet, 0) == GateMarker ? "*" : "") + " ";
+        EXPECT_EQ(order, anyThread ? "a* b* a b " : "");
+        std::vector<MemoryGate::Packet> rest = drain();
+        EXPECT_EQ(rest.size(), anyThread ? 0u : 4u);
+    }
+    // sendHeld moves what is held so far; the hold goes on.
+    sender->anyThread = true;
+    {
+        IOHandler::SendHere sendHere(handler);
+        handler.sendObjectOverGate(sender, "a", objectOfSize(20), false);
+        IOHandler::SendHere::sendHeld();
+        EXPECT_EQ(sender->takePackets().size(), 1u);
+        handler.sendObjectOverGate(sender, "b", objectOfSize(20), false);
+        EXPECT_TRUE(sender->takePackets().empty());
+    }
+    EXPECT_EQ(sender->takePackets().size(), 1u);
+}
+
 TEST_F(IOHandlerTest, RegistrationBoundsWhatIsSentAndReceived)
 {
     auto stranger = std::make_shared<MemoryGate>();
