@@ -217,8 +217,13 @@ void QVSys::ShutDown()
             driver->disable();
     }
     System::ioHandler.stop();
-    if (sys)
+    // Runs still queued (a fresh system's standard script among them) belong
+    // to this engine and never run in the next one.
+    IExec::stopAllRuns();
+    if (sys) {
         sys->pumpTimer.reset();
+        sys->dropQueuedObjects();
+    }
     System::sys.reset();
     System::globalVals = PNewValue(V_MAP);
     {
