@@ -212,8 +212,7 @@ private:
     }
 
     // Puts the bound value into the object's own map, which it then owns,
-    // and closes the map to new keys. The key is the table's view, which
-    // lives as long as the program.
+    // and closes the map to new keys.
     static void store(PNewValue& object, ObjFunction2* bound, std::string_view key)
     {
         Register& own = object;
@@ -222,7 +221,7 @@ private:
         if (own.kind() == K_MAP)
             slot = &(*own.data.map)[std::string(key)];
         else
-            slot = &object.CMap()[key];
+            slot = &object.CMap()[std::string(key)];
         CleanReg(*slot);
         slot->data.exec = bound;
         slot->setKind(K_EXEC);

@@ -138,7 +138,6 @@ PNewValue messageBox(PNewValue& params)
 
 void installScriptFunctions(PNewValue& lib)
 {
-    // The library's maps keep their keys as views: the keys are literals.
     PNewValue ravik;
     ConstMap& entries = ravik.CMap();
     entries["createObject"] = PNewValue(Function2::Create(&createObject, "name,params...")).invalidate();

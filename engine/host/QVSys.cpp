@@ -215,12 +215,22 @@ void QVSys::ShutDown()
         for (auto& [name, slot] : drivers.SMap())
             if (auto driver = std::dynamic_pointer_cast<qv2core::Driver>(PNewValue(&slot).heldObject()))
                 all.push_back(driver);
-        for (auto const& driver : all)
+        for (auto const& driver : all) {
             driver->disable();
+            // A host driver and its host object hold each other; the engine
+            // lets go of its side when it stops.
+            if (auto hosted = std::dynamic_pointer_cast<RavikDriver>(driver))
+                hosted->setHost(nullptr);
+        }
     }
     System::ioHandler.stop();
-    if (sys)
+    // Runs still queued (a fresh system's standard script among them) belong
+    // to this engine and never run in the next one.
+    IExec::stopAllRuns();
+    if (sys) {
         sys->pumpTimer.reset();
+        sys->dropQueuedObjects();
+    }
     System::sys.reset();
     System::globalVals = PNewValue(V_MAP);
     {
@@ -397,7 +407,8 @@ void QVSys::AddDriver(std::shared_ptr<DriverInterface> const& qvd, std::string c
             return;
         }
     }
-    if (auto hostDriver = std::dynamic_pointer_cast<RavikDriver>(driver); hostDriver && !hostDriver->host())
+    if (auto hostDriver = std::dynamic_pointer_cast<RavikDriver>(driver);
+        hostDriver && (!hostDriver->host() || hostDriver->host() == qvd))
         hostDriver->setHost(qvd);
     driver->init(nullptr);
     qvd->Init(nullptr);

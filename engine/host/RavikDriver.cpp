@@ -158,7 +158,7 @@ SuperDriver::SuperDriver(std::shared_ptr<IOObject> object) : Driver(std::move(ob
 void SuperDriver::Constructor(std::shared_ptr<DriverInterface> const& mainClass)
 {
     if (auto driver = gClassData<RavikDriver>(this))
-        driver->setHost(mainClass);
+        driver->setOwningHost(mainClass);
 }
 
 std::shared_ptr<Value> SuperDriver::Enable()

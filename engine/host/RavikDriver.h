@@ -82,7 +82,10 @@ public:
     // Binds the host object, held strongly: host code may keep no other
     // reference to the object it handed over.
     void setHost(std::shared_ptr<RI20::DriverInterface> const& host) { host_ = host; }
-    std::shared_ptr<RI20::DriverInterface> host() const { return host_; }
+    // Binds the host object that owns this driver, held weakly: it holds
+    // this driver already, and a strong hold back would keep both forever.
+    void setOwningHost(std::weak_ptr<RI20::DriverInterface> host) { owningHost_ = std::move(host); }
+    std::shared_ptr<RI20::DriverInterface> host() const { return host_ ? host_ : owningHost_.lock(); }
     std::uint32_t hostUID = 0;
 
 protected:
@@ -91,6 +94,7 @@ protected:
 
 private:
     std::shared_ptr<RI20::DriverInterface> host_;
+    std::weak_ptr<RI20::DriverInterface> owningHost_;
 };
 
 } // namespace qv2core

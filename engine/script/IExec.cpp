@@ -441,6 +441,26 @@ int IExec::killRun(std::uint16_t handle)
     return 0;
 }
 
+void IExec::stopAllRuns()
+{
+    for (;;) {
+        IExec* left = nullptr;
+        {
+            std::unique_lock lock(execAccess, std::defer_lock);
+            if (!lock.try_lock_for(1000ms) || virtThreads.empty())
+                break;
+            left = virtThreads.front();
+        }
+        if (!left->killCode())
+            break;
+        std::unique_lock lock(execAccess, std::defer_lock);
+        if (!lock.try_lock_for(1000ms) || (!virtThreads.empty() && virtThreads.front() == left))
+            break;
+    }
+    std::lock_guard lock(resultAccess);
+    results.clear();
+}
+
 bool IExec::killCode()
 {
     std::unique_lock lock(execAccess, std::defer_lock);

@@ -89,6 +89,10 @@ public:
     // Stops the queued run `handle` (killCode of its root thread): 1 done,
     // 0 no such run, -1 the thread list stayed locked.
     static int killRun(std::uint16_t handle);
+    // Stops every queued run and forgets every result not yet collected (the
+    // engine stops). A run that is in its turn on another thread is only
+    // marked; its machine ends it.
+    static void stopAllRuns();
     // Ends one run: counts it off the run counter. When that was the last
     // run of the program and its siblings, the macro the program belongs to
     // learns that it is idle.

@@ -1412,8 +1412,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     break;
                 ++x->scopeEpoch_;
                 Register* container = &resolveRegister(R[x->top_], true);
-                Register& end = scope[EndKey];
-                Register& variable = scope[name];
+                Register& end = scope[std::string(EndKey)];
+                Register& variable = scope[std::string(name)];
                 if (R[x->top_].kind() != K_REF && isIterable(container->kind())) {
                     // A computed container (a call's result) moves into the
                     // loop's scope beside its iterators, so that releasing the
@@ -1421,7 +1421,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     // the name with its terminating zero (no script name has
                     // one) until the scope ends: iterators may still point
                     // into an earlier one.
-                    Register& held = scope[std::string_view(name.data(), name.size() + 1)];
+                    Register& held = scope[std::string(name.data(), name.size() + 1)];
                     if (held.kind() != K_LIST) {
                         release(held);
                         held.data.list = new RegList;

@@ -56,7 +56,11 @@ PNewValue Driver::member(std::string_view key)
     Register& own = *this;
     if (own.kind() == K_MAP)
         return PNewValue(&(*own.data.map)[std::string(key)]);
-    return PNewValue(&CMap()[key]);
+    ConstMap& members = CMap();
+    auto found = members.find(key);
+    if (found == members.end())
+        found = members.emplace(std::string(key), Register()).first;
+    return PNewValue(&found->second);
 }
 
 std::shared_ptr<Driver> Driver::self()

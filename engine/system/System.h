@@ -127,6 +127,10 @@ public:
     virtual void acceptObject(std::shared_ptr<IOObject>& object);
     virtual std::shared_ptr<IOObject> nextObject(std::uint32_t n);
     std::size_t messagesAvailable() const { return incomingCount.load(std::memory_order_acquire); }
+    // Forgets every queued object. For a shut-down: a driver queued for its
+    // update (the system itself included) would otherwise keep the system
+    // alive through its own queue.
+    void dropQueuedObjects();
     // The next object, after starting the script it brings: a request's
     // "onReceive", a response's stored response script, a system call.
     virtual std::shared_ptr<IOObject> getObject(std::uint32_t n);

@@ -67,6 +67,18 @@ void System::acceptObject(std::shared_ptr<IOObject>& object)
     incomingCount.store(incoming.size(), std::memory_order_release);
 }
 
+void System::dropQueuedObjects()
+{
+    std::deque<std::shared_ptr<IOObject>> dropped;
+    {
+        std::lock_guard lock(incomingLock);
+        dropped.swap(incoming);
+        incomingCount.store(0, std::memory_order_release);
+    }
+    // Released outside the lock: a dropped object may be the last holder of
+    // something whose release queues again.
+}
+
 std::shared_ptr<IOObject> System::nextObject(std::uint32_t)
 {
     if (incomingCount.load(std::memory_order_acquire) == 0)

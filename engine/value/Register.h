@@ -78,9 +78,14 @@ struct KeyLess {
 // removed): a look-up kept from a closed map stays good while this is unchanged.
 extern std::atomic<std::uint64_t> closedMapReleases;
 
-// Containers.
+// The order of a map closed to new keys: the same as KeyLess, a type of its
+// own so that both kinds of map stay distinct types.
+struct ConstKeyLess : KeyLess {};
+
+// Containers. Both kinds of map own their keys: a key may come from a
+// caller's temporary text or from code that is freed before the map.
 using StrMap = std::map<std::string, Register, KeyLess>;
-using ConstMap = std::map<std::string_view, Register, KeyLess>;
+using ConstMap = std::map<std::string, Register, ConstKeyLess>;
 // The allocator of array storage: while releases are deferred an old buffer
 // is kept until the deferred storage is freed, and every element that leaves
 // a buffer (moved on growth, removed) is left vacated, owning nothing.

@@ -289,18 +289,13 @@ bool RegisterFind(Register& walked, Register& keyIn)
     }
     case K_CMAP: {
         Register* element = nullptr;
-        if (key.kind() == K_TEXT) {
-            auto found = c.data.cmap->find(std::string_view(*key.data.text));
-            if (found == c.data.cmap->end())
-                return false;
-            element = &found->second;
-        } else if (key.kind() == K_BORROWED) {
-            std::string_view name(key.data.borrowed);
+        if (key.kind() == K_TEXT || key.kind() == K_BORROWED) {
+            std::string_view name = key.kind() == K_TEXT ? std::string_view(*key.data.text) : key.data.borrowed;
             auto found = c.data.cmap->find(name);
             if (found == c.data.cmap->end()) {
                 if (c.isClosed())
                     return false;
-                found = c.data.cmap->emplace(name, Register()).first;
+                found = c.data.cmap->emplace(std::string(name), Register()).first;
             }
             element = &found->second;
         } else {
@@ -338,14 +333,11 @@ bool RegisterFind(Register& walked, Register& keyIn)
         if (*key.data.text == "value") {
             result = makeRef(element);
         } else if (*key.data.text == "key") {
+            // A copy: the entry may go while the key is still in use.
             result = Register();
-            if (c.kind() == K_MAPIT) {
-                result.data.text = new std::string(c.data.mapIt->pos->first);
-                result.setKind(K_TEXT);
-            } else {
-                result.data.borrowed = c.data.cmapIt->pos->first.data();
-                result.setKind(K_BORROWED);
-            }
+            result.data.text = new std::string(c.kind() == K_MAPIT ? c.data.mapIt->pos->first
+                                                                   : c.data.cmapIt->pos->first);
+            result.setKind(K_TEXT);
         }
         break;
     }

@@ -708,7 +708,7 @@ template <class M>
 bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned long& used)
 {
     if constexpr (std::is_same_v<M, ConstMap>) {
-        failed = true; // borrowed keys cannot be read; values read maps with owned keys
+        failed = true; // a map closed to new keys is never read back; values read plain maps
         return false;
     } else {
         for (;;) {

@@ -113,21 +113,7 @@ TestEngine::~TestEngine()
 void endEngine()
 {
     // Runs still queued end with the engine, and their results with them.
-    for (;;) {
-        IExec* left = nullptr;
-        {
-            std::lock_guard lock(IExec::execAccess);
-            if (!IExec::virtThreads.empty())
-                left = IExec::virtThreads.front();
-        }
-        if (!left)
-            break;
-        left->killCode();
-    }
-    {
-        std::lock_guard lock(IExec::resultAccess);
-        IExec::results.clear();
-    }
+    IExec::stopAllRuns();
 
     PNewValue drivers = System::globalVals["drv"];
     if (drivers.Type() == V_MAP) {

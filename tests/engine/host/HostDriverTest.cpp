@@ -135,6 +135,23 @@ TEST_F(HostDrivers, AScriptLoadsAHostDriverThatIsBoundAndSaved)
     EXPECT_EQ(lampDriver(), driver);
 }
 
+// A host object and the engine driver it owns go together, whether the
+// engine never saw it or ran it until shut-down.
+TEST_F(HostDrivers, AHostDriverAndItsEngineDriverAreReleasedTogether)
+{
+    std::weak_ptr<HostLampDriver> unused = HostLampDriver::make();
+    EXPECT_TRUE(unused.expired());
+
+    std::weak_ptr<RavikDriver> loaded = startWithLamp();
+    ASSERT_FALSE(loaded.expired());
+    std::weak_ptr<HostLampDriver> lamp = lamps.at(0);
+    lamps.clear();
+    hostSystem->ShutDown();
+    hostSystem.reset();
+    EXPECT_TRUE(loaded.expired());
+    EXPECT_TRUE(lamp.expired());
+}
+
 TEST_F(HostDrivers, AnEnableTheHostRefusesLeavesTheDriverOff)
 {
     std::shared_ptr<RavikDriver> driver = startWithLamp();

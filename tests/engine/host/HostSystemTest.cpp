@@ -1,5 +1,6 @@
 #include "tests/engine/host/HostSystemFixture.h"
 
+#include "engine/script/IExec.h"
 #include "engine/system/Message.h"
 #include "tests/support/ScriptText.h"
 #include "tests/support/ValueInspect.h"
@@ -96,6 +97,21 @@ TEST_F(HostSystem, ShutDownStopsThePumpAndEmptiesTheGlobalTree)
     qv->PerformAction();
     host.runFor(std::chrono::milliseconds(20));
     EXPECT_EQ(received, 0);
+}
+
+// A fresh system queues itself and its standard script for the pump; a
+// shut-down before the pump ran must still let the system go.
+TEST_F(HostSystem, ShutDownBeforeThePumpRanReleasesTheSystemAndItsStartScript)
+{
+    auto qv = start();
+    std::weak_ptr<RavikSystem> system = qv->system();
+    ASSERT_FALSE(system.expired());
+    ASSERT_FALSE(IExec::virtThreads.empty());
+    qv->ShutDown();
+    EXPECT_TRUE(IExec::virtThreads.empty());
+    qv.reset();
+    hostSystem.reset();
+    EXPECT_TRUE(system.expired());
 }
 
 TEST_F(HostSystem, AStartThatFailsShowsWhyAndLeavesNoPump)

@@ -195,6 +195,24 @@ TEST_F(HostValue, ViewsChangeTheirContainerAndClonesDoNot)
     EXPECT_EQ(stray->Val(), rvk::Variant());
 }
 
+// A key written into a library map belongs to the map: neither the
+// application's text nor the script that wrote it need outlive it.
+TEST_F(HostValue, NewKeysOfLibraryMapsOutliveTheTextsTheyCameFrom)
+{
+    auto ravik = RI20::GlobalData()->Subscript(rvk::Variant(":lib.ravik"));
+    {
+        std::string name = "writtenByTheApplication";
+        ravik->Subscript(rvk::Variant(name), value(integer64(42)));
+        name.assign(name.size(), '#');
+    }
+    EXPECT_EQ(ravik->Subscript(rvk::Variant("writtenByTheApplication"))->Val(), integer64(42));
+    EXPECT_EQ(static_cast<long long>(run(":out = lib.ravik.writtenByTheApplication")), 42);
+
+    run(":lib.ravik.writtenByAScriptOnce = 7");
+    EXPECT_EQ(ravik->Subscript(rvk::Variant("writtenByAScriptOnce"))->Val(), integer64(7));
+    EXPECT_EQ(static_cast<long long>(run(":out = lib.ravik.writtenByAScriptOnce")), 7);
+}
+
 TEST_F(HostValue, SharedObjectsComeOutSharedAndGoInByKindOfIndex)
 {
     auto map = value(rvk::Variant());

@@ -232,28 +232,32 @@ TEST(ValuePath, MapIterationRunsInByteOrder)
     EXPECT_EQ(order, "B,a,ab,b,\xC3\xA9,");
 }
 
-TEST(ValuePath, ConstantMapIteratorKeysAreBorrowed)
+TEST(ValuePath, ConstantMapIteratorKeysAreCopies)
 {
     PNewValue cmap;
     cmap.CMap();
     cmap[std::string_view("cfg")] = 1;
     PNewValue it = cmap.begin();
     PNewValue key = it["key"];
-    EXPECT_EQ(key.kind(), K_BORROWED);
     EXPECT_EQ(static_cast<int>(it["value"]), 1);
+    cmap.erase("cfg");
+    EXPECT_EQ(key.kind(), K_TEXT);
+    EXPECT_EQ(text(key), "cfg");
 }
 
-TEST(ValuePath, ConstantMapsCreateOnlyThroughBorrowedKeys)
+TEST(ValuePath, OpenConstantMapsTakeKeysFromAnyTextClosedOnesNone)
 {
     PNewValue cmap;
     cmap.CMap();
-    EXPECT_TRUE(isLookupError(cmap[std::string("x")]));
-    cmap["x"] = 2; // char const* on a constant map takes the borrowed way
-    EXPECT_EQ(static_cast<int>(cmap[std::string("x")]), 2);
+    cmap[std::string("fromAnOwnedText")] = 1;
+    cmap["fromCharacters"] = 2;
+    EXPECT_EQ(static_cast<int>(cmap[std::string("fromAnOwnedText")]), 1);
+    EXPECT_EQ(static_cast<int>(cmap[std::string("fromCharacters")]), 2);
     cmap.setClosed(true);
+    EXPECT_TRUE(isLookupError(cmap[std::string("x")]));
     PNewValue refused = cmap[std::string_view("y")];
     EXPECT_EQ(refused.kind(), K_REF); // a failed step refers to the map itself
-    EXPECT_EQ(cmap.Size(), 1u);
+    EXPECT_EQ(cmap.Size(), 2u);
 }
 
 TEST(ValuePath, PushBackAppendsToSequencesOnly)
