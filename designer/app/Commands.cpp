@@ -217,6 +217,10 @@ void Cmd_SimpleMessage(QString const& device, QString const& driver, QString con
             params.remove(close, 1);
     }
 
+    // Driver and function names come from the device mirror and become
+    // script text: anything but a plain name is refused.
+    if (!ScriptText::IsIdentifier(driver) || !ScriptText::IsIdentifier(function))
+        return;
     QString call = QStringLiteral("drv.") + driver + QLatin1Char('.');
     if (params.isEmpty()) {
         call += signature;

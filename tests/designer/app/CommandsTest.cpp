@@ -183,6 +183,11 @@ TEST_F(CommandsTest, SimpleMessageTakesTheDialogsValuesAsTypedAndNothingOnCancel
     ravik::Dialogs::QueueWindowAnswer([](ravik::DesktopWindow& window) { window.Close(); });
     Commands::Cmd_SimpleMessage("lab_esp1", "motor", "move(speed,dir)", handler, "result");
     EXPECT_EQ(root->sent.size(), 1u);
+
+    // Names from the mirror that are not plain names never become script.
+    Commands::Cmd_SimpleMessage("lab_esp1", "motor;lib.x=1", "stop()", handler, "result");
+    Commands::Cmd_SimpleMessage("lab_esp1", "motor", "stop;lib.x=1", handler, "result");
+    EXPECT_EQ(root->sent.size(), 1u);
 }
 
 TEST_F(CommandsTest, PathsOfDriversAndTheHomeMenu)
