@@ -514,6 +514,11 @@ DesktopListBox::DesktopListBox()
     tree->setItemsExpandable(false);
     tree->setHeaderHidden(true);
     tree->header()->setSectionsMovable(false);
+    // The last column takes what the others leave, however narrow (a check
+    // column next to a wide text column); nothing scrolls sideways.
+    tree->header()->setMinimumSectionSize(8);
+    tree->header()->setStretchLastSection(true);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -645,6 +650,8 @@ void DesktopListBox::RemoveAllRows()
     model_->resetting();
     rows_.clear();
     hierarchical_ = false;
+    // An expansion under way has lost its row: later rows go last, at the top.
+    insertAt_ = -1;
     model_->reset();
     quiet_ = false;
     lastAdded_ = -1;
