@@ -399,6 +399,9 @@ protected:
         QTreeView::keyPressEvent(event);
     }
 
+    // Typed letters do not move the selection; KeyDown handlers see them.
+    void keyboardSearch(QString const&) override {}
+
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         // Without a menu of its own the list leaves the click to its window.
@@ -517,6 +520,7 @@ DesktopListBox::DesktopListBox()
     // The last column takes what the others leave, however narrow (a check
     // column next to a wide text column); nothing scrolls sideways.
     tree->header()->setMinimumSectionSize(8);
+    tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     tree->header()->setStretchLastSection(true);
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -704,9 +708,7 @@ void DesktopListBox::EditCellAt(int row, int column)
     static_cast<ListBoxCellDelegate*>(view()->itemDelegate())->closeOpen();
     editedRow_ = row;
     editedColumn_ = column;
-    QModelIndex const index = model_->index(row, column);
-    view()->setCurrentIndex(index);
-    view()->edit(index);
+    view()->edit(model_->index(row, column));
 }
 
 void DesktopListBox::editorClosed(int row, int column, QString const& text)

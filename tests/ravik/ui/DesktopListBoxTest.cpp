@@ -244,13 +244,14 @@ TEST_F(ListBoxTest, AClickOnACheckBoxTurnsItOverAndRaisesCellAction)
         bool consumed; // by CellPressed
         QString action; // empty: none
         bool after;
+        int selected; // the click selects its row unless CellPressed took it
     };
     Case const cases[] = {
-        {0, 1, 6, false, "0,1 0", false}, // on the box
-        {1, 1, 6, false, "1,1 1", true},  // on the box
-        {1, 1, 80, false, "", true},      // on the cell's text, past the box
-        {0, 0, 6, false, "", false},      // a cell without a box
-        {1, 1, 6, true, "", true},        // CellPressed took the click
+        {0, 1, 6, false, "0,1 0", false, 0}, // on the box
+        {1, 1, 6, false, "1,1 1", true, 1},  // on the box
+        {1, 1, 80, false, "", true, 1},      // on the cell's text, past the box
+        {0, 0, 6, false, "", false, 0},      // a cell without a box
+        {1, 1, 6, true, "", true, 0},        // CellPressed took the click
     };
     for (Case const& c : cases) {
         actions.clear();
@@ -258,6 +259,7 @@ TEST_F(ListBoxTest, AClickOnACheckBoxTurnsItOverAndRaisesCellAction)
         press(cell(c.row, c.column).topLeft() + QPoint(c.x, cell(c.row, c.column).height() / 2));
         EXPECT_EQ(actions, c.action.isEmpty() ? QStringList() : QStringList{c.action}) << c.row << "," << c.column << " x " << c.x;
         EXPECT_EQ(list->CellCheckBoxValueAt(c.row, 1), c.after) << c.row;
+        EXPECT_EQ(list->SelectedRowIndex(), c.selected) << c.row << "," << c.column << " x " << c.x;
     }
 }
 
@@ -385,17 +387,25 @@ TEST_F(ListBoxTest, ArrowHomeAndEndKeysMoveTheSelectionUnlessKeyDownTakesThem)
         {0, Qt::Key_Down, false, 1, 31}, {3, Qt::Key_Up, false, 2, 30}, {4, Qt::Key_Down, false, 4, 31},
         {3, Qt::Key_Home, false, 0, 1},  {1, Qt::Key_End, false, 4, 4},  {2, Qt::Key_Down, true, 2, 31},
     };
+    int changes = 0;
+    list->SelectionChanged.AddHandler([&](DesktopListBox&) { ++changes; });
     for (Case const& c : cases) {
         list->SelectedRowIndex(c.from);
         keys.clear();
+        changes = 0;
         takeKeys = c.taken;
         key(c.key);
         EXPECT_EQ(list->SelectedRowIndex(), c.expected) << "from " << c.from << " key " << c.key;
+        EXPECT_EQ(changes, c.expected == c.from ? 0 : 1) << "from " << c.from << " key " << c.key;
         EXPECT_EQ(keys, QStringList{QString::number(c.code)});
     }
+    // A letter goes to KeyDown and leaves the selection ("4" would match row 4).
+    list->SelectedRowIndex(0);
     keys.clear();
-    key(Qt::Key_A, "a");
-    EXPECT_EQ(keys, QStringList{QString::number('a')});
+    takeKeys = false;
+    key(Qt::Key_4, "4");
+    EXPECT_EQ(keys, QStringList{QString::number('4')});
+    EXPECT_EQ(list->SelectedRowIndex(), 0);
 }
 
 TEST_F(ListBoxTest, ASingleSelectionKeepsOneRowAndAMultipleOneAddsRows)
