@@ -3,6 +3,7 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/script/Error.h"
 #include "engine/system/Message.h"
+#include "engine/system/SecretRedaction.h"
 #include "engine/value/TextOfValue.h"
 
 #include "tests/support/JournalFields.h"
@@ -22,14 +23,24 @@ namespace {
 // Longest text of one value in the journal; firmware images and uploads
 // would otherwise fill it.
 constexpr std::size_t JournalValueChars = 200;
+// Most lines the journal and a stub's var.calls keep; later ones are
+// dropped (the journal notes that it dropped some).
+constexpr std::size_t MaxJournalLines = 10000;
+constexpr std::size_t MaxRecordedCalls = 1000;
+// Most requests "slow" holds back at one time; more pass at once.
+constexpr std::size_t MaxHeldRequests = 1000;
 // The driver type id of the firmware's own system driver.
 constexpr unsigned FirmwareSystemUID = 8192;
 // Longest deep sleep the double keeps track of (a day and then some).
 constexpr long long LongestSleepMs = 100LL * 24 * 3600 * 1000;
 
-std::string journalValue(PNewValue const& value)
+// The text of a field or argument for the journal: secrets (by their key,
+// at any depth) as "***", long texts cut.
+std::string journalValue(std::string_view key, PNewValue const& value)
 {
-    std::string text = valuetext::text(value);
+    if (isSecretKey(key))
+        return std::string(HiddenSecret);
+    std::string text = valuetext::text(redactSecrets(value));
     if (text.size() > JournalValueChars)
         text = text.substr(0, JournalValueChars) + "...";
     return text;
@@ -68,7 +79,7 @@ std::optional<long long> wholeArgument(PNewValue const& value)
 std::string byteCount(PNewValue const& value)
 {
     return value.Type() == V_STRING ? std::to_string(static_cast<std::string>(value).size()) + " bytes"
-                                    : journalValue(value);
+                                    : journalValue("data", value);
 }
 
 // The call's arguments, by the names of its parameters, as journal texts.
@@ -76,7 +87,7 @@ std::vector<std::string> argumentTexts(PNewValue& params, std::vector<char const
 {
     std::vector<std::string> args;
     for (char const* name : names)
-        args.push_back(params.contains(name) ? journalValue(params[name]) : std::string());
+        args.push_back(params.contains(name) ? journalValue(name, params[name]) : std::string());
     return args;
 }
 
@@ -201,8 +212,7 @@ void FirmwareJournal::request(std::string const& cmd, std::string const& fault, 
     std::string line = "request\t" + journalField(cmd) + "\t" + journalField(fault) + "\t" + journalField(sender);
     for (auto const& [key, value] : fields)
         line += "\t" + journalField(key) + "=" + journalField(value);
-    std::lock_guard guard(lock);
-    lines.push_back(std::move(line));
+    add(std::move(line));
 }
 
 void FirmwareJournal::call(std::string const& driver, std::string const& method, std::vector<std::string> const& args)
@@ -210,8 +220,16 @@ void FirmwareJournal::call(std::string const& driver, std::string const& method,
     std::string line = "call\t" + journalField(driver) + "\t" + journalField(method);
     for (std::string const& arg : args)
         line += "\t" + journalField(arg);
+    add(std::move(line));
+}
+
+void FirmwareJournal::add(std::string line)
+{
     std::lock_guard guard(lock);
-    lines.push_back(std::move(line));
+    if (lines.size() < MaxJournalLines)
+        lines.push_back(std::move(line));
+    else if (lines.size() == MaxJournalLines)
+        lines.push_back("full");
 }
 
 std::string FirmwareJournal::text()
@@ -263,7 +281,8 @@ void RecordingDriver::record(std::string const& method, PNewValue& params, std::
     if (!var.contains("calls"))
         var["calls"] = PNewValue(V_LIST);
     PNewValue calls = var["calls"];
-    calls.push_back(call + ")");
+    if (calls.Size() < MaxRecordedCalls)
+        calls.push_back(call + ")");
 }
 
 PNewValue RecordingDriver::disable()
@@ -537,7 +556,7 @@ void FirmwareSystem::acceptObject(std::shared_ptr<IOObject>& object)
             if (key == "onSend" || key == "onReceive" || key == "onResponse" || key == "sender" || key == "receiver")
                 continue;
             PNewValue value(&entry);
-            fields.emplace_back(key, key == "data" ? byteCount(value) : journalValue(value));
+            fields.emplace_back(key, key == "data" ? byteCount(value) : journalValue(key, value));
             if (key == "cmd")
                 cmd = valuetext::text(value);
         }
@@ -557,7 +576,7 @@ void FirmwareSystem::acceptObject(std::shared_ptr<IOObject>& object)
         std::lock_guard guard(faultLock);
         if (decision.errorText || decision.unsolicitedCmd)
             marked.emplace_back(object, decision);
-        if (decision.delayMs > 0 && !stopping) {
+        if (decision.delayMs > 0 && !stopping && held.size() < MaxHeldRequests) {
             held.emplace(Clock::now() + std::chrono::milliseconds(decision.delayMs), object);
             holdWake.notify_all();
             return;

@@ -73,7 +73,8 @@ struct FaultSwitch {
 std::optional<FaultSwitch> parseFaultSwitch(std::string const& spec);
 
 // The double's record: one line per arrived request and per recorded call,
-// fields separated by tabs (journalField escapes them).
+// fields separated by tabs (journalField escapes them); secrets show as
+// "***". Past its limit it keeps no more lines and ends with "full".
 class FirmwareJournal {
 public:
     void request(std::string const& cmd, std::string const& fault, std::string const& sender,
@@ -84,6 +85,8 @@ public:
     void clear();
 
 private:
+    void add(std::string line);
+
     std::mutex lock;
     std::vector<std::string> lines;
 };

@@ -123,16 +123,22 @@ TEST_F(DeviceDoubleLink, AnEngineFindsTheDoubleByScanningItsLoopbackNetworkAndMi
     EXPECT_EQ(appValue(mirror + "var.protected"), "0");
     EXPECT_EQ(appValue(mirror + "cfg.user"), "test");
 
-    // A request after the scan: the double's journal names it and its sender.
-    unsigned id = request("Ping");
+    // A request after the scan: the double's journal names it, its sender
+    // and its fields, a secret one hidden.
+    unsigned id = send("m.cmd = \"SetUserData\"; m.nUser = \"ann\"; m.nPwd = \"hunter2\";"
+                       " m.onReceive = lib.val.toExec(\"{me.result = 7;}\");"
+                       " m.onResponse = lib.val.toExec(\"{home.r = me.result;}\");");
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(answerTo(id));
     EXPECT_EQ(appValue(":home.r"), "7");
     std::vector<RecordedRequest> seen = device->requests();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].cmd, "Ping");
+    EXPECT_EQ(seen[0].cmd, "SetUserData");
     EXPECT_EQ(seen[0].sender, "test.desk.app");
     EXPECT_EQ(seen[0].fault, "");
+    EXPECT_EQ(seen[0].fields["nUser"], "ann");
+    EXPECT_EQ(seen[0].fields["nPwd"], "***");
+    EXPECT_EQ(seen[0].fields.count("onReceive"), 0u);
 }
 
 TEST_F(DeviceDoubleLink, TheWindowsLoadingChainRunsAgainstTheDoubleAndFillsTheMirror)
