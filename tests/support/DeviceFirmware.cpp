@@ -695,6 +695,18 @@ PNewValue FirmwareSystem::renameDriver(PNewValue& params)
     return RavikSystem::renameDriver(params);
 }
 
+PNewValue FirmwareSystem::factoryReset(PNewValue& params)
+{
+    recordSysCall("factoryReset", params, {"withData"});
+    return RavikSystem::factoryReset(params);
+}
+
+PNewValue FirmwareSystem::setUserData(PNewValue& params)
+{
+    recordSysCall("setUserData", params, {"nUser", "nProject", "nDevice", "oldPwd", "nPwd"});
+    return RavikSystem::setUserData(params);
+}
+
 PNewValue FirmwareSystem::driverList(PNewValue&)
 {
     PNewValue list(V_MAP);

@@ -156,6 +156,8 @@ public:
     qv2core::PNewValue removeDriver(qv2core::PNewValue& params) override;
     qv2core::PNewValue renameDriver(qv2core::PNewValue& params) override;
     qv2core::PNewValue driverList(qv2core::PNewValue& params) override;
+    qv2core::PNewValue factoryReset(qv2core::PNewValue& params) override;
+    qv2core::PNewValue setUserData(qv2core::PNewValue& params) override;
 
     // The firmware's own script methods.
     qv2core::PNewValue pinMap(qv2core::PNewValue& params);

@@ -369,13 +369,17 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
         {"drv.sys.deviceInfo().drivers.led", "8194"},
         {"drv.sys.deepSleep(-1)", "ErrorCode:2(Invalid sleep time)"},
         {"drv.sys.driverList().neopixel", "8199"},
+        // Methods the desktop engine has too are recorded, secrets hidden.
+        {"drv.sys.setUserData(\"test\",\"test\",\"dev1\",\"\",\"s3cret\")", "OK"},
+        {"drv.sys.factoryReset(false)", "OK"},
     };
     for (Case const& c : cases)
         EXPECT_EQ(device.run("{return(" + std::string(c.call) + ");}"), c.answer) << c.call;
 
     std::vector<std::string> calls = device.callTexts();
     for (char const* recorded : {"sys.setSpeed(100)", "sys.writeFSImage(0,10 bytes,false)", "sys.otaUpload(7,12,8,4 bytes)",
-                                 "sys.resetRestartCount()"})
+                                 "sys.resetRestartCount()",
+                                 "sys.setUserData(test,test,dev1,***,***)", "sys.factoryReset(false)"})
         EXPECT_NE(std::find(calls.begin(), calls.end(), recorded), calls.end()) << recorded;
 }
 
