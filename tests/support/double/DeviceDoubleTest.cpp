@@ -377,6 +377,8 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
         {"drv.sys.deviceInfo().pinMap[\"34\"]", "adc1"},
         {"drv.sys.deviceInfo().drivers.led", "8194"},
         {"drv.sys.deepSleep(-1)", "ErrorCode:2(Invalid sleep time)"},
+        {"drv.sys.getFSImage(lib.math.pow(10,300),8)", "ErrorCode:2(Invalid block)"},
+        {"drv.sys.setSpeed(160.5)", "ErrorCode:2(Invalid speed)"},
         {"drv.sys.driverList().neopixel", "8199"},
         // Methods the desktop engine has too are recorded, secrets hidden.
         {"drv.sys.setUserData(\"test\",\"test\",\"dev1\",\"\",\"s3cret\")", "OK"},
