@@ -49,6 +49,8 @@ PNewValue TCPServer::enable()
     PNewValue cfg = member("cfg");
     port = cfg.contains("port") ? static_cast<std::uint16_t>(cfg["port"]) : DefaultPort;
     maxClients = cfg.contains("maxClients") ? static_cast<std::uint32_t>(cfg["maxClients"]) : DefaultMaxClients;
+    // Optional: the one local address to listen on (all of them when absent).
+    listener.bindAddress = cfg.contains("bindAddress") ? static_cast<std::string>(cfg["bindAddress"]) : std::string();
     {
         std::lock_guard guard(accessMutex);
         clients.clear();

@@ -392,6 +392,7 @@ Node::Node(Options const& options)
         auto server = std::make_shared<TCPServer>();
         enter("tcpServer", server);
         server->member("cfg")["port"] = options.tcpServerPort;
+        server->member("cfg")["bindAddress"] = "127.0.0.1";
         server->enable();
         tcpGates.push_back(server);
     }

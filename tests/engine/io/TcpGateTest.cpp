@@ -198,7 +198,7 @@ bool tcpEventually(std::function<bool()> const& condition, int seconds = 20)
 
 // A test engine of user "test" with a TCP server gate on a free port.
 struct TcpHub {
-    explicit TcpHub(unsigned maxClients = 100)
+    explicit TcpHub(unsigned maxClients = 100, char const* bindAddress = "127.0.0.1")
     {
         engine.system->member("cfg")["user"] = "test";
         engine.system->member("cfg")["project"] = "mesh";
@@ -208,6 +208,7 @@ struct TcpHub {
         server = engine.addDriver<TCPServer>("tcpServer");
         server->member("cfg")["port"] = port;
         server->member("cfg")["maxClients"] = maxClients;
+        server->member("cfg")["bindAddress"] = bindAddress;
         server->enable();
     }
     TcpRawPeer connect() const { return TcpRawPeer::connectTo("127.0.0.1", port); }
@@ -277,6 +278,21 @@ TEST(TCPServer, ALineCutOffByTheTimeOutIsRefused)
     peer.send(Gate::TIDS + "test.mesh.slow");
     EXPECT_EQ(peer.receive(4, 12000), "NOK\n");
     EXPECT_TRUE(hub.server->clientNames().empty());
+}
+
+TEST(TCPServer, ListensOnlyOnTheAddressItIsBoundTo)
+{
+    TcpHub hub(100, "127.0.0.2");
+    TcpRawPeer there = TcpRawPeer::connectTo("127.0.0.2", hub.port);
+    EXPECT_EQ(there.receive(4), Gate::TIDS);
+
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in elsewhere{};
+    elsewhere.sin_family = AF_INET;
+    elsewhere.sin_port = htons(static_cast<std::uint16_t>(hub.port));
+    ::inet_pton(AF_INET, "127.0.0.1", &elsewhere.sin_addr);
+    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&elsewhere), sizeof elsewhere), 0);
+    ::close(fd);
 }
 
 TEST(TCPServer, ACallerWithoutTheMarkerIsClosedWithoutReply)
