@@ -395,10 +395,16 @@ void winQVDesigner::Event_Resizing()
     std::shared_ptr<ravik::DesktopWindow> const followers[] = {ravik::DesktopWindow::Implicit<winLog>(),
                                                                ravik::DesktopWindow::Implicit<winRecorder>()};
     for (auto const& follower : followers) {
-        int const x = Left() + Width() + 10;
-        if (available >= x + follower->Width())
-            follower->Left(x);
+        int const left = dockedLeft(available, Left(), Width(), follower->Left(), follower->Width());
+        if (left != follower->Left())
+            follower->Left(left);
     }
+}
+
+int winQVDesigner::dockedLeft(int availableWidth, int mainLeft, int mainWidth, int followerLeft, int followerWidth)
+{
+    int const beside = mainLeft + mainWidth + 10;
+    return availableWidth >= beside + followerWidth ? beside : followerLeft;
 }
 
 void winQVDesigner::Event_Activated()
