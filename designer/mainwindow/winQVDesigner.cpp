@@ -15,8 +15,10 @@
 #include "ravik/ui/DesktopMenuBar.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QRect>
 #include <QScreen>
+#include <QTreeView>
 
 namespace {
 
@@ -148,6 +150,15 @@ void winQVDesigner::_CreateControls0()
         if (!isDevices)
             list->ColumnWidths(QStringLiteral("145"));
         list->DefaultRowHeight(18);
+        // The list box has no switches for its header row and scroll bars
+        // yet: header shown, a vertical scroll bar only, hidden while not
+        // needed.
+        if (auto* view = qobject_cast<QTreeView*>(list->widget())) {
+            view->header()->setVisible(true);
+            view->header()->setSectionsMovable(false);
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
         list->SelectionChanged.AddHandler([this, isDevices](ravik::DesktopListBox& box) {
             if (isDevices)
                 BoxDevices_SelectionChanged(box);

@@ -15,7 +15,9 @@
 #include "tests/support/qt/Screenshot.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTreeView>
 
 using ravik::DesktopWindow;
 
@@ -168,6 +170,8 @@ TEST_F(MainWindowTest, AfterStartUpTheLibraryPageIsMarkedAndTheLocalDeviceListed
     EXPECT_EQ(drivers->RowCount(), 0);
     EXPECT_EQ(QStringList({drivers->HeaderAt(0), drivers->HeaderAt(1)}), QStringList({"Driver installed", "En"}));
     EXPECT_TRUE(window->Control<Ctrl_ToolPane>("CtrlToolPane")->Visible());
+    for (auto const& list : {devices, drivers})
+        EXPECT_FALSE(qobject_cast<QTreeView*>(list->widget())->header()->isHidden());
     window->Show();
     qvtest::screenshot(window->widget(), "main-window");
 }
