@@ -170,6 +170,13 @@ TEST_F(MainWindowTest, AfterStartUpTheLibraryPageIsMarkedAndTheLocalDeviceListed
     EXPECT_EQ(drivers->RowCount(), 0);
     EXPECT_EQ(QStringList({drivers->HeaderAt(0), drivers->HeaderAt(1)}), QStringList({"Driver installed", "En"}));
     EXPECT_TRUE(window->Control<Ctrl_ToolPane>("CtrlToolPane")->Visible());
+    // The first opening stored the defaults; the start-up's left edge is
+    // stored only when the window closes.
+    EXPECT_EQ(window->Left(), 20);
+    QList<std::int64_t> stored;
+    for (char const* suffix : {"_Left", "_Top", "_Width", "_Height"})
+        stored << Globals::Prefs->GetInteger(QStringLiteral("Quorvel Designer") + suffix, -1);
+    EXPECT_EQ(stored, (QList<std::int64_t>{0, 55, 1024, 768}));
     for (auto const& list : {devices, drivers})
         EXPECT_FALSE(qobject_cast<QTreeView*>(list->widget())->header()->isHidden());
     window->Show();
@@ -377,6 +384,27 @@ TEST_F(MainWindowTest, GeometryOutlivesARestartFromTheQuitPath)
     QRect const screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(reopened->Top(), screen.top() + 55);
     again.Cmd_Close();
+}
+
+TEST_F(MainWindowTest, ResizingMakesTheLogAndRecorderWindowsWhenTheyAreGone)
+{
+    ASSERT_TRUE(started);
+    auto window = mainWindowNow();
+    auto log = DesktopWindow::Implicit<winLog>();
+    auto recorder = DesktopWindow::Implicit<winRecorder>();
+    log->Close();
+    recorder->Close();
+    window->Resized.Raise();
+    int madeAgain = 0;
+    for (auto const& open : DesktopWindow::Windows()) {
+        if (open->IsClosed())
+            continue;
+        if (std::dynamic_pointer_cast<winLog>(open) && open != log)
+            ++madeAgain;
+        if (std::dynamic_pointer_cast<winRecorder>(open) && open != recorder)
+            ++madeAgain;
+    }
+    EXPECT_EQ(madeAgain, 2);
 }
 
 TEST(MainWindowDocking, LogAndRecorderFollowTheRightEdgeWhenTheyFit)
