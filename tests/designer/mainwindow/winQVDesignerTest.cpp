@@ -11,13 +11,18 @@
 #include "designer/viewers/winHTML.h"
 #include "ravik/ui/DesktopBevelButton.h"
 #include "ravik/ui/DesktopMenuBar.h"
+#include "ravik/ui/MenuBarView.h"
 #include "tests/designer/app/StartedAppTest.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTreeView>
+
+#include <tuple>
 
 using ravik::DesktopWindow;
 
@@ -286,6 +291,26 @@ TEST_F(MainWindowTest, PageMenuItemsShowTheirPagesAndActivationRebuildsTheMenuOn
     window->Activated.Raise();
     window->Activated.Raise();
     EXPECT_EQ(pageMenuRows(*window->ViewMenu()), pageMenu);
+
+    // The shortcuts of the drawn bar: Ctrl with the digit.
+    window->Show();
+    ravik::MenuBarView* const view = window->menuBarView();
+    ASSERT_NE(view, nullptr);
+    for (auto [name, keys, page] : {std::tuple{"ViewEvent", "Ctrl+3", 2}, std::tuple{"ViewConfig", "Ctrl+7", 6}}) {
+        // The view rebuilds from the event loop after the menu changed (the
+        // window's activation rebuilds the page menu once more).
+        QAction* action = nullptr;
+        for (int turn = 0; turn < 10 && !action; ++turn) {
+            QCoreApplication::processEvents();
+            view->opening();
+            action = view->actionOf(*window->ViewMenu()->FindItem(name));
+        }
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->shortcut(), QKeySequence(keys)) << name;
+        EXPECT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+        EXPECT_EQ(window->PagePanel1()->SelectedPanelIndex(), page) << name;
+    }
 
     // The unnamed entries under Library have no handler.
     auto environment = window->ViewMenu()->MenuAt(0)->MenuAt(0);
