@@ -77,8 +77,8 @@ TEST_F(StartupTest, FirstStartSetsUpEverythingAndTheSecondSkipsTheFirstRunSteps)
         auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
         EXPECT_TRUE(main->Visible());
         EXPECT_EQ(main->Left(), 20);
-        EXPECT_EQ(main->lblName()->Text(), "Quorvel2 2.0.1633");
-        EXPECT_TRUE(main->lblState()->Text().startsWith("Engine running as " + login() + "_designer"));
+        EXPECT_EQ(main->Title(), "Quorvel Designer");
+        EXPECT_EQ(main->lblInfo()->Text(), "Present user is " + Globals::accountStore->CurrentUser());
         EXPECT_TRUE(ravik::DesktopWindow::Implicit<winLog>()->Visible());
         EXPECT_TRUE(ravik::DesktopWindow::Implicit<winRecorder>()->Visible());
         qvtest::screenshot(main->widget(), "startup-main-window");
@@ -103,6 +103,33 @@ TEST_F(StartupTest, FirstStartSetsUpEverythingAndTheSecondSkipsTheFirstRunSteps)
     EXPECT_EQ(ravik::CredentialStore::Read("engine/" + login() + "_designer").value_or(QString()), password);
     EXPECT_EQ(Globals::Prefs->GetString("marker", ""), "kept");
     again.Cmd_Close();
+}
+
+namespace {
+
+class WindowFailingToClose : public ravik::DesktopWindow {
+public:
+    WindowFailingToClose()
+    {
+        Closing.AddHandler([] { throw ravik::IOException("cannot save"); });
+    }
+};
+
+} // namespace
+
+TEST_F(StartupTest, ClosingTheAppStoresTheMainWindowGeometryEvenWhenAWindowFailsToClose)
+{
+    App app;
+    ASSERT_TRUE(app.Cmd_Open());
+    auto failing = ravik::DesktopWindow::Implicit<WindowFailingToClose>();
+    auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+    main->Top(90);
+    app.Cmd_Close();
+    EXPECT_TRUE(main->IsClosed());
+    EXPECT_TRUE(failing->IsClosed());
+    EXPECT_FALSE(Globals::qvSys->Running());
+    EXPECT_NE(qvtest::readFile(prefsFile(login())).indexOf("\"Quorvel Designer_Top\":\"90\""), -1);
+    EXPECT_TRUE(ravik::DesktopWindow::Implicit<winError>()->Visible()); // the failure was reported
 }
 
 TEST_F(StartupTest, PreferencesThatCannotBeReadEndTheStartAndAreNotWrittenOver)
