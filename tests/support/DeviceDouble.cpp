@@ -44,6 +44,8 @@ bool DeviceDouble::start(std::chrono::milliseconds timeout)
         if (port_ == 0)
             return false;
         node.tcpServerPort = port_;
+        // A scanning engine skips its own address, 127.0.0.1.
+        node.tcpBind = DoubleBindAddress;
     } else {
         node.tcpServer = options_.connectTo;
     }
@@ -68,7 +70,7 @@ bool DeviceDouble::start(std::chrono::milliseconds timeout)
         return false;
     if (port_ == 0)
         return true;
-    if (waitForListener(port_))
+    if (waitForListener(port_, DoubleBindAddress))
         return true;
     std::cerr << "The device double does not listen on port " << port_ << "\n";
     return false;
@@ -88,7 +90,7 @@ std::optional<int> DeviceDouble::exitCode()
 
 std::string DeviceDouble::linkAddress() const
 {
-    return "127.0.0.1:" + std::to_string(port_);
+    return std::string(DoubleBindAddress) + ":" + std::to_string(port_);
 }
 
 std::string DeviceDouble::deviceKey() const

@@ -2,7 +2,7 @@
 
 // The device double for tests: a second engine in a child process
 // (qv_engine_node --double, see DeviceFirmware.h) that answers as a device's
-// firmware: its own identity, a TCP server gate on a free port of 127.0.0.1
+// firmware: its own identity, a TCP server gate on a free port of 127.0.0.75
 // (or a TCP client gate to a given server), the firmware's script methods on
 // drv.sys, stub drivers that record the calls made to them, a journal of
 // every request and call, and fault switches. The engine that talks to it
@@ -21,6 +21,11 @@
 #include <vector>
 
 namespace qvtest {
+
+// The loopback address a serving double listens on: the first host that an
+// engine scanning its network for a server tries (it skips its own,
+// 127.0.0.1).
+inline constexpr char const* DoubleBindAddress = "127.0.0.75";
 
 struct DoubleOptions {
     std::string user = "test";
@@ -46,7 +51,7 @@ struct DoubleOptions {
     std::vector<Driver> drivers = {{"led", 8194, 2}, {"adc1", 8198, 34}};
     // Fault switches in force from the start (see DoubleFault).
     std::vector<std::string> faults;
-    // Empty: the double serves TCP on a free port of 127.0.0.1. Otherwise
+    // Empty: the double serves TCP on a free port of 127.0.0.75. Otherwise
     // it is a TCP client of the server at this "127.0.0.1:<port>".
     std::string connectTo;
     bool allowStranger = false;
@@ -91,7 +96,7 @@ public:
     // started.
     std::optional<int> exitCode();
 
-    // The TCP server's port (0 for a client double) and "127.0.0.1:<port>".
+    // The TCP server's port (0 for a client double) and "127.0.0.75:<port>".
     unsigned port() const { return port_; }
     std::string linkAddress() const;
     // "<project>_<device>", the key of the double in a device mirror.

@@ -22,6 +22,7 @@
 //   --tcp-server  a TCP server gate drv.tcpServer on that port, enabled
 //   --tcp-client  a TCP client gate drv.tcpClient to that server (no
 //                 scan), enabled
+//   --tcp-bind    the loopback address that server listens on (127.0.0.1)
 //   --tcp-scan    a TCP client gate drv.tcpClient that finds its server by
 //                 scanning the node's network (loopback) on that port, enabled
 //   --double   the node is a device double (DeviceFirmware.h); its own
@@ -208,6 +209,7 @@ struct Options {
     unsigned tcpServerPort = 0;
     std::string tcpServer;
     unsigned tcpScanPort = 0;
+    std::string tcpBind = "127.0.0.1";
     FirmwareSettings firmware;
 };
 
@@ -238,6 +240,8 @@ bool parse(int argc, char** argv, Options& options)
             options.tcpServerPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--tcp-client")
             options.tcpServer = value();
+        else if (flag == "--tcp-bind")
+            options.tcpBind = value();
         else if (flag == "--tcp-scan")
             options.tcpScanPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--smsg")
@@ -392,7 +396,7 @@ Node::Node(Options const& options)
         auto server = std::make_shared<TCPServer>();
         enter("tcpServer", server);
         server->member("cfg")["port"] = options.tcpServerPort;
-        server->member("cfg")["bindAddress"] = "127.0.0.1";
+        server->member("cfg")["bindAddress"] = options.tcpBind;
         server->enable();
         tcpGates.push_back(server);
     }

@@ -361,6 +361,8 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
         if (o.tcpServerPort != 0) {
             args.push_back("--tcp-server");
             args.push_back(std::to_string(o.tcpServerPort));
+            args.push_back("--tcp-bind");
+            args.push_back(o.tcpBind);
         }
         if (!o.tcpServer.empty()) {
             args.push_back("--tcp-client");

@@ -145,6 +145,8 @@ struct NodeOptions {
     // node's loopback network on this port (0: none; only without
     // tcpServer).
     unsigned tcpScanPort = 0;
+    // The loopback address the TCP server gate listens on.
+    std::string tcpBind = "127.0.0.1";
     // More flags for the node program, after those above (the device
     // double's, for one).
     std::vector<std::string> extraArgs;

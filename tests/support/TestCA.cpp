@@ -127,7 +127,7 @@ unsigned freeLoopbackPort()
     return port;
 }
 
-bool waitForListener(unsigned port)
+bool waitForListener(unsigned port, char const* host)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -135,7 +135,7 @@ bool waitForListener(unsigned port)
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, host, &address.sin_addr);
         bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         ::close(fd);
         if (up)

@@ -58,7 +58,7 @@ private:
 // A port on 127.0.0.1 that was free a moment ago.
 unsigned freeLoopbackPort();
 // Waits (up to 10 s) until something accepts TCP connections on the port of
-// 127.0.0.1.
-bool waitForListener(unsigned port);
+// the loopback address `host`.
+bool waitForListener(unsigned port, char const* host = "127.0.0.1");
 
 } // namespace qvtest
