@@ -4,6 +4,7 @@
 
 #include "engine/script/ByteCode.h"
 #include "engine/script/Error.h"
+#include "engine/script/Function2.h"
 #include "engine/script/MachineLimits.h"
 #include "engine/script/Macro2.h"
 #include "engine/script/NativeLibrary.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <typeinfo>
 
 namespace qv2core {
 namespace {
@@ -234,9 +236,9 @@ void copyOutReferences(Register& r, int depth = 0)
 // Deep copy under the copy bound; false (and `dst` untouched) when too large.
 inline bool boundedCopy(Register& dst, Register& src)
 {
-    std::uint8_t const kind = src.kind();
-    if ((kind == K_INT || kind == K_UINT || kind == K_DOUBLE || kind == K_BOOL) && !holdsStorage(dst)) {
-        // A number into a register that owns nothing, as RegisterCopy makes it.
+    if (scalarKind(src.kind()) && !holdsStorage(dst)) {
+        // A value that owns nothing (a number, a reference, a borrowed text)
+        // into a register that owns nothing, as RegisterCopy makes it.
         dst.data = src.data;
         dst.tag = static_cast<std::uint8_t>((src.tag & ~TagGoneBits) | (dst.tag & TagGoneBits));
         return true;
@@ -837,17 +839,27 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // both operands are numbers of one kind; every instruction still counts
     // as one. False (nothing done but creating the variables the look-ups
     // create anyway) for operands of any other kind.
-    auto fusedOperation = [&](FusedOperation const& f) QV_INLINE {
+    auto fusedOperation = [&](std::int32_t at) QV_INLINE {
+        FusedOperation const& f = fused[at];
         if (tick < f.count)
             return false;
-        Register* first = scopeVariable(f.first);
-        if (!first)
-            return false;
+        IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(at)];
+        Register* first;
+        Register const* second;
+        if (found.epoch == x->scopeEpoch_) {
+            first = found.first;
+            second = found.second;
+        } else {
+            first = scopeVariable(f.first);
+            if (!first)
+                return false;
+            second = f.second ? scopeVariable(f.second) : &f.constant;
+            if (!second)
+                return false;
+            found = {x->scopeEpoch_, first, second};
+        }
         Register& left = follow(*first);
         if (!isNumber(left.kind()) || (f.compound && (left.tag & TagVacatedBit)))
-            return false;
-        Register const* second = f.second ? scopeVariable(f.second) : &f.constant;
-        if (!second)
             return false;
         Register const& right = follow(*second);
         if (right.kind() != left.kind())
@@ -866,7 +878,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 return false;
         }
         // As the look-ups of the slots the operands would have taken.
-        if (x->loopElementSlot_ == x->top_ + 1 || (f.second && x->loopElementSlot_ == x->top_ + 2))
+        if (std::int32_t const held = x->loopElementSlot_;
+            held >= 0 && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
             x->loopElementSlot_ = -1;
         tick -= f.count;
         if (f.joined) {
@@ -937,6 +950,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (used)
                 for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
                     release(R[i]);
+            if (x->fusedOperands_.size() < x->unit_->fused.size())
+                x->fusedOperands_.resize(x->unit_->fused.size());
             x->self_.data.exec = x;
             x->loopElementSlot_ = -1;
             x->self_.tag = K_EXEC;
@@ -1044,8 +1059,39 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 pc += 3;
                 if (std::int32_t at = fusedAt[pc]; at >= 0 && !x->scopes_.empty()) {
                     --x->top_; // nothing pushed yet
-                    if (fusedOperation(fused[at]))
+                    if (tick < fused[at].count && granted - tick > 1) {
+                        // The rest of the window is too short for it: the
+                        // check comes now, and the operation runs fused at
+                        // the start of the next window.
+                        pc -= 4;
+                        ++tick;
+                        recheck();
                         break;
+                    }
+                    if (fusedOperation(at)) {
+                        // Joined operations that follow one another (a
+                        // loop's test, body and step) run here one after
+                        // the other while the turn has room for them.
+                        for (;;) {
+                            FusedOperation const& done = fused[at];
+                            int const way = done.test && pc == done.target ? 1 : 0;
+                            std::int32_t const next = done.after[way];
+                            int const jump = done.afterJump[way] ? 1 : 0;
+                            if (next < 0 || tick < 1 + jump + fused[next].count)
+                                break;
+                            if (jump) {
+                                pc += static_cast<std::int64_t>(i32(code + pc + 1)) + 1;
+                                --tick;
+                            }
+                            --tick; // the PUSH that begins it
+                            at = next;
+                            if (!fusedOperation(at)) {
+                                ++tick; // its PUSH runs from the loop
+                                break;
+                            }
+                        }
+                        break;
+                    }
                     ++x->top_;
                 }
                 slot.data.borrowed = literals[u16(payload)].data();
@@ -1320,6 +1366,29 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             // Anything else is run as a value with the collected arguments.
             bool const native = !object && target->kind() == K_EXEC && target->data.exec->getvtype() == V_FUNCTION;
+            if (native && mark + 1 == x->top_) {
+                // A function of one number called with a number: no list,
+                // the number read as the list's one element would be.
+                // Only Function2 itself has a number form; its subclasses
+                // are not searched for one.
+                Value2 const* callee = target->data.exec;
+                auto const* function =
+                    typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee) : nullptr;
+                Register const& argument = follow(R[x->top_]);
+                if (function && function->numberForm() && isNumber(argument.kind())) {
+                    double const value = argument.kind() == K_DOUBLE ? argument.data.d
+                                         : argument.kind() == K_INT ? static_cast<double>(argument.data.i)
+                                                                    : static_cast<double>(argument.data.u);
+                    Register result;
+                    result.data.d = function->numberForm()(value);
+                    result.tag = K_DOUBLE;
+                    dropTop();
+                    release(R[mark]);
+                    R[mark] = result;
+                    x->argMarks_.pop_back();
+                    break;
+                }
+            }
             SpareArguments& spare = spareArguments;
             PNewValue arguments;
             if (native && spare.list) {
@@ -1878,6 +1947,27 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             }
             break;
         }
+        }
+    }
+    // The fused operation that a PUSH of a name at `at` begins, or -1.
+    auto fusedFrom = [&](std::uint64_t at) -> std::int32_t {
+        // The PUSH is four bytes: opcode, type, literal index.
+        if (at + 4 >= text.size() || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
+            return -1;
+        return unit.fusedAt[at + 4];
+    };
+    for (FusedOperation& f : unit.fused) {
+        if (!f.joined)
+            continue;
+        std::uint64_t const places[2] = {f.end, f.target};
+        for (int way = 0; way < (f.test ? 2 : 1); ++way) {
+            std::uint64_t at = places[way];
+            if (at < text.size() && code[at] == bytecode::byteOf(Op::JMP)) {
+                // Verified: the target lies on an instruction of the body.
+                at = at + 1 + static_cast<std::int64_t>(i32(code + at + 1));
+                f.afterJump[way] = true;
+            }
+            f.after[way] = fusedFrom(at);
         }
     }
 }

@@ -28,6 +28,12 @@ struct FusedOperation {
     // when the jump is taken.
     std::uint64_t end = 0;
     std::uint64_t target = 0;
+    // For a joined operation: the fused operation that begins where the
+    // machine goes on (at `end`; at `target` for a test whose jump is taken),
+    // or -1, and whether a JMP stands before it (run as one instruction
+    // more). The machine runs such a chain without dispatching each one.
+    std::int32_t after[2] = {-1, -1};
+    bool afterJump[2] = {false, false};
 };
 
 // The verified form of a program's code, shared by a program and its
