@@ -718,6 +718,12 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     return element;
 }
 
+inline Register* Machine::cachedVariable(IExec* x, char const* name)
+{
+    IExec::NameCacheEntry const& cached = x->cacheSlot(name);
+    return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
+}
+
 Register* Machine::bindLate(IExec* x, std::string_view key)
 {
     if (x->scopes_.empty() || x->scopes_.front() != x->rootSlot_)
@@ -813,10 +819,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     };
     // The variable a pool name designates, iterators stepped through to the
     // element they stand on.
-    auto scopeVariable = [&](char const* name) QV_INLINE {
-        IExec::NameCacheEntry const& cached = x->cacheSlot(name);
-        return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
-    };
+    auto scopeVariable = [&](char const* name) QV_INLINE { return cachedVariable(x, name); };
     // `slot` is the stack slot the look-up fills.
     auto lookup = [&](char const* name, std::int32_t slot) QV_INLINE {
         Register* element = scopeVariable(name);
@@ -833,62 +836,6 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         if (!x->fault_)
             x->fault_ = why;
         recheck();
-    };
-
-    // An operator decoded as one (see FusedOperation): made in place when
-    // both operands are numbers of one kind; every instruction still counts
-    // as one. False (nothing done but creating the variables the look-ups
-    // create anyway) for operands of any other kind.
-    auto fusedOperation = [&](std::int32_t at) QV_INLINE {
-        FusedOperation const& f = fused[at];
-        if (tick < f.count)
-            return false;
-        IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(at)];
-        Register* first;
-        Register const* second;
-        if (found.epoch == x->scopeEpoch_) {
-            first = found.first;
-            second = found.second;
-        } else {
-            first = scopeVariable(f.first);
-            if (!first)
-                return false;
-            second = f.second ? scopeVariable(f.second) : &f.constant;
-            if (!second)
-                return false;
-            found = {x->scopeEpoch_, first, second};
-        }
-        Register& left = follow(*first);
-        if (!isNumber(left.kind()) || (f.compound && (left.tag & TagVacatedBit)))
-            return false;
-        Register const& right = follow(*second);
-        if (right.kind() != left.kind())
-            return false;
-        Register result;
-        bool outcome = false;
-        if (f.compound) {
-            if (!fastArith(f.op, left, right))
-                return false;
-        } else if (f.test) {
-            fastCompare(f.op, left, right, outcome);
-            result = boolean(outcome);
-        } else {
-            result = left;
-            if (!fastArith(f.op, result, right))
-                return false;
-        }
-        // As the look-ups of the slots the operands would have taken.
-        if (std::int32_t const held = x->loopElementSlot_;
-            held >= 0 && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
-            x->loopElementSlot_ = -1;
-        tick -= f.count;
-        if (f.joined) {
-            pc = f.test && outcome == f.jumpWhenTrue ? f.target : f.end;
-        } else {
-            pc = f.end;
-            R[++x->top_] = f.compound ? reference(first) : result;
-        }
-        return true;
     };
 
     enter();
@@ -1068,28 +1015,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         recheck();
                         break;
                     }
-                    if (fusedOperation(at)) {
-                        // Joined operations that follow one another (a
-                        // loop's test, body and step) run here one after
-                        // the other while the turn has room for them.
-                        for (;;) {
-                            FusedOperation const& done = fused[at];
-                            int const way = done.test && pc == done.target ? 1 : 0;
-                            std::int32_t const next = done.after[way];
-                            int const jump = done.afterJump[way] ? 1 : 0;
-                            if (next < 0 || tick < 1 + jump + fused[next].count)
-                                break;
-                            if (jump) {
-                                pc += static_cast<std::int64_t>(i32(code + pc + 1)) + 1;
-                                --tick;
-                            }
-                            --tick; // the PUSH that begins it
-                            at = next;
-                            if (!fusedOperation(at)) {
-                                ++tick; // its PUSH runs from the loop
-                                break;
-                            }
-                        }
+                    if (FusedRun const done = runFused(x, code, fused, at, tick, pc); done.ran) {
+                        tick = done.tick;
+                        pc = done.pc;
                         break;
                     }
                     ++x->top_;
@@ -1902,6 +1830,90 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             break;
         }
     }
+}
+
+// An operator decoded as one (see FusedOperation) is made in place when both
+// operands are numbers of one kind; every instruction it stands for still
+// counts as one. A joined one goes on with the joined operation that begins
+// where it ends, while the window has room. False when the first did not run
+// (nothing done but creating the variables its look-ups create anyway).
+Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
+                                    int tick, std::uint64_t pc)
+{
+    // Nothing a fused operation does opens or closes a scope.
+    std::uint64_t const epoch = x->scopeEpoch_;
+    bool ran = false;
+    // The operation at `at` was reached from the one before, its PUSH
+    // counted.
+    bool chained = false;
+    for (;;) {
+        FusedOperation const& f = fused[at];
+        if (tick < f.count)
+            break;
+        IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(at)];
+        Register* first;
+        Register const* second;
+        if (found.epoch == epoch) {
+            first = found.first;
+            second = found.second;
+        } else {
+            first = cachedVariable(x, f.first);
+            second = f.second ? cachedVariable(x, f.second) : &f.constant;
+            if (!first || !second)
+                break;
+            found = {epoch, first, second};
+        }
+        Register& left = follow(*first);
+        std::uint8_t const kind = left.kind();
+        if (!isNumber(kind) || (f.compound && (left.tag & TagVacatedBit)))
+            break;
+        Register const& right = follow(*second);
+        if (right.kind() != kind)
+            break;
+        Register result;
+        bool outcome = false;
+        if (f.compound) {
+            if (!fastArith(f.op, left, right))
+                break;
+        } else if (f.test) {
+            fastCompare(f.op, left, right, outcome);
+            result = boolean(outcome);
+        } else {
+            result = left;
+            if (!fastArith(f.op, result, right))
+                break;
+        }
+        // As the look-ups of the slots the operands would have taken.
+        if (std::int32_t const held = x->loopElementSlot_;
+            held >= 0 && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
+            x->loopElementSlot_ = -1;
+        tick -= f.count;
+        ran = true;
+        chained = false;
+        if (!f.joined) {
+            pc = f.end;
+            x->stack_[static_cast<std::size_t>(++x->top_)] = f.compound ? reference(first) : result;
+            break;
+        }
+        int const way = f.test && outcome == f.jumpWhenTrue ? 1 : 0;
+        pc = way ? f.target : f.end;
+        std::int32_t const next = f.after[way];
+        int const jump = f.afterJump[way] ? 1 : 0;
+        if (next < 0 || tick < 1 + jump + fused[next].count)
+            break;
+        if (jump) {
+            pc += static_cast<std::int64_t>(i32(code + pc + 1)) + 1;
+            --tick;
+        }
+        --tick; // the PUSH that begins the next one
+        at = next;
+        chained = true;
+    }
+    // An operation reached from the one before that did not run: its PUSH
+    // runs from the instruction loop, where `pc` stands.
+    if (chained)
+        ++tick;
+    return {pc, tick, ran};
 }
 
 void Machine::decode(std::string_view text, IExec::Unit& unit)

@@ -108,6 +108,18 @@ private:
     // remembered in the thread's name cache; any other name is only found
     // (and then an iterator it holds is stepped through).
     static Register* variable(IExec* x, std::string_view key, char const* pooled);
+    // The variable a pool name designates, through the name cache.
+    static Register* cachedVariable(IExec* x, char const* name);
+    // Runs the fused operation `at` and the joined ones after it (see the
+    // definition): where the machine goes on and the instructions left in
+    // its window; `ran` false when the first did not run.
+    struct FusedRun {
+        std::uint64_t pc;
+        int tick;
+        bool ran;
+    };
+    static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
+                             int tick, std::uint64_t pc);
     // Binds `key` in the root scope when the run began with it bound there
     // ("me", "self", "super", a global); null otherwise.
     static Register* bindLate(IExec* x, std::string_view key);
