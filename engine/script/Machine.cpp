@@ -718,7 +718,7 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     return element;
 }
 
-inline Register* Machine::cachedVariable(IExec* x, char const* name)
+QV_INLINE inline Register* Machine::cachedVariable(IExec* x, char const* name)
 {
     IExec::NameCacheEntry const& cached = x->cacheSlot(name);
     return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
@@ -1015,8 +1015,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         recheck();
                         break;
                     }
-                    if (FusedRun const done = runFused(x, code, fused, at, tick, pc); done.ran) {
+                    if (FusedRun const done = runFused(x, code, fused, at, tick, pc, uninterrupted); done.ran) {
                         tick = done.tick;
+                        granted += done.added;
                         pc = done.pc;
                         break;
                     }
@@ -1838,8 +1839,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
 // where it ends, while the window has room. False when the first did not run
 // (nothing done but creating the variables its look-ups create anyway).
 Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
-                                    int tick, std::uint64_t pc)
+                                    int tick, std::uint64_t pc, bool renew)
 {
+    int added = 0;
     // Nothing a fused operation does opens or closes a scope.
     std::uint64_t const epoch = x->scopeEpoch_;
     bool ran = false;
@@ -1877,7 +1879,6 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
                 break;
         } else if (f.test) {
             fastCompare(f.op, left, right, outcome);
-            result = boolean(outcome);
         } else {
             result = left;
             if (!fastArith(f.op, result, right))
@@ -1892,16 +1893,27 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
         chained = false;
         if (!f.joined) {
             pc = f.end;
-            x->stack_[static_cast<std::size_t>(++x->top_)] = f.compound ? reference(first) : result;
+            x->stack_[static_cast<std::size_t>(++x->top_)] =
+                f.compound ? reference(first) : (f.test ? boolean(outcome) : result);
             break;
         }
         int const way = f.test && outcome == f.jumpWhenTrue ? 1 : 0;
         pc = way ? f.target : f.end;
         std::int32_t const next = f.after[way];
-        int const jump = f.afterJump[way] ? 1 : 0;
-        if (next < 0 || tick < 1 + jump + fused[next].count)
+        if (next < 0)
             break;
-        if (jump) {
+        if (tick < f.afterNeeds[way]) {
+            // An uninterrupted run renews its window here: the chain pushes
+            // and parks nothing, so the full check comes down to a kill, a
+            // fault, the room on the stack and storage waiting to be freed.
+            if (!renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
+                x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) ||
+                DeferredRelease::pending() >= FlushAfter)
+                break;
+            added += CheckWindow - tick;
+            tick = CheckWindow;
+        }
+        if (f.afterJump[way]) {
             pc += static_cast<std::int64_t>(i32(code + pc + 1)) + 1;
             --tick;
         }
@@ -1913,7 +1925,7 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
     // runs from the instruction loop, where `pc` stands.
     if (chained)
         ++tick;
-    return {pc, tick, ran};
+    return {pc, tick, added, ran};
 }
 
 void Machine::decode(std::string_view text, IExec::Unit& unit)
@@ -1982,6 +1994,10 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.after[way] = fusedFrom(at);
         }
     }
+    for (FusedOperation& f : unit.fused)
+        for (int way = 0; way < 2; ++way)
+            if (f.after[way] >= 0)
+                f.afterNeeds[way] = 1 + (f.afterJump[way] ? 1 : 0) + unit.fused[static_cast<std::size_t>(f.after[way])].count;
 }
 
 void Machine::endScopes(IExec* thread)

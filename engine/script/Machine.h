@@ -34,6 +34,9 @@ struct FusedOperation {
     // more). The machine runs such a chain without dispatching each one.
     std::int32_t after[2] = {-1, -1};
     bool afterJump[2] = {false, false};
+    // The window the next one needs: its PUSH, the JMP before it and the
+    // instructions it stands for.
+    int afterNeeds[2] = {0, 0};
 };
 
 // The verified form of a program's code, shared by a program and its
@@ -113,13 +116,16 @@ private:
     // Runs the fused operation `at` and the joined ones after it (see the
     // definition): where the machine goes on and the instructions left in
     // its window; `ran` false when the first did not run.
+    // `renew`: an uninterrupted run, whose window a chain may renew
+    // (`added` instructions more).
     struct FusedRun {
         std::uint64_t pc;
         int tick;
+        int added;
         bool ran;
     };
     static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
-                             int tick, std::uint64_t pc);
+                             int tick, std::uint64_t pc, bool renew);
     // Binds `key` in the root scope when the run began with it bound there
     // ("me", "self", "super", a global); null otherwise.
     static Register* bindLate(IExec* x, std::string_view key);
