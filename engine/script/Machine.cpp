@@ -909,10 +909,13 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 x->argIndex_ = 1;
             // The root scope's own names and the globals are found now and
             // entered into the scope when first used; an earlier entry wins.
-            x->lateBindings_.clear();
             x->rootSlot_ = root;
+            // At most one binding per literal: filled in place, then cut.
+            auto& late = x->lateBindings_;
+            late.resize(layout.literals.size());
+            std::size_t bound = 0;
             auto bindLater = [&](std::string_view name, Register* target) QV_INLINE {
-                x->lateBindings_.push_back({name, &follow(*target)});
+                late[bound++] = {name, &follow(*target)};
             };
             bindLater(layout.literals[bytecode::LiteralMe], &x->me_);
             bindLater(layout.literals[bytecode::LiteralSelf], &x->self_);
@@ -925,6 +928,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         bindLater(layout.literals[i], &found->second);
                 }
             }
+            late.resize(bound);
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
             x->floor_ = root;
@@ -986,7 +990,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     --pc;
                     break;
                 }
-                CharToStr(value);
+                if (value.kind() == K_BORROWED)
+                    CharToStr(value);
             }
             Ending ending = endRun(x, entry, value, returned, pc - 1);
             if (ending.next == Next::Caller) {
