@@ -1020,7 +1020,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         recheck();
                         break;
                     }
-                    if (FusedRun const done = runFused(x, code, fused, at, tick, pc, uninterrupted); done.ran) {
+                    if (FusedRun const done = runFused(x, code, fused, at, tick, pc, uninterrupted, parkedCount);
+                        done.ran) {
                         tick = done.tick;
                         granted += done.added;
                         pc = done.pc;
@@ -1844,19 +1845,21 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
 // where it ends, while the window has room. False when the first did not run
 // (nothing done but creating the variables its look-ups create anyway).
 Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
-                                    int tick, std::uint64_t pc, bool renew)
+                                    int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount)
 {
     int added = 0;
-    // Nothing a fused operation does opens or closes a scope.
+    // Nothing a fused operation does opens or closes a scope, and it only
+    // ever clears the loop element slot.
     std::uint64_t const epoch = x->scopeEpoch_;
+    bool const watchLoopElement = x->loopElementSlot_ >= 0;
     bool ran = false;
     // The operation at `at` was reached from the one before, its PUSH
-    // counted.
+    // counted; the window has room for it.
     bool chained = false;
+    if (tick < fused[at].count)
+        return {pc, tick, 0, false};
     for (;;) {
         FusedOperation const& f = fused[at];
-        if (tick < f.count)
-            break;
         IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(at)];
         Register* first;
         Register const* second;
@@ -1877,7 +1880,6 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
         Register const& right = follow(*second);
         if (right.kind() != kind)
             break;
-        Register result;
         bool outcome = false;
         if (f.compound) {
             if (!fastArith(f.op, left, right))
@@ -1885,44 +1887,49 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
         } else if (f.test) {
             fastCompare(f.op, left, right, outcome);
         } else {
-            result = left;
+            Register result = left;
             if (!fastArith(f.op, result, right))
                 break;
+            // As the look-ups of the slots the operands would have taken.
+            if (std::int32_t const held = x->loopElementSlot_;
+                watchLoopElement && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
+                x->loopElementSlot_ = -1;
+            tick -= f.count;
+            ran = true;
+            chained = false;
+            pc = f.end;
+            x->stack_[static_cast<std::size_t>(++x->top_)] = result;
+            break;
         }
-        // As the look-ups of the slots the operands would have taken.
         if (std::int32_t const held = x->loopElementSlot_;
-            held >= 0 && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
+            watchLoopElement && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
             x->loopElementSlot_ = -1;
         tick -= f.count;
         ran = true;
         chained = false;
         if (!f.joined) {
             pc = f.end;
-            x->stack_[static_cast<std::size_t>(++x->top_)] =
-                f.compound ? reference(first) : (f.test ? boolean(outcome) : result);
+            x->stack_[static_cast<std::size_t>(++x->top_)] = f.compound ? reference(first) : boolean(outcome);
             break;
         }
         int const way = f.test && outcome == f.jumpWhenTrue ? 1 : 0;
-        pc = way ? f.target : f.end;
         std::int32_t const next = f.after[way];
-        if (next < 0)
-            break;
-        if (tick < f.afterNeeds[way]) {
+        if (next < 0 || tick < f.afterNeeds[way]) {
             // An uninterrupted run renews its window here: the chain pushes
             // and parks nothing, so the full check comes down to a kill, a
             // fault, the room on the stack and storage waiting to be freed.
-            if (!renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
+            if (next < 0 || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
                 x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) ||
-                DeferredRelease::pending() >= FlushAfter)
+                parkedCount >= FlushAfter) {
+                pc = way ? f.target : f.end;
                 break;
+            }
             added += CheckWindow - tick;
             tick = CheckWindow;
         }
-        if (f.afterJump[way]) {
-            pc += static_cast<std::int64_t>(i32(code + pc + 1)) + 1;
-            --tick;
-        }
-        --tick; // the PUSH that begins the next one
+        // On at the next one's PUSH, past a JMP before it.
+        pc = f.afterAt[way];
+        tick -= f.afterSteps[way];
         at = next;
         chained = true;
     }
@@ -1997,12 +2004,17 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
                 f.afterJump[way] = true;
             }
             f.after[way] = fusedFrom(at);
+            f.afterAt[way] = at;
         }
     }
-    for (FusedOperation& f : unit.fused)
-        for (int way = 0; way < 2; ++way)
-            if (f.after[way] >= 0)
-                f.afterNeeds[way] = 1 + (f.afterJump[way] ? 1 : 0) + unit.fused[static_cast<std::size_t>(f.after[way])].count;
+    for (FusedOperation& f : unit.fused) {
+        for (int way = 0; way < 2; ++way) {
+            if (f.after[way] < 0)
+                continue;
+            f.afterSteps[way] = f.afterJump[way] ? 2 : 1;
+            f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
+        }
+    }
 }
 
 void Machine::endScopes(IExec* thread)

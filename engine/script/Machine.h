@@ -34,8 +34,11 @@ struct FusedOperation {
     // more). The machine runs such a chain without dispatching each one.
     std::int32_t after[2] = {-1, -1};
     bool afterJump[2] = {false, false};
-    // The window the next one needs: its PUSH, the JMP before it and the
-    // instructions it stands for.
+    // Where the next one's PUSH is; the instructions to it (the PUSH and a
+    // JMP before it), and the window the next one needs (those and the
+    // instructions it stands for).
+    std::uint64_t afterAt[2] = {0, 0};
+    int afterSteps[2] = {0, 0};
     int afterNeeds[2] = {0, 0};
 };
 
@@ -117,7 +120,8 @@ private:
     // definition): where the machine goes on and the instructions left in
     // its window; `ran` false when the first did not run.
     // `renew`: an uninterrupted run, whose window a chain may renew
-    // (`added` instructions more).
+    // (`added` instructions more) while fewer than a flush's worth of
+    // items are parked (`parkedCount`, DeferredRelease::pending()).
     struct FusedRun {
         std::uint64_t pc;
         int tick;
@@ -125,7 +129,7 @@ private:
         bool ran;
     };
     static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
-                             int tick, std::uint64_t pc, bool renew);
+                             int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount);
     // Binds `key` in the root scope when the run began with it bound there
     // ("me", "self", "super", a global); null otherwise.
     static Register* bindLate(IExec* x, std::string_view key);
