@@ -421,7 +421,8 @@ inline int numericConstant(std::uint8_t type, std::uint8_t const* payload, Regis
     }
 }
 
-inline bool isNumber(std::uint8_t kind) { return kind == K_INT || kind == K_UINT || kind == K_DOUBLE; }
+static_assert(K_UINT == 1 && K_INT == 2 && K_DOUBLE == 3);
+inline bool isNumber(std::uint8_t kind) { return static_cast<unsigned>(kind) - 1u < 3u; }
 
 #define QV_INLINE __attribute__((always_inline))
 
@@ -1852,15 +1853,24 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
     // ever clears the loop element slot.
     std::uint64_t const epoch = x->scopeEpoch_;
     bool const watchLoopElement = x->loopElementSlot_ >= 0;
+    // The slot a foreach look-up filled is taken by the operands (the
+    // first, and the second when it is a name).
+    auto forgetFusedLoopElement = [x](bool secondIsName) QV_INLINE {
+        std::int32_t const held = x->loopElementSlot_;
+        if (held == x->top_ + 1 || (secondIsName && held == x->top_ + 2))
+            x->loopElementSlot_ = -1;
+    };
     bool ran = false;
     // The operation at `at` was reached from the one before, its PUSH
     // counted; the window has room for it.
     bool chained = false;
-    if (tick < fused[at].count)
+    FusedOperation const* op = &fused[at];
+    if (tick < op->count)
         return {pc, tick, 0, false};
+    IExec::FusedOperands* const operands = x->fusedOperands_.data();
     for (;;) {
-        FusedOperation const& f = fused[at];
-        IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(at)];
+        FusedOperation const& f = *op;
+        IExec::FusedOperands& found = operands[f.index];
         Register* first;
         Register const* second;
         if (found.epoch == epoch) {
@@ -1882,7 +1892,10 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
             break;
         bool outcome = false;
         if (f.compound) {
-            if (!fastArith(f.op, left, right))
+            // Integer counting and summing, the most common by far.
+            if (f.op == bytecode::byteOf(Op::ADD) && kind != K_DOUBLE)
+                left.data.u += right.data.u;
+            else if (!fastArith(f.op, left, right))
                 break;
         } else if (f.test) {
             fastCompare(f.op, left, right, outcome);
@@ -1891,9 +1904,8 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
             if (!fastArith(f.op, result, right))
                 break;
             // As the look-ups of the slots the operands would have taken.
-            if (std::int32_t const held = x->loopElementSlot_;
-                watchLoopElement && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
-                x->loopElementSlot_ = -1;
+            if (watchLoopElement)
+                forgetFusedLoopElement(f.second != nullptr);
             tick -= f.count;
             ran = true;
             chained = false;
@@ -1901,9 +1913,8 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
             x->stack_[static_cast<std::size_t>(++x->top_)] = result;
             break;
         }
-        if (std::int32_t const held = x->loopElementSlot_;
-            watchLoopElement && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
-            x->loopElementSlot_ = -1;
+        if (watchLoopElement)
+            forgetFusedLoopElement(f.second != nullptr);
         tick -= f.count;
         ran = true;
         chained = false;
@@ -1913,12 +1924,12 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
             break;
         }
         int const way = f.test && outcome == f.jumpWhenTrue ? 1 : 0;
-        std::int32_t const next = f.after[way];
-        if (next < 0 || tick < f.afterNeeds[way]) {
+        FusedOperation const* const next = f.afterOp[way];
+        if (!next || tick < f.afterNeeds[way]) {
             // An uninterrupted run renews its window here: the chain pushes
             // and parks nothing, so the full check comes down to a kill, a
             // fault, the room on the stack and storage waiting to be freed.
-            if (next < 0 || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
+            if (!next || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
                 x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) ||
                 parkedCount >= FlushAfter) {
                 pc = way ? f.target : f.end;
@@ -1930,7 +1941,7 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
         // On at the next one's PUSH, past a JMP before it.
         pc = f.afterAt[way];
         tick -= f.afterSteps[way];
-        at = next;
+        op = next;
         chained = true;
     }
     // An operation reached from the one before that did not run: its PUSH
@@ -1977,7 +1988,8 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && code[pc] == bytecode::byteOf(Op::VAR)) {
                 FusedOperation f;
                 if (decodeFused(code, pc, literals[u16(code + at + 1)].data(), literals, f)) {
-                    unit.fusedAt[pc] = static_cast<std::int32_t>(unit.fused.size());
+                    f.index = static_cast<std::int32_t>(unit.fused.size());
+                    unit.fusedAt[pc] = f.index;
                     unit.fused.push_back(f);
                 }
             }
@@ -2011,6 +2023,7 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
         for (int way = 0; way < 2; ++way) {
             if (f.after[way] < 0)
                 continue;
+            f.afterOp[way] = &unit.fused[static_cast<std::size_t>(f.after[way])];
             f.afterSteps[way] = f.afterJump[way] ? 2 : 1;
             f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
         }

@@ -24,6 +24,8 @@ struct FusedOperation {
     bool jumpWhenTrue = false;
     // Instructions it stands for after the PUSH of the first name.
     int count = 0;
+    // Its index in the unit's list.
+    std::int32_t index = 0;
     // Where the machine goes on; for a test joined with its jump, `target`
     // when the jump is taken.
     std::uint64_t end = 0;
@@ -33,6 +35,7 @@ struct FusedOperation {
     // or -1, and whether a JMP stands before it (run as one instruction
     // more). The machine runs such a chain without dispatching each one.
     std::int32_t after[2] = {-1, -1};
+    FusedOperation const* afterOp[2] = {nullptr, nullptr}; // the same, in the unit's list
     bool afterJump[2] = {false, false};
     // Where the next one's PUSH is; the instructions to it (the PUSH and a
     // JMP before it), and the window the next one needs (those and the
@@ -45,6 +48,12 @@ struct FusedOperation {
 // The verified form of a program's code, shared by a program and its
 // siblings. A unit that failed verification keeps the reason and never runs.
 struct IExec::Unit {
+    // The fused operations point at one another: a unit stays where it was
+    // built.
+    Unit() = default;
+    Unit(Unit const&) = delete;
+    Unit& operator=(Unit const&) = delete;
+
     std::string fault;
     UnitLayout layout;
     std::vector<FusedOperation> fused;
