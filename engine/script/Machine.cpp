@@ -1864,6 +1864,14 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
     // The operation at `at` was reached from the one before, its PUSH
     // counted; the window has room for it.
     bool chained = false;
+    auto ranOne = [&](FusedOperation const& f) QV_INLINE {
+        // As the look-ups of the slots the operands would have taken.
+        if (watchLoopElement)
+            forgetFusedLoopElement(f.second != nullptr);
+        tick -= f.count;
+        ran = true;
+        chained = false;
+    };
     FusedOperation const* op = &fused[at];
     if (tick < op->count)
         return {pc, tick, 0, false};
@@ -1903,21 +1911,12 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
             Register result = left;
             if (!fastArith(f.op, result, right))
                 break;
-            // As the look-ups of the slots the operands would have taken.
-            if (watchLoopElement)
-                forgetFusedLoopElement(f.second != nullptr);
-            tick -= f.count;
-            ran = true;
-            chained = false;
+            ranOne(f);
             pc = f.end;
             x->stack_[static_cast<std::size_t>(++x->top_)] = result;
             break;
         }
-        if (watchLoopElement)
-            forgetFusedLoopElement(f.second != nullptr);
-        tick -= f.count;
-        ran = true;
-        chained = false;
+        ranOne(f);
         if (!f.joined) {
             pc = f.end;
             x->stack_[static_cast<std::size_t>(++x->top_)] = f.compound ? reference(first) : boolean(outcome);
