@@ -47,6 +47,9 @@ public:
     BaseSerialize* getSerializer(bool const& flag) override;
 
     std::string_view text() const { return ownsText ? std::string_view(ownedText) : parameterText; }
+    // The function of one number to one number, when it has one: a caller
+    // that holds the one argument as a number may call it without a list.
+    NumberFunction numberForm() const { return function ? numberFunction : nullptr; }
 
 protected:
     // For a subclass that keeps its parameter text itself: the view the

@@ -298,7 +298,10 @@ Register& IExec::scopeEntry(ConstMap& scope, std::string_view name)
         return scope.emplace_hint(at, name, Register())->second;
     ConstMap::node_type entry = std::move(spareEntries_.back());
     spareEntries_.pop_back();
-    entry.key() = name;
+    // Calls of one function close and open scopes with the same names, so
+    // a spare entry often has its key already.
+    if (entry.key() != name)
+        entry.key() = name;
     entry.mapped() = Register();
     return scope.insert(at, std::move(entry))->second;
 }

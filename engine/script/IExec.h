@@ -221,6 +221,15 @@ private:
         return nameCache_[(address ^ (address >> 5)) % nameCache_.size()];
     }
     std::uint64_t scopeEpoch_ = 1;
+    // The operands a fused operation of the running unit found (by its
+    // index), good while the epoch is unchanged: the epoch moves at the
+    // start of every run, so an entry never outlives the run that made it.
+    struct FusedOperands {
+        std::uint64_t epoch = 0;
+        Register* first = nullptr;
+        Register const* second = nullptr;
+    };
+    std::vector<FusedOperands> fusedOperands_;
     // Members of the script library found lately by a MEMBER instruction
     // (hashed by its position): the closed map (the library tree or one of
     // its libraries) and the key's literal to the entry, or to null for any

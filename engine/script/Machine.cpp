@@ -4,6 +4,7 @@
 
 #include "engine/script/ByteCode.h"
 #include "engine/script/Error.h"
+#include "engine/script/Function2.h"
 #include "engine/script/MachineLimits.h"
 #include "engine/script/Macro2.h"
 #include "engine/script/NativeLibrary.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <typeinfo>
 
 namespace qv2core {
 namespace {
@@ -234,9 +236,9 @@ void copyOutReferences(Register& r, int depth = 0)
 // Deep copy under the copy bound; false (and `dst` untouched) when too large.
 inline bool boundedCopy(Register& dst, Register& src)
 {
-    std::uint8_t const kind = src.kind();
-    if ((kind == K_INT || kind == K_UINT || kind == K_DOUBLE || kind == K_BOOL) && !holdsStorage(dst)) {
-        // A number into a register that owns nothing, as RegisterCopy makes it.
+    if (scalarKind(src.kind()) && !holdsStorage(dst)) {
+        // A value that owns nothing (a number, a reference, a borrowed text)
+        // into a register that owns nothing, as RegisterCopy makes it.
         dst.data = src.data;
         dst.tag = static_cast<std::uint8_t>((src.tag & ~TagGoneBits) | (dst.tag & TagGoneBits));
         return true;
@@ -419,7 +421,8 @@ inline int numericConstant(std::uint8_t type, std::uint8_t const* payload, Regis
     }
 }
 
-inline bool isNumber(std::uint8_t kind) { return kind == K_INT || kind == K_UINT || kind == K_DOUBLE; }
+static_assert(K_UINT == 1 && K_INT == 2 && K_DOUBLE == 3);
+inline bool isNumber(std::uint8_t kind) { return static_cast<unsigned>(kind) - 1u < 3u; }
 
 #define QV_INLINE __attribute__((always_inline))
 
@@ -716,6 +719,12 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     return element;
 }
 
+QV_INLINE inline Register* Machine::cachedVariable(IExec* x, char const* name)
+{
+    IExec::NameCacheEntry const& cached = x->cacheSlot(name);
+    return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
+}
+
 Register* Machine::bindLate(IExec* x, std::string_view key)
 {
     if (x->scopes_.empty() || x->scopes_.front() != x->rootSlot_)
@@ -811,10 +820,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     };
     // The variable a pool name designates, iterators stepped through to the
     // element they stand on.
-    auto scopeVariable = [&](char const* name) QV_INLINE {
-        IExec::NameCacheEntry const& cached = x->cacheSlot(name);
-        return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
-    };
+    auto scopeVariable = [&](char const* name) QV_INLINE { return cachedVariable(x, name); };
     // `slot` is the stack slot the look-up fills.
     auto lookup = [&](char const* name, std::int32_t slot) QV_INLINE {
         Register* element = scopeVariable(name);
@@ -831,51 +837,6 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         if (!x->fault_)
             x->fault_ = why;
         recheck();
-    };
-
-    // An operator decoded as one (see FusedOperation): made in place when
-    // both operands are numbers of one kind; every instruction still counts
-    // as one. False (nothing done but creating the variables the look-ups
-    // create anyway) for operands of any other kind.
-    auto fusedOperation = [&](FusedOperation const& f) QV_INLINE {
-        if (tick < f.count)
-            return false;
-        Register* first = scopeVariable(f.first);
-        if (!first)
-            return false;
-        Register& left = follow(*first);
-        if (!isNumber(left.kind()) || (f.compound && (left.tag & TagVacatedBit)))
-            return false;
-        Register const* second = f.second ? scopeVariable(f.second) : &f.constant;
-        if (!second)
-            return false;
-        Register const& right = follow(*second);
-        if (right.kind() != left.kind())
-            return false;
-        Register result;
-        bool outcome = false;
-        if (f.compound) {
-            if (!fastArith(f.op, left, right))
-                return false;
-        } else if (f.test) {
-            fastCompare(f.op, left, right, outcome);
-            result = boolean(outcome);
-        } else {
-            result = left;
-            if (!fastArith(f.op, result, right))
-                return false;
-        }
-        // As the look-ups of the slots the operands would have taken.
-        if (x->loopElementSlot_ == x->top_ + 1 || (f.second && x->loopElementSlot_ == x->top_ + 2))
-            x->loopElementSlot_ = -1;
-        tick -= f.count;
-        if (f.joined) {
-            pc = f.test && outcome == f.jumpWhenTrue ? f.target : f.end;
-        } else {
-            pc = f.end;
-            R[++x->top_] = f.compound ? reference(first) : result;
-        }
-        return true;
     };
 
     enter();
@@ -937,6 +898,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (used)
                 for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
                     release(R[i]);
+            if (x->fusedOperands_.size() < x->unit_->fused.size())
+                x->fusedOperands_.resize(x->unit_->fused.size());
             x->self_.data.exec = x;
             x->loopElementSlot_ = -1;
             x->self_.tag = K_EXEC;
@@ -947,10 +910,13 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 x->argIndex_ = 1;
             // The root scope's own names and the globals are found now and
             // entered into the scope when first used; an earlier entry wins.
-            x->lateBindings_.clear();
             x->rootSlot_ = root;
+            // At most one binding per literal: filled in place, then cut.
+            auto& late = x->lateBindings_;
+            late.resize(layout.literals.size());
+            std::size_t bound = 0;
             auto bindLater = [&](std::string_view name, Register* target) QV_INLINE {
-                x->lateBindings_.push_back({name, &follow(*target)});
+                late[bound++] = {name, &follow(*target)};
             };
             bindLater(layout.literals[bytecode::LiteralMe], &x->me_);
             bindLater(layout.literals[bytecode::LiteralSelf], &x->self_);
@@ -963,6 +929,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         bindLater(layout.literals[i], &found->second);
                 }
             }
+            late.resize(bound);
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
             x->floor_ = root;
@@ -1024,7 +991,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     --pc;
                     break;
                 }
-                CharToStr(value);
+                if (value.kind() == K_BORROWED)
+                    CharToStr(value);
             }
             Ending ending = endRun(x, entry, value, returned, pc - 1);
             if (ending.next == Next::Caller) {
@@ -1044,8 +1012,22 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 pc += 3;
                 if (std::int32_t at = fusedAt[pc]; at >= 0 && !x->scopes_.empty()) {
                     --x->top_; // nothing pushed yet
-                    if (fusedOperation(fused[at]))
+                    if (tick < fused[at].count && granted - tick > 1) {
+                        // The rest of the window is too short for it: the
+                        // check comes now, and the operation runs fused at
+                        // the start of the next window.
+                        pc -= 4;
+                        ++tick;
+                        recheck();
                         break;
+                    }
+                    if (FusedRun const done = runFused(x, code, fused, at, tick, pc, uninterrupted, parkedCount);
+                        done.ran) {
+                        tick = done.tick;
+                        granted += done.added;
+                        pc = done.pc;
+                        break;
+                    }
                     ++x->top_;
                 }
                 slot.data.borrowed = literals[u16(payload)].data();
@@ -1320,6 +1302,29 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             // Anything else is run as a value with the collected arguments.
             bool const native = !object && target->kind() == K_EXEC && target->data.exec->getvtype() == V_FUNCTION;
+            if (native && mark + 1 == x->top_) {
+                // A function of one number called with a number: no list,
+                // the number read as the list's one element would be.
+                // Only Function2 itself has a number form; its subclasses
+                // are not searched for one.
+                Value2 const* callee = target->data.exec;
+                auto const* function =
+                    typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee) : nullptr;
+                Register const& argument = follow(R[x->top_]);
+                if (function && function->numberForm() && isNumber(argument.kind())) {
+                    double const value = argument.kind() == K_DOUBLE ? argument.data.d
+                                         : argument.kind() == K_INT ? static_cast<double>(argument.data.i)
+                                                                    : static_cast<double>(argument.data.u);
+                    Register result;
+                    result.data.d = function->numberForm()(value);
+                    result.tag = K_DOUBLE;
+                    dropTop();
+                    release(R[mark]);
+                    R[mark] = result;
+                    x->argMarks_.pop_back();
+                    break;
+                }
+            }
             SpareArguments& spare = spareArguments;
             PNewValue arguments;
             if (native && spare.list) {
@@ -1835,6 +1840,116 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     }
 }
 
+// An operator decoded as one (see FusedOperation) is made in place when both
+// operands are numbers of one kind; every instruction it stands for still
+// counts as one. A joined one goes on with the joined operation that begins
+// where it ends, while the window has room. False when the first did not run
+// (nothing done but creating the variables its look-ups create anyway).
+Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
+                                    int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount)
+{
+    int added = 0;
+    // Nothing a fused operation does opens or closes a scope, and it only
+    // ever clears the loop element slot.
+    std::uint64_t const epoch = x->scopeEpoch_;
+    bool const watchLoopElement = x->loopElementSlot_ >= 0;
+    // The slot a foreach look-up filled is taken by the operands (the
+    // first, and the second when it is a name).
+    auto forgetFusedLoopElement = [x](bool secondIsName) QV_INLINE {
+        std::int32_t const held = x->loopElementSlot_;
+        if (held == x->top_ + 1 || (secondIsName && held == x->top_ + 2))
+            x->loopElementSlot_ = -1;
+    };
+    bool ran = false;
+    // The operation at `at` was reached from the one before, its PUSH
+    // counted; the window has room for it.
+    bool chained = false;
+    auto ranOne = [&](FusedOperation const& f) QV_INLINE {
+        // As the look-ups of the slots the operands would have taken.
+        if (watchLoopElement)
+            forgetFusedLoopElement(f.second != nullptr);
+        tick -= f.count;
+        ran = true;
+        chained = false;
+    };
+    FusedOperation const* op = &fused[at];
+    if (tick < op->count)
+        return {pc, tick, 0, false};
+    IExec::FusedOperands* const operands = x->fusedOperands_.data();
+    for (;;) {
+        FusedOperation const& f = *op;
+        IExec::FusedOperands& found = operands[f.index];
+        Register* first;
+        Register const* second;
+        if (found.epoch == epoch) {
+            first = found.first;
+            second = found.second;
+        } else {
+            first = cachedVariable(x, f.first);
+            second = f.second ? cachedVariable(x, f.second) : &f.constant;
+            if (!first || !second)
+                break;
+            found = {epoch, first, second};
+        }
+        Register& left = follow(*first);
+        std::uint8_t const kind = left.kind();
+        if (!isNumber(kind) || (f.compound && (left.tag & TagVacatedBit)))
+            break;
+        Register const& right = follow(*second);
+        if (right.kind() != kind)
+            break;
+        bool outcome = false;
+        if (f.compound) {
+            // Integer counting and summing, the most common by far.
+            if (f.op == bytecode::byteOf(Op::ADD) && kind != K_DOUBLE)
+                left.data.u += right.data.u;
+            else if (!fastArith(f.op, left, right))
+                break;
+        } else if (f.test) {
+            fastCompare(f.op, left, right, outcome);
+        } else {
+            Register result = left;
+            if (!fastArith(f.op, result, right))
+                break;
+            ranOne(f);
+            pc = f.end;
+            x->stack_[static_cast<std::size_t>(++x->top_)] = result;
+            break;
+        }
+        ranOne(f);
+        if (!f.joined) {
+            pc = f.end;
+            x->stack_[static_cast<std::size_t>(++x->top_)] = f.compound ? reference(first) : boolean(outcome);
+            break;
+        }
+        int const way = f.test && outcome == f.jumpWhenTrue ? 1 : 0;
+        FusedOperation const* const next = f.afterOp[way];
+        if (!next || tick < f.afterNeeds[way]) {
+            // An uninterrupted run renews its window here: the chain pushes
+            // and parks nothing, so the full check comes down to a kill, a
+            // fault, the room on the stack and storage waiting to be freed.
+            if (!next || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
+                x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) ||
+                parkedCount >= FlushAfter) {
+                pc = way ? f.target : f.end;
+                break;
+            }
+            added += CheckWindow - tick;
+            tick = CheckWindow;
+        }
+        // On at the next one's PUSH, past a JMP before it.
+        pc = f.afterAt[way];
+        tick -= f.afterSteps[way];
+        op = next;
+        chained = true;
+    }
+    // An operation reached from the one before that did not run: its PUSH
+    // runs from the instruction loop, where `pc` stands.
+    if (chained)
+        ++tick;
+    return {pc, tick, added, ran};
+}
+
 void Machine::decode(std::string_view text, IExec::Unit& unit)
 {
     auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
@@ -1872,12 +1987,44 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && code[pc] == bytecode::byteOf(Op::VAR)) {
                 FusedOperation f;
                 if (decodeFused(code, pc, literals[u16(code + at + 1)].data(), literals, f)) {
-                    unit.fusedAt[pc] = static_cast<std::int32_t>(unit.fused.size());
+                    f.index = static_cast<std::int32_t>(unit.fused.size());
+                    unit.fusedAt[pc] = f.index;
                     unit.fused.push_back(f);
                 }
             }
             break;
         }
+        }
+    }
+    // The fused operation that a PUSH of a name at `at` begins, or -1.
+    auto fusedFrom = [&](std::uint64_t at) -> std::int32_t {
+        // The PUSH is four bytes: opcode, type, literal index.
+        if (at + 4 >= text.size() || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
+            return -1;
+        return unit.fusedAt[at + 4];
+    };
+    for (FusedOperation& f : unit.fused) {
+        if (!f.joined)
+            continue;
+        std::uint64_t const places[2] = {f.end, f.target};
+        for (int way = 0; way < (f.test ? 2 : 1); ++way) {
+            std::uint64_t at = places[way];
+            if (at < text.size() && code[at] == bytecode::byteOf(Op::JMP)) {
+                // Verified: the target lies on an instruction of the body.
+                at = at + 1 + static_cast<std::int64_t>(i32(code + at + 1));
+                f.afterJump[way] = true;
+            }
+            f.after[way] = fusedFrom(at);
+            f.afterAt[way] = at;
+        }
+    }
+    for (FusedOperation& f : unit.fused) {
+        for (int way = 0; way < 2; ++way) {
+            if (f.after[way] < 0)
+                continue;
+            f.afterOp[way] = &unit.fused[static_cast<std::size_t>(f.after[way])];
+            f.afterSteps[way] = f.afterJump[way] ? 2 : 1;
+            f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
         }
     }
 }

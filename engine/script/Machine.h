@@ -24,15 +24,36 @@ struct FusedOperation {
     bool jumpWhenTrue = false;
     // Instructions it stands for after the PUSH of the first name.
     int count = 0;
+    // Its index in the unit's list.
+    std::int32_t index = 0;
     // Where the machine goes on; for a test joined with its jump, `target`
     // when the jump is taken.
     std::uint64_t end = 0;
     std::uint64_t target = 0;
+    // For a joined operation: the fused operation that begins where the
+    // machine goes on (at `end`; at `target` for a test whose jump is taken),
+    // or -1, and whether a JMP stands before it (run as one instruction
+    // more). The machine runs such a chain without dispatching each one.
+    std::int32_t after[2] = {-1, -1};
+    FusedOperation const* afterOp[2] = {nullptr, nullptr}; // the same, in the unit's list
+    bool afterJump[2] = {false, false};
+    // Where the next one's PUSH is; the instructions to it (the PUSH and a
+    // JMP before it), and the window the next one needs (those and the
+    // instructions it stands for).
+    std::uint64_t afterAt[2] = {0, 0};
+    int afterSteps[2] = {0, 0};
+    int afterNeeds[2] = {0, 0};
 };
 
 // The verified form of a program's code, shared by a program and its
 // siblings. A unit that failed verification keeps the reason and never runs.
 struct IExec::Unit {
+    // The fused operations point at one another: a unit stays where it was
+    // built.
+    Unit() = default;
+    Unit(Unit const&) = delete;
+    Unit& operator=(Unit const&) = delete;
+
     std::string fault;
     UnitLayout layout;
     std::vector<FusedOperation> fused;
@@ -102,6 +123,22 @@ private:
     // remembered in the thread's name cache; any other name is only found
     // (and then an iterator it holds is stepped through).
     static Register* variable(IExec* x, std::string_view key, char const* pooled);
+    // The variable a pool name designates, through the name cache.
+    static Register* cachedVariable(IExec* x, char const* name);
+    // Runs the fused operation `at` and the joined ones after it (see the
+    // definition): where the machine goes on and the instructions left in
+    // its window; `ran` false when the first did not run.
+    // `renew`: an uninterrupted run, whose window a chain may renew
+    // (`added` instructions more) while fewer than a flush's worth of
+    // items are parked (`parkedCount`, DeferredRelease::pending()).
+    struct FusedRun {
+        std::uint64_t pc;
+        int tick;
+        int added;
+        bool ran;
+    };
+    static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
+                             int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount);
     // Binds `key` in the root scope when the run began with it bound there
     // ("me", "self", "super", a global); null otherwise.
     static Register* bindLate(IExec* x, std::string_view key);

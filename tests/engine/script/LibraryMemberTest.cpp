@@ -3,6 +3,7 @@
 #include "MachineFixture.h"
 
 #include "engine/script/Function2.h"
+#include "engine/script/MathLib.h"
 #include "engine/script/NativeLibrary.h"
 
 using namespace qv2core;
@@ -80,4 +81,46 @@ TEST_F(LibraryMembers, MembersOfOtherClosedMapsAreLookedUpEachTime)
     PNewValue script(":{s = 0; for (i = 0, i < 3, i += 1) {s = s * 10 + m.a; m.a = m.a + 1}; return(s)}");
     PNewValue args(V_LIST);
     EXPECT_EQ(described(script.execute(true, PNewValue(), args)), "2:123");
+}
+
+TEST_F(LibraryMembers, FunctionsOfOneNumberGiveWhatTheirArgumentListGives)
+{
+    // The machine calls a function of one number with a number argument
+    // directly; every argument, held by a variable or computed, must give
+    // what a call with an argument list gives.
+    PNewValue unused;
+    PNewValue math = MathLib::initMathLib(unused);
+    PNewValue library;
+    library.CMap()["math"] = MathLib::initMathLib(unused).invalidate();
+    library.setClosed(true);
+    global("lib") = library;
+    struct Argument {
+        PNewValue value;
+        char const* written; // the same value as a script expression
+    } const arguments[] = {
+        {PNewValue(-3), "-3"},
+        {PNewValue(6.25), "6.25"},
+        {PNewValue(std::uint64_t{1} << 63), nullptr},
+        {PNewValue(std::int64_t{-1} << 62), nullptr},
+        {PNewValue(true), "true"},
+        {PNewValue("2.25"), "\"2.25\""},
+        {PNewValue(), nullptr},
+    };
+    for (char const* name : {"abs", "sqrt", "cos"}) {
+        for (Argument const& argument : arguments) {
+            SCOPED_TRACE(std::string(name) + " of " + static_cast<std::string>(argument.value));
+            PNewValue list(V_LIST);
+            list.push_back(argument.value);
+            std::string const expected = described(math[name].Indirect(false).data.exec->execute(list));
+            global("v") = argument.value;
+            PNewValue byVariable(std::string(":return(lib.math.") + name + "(v))");
+            PNewValue args(V_LIST);
+            EXPECT_EQ(described(byVariable.execute(true, PNewValue(), args)), expected) << "held by a variable";
+            if (!argument.written)
+                continue;
+            PNewValue computed(std::string(":return(lib.math.") + name + "(" + argument.written + "))");
+            PNewValue noArgs(V_LIST);
+            EXPECT_EQ(described(computed.execute(true, PNewValue(), noArgs)), expected) << "computed";
+        }
+    }
 }

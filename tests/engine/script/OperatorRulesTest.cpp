@@ -181,6 +181,16 @@ TEST_F(OperatorRules, EveryOperatorAgreesWithTheRegisterOperations)
                     // A test that decides a branch.
                     std::string branch = std::string("{if (a ") + op.written + " b) out = true else out = false}";
                     EXPECT_EQ(outAfter(branch), want) << "as a condition";
+                    // The same inside a loop, where it follows the loop's own
+                    // test and step.
+                    std::string looped = std::string("{out = false; for (n = 0, n < 1, n += 1) if (a ") + op.written +
+                                         " b) out = true}";
+                    EXPECT_EQ(outAfter(looped), want) << "as a condition in a loop";
+                }
+                if (op.compound) {
+                    // A statement between a loop's test and its step.
+                    std::string looped = std::string("{out = a; for (n = 0, n < 1, n += 1) out ") + op.written + " b}";
+                    EXPECT_EQ(outAfter(looped), want) << "in a loop";
                 }
                 if (left.literal && right.literal) {
                     std::string literal = op.compound ? "{out = " + *left.literal + "; out " + op.written + " " +

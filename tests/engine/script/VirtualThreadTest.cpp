@@ -342,3 +342,24 @@ TEST_F(VirtualThreads, StoredFormIsTheUnitAsText)
     EXPECT_EQ(described(fromBuffer.execute(true, PNewValue(), args)), "2:6");
     EXPECT_EQ(described(fromStream.execute(true, PNewValue(), args)), "2:6");
 }
+
+TEST_F(VirtualThreads, AKillEndsACriticalSectionThatSpinsOnNumbers)
+{
+    // i = 0; critical { while (i >= 0) i += 1 }: joined numeric operations
+    // that the machine runs one after the other without returning to its
+    // instruction loop.
+    UnitBuilder u;
+    u.assignInt("i", 0).op(Op::CRIT);
+    u.label("l").var("i").pushInt(0).op(Op::GE).jump(Op::JF, "e");
+    u.var("i").pushInt(1).op(Op::ADDSET).op(Op::POP).jump(Op::JMP, "l");
+    u.label("e").op(Op::ENDCRIT).op(Op::END);
+    PNewValue program(new IExec(u.build()));
+    unsigned short handle = queue(program);
+    std::thread pump([] { IExec::executeCode(nullptr); });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(programOf(program)->killCode());
+    pump.join();
+    EXPECT_EQ(threadCount(), 0u);
+    PNewValue out;
+    EXPECT_FALSE(result(handle, out));
+}
