@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
+#include "engine/value/PNewValue.h"
 
 #include <QString>
 
@@ -45,5 +46,16 @@ void Cmd_RefreshDriver(QString const& device, QString const& driver, std::shared
 
 // Whether the key names the application's own engine (letter case ignored).
 bool IsLocalDevice(QString const& device);
+
+// The value under the plain keys, walked from the top of the global tree:
+// no key is read as a path and nothing is created. Empty when a step is
+// missing. Keys from devices are read this way, whatever they hold.
+qv2core::PNewValue TreeValue(QStringList const& keys);
+// The mirror entry of the device key, then the plain keys.
+qv2core::PNewValue MirrorValue(QString const& device, QStringList const& keys);
+// The keys of a map value in its order; empty for anything else.
+QStringList KeysOf(qv2core::PNewValue const& value);
+// A value as text; the empty text for no value.
+QString TextOf(qv2core::PNewValue const& value);
 
 } // namespace Commands
