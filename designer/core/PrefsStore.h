@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // What windows need of the user's preference store: typed reads that store
 // the default of a missing key, and setters. Keys compare without regard to
 // letter case. Both change memory only; the store writes its file when told.
@@ -11,6 +13,8 @@ public:
 
     virtual bool GetBoolean(QString const& key, bool defaultValue) = 0;
     virtual QString GetString(QString const& key, QString const& defaultValue) = 0;
+    virtual std::int64_t GetInteger(QString const& key, std::int64_t defaultValue) = 0;
     virtual void SetBoolean(QString const& key, bool value) = 0;
     virtual void SetString(QString const& key, QString const& value) = 0;
+    virtual void SetInteger(QString const& key, std::int64_t value) = 0;
 };

@@ -1,45 +1,557 @@
 #include "designer/mainwindow/winQVDesigner.h"
 
-#include "designer/app/AppGlobals.h"
-#include "designer/app/CAccountStore.h"
 #include "designer/app/Commands.h"
-#include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
-#include "designer/core/Globals_lib.h"
+#include "designer/core/UIHelpers.h"
 #include "designer/dialogs/WindowSettings.h"
 #include "designer/menus/MenuBars.h"
-#include "engine/host/RI20Classes.h"
+#include "designer/monitor/winLog.h"
+#include "designer/monitor/winRecorder.h"
+#include "designer/prefswin/winPreferences.h"
+#include "designer/ui/Ctrl_ToolPane.h"
+#include "designer/ui/IconSet.h"
+#include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
+#include "ravik/ui/DesktopMenuBar.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+
+namespace {
+
+// The toolbar as Init_Toolbar adds it; a centre item's position is the page
+// it shows.
+struct MainToolbarItem {
+    int side;
+    char const* caption;
+    std::shared_ptr<ravik::Picture> (*icon)();
+    int style;
+};
+
+constexpr MainToolbarItem mainToolbarItems[] = {
+    {0, "Scan", scan_x16, 1},
+    {1, "Library", navlibrary0_x16, 0},
+    {1, "Control", navcontrol0_x16, 0},
+    {1, "Event", navevent0_x16, 0},
+    {1, "Message", messages_x16, 0},
+    {1, "Macro", navmacros0_x16, 0},
+    {1, "Script", navmacros1_x16, 0},
+    {1, "Config", configuration_x16, 0},
+    {2, "Log", log_x16, 0},
+    {2, "Info", info_x16, 0},
+    {2, "Help", help_x16, 0},
+    {2, "Prefs", settings_x16, 0},
+};
+
+constexpr int mainToolbarCentreSide = 1;
+constexpr int mainPageCount = 7;
+
+// The pages in panel order with their names; the control of each page is
+// created in the order of mainPageCreation.
+constexpr char const* mainPageNames[mainPageCount] = {"Library", "Control", "Event", "Message",
+                                                      "Macro",   "Script",  "Config"};
+
+struct MainPageControl {
+    char const* name;
+    int page;
+    int left, top, width, height;
+};
+
+// Window coordinates; CtrlScript keeps a margin inside its page and
+// CtrlControls is one point lower than the others.
+constexpr MainPageControl mainPageCreation[] = {
+    {"CtrlPlugins", winQVDesigner::PageLibrary, 340, 57, 684, 691},
+    {"CtrlControls", winQVDesigner::PageControl, 340, 57, 684, 690},
+    {"CtrlConfig", winQVDesigner::PageConfig, 340, 57, 684, 691},
+    {"CtrlEvents", winQVDesigner::PageEvent, 340, 57, 684, 691},
+    {"CtrlMacros", winQVDesigner::PageMacro, 340, 57, 684, 691},
+    {"CtrlMessages", winQVDesigner::PageMessage, 340, 57, 684, 691},
+    {"CtrlScript", winQVDesigner::PageScript, 347, 65, 667, 675},
+};
+
+constexpr int mainPanelLeft = 340;
+constexpr int mainPanelTop = 57;
+
+void lockEdges(ravik::DesktopUIControl& control, bool left, bool top, bool right, bool bottom)
+{
+    control.LockLeft(left);
+    control.LockTop(top);
+    control.LockRight(right);
+    control.LockBottom(bottom);
+}
+
+std::shared_ptr<ravik::DesktopMenuItem> findItemWithIndex(ravik::DesktopMenuItem const& menu, QString const& name,
+                                                          int index)
+{
+    for (int i = 0; i < menu.Count(); ++i) {
+        std::shared_ptr<ravik::DesktopMenuItem> const child = menu.MenuAt(i);
+        if (ravik::same(child->Name(), name) && child->Index() == index)
+            return child;
+        if (auto found = findItemWithIndex(*child, name, index))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 winQVDesigner::winQVDesigner()
 {
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    Opening.AddHandler([this] { Event_Opening(); });
+    Activated.AddHandler([this] { Event_Activated(); });
+    Resized.AddHandler([this] { Event_Resizing(); });
+    Closing.AddHandler([this] { Event_Closing(); });
+}
+
+winQVDesigner::~winQVDesigner()
+{
+    // The timer may fire from the event loop after the window is gone.
+    if (timerUpdateDriver_)
+        timerUpdateDriver_->RunMode(ravik::Timer::RunModes::Off);
+}
+
+void winQVDesigner::Layout()
+{
     MenuBar(MBDesigner::Instance());
-    WindowSettings{QStringLiteral("Quorvel Designer"), Types::Document, 640, 400, 400, 200, true, true, Locations::Default}.applyTo(*this);
-    lblName_ = NewControl<ravik::DesktopLabel>(QStringLiteral("lblName"), 20, 20, 600, 24);
-    lblState_ = NewControl<ravik::DesktopLabel>(QStringLiteral("lblState"), 20, 56, 600, 24);
+    WindowSettings{WindowTitle, Types::Document, 1024, 768, 1024, 768, true, true, Locations::Default}.applyTo(*this);
+    HasBackgroundColor(false);
+}
+
+void winQVDesigner::CreateControls()
+{
+    _CreateControls0();
+}
+
+void winQVDesigner::_CreateControls0()
+{
+    auto toolPane = NewControl<Ctrl_ToolPane>(QStringLiteral("CtrlToolPane"), 0, 0, 1024, 46);
+    lockEdges(*toolPane, true, true, true, false);
+    toolPane->Visible(false);
+    toolPane->margainLeft = 0;
+    toolPane->margainRight = 0;
+    toolPane->Pressed.AddHandler(
+        [this](Ctrl_ToolPane& pane, QString const& caption) { CtrlToolPane_Pressed(pane, caption); });
+    toolPane->MenuSelected.AddHandler(
+        [this](Ctrl_ToolPane& pane, QString const& caption, std::shared_ptr<ravik::DesktopMenuItem> item) {
+            CtrlToolPane_MenuSelected(pane, caption, std::move(item));
+        });
+
+    for (char const* name : {"BoxDevices", "BoxDriver"}) {
+        bool const isDevices = QLatin1String(name) == QLatin1String("BoxDevices");
+        auto list = NewControl<ravik::DesktopListBox>(QString::fromLatin1(name), isDevices ? 0 : 170, 57, 170, 691);
+        lockEdges(*list, true, true, false, true);
+        list->ColumnCount(isDevices ? 1 : 2);
+        if (!isDevices)
+            list->ColumnWidths(QStringLiteral("145"));
+        list->DefaultRowHeight(18);
+        list->SelectionChanged.AddHandler([this, isDevices](ravik::DesktopListBox& box) {
+            if (isDevices)
+                BoxDevices_SelectionChanged(box);
+            else
+                BoxDriver_SelectionChanged(box);
+        });
+    }
+
+    auto panel = NewControl<ravik::PagePanel>(QStringLiteral("PagePanel1"), mainPanelLeft, mainPanelTop, 684, 691);
+    lockEdges(*panel, true, true, true, true);
+    for (int page = 0; page < mainPageCount; ++page)
+        panel->AddPanel();
+    panel->PanelChanged.AddHandler([this](ravik::PagePanel& changed) { PagePanel1_PanelChanged(changed); });
+
+    for (MainPageControl const& row : mainPageCreation) {
+        auto page = std::make_shared<PagePlaceholder>();
+        page->Name(QString::fromLatin1(row.name));
+        page->PageName(QString::fromLatin1(mainPageNames[row.page]));
+        page->EmbedWithin(panel->Panel(row.page), row.left - mainPanelLeft, row.top - mainPanelTop, row.width,
+                          row.height);
+        lockEdges(*page, true, true, true, true);
+    }
+
+    auto info = NewControl<ravik::DesktopLabel>(QStringLiteral("lblInfo"), 20, 748, 906, 20);
+    info->TextColor(ravik::Color::RGB(0, 0, 0));
+    lockEdges(*info, true, false, false, true);
+    info->Text(QStringLiteral("Info"));
+    info->FontSize(10);
+
+    timerUpdateDriver_ = std::make_shared<ravik::Timer>();
+    timerUpdateDriver_->Period(1000);
+    timerUpdateDriver_->RunMode(ravik::Timer::RunModes::Multiple);
+    timerUpdateDriver_->Action.AddHandler([this](ravik::Timer& timer) { timerUpdateDriver_Action(timer); });
+
+    auto button = NewControl<ravik::DesktopButton>(QStringLiteral("Button1"), -128, 227, 80, 20);
+    lockEdges(*button, true, true, false, false);
+    button->Caption(QStringLiteral("RAVIKTest"));
+    button->Default(true);
+    button->Pressed.AddHandler([this](ravik::DesktopButton& pressed) { Button1_Pressed(pressed); });
+
+    auto progress = NewControl<ravik::DesktopProgressBar>(QStringLiteral("ProgressBar1"), 170, 748, 170, 20);
+    lockEdges(*progress, true, false, false, true);
+    progress->Visible(false);
+    progress->MaximumValue(100);
+    progress->Value(100.0);
+}
+
+template <class T>
+std::shared_ptr<T> winQVDesigner::control(QString const& name) const
+{
+    std::shared_ptr<ravik::DesktopUIControl> found;
+    ForEachControl([&](ravik::DesktopUIControl& each) {
+        if (!found && ravik::same(each.Name(), name))
+            found = each.shared_from_this();
+    });
+    if (!found)
+        return nullptr;
+    auto typed = std::dynamic_pointer_cast<T>(found);
+    if (!typed)
+        throw ravik::IllegalCastException(QStringLiteral("the control %1 is of another class").arg(name));
+    return typed;
+}
+
+std::shared_ptr<ravik::PagePanel> winQVDesigner::PagePanel1() const
+{
+    return control<ravik::PagePanel>(QStringLiteral("PagePanel1"));
+}
+
+std::shared_ptr<RI20ValueEdit> winQVDesigner::CtrlScript() const
+{
+    return control<RI20ValueEdit>(QStringLiteral("CtrlScript"));
+}
+
+std::shared_ptr<ravik::DesktopLabel> winQVDesigner::lblInfo() const
+{
+    return control<ravik::DesktopLabel>(QStringLiteral("lblInfo"));
+}
+
+std::shared_ptr<ravik::DesktopButton> winQVDesigner::Button1() const
+{
+    return control<ravik::DesktopButton>(QStringLiteral("Button1"));
+}
+
+std::shared_ptr<ravik::DesktopProgressBar> winQVDesigner::ProgressBar1() const
+{
+    return control<ravik::DesktopProgressBar>(QStringLiteral("ProgressBar1"));
+}
+
+std::shared_ptr<Ctrl_ToolPane> winQVDesigner::CtrlToolPane() const
+{
+    return control<Ctrl_ToolPane>(QStringLiteral("CtrlToolPane"));
+}
+
+std::shared_ptr<ravik::DesktopListBox> winQVDesigner::BoxDevices() const
+{
+    return control<ravik::DesktopListBox>(QStringLiteral("BoxDevices"));
+}
+
+std::shared_ptr<ravik::DesktopListBox> winQVDesigner::BoxDriver() const
+{
+    return control<ravik::DesktopListBox>(QStringLiteral("BoxDriver"));
+}
+
+std::shared_ptr<Ctrl_Plugins> winQVDesigner::CtrlPlugins() const
+{
+    return control<Ctrl_Plugins>(QStringLiteral("CtrlPlugins"));
+}
+
+std::shared_ptr<Ctrl_Controls> winQVDesigner::CtrlControls() const
+{
+    return control<Ctrl_Controls>(QStringLiteral("CtrlControls"));
+}
+
+std::shared_ptr<Ctrl_Config> winQVDesigner::CtrlConfig() const
+{
+    return control<Ctrl_Config>(QStringLiteral("CtrlConfig"));
+}
+
+std::shared_ptr<Ctrl_Events> winQVDesigner::CtrlEvents() const
+{
+    return control<Ctrl_Events>(QStringLiteral("CtrlEvents"));
+}
+
+std::shared_ptr<Ctrl_Macros> winQVDesigner::CtrlMacros() const
+{
+    return control<Ctrl_Macros>(QStringLiteral("CtrlMacros"));
+}
+
+std::shared_ptr<Ctrl_Messages> winQVDesigner::CtrlMessages() const
+{
+    return control<Ctrl_Messages>(QStringLiteral("CtrlMessages"));
+}
+
+std::shared_ptr<ravik::DesktopMenuItem> winQVDesigner::findMenuItem(char const* name, int index) const
+{
+    std::shared_ptr<ravik::DesktopMenuBar> const bar = MenuBar();
+    if (!bar)
+        throw ravik::NilObjectException(QStringLiteral("the main window has no menu bar"));
+    QString const itemName = QString::fromLatin1(name);
+    if (index == ravik::DesktopMenuItem::NoIndex)
+        return bar->FindItem(itemName);
+    return findItemWithIndex(*bar, itemName, index);
+}
+
+template <class T>
+std::shared_ptr<T> winQVDesigner::menuItem(char const* name, int index) const
+{
+    std::shared_ptr<ravik::DesktopMenuItem> const item = findMenuItem(name, index);
+    if (!item)
+        return nullptr;
+    auto typed = std::dynamic_pointer_cast<T>(item);
+    if (!typed)
+        throw ravik::IllegalCastException(QStringLiteral("the menu item %1 is of another class").arg(name));
+    return typed;
+}
+
+std::shared_ptr<ravik::DesktopMenuItem> winQVDesigner::plainItem(char const* name, int index) const
+{
+    return findMenuItem(name, index);
+}
+
+template std::shared_ptr<ravik::DesktopApplicationMenuItem>
+winQVDesigner::menuItem<ravik::DesktopApplicationMenuItem>(char const*, int) const;
+template std::shared_ptr<ravik::DesktopPreferencesMenuItem>
+winQVDesigner::menuItem<ravik::DesktopPreferencesMenuItem>(char const*, int) const;
+template std::shared_ptr<ravik::DesktopQuitMenuItem> winQVDesigner::menuItem<ravik::DesktopQuitMenuItem>(char const*,
+                                                                                                        int) const;
+template std::shared_ptr<ravik::DesktopMenuItem> winQVDesigner::menuItem<ravik::DesktopMenuItem>(char const*,
+                                                                                                int) const;
+
+void winQVDesigner::showPage(Page page)
+{
+    PagePanel1()->SelectedPanelIndex(page);
+}
+
+void winQVDesigner::CtrlToolPane_Pressed(Ctrl_ToolPane&, QString const& caption)
+{
+    if (ravik::same(caption, QStringLiteral("Scan"))) {
+        Cmd_Scan();
+        return;
+    }
+    for (int page = 0; page < mainPageCount; ++page) {
+        if (ravik::same(caption, QString::fromLatin1(mainPageNames[page]))) {
+            showPage(Page(page));
+            return;
+        }
+    }
+    if (ravik::same(caption, QStringLiteral("Log"))) {
+        if (auto item = ToolsLog())
+            item->HasCheckMark(true);
+        ravik::DesktopWindow::Implicit<winLog>()->Show();
+    } else if (ravik::same(caption, QStringLiteral("Info"))) {
+        if (auto item = ToolsRecorder())
+            item->HasCheckMark(true);
+        ravik::DesktopWindow::Implicit<winRecorder>()->Show();
+    } else if (ravik::same(caption, QStringLiteral("Help"))) {
+        Globals::Cmd_HelpDocumentation();
+    } else if (ravik::same(caption, QStringLiteral("Prefs"))) {
+        winPreferences::Open()->Show();
+    }
+}
+
+void winQVDesigner::CtrlToolPane_MenuSelected(Ctrl_ToolPane&, QString const&, std::shared_ptr<ravik::DesktopMenuItem>)
+{
+    // No item of this toolbar carries a menu.
+}
+
+void winQVDesigner::PagePanel1_PanelChanged(ravik::PagePanel& panel)
+{
+    auto pane = CtrlToolPane();
+    if (!pane)
+        return;
+    int const shown = panel.SelectedPanelIndex();
+    for (int item = 0; item < mainPageCount; ++item)
+        pane->ChangeTextColor(mainToolbarCentreSide, item, ravik::Color::RGB(0, 0, 0));
+    pane->ChangeTextColor(mainToolbarCentreSide, shown, ravik::Color::RGB(0, 0, 255));
+    for (int item = 0; item < mainPageCount; ++item)
+        pane->ChangeIconSelection(mainToolbarCentreSide, item, false);
+    pane->ChangeIconSelection(mainToolbarCentreSide, shown, true);
+}
+
+void winQVDesigner::CtrlEvents_MesssageReceived(Ctrl_Events&) {}
+
+void winQVDesigner::AddMenuHandlers()
+{
+    AddMenuHandler(QStringLiteral("ViewLibrary"), [this] { return _ViewLibrary_Action(); });
+    AddMenuHandler(QStringLiteral("ViewControl"), [this] { return _ViewControl_Action(); });
+    AddMenuHandler(QStringLiteral("ViewConfig"), [this] { return _ViewConfig_Action(); });
+    AddMenuHandler(QStringLiteral("ViewScript"), [this] { return _ViewScript_Action(); });
+    AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+    AddMenuHandler(QStringLiteral("ViewEvent"), [this] { return _ViewEvent_Action(); });
+    AddMenuHandler(QStringLiteral("ViewMacro"), [this] { return _ViewMacro_Action(); });
+    AddMenuHandler(QStringLiteral("FileScan"), [this] { return _FileScan_Action(); });
+    AddMenuHandler(QStringLiteral("ViewMessage"), [this] { return _ViewMessage_Action(); });
+    AddMenuHandler(QStringLiteral("HelpHomepage"), [this] { return _HelpHomepage_Action(); });
+    AddMenuHandler(QStringLiteral("HelpDocumentation"), [this](int index) { return _HelpDocumentation_Action(index); });
+}
+
+void winQVDesigner::Event_Resizing()
+{
+    QScreen* const screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    int const available = screen->availableGeometry().width();
+    std::shared_ptr<ravik::DesktopWindow> const followers[] = {ravik::DesktopWindow::Implicit<winLog>(),
+                                                               ravik::DesktopWindow::Implicit<winRecorder>()};
+    for (auto const& follower : followers) {
+        int const x = Left() + Width() + 10;
+        if (available >= x + follower->Width())
+            follower->Left(x);
+    }
+}
+
+void winQVDesigner::Event_Activated()
+{
+    std::shared_ptr<ravik::DesktopMenuItem> const menu = ViewMenu();
+    if (!menu)
+        return;
+    while (menu->Count() > 0)
+        menu->RemoveMenuAt(menu->LastRowIndex());
+    Init_Menus();
+}
+
+void winQVDesigner::Event_Closing()
+{
+    if (!Globals::Prefs)
+        return;
+    Globals::Prefs->SetInteger(WindowTitle + QStringLiteral("_Left"), Left());
+    Globals::Prefs->SetInteger(WindowTitle + QStringLiteral("_Top"), Top());
+    Globals::Prefs->SetInteger(WindowTitle + QStringLiteral("_Width"), Width());
+    Globals::Prefs->SetInteger(WindowTitle + QStringLiteral("_Height"), Height());
+}
+
+void winQVDesigner::Event_Opening()
+{
+    // Without preferences (a window made before the start-up has its store)
+    // the window keeps its laid-out geometry.
+    if (!Globals::Prefs)
+        return;
+    PrefsStore& prefs = *Globals::Prefs;
+    Left(int(prefs.GetInteger(WindowTitle + QStringLiteral("_Left"), 0)));
+    Top(int(prefs.GetInteger(WindowTitle + QStringLiteral("_Top"), 55)));
+    Width(int(prefs.GetInteger(WindowTitle + QStringLiteral("_Width"), Width())));
+    Height(int(prefs.GetInteger(WindowTitle + QStringLiteral("_Height"), Height())));
+    keepOnScreen();
+}
+
+void winQVDesigner::keepOnScreen()
+{
+    // The title strip must lie on some screen, or the user could never
+    // reach the window (a display that was unplugged, a file edited by hand).
+    QRect const titleStrip(Left(), Top(), Width(), 30);
+    QList<QScreen*> const screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        QRect const seen = screen->availableGeometry().intersected(titleStrip);
+        if (seen.width() >= 50 && seen.height() > 0)
+            return;
+    }
+    QRect const area = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                        : QRect(0, 0, Width(), Height());
+    Left(area.left());
+    Top(area.top() + std::min(55, std::max(0, area.height() - 30)));
+}
+
+bool winQVDesigner::_ViewLibrary_Action()
+{
+    showPage(PageLibrary);
+    return true;
+}
+
+bool winQVDesigner::_ViewControl_Action()
+{
+    showPage(PageControl);
+    return true;
+}
+
+bool winQVDesigner::_ViewConfig_Action()
+{
+    showPage(PageConfig);
+    return true;
+}
+
+bool winQVDesigner::_ViewScript_Action()
+{
+    showPage(PageScript);
+    return true;
+}
+
+bool winQVDesigner::_FileClose_Action()
+{
+    Close();
+    return true;
+}
+
+bool winQVDesigner::_ViewEvent_Action()
+{
+    showPage(PageEvent);
+    return true;
+}
+
+bool winQVDesigner::_ViewMacro_Action()
+{
+    showPage(PageMacro);
+    return true;
+}
+
+bool winQVDesigner::_FileScan_Action()
+{
+    Commands::Cmd_ScanDevices(std::static_pointer_cast<winQVDesigner>(shared_from_this()));
+    return true;
+}
+
+bool winQVDesigner::_ViewMessage_Action()
+{
+    showPage(PageMessage);
+    return true;
+}
+
+bool winQVDesigner::_HelpHomepage_Action()
+{
+    Globals::Cmd_HelpHomepage();
+    return true;
+}
+
+bool winQVDesigner::_HelpDocumentation_Action(int)
+{
+    Globals::Cmd_HelpDocumentation();
+    return true;
 }
 
 void winQVDesigner::Init()
 {
-    lblName_->Text(Globals_lib::progName + QLatin1Char(' ') + Globals_lib::progVersion);
-    bool const running = Globals::qvSys && Globals::qvSys->Running();
-    QString state = running ? QStringLiteral("Engine running") : QStringLiteral("Engine stopped");
-    if (running)
-        state += QStringLiteral(" as ") + Globals::deviceDefault();
-    if (Globals::accountStore)
-        state += QStringLiteral(", user ") + Globals::accountStore->CurrentUser();
-    lblState_->Text(state);
+    Init_Toolbar();
+    Init_Menus();
+    BoxDriver_Init();
+    BoxDevices_Init();
+    showPage(PageLibrary);
+    Cmd_Scan();
+    Show_PresentUser();
 }
 
-bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message>)
+void winQVDesigner::Init_Toolbar()
 {
-    return false;
+    auto pane = CtrlToolPane();
+    pane->Width(Width());
+    pane->Visible(true);
+    pane->margainLeft = 5;
+    pane->margainRight = 5;
+    for (MainToolbarItem const& item : mainToolbarItems) {
+        QString const caption = QString::fromLatin1(item.caption);
+        if (item.side == 0)
+            pane->AddLeftButton(caption, item.icon(), item.style, nullptr);
+        else if (item.side == 1)
+            pane->AddCenterButton(caption, item.icon(), item.style, nullptr);
+        else
+            pane->AddRightButton(caption, item.icon(), item.style, nullptr);
+    }
+    pane->Tools_Show();
 }
 
-void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
+void winQVDesigner::Init_Menus()
 {
-    std::shared_ptr<RI20::Value> cmd = msg->Subscript(rvk::Variant("cmd"));
-    lastCommand_ = cmd ? QString::fromStdString(static_cast<std::string>(cmd->value())) : QString();
-    if (ravik::same(lastCommand_, QStringLiteral("SetUserData")))
-        Commands::Cmd_ScanDevices(std::static_pointer_cast<winQVDesigner>(shared_from_this()));
+    std::shared_ptr<ravik::DesktopMenuItem> const menu = ViewMenu();
+    if (!menu)
+        throw ravik::NilObjectException(QStringLiteral("the menu bar has no page menu"));
+    appendDesignerViewItems(*menu);
 }

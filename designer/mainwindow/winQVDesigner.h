@@ -1,29 +1,272 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
+#include "designer/mainwindow/PagePlaceholder.h"
+#include "ravik/core/Dictionary.h"
+#include "ravik/core/Timer.h"
+#include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/DesktopListBox.h"
+#include "ravik/ui/DesktopMenuItem.h"
+#include "ravik/ui/DesktopProgressBar.h"
 #include "ravik/ui/DesktopWindow.h"
+#include "ravik/ui/PagePanel.h"
 
-// The main window, for now showing the application's name and version and
-// the state of its engine: running or not, the local device and the user.
-// Replies that nobody else asked for come here; the reply to a user switch
-// of a device starts a new device scan.
+#include <cstdint>
+#include <memory>
+
+class Ctrl_ToolPane;
+
+namespace ravik {
+class DragItem;
+class Graphics;
+} // namespace ravik
+
+// The pages of later subsystems are placeholders until those exist; the
+// names are the classes the page accessors hand out.
+using Ctrl_Plugins = PagePlaceholder;
+using Ctrl_Controls = PagePlaceholder;
+using Ctrl_Config = PagePlaceholder;
+using Ctrl_Events = PagePlaceholder;
+using Ctrl_Macros = PagePlaceholder;
+using Ctrl_Messages = PagePlaceholder;
+using RI20ValueEdit = PagePlaceholder;
+
+// The main designer window: toolbar on top, device and driver lists on the
+// left, the page panel with the seven pages on the right and a status line
+// at the bottom. One instance (reached with Implicit); its geometry is kept
+// in the preferences under its title.
 class winQVDesigner : public ravik::DesktopWindow, public MessageHandler {
 public:
+    // Builds the window: Layout, then CreateControls, then the menu handlers.
     winQVDesigner();
+    ~winQVDesigner() override;
 
+    static inline QString const WindowTitle = QStringLiteral("Quorvel Designer");
+
+    // Creation hooks.
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+
+    // Control accessors. Each looks its control up by name among the
+    // window's controls (pages included); nullptr when it is missing.
+    std::shared_ptr<ravik::PagePanel> PagePanel1() const;
+    std::shared_ptr<RI20ValueEdit> CtrlScript() const;
+    std::shared_ptr<ravik::DesktopLabel> lblInfo() const;
+    std::shared_ptr<ravik::DesktopButton> Button1() const;
+    std::shared_ptr<ravik::DesktopProgressBar> ProgressBar1() const;
+
+    // Control event handlers of the toolbar and the page panel.
+    void CtrlToolPane_Pressed(Ctrl_ToolPane& pane, QString const& caption);
+    void CtrlToolPane_MenuSelected(Ctrl_ToolPane& pane, QString const& caption,
+                                   std::shared_ptr<ravik::DesktopMenuItem> item);
+    void PagePanel1_PanelChanged(ravik::PagePanel& panel);
+    void CtrlEvents_MesssageReceived(Ctrl_Events& pane);
+
+    // The items of the window's menu bar, by name. No bar raises
+    // NilObjectException; an item of another class IllegalCastException; a
+    // name the bar lacks gives nullptr.
+    std::shared_ptr<ravik::DesktopMenuItem> HelpMenu() const { return menuItem<ravik::DesktopMenuItem>("HelpMenu"); }
+    std::shared_ptr<ravik::DesktopApplicationMenuItem> AppleAbout() const
+    {
+        return menuItem<ravik::DesktopApplicationMenuItem>("AppleAbout");
+    }
+    std::shared_ptr<ravik::DesktopMenuItem> UntitledSeparator() const { return plainItem("UntitledSeparator"); }
+    std::shared_ptr<ravik::DesktopMenuItem> HelpHomepage() const { return plainItem("HelpHomepage"); }
+    std::shared_ptr<ravik::DesktopMenuItem> HelpDocumentation(int index) const
+    {
+        return plainItem("HelpDocumentation", index);
+    }
+    std::shared_ptr<ravik::DesktopMenuItem> HelpQuickReference(int index) const
+    {
+        return plainItem("HelpQuickReference", index);
+    }
+    std::shared_ptr<ravik::DesktopMenuItem> ToolsMenu() const { return plainItem("ToolsMenu"); }
+    std::shared_ptr<ravik::DesktopMenuItem> ToolsPictureViewer(int index) const
+    {
+        return plainItem("ToolsPictureViewer", index);
+    }
+    std::shared_ptr<ravik::DesktopMenuItem> ToolsColorPicker(int index) const
+    {
+        return plainItem("ToolsColorPicker", index);
+    }
+    std::shared_ptr<ravik::DesktopMenuItem> UntitledSeparator1() const { return plainItem("UntitledSeparator1"); }
+    std::shared_ptr<ravik::DesktopMenuItem> ToolsRecorder() const { return plainItem("ToolsRecorder"); }
+    std::shared_ptr<ravik::DesktopMenuItem> ToolsLog() const { return plainItem("ToolsLog"); }
+    std::shared_ptr<ravik::DesktopMenuItem> DesignerMenu() const { return plainItem("DesignerMenu"); }
+    std::shared_ptr<ravik::DesktopMenuItem> DesignerSound() const { return plainItem("DesignerSound"); }
+    std::shared_ptr<ravik::DesktopMenuItem> DesignerPixel() const { return plainItem("DesignerPixel"); }
+    std::shared_ptr<ravik::DesktopMenuItem> DesignerMobile() const { return plainItem("DesignerMobile"); }
+    std::shared_ptr<ravik::DesktopMenuItem> DesignerDisplay() const { return plainItem("DesignerDisplay"); }
+    std::shared_ptr<ravik::DesktopMenuItem> DesignerDashboard() const { return plainItem("DesignerDashboard"); }
+    std::shared_ptr<ravik::DesktopMenuItem> ViewMenu() const { return plainItem("ViewMenu"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditMenu() const { return plainItem("EditMenu"); }
+    std::shared_ptr<ravik::DesktopPreferencesMenuItem> EditPreferences() const
+    {
+        return menuItem<ravik::DesktopPreferencesMenuItem>("EditPreferences");
+    }
+    std::shared_ptr<ravik::DesktopMenuItem> EditClipboard() const { return plainItem("EditClipboard"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditSeparator2() const { return plainItem("EditSeparator2"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditClearAll() const { return plainItem("EditClearAll"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditSelectAll(int index) const { return plainItem("EditSelectAll", index); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditDuplicate() const { return plainItem("EditDuplicate"); }
+    std::shared_ptr<ravik::DesktopMenuItem> UntitledSeparator2() const { return plainItem("UntitledSeparator2"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditDelete() const { return plainItem("EditDelete"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditPaste() const { return plainItem("EditPaste"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditCopy() const { return plainItem("EditCopy"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditCut() const { return plainItem("EditCut"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditSeparator1() const { return plainItem("EditSeparator1"); }
+    std::shared_ptr<ravik::DesktopMenuItem> EditUndo() const { return plainItem("EditUndo"); }
+    std::shared_ptr<ravik::DesktopMenuItem> FileMenu() const { return plainItem("FileMenu"); }
+    std::shared_ptr<ravik::DesktopQuitMenuItem> FileQuit() const
+    {
+        return menuItem<ravik::DesktopQuitMenuItem>("FileQuit");
+    }
+    std::shared_ptr<ravik::DesktopMenuItem> UntitledSeparator3() const { return plainItem("UntitledSeparator3"); }
+    std::shared_ptr<ravik::DesktopMenuItem> FileClose() const { return plainItem("FileClose"); }
+    std::shared_ptr<ravik::DesktopMenuItem> UntitledSeparator01() const { return plainItem("UntitledSeparator01"); }
+    std::shared_ptr<ravik::DesktopMenuItem> FileSaveAs() const { return plainItem("FileSaveAs"); }
+    std::shared_ptr<ravik::DesktopMenuItem> UntitledSeparator0() const { return plainItem("UntitledSeparator0"); }
+    std::shared_ptr<ravik::DesktopMenuItem> FileCloudLogin() const { return plainItem("FileCloudLogin"); }
+    std::shared_ptr<ravik::DesktopMenuItem> UntitledSeparator02() const { return plainItem("UntitledSeparator02"); }
+    std::shared_ptr<ravik::DesktopMenuItem> FileOpenDesign() const { return plainItem("FileOpenDesign"); }
+    std::shared_ptr<ravik::DesktopMenuItem> OpenDesignPixel() const { return plainItem("OpenDesignPixel"); }
+    std::shared_ptr<ravik::DesktopMenuItem> OpenDesignMobile() const { return plainItem("OpenDesignMobile"); }
+    std::shared_ptr<ravik::DesktopMenuItem> OpenDesignDisplay() const { return plainItem("OpenDesignDisplay"); }
+    std::shared_ptr<ravik::DesktopMenuItem> OpenDesignDashboard() const { return plainItem("OpenDesignDashboard"); }
+    std::shared_ptr<ravik::DesktopMenuItem> FileOpenDashboard() const { return plainItem("FileOpenDashboard"); }
+    std::shared_ptr<ravik::DesktopMenuItem> UntitledSeparator00() const { return plainItem("UntitledSeparator00"); }
+    std::shared_ptr<ravik::DesktopMenuItem> FileScan() const { return plainItem("FileScan"); }
+
+    // Window events.
+    void AddMenuHandlers();
+    void Event_Resizing();
+    void Event_Activated();
+    void Event_Closing();
+    void Event_Opening();
+
+    // Menu handlers of the window; each reports the item as handled.
+    bool _ViewLibrary_Action();
+    bool _ViewControl_Action();
+    bool _ViewConfig_Action();
+    bool _ViewScript_Action();
+    bool _FileClose_Action();
+    bool _ViewEvent_Action();
+    bool _ViewMacro_Action();
+    bool _FileScan_Action();
+    bool _ViewMessage_Action();
+    bool _HelpHomepage_Action();
+    bool _HelpDocumentation_Action(int index);
+
+    // The set-up the start-up runs once: toolbar, page menu, lists, the
+    // value tree page, page 0, the device scan and the present user.
     void Init();
+
+    // Where each page sits in PagePanel1.
+    enum Page { PageLibrary = 0, PageControl, PageEvent, PageMessage, PageMacro, PageScript, PageConfig };
+
+protected:
+    bool isPluginLog = false;
+    std::shared_ptr<ravik::Dictionary> dictDriverList;
+
+private:
+    QByteArray transferData;
+    bool isSetControl = false;
+    std::int64_t timerUpdateCounter = 0;
+    std::int64_t backUpIndex = 0;
+
+    std::shared_ptr<Ctrl_ToolPane> CtrlToolPane() const;
+    std::shared_ptr<ravik::DesktopListBox> BoxDevices() const;
+    std::shared_ptr<ravik::DesktopListBox> BoxDriver() const;
+    std::shared_ptr<Ctrl_Plugins> CtrlPlugins() const;
+    std::shared_ptr<Ctrl_Controls> CtrlControls() const;
+    std::shared_ptr<Ctrl_Config> CtrlConfig() const;
+    std::shared_ptr<Ctrl_Events> CtrlEvents() const;
+    std::shared_ptr<Ctrl_Macros> CtrlMacros() const;
+    std::shared_ptr<Ctrl_Messages> CtrlMessages() const;
+    std::shared_ptr<ravik::Timer> timerUpdateDriver() const { return timerUpdateDriver_; }
+
+    void Init_Toolbar();
+    void Init_Menus();
+    // Shows a page through PagePanel1, which reports the change.
+    void showPage(Page page);
+    // Moves a window with a stored geometry that no screen shows back onto
+    // the main screen.
+    void keepOnScreen();
+
+    template <class T>
+    std::shared_ptr<T> control(QString const& name) const;
+    template <class T>
+    std::shared_ptr<T> menuItem(char const* name, int index = ravik::DesktopMenuItem::NoIndex) const;
+    std::shared_ptr<ravik::DesktopMenuItem> plainItem(char const* name,
+                                                      int index = ravik::DesktopMenuItem::NoIndex) const;
+    std::shared_ptr<ravik::DesktopMenuItem> findMenuItem(char const* name, int index) const;
+
+    // The timer is no control of the window, so the window holds it.
+    std::shared_ptr<ravik::Timer> timerUpdateDriver_;
+
+public:
+    // Device and driver lists
+    // ------------------------------------------------------------------
+    // The list operations, device commands and reply handling; their
+    // bodies are in winQVDesigner_Lists.cpp.
+    void BoxDevices_SelectionChanged(ravik::DesktopListBox& list);
+    bool BoxDevices_ConstructContextualMenu(ravik::DesktopListBox& list, ravik::DesktopMenuItem& base, int x, int y);
+    bool BoxDevices_ContextualMenuItemSelected(ravik::DesktopListBox& list, ravik::DesktopMenuItem& item);
+    bool BoxDevices_PaintCellText(ravik::DesktopListBox& list, ravik::Graphics& g, int row, int column, int x, int y);
+    bool BoxDevices_PaintCellBackground(ravik::DesktopListBox& list, ravik::Graphics& g, int row, int column);
+    void BoxDriver_SelectionChanged(ravik::DesktopListBox& list);
+    void BoxDriver_DropObject(ravik::DesktopListBox& list, ravik::DragItem& obj, int action);
+    void BoxDriver_CellAction(ravik::DesktopListBox& list, int row, int column);
+    bool BoxDriver_ContextualMenuItemSelected(ravik::DesktopListBox& list, ravik::DesktopMenuItem& item);
+    bool BoxDriver_ConstructContextualMenu(ravik::DesktopListBox& list, ravik::DesktopMenuItem& base, int x, int y);
+    bool CtrlPlugins_ConstructContextualMenu(Ctrl_Plugins& pane, ravik::DesktopMenuItem& base, int x, int y);
+    bool CtrlPlugins_ContextualMenuItemSelected(Ctrl_Plugins& pane, ravik::DesktopMenuItem& item);
+    bool CtrlConfig_MessageReceived(Ctrl_Config& pane, std::shared_ptr<RI20::Message> msg);
+    void timerUpdateDriver_Action(ravik::Timer& timer);
+    void Button1_Pressed(ravik::DesktopButton& button);
 
     bool MessageError(std::shared_ptr<RI20::Message> msg) override;
     void MessageReceived(std::shared_ptr<RI20::Message> msg) override;
-
-    std::shared_ptr<ravik::DesktopLabel> const& lblName() const { return lblName_; }
-    std::shared_ptr<ravik::DesktopLabel> const& lblState() const { return lblState_; }
-    // The command of the last reply handed here.
+    // The command of the last reply handed to MessageReceived.
     QString const& LastCommand() const { return lastCommand_; }
 
+    void Show_PresentUser();
+
+protected:
+    void Cmd_SleepLight(QString const& device);
+    void Cmd_LogToDesigner(QString const& device, bool on);
+    void Cmd_ResetFactory();
+
 private:
+    void BoxDevices_Init();
+    void BoxDriver_Init();
+    void BoxDevices_Show();
+    void BoxDriver_Show(bool keepSelection);
+    void BoxDriver_Available(QString const& device);
+    void Cmd_DriverInstall(QString const& device, std::int64_t driverID, QString const& name, bool enabled);
+    void Cmd_DriverRemove(QString const& driver);
+    void Cmd_DriverEnable(QString const& driver, bool enabled);
+    void BoxDriver_Selected(int row);
+    void BoxDevices_Selected(int row);
+    void Cmd_DriverChangeName(QString const& driver, QString const& newName);
+    void Cmd_ResetDevice(QString const& device);
+    void Cmd_SleepDeep(QString const& device);
+    void Cmd_Speed(QString const& device, QString const& speed);
+    void Cmd_ConfigRestore(QString const& device);
+    void Cmd_DriverConfig(QString const& driver);
+    void Reset_Interface();
+    void Cmd_AboutDevice(std::shared_ptr<RI20::Message> msg);
+    void Cmd_DeviceInfo(QString const& device);
+    void Cmd_Scan();
+    void Cmd_TimerUpdateStart();
+    void Cmd_TimerUpdateStop();
+    void Cmd_ResetRestartCount(QString const& device);
+    void Cmd_ConfigBackUpNext();
+    void Cmd_OTAUpload(QString const& device, QString const& file, std::int64_t from, std::int64_t to);
+    void Cmd_ConfigBackUp(QString const& device);
+    void Cmd_AboutHome(QString const& device);
+
     QString lastCommand_;
-    std::shared_ptr<ravik::DesktopLabel> lblName_;
-    std::shared_ptr<ravik::DesktopLabel> lblState_;
 };

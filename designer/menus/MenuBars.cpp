@@ -84,6 +84,8 @@ constexpr MenuRow designerHelp[] = {
 
 constexpr MenuRow designerViewPages[] = {
     item("ViewLibrary", "Library", "1"),
+    item("", "Enviroment", nullptr).in(),
+    item("", "Distance", nullptr).in(),
     item("ViewControl", "Control", "2"),
     item("ViewEvent", "Event", "3"),
     item("ViewMessage", "Message", "4"),
@@ -358,6 +360,11 @@ void addDeveloperMenu(ravik::DesktopMenuBar& bar, bool isDev)
 void fillDesignerViewMenu(ravik::DesktopMenuBar& bar)
 {
     menutable::refill(*mbt::topMenu(bar, QStringLiteral("ViewMenu")), mbt::designerViewPages);
+}
+
+void appendDesignerViewItems(ravik::DesktopMenuItem& menu)
+{
+    menutable::append(menu, mbt::designerViewPages);
 }
 
 void fillDisplayGoToMenu(ravik::DesktopMenuBar& bar)

@@ -70,6 +70,9 @@ void addDeveloperMenu(ravik::DesktopMenuBar& bar, bool isDev);
 // The View menu of the main window, refilled each time the window is
 // initialised or activated: seven pages with the shortcuts 1 to 7.
 void fillDesignerViewMenu(ravik::DesktopMenuBar& bar);
+// Appends those seven page items (Library with its two entries) to the
+// menu, keeping what it holds.
+void appendDesignerViewItems(ravik::DesktopMenuItem& menu);
 
 // The GoTo menu of the page designer, refilled on each activation and page
 // rename.

@@ -68,6 +68,11 @@ void refill(DesktopMenuItem& menu, Rows rows)
 {
     while (menu.Count() > 0)
         menu.RemoveMenuAt(menu.LastRowIndex());
+    append(menu, rows);
+}
+
+void append(DesktopMenuItem& menu, Rows rows)
+{
     addRows(menu, menu.shared_from_this(), rows);
 }
 

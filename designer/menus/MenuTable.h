@@ -84,5 +84,7 @@ void build(ravik::DesktopMenuBar& bar, std::initializer_list<Rows> menus);
 // Removes every item of the menu, the last first, then appends the rows
 // (Item rows to the menu, SubItem rows to the last submenu item).
 void refill(ravik::DesktopMenuItem& menu, Rows rows);
+// Appends the rows to the menu as refill does, keeping its items.
+void append(ravik::DesktopMenuItem& menu, Rows rows);
 
 } // namespace menutable

@@ -42,13 +42,13 @@ public:
     // The stored folder item; the default, not stored, when the key is missing.
     virtual std::shared_ptr<ravik::FolderItem> GetFolderItem(QString const& name,
                                                              std::shared_ptr<ravik::FolderItem> const& defaultValue);
-    virtual std::int64_t GetInteger(QString const& name, std::int64_t defaultValue);
+    std::int64_t GetInteger(QString const& name, std::int64_t defaultValue) override;
 
     // Setters replace whatever the key held; the file is not written.
     void SetBoolean(QString const& name, bool value) override;
     virtual void SetDouble(QString const& name, double value);
     virtual void SetFolderItem(QString const& name, std::shared_ptr<ravik::FolderItem> const& value);
-    virtual void SetInteger(QString const& name, std::int64_t value);
+    void SetInteger(QString const& name, std::int64_t value) override;
     void SetString(QString const& name, QString const& value) override;
 
     // Loads the file into the tree; a missing file is created at once with

@@ -46,6 +46,7 @@ void PagePanel::SelectedPanelIndex(int index)
     selected_ = index;
     for (int i = 0; i < PanelCount(); ++i)
         pages_[size_t(i)]->surface()->setVisible(i == index);
+    PanelChanged.Raise(*this);
 }
 
 PagePanelPage& PagePanel::Panel(int index)

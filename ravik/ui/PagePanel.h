@@ -25,7 +25,8 @@ private:
 };
 
 // The framework's page panel without tabs: pages counted from 0, of which
-// only the selected one shows.
+// only the selected one shows. Every selection made through
+// SelectedPanelIndex raises PanelChanged, also one of the page shown already.
 class PagePanel : public DesktopUIControl {
 public:
     PagePanel();
@@ -38,6 +39,8 @@ public:
     void SelectedPanelIndex(int index);
     // OutOfBoundsException for a page that does not exist.
     PagePanelPage& Panel(int index);
+
+    Event<void(PagePanel&)> PanelChanged;
 
 protected:
     void sizeChanged(QSize oldSize) override;

@@ -77,8 +77,8 @@ TEST_F(StartupTest, FirstStartSetsUpEverythingAndTheSecondSkipsTheFirstRunSteps)
         auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
         EXPECT_TRUE(main->Visible());
         EXPECT_EQ(main->Left(), 20);
-        EXPECT_EQ(main->lblName()->Text(), "Quorvel2 2.0.1633");
-        EXPECT_TRUE(main->lblState()->Text().startsWith("Engine running as " + login() + "_designer"));
+        EXPECT_EQ(main->Title(), "Quorvel Designer");
+        EXPECT_EQ(main->lblInfo()->Text(), "Present user is " + Globals::accountStore->CurrentUser());
         EXPECT_TRUE(ravik::DesktopWindow::Implicit<winLog>()->Visible());
         EXPECT_TRUE(ravik::DesktopWindow::Implicit<winRecorder>()->Visible());
         qvtest::screenshot(main->widget(), "startup-main-window");

@@ -21,6 +21,13 @@ public:
             values[ravik::caseKey(key)] = defaultValue;
         return values[ravik::caseKey(key)];
     }
+    std::int64_t GetInteger(QString const& key, std::int64_t defaultValue) override
+    {
+        if (!values.contains(ravik::caseKey(key)))
+            values[ravik::caseKey(key)] = QString::number(defaultValue);
+        return values[ravik::caseKey(key)].toLongLong();
+    }
+    void SetInteger(QString const& key, std::int64_t value) override { values[ravik::caseKey(key)] = QString::number(value); }
     void SetBoolean(QString const& key, bool value) override { values[ravik::caseKey(key)] = value ? "True" : "False"; }
     void SetString(QString const& key, QString const& value) override { values[ravik::caseKey(key)] = value; }
 

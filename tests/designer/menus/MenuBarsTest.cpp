@@ -362,9 +362,9 @@ TEST_F(MenuBarsTest, RefillingTheViewAndGoToMenusNeverDoublesThem)
     fillDesignerViewMenu(*main);
     fillDesignerViewMenu(*main);
     EXPECT_EQ(menutest::describeMenu(*main->Child("ViewMenu")),
-              (QStringList{"ViewLibrary|Library|1|", "ViewControl|Control|2|", "ViewEvent|Event|3|",
-                           "ViewMessage|Message|4|", "ViewMacro|Macro|5|", "ViewScript|Script|6|",
-                           "ViewConfig|Config|7|"}));
+              (QStringList{"ViewLibrary|Library|1|", "  |Enviroment||", "  |Distance||", "ViewControl|Control|2|",
+                           "ViewEvent|Event|3|", "ViewMessage|Message|4|", "ViewMacro|Macro|5|",
+                           "ViewScript|Script|6|", "ViewConfig|Config|7|"}));
 
     auto display = MBDesignerDisplay::Instance();
     fillDisplayGoToMenu(*display);
