@@ -90,7 +90,14 @@ protected:
         image.write(QByteArray("\x01\x02header Xy*_&;") + version + QByteArray(8, '\0') + QByteArray("tail"));
     }
 
+    // The engine library entered with the application's host before the
+    // engine starts, so that maps convert to the framework's dictionaries.
+    struct EnteredHost {
+        EnteredHost() { enterEnginePluginOnce(); }
+    };
+
     QTemporaryDir osFolder;
+    EnteredHost enteredHost;
     qvtest::TestEngine engine;
     InstalledPrefs prefs;
     std::shared_ptr<CapturingRoot> root = std::make_shared<CapturingRoot>();
