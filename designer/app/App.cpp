@@ -62,6 +62,12 @@ bool App::Cmd_Open()
 
 void App::Cmd_Close()
 {
+    // Windows close before the preferences are written, so that what their
+    // closing stores (the main window's geometry) reaches the file also
+    // when the run ends from the Quit item.
+    std::vector<std::shared_ptr<ravik::DesktopWindow>> const open = ravik::DesktopWindow::Windows();
+    for (auto const& window : open)
+        window->Close();
     if (Globals::Prefs) {
         // A preferences file that failed to load is left as it is (the
         // store refuses to write over it).

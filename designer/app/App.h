@@ -27,8 +27,9 @@ public:
 
     // The Opening event: the start-up sequence; false when it failed.
     bool Cmd_Open();
-    // The Closing event and the end of a failed start: writes the
-    // preferences (unless they failed to load) and stops the engine, once.
+    // The Closing event and the end of a failed start: closes the open
+    // windows, writes the preferences (unless they failed to load) and stops
+    // the engine, once.
     void Cmd_Close();
     // Shows the crash report; the exception counts as handled.
     bool UnhandledException(ravik::RuntimeException const& error);

@@ -15,8 +15,10 @@
 #include "ravik/ui/DesktopMenuBar.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QRect>
 #include <QScreen>
+#include <QTreeView>
 
 namespace {
 
@@ -73,7 +75,7 @@ constexpr MainPageControl mainPageCreation[] = {
 constexpr int mainPanelLeft = 340;
 constexpr int mainPanelTop = 57;
 
-void lockEdges(ravik::DesktopUIControl& control, bool left, bool top, bool right, bool bottom)
+void mainLockEdges(ravik::DesktopUIControl& control, bool left, bool top, bool right, bool bottom)
 {
     control.LockLeft(left);
     control.LockTop(top);
@@ -81,14 +83,14 @@ void lockEdges(ravik::DesktopUIControl& control, bool left, bool top, bool right
     control.LockBottom(bottom);
 }
 
-std::shared_ptr<ravik::DesktopMenuItem> findItemWithIndex(ravik::DesktopMenuItem const& menu, QString const& name,
+std::shared_ptr<ravik::DesktopMenuItem> mainMenuItemWithIndex(ravik::DesktopMenuItem const& menu, QString const& name,
                                                           int index)
 {
     for (int i = 0; i < menu.Count(); ++i) {
         std::shared_ptr<ravik::DesktopMenuItem> const child = menu.MenuAt(i);
         if (ravik::same(child->Name(), name) && child->Index() == index)
             return child;
-        if (auto found = findItemWithIndex(*child, name, index))
+        if (auto found = mainMenuItemWithIndex(*child, name, index))
             return found;
     }
     return nullptr;
@@ -129,7 +131,7 @@ void winQVDesigner::CreateControls()
 void winQVDesigner::_CreateControls0()
 {
     auto toolPane = NewControl<Ctrl_ToolPane>(QStringLiteral("CtrlToolPane"), 0, 0, 1024, 46);
-    lockEdges(*toolPane, true, true, true, false);
+    mainLockEdges(*toolPane, true, true, true, false);
     toolPane->Visible(false);
     toolPane->margainLeft = 0;
     toolPane->margainRight = 0;
@@ -143,11 +145,20 @@ void winQVDesigner::_CreateControls0()
     for (char const* name : {"BoxDevices", "BoxDriver"}) {
         bool const isDevices = QLatin1String(name) == QLatin1String("BoxDevices");
         auto list = NewControl<ravik::DesktopListBox>(QString::fromLatin1(name), isDevices ? 0 : 170, 57, 170, 691);
-        lockEdges(*list, true, true, false, true);
+        mainLockEdges(*list, true, true, false, true);
         list->ColumnCount(isDevices ? 1 : 2);
         if (!isDevices)
             list->ColumnWidths(QStringLiteral("145"));
         list->DefaultRowHeight(18);
+        // The list box has no switches for its header row and scroll bars
+        // yet: header shown, a vertical scroll bar only, hidden while not
+        // needed.
+        if (auto* view = qobject_cast<QTreeView*>(list->widget())) {
+            view->header()->setVisible(true);
+            view->header()->setSectionsMovable(false);
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
         list->SelectionChanged.AddHandler([this, isDevices](ravik::DesktopListBox& box) {
             if (isDevices)
                 BoxDevices_SelectionChanged(box);
@@ -157,7 +168,7 @@ void winQVDesigner::_CreateControls0()
     }
 
     auto panel = NewControl<ravik::PagePanel>(QStringLiteral("PagePanel1"), mainPanelLeft, mainPanelTop, 684, 691);
-    lockEdges(*panel, true, true, true, true);
+    mainLockEdges(*panel, true, true, true, true);
     for (int page = 0; page < mainPageCount; ++page)
         panel->AddPanel();
     panel->PanelChanged.AddHandler([this](ravik::PagePanel& changed) { PagePanel1_PanelChanged(changed); });
@@ -168,12 +179,12 @@ void winQVDesigner::_CreateControls0()
         page->PageName(QString::fromLatin1(mainPageNames[row.page]));
         page->EmbedWithin(panel->Panel(row.page), row.left - mainPanelLeft, row.top - mainPanelTop, row.width,
                           row.height);
-        lockEdges(*page, true, true, true, true);
+        mainLockEdges(*page, true, true, true, true);
     }
 
     auto info = NewControl<ravik::DesktopLabel>(QStringLiteral("lblInfo"), 20, 748, 906, 20);
     info->TextColor(ravik::Color::RGB(0, 0, 0));
-    lockEdges(*info, true, false, false, true);
+    mainLockEdges(*info, true, false, false, true);
     info->Text(QStringLiteral("Info"));
     info->FontSize(10);
 
@@ -183,13 +194,13 @@ void winQVDesigner::_CreateControls0()
     timerUpdateDriver_->Action.AddHandler([this](ravik::Timer& timer) { timerUpdateDriver_Action(timer); });
 
     auto button = NewControl<ravik::DesktopButton>(QStringLiteral("Button1"), -128, 227, 80, 20);
-    lockEdges(*button, true, true, false, false);
+    mainLockEdges(*button, true, true, false, false);
     button->Caption(QStringLiteral("RAVIKTest"));
     button->Default(true);
     button->Pressed.AddHandler([this](ravik::DesktopButton& pressed) { Button1_Pressed(pressed); });
 
     auto progress = NewControl<ravik::DesktopProgressBar>(QStringLiteral("ProgressBar1"), 170, 748, 170, 20);
-    lockEdges(*progress, true, false, false, true);
+    mainLockEdges(*progress, true, false, false, true);
     progress->Visible(false);
     progress->MaximumValue(100);
     progress->Value(100.0);
@@ -289,7 +300,7 @@ std::shared_ptr<ravik::DesktopMenuItem> winQVDesigner::findMenuItem(char const* 
     QString const itemName = QString::fromLatin1(name);
     if (index == ravik::DesktopMenuItem::NoIndex)
         return bar->FindItem(itemName);
-    return findItemWithIndex(*bar, itemName, index);
+    return mainMenuItemWithIndex(*bar, itemName, index);
 }
 
 template <class T>
@@ -395,10 +406,16 @@ void winQVDesigner::Event_Resizing()
     std::shared_ptr<ravik::DesktopWindow> const followers[] = {ravik::DesktopWindow::Implicit<winLog>(),
                                                                ravik::DesktopWindow::Implicit<winRecorder>()};
     for (auto const& follower : followers) {
-        int const x = Left() + Width() + 10;
-        if (available >= x + follower->Width())
-            follower->Left(x);
+        int const left = dockedLeft(available, Left(), Width(), follower->Left(), follower->Width());
+        if (left != follower->Left())
+            follower->Left(left);
     }
+}
+
+int winQVDesigner::dockedLeft(int availableWidth, int mainLeft, int mainWidth, int followerLeft, int followerWidth)
+{
+    int const beside = mainLeft + mainWidth + 10;
+    return availableWidth >= beside + followerWidth ? beside : followerLeft;
 }
 
 void winQVDesigner::Event_Activated()

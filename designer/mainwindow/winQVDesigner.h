@@ -163,6 +163,11 @@ public:
     // value tree page, page 0, the device scan and the present user.
     void Init();
 
+    // The left edge of a log or recorder window after the main window moved
+    // or resized: beside the main window's right edge when it fits in the
+    // available width of the main screen, else where it was.
+    static int dockedLeft(int availableWidth, int mainLeft, int mainWidth, int followerLeft, int followerWidth);
+
     // Where each page sits in PagePanel1.
     enum Page { PageLibrary = 0, PageControl, PageEvent, PageMessage, PageMacro, PageScript, PageConfig };
 

@@ -113,7 +113,16 @@ TEST_F(DesktopWindowTest, PagesOfAPagePanelFollowThePanel)
     w->Width(350);
     w->Height(120);
     EXPECT_EQ(bounds(*label), QRect(0, 0, 350, 110));
+
+    // Every selection is reported, also of the page shown; a page that does
+    // not exist is refused before anything is reported.
+    std::vector<int> reported;
+    panel->PanelChanged.AddHandler([&](PagePanel& p) { reported.push_back(p.SelectedPanelIndex()); });
+    panel->SelectedPanelIndex(1);
+    panel->SelectedPanelIndex(1);
     EXPECT_THROW(panel->SelectedPanelIndex(2), OutOfBoundsException);
+    EXPECT_EQ(reported, (std::vector<int>{1, 1}));
+    EXPECT_TRUE(label->widget()->parentWidget()->isVisibleTo(panel->widget()));
 }
 
 namespace {
