@@ -2,30 +2,249 @@
 
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/UnhandledException.h"
+#include "ravik/ui/DesktopMenuItem.h"
+#include "ravik/ui/Graphics.h"
 #include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
 
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
-#include <QIcon>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStyledItemDelegate>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace ravik {
 
-// Opens one-line editors for cells and hands Return and Tab to CellKeyDown
-// once the text is stored.
-class ListBoxCellEditing : public QStyledItemDelegate {
+namespace {
+
+// Indent of column 0 per depth, and the room of the disclosure triangle.
+constexpr int ListBoxIndentStep = 16;
+constexpr int ListBoxCellPadding = 2;
+QString const ListBoxRowMimeType = QStringLiteral("application/x-ravik-listbox-row");
+
+// Where the parts of a cell go, in the view's coordinates.
+struct ListBoxCellLayout {
+    QRect expander;
+    QRect image;
+    QRect check;
+    int textLeft = 0;
+};
+
+// The framework names keys without text by control characters.
+QString listBoxKeyText(QKeyEvent const& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Left: return QString(QChar(28));
+    case Qt::Key_Right: return QString(QChar(29));
+    case Qt::Key_Up: return QString(QChar(30));
+    case Qt::Key_Down: return QString(QChar(31));
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QString(QChar(13));
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return QString(QChar(9));
+    case Qt::Key_Backspace: return QString(QChar(8));
+    case Qt::Key_Delete: return QString(QChar(127));
+    case Qt::Key_Escape: return QString(QChar(27));
+    case Qt::Key_Home: return QString(QChar(1));
+    case Qt::Key_End: return QString(QChar(4));
+    case Qt::Key_PageUp: return QString(QChar(11));
+    case Qt::Key_PageDown: return QString(QChar(12));
+    default: return event.text();
+    }
+}
+
+} // namespace
+
+// Shows the rows of a list box as a flat table; the list box owns the rows
+// and announces every change through the begin/end calls below.
+class ListBoxModel : public QAbstractTableModel {
 public:
-    ListBoxCellEditing(DesktopListBox& list) : QStyledItemDelegate(list.widget()), list_(list) {}
+    explicit ListBoxModel(DesktopListBox& list) : list_(&list) {}
+
+    // The list box goes before its widget, which leaves from the event
+    // loop: from then on the model is empty.
+    void detach()
+    {
+        beginResetModel();
+        list_ = nullptr;
+        endResetModel();
+    }
+
+    int rowCount(QModelIndex const& parent) const override
+    {
+        return parent.isValid() || !list_ ? 0 : list_->RowCount();
+    }
+    int columnCount(QModelIndex const& parent) const override
+    {
+        return parent.isValid() || !list_ ? 0 : list_->columnCount_;
+    }
+
+    QVariant data(QModelIndex const& index, int role) const override
+    {
+        if (!list_ || !index.isValid() || index.row() >= list_->RowCount())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return list_->CellTextAt(index.row(), index.column());
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (list_ && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return list_->HeaderAt(section);
+        return {};
+    }
+
+    Qt::ItemFlags flags(QModelIndex const& index) const override
+    {
+        if (!list_ || !index.isValid())
+            return Qt::ItemIsDropEnabled;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+        if (list_->allowRowDragging_ || list_->allowRowReordering_)
+            flags |= Qt::ItemIsDragEnabled;
+        return flags;
+    }
+
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+
+    void inserting(int first, int last) { beginInsertRows({}, first, last); }
+    void inserted() { endInsertRows(); }
+    void removing(int first, int last) { beginRemoveRows({}, first, last); }
+    void removed() { endRemoveRows(); }
+    void resetting() { beginResetModel(); }
+    void reset() { endResetModel(); }
+    void columnsChanging(int from, int to)
+    {
+        if (to > from)
+            beginInsertColumns({}, from, to - 1);
+        else
+            beginRemoveColumns({}, to, from - 1);
+    }
+    void columnsChanged(int from, int to)
+    {
+        if (to > from)
+            endInsertColumns();
+        else
+            endRemoveColumns();
+    }
+    void rowChanged(int row) { emit dataChanged(index(row, 0), index(row, std::max(0, list_->columnCount_ - 1))); }
+    void headingsChanged() { emit headerDataChanged(Qt::Horizontal, 0, std::max(0, list_->columnCount_ - 1)); }
+
+private:
+    DesktopListBox* list_;
+};
+
+// Paints each cell (raising the list's paint events) and opens one-line
+// editors for cells, handing Return and Tab to CellKeyDown once the text is
+// stored.
+class ListBoxCellDelegate : public QStyledItemDelegate {
+public:
+    explicit ListBoxCellDelegate(DesktopListBox& list) : QStyledItemDelegate(list.widget()), list_(list) {}
+
+    ListBoxCellLayout layout(int row, int column, QRect const& cell, QStyle const* style) const
+    {
+        ListBoxCellLayout parts;
+        DesktopListBox::Row const& r = list_.rows_[size_t(row)];
+        int x = cell.left() + ListBoxCellPadding;
+        if (column == 0) {
+            x += r.depth * ListBoxIndentStep;
+            if (list_.hierarchical_) {
+                parts.expander = QRect(x, cell.top(), ListBoxIndentStep, cell.height());
+                x += ListBoxIndentStep;
+            }
+            if (r.image) {
+                QSize const size = r.image->image().size();
+                parts.image = QRect(QPoint(x, cell.top() + (cell.height() - size.height()) / 2), size);
+                x += size.width() + 4;
+            }
+        }
+        if (r.checks.contains(column)) {
+            int const side = style->pixelMetric(QStyle::PM_IndicatorWidth);
+            parts.check = QRect(x, cell.top() + (cell.height() - side) / 2, side, side);
+            x += side + 4;
+        }
+        parts.textLeft = x;
+        return parts;
+    }
+
+    void paint(QPainter* painter, QStyleOptionViewItem const& option, QModelIndex const& index) const override
+    {
+        int const row = index.row();
+        int const column = index.column();
+        if (row >= list_.RowCount())
+            return;
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        QWidget const* widget = option.widget;
+        QStyle const* style = widget ? widget->style() : QApplication::style();
+        QRect const cell = option.rect;
+
+        bool painted = false;
+        paintInCell(painter, cell, [&](Graphics& g) { painted = list_.PaintCellBackground.Raise(list_, g, row, column); });
+        if (!painted)
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        // A paint handler may have changed the rows.
+        if (row >= list_.RowCount())
+            return;
+
+        DesktopListBox::Row const& r = list_.rows_[size_t(row)];
+        ListBoxCellLayout const parts = layout(row, column, cell, style);
+        if (r.expandable && parts.expander.isValid()) {
+            QStyleOption arrow;
+            arrow.initFrom(widget);
+            arrow.rect = parts.expander.adjusted(3, 3, -3, -3);
+            style->drawPrimitive(r.expanded ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow,
+                                 painter, widget);
+        }
+        if (parts.image.isValid())
+            painter->drawImage(parts.image, r.image->image());
+        if (auto const box = r.checks.find(column); box != r.checks.end()) {
+            QStyleOptionViewItem check = opt;
+            check.rect = parts.check;
+            check.state = (check.state & ~(QStyle::State_On | QStyle::State_Off))
+                          | (box->second ? QStyle::State_On : QStyle::State_Off);
+            style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+        }
+
+        QFontMetrics const metrics(opt.font);
+        int const x = parts.textLeft - cell.left();
+        int const y = (cell.height() - metrics.height()) / 2 + metrics.ascent();
+        bool const selected = opt.state & QStyle::State_Selected;
+        QPalette::ColorGroup const group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        Color colour = Color::fromQColor(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        QString const text = list_.CellTextAt(row, column);
+        paintInCell(painter, cell, [&](Graphics& g) {
+            g.DrawingColor(colour);
+            painted = list_.PaintCellText.Raise(list_, g, row, column, x, y);
+            colour = g.DrawingColor();
+        });
+        if (painted)
+            return;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(colour.toQColor());
+        painter->setClipRect(cell);
+        painter->drawText(QPoint(cell.left() + x, cell.top() + y),
+                          metrics.elidedText(text, Qt::ElideRight, cell.right() - parts.textLeft));
+        painter->restore();
+    }
 
     QWidget* createEditor(QWidget* parent, QStyleOptionViewItem const&, QModelIndex const&) const override
     {
         auto* editor = new QLineEdit(parent);
-        editor->installEventFilter(const_cast<ListBoxCellEditing*>(this));
+        editor->installEventFilter(const_cast<ListBoxCellDelegate*>(this));
         open_ = editor;
         return editor;
     }
@@ -41,17 +260,31 @@ public:
     }
     void setEditorData(QWidget* editor, QModelIndex const& index) const override
     {
-        static_cast<QLineEdit*>(editor)->setText(list_.CellTextAt(index.row(), index.column()));
+        if (index.row() < list_.RowCount())
+            static_cast<QLineEdit*>(editor)->setText(list_.CellTextAt(index.row(), index.column()));
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, QModelIndex const& index) const override
     {
         list_.editorClosed(index.row(), index.column(), static_cast<QLineEdit*>(editor)->text());
     }
+    void updateEditorGeometry(QWidget* editor, QStyleOptionViewItem const& option, QModelIndex const& index) const override
+    {
+        QRect area = option.rect;
+        if (index.row() < list_.RowCount()) {
+            QStyle const* style = option.widget ? option.widget->style() : QApplication::style();
+            area.setLeft(layout(index.row(), index.column(), option.rect, style).textLeft);
+        }
+        editor->setGeometry(area);
+    }
     QSize sizeHint(QStyleOptionViewItem const& option, QModelIndex const& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (list_.DefaultRowHeight() > 0)
+        if (list_.DefaultRowHeight() > 0) {
             size.setHeight(list_.DefaultRowHeight());
+        } else if (index.row() < list_.RowCount()) {
+            if (auto const& image = list_.rows_[size_t(index.row())].image; image && index.column() == 0)
+                size.setHeight(std::max(size.height(), image->image().height() + 2));
+        }
         return size;
     }
 
@@ -81,52 +314,263 @@ protected:
     }
 
 private:
+    // Runs a paint handler with a context in the cell's coordinates, clipped
+    // to the cell.
+    template <class Paint>
+    void paintInCell(QPainter* painter, QRect const& cell, Paint const& paint) const
+    {
+        painter->save();
+        painter->translate(cell.topLeft());
+        painter->setClipRect(QRect(QPoint(0, 0), cell.size()), Qt::IntersectClip);
+        Graphics graphics(*painter);
+        Guard([&] { paint(graphics); });
+        painter->restore();
+    }
+
     DesktopListBox& list_;
     mutable QPointer<QLineEdit> open_;
 };
 
-namespace {
+// The view: turns mouse, keys, context menus and drags into the list's
+// events before Qt's own handling.
+class ListBoxView : public QTreeView {
+public:
+    explicit ListBoxView(DesktopListBox& list) : owner_(&list) {}
 
-// Children are shown indented by their depth; the cell text stays as set.
-QString shownText(QString const& text, int depth, int column)
-{
-    return column == 0 && depth > 0 ? QString(depth * 4, QLatin1Char(' ')) + text : text;
-}
+    void detach() { owner_ = nullptr; }
 
-} // namespace
+protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        // Without its list box the view takes no more input.
+        if (!owner_) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseMove:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            default:
+                break;
+            }
+        }
+        return QTreeView::viewportEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (pressedPart(event, true))
+            return;
+        QTreeView::mousePressEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        // A second click on a box or triangle acts as a click, not a double click.
+        if (pressedPart(event, false))
+            return;
+        QTreeView::mouseDoubleClickEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!owner_ || state() == EditingState) {
+            QTreeView::keyPressEvent(event);
+            return;
+        }
+        Keyboard::EventScope const held(event->modifiers());
+        QString const key = listBoxKeyText(*event);
+        bool used = false;
+        if (!key.isEmpty())
+            Guard([&] { used = owner_->KeyDown.Raise(*owner_, key); });
+        if (used)
+            return;
+        int const row = currentIndex().isValid() ? currentIndex().row() : -1;
+        bool const opens = event->key() == Qt::Key_Right;
+        if ((opens || event->key() == Qt::Key_Left) && row >= 0 && row < owner_->RowCount()) {
+            if (owner_->RowExpandableAt(row))
+                Guard([&] { owner_->RowExpandedAt(row, opens); });
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+    }
+
+    // Typed letters do not move the selection; KeyDown handlers see them.
+    void keyboardSearch(QString const&) override {}
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        // Without a menu of its own the list leaves the click to its window.
+        if (!owner_ || !owner_->ConstructContextualMenu.IsHandled()) {
+            event->ignore();
+            return;
+        }
+        QPoint const at = viewport()->mapTo(this, event->pos());
+        Guard([&] { owner_->ShowContextualMenu(at.x(), at.y()); });
+    }
+
+    void startDrag(Qt::DropActions actions) override
+    {
+        QModelIndex const index = currentIndex();
+        if (!index.isValid())
+            return;
+        std::unique_ptr<QMimeData> data;
+        Guard([&] { data = owner_->rowMimeData(index.row()); });
+        if (!data)
+            return;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data.release());
+        drag->exec(actions | Qt::MoveAction, Qt::CopyAction);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (owner_->acceptsDrop(*event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        QTreeView::dragMoveEvent(event);
+        if (owner_->acceptsDrop(*event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        QMimeData const& data = *event->mimeData();
+        if (!owner_->acceptsDrop(data)) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        setState(NoState);
+        QPoint const at = event->position().toPoint();
+        QModelIndex const index = indexAt(at);
+        int before = owner_->RowCount();
+        if (index.isValid())
+            before = at.y() > visualRect(index).center().y() ? index.row() + 1 : index.row();
+        bool rowMoved = false;
+        Guard([&] { rowMoved = owner_->dropRow(data, before); });
+        if (rowMoved)
+            return;
+        DragItem item = DragItem::fromMimeData(data);
+        DragItem::Types action = DragItem::Types::Default;
+        switch (event->dropAction()) {
+        case Qt::CopyAction: action = DragItem::Types::Copy; break;
+        case Qt::MoveAction: action = DragItem::Types::Move; break;
+        case Qt::LinkAction: action = DragItem::Types::Link; break;
+        default: break;
+        }
+        Guard([&] { owner_->DropObject.Raise(*owner_, item, action); });
+    }
+
+private:
+    // Raises CellPressed and acts on a press on a check box or a
+    // disclosure triangle; true when nothing else should follow.
+    bool pressedPart(QMouseEvent* event, bool raisePressed)
+    {
+        QPoint const at = event->position().toPoint();
+        QModelIndex const index = indexAt(at);
+        if (!index.isValid())
+            return false;
+        int const row = index.row();
+        int const column = index.column();
+        QRect const cell = visualRect(index);
+        Keyboard::EventScope const held(event->modifiers());
+        bool consumed = false;
+        if (raisePressed)
+            Guard([&] { consumed = owner_->CellPressed.Raise(*owner_, row, column, at.x() - cell.left(), at.y() - cell.top()); });
+        if (consumed || row >= owner_->RowCount() || event->button() != Qt::LeftButton)
+            return consumed;
+        auto const* delegate = static_cast<ListBoxCellDelegate*>(itemDelegate());
+        ListBoxCellLayout const parts = delegate->layout(row, column, cell, style());
+        if (parts.expander.contains(at) && owner_->RowExpandableAt(row)) {
+            Guard([&] { owner_->RowExpandedAt(row, !owner_->RowExpandedAt(row)); });
+            return true;
+        }
+        if (parts.check.contains(at))
+            Guard([&] { owner_->toggleCheckBox(row, column); });
+        return false;
+    }
+
+    DesktopListBox* owner_;
+};
 
 DesktopListBox::DesktopListBox()
-    : DesktopUIControl(new QTreeWidget)
+    : DesktopUIControl(new ListBoxView(*this))
     , FontSettings(widget())
+    , model_(new ListBoxModel(*this))
 {
-    tree()->setRootIsDecorated(false);
-    tree()->setColumnCount(1);
-    tree()->header()->setVisible(false);
-    tree()->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree()->setItemDelegate(new ListBoxCellEditing(*this));
-    QObject::connect(tree(), &QTreeWidget::itemDoubleClicked, tree(), [this](QTreeWidgetItem* item, int column) {
-        int const row = tree()->indexOfTopLevelItem(item);
-        if (row >= 0 && ColumnTypeAt(column) == CellTypes::TextField)
-            Guard([&] { EditCellAt(row, column); });
-        else if (row >= 0)
+    QTreeView* tree = view();
+    model_->setParent(tree);
+    tree->setModel(model_);
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setHeaderHidden(true);
+    tree->header()->setSectionsMovable(false);
+    // The last column takes what the others leave, however narrow (a check
+    // column next to a wide text column); nothing scrolls sideways.
+    tree->header()->setMinimumSectionSize(8);
+    tree->header()->setSectionResizeMode(QHeaderView::Fixed);
+    tree->header()->setStretchLastSection(true);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    tree->setAllColumnsShowFocus(true);
+    tree->setItemDelegate(new ListBoxCellDelegate(*this));
+    dragMark_ = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    QObject::connect(tree, &QTreeView::doubleClicked, tree, [this](QModelIndex const& index) {
+        int const row = index.row();
+        if (ColumnTypeAt(index.column()) == CellTypes::TextField)
+            Guard([&] { EditCellAt(row, index.column()); });
+        else
             Guard([&] { DoublePressed.Raise(*this, row); });
     });
-    QObject::connect(tree(), &QTreeWidget::itemSelectionChanged, tree(),
-                     [this] { Guard([this] { SelectionChanged.Raise(*this); }); });
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, tree,
+                     [this] { selectionChanged(); });
+}
+
+DesktopListBox::~DesktopListBox()
+{
+    // The widget outlives this object until the event loop deletes it; cut
+    // everything in it that reaches back here.
+    if (QTreeView* tree = view()) {
+        static_cast<ListBoxCellDelegate*>(tree->itemDelegate())->closeOpen();
+        QObject::disconnect(tree->selectionModel(), nullptr, tree, nullptr);
+        tree->setItemDelegate(new QStyledItemDelegate(tree));
+        static_cast<ListBoxView*>(tree)->detach();
+        model_->detach();
+    }
+}
+
+QTreeView* DesktopListBox::view() const
+{
+    return static_cast<QTreeView*>(widget());
+}
+
+void DesktopListBox::selectionChanged()
+{
+    if (!quiet_)
+        Guard([this] { SelectionChanged.Raise(*this); });
 }
 
 void DesktopListBox::DefaultRowHeight(int pixels)
 {
     defaultRowHeight_ = pixels > 0 ? pixels : -1;
-    tree()->setUniformRowHeights(defaultRowHeight_ > 0);
+    view()->setUniformRowHeights(defaultRowHeight_ > 0);
     // The view asks the delegate again for every row's size.
-    tree()->doItemsLayout();
-}
-
-QTreeWidget* DesktopListBox::tree() const
-{
-    return static_cast<QTreeWidget*>(widget());
+    view()->doItemsLayout();
 }
 
 void DesktopListBox::checkRow(int row) const
@@ -135,51 +579,85 @@ void DesktopListBox::checkRow(int row) const
         throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
 }
 
+void DesktopListBox::checkColumn(int column) const
+{
+    if (column < 0 || column >= columnCount_)
+        throw OutOfBoundsException(QStringLiteral("column %1 of %2").arg(column).arg(columnCount_));
+}
+
 void DesktopListBox::ColumnCount(int count)
 {
-    columnCount_ = std::max(1, count);
-    tree()->setColumnCount(columnCount_);
-    for (int row = 0; row < RowCount(); ++row)
-        showRow(row);
+    int const wanted = std::max(1, count);
+    if (wanted == columnCount_)
+        return;
+    model_->columnsChanging(columnCount_, wanted);
+    int const old = columnCount_;
+    columnCount_ = wanted;
+    model_->columnsChanged(old, wanted);
+    ColumnWidths(columnWidths_);
 }
 
-void DesktopListBox::showRow(int row)
+void DesktopListBox::rowChanged(int row)
 {
-    Row const& r = rows_[size_t(row)];
-    QTreeWidgetItem* item = tree()->topLevelItem(row);
-    item->setIcon(0, r.image ? QIcon(QPixmap::fromImage(r.image->image())) : QIcon());
-    for (int column = 0; column < columnCount_; ++column)
-        item->setText(column, shownText(column < r.cells.size() ? r.cells[column] : QString(), r.depth, column));
-    for (auto const& [column, checked] : r.checks)
-        item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);
+    model_->rowChanged(row);
 }
 
-void DesktopListBox::insertRow(Row row)
+void DesktopListBox::insertRow(Row row, int at)
 {
-    int at = insertAt_ >= 0 ? insertAt_++ : RowCount();
-    if (insertAt_ >= 0)
-        row.depth = insertDepth_;
+    if (row.expandable)
+        hierarchical_ = true;
+    model_->inserting(at, at);
     rows_.insert(rows_.begin() + at, std::move(row));
-    tree()->insertTopLevelItem(at, new QTreeWidgetItem);
-    showRow(at);
+    model_->inserted();
     lastAdded_ = at;
 }
 
 void DesktopListBox::AddRow(QStringList const& cells)
 {
-    insertRow(Row{cells, {}, 0, false, false, {}});
+    Row row{cells, {}, 0, false, false, {}, {}, {}};
+    if (insertAt_ < 0) {
+        insertRow(std::move(row), RowCount());
+        return;
+    }
+    // The expansion handler may have removed rows: never insert past the end.
+    row.depth = insertDepth_;
+    insertAt_ = std::min(insertAt_, RowCount());
+    insertRow(std::move(row), insertAt_++);
 }
 
 void DesktopListBox::AddExpandableRow(QString const& text)
 {
-    insertRow(Row{QStringList{text}, {}, 0, true, false, {}});
+    AddRow(QStringList{text});
+    rows_[size_t(lastAdded_)].expandable = true;
+    hierarchical_ = true;
+    view()->viewport()->update();
+}
+
+void DesktopListBox::AddRowAt(int row, QStringList const& cells, int depth)
+{
+    if (row < 0 || row > RowCount())
+        throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
+    insertRow(Row{cells, {}, std::max(0, depth), false, false, {}, {}, {}}, row);
+}
+
+void DesktopListBox::AddExpandableRowAt(int row, QString const& text, int depth)
+{
+    if (row < 0 || row > RowCount())
+        throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
+    insertRow(Row{QStringList{text}, {}, std::max(0, depth), true, false, {}, {}, {}}, row);
 }
 
 void DesktopListBox::RemoveAllRows()
 {
-    QSignalBlocker const quiet(tree());
+    static_cast<ListBoxCellDelegate*>(view()->itemDelegate())->closeOpen();
+    quiet_ = true;
+    model_->resetting();
     rows_.clear();
-    tree()->clear();
+    hierarchical_ = false;
+    // An expansion under way has lost its row: later rows go last, at the top.
+    insertAt_ = -1;
+    model_->reset();
+    quiet_ = false;
     lastAdded_ = -1;
 }
 
@@ -191,13 +669,22 @@ int DesktopListBox::childrenEnd(int row) const
     return end;
 }
 
+void DesktopListBox::removeRows(int first, int end)
+{
+    if (end <= first)
+        return;
+    model_->removing(first, end - 1);
+    rows_.erase(rows_.begin() + first, rows_.begin() + end);
+    model_->removed();
+    // Keep an expansion's insertion point on the rows it belongs to.
+    if (insertAt_ > first)
+        insertAt_ = std::max(first, insertAt_ - (end - first));
+}
+
 void DesktopListBox::RemoveRowAt(int row)
 {
     checkRow(row);
-    int end = childrenEnd(row);
-    for (int i = end - 1; i >= row; --i)
-        delete tree()->takeTopLevelItem(i);
-    rows_.erase(rows_.begin() + row, rows_.begin() + end);
+    removeRows(row, childrenEnd(row));
 }
 
 void DesktopListBox::ColumnTypeAt(int column, CellTypes type)
@@ -217,14 +704,11 @@ DesktopListBox::CellTypes DesktopListBox::ColumnTypeAt(int column) const
 void DesktopListBox::EditCellAt(int row, int column)
 {
     checkRow(row);
-    if (column < 0 || column >= columnCount_)
-        throw OutOfBoundsException(QStringLiteral("column %1").arg(column));
-    static_cast<ListBoxCellEditing*>(tree()->itemDelegate())->closeOpen();
-    QTreeWidgetItem* item = tree()->topLevelItem(row);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    checkColumn(column);
+    static_cast<ListBoxCellDelegate*>(view()->itemDelegate())->closeOpen();
     editedRow_ = row;
     editedColumn_ = column;
-    tree()->editItem(item, column);
+    view()->edit(model_->index(row, column));
 }
 
 void DesktopListBox::editorClosed(int row, int column, QString const& text)
@@ -254,7 +738,7 @@ void DesktopListBox::CellTextAt(int row, int column, QString const& text)
     while (cells.size() <= column)
         cells.append(QString());
     cells[column] = text;
-    showRow(row);
+    rowChanged(row);
 }
 
 bool DesktopListBox::CellCheckBoxValueAt(int row, int column) const
@@ -268,16 +752,38 @@ bool DesktopListBox::CellCheckBoxValueAt(int row, int column) const
 void DesktopListBox::CellCheckBoxValueAt(int row, int column, bool checked)
 {
     checkRow(row);
-    if (column < 0 || column >= columnCount_)
-        throw OutOfBoundsException(QStringLiteral("column %1").arg(column));
+    checkColumn(column);
     rows_[size_t(row)].checks[column] = checked;
-    showRow(row);
+    rowChanged(row);
 }
 
 bool DesktopListBox::CellIsCheckBox(int row, int column) const
 {
     checkRow(row);
     return rows_[size_t(row)].checks.contains(column);
+}
+
+void DesktopListBox::toggleCheckBox(int row, int column)
+{
+    CellCheckBoxValueAt(row, column, !CellCheckBoxValueAt(row, column));
+    CellAction.Raise(*this, row, column);
+}
+
+Variant DesktopListBox::CellTagAt(int row, int column) const
+{
+    checkRow(row);
+    auto const& tags = rows_[size_t(row)].cellTags;
+    auto const found = tags.find(column);
+    return found == tags.end() ? Variant() : found->second;
+}
+
+void DesktopListBox::CellTagAt(int row, int column, Variant const& tag)
+{
+    checkRow(row);
+    checkColumn(column);
+    rows_[size_t(row)].cellTags[column] = tag;
+    // Paint handlers draw from cell tags.
+    rowChanged(row);
 }
 
 Variant DesktopListBox::RowTagAt(int row) const
@@ -316,16 +822,13 @@ void DesktopListBox::RowExpandedAt(int row, bool expanded)
     Row& r = rows_[size_t(row)];
     if (!r.expandable || r.expanded == expanded)
         return;
+    r.expanded = expanded;
+    rowChanged(row);
     if (!expanded) {
-        int end = childrenEnd(row);
-        for (int i = end - 1; i > row; --i)
-            delete tree()->takeTopLevelItem(i);
-        rows_.erase(rows_.begin() + row + 1, rows_.begin() + end);
-        rows_[size_t(row)].expanded = false;
+        removeRows(row + 1, childrenEnd(row));
         RowCollapsed.Raise(*this, row);
         return;
     }
-    r.expanded = true;
     int const savedAt = insertAt_;
     int const savedDepth = insertDepth_;
     insertAt_ = row + 1;
@@ -341,12 +844,6 @@ void DesktopListBox::RowExpandedAt(int row, bool expanded)
     insertDepth_ = savedDepth;
 }
 
-int DesktopListBox::SelectedRowIndex() const
-{
-    QList<QTreeWidgetItem*> selected = tree()->selectedItems();
-    return selected.isEmpty() ? -1 : tree()->indexOfTopLevelItem(selected.first());
-}
-
 std::shared_ptr<Picture> DesktopListBox::RowImageAt(int row) const
 {
     checkRow(row);
@@ -357,7 +854,7 @@ void DesktopListBox::RowImageAt(int row, std::shared_ptr<Picture> picture)
 {
     checkRow(row);
     rows_[size_t(row)].image = std::move(picture);
-    showRow(row);
+    rowChanged(row);
 }
 
 void DesktopListBox::ColumnWidths(QString const& widths)
@@ -368,7 +865,7 @@ void DesktopListBox::ColumnWidths(QString const& widths)
         bool ok = false;
         int const pixels = parts[column].trimmed().toInt(&ok);
         if (ok && pixels >= 0)
-            tree()->setColumnWidth(column, pixels);
+            view()->setColumnWidth(column, pixels);
     }
 }
 
@@ -384,32 +881,192 @@ void DesktopListBox::HeaderAt(int column, QString const& heading)
     while (headings_.size() <= column)
         headings_.append(QString());
     headings_[column] = heading;
-    tree()->setHeaderLabels(headings_);
+    model_->headingsChanged();
+}
+
+bool DesktopListBox::HasHeader() const
+{
+    return !view()->isHeaderHidden();
+}
+
+void DesktopListBox::HasHeader(bool shown)
+{
+    view()->setHeaderHidden(!shown);
+}
+
+void DesktopListBox::SelectionType(SelectionTypes type)
+{
+    selectionType_ = type;
+    view()->setSelectionMode(type == SelectionTypes::Multiple ? QAbstractItemView::ExtendedSelection
+                                                              : QAbstractItemView::SingleSelection);
 }
 
 bool DesktopListBox::RowSelectedAt(int row) const
 {
     checkRow(row);
-    return tree()->topLevelItem(row)->isSelected();
+    return view()->selectionModel()->isSelected(model_->index(row, 0));
 }
 
 void DesktopListBox::RowSelectedAt(int row, bool selected)
 {
     checkRow(row);
-    if (selected)
+    if (selected && selectionType_ == SelectionTypes::Single) {
         SelectedRowIndex(row);
-    else
-        tree()->topLevelItem(row)->setSelected(false);
+        return;
+    }
+    auto const flags = (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows;
+    view()->selectionModel()->select(model_->index(row, 0), flags);
+}
+
+int DesktopListBox::SelectedRowCount() const
+{
+    int count = 0;
+    for (int row = 0; row < RowCount(); ++row)
+        count += view()->selectionModel()->isSelected(model_->index(row, 0)) ? 1 : 0;
+    return count;
+}
+
+int DesktopListBox::SelectedRowIndex() const
+{
+    int first = -1;
+    for (QItemSelectionRange const& range : view()->selectionModel()->selection()) {
+        if (first < 0 || range.top() < first)
+            first = range.top();
+    }
+    return first;
 }
 
 void DesktopListBox::SelectedRowIndex(int row)
 {
     if (row == -1) {
-        tree()->clearSelection();
+        view()->selectionModel()->clearSelection();
         return;
     }
     checkRow(row);
-    tree()->setCurrentItem(tree()->topLevelItem(row));
+    view()->selectionModel()->setCurrentIndex(model_->index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int DesktopListBox::ScrollPosition() const
+{
+    QModelIndex const top = view()->indexAt(QPoint(0, 0));
+    return top.isValid() ? top.row() : 0;
+}
+
+void DesktopListBox::ScrollPosition(int row)
+{
+    if (RowCount() == 0)
+        return;
+    view()->scrollTo(model_->index(std::clamp(row, 0, LastRowIndex()), 0), QAbstractItemView::PositionAtTop);
+}
+
+void DesktopListBox::AllowRowDragging(bool allow)
+{
+    allowRowDragging_ = allow;
+    updateDragging();
+}
+
+void DesktopListBox::AllowRowReordering(bool allow)
+{
+    allowRowReordering_ = allow;
+    updateDragging();
+}
+
+void DesktopListBox::AcceptTextDrop()
+{
+    acceptsText_ = true;
+    updateDragging();
+}
+
+void DesktopListBox::AcceptRawDataDrop(QString const& kind)
+{
+    if (!acceptedRawKinds_.contains(kind, Qt::CaseInsensitive))
+        acceptedRawKinds_.append(kind);
+    updateDragging();
+}
+
+void DesktopListBox::updateDragging()
+{
+    view()->setDragEnabled(allowRowDragging_ || allowRowReordering_);
+    view()->setAcceptDrops(allowRowReordering_ || acceptsText_ || !acceptedRawKinds_.isEmpty());
+    view()->setDropIndicatorShown(allowRowReordering_);
+}
+
+std::unique_ptr<QMimeData> DesktopListBox::rowMimeData(int row)
+{
+    checkRow(row);
+    DragItem item;
+    bool const drags = allowRowDragging_ && DragRow.Raise(*this, item, row);
+    if (!drags && !allowRowReordering_)
+        return nullptr;
+    std::unique_ptr<QMimeData> data = drags ? item.toMimeData() : std::make_unique<QMimeData>();
+    if (allowRowReordering_)
+        data->setData(ListBoxRowMimeType, dragMark_ + ' ' + QByteArray::number(row));
+    return data;
+}
+
+bool DesktopListBox::acceptsDrop(QMimeData const& data) const
+{
+    if (allowRowReordering_ && data.data(ListBoxRowMimeType).startsWith(dragMark_ + ' '))
+        return true;
+    if (acceptsText_ && data.hasText())
+        return true;
+    for (QString const& kind : acceptedRawKinds_) {
+        if (data.hasFormat(DragItem::rawDataMimeType(kind)))
+            return true;
+    }
+    return false;
+}
+
+bool DesktopListBox::dropRow(QMimeData const& data, int before)
+{
+    QByteArray const mark = data.data(ListBoxRowMimeType);
+    if (!allowRowReordering_ || !mark.startsWith(dragMark_ + ' '))
+        return false;
+    // The row may have gone since the drag began: such a drop does nothing.
+    bool ok = false;
+    int const row = mark.mid(dragMark_.size() + 1).toInt(&ok);
+    if (!ok || row < 0 || row >= RowCount() || before < 0 || before > RowCount())
+        return true;
+    int const end = childrenEnd(row);
+    int const depth = before < RowCount() ? rows_[size_t(before)].depth : 0;
+    int parent = -1;
+    for (int i = before - 1; depth > 0 && i >= 0; --i) {
+        if (rows_[size_t(i)].depth < depth) {
+            parent = i;
+            break;
+        }
+    }
+    if (DragReorderRows.Raise(*this, before, parent))
+        return true;
+    // A row dropped into its own children stays.
+    if (before > row && before < end)
+        return true;
+    if (before < 0 || row >= RowCount() || end > RowCount() || before > RowCount())
+        return true; // the handler changed the rows
+    std::vector<Row> moved(rows_.begin() + row, rows_.begin() + end);
+    int const shift = depth - moved.front().depth;
+    for (Row& r : moved)
+        r.depth = std::max(0, r.depth + shift);
+    quiet_ = true;
+    removeRows(row, end);
+    int at = before > row ? before - int(moved.size()) : before;
+    model_->inserting(at, at + int(moved.size()) - 1);
+    rows_.insert(rows_.begin() + at, moved.begin(), moved.end());
+    model_->inserted();
+    quiet_ = false;
+    SelectedRowIndex(at);
+    return true;
+}
+
+bool DesktopListBox::ShowContextualMenu(int x, int y)
+{
+    DesktopMenuItem base;
+    ConstructContextualMenu.Raise(*this, base, x, y);
+    if (base.Count() == 0)
+        return false;
+    std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
+    return chosen && ContextualMenuItemSelected.Raise(*this, *chosen);
 }
 
 } // namespace ravik

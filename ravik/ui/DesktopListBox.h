@@ -2,6 +2,7 @@
 
 #include "ravik/core/Variant.h"
 #include "ravik/ui/DesktopUIControl.h"
+#include "ravik/ui/DragItem.h"
 #include "ravik/ui/FontSettings.h"
 
 #include <QStringList>
@@ -10,20 +11,27 @@
 #include <memory>
 #include <vector>
 
-class QTreeWidget;
+class QMimeData;
+class QTreeView;
 
 namespace ravik {
 
+class DesktopMenuItem;
+class Graphics;
+class ListBoxModel;
+class ListBoxView;
 class Picture;
 
 // The framework's list box: rows of cells, addressed by their flat index.
 // Hierarchy is flat too: an expandable row's children are the rows that
 // follow it with a greater depth. Expanding a row raises RowExpanded, whose
 // handler adds the children with AddRow (they go right after the row, one
-// level deeper); collapsing removes them again.
+// level deeper); collapsing removes them again. The rows live here; a table
+// model shows them to a Qt view and a delegate paints each cell.
 class DesktopListBox : public DesktopUIControl, public FontSettings {
 public:
     DesktopListBox();
+    ~DesktopListBox() override;
 
     int ColumnCount() const { return columnCount_; }
     void ColumnCount(int count);
@@ -36,8 +44,14 @@ public:
     // expanded the new row becomes its last child; otherwise it goes last.
     void AddRow(QStringList const& cells);
     void AddExpandableRow(QString const& text);
+    // Inserts a row before that row (RowCount appends) at that depth; the
+    // rows from there on move down.
+    void AddRowAt(int row, QStringList const& cells, int depth = 0);
+    void AddExpandableRowAt(int row, QString const& text, int depth = 0);
     int LastAddedRowIndex() const { return lastAdded_; }
     int RowCount() const { return int(rows_.size()); }
+    // -1 when the list is empty.
+    int LastRowIndex() const { return RowCount() - 1; }
     void RemoveAllRows();
     // Removes the row and, when it is expanded, its children.
     void RemoveRowAt(int row);
@@ -46,10 +60,14 @@ public:
     // reads as the empty text.
     QString CellTextAt(int row, int column) const;
     void CellTextAt(int row, int column, QString const& text);
-    // A cell given a check-box value shows as a check box from then on.
+    // A cell given a check-box value shows as a check box from then on. A
+    // click on the box turns it over and raises CellAction.
     bool CellCheckBoxValueAt(int row, int column) const;
     void CellCheckBoxValueAt(int row, int column, bool checked);
     bool CellIsCheckBox(int row, int column) const;
+    // A value kept with a cell; nothing until one is set.
+    Variant CellTagAt(int row, int column) const;
+    void CellTagAt(int row, int column, Variant const& tag);
     Variant RowTagAt(int row) const;
     void RowTagAt(int row, Variant const& tag);
     int RowDepthAt(int row) const;
@@ -68,13 +86,29 @@ public:
     // A column's heading; the empty text for a column without one.
     QString HeaderAt(int column) const;
     void HeaderAt(int column, QString const& heading);
-    // Whether the row is selected; selecting one moves the single selection.
+    // Whether the header row shows; it does not at first.
+    bool HasHeader() const;
+    void HasHeader(bool shown);
+
+    // Single: one row at most. Multiple: the user extends the selection
+    // with Shift and Ctrl, and selecting a row by code adds it.
+    enum class SelectionTypes { Single = 0, Multiple = 1 };
+    SelectionTypes SelectionType() const { return selectionType_; }
+    void SelectionType(SelectionTypes type);
+    // Whether the row is selected; in a single selection, selecting one
+    // moves the selection.
     bool RowSelectedAt(int row) const;
     void RowSelectedAt(int row, bool selected);
+    int SelectedRowCount() const;
 
-    // -1: no selection.
+    // The first selected row; -1: no selection. Setting a row selects only
+    // that row; -1 clears the selection.
     int SelectedRowIndex() const;
     void SelectedRowIndex(int row);
+
+    // The first row shown at the top; setting it scrolls there.
+    int ScrollPosition() const;
+    void ScrollPosition(int row);
 
     // A text-field column is edited in place: EditCellAt opens a cell's
     // editor (in any column), a double click opens one of such a column.
@@ -89,15 +123,62 @@ public:
     int EditedRow() const { return editedRow_; }
     int EditedColumn() const { return editedColumn_; }
 
+    // Dragging: with AllowRowDragging a row dragged out raises DragRow,
+    // whose handler fills the drag item and answers true to start the drag.
+    // With AllowRowReordering a row dropped back into the list raises
+    // DragReorderRows; unless that answers true the list moves the row (with
+    // its children) there itself.
+    bool AllowRowDragging() const { return allowRowDragging_; }
+    void AllowRowDragging(bool allow);
+    bool AllowRowReordering() const { return allowRowReordering_; }
+    void AllowRowReordering(bool allow);
+    // Drops are taken only of what is accepted: text, or raw data of a kind.
+    void AcceptTextDrop();
+    void AcceptRawDataDrop(QString const& kind);
+    // The data a drag of that row carries (DragRow's item included);
+    // nullptr when DragRow refuses and the list cannot reorder.
+    std::unique_ptr<QMimeData> rowMimeData(int row);
+
+    // A right click (or the menu key): ConstructContextualMenu fills the base
+    // item; when it holds entries they pop up at (x, y) and the entry chosen
+    // goes to ContextualMenuItemSelected. True when an entry was chosen and
+    // handled.
+    bool ShowContextualMenu(int x, int y);
+
     Event<void(DesktopListBox&)> SelectionChanged;
     Event<bool(DesktopListBox&, int row, int column, QString key)> CellKeyDown;
+    // A key while the list has the focus and no cell is edited; true keeps
+    // the list from handling it. Keys without text come as the framework's
+    // control characters (arrows 28 to 31, Return 13, Delete 127 ...).
+    Event<bool(DesktopListBox&, QString key)> KeyDown;
+    // A mouse press in a cell, at (x, y) inside the cell; true consumes it.
+    Event<bool(DesktopListBox&, int row, int column, int x, int y)> CellPressed;
+    // The user turned a check box over; the cell holds the new value.
+    Event<void(DesktopListBox&, int row, int column)> CellAction;
     // A double click on a row.
     Event<void(DesktopListBox&, int row)> DoublePressed;
     Event<void(DesktopListBox&, int)> RowExpanded;
     Event<void(DesktopListBox&, int)> RowCollapsed;
+    // Cell painting, in the cell's coordinates. A background handler that
+    // answers true replaces the list's background and selection drawing;
+    // a text handler that answers true replaces the text, and otherwise the
+    // list draws the text at (x, y) (its baseline) in the drawing colour the
+    // handler left.
+    Event<bool(DesktopListBox&, Graphics&, int row, int column)> PaintCellBackground;
+    Event<bool(DesktopListBox&, Graphics&, int row, int column, int x, int y)> PaintCellText;
+    Event<bool(DesktopListBox&, DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
+    Event<bool(DesktopListBox&, DesktopMenuItem& item)> ContextualMenuItemSelected;
+    Event<bool(DesktopListBox&, DragItem& item, int row)> DragRow;
+    // A dragged row dropped to stand before row newPosition (RowCount: at the
+    // end), under parentRow (-1: at the top level); true refuses the move.
+    Event<bool(DesktopListBox&, int newPosition, int parentRow)> DragReorderRows;
+    Event<void(DesktopListBox&, DragItem& item, DragItem::Types action)> DropObject;
 
 private:
-    int defaultRowHeight_ = -1;
+    friend class ListBoxModel;
+    friend class ListBoxView;
+    friend class ListBoxCellDelegate;
+
     struct Row {
         QStringList cells;
         Variant tag;
@@ -106,22 +187,36 @@ private:
         bool expanded = false;
         // Check-box cells: column to checked.
         std::map<int, bool> checks;
+        std::map<int, Variant> cellTags;
         std::shared_ptr<Picture> image;
     };
 
-    QTreeWidget* tree() const;
+    QTreeView* view() const;
     void checkRow(int row) const;
-    void insertRow(Row row);
-    void showRow(int row);
+    void checkColumn(int column) const;
+    void insertRow(Row row, int at);
+    void rowChanged(int row);
     int childrenEnd(int row) const;
+    void removeRows(int first, int end);
+    void selectionChanged();
+    void toggleCheckBox(int row, int column);
+    bool acceptsDrop(QMimeData const& data) const;
+    // A drop of a row of this list before row `before`; false when the data
+    // is no row of this list.
+    bool dropRow(QMimeData const& data, int before);
+    void updateDragging();
 
-    friend class ListBoxCellEditing;
     void editorClosed(int row, int column, QString const& text);
 
+    ListBoxModel* model_;
     std::vector<Row> rows_;
     std::vector<CellTypes> columnTypes_;
     QStringList headings_;
     QString columnWidths_;
+    QStringList acceptedRawKinds_;
+    // A random mark that tells this list's own row drags from others.
+    QByteArray dragMark_;
+    int defaultRowHeight_ = -1;
     int editedRow_ = -1;
     int editedColumn_ = -1;
     int columnCount_ = 1;
@@ -129,6 +224,15 @@ private:
     // Where AddRow inserts while a row is being expanded, and at which depth.
     int insertAt_ = -1;
     int insertDepth_ = 0;
+    SelectionTypes selectionType_ = SelectionTypes::Single;
+    bool acceptsText_ = false;
+    bool allowRowDragging_ = false;
+    bool allowRowReordering_ = false;
+    // Whether a row was ever expandable: then column 0 keeps room for the
+    // disclosure triangle in every row, so the rows line up.
+    bool hierarchical_ = false;
+    // Set while the list empties itself, which raises no SelectionChanged.
+    bool quiet_ = false;
 };
 
 } // namespace ravik

@@ -13,9 +13,37 @@
 namespace ravik {
 
 Graphics::Graphics(QImage& target)
-    : target_(target)
+    : image_(&target)
     , fontName_(QFont().family())
 {
+}
+
+Graphics::Graphics(QPainter& painter)
+    : painter_(&painter)
+    , fontName_(QFont().family())
+{
+}
+
+template <class Draw>
+void Graphics::paint(Draw const& draw) const
+{
+    if (painter_) {
+        painter_->save();
+        prepare(*painter_);
+        draw(*painter_);
+        painter_->restore();
+        return;
+    }
+    if (image_->isNull())
+        return;
+    QPainter painter(image_);
+    prepare(painter);
+    draw(painter);
+}
+
+QPaintDevice* Graphics::device() const
+{
+    return painter_ ? painter_->device() : image_;
 }
 
 void Graphics::FontName(QString const& name)
@@ -46,21 +74,17 @@ void Graphics::prepare(QPainter& painter) const
 
 double Graphics::TextWidth(QString const& text) const
 {
-    return QFontMetricsF(font(), &target_).horizontalAdvance(text);
+    return QFontMetricsF(font(), device()).horizontalAdvance(text);
 }
 
 double Graphics::TextHeight() const
 {
-    return QFontMetricsF(font(), &target_).height();
+    return QFontMetricsF(font(), device()).height();
 }
 
 void Graphics::FillRectangle(double x, double y, double width, double height)
 {
-    if (target_.isNull())
-        return;
-    QPainter painter(&target_);
-    prepare(painter);
-    painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor());
+    paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor()); });
 }
 
 void Graphics::FillOval(double x, double y, double width, double height)
@@ -76,11 +100,7 @@ void Graphics::FillOval(double x, double y, double width, double height)
 
 void Graphics::DrawText(QString const& text, double x, double y)
 {
-    if (target_.isNull())
-        return;
-    QPainter painter(&target_);
-    prepare(painter);
-    painter.drawText(QPointF(x, y), text);
+    paint([&](QPainter& painter) { painter.drawText(QPointF(x, y), text); });
 }
 
 void Graphics::DrawPicture(Picture const& picture, double x, double y)
@@ -105,22 +125,17 @@ void Graphics::DrawStopIcon(double x, double y)
 
 void Graphics::drawStandardIcon(int icon, double x, double y)
 {
-    if (target_.isNull())
-        return;
     QPixmap const pixmap = QApplication::style()->standardIcon(QStyle::StandardPixmap(icon)).pixmap(32, 32);
-    QPainter painter(&target_);
-    prepare(painter);
-    painter.drawPixmap(QPointF(x, y), pixmap);
+    paint([&](QPainter& painter) { painter.drawPixmap(QPointF(x, y), pixmap); });
 }
 
 void Graphics::DrawPicture(Picture const& picture, double x, double y, double width, double height, double sourceX,
                            double sourceY, double sourceWidth, double sourceHeight)
 {
-    if (target_.isNull())
-        return;
-    QPainter painter(&target_);
-    prepare(painter);
-    painter.drawImage(QRectF(x, y, width, height), picture.image(), QRectF(sourceX, sourceY, sourceWidth, sourceHeight));
+    paint([&](QPainter& painter) {
+        painter.drawImage(QRectF(x, y, width, height), picture.image(),
+                          QRectF(sourceX, sourceY, sourceWidth, sourceHeight));
+    });
 }
 
 } // namespace ravik

@@ -6,18 +6,24 @@
 #include <QString>
 
 class QImage;
+class QPaintDevice;
 class QPainter;
 
 namespace ravik {
 
 class Picture;
 
-// The drawing context of a picture. Font sizes are in pixels, so text
-// measures the same on every screen. Each call paints at once; the context
-// keeps only its settings between calls.
+// The drawing context of a picture, or of a part of a control that is being
+// painted. Font sizes are in pixels, so text measures the same on every
+// screen. Each call paints at once; the context keeps only its settings
+// between calls.
 class Graphics {
 public:
     explicit Graphics(QImage& target);
+    // Draws through a painter that a control is painting with, in the
+    // painter's coordinates and clip; each call leaves the painter's state
+    // as it found it.
+    explicit Graphics(QPainter& painter);
 
     QString const& FontName() const { return fontName_; }
     void FontName(QString const& name);
@@ -50,8 +56,12 @@ private:
     QFont font() const;
     void drawStandardIcon(int icon, double x, double y);
     void prepare(QPainter& painter) const;
+    template <class Draw>
+    void paint(Draw const& draw) const;
+    QPaintDevice* device() const;
 
-    QImage& target_;
+    QImage* image_ = nullptr;
+    QPainter* painter_ = nullptr;
     QString fontName_;
     double fontSize_ = 12;
     Color drawingColor_;

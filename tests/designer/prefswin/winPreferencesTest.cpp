@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <QImage>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "tests/designer/prefswin/PrefsWinFixture.h"
 #include "tests/support/qt/Screenshot.h"
@@ -51,8 +51,8 @@ TEST_F(PrefsWinTest, EveryPageOfTheApplicationDescriptionBuildsOnce)
     EXPECT_EQ(window->BoxModules()->SelectedRowIndex(), 0);
     EXPECT_EQ(window->BoxModules()->DefaultRowHeight(), 28);
     EXPECT_EQ(window->BoxModules()->FontName(), "Helvetica");
-    auto* modules = static_cast<QTreeWidget*>(window->BoxModules()->widget());
-    EXPECT_EQ(modules->visualItemRect(modules->topLevelItem(1)).height(), 28);
+    auto* modules = static_cast<QTreeView*>(window->BoxModules()->widget());
+    EXPECT_EQ(modules->visualRect(modules->model()->index(1, 0)).height(), 28);
     EXPECT_FALSE(window->lblSorry()->Visible());
     EXPECT_EQ(window->dictDrawn->KeyCount(), 1);
     screenshotPrefs(window->widget(), "winPreferences_Behavior");

@@ -1,12 +1,22 @@
 #include "ravik/ui/DesktopListBox.h"
+#include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopWindow.h"
+#include "ravik/ui/Dialogs.h"
+#include "ravik/ui/Graphics.h"
+#include "ravik/ui/Picture.h"
 #include "ravik/core/Exceptions.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTreeView>
 
 #include "tests/support/qt/QtTest.h"
+#include "tests/support/qt/Screenshot.h"
 
 using namespace ravik;
 
@@ -34,6 +44,50 @@ protected:
         });
         list->RowExpandedAt(0, true);
         list->RowExpandedAt(1, true);
+    }
+
+    QTreeView* view() const { return static_cast<QTreeView*>(list->widget()); }
+    QRect cell(int row, int column) const { return view()->visualRect(view()->model()->index(row, column)); }
+    void show()
+    {
+        window->Show();
+        qvtest::flushEvents();
+    }
+    void press(QPoint at, QEvent::Type type = QEvent::MouseButtonPress, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QPointF const global = view()->viewport()->mapToGlobal(QPointF(at));
+        QMouseEvent event(type, QPointF(at), global, button, button, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &event);
+        if (type == QEvent::MouseButtonPress) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, button, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view()->viewport(), &release);
+        }
+    }
+    void key(int code, QString const& text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(view(), &event);
+    }
+    // Drops the data on the upper part of a row (RowCount: below the rows);
+    // whether the view took it.
+    bool drop(QMimeData const& data, int row)
+    {
+        QPoint const at = row < list->RowCount() ? cell(row, 0).topLeft() + QPoint(5, 2)
+                                                 : QPoint(5, view()->viewport()->height() - 2);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &event);
+        return event.isAccepted();
+    }
+    QStringList texts() const
+    {
+        QStringList shown;
+        for (int row = 0; row < list->RowCount(); ++row)
+            shown << QString(list->RowDepthAt(row), QLatin1Char('.')) + list->CellTextAt(row, 0);
+        return shown;
     }
 
     std::shared_ptr<DesktopWindow> window;
@@ -133,4 +187,478 @@ TEST_F(ListBoxTest, HeadingsWidthsAndSelectionAreKeptAsSet)
     EXPECT_FALSE(list->RowSelectedAt(0));
     list->RowSelectedAt(1, false);
     EXPECT_EQ(list->SelectedRowIndex(), -1);
+}
+
+TEST_F(ListBoxTest, FoldersOpenAndCloseFromTheirTriangleAndTheArrowKeys)
+{
+    addTree();
+    list->RowExpandedAt(0, false);
+    QStringList events;
+    list->RowCollapsed.AddHandler([&](DesktopListBox&, int row) { events << QString("collapsed %1").arg(row); });
+    show();
+    auto triangle = [&](int row) { return cell(row, 0).topLeft() + QPoint(2 + 16 * list->RowDepthAt(row) + 8, 8); };
+    struct Step {
+        char const* what;
+        std::function<void()> act;
+        QStringList rows;
+    };
+    Step const steps[] = {
+        {"a click on the text leaves the folder shut", [&] { press(cell(0, 0).topLeft() + QPoint(120, 8)); }, {"root"}},
+        {"a click on the triangle opens it", [&] { press(triangle(0)); }, {"root", ".child", ".leaf"}},
+        {"Right opens the selected folder", [&] { list->SelectedRowIndex(1); key(Qt::Key_Right); },
+         {"root", ".child", "..grandchild", ".leaf"}},
+        {"Right on a leaf changes nothing", [&] { list->SelectedRowIndex(3); key(Qt::Key_Right); },
+         {"root", ".child", "..grandchild", ".leaf"}},
+        {"Left shuts the selected folder and its children go", [&] { list->SelectedRowIndex(0); key(Qt::Key_Left); },
+         {"root"}},
+        {"a double click on the triangle opens it once", [&] { press(triangle(0), QEvent::MouseButtonDblClick); },
+         {"root", ".child", ".leaf"}},
+    };
+    for (Step const& step : steps) {
+        step.act();
+        EXPECT_EQ(texts(), step.rows) << step.what;
+    }
+    EXPECT_EQ(events, QStringList{"collapsed 0"});
+    EXPECT_TRUE(list->RowExpandedAt(0));
+}
+
+TEST_F(ListBoxTest, AClickOnACheckBoxTurnsItOverAndRaisesCellAction)
+{
+    list->ColumnCount(2);
+    list->ColumnWidths("100");
+    list->AddRow({"on", "x"});
+    list->AddRow({"off", "y"});
+    list->CellCheckBoxValueAt(0, 1, true);
+    list->CellCheckBoxValueAt(1, 1, false);
+    QStringList actions;
+    list->CellAction.AddHandler([&](DesktopListBox& box, int row, int column) {
+        actions << QString("%1,%2 %3").arg(row).arg(column).arg(box.CellCheckBoxValueAt(row, column));
+    });
+    bool consume = false;
+    list->CellPressed.AddHandler([&](DesktopListBox&, int, int, int x, int) { return consume && x < 20; });
+    show();
+    struct Case {
+        int row;
+        int column;
+        int x; // from the cell's left edge
+        bool consumed; // by CellPressed
+        QString action; // empty: none
+        bool after;
+        int selected; // the click selects its row unless CellPressed took it
+    };
+    Case const cases[] = {
+        {0, 1, 6, false, "0,1 0", false, 0}, // on the box
+        {1, 1, 6, false, "1,1 1", true, 1},  // on the box
+        {1, 1, 80, false, "", true, 1},      // on the cell's text, past the box
+        {0, 0, 6, false, "", false, 0},      // a cell without a box
+        {1, 1, 6, true, "", true, 0},        // CellPressed took the click
+    };
+    for (Case const& c : cases) {
+        actions.clear();
+        consume = c.consumed;
+        press(cell(c.row, c.column).topLeft() + QPoint(c.x, cell(c.row, c.column).height() / 2));
+        EXPECT_EQ(actions, c.action.isEmpty() ? QStringList() : QStringList{c.action}) << c.row << "," << c.column << " x " << c.x;
+        EXPECT_EQ(list->CellCheckBoxValueAt(c.row, 1), c.after) << c.row;
+        EXPECT_EQ(list->SelectedRowIndex(), c.selected) << c.row << "," << c.column << " x " << c.x;
+    }
+}
+
+TEST_F(ListBoxTest, PaintEventsDrawEachCellInItsOwnCoordinatesAndDecideWhatTheListDraws)
+{
+    list->DefaultRowHeight(20);
+    for (char const* text : {"blue", "filled", "hidden", "plain"})
+        list->AddRow({QString(text) + " WWWW"});
+    QSet<int> backgrounds;
+    std::map<int, QPoint> textAt;
+    list->PaintCellBackground.AddHandler([&](DesktopListBox&, Graphics& g, int row, int column) {
+        backgrounds.insert(row * 10 + column);
+        if (row != 1)
+            return false;
+        g.DrawingColor(Color::RGB(255, 0, 0));
+        g.FillRectangle(0, 0, 1000, 1000); // clipped to the cell
+        return true;
+    });
+    list->PaintCellText.AddHandler([&](DesktopListBox&, Graphics& g, int row, int, int x, int y) {
+        textAt[row] = QPoint(x, y);
+        if (row == 0)
+            g.DrawingColor(Color::RGB(0, 0, 255));
+        return row == 1 || row == 2; // no text over the filled cell, none at all in row 2
+    });
+    show();
+    QImage const image = view()->viewport()->grab().toImage();
+    EXPECT_EQ(backgrounds, (QSet<int>{0, 10, 20, 30}));
+    for (auto const& [row, at] : textAt) {
+        EXPECT_GT(at.x(), 0) << row;
+        EXPECT_TRUE(at.y() > 0 && at.y() < 20) << row << " baseline " << at.y();
+    }
+    auto count = [&](int row, auto const& test) {
+        int found = 0;
+        QRect const area = cell(row, 0);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                found += test(image.pixelColor(x, y)) ? 1 : 0;
+        return found;
+    };
+    auto red = [](QColor c) { return c.red() > 200 && c.green() < 50 && c.blue() < 50; };
+    auto blue = [](QColor c) { return c.blue() > 150 && c.red() < 80 && c.green() < 80; };
+    auto ink = [](QColor c) { return c.lightness() < 110; };
+    EXPECT_EQ(count(1, red), cell(1, 0).width() * cell(1, 0).height());
+    EXPECT_EQ(count(0, red) + count(2, red), 0);
+    EXPECT_GT(count(0, blue), 0);
+    EXPECT_EQ(count(2, ink), 0);
+    EXPECT_GT(count(3, ink), 0);
+    EXPECT_EQ(count(3, blue), 0);
+}
+
+TEST_F(ListBoxTest, AContextMenuGoesToTheListAndWithoutAHandlerToItsWindow)
+{
+    list->HasHeader(true);
+    list->HeaderAt(0, "Devices");
+    list->AddRow({"a"});
+    show();
+    enum class Handler { None, Empty, Items };
+    struct Case {
+        Handler handler;
+        char const* queued; // the scripted choice; nullptr when no menu may pop up
+        QString listChose;
+        bool windowAsked;
+    };
+    Case const cases[] = {
+        {Handler::Items, "Remove", "Remove", false},
+        {Handler::Empty, nullptr, "", false},
+        {Handler::None, nullptr, "", true},
+    };
+    for (Case const& c : cases) {
+        QString chose;
+        QPoint asked(-1, -1);
+        bool windowAsked = false;
+        list->ConstructContextualMenu.RemoveHandler();
+        if (c.handler != Handler::None) {
+            bool const items = c.handler == Handler::Items;
+            list->ConstructContextualMenu.AddHandler([&asked, items](DesktopListBox&, DesktopMenuItem& base, int x, int y) {
+                asked = QPoint(x, y);
+                if (items) {
+                    base.AddMenu(std::make_shared<DesktopMenuItem>("About"));
+                    base.AddMenu(std::make_shared<DesktopMenuItem>("Remove"));
+                }
+                return true;
+            });
+        }
+        list->ContextualMenuItemSelected.AddHandler([&](DesktopListBox&, DesktopMenuItem& item) {
+            chose = item.Text();
+            return true;
+        });
+        window->ConstructContextualMenu.AddHandler([&](DesktopMenuItem&, int, int) {
+            windowAsked = true;
+            return false;
+        });
+        if (c.queued)
+            Dialogs::QueueChoice(c.queued);
+        QPoint const at(7, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view()->viewport(), &event);
+        EXPECT_EQ(chose, c.listChose);
+        EXPECT_EQ(windowAsked, c.windowAsked);
+        if (c.handler != Handler::None)
+            EXPECT_EQ(asked, view()->viewport()->mapTo(view(), at)); // in the list's coordinates, below the header
+    }
+    EXPECT_TRUE(Dialogs::AllAnswered());
+}
+
+TEST_F(ListBoxTest, ArrowHomeAndEndKeysMoveTheSelectionUnlessKeyDownTakesThem)
+{
+    for (int row = 0; row < 5; ++row)
+        list->AddRow({QString::number(row)});
+    QStringList keys;
+    bool takeKeys = false;
+    list->KeyDown.AddHandler([&](DesktopListBox&, QString key) {
+        keys << QString::number(key.isEmpty() ? -1 : key.at(0).unicode());
+        return takeKeys;
+    });
+    show();
+    struct Case {
+        int from;
+        int key;
+        bool taken;
+        int expected;
+        int code; // what KeyDown saw
+    };
+    Case const cases[] = {
+        {0, Qt::Key_Down, false, 1, 31}, {3, Qt::Key_Up, false, 2, 30}, {4, Qt::Key_Down, false, 4, 31},
+        {3, Qt::Key_Home, false, 0, 1},  {1, Qt::Key_End, false, 4, 4},  {2, Qt::Key_Down, true, 2, 31},
+    };
+    int changes = 0;
+    list->SelectionChanged.AddHandler([&](DesktopListBox&) { ++changes; });
+    for (Case const& c : cases) {
+        list->SelectedRowIndex(c.from);
+        keys.clear();
+        changes = 0;
+        takeKeys = c.taken;
+        key(c.key);
+        EXPECT_EQ(list->SelectedRowIndex(), c.expected) << "from " << c.from << " key " << c.key;
+        EXPECT_EQ(changes, c.expected == c.from ? 0 : 1) << "from " << c.from << " key " << c.key;
+        EXPECT_EQ(keys, QStringList{QString::number(c.code)});
+    }
+    // A letter goes to KeyDown and leaves the selection ("4" would match row 4).
+    list->SelectedRowIndex(0);
+    keys.clear();
+    takeKeys = false;
+    key(Qt::Key_4, "4");
+    EXPECT_EQ(keys, QStringList{QString::number('4')});
+    EXPECT_EQ(list->SelectedRowIndex(), 0);
+}
+
+TEST_F(ListBoxTest, ASingleSelectionKeepsOneRowAndAMultipleOneAddsRows)
+{
+    struct Case {
+        DesktopListBox::SelectionTypes type;
+        std::vector<int> selected; // selected by RowSelectedAt in this order
+        int first;
+        int count;
+    };
+    Case const cases[] = {
+        {DesktopListBox::SelectionTypes::Single, {3, 1}, 1, 1},
+        {DesktopListBox::SelectionTypes::Multiple, {3, 1}, 1, 2},
+        {DesktopListBox::SelectionTypes::Multiple, {}, -1, 0},
+    };
+    for (Case const& c : cases) {
+        list->RemoveAllRows();
+        for (int row = 0; row < 5; ++row)
+            list->AddRow({QString::number(row)});
+        list->SelectionType(c.type);
+        for (int row : c.selected)
+            list->RowSelectedAt(row, true);
+        EXPECT_EQ(list->SelectedRowIndex(), c.first);
+        EXPECT_EQ(list->SelectedRowCount(), c.count);
+    }
+    // In a multiple selection a selected row can be dropped alone.
+    list->RowSelectedAt(2, true);
+    list->RowSelectedAt(4, true);
+    list->RowSelectedAt(2, false);
+    EXPECT_EQ(list->SelectedRowIndex(), 4);
+    EXPECT_EQ(list->SelectedRowCount(), 1);
+}
+
+TEST_F(ListBoxTest, DropsAreTakenOnlyOfAcceptedKinds)
+{
+    list->AddRow({"a"});
+    list->AcceptRawDataDrop("CAPS");
+    show();
+    struct Case {
+        char const* what;
+        char const* format;
+        QByteArray bytes;
+        bool taken;
+    };
+    Case const cases[] = {
+        {"raw data of the accepted kind", "application/x-ravik-raw-caps", "tile", true},
+        {"text", "text/plain", "hello", false},
+        {"raw data of another kind", "application/x-ravik-raw-pict", "x", false},
+        {"files", "text/uri-list", "file:///etc/passwd\r\n", false},
+    };
+    for (Case const& c : cases) {
+        int drops = 0;
+        QByteArray received;
+        list->DropObject.AddHandler([&](DesktopListBox&, DragItem& item, DragItem::Types) {
+            ++drops;
+            received = item.RawData("Caps");
+        });
+        QMimeData data;
+        data.setData(c.format, c.bytes);
+        EXPECT_EQ(drop(data, 0), c.taken) << c.what;
+        EXPECT_EQ(drops, c.taken ? 1 : 0) << c.what;
+        EXPECT_EQ(received, c.taken ? c.bytes : QByteArray()) << c.what;
+    }
+    // The list's own rows are not taken as dropped objects.
+    list->AllowRowDragging(true);
+    list->DragRow.AddHandler([](DesktopListBox&, DragItem& item, int) {
+        item.RawData("CAPS", "row");
+        return true;
+    });
+    int drops = 0;
+    list->DropObject.AddHandler([&](DesktopListBox&, DragItem& item, DragItem::Types) { drops += item.RawDataAvailable("caps"); });
+    EXPECT_TRUE(drop(*list->rowMimeData(0), 0));
+    EXPECT_EQ(drops, 1); // without reordering a row of the list drops like any other object
+}
+
+TEST_F(ListBoxTest, DraggingARowOutCarriesWhatDragRowPutsOnTheItem)
+{
+    list->AddRow({"a"});
+    list->AddRow({"b"});
+    struct Case {
+        bool dragging;
+        bool answer;
+        bool carries;
+    };
+    Case const cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+    for (Case const& c : cases) {
+        std::vector<int> asked;
+        list->AllowRowDragging(c.dragging);
+        list->DragRow.AddHandler([&](DesktopListBox& box, DragItem& item, int row) {
+            asked.push_back(row);
+            item.Text(box.CellTextAt(row, 0));
+            return c.answer;
+        });
+        std::unique_ptr<QMimeData> const data = list->rowMimeData(1);
+        EXPECT_EQ(asked, c.dragging ? std::vector<int>{1} : std::vector<int>{});
+        ASSERT_EQ(bool(data), c.carries);
+        if (data)
+            EXPECT_EQ(data->text(), "b");
+    }
+    EXPECT_THROW(list->rowMimeData(2), OutOfBoundsException);
+}
+
+TEST_F(ListBoxTest, RowsDroppedBackIntoTheListMoveWithTheirChildren)
+{
+    struct Case {
+        int dragged;
+        int dropOn; // the row whose upper part takes the drop; RowCount: below every row
+        bool refuse;
+        QStringList rows;
+        QPoint asked; // new position, parent row
+    };
+    Case const cases[] = {
+        {0, 5, false, {"after", "root", ".child", "..grandchild", ".leaf"}, {5, -1}},
+        {3, 1, false, {"root", ".leaf", ".child", "..grandchild", "after"}, {1, 0}},
+        {4, 3, false, {"root", ".child", "..grandchild", ".after", ".leaf"}, {3, 0}},
+        {4, 0, true, {"root", ".child", "..grandchild", ".leaf", "after"}, {0, -1}},
+        {1, 2, false, {"root", ".child", "..grandchild", ".leaf", "after"}, {2, 1}}, // into its own children
+    };
+    for (Case const& c : cases) {
+        list->RemoveAllRows();
+        addTree();
+        list->AddRow({"after"});
+        list->AllowRowReordering(true);
+        QPoint asked;
+        list->DragReorderRows.AddHandler([&](DesktopListBox&, int position, int parent) {
+            asked = QPoint(position, parent);
+            return c.refuse;
+        });
+        show();
+        EXPECT_TRUE(drop(*list->rowMimeData(c.dragged), c.dropOn));
+        EXPECT_EQ(texts(), c.rows) << c.dragged << " to " << c.dropOn;
+        EXPECT_EQ(asked, c.asked) << c.dragged << " to " << c.dropOn;
+    }
+    // Another list's row is no row of this one.
+    auto other = window->NewControl<DesktopListBox>("Other", 0, 0, 100, 100);
+    other->AddRow({"stranger"});
+    other->AllowRowReordering(true);
+    EXPECT_FALSE(drop(*other->rowMimeData(0), 0));
+    EXPECT_EQ(list->RowCount(), 5);
+}
+
+TEST_F(ListBoxTest, RowsAddedWhileExpandingStayInsideTheList)
+{
+    list->AddRow({"first"});
+    list->AddExpandableRow("folder");
+    list->AddRow({"last"});
+    list->RowExpanded.AddHandler([](DesktopListBox& box, int) {
+        box.RemoveRowAt(2); // a row below the insertion point
+        box.RemoveRowAt(0); // a row above it
+        box.AddRow({"child"});
+        box.RemoveAllRows();
+        box.AddRow({"again"});
+    });
+    list->RowExpandedAt(1, true);
+    EXPECT_EQ(texts(), QStringList{"again"}); // its folder is gone
+    list->AddRow({"later"});
+    EXPECT_EQ(texts(), (QStringList{"again", "later"}));
+}
+
+TEST_F(ListBoxTest, InsertedRowsCellTagsAndTheHeaderKeepTheirPlace)
+{
+    list->ColumnCount(2);
+    EXPECT_EQ(list->LastRowIndex(), -1);
+    list->AddRow({"a"});
+    list->AddRow({"c"});
+    list->AddRowAt(1, {"b"}, 1);
+    list->AddExpandableRowAt(0, "top");
+    EXPECT_EQ(texts(), (QStringList{"top", "a", ".b", "c"}));
+    EXPECT_EQ(list->LastAddedRowIndex(), 0);
+    EXPECT_EQ(list->LastRowIndex(), 3);
+    EXPECT_TRUE(list->RowExpandableAt(0));
+    EXPECT_THROW(list->AddRowAt(5, {"x"}), OutOfBoundsException);
+
+    list->CellTagAt(2, 1, Variant(50));
+    EXPECT_EQ(list->CellTagAt(2, 1).Int32Value(), 50);
+    EXPECT_TRUE(list->CellTagAt(2, 0).IsNull());
+    list->AddRowAt(0, {"new"});
+    EXPECT_EQ(list->CellTagAt(3, 1).Int32Value(), 50); // the tag moved with its row
+    EXPECT_THROW(list->CellTagAt(0, 2, Variant(1)), OutOfBoundsException);
+
+    EXPECT_FALSE(list->HasHeader());
+    list->HasHeader(true);
+    list->HeaderAt(1, "En");
+    EXPECT_TRUE(list->HasHeader());
+    EXPECT_EQ(view()->model()->headerData(1, Qt::Horizontal), "En");
+}
+
+TEST_F(ListBoxTest, ScrollPositionNamesTheTopRow)
+{
+    list->DefaultRowHeight(20);
+    for (int row = 0; row < 40; ++row)
+        list->AddRow({QString::number(row)});
+    show();
+    EXPECT_EQ(list->ScrollPosition(), 0);
+    list->ScrollPosition(12);
+    EXPECT_EQ(list->ScrollPosition(), 12);
+    list->ScrollPosition(-3);
+    EXPECT_EQ(list->ScrollPosition(), 0);
+}
+
+TEST_F(ListBoxTest, AListBoxThatGoesBeforeItsWidgetLeavesTheWidgetInert)
+{
+    auto* box = new DesktopListBox;
+    box->AddRow({"a"});
+    box->CellCheckBoxValueAt(0, 0, true);
+    QPointer<QWidget> const widget = box->widget();
+    box->widget()->resize(100, 100);
+    delete box;
+    ASSERT_TRUE(widget);
+    auto* tree = static_cast<QTreeView*>(widget.data());
+    EXPECT_EQ(tree->model()->rowCount(), 0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(6, 6), QPointF(6, 6), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &press);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(tree, &down);
+    tree->grab();
+    qvtest::flushEvents();
+    EXPECT_FALSE(widget);
+}
+
+TEST_F(ListBoxTest, ScreenshotOfFoldersCheckCellsAndPaintedCells)
+{
+    list->SetBounds(0, 0, 240, 200);
+    list->ColumnCount(2);
+    list->ColumnWidths("180");
+    list->HasHeader(true);
+    list->HeaderAt(0, "Driver installed");
+    list->HeaderAt(1, "En");
+    list->DefaultRowHeight(18);
+    addTree();
+    auto picture = std::make_shared<Picture>(16, 16);
+    picture->Graphics().DrawingColor(Color::RGB(0, 128, 0));
+    picture->Graphics().FillRectangle(2, 2, 12, 12);
+    list->AddRow({"with picture"});
+    list->RowImageAt(4, picture);
+    for (int row = 0; row < list->RowCount(); ++row)
+        list->CellCheckBoxValueAt(row, 1, row % 2 == 0);
+    list->CellTagAt(4, 0, Variant(60));
+    list->PaintCellBackground.AddHandler([](DesktopListBox& box, Graphics& g, int row, int column) {
+        Variant const progress = box.CellTagAt(row, column);
+        if (progress.IsNull())
+            return false;
+        g.DrawingColor(Color::RGB(255, 0, 0));
+        g.FillRectangle(25, 15, progress.Int32Value() * (180 - 25) / 100.0, 3);
+        return false;
+    });
+    list->PaintCellText.AddHandler([](DesktopListBox&, Graphics& g, int row, int, int, int) {
+        if (row == 3)
+            g.DrawingColor(Color::RGB(255, 0, 0));
+        return false;
+    });
+    list->SelectedRowIndex(1);
+    show();
+    QString const path = qvtest::screenshot(window->widget(), "DesktopListBox_FoldersChecksPainted");
+    EXPECT_FALSE(QImage(path).isNull());
 }
