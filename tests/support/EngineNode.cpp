@@ -22,6 +22,12 @@
 //   --tcp-server  a TCP server gate drv.tcpServer on that port, enabled
 //   --tcp-client  a TCP client gate drv.tcpClient to that server (no
 //                 scan), enabled
+//   --tcp-scan    a TCP client gate drv.tcpClient that finds its server by
+//                 scanning the node's network (loopback) on that port, enabled
+//   --double   the node is a device double (DeviceFirmware.h); its own
+//              flags: --env <e>, --os-version <v>, --starts <n>,
+//              --image-bytes <n>, --offer <type>=<uid>,
+//              --stub <name>=<uid>[:<pin>], --fault "<switch>"
 //   --smsg     home.smsg holds the standard system messages and dev an
 //              empty device mirror, as the desktop application sets them up
 //   --start    starts the engine as a host does (System::GlobalSystemStart):
@@ -57,6 +63,9 @@
 //                                trip in nanoseconds (empty when the path
 //                                holds no message or a send failed)
 //   debug on|off                 the engine's debug lines
+//   double <tag> <line>          a command of the device double (record,
+//                                forget, fault ...); answers "double <tag>
+//                                <answer>"
 //   quit                         stops the engine and ends the process
 //
 // Events: "ready <address>" once started; "object <gate> <class UID> <text
@@ -86,6 +95,8 @@
 #include "engine/value/IOObject.h"
 #include "engine/value/PNewValue.h"
 #include "ravik/rvk/PlainHost.h"
+
+#include "tests/support/DeviceFirmware.h"
 
 #include "tests/support/MachineReset.h"
 #include "tests/support/NodeLines.h"
@@ -197,6 +208,8 @@ struct Options {
     unsigned mqttPort = 0;
     unsigned tcpServerPort = 0;
     std::string tcpServer;
+    unsigned tcpScanPort = 0;
+    FirmwareSettings firmware;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -226,6 +239,8 @@ bool parse(int argc, char** argv, Options& options)
             options.tcpServerPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--tcp-client")
             options.tcpServer = value();
+        else if (flag == "--tcp-scan")
+            options.tcpScanPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--smsg")
             options.smsg = true;
         else if (flag == "--start")
@@ -240,7 +255,7 @@ bool parse(int argc, char** argv, Options& options)
             if (at == std::string::npos)
                 return false;
             options.links.emplace_back(link.substr(0, at), std::atoi(link.c_str() + at + 1));
-        } else
+        } else if (!options.firmware.take(flag, value))
             return false;
     }
     return !options.folder.empty();
@@ -275,6 +290,8 @@ private:
 
     std::shared_ptr<RI20::QVSys> hostSystem;
     std::shared_ptr<RavikSystem> system;
+    // Set when the node is a device double.
+    std::shared_ptr<FirmwareSystem> firmware;
     std::map<std::string, std::shared_ptr<TestGate>> gates;
     std::shared_ptr<UDPGate2> udp;
     std::shared_ptr<MQTTGate2> mqtt;
@@ -293,7 +310,8 @@ Node::Node(Options const& options)
     System::netInfo = std::make_shared<LoopbackOnly>();
     System::startNetworkGates = false;
 
-    hostSystem = std::make_shared<RI20::QVSys>(std::make_shared<NodeSystem>());
+    hostSystem = std::make_shared<RI20::QVSys>(options.firmware.active ? makeFirmwareSystem(options.firmware)
+                                                                       : std::make_shared<NodeSystem>());
     hostSystem->DataLocation(std::make_shared<rvk::PlainFolderItem>(options.folder));
     hostSystem->protectionLevel = options.start ? options.level : 0;
     hostSystem->MessageReceived = [this](std::shared_ptr<RI20::Message> const& message) {
@@ -328,6 +346,9 @@ Node::Node(Options const& options)
         system->updateAddrHelper();
         system->saveConfig(none);
     }
+    firmware = std::dynamic_pointer_cast<FirmwareSystem>(system);
+    if (firmware)
+        firmware->setUp();
     if (options.smsg) {
         System::globalVals[":home.smsg"] = createSMSG();
         System::globalVals["dev"] = PNewValue(V_MAP);
@@ -380,6 +401,14 @@ Node::Node(Options const& options)
         enter("tcpClient", client);
         client->member("cfg")["server"] = options.tcpServer;
         client->member("cfg")["autoScan"] = false;
+        client->enable();
+        tcpGates.push_back(client);
+    }
+    if (options.tcpScanPort != 0 && options.tcpServer.empty()) {
+        auto client = std::make_shared<TCPClient>();
+        enter("tcpClient", client);
+        client->member("cfg")["infoPort"] = options.tcpScanPort;
+        client->member("cfg")["autoScan"] = true;
         client->enable();
         tcpGates.push_back(client);
     }
@@ -496,6 +525,13 @@ bool Node::command(std::string const& line)
             timed.left = 0;
         trips = std::move(timed);
         nextTrip();
+        return true;
+    }
+    if (verb == "double") {
+        std::string tag;
+        words >> tag;
+        std::string answer = firmware ? firmware->command(rest()) : "not a double";
+        emit("double " + tag + " " + escapeLine(answer));
         return true;
     }
     if (verb == "debug") {

@@ -379,6 +379,11 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
             args.push_back("--mqtt");
             args.push_back(std::to_string(o.mqttPort));
         }
+        if (o.tcpScanPort != 0) {
+            args.push_back("--tcp-scan");
+            args.push_back(std::to_string(o.tcpScanPort));
+        }
+        args.insert(args.end(), o.extraArgs.begin(), o.extraArgs.end());
 
         int toNode[2], fromNode[2];
         if (::pipe2(toNode, O_CLOEXEC) != 0)

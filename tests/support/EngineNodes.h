@@ -141,6 +141,13 @@ struct NodeOptions {
     unsigned tcpServerPort = 0;
     // A TCP client gate "tcpClient" to this "host:port" (empty: none).
     std::string tcpServer;
+    // A TCP client gate "tcpClient" that finds its server by scanning the
+    // node's loopback network on this port (0: none; only without
+    // tcpServer).
+    unsigned tcpScanPort = 0;
+    // More flags for the node program, after those above (the device
+    // double's, for one).
+    std::vector<std::string> extraArgs;
 };
 
 // A set of nodes on private save folders, linked by socket pairs.

@@ -1,0 +1,237 @@
+#include "tests/support/DeviceDouble.h"
+
+#include "tests/support/JournalFields.h"
+#include "tests/support/NodeLines.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace qvtest {
+
+namespace {
+
+constexpr char DoubleNodeName[] = "double";
+
+// A port of 127.0.0.1 that nothing listens on right now.
+unsigned freeDoublePort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    unsigned port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// Whether a connection to 127.0.0.1:port is taken; it is closed at once,
+// which the server reads as a caller that gave up.
+bool doublePortAnswers(unsigned port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+} // namespace
+
+std::string DoubleFault::spec() const
+{
+    std::string out = kind + " cmd=" + cmd + " ms=" + std::to_string(ms) + " times=" + std::to_string(times);
+    if (!text.empty())
+        out += " text=" + text;
+    return out;
+}
+
+std::string RecordedCall::text() const
+{
+    std::string out = driver + "." + method + "(";
+    for (std::size_t i = 0; i < args.size(); ++i)
+        out += (i == 0 ? "" : ",") + args[i];
+    return out + ")";
+}
+
+DeviceDouble::DeviceDouble(DoubleOptions options) : options_(std::move(options)) {}
+
+DeviceDouble::~DeviceDouble()
+{
+    stop();
+}
+
+bool DeviceDouble::start(std::chrono::milliseconds timeout)
+{
+    NodeOptions node;
+    node.user = options_.user;
+    node.project = options_.project;
+    node.device = options_.device;
+    node.stranger = options_.allowStranger;
+    node.debug = options_.debug;
+    if (options_.connectTo.empty()) {
+        port_ = freeDoublePort();
+        if (port_ == 0)
+            return false;
+        node.tcpServerPort = port_;
+    } else {
+        node.tcpServer = options_.connectTo;
+    }
+    std::vector<std::string>& args = node.extraArgs;
+    args = {"--double", "--env", options_.env, "--os-version", options_.version, "--starts",
+            std::to_string(options_.starts), "--image-bytes", std::to_string(options_.imageBytes)};
+    for (auto const& [name, uid] : options_.offered) {
+        args.push_back("--offer");
+        args.push_back(name + "=" + std::to_string(uid));
+    }
+    for (DoubleOptions::Driver const& driver : options_.drivers) {
+        args.push_back("--stub");
+        args.push_back(driver.name + "=" + std::to_string(driver.uid) +
+                       (driver.pin >= 0 ? ":" + std::to_string(driver.pin) : ""));
+    }
+    for (std::string const& fault : options_.faults) {
+        args.push_back("--fault");
+        args.push_back(fault);
+    }
+    nodes_.add(DoubleNodeName, node);
+    if (!nodes_.start(timeout))
+        return false;
+    if (port_ == 0)
+        return true;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!doublePortAnswers(port_)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::cerr << "The device double does not listen on port " << port_ << "\n";
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+void DeviceDouble::stop()
+{
+    nodes_.stop();
+}
+
+std::string DeviceDouble::linkAddress() const
+{
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::string DeviceDouble::deviceKey() const
+{
+    return options_.project + "_" + options_.device;
+}
+
+std::string DeviceDouble::address() const
+{
+    return options_.user + "." + options_.project + "." + options_.device;
+}
+
+EngineNode& DeviceDouble::node()
+{
+    return nodes_[DoubleNodeName];
+}
+
+std::optional<std::string> DeviceDouble::ask(std::string const& line)
+{
+    if (!nodes_.started(DoubleNodeName))
+        return std::nullopt;
+    std::string tag = "d" + std::to_string(++asked_);
+    node().command("double " + tag + " " + escapeLine(line));
+    std::string prefix = "double " + tag + " ";
+    std::optional<std::string> answer = node().waitFor(prefix, 10s);
+    if (!answer)
+        return std::nullopt;
+    return unescapeLine(answer->substr(prefix.size()));
+}
+
+std::vector<std::vector<std::string>> DeviceDouble::journal()
+{
+    std::vector<std::vector<std::string>> entries;
+    std::optional<std::string> text = ask("record");
+    if (!text)
+        return entries;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            entries.push_back(journalFields(line));
+    return entries;
+}
+
+std::vector<RecordedRequest> DeviceDouble::requests()
+{
+    std::vector<RecordedRequest> out;
+    for (std::vector<std::string> const& entry : journal()) {
+        if (entry.size() < 4 || entry[0] != "request")
+            continue;
+        RecordedRequest request{entry[1], entry[2], entry[3], {}};
+        for (std::size_t i = 4; i < entry.size(); ++i) {
+            std::size_t at = entry[i].find('=');
+            request.fields[entry[i].substr(0, at)] = at == std::string::npos ? "" : entry[i].substr(at + 1);
+        }
+        out.push_back(std::move(request));
+    }
+    return out;
+}
+
+std::vector<std::string> DeviceDouble::commands()
+{
+    std::vector<std::string> out;
+    for (RecordedRequest const& request : requests())
+        out.push_back(request.cmd);
+    return out;
+}
+
+std::vector<RecordedCall> DeviceDouble::calls()
+{
+    std::vector<RecordedCall> out;
+    for (std::vector<std::string> const& entry : journal()) {
+        if (entry.size() < 3 || entry[0] != "call")
+            continue;
+        out.push_back({entry[1], entry[2], std::vector<std::string>(entry.begin() + 3, entry.end())});
+    }
+    return out;
+}
+
+std::vector<std::string> DeviceDouble::callTexts()
+{
+    std::vector<std::string> out;
+    for (RecordedCall const& call : calls())
+        out.push_back(call.text());
+    return out;
+}
+
+bool DeviceDouble::forget()
+{
+    return ask("forget") == "OK";
+}
+
+bool DeviceDouble::setFault(DoubleFault const& fault)
+{
+    return ask("fault " + fault.spec()) == "OK";
+}
+
+bool DeviceDouble::clearFaults()
+{
+    return ask("fault off") == "OK";
+}
+
+} // namespace qvtest

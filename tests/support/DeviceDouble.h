@@ -1,0 +1,145 @@
+#pragma once
+
+// The device double for tests: a second engine in a child process
+// (qv_engine_node --double, see DeviceFirmware.h) that answers as a device's
+// firmware: its own identity, a TCP server gate on a free port of 127.0.0.1
+// (or a TCP client gate to a given server), the firmware's script methods on
+// drv.sys, stub drivers that record the calls made to them, a journal of
+// every request and call, and fault switches. The engine that talks to it
+// must have the same user (the TCP server admits only its own user).
+//
+// Needs no test framework and no toolkit: engine tests, application tests
+// and benchmarks use it alike.
+
+#include "tests/support/EngineNodes.h"
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qvtest {
+
+struct DoubleOptions {
+    std::string user = "test";
+    std::string project = "test";
+    std::string device = "dev1";
+    // drv.sys.env, drv.sys.version and drv.sys.var.starts as a scan reports
+    // them.
+    std::string env = "ESP32";
+    std::string version = "2.0.5";
+    long long starts = 0;
+    // Bytes of the file-system image that a backup reads.
+    std::size_t imageBytes = 5000;
+    // Driver types the double can load (drv.sys.driverList): type name and
+    // driver type id.
+    std::vector<std::pair<std::string, unsigned>> offered = {{"dio", 8194}, {"adc", 8198}, {"neopixel", 8199}};
+    // Drivers installed and enabled at start: name, type id and the pin it
+    // holds in the pin map (-1: none).
+    struct Driver {
+        std::string name;
+        unsigned uid = 0;
+        int pin = -1;
+    };
+    std::vector<Driver> drivers = {{"led", 8194, 2}, {"adc1", 8198, 34}};
+    // Fault switches in force from the start (see DoubleFault).
+    std::vector<std::string> faults;
+    // Empty: the double serves TCP on a free port of 127.0.0.1. Otherwise
+    // it is a TCP client of the server at this "127.0.0.1:<port>".
+    std::string connectTo;
+    bool allowStranger = false;
+    bool debug = false;
+};
+
+// A fault switch. kind: "error" (the answer's result is an error value with
+// `text`), "silent" (no answer), "slow" (the answer `ms` later), or
+// "unsolicited" (before the answer, a response under an id the requester
+// never used, its "cmd" set to `text` or else the request's). It catches
+// requests whose "cmd" is `cmd` (letter case ignored; "*" every request),
+// `times` times (0: until the switches are cleared).
+struct DoubleFault {
+    std::string kind;
+    std::string cmd = "*";
+    unsigned ms = 0;
+    unsigned times = 0;
+    std::string text;
+
+    // The switch as the node command and the start flag take it.
+    std::string spec() const;
+};
+
+// A request as it arrived at the double: its "cmd", what the fault switches
+// did with it ("", "silent", "slow+error", "asleep", ...), its sender's
+// address and its other fields as text (scripts and addresses left out,
+// "data" as its length).
+struct RecordedRequest {
+    std::string cmd;
+    std::string fault;
+    std::string sender;
+    std::map<std::string, std::string> fields;
+};
+
+// A script method called on the double: "sys" or the stub driver's name,
+// the method and its arguments as text.
+struct RecordedCall {
+    std::string driver;
+    std::string method;
+    std::vector<std::string> args;
+
+    // "<driver>.<method>(<arg>,<arg>)"
+    std::string text() const;
+};
+
+class DeviceDouble {
+public:
+    explicit DeviceDouble(DoubleOptions options = {});
+    ~DeviceDouble();
+    DeviceDouble(DeviceDouble const&) = delete;
+    DeviceDouble& operator=(DeviceDouble const&) = delete;
+
+    // Starts the child process and waits until it is ready and, as a
+    // server, accepts connections; false when it did not in time.
+    bool start(std::chrono::milliseconds timeout = 20s);
+    void stop();
+
+    // The TCP server's port (0 for a client double) and "127.0.0.1:<port>".
+    unsigned port() const { return port_; }
+    std::string linkAddress() const;
+    // "<project>_<device>", the key of the double in a device mirror.
+    std::string deviceKey() const;
+    // "<user>.<project>.<device>"
+    std::string address() const;
+    DoubleOptions const& options() const { return options_; }
+
+    // What the double recorded since the start or the last forget, in
+    // order; empty when it does not answer.
+    std::vector<RecordedRequest> requests();
+    // The "cmd" of each recorded request.
+    std::vector<std::string> commands();
+    std::vector<RecordedCall> calls();
+    // RecordedCall::text of each recorded call.
+    std::vector<std::string> callTexts();
+    bool forget();
+
+    // Switches a fault on (they add up); clearFaults switches every one off.
+    bool setFault(DoubleFault const& fault);
+    bool clearFaults();
+
+    // Scripts and values of the double's engine, and its process.
+    std::optional<std::string> run(std::string const& script) { return node().run(script); }
+    std::optional<std::string> get(std::string const& path) { return node().get(path); }
+    EngineNode& node();
+
+private:
+    std::optional<std::string> ask(std::string const& line);
+    std::vector<std::vector<std::string>> journal();
+
+    DoubleOptions options_;
+    unsigned port_ = 0;
+    unsigned asked_ = 0;
+    EngineNodes nodes_;
+};
+
+} // namespace qvtest

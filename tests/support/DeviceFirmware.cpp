@@ -1,0 +1,865 @@
+#include "tests/support/DeviceFirmware.h"
+
+#include "engine/binding/ObjFunction2.h"
+#include "engine/script/Error.h"
+#include "engine/system/Message.h"
+#include "engine/system/SecretRedaction.h"
+#include "engine/value/TextOfValue.h"
+
+#include "tests/support/JournalFields.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+using namespace qv2core;
+
+namespace qvtest {
+
+namespace {
+
+// Longest text of one value in the journal; firmware images and uploads
+// would otherwise fill it.
+constexpr std::size_t JournalValueChars = 200;
+// Most lines the journal and a stub's var.calls keep; later ones are
+// dropped (the journal notes that it dropped some).
+constexpr std::size_t MaxJournalLines = 10000;
+constexpr std::size_t MaxRecordedCalls = 1000;
+// Most requests "slow" holds back at one time; more pass at once.
+constexpr std::size_t MaxHeldRequests = 1000;
+// The driver type id of the firmware's own system driver.
+constexpr unsigned FirmwareSystemUID = 8192;
+// Longest deep sleep the double keeps track of (a day and then some).
+constexpr long long LongestSleepMs = 100LL * 24 * 3600 * 1000;
+
+// The text of a field or argument for the journal: secrets (by their key,
+// at any depth) as "***", long texts cut.
+std::string journalValue(std::string_view key, PNewValue const& value)
+{
+    if (isSecretKey(key))
+        return std::string(HiddenSecret);
+    std::string text = valuetext::text(redactSecrets(value));
+    if (text.size() > JournalValueChars)
+        text = text.substr(0, JournalValueChars) + "...";
+    return text;
+}
+
+bool sameCommand(std::string const& a, std::string const& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A whole decimal number in `text`, or nothing.
+std::optional<long long> wholeNumber(std::string const& text)
+{
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    char* end = nullptr;
+    long long number = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0')
+        return std::nullopt;
+    return number;
+}
+
+// A script argument that must be a whole number, or nothing.
+std::optional<long long> wholeArgument(PNewValue const& value)
+{
+    if (!value.isNumeric())
+        return std::nullopt;
+    double number = static_cast<double>(value);
+    if (number != static_cast<double>(static_cast<long long>(number)))
+        return std::nullopt;
+    return static_cast<long long>(number);
+}
+
+std::string byteCount(PNewValue const& value)
+{
+    return value.Type() == V_STRING ? std::to_string(static_cast<std::string>(value).size()) + " bytes"
+                                    : journalValue("data", value);
+}
+
+// The call's arguments, by the names of its parameters, as journal texts.
+std::vector<std::string> argumentTexts(PNewValue& params, std::vector<char const*> const& names)
+{
+    std::vector<std::string> args;
+    for (char const* name : names)
+        args.push_back(params.contains(name) ? journalValue(name, params[name]) : std::string());
+    return args;
+}
+
+// A deterministic image that is not all one byte, so a test sees where a
+// chunk came from.
+std::string startImage(std::size_t bytes)
+{
+    std::string image(std::min(bytes, FirmwareSystem::MaxImageBytes), '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>('A' + (i * 7 + i / FirmwareSystem::BlockBytes) % 26);
+    return image;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ settings
+
+bool FirmwareSettings::take(std::string const& flag, std::function<std::string()> const& value)
+{
+    auto namedNumber = [&](std::string const& text, std::string& name, unsigned& uid, int* pin) {
+        std::size_t at = text.find('=');
+        if (at == std::string::npos || at == 0)
+            return false;
+        name = text.substr(0, at);
+        std::string rest = text.substr(at + 1);
+        std::size_t colon = rest.find(':');
+        std::optional<long long> number = wholeNumber(rest.substr(0, colon));
+        if (!number || *number <= 0 || *number > 0xFFFFFFFFLL)
+            return false;
+        uid = static_cast<unsigned>(*number);
+        if (colon != std::string::npos) {
+            std::optional<long long> pinNumber = wholeNumber(rest.substr(colon + 1));
+            if (!pin || !pinNumber || *pinNumber < 0 || *pinNumber > 255)
+                return false;
+            *pin = static_cast<int>(*pinNumber);
+        }
+        return true;
+    };
+    if (flag == "--double") {
+        active = true;
+    } else if (flag == "--env") {
+        env = value();
+    } else if (flag == "--os-version") {
+        version = value();
+    } else if (flag == "--starts") {
+        std::optional<long long> number = wholeNumber(value());
+        if (!number || *number < 0)
+            return false;
+        starts = *number;
+    } else if (flag == "--image-bytes") {
+        std::optional<long long> number = wholeNumber(value());
+        if (!number || *number < 0 || static_cast<unsigned long long>(*number) > FirmwareSystem::MaxImageBytes)
+            return false;
+        imageBytes = static_cast<std::size_t>(*number);
+    } else if (flag == "--offer") {
+        std::pair<std::string, unsigned> type;
+        if (!namedNumber(value(), type.first, type.second, nullptr))
+            return false;
+        offered.push_back(type);
+    } else if (flag == "--stub") {
+        Installed driver;
+        if (!namedNumber(value(), driver.name, driver.uid, &driver.pin))
+            return false;
+        drivers.push_back(driver);
+    } else if (flag == "--fault") {
+        std::string spec = value();
+        if (!parseFaultSwitch(spec))
+            return false;
+        faults.push_back(spec);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::optional<FaultSwitch> parseFaultSwitch(std::string const& spec)
+{
+    std::istringstream words(spec);
+    FaultSwitch fault;
+    words >> fault.kind;
+    if (fault.kind != "error" && fault.kind != "silent" && fault.kind != "slow" && fault.kind != "unsolicited")
+        return std::nullopt;
+    std::string word;
+    while (words >> word) {
+        std::size_t at = word.find('=');
+        if (at == std::string::npos)
+            return std::nullopt;
+        std::string key = word.substr(0, at);
+        std::string setting = word.substr(at + 1);
+        if (key == "text") {
+            std::string rest;
+            std::getline(words, rest);
+            fault.text = setting + rest;
+            break;
+        }
+        if (key == "cmd") {
+            if (setting.empty())
+                return std::nullopt;
+            fault.cmd = setting;
+            continue;
+        }
+        std::optional<long long> number = wholeNumber(setting);
+        if (!number || *number < 0 || *number > 3600 * 1000)
+            return std::nullopt;
+        if (key == "ms")
+            fault.ms = static_cast<unsigned>(*number);
+        else if (key == "times")
+            fault.times = static_cast<unsigned>(*number);
+        else
+            return std::nullopt;
+    }
+    if (fault.kind == "error" && fault.text.empty())
+        fault.text = "Device fault";
+    return fault;
+}
+
+// ------------------------------------------------------------------ journal
+
+void FirmwareJournal::request(std::string const& cmd, std::string const& fault, std::string const& sender,
+                              std::vector<std::pair<std::string, std::string>> const& fields)
+{
+    std::string line = "request\t" + journalField(cmd) + "\t" + journalField(fault) + "\t" + journalField(sender);
+    for (auto const& [key, value] : fields)
+        line += "\t" + journalField(key) + "=" + journalField(value);
+    add(std::move(line));
+}
+
+void FirmwareJournal::call(std::string const& driver, std::string const& method, std::vector<std::string> const& args)
+{
+    std::string line = "call\t" + journalField(driver) + "\t" + journalField(method);
+    for (std::string const& arg : args)
+        line += "\t" + journalField(arg);
+    add(std::move(line));
+}
+
+void FirmwareJournal::add(std::string line)
+{
+    std::lock_guard guard(lock);
+    if (lines.size() < MaxJournalLines)
+        lines.push_back(std::move(line));
+    else if (lines.size() == MaxJournalLines)
+        lines.push_back("full");
+}
+
+std::string FirmwareJournal::text()
+{
+    std::lock_guard guard(lock);
+    std::string out;
+    for (std::string const& line : lines)
+        out += (out.empty() ? "" : "\n") + line;
+    return out;
+}
+
+void FirmwareJournal::clear()
+{
+    std::lock_guard guard(lock);
+    lines.clear();
+}
+
+FirmwareJournal& firmwareJournal()
+{
+    static FirmwareJournal journal;
+    return journal;
+}
+
+// ------------------------------------------------------------------ stub drivers
+
+RecordingDriver::RecordingDriver(std::string typeName, unsigned uid) : typeName(std::move(typeName)), uid(uid)
+{
+}
+
+void RecordingDriver::init(IOCon* config)
+{
+    bool const first = !initDone;
+    Driver::init(config);
+    if (!first)
+        return;
+    member("var")["calls"] = PNewValue(V_LIST);
+    auto shared = std::dynamic_pointer_cast<RecordingDriver>(self());
+    ObjFunction2<RecordingDriver>::Create(&RecordingDriver::recordedEnabled, shared, "boolVal", "enabled");
+}
+
+void RecordingDriver::record(std::string const& method, PNewValue& params, std::vector<char const*> const& names)
+{
+    std::vector<std::string> args = argumentTexts(params, names);
+    firmwareJournal().call(getName(), method, args);
+    std::string call = method + "(";
+    for (std::size_t i = 0; i < args.size(); ++i)
+        call += (i == 0 ? "" : ",") + args[i];
+    PNewValue var = member("var");
+    if (!var.contains("calls"))
+        var["calls"] = PNewValue(V_LIST);
+    PNewValue calls = var["calls"];
+    if (calls.Size() < MaxRecordedCalls)
+        calls.push_back(call + ")");
+}
+
+PNewValue RecordingDriver::disable()
+{
+    // Switching off empties var; the calls recorded so far stay.
+    PNewValue kept = member("var").contains("calls") ? member("var")["calls"].clone() : PNewValue(V_LIST);
+    PNewValue result = Driver::disable();
+    member("var")["calls"] = kept;
+    return result;
+}
+
+PNewValue RecordingDriver::recordedEnabled(PNewValue& params)
+{
+    record("enabled", params, {"boolVal"});
+    return setMode(params);
+}
+
+PNewValue RecordingDriver::setConfig(PNewValue& params)
+{
+    record("setConfig", params, {"cfgMap"});
+    return Driver::setConfig(params);
+}
+
+PNewValue RecordingDriver::saveConfig(PNewValue& params)
+{
+    record("saveConfig", params, {});
+    return Driver::saveConfig(params);
+}
+
+PNewValue RecordingDriver::addEvent(PNewValue& params)
+{
+    record("addEvent", params, {"name"});
+    return Driver::addEvent(params);
+}
+
+PNewValue RecordingDriver::removeEvent(PNewValue& params)
+{
+    record("removeEvent", params, {"name"});
+    return Driver::removeEvent(params);
+}
+
+PNewValue RecordingDriver::renameEvent(PNewValue& params)
+{
+    record("renameEvent", params, {"oldName", "newName"});
+    return Driver::renameEvent(params);
+}
+
+PNewValue RecordingDriver::eventEnabled(PNewValue& params)
+{
+    record("eventEnabled", params, {"name", "value"});
+    return Driver::eventEnabled(params);
+}
+
+PNewValue RecordingDriver::addMacro2(PNewValue& params)
+{
+    record("addMacro", params, {"name"});
+    return Driver::addMacro2(params);
+}
+
+PNewValue RecordingDriver::removeMacro(PNewValue& params)
+{
+    record("removeMacro", params, {"name"});
+    return Driver::removeMacro(params);
+}
+
+PNewValue RecordingDriver::renameMacro(PNewValue& params)
+{
+    record("renameMacro", params, {"oldName", "newName"});
+    return Driver::renameMacro(params);
+}
+
+PNewValue RecordingDriver::addMessage(PNewValue& params)
+{
+    record("addMessage", params, {"name"});
+    return Driver::addMessage(params);
+}
+
+PNewValue RecordingDriver::removeMessage(PNewValue& params)
+{
+    record("removeMessage", params, {"name"});
+    return Driver::removeMessage(params);
+}
+
+PNewValue RecordingDriver::renameMessage(PNewValue& params)
+{
+    record("renameMessage", params, {"oldName", "newName"});
+    return Driver::renameMessage(params);
+}
+
+PNewValue RecordingDriver::reportTo(PNewValue& params)
+{
+    record("reportTo", params, {"user", "proj", "device"});
+    return Driver::reportTo(params);
+}
+
+// ------------------------------------------------------------------ the system
+
+FirmwareSystem::FirmwareSystem(FirmwareSettings settings)
+    : settings(std::move(settings)), image(startImage(this->settings.imageBytes))
+{
+    holder = std::thread(&FirmwareSystem::holdLoop, this);
+}
+
+FirmwareSystem::~FirmwareSystem()
+{
+    {
+        std::lock_guard guard(faultLock);
+        stopping = true;
+        held.clear();
+    }
+    holdWake.notify_all();
+    if (holder.joinable())
+        holder.join();
+}
+
+std::shared_ptr<RavikSystem> makeFirmwareSystem(FirmwareSettings const& settings)
+{
+    return std::make_shared<FirmwareSystem>(settings);
+}
+
+void FirmwareSystem::init(IOCon* config)
+{
+    bool const first = !initDone;
+    RavikSystem::init(config);
+    if (!first)
+        return;
+    auto shared = std::dynamic_pointer_cast<FirmwareSystem>(self());
+    using F = ObjFunction2<FirmwareSystem>;
+    F::Create(&FirmwareSystem::pinMap, shared, "", "pinMap");
+    F::Create(&FirmwareSystem::reset, shared, "", "reset");
+    F::Create(&FirmwareSystem::deepSleep, shared, "ms", "deepSleep");
+    F::Create(&FirmwareSystem::setSpeed, shared, "mhz", "setSpeed");
+    F::Create(&FirmwareSystem::writeFSImage, shared, "sB,data,fin", "writeFSImage");
+    F::Create(&FirmwareSystem::getFSImage, shared, "sB,count", "getFSImage");
+    F::Create(&FirmwareSystem::deviceInfo, shared, "", "deviceInfo");
+    F::Create(&FirmwareSystem::otaUpload, shared, "version,size,offset,data", "otaUpload");
+    F::Create(&FirmwareSystem::resetRestartCount, shared, "", "resetRestartCount");
+}
+
+std::string const* FirmwareSystem::offeredType(unsigned uid) const
+{
+    for (auto const& [name, offeredUid] : settings.offered)
+        if (offeredUid == uid)
+            return &name;
+    return nullptr;
+}
+
+std::shared_ptr<RecordingDriver> FirmwareSystem::makeStub(std::string const& name, unsigned uid)
+{
+    std::string const* type = offeredType(uid);
+    auto stub = std::make_shared<RecordingDriver>(type ? *type : "driver" + std::to_string(uid), uid);
+    stub->init(nullptr);
+    enterDriver(name, stub);
+    return stub;
+}
+
+void FirmwareSystem::setUp()
+{
+    member("env") = settings.env;
+    member("version") = settings.version;
+    member("driverID") = FirmwareSystemUID;
+    member("var")["starts"] = settings.starts;
+    member("cfg")["speed"] = 240;
+    for (FirmwareSettings::Installed const& installed : settings.drivers) {
+        if (!Driver::isItemName(installed.name) || driverByName(installed.name)) {
+            std::cerr << "The double's driver " << installed.name << " was not installed\n";
+            continue;
+        }
+        std::shared_ptr<RecordingDriver> stub = makeStub(installed.name, installed.uid);
+        stub->member("cfg")["startEnabled"] = true;
+        if (installed.pin >= 0)
+            stub->member("cfg")["pin"] = installed.pin;
+        stub->enable();
+        if (System::getCanSave() && !stub->toFile(installed.name + ".drv"))
+            std::cerr << "The double's driver " << installed.name << " could not be saved\n";
+    }
+    std::lock_guard guard(faultLock);
+    for (std::string const& spec : settings.faults)
+        if (std::optional<FaultSwitch> fault = parseFaultSwitch(spec))
+            switches.push_back(*fault);
+}
+
+std::string FirmwareSystem::command(std::string const& line)
+{
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb == "record")
+        return firmwareJournal().text();
+    if (verb == "forget") {
+        firmwareJournal().clear();
+        return "OK";
+    }
+    if (verb == "fault") {
+        std::string spec;
+        std::getline(words >> std::ws, spec);
+        std::lock_guard guard(faultLock);
+        if (spec == "off") {
+            switches.clear();
+            return "OK";
+        }
+        std::optional<FaultSwitch> fault = parseFaultSwitch(spec);
+        if (!fault)
+            return "bad fault";
+        switches.push_back(*fault);
+        return "OK";
+    }
+    return "bad command";
+}
+
+// ------------------------------------------------------------------ faults
+
+FirmwareSystem::Decision FirmwareSystem::decide(std::string const& cmd)
+{
+    Decision decision;
+    std::lock_guard guard(faultLock);
+    // Takes the first switch of `kind` that catches the request, counting
+    // it down; false when none does.
+    auto take = [&](std::string const& kind, FaultSwitch& taken) {
+        for (auto it = switches.begin(); it != switches.end(); ++it) {
+            if (it->kind != kind || (it->cmd != "*" && !sameCommand(it->cmd, cmd)))
+                continue;
+            taken = *it;
+            if (it->times > 0 && --it->times == 0)
+                switches.erase(it);
+            decision.fault += (decision.fault.empty() ? "" : "+") + kind;
+            return true;
+        }
+        return false;
+    };
+    FaultSwitch taken;
+    if (take("silent", taken)) {
+        decision.drop = true;
+        return decision;
+    }
+    if (take("slow", taken))
+        decision.delayMs = taken.ms;
+    if (take("error", taken))
+        decision.errorText = taken.text;
+    if (take("unsolicited", taken))
+        decision.unsolicitedCmd = taken.text;
+    return decision;
+}
+
+void FirmwareSystem::acceptObject(std::shared_ptr<IOObject>& object)
+{
+    auto message = std::dynamic_pointer_cast<Message>(object);
+    if (!message || message->isResponse()) {
+        RavikSystem::acceptObject(object);
+        return;
+    }
+    bool releasedNow = false;
+    {
+        std::lock_guard guard(faultLock);
+        auto again = std::find_if(released.begin(), released.end(),
+                                  [&object](std::weak_ptr<IOObject> const& seen) { return seen.lock() == object; });
+        if (again != released.end()) {
+            released.erase(again);
+            releasedNow = true;
+        }
+    }
+    if (releasedNow) {
+        RavikSystem::acceptObject(object);
+        return;
+    }
+
+    std::string cmd;
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (message->Indirect(false).kind() == K_MAP) {
+        for (auto& [key, entry] : message->SMap()) {
+            if (key == "onSend" || key == "onReceive" || key == "onResponse" || key == "sender" || key == "receiver")
+                continue;
+            PNewValue value(&entry);
+            fields.emplace_back(key, key == "data" ? byteCount(value) : journalValue(key, value));
+            if (key == "cmd")
+                cmd = valuetext::text(value);
+        }
+    }
+    Decision decision;
+    if (Clock::now().time_since_epoch().count() < asleepUntil.load()) {
+        decision.fault = "asleep";
+        decision.drop = true;
+    } else {
+        decision = decide(cmd);
+    }
+    firmwareJournal().request(cmd, decision.fault, message->getSenderString(), fields);
+    if (decision.drop)
+        return;
+
+    {
+        std::lock_guard guard(faultLock);
+        if (decision.errorText || decision.unsolicitedCmd)
+            marked.emplace_back(object, decision);
+        if (decision.delayMs > 0 && !stopping && held.size() < MaxHeldRequests) {
+            held.emplace(Clock::now() + std::chrono::milliseconds(decision.delayMs), object);
+            holdWake.notify_all();
+            return;
+        }
+    }
+    RavikSystem::acceptObject(object);
+}
+
+void FirmwareSystem::holdLoop()
+{
+    std::unique_lock lock(faultLock);
+    while (!stopping) {
+        if (held.empty()) {
+            holdWake.wait(lock);
+            continue;
+        }
+        Clock::time_point due = held.begin()->first;
+        if (Clock::now() < due) {
+            holdWake.wait_until(lock, due);
+            continue;
+        }
+        std::shared_ptr<IOObject> object = held.begin()->second;
+        held.erase(held.begin());
+        released.push_back(object);
+        lock.unlock();
+        acceptObject(object);
+        lock.lock();
+    }
+}
+
+std::shared_ptr<IOObject> FirmwareSystem::nextObject(std::uint32_t n)
+{
+    std::shared_ptr<IOObject> object = RavikSystem::nextObject(n);
+    if (!object)
+        return object;
+    std::optional<Decision> decision;
+    {
+        std::lock_guard guard(faultLock);
+        for (auto it = marked.begin(); it != marked.end();) {
+            std::shared_ptr<IOObject> target = it->first.lock();
+            if (target == object)
+                decision = it->second;
+            if (!target || target == object)
+                it = marked.erase(it);
+            else
+                ++it;
+        }
+    }
+    auto message = std::dynamic_pointer_cast<Message>(object);
+    if (!decision || !message)
+        return object;
+
+    if (decision->unsolicitedCmd) {
+        // A response under an id the requester never registered, sent
+        // before the true answer.
+        auto stray = std::make_shared<Message>(*message);
+        if (stray->generateId()) {
+            stray->setNeedFlag();
+            for (char const* script : {"onSend", "onReceive", "onResponse"})
+                stray->erase(script);
+            if (!decision->unsolicitedCmd->empty())
+                (*stray)["cmd"] = *decision->unsolicitedCmd;
+            (*stray)["result"] = "unsolicited";
+            PNewValue params;
+            params["msg"] = stray;
+            sendResponse(params);
+        }
+    }
+    if (decision->errorText) {
+        message->erase("onReceive");
+        (*message)["result"] = errorValue(*decision->errorText);
+        PNewValue params;
+        params["msg"] = message;
+        sendResponse(params);
+        return nullptr;
+    }
+    return object;
+}
+
+// ------------------------------------------------------------------ drivers
+
+void FirmwareSystem::recordSysCall(std::string const& method, PNewValue& params, std::vector<char const*> const& names)
+{
+    firmwareJournal().call(getName().empty() ? "sys" : getName(), method, argumentTexts(params, names));
+}
+
+PNewValue FirmwareSystem::loadDriver(PNewValue& params)
+{
+    recordSysCall("loadDriver", params, {"name", "uid", "permanent"});
+    std::optional<long long> uid = wholeArgument(params["uid"]);
+    std::string const* type = uid && *uid > 0 && *uid <= 0xFFFFFFFFLL ? offeredType(static_cast<unsigned>(*uid)) : nullptr;
+    if (!type)
+        return RavikSystem::loadDriver(params);
+    std::string name = valuetext::text(params["name"]);
+    if (name.empty())
+        name = *type;
+    if (!Driver::isItemName(name))
+        return errorValue("Invalid name");
+    if (driverByName(name))
+        return errorValue("Driver Name allready exists");
+    std::shared_ptr<RecordingDriver> stub = makeStub(name, static_cast<unsigned>(*uid));
+    if (static_cast<bool>(params["permanent"]) && System::getCanSave() && !stub->toFile(name + ".drv"))
+        std::cerr << "The driver " << name << " could not be saved\n";
+    return PNewValue(std::static_pointer_cast<Driver>(stub));
+}
+
+PNewValue FirmwareSystem::removeDriver(PNewValue& params)
+{
+    recordSysCall("removeDriver", params, {"name"});
+    return RavikSystem::removeDriver(params);
+}
+
+PNewValue FirmwareSystem::renameDriver(PNewValue& params)
+{
+    recordSysCall("renameDriver", params, {"oldName", "newName"});
+    return RavikSystem::renameDriver(params);
+}
+
+PNewValue FirmwareSystem::driverList(PNewValue&)
+{
+    PNewValue list(V_MAP);
+    for (auto const& [name, uid] : settings.offered)
+        list[name] = static_cast<unsigned long long>(uid);
+    return list;
+}
+
+// ------------------------------------------------------------------ firmware methods
+
+PNewValue FirmwareSystem::pinMap(PNewValue& params)
+{
+    recordSysCall("pinMap", params, {});
+    PNewValue pins(V_MAP);
+    PNewValue drivers = System::globalVals["drv"];
+    if (drivers.Type() != V_MAP)
+        return pins;
+    for (auto& [name, entry] : drivers.SMap()) {
+        std::shared_ptr<Driver> driver = driverByName(name);
+        if (!driver || !driver->getEnabled())
+            continue;
+        PNewValue cfg = driver->member("cfg");
+        if (cfg.Type() != V_MAP || !cfg.contains("pin"))
+            continue;
+        if (std::optional<long long> pin = wholeArgument(cfg["pin"]))
+            pins[std::to_string(*pin)] = name;
+    }
+    return pins;
+}
+
+PNewValue FirmwareSystem::reset(PNewValue& params)
+{
+    recordSysCall("reset", params, {});
+    // The engine stays up; what a restart leaves behind is one start more.
+    PNewValue starts = member("var")["starts"];
+    member("var")["starts"] = wholeArgument(starts).value_or(0) + 1;
+    return Error::OK;
+}
+
+PNewValue FirmwareSystem::deepSleep(PNewValue& params)
+{
+    recordSysCall("deepSleep", params, {"ms"});
+    std::optional<long long> ms = wholeArgument(params["ms"]);
+    if (!ms || *ms < 0)
+        return errorValue("Invalid sleep time");
+    auto until = Clock::now() + std::chrono::milliseconds(std::min(*ms, LongestSleepMs));
+    asleepUntil.store(until.time_since_epoch().count());
+    return Error::OK;
+}
+
+PNewValue FirmwareSystem::setSpeed(PNewValue& params)
+{
+    recordSysCall("setSpeed", params, {"mhz"});
+    std::optional<long long> mhz = wholeArgument(params["mhz"]);
+    if (!mhz || (*mhz != 80 && *mhz != 160 && *mhz != 240))
+        return errorValue("Invalid speed");
+    member("cfg")["speed"] = *mhz;
+    return Error::OK;
+}
+
+PNewValue FirmwareSystem::writeFSImage(PNewValue& params)
+{
+    std::vector<std::string> args = argumentTexts(params, {"sB", "data", "fin"});
+    args[1] = byteCount(params["data"]);
+    firmwareJournal().call("sys", "writeFSImage", args);
+    std::optional<long long> block = wholeArgument(params["sB"]);
+    if (!block || *block < 0 || *block > static_cast<long long>(MaxImageBytes / BlockBytes))
+        return errorValue("Invalid block");
+    if (params["data"].Type() != V_STRING)
+        return errorValue("No data");
+    std::string data = static_cast<std::string>(params["data"]);
+    std::size_t offset = static_cast<std::size_t>(*block) * BlockBytes;
+    if (*block == 0)
+        restoring.clear();
+    // A chunk may come again; one that leaves a gap may not.
+    if (offset > restoring.size())
+        return errorValue("Block out of order");
+    if (offset + data.size() > MaxImageBytes)
+        return errorValue("Image too large");
+    restoring.resize(offset);
+    restoring += data;
+    if (static_cast<bool>(params["fin"])) {
+        image = std::move(restoring);
+        restoring.clear();
+    }
+    return Error::OK;
+}
+
+PNewValue FirmwareSystem::getFSImage(PNewValue& params)
+{
+    recordSysCall("getFSImage", params, {"sB", "count"});
+    std::optional<long long> block = wholeArgument(params["sB"]);
+    std::optional<long long> count = wholeArgument(params["count"]);
+    if (!block || *block < 0 || !count || *count < 1)
+        return errorValue("Invalid block");
+    if (*count > MaxBlocksPerRead)
+        return errorValue("Too many blocks");
+    std::size_t blocks = (image.size() + BlockBytes - 1) / BlockBytes;
+    std::size_t offset = static_cast<std::size_t>(std::min<long long>(*block, blocks)) * BlockBytes;
+    PNewValue result(V_MAP);
+    result["data"] = offset < image.size() ? image.substr(offset, static_cast<std::size_t>(*count) * BlockBytes)
+                                           : std::string();
+    result["maxBlock"] = static_cast<unsigned long long>(blocks);
+    return result;
+}
+
+PNewValue FirmwareSystem::deviceInfo(PNewValue& params)
+{
+    recordSysCall("deviceInfo", params, {});
+    PNewValue cfg = member("cfg");
+    PNewValue info(V_MAP);
+    info["user"] = valuetext::text(cfg["user"]);
+    info["project"] = valuetext::text(cfg["project"]);
+    info["device"] = valuetext::text(cfg["device"]);
+    info["version"] = settings.version;
+    info["env"] = settings.env;
+    PNewValue none;
+    info["ip"] = valuetext::text(getIPAddress(none));
+    info["speed"] = cfg["speed"];
+    info["starts"] = member("var")["starts"];
+    info["imageBytes"] = static_cast<unsigned long long>(image.size());
+    PNewValue drivers(V_MAP);
+    for (auto& [name, entry] : System::globalVals["drv"].SMap())
+        if (std::shared_ptr<Driver> driver = driverByName(name))
+            drivers[name] = driver->member("driverID");
+    info["drivers"] = drivers;
+    PNewValue noArguments;
+    info["pinMap"] = pinMap(noArguments);
+    return info;
+}
+
+PNewValue FirmwareSystem::otaUpload(PNewValue& params)
+{
+    std::vector<std::string> args = argumentTexts(params, {"version", "size", "offset", "data"});
+    args[3] = byteCount(params["data"]);
+    firmwareJournal().call("sys", "otaUpload", args);
+    std::optional<long long> size = wholeArgument(params["size"]);
+    std::optional<long long> offset = wholeArgument(params["offset"]);
+    if (!size || *size <= 0 || *size > static_cast<long long>(MaxUploadBytes))
+        return errorValue("Invalid size");
+    if (params["data"].Type() != V_STRING)
+        return errorValue("No data");
+    std::string data = static_cast<std::string>(params["data"]);
+    if (!offset || *offset < 0 || data.empty() || *offset + static_cast<long long>(data.size()) > *size)
+        return errorValue("Invalid piece");
+    // Pieces come from the end of the file towards its start; the last
+    // piece of a file starts a new upload.
+    if (!upload || upload->size != *size || *offset + static_cast<long long>(data.size()) == *size)
+        upload = Upload{*size, *size, std::string(static_cast<std::size_t>(*size), '\0')};
+    if (*offset + static_cast<long long>(data.size()) != upload->expectedEnd)
+        return errorValue("expecting data at " + std::to_string(upload->expectedEnd));
+    upload->data.replace(static_cast<std::size_t>(*offset), data.size(), data);
+    upload->expectedEnd = *offset;
+    if (*offset == 0) {
+        upload.reset();
+        return Error::OK;
+    }
+    return PNewValue(static_cast<double>(*size - upload->expectedEnd) / static_cast<double>(*size));
+}
+
+PNewValue FirmwareSystem::resetRestartCount(PNewValue& params)
+{
+    recordSysCall("resetRestartCount", params, {});
+    member("var")["starts"] = 0;
+    return Error::OK;
+}
+
+} // namespace qvtest

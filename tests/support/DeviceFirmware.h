@@ -1,0 +1,219 @@
+#pragma once
+
+// The device double inside an engine node (qv_engine_node --double ...): the
+// node's system answers as device firmware does. Beside the script methods
+// of the desktop engine, drv.sys has the firmware's own methods (pinMap,
+// reset, deepSleep, setSpeed, writeFSImage, getFSImage, deviceInfo,
+// otaUpload, resetRestartCount), working on state kept in memory. Drivers of
+// the types the firmware offers are recording stubs: each call of one of
+// their script methods is appended to their var.calls. Every request that
+// arrives and every recorded call also goes to the double's journal, which
+// the test reads with the node command "double <tag> record". Fault switches
+// make the double answer a request with an error, not answer it, answer it
+// late, or send an unsolicited response first.
+
+#include "engine/host/RavikSystem.h"
+#include "engine/system/Driver.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace qvtest {
+
+// What the node's command line sets of the double.
+struct FirmwareSettings {
+    bool active = false;
+    std::string env = "ESP32";
+    std::string version = "2.0.5";
+    long long starts = 0;
+    // Size of the file-system image getFSImage hands out at start.
+    std::size_t imageBytes = 5000;
+    // Driver types the firmware can load: type name and driver type id.
+    std::vector<std::pair<std::string, unsigned>> offered;
+    // Drivers installed and enabled at start: name, type id, pin (-1: none).
+    struct Installed {
+        std::string name;
+        unsigned uid = 0;
+        int pin = -1;
+    };
+    std::vector<Installed> drivers;
+    // Fault switches in force from the start, in the form of the "fault"
+    // command.
+    std::vector<std::string> faults;
+
+    // Takes one flag of the double (its value read through `value`); false
+    // when the flag is not one of them or its value is malformed.
+    bool take(std::string const& flag, std::function<std::string()> const& value);
+};
+
+// A fault switch: which requests it catches (their "cmd", without regard to
+// letter case; "*" all), how often (0: until switched off), and its
+// parameters: the delay of "slow", the error text of "error", the "cmd" of
+// the response that "unsolicited" sends (empty: the request's own).
+struct FaultSwitch {
+    std::string kind;
+    std::string cmd = "*";
+    unsigned ms = 0;
+    unsigned times = 0;
+    std::string text;
+};
+
+// Parses "<kind> [cmd=<c>] [ms=<n>] [times=<n>] [text=<rest of line>]";
+// nothing when the kind is unknown or a value malformed.
+std::optional<FaultSwitch> parseFaultSwitch(std::string const& spec);
+
+// The double's record: one line per arrived request and per recorded call,
+// fields separated by tabs (journalField escapes them); secrets show as
+// "***". Past its limit it keeps no more lines and ends with "full".
+class FirmwareJournal {
+public:
+    void request(std::string const& cmd, std::string const& fault, std::string const& sender,
+                 std::vector<std::pair<std::string, std::string>> const& fields);
+    void call(std::string const& driver, std::string const& method, std::vector<std::string> const& args);
+    // Every line so far joined by line feeds.
+    std::string text();
+    void clear();
+
+private:
+    void add(std::string line);
+
+    std::mutex lock;
+    std::vector<std::string> lines;
+};
+
+FirmwareJournal& firmwareJournal();
+
+// A driver of a type the firmware offers: it does what the base driver does
+// and records each script method called on it.
+class RecordingDriver : public qv2core::Driver {
+public:
+    RecordingDriver(std::string typeName, unsigned uid);
+
+    std::string Idf() const override { return typeName; }
+    unsigned int getUID() const override { return uid; }
+    void init(qv2core::IOCon* config) override;
+
+    qv2core::PNewValue recordedEnabled(qv2core::PNewValue& params);
+    qv2core::PNewValue disable() override;
+    qv2core::PNewValue setConfig(qv2core::PNewValue& params) override;
+    qv2core::PNewValue saveConfig(qv2core::PNewValue& params) override;
+    qv2core::PNewValue addEvent(qv2core::PNewValue& params) override;
+    qv2core::PNewValue removeEvent(qv2core::PNewValue& params) override;
+    qv2core::PNewValue renameEvent(qv2core::PNewValue& params) override;
+    qv2core::PNewValue eventEnabled(qv2core::PNewValue& params) override;
+    qv2core::PNewValue addMacro2(qv2core::PNewValue& params) override;
+    qv2core::PNewValue removeMacro(qv2core::PNewValue& params) override;
+    qv2core::PNewValue renameMacro(qv2core::PNewValue& params) override;
+    qv2core::PNewValue addMessage(qv2core::PNewValue& params) override;
+    qv2core::PNewValue removeMessage(qv2core::PNewValue& params) override;
+    qv2core::PNewValue renameMessage(qv2core::PNewValue& params) override;
+    qv2core::PNewValue reportTo(qv2core::PNewValue& params) override;
+
+private:
+    void record(std::string const& method, qv2core::PNewValue& params, std::vector<char const*> const& names);
+
+    std::string typeName;
+    unsigned uid;
+};
+
+// The node's system when it is a device double.
+class FirmwareSystem : public qv2core::RavikSystem {
+public:
+    // Largest file-system image and firmware upload the double takes.
+    static constexpr std::size_t MaxImageBytes = 4u << 20;
+    static constexpr std::size_t MaxUploadBytes = 8u << 20;
+    // Most blocks one getFSImage call hands out.
+    static constexpr long long MaxBlocksPerRead = 64;
+    static constexpr std::size_t BlockBytes = 256;
+
+    explicit FirmwareSystem(FirmwareSettings settings);
+    ~FirmwareSystem() override;
+
+    // No standard gates: the node's command line gives the gates.
+    void initStdSystem() override {}
+    void init(qv2core::IOCon* config) override;
+    // After the engine started: the firmware's identity fields, the stub
+    // drivers and the fault switches of the command line.
+    void setUp();
+    // The node command "double <tag> <line>": "record", "forget", "fault
+    // <switch>", "fault off"; the answer text.
+    std::string command(std::string const& line);
+
+    void acceptObject(std::shared_ptr<qv2core::IOObject>& object) override;
+    std::shared_ptr<qv2core::IOObject> nextObject(std::uint32_t n) override;
+
+    qv2core::PNewValue loadDriver(qv2core::PNewValue& params) override;
+    qv2core::PNewValue removeDriver(qv2core::PNewValue& params) override;
+    qv2core::PNewValue renameDriver(qv2core::PNewValue& params) override;
+    qv2core::PNewValue driverList(qv2core::PNewValue& params) override;
+
+    // The firmware's own script methods.
+    qv2core::PNewValue pinMap(qv2core::PNewValue& params);
+    qv2core::PNewValue reset(qv2core::PNewValue& params);
+    qv2core::PNewValue deepSleep(qv2core::PNewValue& params);
+    qv2core::PNewValue setSpeed(qv2core::PNewValue& params);
+    qv2core::PNewValue writeFSImage(qv2core::PNewValue& params);
+    qv2core::PNewValue getFSImage(qv2core::PNewValue& params);
+    qv2core::PNewValue deviceInfo(qv2core::PNewValue& params);
+    qv2core::PNewValue otaUpload(qv2core::PNewValue& params);
+    qv2core::PNewValue resetRestartCount(qv2core::PNewValue& params);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // What the fault switches decided for a request at its arrival.
+    struct Decision {
+        std::string fault;
+        bool drop = false;
+        unsigned delayMs = 0;
+        std::optional<std::string> errorText;
+        std::optional<std::string> unsolicitedCmd;
+    };
+    Decision decide(std::string const& cmd);
+    void holdLoop();
+    void recordSysCall(std::string const& method, qv2core::PNewValue& params, std::vector<char const*> const& names);
+    std::shared_ptr<RecordingDriver> makeStub(std::string const& name, unsigned uid);
+    std::string const* offeredType(unsigned uid) const;
+
+    FirmwareSettings settings;
+
+    // Fault state, used on gate threads and the engine's thread.
+    std::mutex faultLock;
+    std::vector<FaultSwitch> switches;
+    // Requests whose answer the engine's thread must change, by the
+    // decision taken when they arrived.
+    std::vector<std::pair<std::weak_ptr<qv2core::IOObject>, Decision>> marked;
+    // Requests held back by "slow" and handed on by the hold thread; they
+    // pass intake a second time unchanged.
+    std::multimap<Clock::time_point, std::shared_ptr<qv2core::IOObject>> held;
+    std::vector<std::weak_ptr<qv2core::IOObject>> released;
+    std::atomic<Clock::time_point::rep> asleepUntil{0};
+    std::condition_variable holdWake;
+    bool stopping = false;
+    std::thread holder;
+
+    // Firmware state, used on the engine's thread only.
+    std::string image;
+    std::string restoring;
+    struct Upload {
+        long long size = 0;
+        long long expectedEnd = 0;
+        std::string data;
+    };
+    std::optional<Upload> upload;
+};
+
+// The device double's system for a node with these settings.
+std::shared_ptr<qv2core::RavikSystem> makeFirmwareSystem(FirmwareSettings const& settings);
+
+} // namespace qvtest
