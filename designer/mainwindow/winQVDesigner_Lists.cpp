@@ -14,6 +14,7 @@
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
+#include "ravik/ui/DragItem.h"
 #include "ravik/ui/Graphics.h"
 
 std::shared_ptr<winQVDesigner> winQVDesigner::self()
@@ -23,12 +24,25 @@ std::shared_ptr<winQVDesigner> winQVDesigner::self()
 
 void winQVDesigner::BoxDevices_Init()
 {
-    DeviceList::Init(*BoxDevices());
+    auto list = BoxDevices();
+    DeviceList::Init(*list);
+    list->PaintCellText.AddHandler([this](ravik::DesktopListBox& box, ravik::Graphics& g, int row, int column, int x, int y) {
+        return BoxDevices_PaintCellText(box, g, row, column, x, y);
+    });
+    list->PaintCellBackground.AddHandler([this](ravik::DesktopListBox& box, ravik::Graphics& g, int row, int column) {
+        return BoxDevices_PaintCellBackground(box, g, row, column);
+    });
 }
 
 void winQVDesigner::BoxDriver_Init()
 {
-    DriverList::Init(*BoxDriver());
+    auto list = BoxDriver();
+    DriverList::Init(*list);
+    list->AcceptRawDataDrop(QStringLiteral("CAPS"));
+    list->DropObject.AddHandler([this](ravik::DesktopListBox& box, ravik::DragItem& item, ravik::DragItem::Types action) {
+        BoxDriver_DropObject(box, item, int(action));
+    });
+    list->CellAction.AddHandler([this](ravik::DesktopListBox& box, int row, int column) { BoxDriver_CellAction(box, row, column); });
 }
 
 void winQVDesigner::BoxDevices_Show()
@@ -60,12 +74,25 @@ bool winQVDesigner::BoxDevices_PaintCellText(ravik::DesktopListBox& list, ravik:
     return false;
 }
 
-bool winQVDesigner::BoxDevices_PaintCellBackground(ravik::DesktopListBox&, ravik::Graphics&, int, int)
+bool winQVDesigner::BoxDevices_PaintCellBackground(ravik::DesktopListBox& list, ravik::Graphics& g, int row, int column)
 {
+    if (row < 0 || row >= list.RowCount())
+        return false;
+    int const rowHeight = list.DefaultRowHeight() > 0 ? list.DefaultRowHeight() : 18;
+    if (auto const bar = DeviceList::Progress(list.CellTagAt(row, column), list.Width(), rowHeight)) {
+        g.DrawingColor(bar->colour);
+        g.FillRectangle(bar->rect.x(), bar->rect.y(), bar->rect.width(), bar->rect.height());
+    }
     return false;
 }
 
-void winQVDesigner::BoxDriver_DropObject(ravik::DesktopListBox&, ravik::DragItem&, int) {}
+void winQVDesigner::BoxDriver_DropObject(ravik::DesktopListBox&, ravik::DragItem& obj, int)
+{
+    if (!obj.RawDataAvailable(QStringLiteral("CAPS")))
+        return;
+    // The palette's tiles start such drags; until the palette exists no
+    // tile is known here, and dropDriverTile takes the tile's type.
+}
 
 void winQVDesigner::dropDriverTile(QString const& typeName, std::int64_t typeId)
 {

@@ -89,13 +89,11 @@ void Graphics::FillRectangle(double x, double y, double width, double height)
 
 void Graphics::FillOval(double x, double y, double width, double height)
 {
-    if (target_.isNull())
-        return;
-    QPainter painter(&target_);
-    prepare(painter);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(drawingColor_.toQColor());
-    painter.drawEllipse(QRectF(x, y, width, height));
+    paint([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(drawingColor_.toQColor());
+        painter.drawEllipse(QRectF(x, y, width, height));
+    });
 }
 
 void Graphics::DrawText(QString const& text, double x, double y)
