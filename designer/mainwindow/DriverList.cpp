@@ -73,8 +73,10 @@ void Fill(ravik::DesktopListBox& devices, ravik::DesktopListBox& drivers, bool k
         qv2core::PNewValue const cfg = driverListValue(device, {name, QStringLiteral("cfg")});
         if (cfg.Type() != qv2core::V_MAP)
             return;
-        bool const startsDisabled = cfg.contains(std::string("startEnabled"))
-                                    && !static_cast<bool>(driverListValue(device, {name, QStringLiteral("cfg"), QStringLiteral("startEnabled")}));
+        // A "startEnabled" that holds no value counts as absent, so as true.
+        qv2core::PNewValue const startEnabled =
+            driverListValue(device, {name, QStringLiteral("cfg"), QStringLiteral("startEnabled")});
+        bool const startsDisabled = startEnabled.Type() != qv2core::V_NONE && !static_cast<bool>(startEnabled);
         drivers.RowImageAt(row, startsDisabled ? led_red_x10() : Globals::Driver_GetIcon(typeId, 16));
         qv2core::PNewValue const enabled = driverListValue(device, {name, QStringLiteral("var"), QStringLiteral("enabled")});
         drivers.CellCheckBoxValueAt(row, 1, enabled.Type() != qv2core::V_NONE && static_cast<bool>(enabled));

@@ -54,12 +54,15 @@ TEST_F(DriverListTest, ARemoteDeviceListsItsMirroredDriversWithPictureAndEnabled
     mirroredDriver("lab_esp", "rtc", 78, true, false);
     mirror("lab_esp", {"drv", "bare", "driverID"}, 79LL);
     mirror("lab_esp", {"drv", "bare", "cfg", "pin"}, 4LL);
+    mirror("lab_esp", {"drv", "nil", "driverID"}, 80LL);
+    mirror("lab_esp", {"drv", "nil", "cfg", "startEnabled"}, qv2core::PNewValue(qv2core::V_NONE));
     devices.SelectedRowIndex(1);
 
     DriverList::Fill(devices, drivers, false, isSetControl);
 
     std::vector<DriverListRow> const expected = {{"bare", false, cap_x16()},
                                                  {"led", true, led_red_x10()},
+                                                 {"nil", false, cap_x16()},
                                                  {"rtc", false, cap_x16()},
                                                  {"sys", true, cap_x16()}};
     EXPECT_EQ(driverListRows(drivers), expected);
