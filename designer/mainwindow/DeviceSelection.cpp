@@ -8,6 +8,7 @@
 #include "designer/app/Commands.h"
 #include "designer/core/ScriptText.h"
 #include "ravik/core/TextCompare.h"
+#include "ravik/ui/ContextualClick.h"
 
 bool winQVDesigner::loadableNames(QString const& device, QString const& driver)
 {
@@ -31,6 +32,9 @@ void winQVDesigner::BoxDevices_SelectionChanged(ravik::DesktopListBox& list)
         Reset_Interface();
         return;
     }
+    // The click that opens the context menu loads nothing.
+    if (ravik::IsContextualClick())
+        return;
     BoxDevices_Selected(row);
 }
 
@@ -78,7 +82,7 @@ void winQVDesigner::Reset_Interface()
 
 void winQVDesigner::BoxDriver_SelectionChanged(ravik::DesktopListBox& list)
 {
-    if (isSetControl)
+    if (isSetControl || ravik::IsContextualClick())
         return;
     BoxDriver_Selected(list.SelectedRowIndex());
 }
