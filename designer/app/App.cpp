@@ -64,10 +64,11 @@ void App::Cmd_Close()
 {
     // Windows close before the preferences are written, so that what their
     // closing stores (the main window's geometry) reaches the file also
-    // when the run ends from the Quit item.
+    // when the run ends from the Quit item. A window that fails to close
+    // is reported and keeps the rest of the closing from nothing.
     std::vector<std::shared_ptr<ravik::DesktopWindow>> const open = ravik::DesktopWindow::Windows();
     for (auto const& window : open)
-        window->Close();
+        ravik::Guard([&window] { window->Close(); });
     if (Globals::Prefs) {
         // A preferences file that failed to load is left as it is (the
         // store refuses to write over it).

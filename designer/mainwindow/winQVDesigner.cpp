@@ -150,12 +150,13 @@ void winQVDesigner::_CreateControls0()
         if (!isDevices)
             list->ColumnWidths(QStringLiteral("145"));
         list->DefaultRowHeight(18);
-        // The list box has no switches for its header row and scroll bars
-        // yet: header shown, a vertical scroll bar only, hidden while not
-        // needed.
+        // The list box has no switches for its header row, column resizing
+        // and scroll bars yet: header shown, columns fixed, a vertical
+        // scroll bar only, hidden while not needed.
         if (auto* view = qobject_cast<QTreeView*>(list->widget())) {
             view->header()->setVisible(true);
             view->header()->setSectionsMovable(false);
+            view->header()->setSectionResizeMode(QHeaderView::Fixed);
             view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         }

@@ -105,6 +105,33 @@ TEST_F(StartupTest, FirstStartSetsUpEverythingAndTheSecondSkipsTheFirstRunSteps)
     again.Cmd_Close();
 }
 
+namespace {
+
+class WindowFailingToClose : public ravik::DesktopWindow {
+public:
+    WindowFailingToClose()
+    {
+        Closing.AddHandler([] { throw ravik::IOException("cannot save"); });
+    }
+};
+
+} // namespace
+
+TEST_F(StartupTest, ClosingTheAppStoresTheMainWindowGeometryEvenWhenAWindowFailsToClose)
+{
+    App app;
+    ASSERT_TRUE(app.Cmd_Open());
+    auto failing = ravik::DesktopWindow::Implicit<WindowFailingToClose>();
+    auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+    main->Top(90);
+    app.Cmd_Close();
+    EXPECT_TRUE(main->IsClosed());
+    EXPECT_TRUE(failing->IsClosed());
+    EXPECT_FALSE(Globals::qvSys->Running());
+    EXPECT_NE(qvtest::readFile(prefsFile(login())).indexOf("\"Quorvel Designer_Top\":\"90\""), -1);
+    EXPECT_TRUE(ravik::DesktopWindow::Implicit<winError>()->Visible()); // the failure was reported
+}
+
 TEST_F(StartupTest, PreferencesThatCannotBeReadEndTheStartAndAreNotWrittenOver)
 {
     qvtest::writeFile(prefsFile(login()), "not a preferences file");
