@@ -387,11 +387,12 @@ protected:
         bool used = false;
         if (!key.isEmpty())
             Guard([&] { used = owner_->KeyDown.Raise(*owner_, key); });
-        if (used)
+        // A handler may have closed the list's window, and the list with it.
+        if (used || !owner_)
             return;
-        int const row = currentIndex().isValid() ? currentIndex().row() : -1;
+        int const row = owner_->SelectedRowIndex();
         bool const opens = event->key() == Qt::Key_Right;
-        if ((opens || event->key() == Qt::Key_Left) && row >= 0 && row < owner_->RowCount()) {
+        if ((opens || event->key() == Qt::Key_Left) && row >= 0) {
             if (owner_->RowExpandableAt(row))
                 Guard([&] { owner_->RowExpandedAt(row, opens); });
             return;
@@ -460,7 +461,7 @@ protected:
             before = at.y() > visualRect(index).center().y() ? index.row() + 1 : index.row();
         bool rowMoved = false;
         Guard([&] { rowMoved = owner_->dropRow(data, before); });
-        if (rowMoved)
+        if (rowMoved || !owner_)
             return;
         DragItem item = DragItem::fromMimeData(data);
         DragItem::Types action = DragItem::Types::Default;
@@ -489,6 +490,8 @@ private:
         bool consumed = false;
         if (raisePressed)
             Guard([&] { consumed = owner_->CellPressed.Raise(*owner_, row, column, at.x() - cell.left(), at.y() - cell.top()); });
+        if (!owner_)
+            return true;
         if (consumed || row >= owner_->RowCount() || event->button() != Qt::LeftButton)
             return consumed;
         auto const* delegate = static_cast<ListBoxCellDelegate*>(itemDelegate());

@@ -626,6 +626,41 @@ TEST_F(ListBoxTest, AListBoxThatGoesBeforeItsWidgetLeavesTheWidgetInert)
     EXPECT_FALSE(widget);
 }
 
+TEST_F(ListBoxTest, AHandlerMayDeleteTheListBoxWhoseEventItHandles)
+{
+    enum class Via { KeyDown, CellPressed, DropObject };
+    for (Via via : {Via::KeyDown, Via::CellPressed, Via::DropObject}) {
+        auto* box = new DesktopListBox;
+        box->AddExpandableRow("folder");
+        box->SelectedRowIndex(0);
+        box->AcceptTextDrop();
+        box->widget()->resize(100, 100);
+        QPointer<QWidget> const widget = box->widget();
+        auto* tree = static_cast<QTreeView*>(box->widget());
+        QPoint const triangle = tree->visualRect(tree->model()->index(0, 0)).topLeft() + QPoint(10, 5);
+        box->KeyDown.AddHandler([box](DesktopListBox&, QString) { delete box; return false; });
+        box->CellPressed.AddHandler([box](DesktopListBox&, int, int, int, int) { delete box; return false; });
+        box->DropObject.AddHandler([box](DesktopListBox&, DragItem&, DragItem::Types) { delete box; });
+        if (via == Via::KeyDown) {
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QApplication::sendEvent(tree, &right);
+        } else if (via == Via::CellPressed) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(triangle), tree->viewport()->mapToGlobal(QPointF(triangle)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &press);
+        } else {
+            QMimeData data;
+            data.setText("x");
+            QDragEnterEvent enter(triangle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &enter);
+            QDropEvent drop(QPointF(triangle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &drop);
+        }
+        qvtest::flushEvents();
+        EXPECT_FALSE(widget) << int(via);
+    }
+}
+
 TEST_F(ListBoxTest, ScreenshotOfFoldersCheckCellsAndPaintedCells)
 {
     list->SetBounds(0, 0, 240, 200);
