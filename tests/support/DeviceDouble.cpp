@@ -2,11 +2,7 @@
 
 #include "tests/support/JournalFields.h"
 #include "tests/support/NodeLines.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/TestCA.h"
 
 #include <iostream>
 #include <sstream>
@@ -18,49 +14,7 @@ namespace {
 
 constexpr char DoubleNodeName[] = "double";
 
-// A port of 127.0.0.1 that nothing listens on right now.
-unsigned freeDoublePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    unsigned port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// Whether a connection to 127.0.0.1:port is taken; it is closed at once,
-// which the server reads as a caller that gave up.
-bool doublePortAnswers(unsigned port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
 } // namespace
-
-std::string DoubleFault::spec() const
-{
-    std::string out = kind + " cmd=" + cmd + " ms=" + std::to_string(ms) + " times=" + std::to_string(times);
-    if (!text.empty())
-        out += " text=" + text;
-    return out;
-}
 
 std::string RecordedCall::text() const
 {
@@ -86,7 +40,7 @@ bool DeviceDouble::start(std::chrono::milliseconds timeout)
     node.stranger = options_.allowStranger;
     node.debug = options_.debug;
     if (options_.connectTo.empty()) {
-        port_ = freeDoublePort();
+        port_ = freeLoopbackPort();
         if (port_ == 0)
             return false;
         node.tcpServerPort = port_;
@@ -114,20 +68,22 @@ bool DeviceDouble::start(std::chrono::milliseconds timeout)
         return false;
     if (port_ == 0)
         return true;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!doublePortAnswers(port_)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::cerr << "The device double does not listen on port " << port_ << "\n";
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    if (waitForListener(port_))
+        return true;
+    std::cerr << "The device double does not listen on port " << port_ << "\n";
+    return false;
 }
 
 void DeviceDouble::stop()
 {
     nodes_.stop();
+}
+
+std::optional<int> DeviceDouble::exitCode()
+{
+    if (!nodes_.started(DoubleNodeName))
+        return std::nullopt;
+    return node().exitCode();
 }
 
 std::string DeviceDouble::linkAddress() const

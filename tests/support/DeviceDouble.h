@@ -8,9 +8,9 @@
 // every request and call, and fault switches. The engine that talks to it
 // must have the same user (the TCP server admits only its own user).
 //
-// Needs no test framework and no toolkit: engine tests, application tests
-// and benchmarks use it alike.
+// Needs no toolkit: engine tests and application tests use it alike.
 
+#include "tests/support/DoubleFault.h"
 #include "tests/support/EngineNodes.h"
 
 #include <chrono>
@@ -53,23 +53,6 @@ struct DoubleOptions {
     bool debug = false;
 };
 
-// A fault switch. kind: "error" (the answer's result is an error value with
-// `text`), "silent" (no answer), "slow" (the answer `ms` later), or
-// "unsolicited" (before the answer, a response under an id the requester
-// never used, its "cmd" set to `text` or else the request's). It catches
-// requests whose "cmd" is `cmd` (letter case ignored; "*" every request),
-// `times` times (0: until the switches are cleared).
-struct DoubleFault {
-    std::string kind;
-    std::string cmd = "*";
-    unsigned ms = 0;
-    unsigned times = 0;
-    std::string text;
-
-    // The switch as the node command and the start flag take it.
-    std::string spec() const;
-};
-
 // A request as it arrived at the double: its "cmd", what the fault switches
 // did with it ("", "silent", "slow+error", "asleep", ...), its sender's
 // address and its other fields as text (scripts and addresses left out,
@@ -103,6 +86,10 @@ public:
     // server, accepts connections; false when it did not in time.
     bool start(std::chrono::milliseconds timeout = 20s);
     void stop();
+    // Once stopped: the process's exit code (0 for a clean end), or minus
+    // the signal that ended it; nothing while it runs or when it never
+    // started.
+    std::optional<int> exitCode();
 
     // The TCP server's port (0 for a client double) and "127.0.0.1:<port>".
     unsigned port() const { return port_; }

@@ -154,54 +154,13 @@ bool FirmwareSettings::take(std::string const& flag, std::function<std::string()
         drivers.push_back(driver);
     } else if (flag == "--fault") {
         std::string spec = value();
-        if (!parseFaultSwitch(spec))
+        if (!DoubleFault::parse(spec))
             return false;
         faults.push_back(spec);
     } else {
         return false;
     }
     return true;
-}
-
-std::optional<FaultSwitch> parseFaultSwitch(std::string const& spec)
-{
-    std::istringstream words(spec);
-    FaultSwitch fault;
-    words >> fault.kind;
-    if (fault.kind != "error" && fault.kind != "silent" && fault.kind != "slow" && fault.kind != "unsolicited")
-        return std::nullopt;
-    std::string word;
-    while (words >> word) {
-        std::size_t at = word.find('=');
-        if (at == std::string::npos)
-            return std::nullopt;
-        std::string key = word.substr(0, at);
-        std::string setting = word.substr(at + 1);
-        if (key == "text") {
-            std::string rest;
-            std::getline(words, rest);
-            fault.text = setting + rest;
-            break;
-        }
-        if (key == "cmd") {
-            if (setting.empty())
-                return std::nullopt;
-            fault.cmd = setting;
-            continue;
-        }
-        std::optional<long long> number = wholeNumber(setting);
-        if (!number || *number < 0 || *number > 3600 * 1000)
-            return std::nullopt;
-        if (key == "ms")
-            fault.ms = static_cast<unsigned>(*number);
-        else if (key == "times")
-            fault.times = static_cast<unsigned>(*number);
-        else
-            return std::nullopt;
-    }
-    if (fault.kind == "error" && fault.text.empty())
-        fault.text = "Device fault";
-    return fault;
 }
 
 // ------------------------------------------------------------------ journal
@@ -461,7 +420,7 @@ void FirmwareSystem::setUp()
     }
     std::lock_guard guard(faultLock);
     for (std::string const& spec : settings.faults)
-        if (std::optional<FaultSwitch> fault = parseFaultSwitch(spec))
+        if (std::optional<DoubleFault> fault = DoubleFault::parse(spec))
             switches.push_back(*fault);
 }
 
@@ -484,7 +443,7 @@ std::string FirmwareSystem::command(std::string const& line)
             switches.clear();
             return "OK";
         }
-        std::optional<FaultSwitch> fault = parseFaultSwitch(spec);
+        std::optional<DoubleFault> fault = DoubleFault::parse(spec);
         if (!fault)
             return "bad fault";
         switches.push_back(*fault);
@@ -501,7 +460,7 @@ FirmwareSystem::Decision FirmwareSystem::decide(std::string const& cmd)
     std::lock_guard guard(faultLock);
     // Takes the first switch of `kind` that catches the request, counting
     // it down; false when none does.
-    auto take = [&](std::string const& kind, FaultSwitch& taken) {
+    auto take = [&](std::string const& kind, DoubleFault& taken) {
         for (auto it = switches.begin(); it != switches.end(); ++it) {
             if (it->kind != kind || (it->cmd != "*" && !sameCommand(it->cmd, cmd)))
                 continue;
@@ -513,7 +472,7 @@ FirmwareSystem::Decision FirmwareSystem::decide(std::string const& cmd)
         }
         return false;
     };
-    FaultSwitch taken;
+    DoubleFault taken;
     if (take("silent", taken)) {
         decision.drop = true;
         return decision;
@@ -693,6 +652,18 @@ PNewValue FirmwareSystem::renameDriver(PNewValue& params)
 {
     recordSysCall("renameDriver", params, {"oldName", "newName"});
     return RavikSystem::renameDriver(params);
+}
+
+PNewValue FirmwareSystem::factoryReset(PNewValue& params)
+{
+    recordSysCall("factoryReset", params, {"withData"});
+    return RavikSystem::factoryReset(params);
+}
+
+PNewValue FirmwareSystem::setUserData(PNewValue& params)
+{
+    recordSysCall("setUserData", params, {"nUser", "nProject", "nDevice", "oldPwd", "nPwd"});
+    return RavikSystem::setUserData(params);
 }
 
 PNewValue FirmwareSystem::driverList(PNewValue&)

@@ -15,6 +15,8 @@
 #include "engine/host/RavikSystem.h"
 #include "engine/system/Driver.h"
 
+#include "tests/support/DoubleFault.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -55,22 +57,6 @@ struct FirmwareSettings {
     // when the flag is not one of them or its value is malformed.
     bool take(std::string const& flag, std::function<std::string()> const& value);
 };
-
-// A fault switch: which requests it catches (their "cmd", without regard to
-// letter case; "*" all), how often (0: until switched off), and its
-// parameters: the delay of "slow", the error text of "error", the "cmd" of
-// the response that "unsolicited" sends (empty: the request's own).
-struct FaultSwitch {
-    std::string kind;
-    std::string cmd = "*";
-    unsigned ms = 0;
-    unsigned times = 0;
-    std::string text;
-};
-
-// Parses "<kind> [cmd=<c>] [ms=<n>] [times=<n>] [text=<rest of line>]";
-// nothing when the kind is unknown or a value malformed.
-std::optional<FaultSwitch> parseFaultSwitch(std::string const& spec);
 
 // The double's record: one line per arrived request and per recorded call,
 // fields separated by tabs (journalField escapes them); secrets show as
@@ -156,6 +142,8 @@ public:
     qv2core::PNewValue removeDriver(qv2core::PNewValue& params) override;
     qv2core::PNewValue renameDriver(qv2core::PNewValue& params) override;
     qv2core::PNewValue driverList(qv2core::PNewValue& params) override;
+    qv2core::PNewValue factoryReset(qv2core::PNewValue& params) override;
+    qv2core::PNewValue setUserData(qv2core::PNewValue& params) override;
 
     // The firmware's own script methods.
     qv2core::PNewValue pinMap(qv2core::PNewValue& params);
@@ -189,7 +177,7 @@ private:
 
     // Fault state, used on gate threads and the engine's thread.
     std::mutex faultLock;
-    std::vector<FaultSwitch> switches;
+    std::vector<DoubleFault> switches;
     // Requests whose answer the engine's thread must change, by the
     // decision taken when they arrived.
     std::vector<std::pair<std::weak_ptr<qv2core::IOObject>, Decision>> marked;

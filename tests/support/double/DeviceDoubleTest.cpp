@@ -105,6 +105,15 @@ protected:
         return -1;
     }
 
+    // The double ends cleanly: its hold thread and engine shut down.
+    void TearDown() override
+    {
+        if (!device)
+            return;
+        device->stop();
+        EXPECT_EQ(device->exitCode(), std::optional<int>(0));
+    }
+
     std::unique_ptr<DeviceDouble> device;
     EngineNodes nodes;
 };
@@ -369,14 +378,50 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
         {"drv.sys.deviceInfo().drivers.led", "8194"},
         {"drv.sys.deepSleep(-1)", "ErrorCode:2(Invalid sleep time)"},
         {"drv.sys.driverList().neopixel", "8199"},
+        // Methods the desktop engine has too are recorded, secrets hidden.
+        {"drv.sys.setUserData(\"test\",\"test\",\"dev1\",\"\",\"s3cret\")", "OK"},
+        {"drv.sys.factoryReset(false)", "OK"},
     };
     for (Case const& c : cases)
         EXPECT_EQ(device.run("{return(" + std::string(c.call) + ");}"), c.answer) << c.call;
 
     std::vector<std::string> calls = device.callTexts();
     for (char const* recorded : {"sys.setSpeed(100)", "sys.writeFSImage(0,10 bytes,false)", "sys.otaUpload(7,12,8,4 bytes)",
-                                 "sys.resetRestartCount()"})
+                                 "sys.resetRestartCount()",
+                                 "sys.setUserData(test,test,dev1,***,***)", "sys.factoryReset(false)"})
         EXPECT_NE(std::find(calls.begin(), calls.end(), recorded), calls.end()) << recorded;
+}
+
+TEST(DeviceDoubleFaults, ASwitchReadsBackFromItsTextAndAMalformedOneIsRefused)
+{
+    struct Case {
+        char const* spec;
+        std::optional<DoubleFault> parsed;
+    };
+    Case const cases[] = {
+        {"silent", DoubleFault{"silent", "*", 0, 0, ""}},
+        {"slow cmd=GetLib ms=250 times=2", DoubleFault{"slow", "GetLib", 250, 2, ""}},
+        {"error times=1 text=Flash  worn out", DoubleFault{"error", "*", 0, 1, "Flash  worn out"}},
+        {"error", DoubleFault{"error", "*", 0, 0, "Device fault"}},
+        {"unsolicited text=DriverInstall", DoubleFault{"unsolicited", "*", 0, 0, "DriverInstall"}},
+        {"reboot", std::nullopt},
+        {"slow ms=-5", std::nullopt},
+        {"slow ms=5x", std::nullopt},
+        {"slow ms=3600001", std::nullopt},
+        {"silent cmd=", std::nullopt},
+        {"silent GetLib", std::nullopt},
+        {"silent colour=red", std::nullopt},
+    };
+    for (Case const& c : cases) {
+        std::optional<DoubleFault> parsed = DoubleFault::parse(c.spec);
+        ASSERT_EQ(parsed.has_value(), c.parsed.has_value()) << c.spec;
+        if (!parsed)
+            continue;
+        EXPECT_EQ(parsed->spec(), c.parsed->spec()) << c.spec;
+        std::optional<DoubleFault> again = DoubleFault::parse(parsed->spec());
+        ASSERT_TRUE(again) << c.spec;
+        EXPECT_EQ(again->spec(), parsed->spec()) << c.spec;
+    }
 }
 
 } // namespace
