@@ -19,7 +19,7 @@
 
 namespace {
 
-QString const DeviceTagPrefix = QStringLiteral(":dev.");
+QString const DeviceListTagPrefix = QStringLiteral(":dev.");
 
 // The third dotted field as a number: its leading digits, 0 when it has
 // none or is missing.
@@ -82,7 +82,7 @@ std::shared_ptr<ravik::Picture> RowImage(QString const& env, bool outdated, std:
 QString KeyOfTag(ravik::Variant const& rowTag)
 {
     QString const tag = rowTag.IsNull() ? QString() : rowTag.StringValue();
-    return tag.startsWith(DeviceTagPrefix) ? tag.mid(DeviceTagPrefix.size()) : QString();
+    return tag.startsWith(DeviceListTagPrefix) ? tag.mid(DeviceListTagPrefix.size()) : QString();
 }
 
 bool Fill(ravik::DesktopListBox& list, bool& isSetControl)
@@ -107,7 +107,7 @@ bool Fill(ravik::DesktopListBox& list, bool& isSetControl)
         for (QString const& key : Commands::KeysOf(dev)) {
             list.AddRow({key});
             int const row = list.LastAddedRowIndex();
-            list.RowTagAt(row, ravik::Variant(DeviceTagPrefix + key));
+            list.RowTagAt(row, ravik::Variant(DeviceListTagPrefix + key));
             QString const version = Commands::TextOf(Commands::MirrorValue(key, {"drv", "sys", "version"}));
             QString const env = Commands::TextOf(Commands::MirrorValue(key, {"drv", "sys", "env"}));
             std::optional<long long> starts;

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString replyText(RI20::Message& msg, char const* key)
+QString deviceReplyText(RI20::Message& msg, char const* key)
 {
     if (!msg.Contains(rvk::Variant(key)))
         return {};
@@ -28,7 +28,7 @@ QString replyText(RI20::Message& msg, char const* key)
     return value ? QString::fromStdString(static_cast<std::string>(value->value())) : QString();
 }
 
-bool replyFlag(RI20::Message& msg, char const* key)
+bool deviceReplyFlag(RI20::Message& msg, char const* key)
 {
     if (!msg.Contains(rvk::Variant(key)))
         return false;
@@ -36,7 +36,7 @@ bool replyFlag(RI20::Message& msg, char const* key)
     return value && value->Type() != qv2core::V_NONE && static_cast<bool>(value->value());
 }
 
-bool replyIsAnyOf(QString const& cmd, std::initializer_list<char const*> names)
+bool deviceReplyIsAnyOf(QString const& cmd, std::initializer_list<char const*> names)
 {
     for (char const* name : names) {
         if (ravik::same(cmd, QLatin1String(name)))
@@ -102,12 +102,12 @@ bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
 
 void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
 {
-    lastCommand_ = replyText(*msg, "cmd");
+    lastCommand_ = deviceReplyText(*msg, "cmd");
     if (!msg->Contains(rvk::Variant("cmd")))
         return;
     QString const cmd = lastCommand_;
     QString const device = QString::fromStdString(msg->CombinedSender());
-    bool const isReport = replyIsAnyOf(cmd, {"Report", "MultiReport", "ReportTo", "ReportDriversTo"});
+    bool const isReport = deviceReplyIsAnyOf(cmd, {"Report", "MultiReport", "ReportTo", "ReportDriversTo"});
     if (!msg->isResponse() && !isReport)
         return;
     if (msg->isResponse())
@@ -118,7 +118,7 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
     } else if (ravik::same(cmd, QStringLiteral("ScanDevices"))) {
         BoxDevices_Show();
     } else if (ravik::same(cmd, QStringLiteral("GetConfig"))) {
-        QString const driver = replyText(*msg, "driver");
+        QString const driver = deviceReplyText(*msg, "driver");
         if (!loadableNames(device, driver))
             return;
         bool const isSys = ravik::same(driver, QStringLiteral("sys"));
@@ -133,7 +133,7 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
                 Cmd_TimerUpdateStart();
         }
         CtrlControls()->Update(device, driver, nullptr);
-        if (!replyFlag(*msg, "driverScan") && !isSys) {
+        if (!deviceReplyFlag(*msg, "driverScan") && !isSys) {
             CtrlConfig()->Init(device, driver);
             CtrlEvents()->Init(device, driver);
             CtrlMacros()->Init(device, driver);
@@ -162,13 +162,13 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
         std::shared_ptr<RI20::Value> result =
             msg->Contains(rvk::Variant("result")) ? msg->Subscript(rvk::Variant("result")) : nullptr;
         CtrlControls()->Update(device, QString(), result ? TreeWalk::dictionaryOf(result) : nullptr);
-    } else if (replyIsAnyOf(cmd, {"DriverInstall", "DriverRemove"})) {
+    } else if (deviceReplyIsAnyOf(cmd, {"DriverInstall", "DriverRemove"})) {
         BoxDriver_Show(false);
     } else if (ravik::same(cmd, QStringLiteral("DriverRename"))) {
         int const row = BoxDevices()->SelectedRowIndex();
         if (row >= 0)
             BoxDevices_Selected(row);
-    } else if (replyIsAnyOf(cmd, {"DriverEnable", "pinMap"})) {
+    } else if (deviceReplyIsAnyOf(cmd, {"DriverEnable", "pinMap"})) {
         // The sender's key becomes a key of the mirror, never a path.
         if (Globals::qvGlobals && ScriptText::IsIdentifier(device)) {
             std::shared_ptr<RI20::Value> dev = Globals::qvGlobals->Subscript(rvk::Variant("dev"));

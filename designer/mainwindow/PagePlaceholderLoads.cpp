@@ -4,7 +4,7 @@
 
 namespace {
 
-QStringList placeholderKeys(std::shared_ptr<ravik::Dictionary> const& dict)
+QStringList pagePlaceholderKeys(std::shared_ptr<ravik::Dictionary> const& dict)
 {
     QStringList keys;
     if (dict) {
@@ -29,14 +29,14 @@ void PagePlaceholder::Init(QString const& device, std::shared_ptr<ravik::Diction
     Reset();
     deviceName_ = device;
     driverName_ = driver;
-    typeNames_ = placeholderKeys(types);
+    typeNames_ = pagePlaceholderKeys(types);
     showLoaded();
 }
 
 void PagePlaceholder::Init(std::shared_ptr<ravik::Dictionary> const& types)
 {
     Reset();
-    typeNames_ = placeholderKeys(types);
+    typeNames_ = pagePlaceholderKeys(types);
     showLoaded();
 }
 
@@ -50,7 +50,7 @@ void PagePlaceholder::Update(QString const& device, QString const& driver, std::
     } else if (data && data->HasKey(ravik::Variant(QStringLiteral("driver")))) {
         updatedDrivers_ = QStringList{data->Value(ravik::Variant(QStringLiteral("driver"))).StringValue()};
     } else {
-        updatedDrivers_ = placeholderKeys(data);
+        updatedDrivers_ = pagePlaceholderKeys(data);
     }
     showLoaded();
 }
