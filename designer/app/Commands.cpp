@@ -8,6 +8,7 @@
 #include "designer/core/ScriptText.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "engine/host/RI20Classes.h"
+#include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -137,6 +138,19 @@ QStringList KeysOf(PNewValue const& value)
             keys.append(QString::fromStdString(std::string(entry.first)));
     }
     return keys;
+}
+
+std::shared_ptr<RI20::Value> RunAt(QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args)
+{
+    if (!Globals::qvGlobals)
+        throw ravik::NilObjectException(QStringLiteral("The engine's value tree is not there"));
+    std::shared_ptr<RI20::Value> function = Globals::qvGlobals->Subscript(rvk::Variant(path.toStdString()));
+    if (!function)
+        throw ravik::NilObjectException(path + QStringLiteral(" is not there"));
+    std::shared_ptr<RI20::Value> result = function->Execute(true, args);
+    if (!result)
+        throw ravik::NilObjectException(path + QStringLiteral(" gave no result"));
+    return result;
 }
 
 QString TextOf(PNewValue const& value)

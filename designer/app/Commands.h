@@ -6,9 +6,13 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace ravik {
 class DesktopPopupMenu;
+}
+namespace qv2core::RI20 {
+class Value;
 }
 
 // The application's standard requests to devices. A device is named by its
@@ -57,5 +61,9 @@ qv2core::PNewValue MirrorValue(QString const& device, QStringList const& keys);
 QStringList KeysOf(qv2core::PNewValue const& value);
 // A value as text; the empty text for no value.
 QString TextOf(qv2core::PNewValue const& value);
+// Runs the engine function at the ":" path at once with the arguments, in
+// the order of its parameters. NilObjectException when the value tree, the
+// function or its result is missing.
+std::shared_ptr<RI20::Value> RunAt(QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args);
 
 } // namespace Commands

@@ -207,18 +207,12 @@ void winQVDesigner::Show_PresentUser()
 void winQVDesigner::Cmd_DriverInstall(QString const& device, std::int64_t driverID, QString const& name, bool permanent)
 {
     if (Commands::IsLocalDevice(device)) {
-        if (!Globals::qvGlobals)
-            throw ravik::NilObjectException(QStringLiteral("The engine's value tree is not there"));
-        std::shared_ptr<RI20::Value> load = Globals::qvGlobals->Subscript(rvk::Variant(":drv.sys.loadDriver"));
-        if (!load)
-            throw ravik::NilObjectException(QStringLiteral(":drv.sys.loadDriver is not there"));
         auto nameValue = std::make_shared<RI20::Value>();
         nameValue->setText(name.toStdString());
-        std::shared_ptr<RI20::Value> result = load->Execute(
-            true, {nameValue, std::make_shared<RI20::Value>(rvk::Variant(driverID)),
-                   std::make_shared<RI20::Value>(rvk::Variant(permanent))});
-        if (!result)
-            throw ravik::NilObjectException(QStringLiteral("loadDriver gave no result"));
+        std::shared_ptr<RI20::Value> result =
+            Commands::RunAt(QStringLiteral(":drv.sys.loadDriver"),
+                            {nameValue, std::make_shared<RI20::Value>(rvk::Variant(driverID)),
+                             std::make_shared<RI20::Value>(rvk::Variant(permanent))});
         if (result->Type() != qv2core::V_ERROR)
             BoxDriver_Show(false);
         return;
@@ -253,11 +247,8 @@ void winQVDesigner::Cmd_DriverEnable(QString const& driver, bool enabled)
         return;
     QString const flag = enabled ? QStringLiteral("true") : QStringLiteral("false");
     if (Commands::IsLocalDevice(device)) {
-        std::shared_ptr<RI20::Value> method =
-            Globals::qvGlobals->Subscript(rvk::Variant((QStringLiteral(":drv.") + driver + QStringLiteral(".enabled")).toStdString()));
-        if (!method)
-            throw ravik::NilObjectException(QStringLiteral("The driver has no enabled method"));
-        method->Execute(true, {std::make_shared<RI20::Value>(rvk::Variant(enabled))});
+        Commands::RunAt(QStringLiteral(":drv.") + driver + QStringLiteral(".enabled"),
+                        {std::make_shared<RI20::Value>(rvk::Variant(enabled))});
         return;
     }
     auto msg = Commands::GetQVM(device, {});

@@ -93,13 +93,8 @@ void Fill(ravik::DesktopListBox& devices, ravik::DesktopListBox& drivers, bool k
 bool Available(QString const& device, std::shared_ptr<ravik::Dictionary>& dictDriverList)
 {
     if (Commands::IsLocalDevice(device)) {
-        if (!Globals::qvGlobals)
-            throw ravik::NilObjectException(QStringLiteral("The engine's value tree is not there"));
-        std::shared_ptr<RI20::Value> function = Globals::qvGlobals->Subscript(rvk::Variant(":drv.sys.driverList"));
-        if (!function)
-            throw ravik::NilObjectException(QStringLiteral(":drv.sys.driverList is not there"));
-        std::shared_ptr<RI20::Value> result = function->Execute(true, {});
-        if (!result || result->Type() == qv2core::V_ERROR)
+        std::shared_ptr<RI20::Value> result = Commands::RunAt(QStringLiteral(":drv.sys.driverList"), {});
+        if (result->Type() == qv2core::V_ERROR)
             return false;
         dictDriverList = driverListTypes(result->value(), [&](QString const& name) {
             return result->value()[name.toStdString()];
