@@ -6,9 +6,11 @@
 #include "designer/mainwindow/PagePlaceholder.h"
 #include "engine/system/Message.h"
 #include "ravik/ui/Dialogs.h"
+#include "ravik/ui/Graphics.h"
 #include "tests/designer/mainwindow/DeviceSideFixture.h"
 #include "tests/support/Eventually.h"
 
+#include <QImage>
 #include <QStringList>
 
 using qv2core::System;
@@ -182,9 +184,19 @@ TEST_F(DeviceWindowTest, ADeviceThatStopsAnsweringIsMarkedAndItsChainEndsWithAMe
     ASSERT_TRUE(marked);
     EXPECT_EQ(status(), QStringLiteral("Device lab_esp does not answer GetEvents; loading stopped"));
     EXPECT_EQ(sentCommands(), (QStringList{"GetConfig", "GetEvents"}));
+    auto const textColour = [&](int row) {
+        QImage canvas(20, 20, QImage::Format_ARGB32);
+        ravik::Graphics g(canvas);
+        g.DrawingColor(ravik::Color::RGB(1, 2, 3));
+        EXPECT_FALSE(window->BoxDevices_PaintCellText(devices(), g, row, 0, 0, 0));
+        return g.DrawingColor();
+    };
+    EXPECT_EQ(textColour(1), ravik::Color::RGB(150, 150, 150));
+    EXPECT_EQ(textColour(0), ravik::Color::RGB(1, 2, 3));
     // A late answer clears the mark.
     root->Event_MessageReceived(reply(root->sent.back(), "GetEvents"));
     EXPECT_FALSE(window->isSilentDevice(QStringLiteral("lab_esp")));
+    EXPECT_EQ(textColour(1), ravik::Color::RGB(1, 2, 3));
 }
 
 TEST_F(DeviceWindowTest, AResponseNobodyAskedForChangesNothing)
