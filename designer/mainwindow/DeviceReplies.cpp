@@ -65,11 +65,11 @@ void winQVDesigner::awaitAnswer(QString const& device, QString const& cmd)
     answerTimer_->RunMode(ravik::Timer::RunModes::Single);
 }
 
-void winQVDesigner::answerArrived(QString const& device)
+void winQVDesigner::answerArrived(QString const& device, QString const& cmd)
 {
     if (silentDevices_.removeAll(device) > 0)
         BoxDevices()->Refresh();
-    if (!awaitedDevice_.isEmpty() && ravik::same(device, awaitedDevice_)) {
+    if (!awaitedDevice_.isEmpty() && ravik::same(device, awaitedDevice_) && ravik::same(cmd, awaitedCommand_)) {
         awaitedDevice_.clear();
         awaitedCommand_.clear();
         if (answerTimer_)
@@ -96,7 +96,7 @@ void winQVDesigner::answerOverdue()
 bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
 {
     // The bridge shows the error; the chain ends here.
-    answerArrived(QString::fromStdString(msg->CombinedSender()));
+    answerArrived(QString::fromStdString(msg->CombinedSender()), deviceReplyText(*msg, "cmd"));
     return false;
 }
 
@@ -111,7 +111,7 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
     if (!msg->isResponse() && !isReport)
         return;
     if (msg->isResponse())
-        answerArrived(device);
+        answerArrived(device, cmd);
 
     if (ravik::same(cmd, QStringLiteral("SetUserData"))) {
         Commands::Cmd_ScanDevices(self());

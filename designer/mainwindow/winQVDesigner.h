@@ -286,10 +286,11 @@ private:
 
     std::shared_ptr<winQVDesigner> self();
     // The loading chain's watch: the device and the command whose reply is
-    // due; a reply from that device ends the wait, the time-out ends the
-    // chain with a message.
+    // due; that reply (or an error in its place) ends the wait, the time-out
+    // ends the chain with a message. Any reply of a silent device clears its
+    // mark.
     void awaitAnswer(QString const& device, QString const& cmd);
-    void answerArrived(QString const& device);
+    void answerArrived(QString const& device, QString const& cmd);
     void answerOverdue();
     // Device and driver names become value-tree paths in the panes: a name
     // that is no plain name is listed but not loaded (the status line says

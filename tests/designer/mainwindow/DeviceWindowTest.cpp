@@ -174,6 +174,10 @@ TEST_F(DeviceWindowTest, ADeviceThatStopsAnsweringIsMarkedAndItsChainEndsWithAMe
     selectDevice(1);
     root->Event_MessageReceived(reply(root->sent.back(), "GetConfig", {{"driver", rvk::Variant("sys")}}));
     ASSERT_EQ(sentCommands(), (QStringList{"GetConfig", "GetEvents"}));
+    // A reply to another request of the device (a background load) is not
+    // the one the chain waits for.
+    root->Event_MessageReceived(reply(root->sent.front(), "GetConfig",
+                                      {{"driver", rvk::Variant("led")}, {"driverScan", rvk::Variant(true)}}));
 
     bool const marked = qvtest::eventually([&] {
         qvtest::flushEvents();
