@@ -363,8 +363,9 @@ TEST_F(DeviceWindowTest, DroppingATileInstallsADriverOfItsTypeUnderTheAnsweredNa
         window->dropDriverTile(QStringLiteral("LED"), 77);
 
         ASSERT_GT(ravik::Dialogs::Requests().size(), dialogsBefore);
-        if (c.deviceRow < 0)
+        if (c.deviceRow < 0) {
             EXPECT_EQ(ravik::Dialogs::Requests().back().text, QStringLiteral("Please select a device first"));
+        }
         if (c.installedAs.isEmpty()) {
             EXPECT_TRUE(root->sent.empty());
             continue;

@@ -206,7 +206,7 @@ TEST_F(DevicesEndToEndTest, FaultSwitchesEndTheChainAndUnaskedResponsesChangeNot
 
     // No answer: the device is marked and the chain ends with a message.
     ASSERT_TRUE(device->clearFaults());
-    ASSERT_TRUE(device->setFault({"silent", "GetMacros"}));
+    ASSERT_TRUE(device->setFault({"silent", "GetMacros", 0, 0, {}}));
     winQVDesigner::AnswerTimeoutMs = 1000;
     reselect();
     ASSERT_TRUE(endToEndUntil([&] { return main->isSilentDevice(key); }));
