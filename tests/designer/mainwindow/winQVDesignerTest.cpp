@@ -111,6 +111,12 @@ QStringList pageMenuRows(ravik::DesktopMenuItem const& menu)
     return rows;
 }
 
+// A toolbar caption or menu item name and the page it shows.
+struct NamedPage {
+    char const* name;
+    int page;
+};
+
 } // namespace
 
 using MainWindowTest = StartedAppTest;
@@ -192,19 +198,15 @@ TEST_F(MainWindowTest, ToolbarButtonsSwitchPagesAndMarkOnlyTheShownPage)
 {
     ASSERT_TRUE(started);
     auto window = mainWindowNow();
-    struct Row {
-        char const* caption;
-        int page;
-    };
-    Row const rows[] = {{"Macro", 4},   {"Control", 1}, {"Event", 2},   {"Message", 3},
-                        {"Script", 5},  {"Config", 6},  {"Library", 0}, {"Event", 2}};
-    for (Row const& row : rows) {
-        mainToolButton(*window, row.caption)->BtnTool()->Press();
-        EXPECT_EQ(window->PagePanel1()->SelectedPanelIndex(), row.page) << row.caption;
-        EXPECT_EQ(mainPageName(*window), row.caption);
+    NamedPage const rows[] = {{"Macro", 4},  {"Control", 1}, {"Event", 2},   {"Message", 3},
+                              {"Script", 5}, {"Config", 6},  {"Library", 0}, {"Event", 2}};
+    for (NamedPage const& row : rows) {
+        mainToolButton(*window, row.name)->BtnTool()->Press();
+        EXPECT_EQ(window->PagePanel1()->SelectedPanelIndex(), row.page) << row.name;
+        EXPECT_EQ(mainPageName(*window), row.name);
         EXPECT_EQ(markedCaptions(*window),
-                  (QStringList{QStringLiteral("blue %1").arg(row.caption),
-                               QStringLiteral("selected %1").arg(row.caption)}));
+                  (QStringList{QStringLiteral("blue %1").arg(row.name),
+                               QStringLiteral("selected %1").arg(row.name)}));
     }
 
     // Captions match without letter case; unknown ones change nothing.
@@ -273,15 +275,11 @@ TEST_F(MainWindowTest, PageMenuItemsShowTheirPagesAndActivationRebuildsTheMenuOn
 {
     ASSERT_TRUE(started);
     auto window = mainWindowNow();
-    struct Row {
-        char const* item;
-        int page;
-    };
-    Row const rows[] = {{"ViewControl", 1}, {"ViewEvent", 2}, {"ViewMessage", 3}, {"ViewMacro", 4},
-                        {"ViewScript", 5},  {"ViewConfig", 6}, {"ViewLibrary", 0}};
-    for (Row const& row : rows) {
-        EXPECT_TRUE(chooseMainItem(*window, row.item)) << row.item;
-        EXPECT_EQ(window->PagePanel1()->SelectedPanelIndex(), row.page) << row.item;
+    NamedPage const rows[] = {{"ViewControl", 1}, {"ViewEvent", 2},  {"ViewMessage", 3}, {"ViewMacro", 4},
+                              {"ViewScript", 5},  {"ViewConfig", 6}, {"ViewLibrary", 0}};
+    for (NamedPage const& row : rows) {
+        EXPECT_TRUE(chooseMainItem(*window, row.name)) << row.name;
+        EXPECT_EQ(window->PagePanel1()->SelectedPanelIndex(), row.page) << row.name;
     }
 
     QStringList const pageMenu = {"ViewLibrary|Library|1", "|Enviroment|", "|Distance|", "ViewControl|Control|2",
