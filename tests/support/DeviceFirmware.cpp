@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -31,7 +32,7 @@ constexpr std::size_t MaxRecordedCalls = 1000;
 constexpr std::size_t MaxHeldRequests = 1000;
 // The driver type id of the firmware's own system driver.
 constexpr unsigned FirmwareSystemUID = 8192;
-// Longest deep sleep the double keeps track of (a day and then some).
+// Longest deep sleep the double keeps track of (100 days).
 constexpr long long LongestSleepMs = 100LL * 24 * 3600 * 1000;
 
 // The text of a field or argument for the journal: secrets (by their key,
@@ -65,13 +66,14 @@ std::optional<long long> wholeNumber(std::string const& text)
     return number;
 }
 
-// A script argument that must be a whole number, or nothing.
+// A script argument that must be a whole number, or nothing (also for
+// numbers beyond 64 bits and NaN).
 std::optional<long long> wholeArgument(PNewValue const& value)
 {
     if (!value.isNumeric())
         return std::nullopt;
     double number = static_cast<double>(value);
-    if (number != static_cast<double>(static_cast<long long>(number)))
+    if (!(std::fabs(number) < 9.0e18) || number != std::trunc(number))
         return std::nullopt;
     return static_cast<long long>(number);
 }

@@ -4,13 +4,16 @@
 // node's system answers as device firmware does. Beside the script methods
 // of the desktop engine, drv.sys has the firmware's own methods (pinMap,
 // reset, deepSleep, setSpeed, writeFSImage, getFSImage, deviceInfo,
-// otaUpload, resetRestartCount), working on state kept in memory. Drivers of
-// the types the firmware offers are recording stubs: each call of one of
-// their script methods is appended to their var.calls. Every request that
-// arrives and every recorded call also goes to the double's journal, which
-// the test reads with the node command "double <tag> record". Fault switches
-// make the double answer a request with an error, not answer it, answer it
-// late, or send an unsolicited response first.
+// otaUpload, resetRestartCount), working on state kept in memory. The
+// process stays up through a reset or a deep sleep: reset counts one start
+// more, and deepSleep makes the double drop every request until the time is
+// over. Drivers of the types the firmware offers are recording stubs: each
+// call of one of their script methods is appended to their var.calls.
+// Every request that arrives and every recorded call also goes to the
+// double's journal, which the test reads with the node command "double
+// <tag> record". Fault switches make the double answer a request with an
+// error, not answer it, answer it late, or send an unsolicited response
+// first.
 
 #include "engine/host/RavikSystem.h"
 #include "engine/system/Driver.h"

@@ -97,7 +97,6 @@
 #include "ravik/rvk/PlainHost.h"
 
 #include "tests/support/DeviceFirmware.h"
-
 #include "tests/support/MachineReset.h"
 #include "tests/support/NodeLines.h"
 #include "tests/support/ScriptText.h"

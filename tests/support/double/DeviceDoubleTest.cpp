@@ -245,6 +245,34 @@ TEST_F(DeviceDoubleLink, DriverCommandsOfTheWindowAreAnsweredAndRecordedAtTheDou
     EXPECT_EQ(appValue(mirror + "pir"), "NIL");
 }
 
+TEST_F(DeviceDoubleLink, AStoredBackupWalksTheDoublesImageChunkByChunkToItsEnd)
+{
+    ASSERT_TRUE(startLinked());
+    // The backup's own response script asks for the next chunk until the
+    // image's block count is reached: 20 blocks, 8 at a time.
+    unsigned first = send("m.sB = 0;", "lib.val.clone(home.smsg.BackUp)");
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(answerTo(first));
+    // The application hears only answers here. Once it has taken in three,
+    // a fourth request would have left before the next one.
+    auto answered = [&] {
+        long count = 0;
+        for (std::string const& line : nodes["app"].lines())
+            count += line.rfind("message ", 0) == 0 && line.find("BackUp") != std::string::npos;
+        return count;
+    };
+    for (int i = 0; i < 200 && answered() < 3; ++i)
+        std::this_thread::sleep_for(50ms);
+    unsigned after = request("Ping");
+    ASSERT_TRUE(answerTo(after));
+    std::vector<std::string> blocks;
+    for (RecordedRequest seen : device->requests())
+        blocks.push_back(seen.cmd + "@" + seen.fields["sB"]);
+    EXPECT_EQ(blocks, (std::vector<std::string>{"BackUp@0", "BackUp@8", "BackUp@16", "Ping@"}));
+    EXPECT_EQ(device->callTexts(), (std::vector<std::string>{"sys.getFSImage(0,8)", "sys.getFSImage(8,8)",
+                                                             "sys.getFSImage(16,8)"}));
+}
+
 TEST_F(DeviceDoubleLink, FaultSwitchesSetAtRunTimeActOnTheRequestsTheyCatch)
 {
     ASSERT_TRUE(startLinked());
@@ -377,6 +405,8 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
         {"drv.sys.deviceInfo().pinMap[\"34\"]", "adc1"},
         {"drv.sys.deviceInfo().drivers.led", "8194"},
         {"drv.sys.deepSleep(-1)", "ErrorCode:2(Invalid sleep time)"},
+        {"drv.sys.getFSImage(lib.math.pow(10,300),8)", "ErrorCode:2(Invalid block)"},
+        {"drv.sys.setSpeed(160.5)", "ErrorCode:2(Invalid speed)"},
         {"drv.sys.driverList().neopixel", "8199"},
         // Methods the desktop engine has too are recorded, secrets hidden.
         {"drv.sys.setUserData(\"test\",\"test\",\"dev1\",\"\",\"s3cret\")", "OK"},
