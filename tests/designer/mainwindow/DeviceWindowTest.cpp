@@ -394,3 +394,22 @@ TEST_F(DeviceWindowTest, TheEnabledBoxSwitchesTheDriverOnTheDevice)
                         .contains(QStringLiteral("drv.led.enabled(") + (on ? "true" : "false") + ")"));
     }
 }
+
+TEST_F(DeviceWindowTest, TheEnabledBoxOfALocalDriverSwitchesItInTheEngine)
+{
+    auto lamp = engine.addDriver("lamp");
+    selectDevice(0);
+    int row = -1;
+    for (int i = 0; i < drivers().RowCount(); ++i) {
+        if (drivers().CellTextAt(i, 0) == QLatin1String("lamp"))
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    for (bool const on : {true, false}) {
+        SCOPED_TRACE(on);
+        drivers().CellCheckBoxValueAt(row, 1, on);
+        window->BoxDriver_CellAction(drivers(), row, 1);
+        EXPECT_EQ(static_cast<bool>(lamp->member("var")["enabled"]), on);
+    }
+    EXPECT_TRUE(root->sent.empty());
+}
