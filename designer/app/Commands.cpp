@@ -8,6 +8,7 @@
 #include "designer/core/ScriptText.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "engine/host/RI20Classes.h"
+#include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -38,19 +39,6 @@ Register* commandsChild(Register* parent, std::string const& key)
     return nullptr;
 }
 
-// The mirror entry of the device key, followed by the plain keys; empty
-// when any step is missing.
-PNewValue commandsMirror(QString const& device, std::initializer_list<char const*> keys)
-{
-    if (!Globals::qvGlobals)
-        return PNewValue();
-    Register* node = commandsChild(&Globals::qvGlobals->value().Indirect(true), "dev");
-    node = commandsChild(node, device.toStdString());
-    for (char const* key : keys)
-        node = commandsChild(node, key);
-    return node ? PNewValue(node) : PNewValue();
-}
-
 std::shared_ptr<RI20::Value> commandsText(QString const& text)
 {
     auto value = std::make_shared<RI20::Value>();
@@ -75,8 +63,7 @@ void commandsAddress(RI20::Message& msg, QString const& device)
     static char const* const Fields[][2] = {
         {":receiver.user", "user"}, {":receiver.project", "project"}, {":receiver.device", "device"}};
     for (auto const& field : Fields) {
-        PNewValue const id = commandsMirror(device, {"drv", "sys", "cfg", field[1]});
-        QString const text = id.Type() == qv2core::V_NONE ? QString() : QString::fromStdString(static_cast<std::string>(id));
+        QString const text = Commands::TextOf(Commands::MirrorValue(device, {"drv", "sys", "cfg", field[1]}));
         commandsSet(msg, field[0], commandsText(text));
     }
 }
@@ -122,6 +109,53 @@ namespace Commands {
 bool IsLocalDevice(QString const& device)
 {
     return ravik::same(device, Globals::deviceDefault());
+}
+
+PNewValue TreeValue(QStringList const& keys)
+{
+    if (!Globals::qvGlobals)
+        return PNewValue();
+    Register* node = &Globals::qvGlobals->value().Indirect(true);
+    for (QString const& key : keys)
+        node = commandsChild(node, key.toStdString());
+    return node ? PNewValue(node) : PNewValue();
+}
+
+PNewValue MirrorValue(QString const& device, QStringList const& keys)
+{
+    return TreeValue(QStringList{QStringLiteral("dev"), device} + keys);
+}
+
+QStringList KeysOf(PNewValue const& value)
+{
+    QStringList keys;
+    Register const& reg = value.Indirect(true);
+    if (reg.kind() == qv2core::K_MAP) {
+        for (auto const& entry : *reg.data.map)
+            keys.append(QString::fromStdString(entry.first));
+    } else if (reg.kind() == qv2core::K_CMAP) {
+        for (auto const& entry : *reg.data.cmap)
+            keys.append(QString::fromStdString(std::string(entry.first)));
+    }
+    return keys;
+}
+
+std::shared_ptr<RI20::Value> RunAt(QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args)
+{
+    if (!Globals::qvGlobals)
+        throw ravik::NilObjectException(QStringLiteral("The engine's value tree is not there"));
+    std::shared_ptr<RI20::Value> function = Globals::qvGlobals->Subscript(rvk::Variant(path.toStdString()));
+    if (!function)
+        throw ravik::NilObjectException(path + QStringLiteral(" is not there"));
+    std::shared_ptr<RI20::Value> result = function->Execute(true, args);
+    if (!result)
+        throw ravik::NilObjectException(path + QStringLiteral(" gave no result"));
+    return result;
+}
+
+QString TextOf(PNewValue const& value)
+{
+    return value.Type() == qv2core::V_NONE ? QString() : QString::fromStdString(static_cast<std::string>(value));
 }
 
 std::shared_ptr<RI20::Message> GetQVM(QString const& device, QString const& path)
@@ -266,7 +300,7 @@ bool Cmd_GetLib(QString const& device, bool force, std::shared_ptr<MessageHandle
 {
     if (IsLocalDevice(device))
         return false;
-    if (!force && commandsMirror(device, {"lib"}).Type() != qv2core::V_NONE)
+    if (!force && MirrorValue(device, {"lib"}).Type() != qv2core::V_NONE)
         return false;
     commandsSendScripted(device, QStringLiteral("GetLib"), QStringLiteral(":me.result = lib"),
                          QStringLiteral(":") + commandsEntry(device) + QStringLiteral(".lib = me.result"), handler);

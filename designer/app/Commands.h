@@ -1,13 +1,18 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
+#include "engine/value/PNewValue.h"
 
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace ravik {
 class DesktopPopupMenu;
+}
+namespace qv2core::RI20 {
+class Value;
 }
 
 // The application's standard requests to devices. A device is named by its
@@ -45,5 +50,20 @@ void Cmd_RefreshDriver(QString const& device, QString const& driver, std::shared
 
 // Whether the key names the application's own engine (letter case ignored).
 bool IsLocalDevice(QString const& device);
+
+// The value under the plain keys, walked from the top of the global tree:
+// no key is read as a path and nothing is created. Empty when a step is
+// missing. Keys from devices are read this way, whatever they hold.
+qv2core::PNewValue TreeValue(QStringList const& keys);
+// The mirror entry of the device key, then the plain keys.
+qv2core::PNewValue MirrorValue(QString const& device, QStringList const& keys);
+// The keys of a map value in its order; empty for anything else.
+QStringList KeysOf(qv2core::PNewValue const& value);
+// A value as text; the empty text for no value.
+QString TextOf(qv2core::PNewValue const& value);
+// Runs the engine function at the ":" path at once with the arguments, in
+// the order of its parameters. NilObjectException when the value tree, the
+// function or its result is missing.
+std::shared_ptr<RI20::Value> RunAt(QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args);
 
 } // namespace Commands

@@ -85,6 +85,13 @@ void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
         return;
     }
 
+    // A response to no request of ours changes nothing: whoever sent it
+    // cannot make the window act on it.
+    if (qvm->isResponse()) {
+        ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QString::fromStdString(qvm->CombinedSender())
+                                                              + QStringLiteral(" sent a response nobody asked for\n"));
+        return;
+    }
     if (qvm->Contains(rvk::Variant("cmd"))) {
         ravik::DesktopWindow::Implicit<winQVDesigner>()->MessageReceived(qvm);
         return;

@@ -239,6 +239,17 @@ public:
 
     void Show_PresentUser();
 
+    // How long a device may take to answer one request of its loading
+    // chain before the chain ends and the device is marked as silent.
+    static inline int AnswerTimeoutMs = 10000;
+    // Whether the device stopped answering its loading chain; its row is
+    // drawn grey until it answers again.
+    bool isSilentDevice(QString const& device) const;
+    // The drop of a palette tile on the driver list, once the drag is known
+    // to carry a tile: asks for the driver name and installs a driver of
+    // the tile's type on the selected device.
+    void dropDriverTile(QString const& typeName, std::int64_t typeId);
+
 protected:
     void Cmd_SleepLight(QString const& device);
     void Cmd_LogToDesigner(QString const& device, bool on);
@@ -273,5 +284,22 @@ private:
     void Cmd_ConfigBackUp(QString const& device);
     void Cmd_AboutHome(QString const& device);
 
+    std::shared_ptr<winQVDesigner> self();
+    // The loading chain's watch: the device and the command whose reply is
+    // due; that reply (or an error in its place) ends the wait, the time-out
+    // ends the chain with a message. Any reply of a silent device clears its
+    // mark.
+    void awaitAnswer(QString const& device, QString const& cmd);
+    void answerArrived(QString const& device, QString const& cmd);
+    void answerOverdue();
+    // Device and driver names become value-tree paths in the panes: a name
+    // that is no plain name is listed but not loaded (the status line says
+    // why). True when both may be loaded.
+    bool loadableNames(QString const& device, QString const& driver);
+
     QString lastCommand_;
+    std::shared_ptr<ravik::Timer> answerTimer_;
+    QString awaitedDevice_;
+    QString awaitedCommand_;
+    QStringList silentDevices_;
 };

@@ -1,24 +1,120 @@
-// The device list, the driver list and the replies that reach the main
-// window. For now the lists hold the local device only and no drivers.
+// The device list and the driver list of the main window: set-up, refill,
+// painting, the palette source, the drop of a palette tile and the enabled
+// boxes. Row contents come from DeviceList and DriverList.
 
 #include "designer/mainwindow/winQVDesigner.h"
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
-#include "designer/core/Globals.h"
-#include "designer/ui/IconSet.h"
+#include "designer/core/Globals_lib.h"
+#include "designer/core/ScriptText.h"
+#include "designer/dialogs/winAsk.h"
+#include "designer/mainwindow/DeviceList.h"
+#include "designer/mainwindow/DriverList.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
+#include "ravik/ui/Dialogs.h"
+#include "ravik/ui/DragItem.h"
+#include "ravik/ui/Graphics.h"
 
-void winQVDesigner::BoxDevices_SelectionChanged(ravik::DesktopListBox&)
+std::shared_ptr<winQVDesigner> winQVDesigner::self()
 {
-    if (isSetControl)
+    return std::static_pointer_cast<winQVDesigner>(shared_from_this());
+}
+
+void winQVDesigner::BoxDevices_Init()
+{
+    auto list = BoxDevices();
+    DeviceList::Init(*list);
+    list->PaintCellText.AddHandler([this](ravik::DesktopListBox& box, ravik::Graphics& g, int row, int column, int x, int y) {
+        return BoxDevices_PaintCellText(box, g, row, column, x, y);
+    });
+    list->PaintCellBackground.AddHandler([this](ravik::DesktopListBox& box, ravik::Graphics& g, int row, int column) {
+        return BoxDevices_PaintCellBackground(box, g, row, column);
+    });
+}
+
+void winQVDesigner::BoxDriver_Init()
+{
+    auto list = BoxDriver();
+    DriverList::Init(*list);
+    list->AcceptRawDataDrop(QStringLiteral("CAPS"));
+    list->DropObject.AddHandler([this](ravik::DesktopListBox& box, ravik::DragItem& item, ravik::DragItem::Types action) {
+        BoxDriver_DropObject(box, item, int(action));
+    });
+    list->CellAction.AddHandler([this](ravik::DesktopListBox& box, int row, int column) { BoxDriver_CellAction(box, row, column); });
+}
+
+void winQVDesigner::BoxDevices_Show()
+{
+    if (DeviceList::Fill(*BoxDevices(), isSetControl))
+        Show_PresentUser();
+}
+
+void winQVDesigner::BoxDriver_Show(bool keepSelection)
+{
+    DriverList::Fill(*BoxDevices(), *BoxDriver(), keepSelection, isSetControl);
+}
+
+void winQVDesigner::BoxDriver_Available(QString const& device)
+{
+    if (DriverList::Available(device, dictDriverList))
+        CtrlPlugins()->Init(dictDriverList);
+}
+
+bool winQVDesigner::BoxDevices_PaintCellText(ravik::DesktopListBox& list, ravik::Graphics& g, int row, int, int, int)
+{
+    if (row < 0 || row >= list.RowCount())
+        return false;
+    ravik::Variant const tag = list.RowTagAt(row);
+    if (isSilentDevice(DeviceList::KeyOfTag(tag)))
+        g.DrawingColor(ravik::Color::RGB(150, 150, 150));
+    else if (std::optional<ravik::Color> const colour = DeviceList::TextColour(tag))
+        g.DrawingColor(*colour);
+    return false;
+}
+
+bool winQVDesigner::BoxDevices_PaintCellBackground(ravik::DesktopListBox& list, ravik::Graphics& g, int row, int column)
+{
+    if (row < 0 || row >= list.RowCount())
+        return false;
+    int const rowHeight = list.DefaultRowHeight() > 0 ? list.DefaultRowHeight() : 18;
+    if (auto const bar = DeviceList::Progress(list.CellTagAt(row, column), list.Width(), rowHeight)) {
+        g.DrawingColor(bar->colour);
+        g.FillRectangle(bar->rect.x(), bar->rect.y(), bar->rect.width(), bar->rect.height());
+    }
+    return false;
+}
+
+void winQVDesigner::BoxDriver_DropObject(ravik::DesktopListBox&, ravik::DragItem& obj, int)
+{
+    if (!obj.RawDataAvailable(QStringLiteral("CAPS")))
         return;
-    int const row = BoxDevices()->SelectedRowIndex();
-    if (row < 0)
-        Reset_Interface();
-    else
-        BoxDevices_Selected(row);
+    // The palette's tiles start such drags; until the palette exists no
+    // tile is known here, and dropDriverTile takes the tile's type.
+}
+
+void winQVDesigner::dropDriverTile(QString const& typeName, std::int64_t typeId)
+{
+    int const deviceRow = BoxDevices()->SelectedRowIndex();
+    if (deviceRow < 0) {
+        ravik::MessageBox(QStringLiteral("Please select a device first"));
+        return;
+    }
+    auto ask = ravik::DesktopWindow::Implicit<winAsk>();
+    ask->Cmd_Ask(QStringLiteral("Driver Name"), QStringLiteral("Please enter 10 characters driver name"),
+                 DriverList::ShortName(typeName));
+    QString const answer = DriverList::ShortName(Globals_lib::dState);
+    if (answer.isEmpty())
+        return;
+    Cmd_DriverInstall(BoxDevices()->CellTextAt(deviceRow, 0), typeId, answer, true);
+}
+
+void winQVDesigner::BoxDriver_CellAction(ravik::DesktopListBox& list, int row, int column)
+{
+    if (column != 1 || row < 0 || row >= list.RowCount())
+        return;
+    Cmd_DriverEnable(list.CellTextAt(row, 0), list.CellCheckBoxValueAt(row, 1));
 }
 
 bool winQVDesigner::BoxDevices_ConstructContextualMenu(ravik::DesktopListBox&, ravik::DesktopMenuItem&, int, int)
@@ -30,29 +126,6 @@ bool winQVDesigner::BoxDevices_ContextualMenuItemSelected(ravik::DesktopListBox&
 {
     return false;
 }
-
-bool winQVDesigner::BoxDevices_PaintCellText(ravik::DesktopListBox&, ravik::Graphics&, int, int, int, int)
-{
-    return false;
-}
-
-bool winQVDesigner::BoxDevices_PaintCellBackground(ravik::DesktopListBox&, ravik::Graphics&, int, int)
-{
-    return false;
-}
-
-void winQVDesigner::BoxDriver_SelectionChanged(ravik::DesktopListBox&)
-{
-    if (isSetControl)
-        return;
-    int const row = BoxDriver()->SelectedRowIndex();
-    if (row >= 0)
-        BoxDriver_Selected(row);
-}
-
-void winQVDesigner::BoxDriver_DropObject(ravik::DesktopListBox&, ravik::DragItem&, int) {}
-
-void winQVDesigner::BoxDriver_CellAction(ravik::DesktopListBox&, int, int) {}
 
 bool winQVDesigner::BoxDriver_ContextualMenuItemSelected(ravik::DesktopListBox&, ravik::DesktopMenuItem&)
 {
@@ -74,37 +147,7 @@ bool winQVDesigner::CtrlPlugins_ContextualMenuItemSelected(Ctrl_Plugins&, ravik:
     return false;
 }
 
-bool winQVDesigner::CtrlConfig_MessageReceived(Ctrl_Config&, std::shared_ptr<RI20::Message>)
-{
-    return false;
-}
-
-void winQVDesigner::timerUpdateDriver_Action(ravik::Timer&) {}
-
 void winQVDesigner::Button1_Pressed(ravik::DesktopButton&) {}
-
-bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message>)
-{
-    return false;
-}
-
-void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
-{
-    std::shared_ptr<RI20::Value> cmd = msg->Subscript(rvk::Variant("cmd"));
-    lastCommand_ = cmd ? QString::fromStdString(static_cast<std::string>(cmd->value())) : QString();
-    if (ravik::same(lastCommand_, QStringLiteral("SetUserData")))
-        Commands::Cmd_ScanDevices(std::static_pointer_cast<winQVDesigner>(shared_from_this()));
-}
-
-void winQVDesigner::Show_PresentUser()
-{
-    QString user;
-    if (Globals::qvGlobals) {
-        if (std::shared_ptr<RI20::Value> value = Globals::qvGlobals->Subscript(rvk::Variant(":drv.sys.cfg.user")))
-            user = QString::fromStdString(value->toText());
-    }
-    lblInfo()->Text(QStringLiteral("Present user is ") + user);
-}
 
 void winQVDesigner::Cmd_SleepLight(QString const&) {}
 
@@ -112,44 +155,7 @@ void winQVDesigner::Cmd_LogToDesigner(QString const&, bool) {}
 
 void winQVDesigner::Cmd_ResetFactory() {}
 
-void winQVDesigner::BoxDevices_Init()
-{
-    auto list = BoxDevices();
-    list->ColumnCount(1);
-    list->HeaderAt(0, QStringLiteral("Devices"));
-}
-
-void winQVDesigner::BoxDriver_Init()
-{
-    auto list = BoxDriver();
-    list->ColumnCount(2);
-    list->ColumnWidths(QStringLiteral("144"));
-    list->HeaderAt(0, QStringLiteral("Driver installed"));
-    list->HeaderAt(1, QStringLiteral("En"));
-}
-
-void winQVDesigner::BoxDevices_Show() {}
-
-void winQVDesigner::BoxDriver_Show(bool) {}
-
-void winQVDesigner::BoxDriver_Available(QString const&)
-{
-    dictDriverList = std::make_shared<ravik::Dictionary>();
-}
-
-void winQVDesigner::Cmd_DriverInstall(QString const&, std::int64_t, QString const&, bool) {}
-
 void winQVDesigner::Cmd_DriverRemove(QString const&) {}
-
-void winQVDesigner::Cmd_DriverEnable(QString const&, bool) {}
-
-void winQVDesigner::BoxDriver_Selected(int) {}
-
-void winQVDesigner::BoxDevices_Selected(int row)
-{
-    if (ravik::same(BoxDevices()->CellTextAt(row, 0), Globals::deviceDefault()))
-        PagePanel1()->SelectedPanelIndex(PageControl);
-}
 
 void winQVDesigner::Cmd_DriverChangeName(QString const&, QString const&) {}
 
@@ -163,39 +169,9 @@ void winQVDesigner::Cmd_ConfigRestore(QString const&) {}
 
 void winQVDesigner::Cmd_DriverConfig(QString const&) {}
 
-void winQVDesigner::Reset_Interface()
-{
-    Cmd_TimerUpdateStop();
-}
-
 void winQVDesigner::Cmd_AboutDevice(std::shared_ptr<RI20::Message>) {}
 
 void winQVDesigner::Cmd_DeviceInfo(QString const&) {}
-
-void winQVDesigner::Cmd_Scan()
-{
-    Reset_Interface();
-    isSetControl = true;
-    auto devices = BoxDevices();
-    devices->RemoveAllRows();
-    devices->AddRow({Globals::deviceDefault()});
-    devices->RowImageAt(devices->LastAddedRowIndex(), desktop_x16());
-    BoxDriver()->RemoveAllRows();
-    isSetControl = false;
-    Commands::Cmd_ScanDevices(std::static_pointer_cast<winQVDesigner>(shared_from_this()));
-}
-
-void winQVDesigner::Cmd_TimerUpdateStart()
-{
-    timerUpdateCounter = 0;
-    timerUpdateDriver()->Period(5000);
-    timerUpdateDriver()->RunMode(ravik::Timer::RunModes::Multiple);
-}
-
-void winQVDesigner::Cmd_TimerUpdateStop()
-{
-    timerUpdateDriver()->RunMode(ravik::Timer::RunModes::Off);
-}
 
 void winQVDesigner::Cmd_ResetRestartCount(QString const&) {}
 

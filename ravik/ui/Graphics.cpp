@@ -87,6 +87,15 @@ void Graphics::FillRectangle(double x, double y, double width, double height)
     paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor()); });
 }
 
+void Graphics::FillOval(double x, double y, double width, double height)
+{
+    paint([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(drawingColor_.toQColor());
+        painter.drawEllipse(QRectF(x, y, width, height));
+    });
+}
+
 void Graphics::DrawText(QString const& text, double x, double y)
 {
     paint([&](QPainter& painter) { painter.drawText(QPointF(x, y), text); });

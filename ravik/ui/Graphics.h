@@ -37,6 +37,8 @@ public:
     double TextHeight() const;
 
     void FillRectangle(double x, double y, double width, double height);
+    // Fills the oval inside the box.
+    void FillOval(double x, double y, double width, double height);
     // Draws the text with its baseline at y, without wrapping.
     void DrawText(QString const& text, double x, double y);
     // Draws a picture at its own size.

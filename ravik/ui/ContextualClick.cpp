@@ -1,0 +1,12 @@
+#include "ravik/ui/ContextualClick.h"
+
+#include <QGuiApplication>
+
+namespace ravik {
+
+bool IsContextualClick()
+{
+    return QGuiApplication::mouseButtons().testFlag(Qt::RightButton);
+}
+
+} // namespace ravik

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace ravik {
+
+// Whether the mouse press being delivered is a contextual click (here the
+// secondary button). Selection handlers use it to leave a click that opens
+// a context menu alone.
+bool IsContextualClick();
+
+} // namespace ravik

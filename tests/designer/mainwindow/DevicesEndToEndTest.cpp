@@ -1,0 +1,229 @@
+// The application and the device double end to end, offscreen: the scan
+// finds the double over a TCP link on loopback, its row is listed, selecting
+// it loads its drivers through the reply chain, a palette drop installs a
+// driver on it, and its fault switches end the chain as they should.
+
+#include "designer/app/AppGlobals.h"
+#include "designer/app/Commands.h"
+#include "designer/dialogs/winAsk.h"
+#include "designer/mainwindow/PagePlaceholder.h"
+#include "designer/mainwindow/winQVDesigner.h"
+#include "designer/monitor/winLog.h"
+#include "designer/ui/IconSet.h"
+#include "engine/io/TCPClient.h"
+#include "engine/system/NetInfo.h"
+#include "engine/system/System.h"
+#include "ravik/ui/DesktopButton.h"
+#include "ravik/ui/DesktopListBox.h"
+#include "ravik/ui/DesktopTextField.h"
+#include "ravik/ui/Dialogs.h"
+#include "ravik/ui/Picture.h"
+#include "tests/designer/app/StartedAppTest.h"
+#include "tests/support/DeviceDouble.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/qt/Screenshot.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+namespace {
+
+// The host as the engine sees it: loopback only, so a scan never reaches a
+// real interface.
+class EndToEndLoopbackOnly : public qv2core::NetInfo {
+public:
+    bool addresses(std::vector<qv2core::InterfaceAddress>& out) const override
+    {
+        out = {{htonl(INADDR_LOOPBACK), htonl(0xFF000000u)}};
+        return true;
+    }
+};
+
+// Runs the event loop (the engine's pump among it) until the condition holds.
+bool endToEndUntil(std::function<bool()> const& condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    return qvtest::eventually(
+        [&] {
+            qvtest::flushEvents();
+            return condition();
+        },
+        limit);
+}
+
+} // namespace
+
+class DevicesEndToEndTest : public StartedAppTest {
+protected:
+    DevicesEndToEndTest()
+    {
+        savedNetInfo = qv2core::System::netInfo;
+        qv2core::System::netInfo = std::make_shared<EndToEndLoopbackOnly>();
+    }
+    ~DevicesEndToEndTest() override
+    {
+        winQVDesigner::AnswerTimeoutMs = 10000;
+        if (link)
+            link->disable();
+        qv2core::System::netInfo = savedNetInfo;
+    }
+
+    // Starts the double with the application's user and links the
+    // application's engine to it by a TCP client gate that finds it by
+    // scanning loopback; then scans until the double's row is listed.
+    bool startDouble()
+    {
+        qvtest::DoubleOptions options;
+        options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
+        device = std::make_unique<qvtest::DeviceDouble>(options);
+        if (!device->start())
+            return false;
+        link = std::make_shared<qv2core::TCPClient>();
+        qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
+        auto [entry, added] = drivers.try_emplace("tcpLink");
+        qv2core::PNewValue(&entry->second) = link;
+        link->setName(&entry->first);
+        link->init(nullptr);
+        link->member("cfg")["infoPort"] = static_cast<long long>(device->port());
+        link->member("cfg")["autoScan"] = true;
+        link->enable();
+        for (int attempt = 0; attempt < 15; ++attempt) {
+            main->_FileScan_Action();
+            if (endToEndUntil([&] { return deviceRow() >= 0; }, std::chrono::seconds(2)))
+                return device->forget();
+        }
+        return false;
+    }
+
+    int deviceRow()
+    {
+        auto& list = devices();
+        for (int row = 0; row < list.RowCount(); ++row) {
+            if (list.CellTextAt(row, 0) == QString::fromStdString(device->deviceKey()))
+                return row;
+        }
+        return -1;
+    }
+    template <class T>
+    T& control(char const* name)
+    {
+        std::shared_ptr<T> found;
+        main->ForEachControl([&](ravik::DesktopUIControl& each) {
+            if (!found && each.Name() == QLatin1String(name))
+                found = std::dynamic_pointer_cast<T>(each.shared_from_this());
+        });
+        if (!found)
+            throw std::runtime_error(std::string("no control ") + name);
+        return *found;
+    }
+    ravik::DesktopListBox& devices() { return control<ravik::DesktopListBox>("BoxDevices"); }
+    ravik::DesktopListBox& drivers() { return control<ravik::DesktopListBox>("BoxDriver"); }
+    QStringList driverNames()
+    {
+        QStringList names;
+        for (int row = 0; row < drivers().RowCount(); ++row)
+            names.append(drivers().CellTextAt(row, 0));
+        return names;
+    }
+    // Selects the double anew, so that its loading chain starts again.
+    void reselect()
+    {
+        devices().SelectedRowIndex(0);
+        device->forget();
+        devices().SelectedRowIndex(deviceRow());
+    }
+    bool chainSeen(std::vector<std::string> const& chain)
+    {
+        return endToEndUntil([&] { return device->commands() == chain; });
+    }
+
+    std::shared_ptr<qv2core::NetInfo const> savedNetInfo;
+    std::shared_ptr<winQVDesigner> main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+    std::unique_ptr<qvtest::DeviceDouble> device;
+    std::shared_ptr<qv2core::TCPClient> link;
+};
+
+TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+
+    int const row = deviceRow();
+    auto const icon = devices().RowImageAt(row);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NE(icon, cap_x16());
+    EXPECT_NE(icon, desktop_x16());
+    EXPECT_EQ(icon->Width(), 16);
+
+    devices().SelectedRowIndex(row);
+    std::vector<std::string> const chain = {"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"};
+    ASSERT_TRUE(chainSeen(chain));
+    ASSERT_TRUE(endToEndUntil([&] { return !control<PagePlaceholder>("CtrlControls").updatedDrivers().isEmpty(); }));
+    // The double's own drivers and its TCP server gate.
+    EXPECT_EQ(driverNames(), (QStringList{"adc1", "led", "sys", "tcpServer"}));
+    EXPECT_TRUE(control<PagePlaceholder>("CtrlControls").updatedDrivers().contains(QStringLiteral("led")));
+    EXPECT_EQ(control<PagePlaceholder>("CtrlPlugins").typeNames(), (QStringList{"adc", "dio", "neopixel"}));
+    for (char const* page : {"CtrlConfig", "CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(control<PagePlaceholder>(page).deviceName().toStdString(), device->deviceKey());
+    }
+    EXPECT_FALSE(main->isSilentDevice(QString::fromStdString(device->deviceKey())));
+    qvtest::screenshot(main->widget(), QStringLiteral("devices-main-window"));
+
+    device->forget();
+    ravik::Dialogs::QueueWindowAnswer([](ravik::DesktopWindow& dialog) {
+        auto& ask = dynamic_cast<winAsk&>(dialog);
+        ask.fldAnswer()->Text(QStringLiteral("strip"));
+        ask.btnOK()->Press();
+    });
+    main->dropDriverTile(QStringLiteral("neopixel"), 8199);
+    ASSERT_TRUE(endToEndUntil([&] {
+        auto const calls = device->callTexts();
+        return std::any_of(calls.begin(), calls.end(), [](std::string const& call) {
+            return call.find("sys.loadDriver(strip,8199,") == 0;
+        });
+    })) << ::testing::PrintToString(device->callTexts());
+    EXPECT_EQ(device->commands(), std::vector<std::string>{"DriverInstall"});
+    EXPECT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("DriverInstall"); }));
+}
+
+TEST_F(DevicesEndToEndTest, FaultSwitchesEndTheChainAndUnaskedResponsesChangeNothing)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    devices().SelectedRowIndex(deviceRow());
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    QString const key = QString::fromStdString(device->deviceKey());
+
+    // An error result: the error is shown and nothing further is asked.
+    ASSERT_TRUE(device->setFault({"error", "GetEvents", 0, 0, "the double says no"}));
+    std::size_t const dialogs = ravik::Dialogs::Requests().size();
+    reselect();
+    ASSERT_TRUE(endToEndUntil([&] { return ravik::Dialogs::Requests().size() > dialogs; }));
+    EXPECT_TRUE(ravik::Dialogs::Requests().back().text.contains(QStringLiteral("the double says no")));
+    EXPECT_EQ(device->commands(), (std::vector<std::string>{"GetConfig", "GetEvents"}));
+    EXPECT_FALSE(main->isSilentDevice(key));
+
+    // No answer: the device is marked and the chain ends with a message.
+    ASSERT_TRUE(device->clearFaults());
+    ASSERT_TRUE(device->setFault({"silent", "GetMacros", 0, 0, {}}));
+    winQVDesigner::AnswerTimeoutMs = 1000;
+    reselect();
+    ASSERT_TRUE(endToEndUntil([&] { return main->isSilentDevice(key); }));
+    EXPECT_EQ(control<ravik::DesktopLabel>("lblInfo").Text(),
+              QStringLiteral("Device ") + key + QStringLiteral(" does not answer GetMacros; loading stopped"));
+    EXPECT_EQ(device->commands(), (std::vector<std::string>{"GetConfig", "GetEvents", "GetMacros"}));
+
+    // A response under an id the application never used, whose command
+    // would reload the device: the chain runs once, as asked.
+    ASSERT_TRUE(device->clearFaults());
+    ASSERT_TRUE(device->setFault({"unsolicited", "GetConfig", 0, 1, "DriverRename"}));
+    winQVDesigner::AnswerTimeoutMs = 10000;
+    reselect();
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "ReadAll"}));
+    EXPECT_FALSE(main->isSilentDevice(key));
+    QStringList const log = ravik::DesktopWindow::Implicit<winLog>()->Entries();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](QString const& line) {
+        return line.contains(key) && line.contains(QStringLiteral("sent a response nobody asked for"));
+    })) << log.join(QLatin1Char('|')).toStdString();
+}
