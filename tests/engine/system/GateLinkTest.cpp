@@ -95,13 +95,14 @@ TEST_F(GateLink, ACorruptObjectIsDroppedAndReportedAndTheLinkRecovers)
     sendAndExpectAll("after the corruption");
 }
 
-// Both engines send a message of megabytes to each other at the same time
-// and each answer carries it back: far more than a socket holds moves both
+// Both engines send a large message to each other at the same time and
+// each answer carries it back: far more than a socket holds moves both
 // ways at once, while the main loops that read the links also write to them.
 TEST_F(GateLink, LargeMessagesCrossBothWaysAtOnce)
 {
-    // 2^21 bytes, well beyond what a socket holds.
-    std::string const build = "t = \"0123456789abcdef\"; i = 0; while (i < 17) {t = t + t; i += 1};";
+    // 2^19 bytes, well beyond what a socket holds (and sent within the time
+    // a response script is kept, even in a sanitizer build).
+    std::string const build = "t = \"0123456789abcdef\"; i = 0; while (i < 15) {t = t + t; i += 1};";
     for (char const* from : {"a", "b"}) {
         std::string const to = from == std::string("a") ? "b" : "a";
         ASSERT_EQ(nodes[from].run("{" + build + " home.payload = t; return(1);}"), "1");
@@ -119,7 +120,7 @@ TEST_F(GateLink, LargeMessagesCrossBothWaysAtOnce)
         std::optional<std::string> back;
         EXPECT_TRUE(eventually([&] { return (back = nodes[node].get("home.back")) != "NIL"; }, 30s))
             << node << "\n" << lastLines(node);
-        EXPECT_EQ(back, std::to_string(1 << 21)) << node;
+        EXPECT_EQ(back, std::to_string(1 << 19)) << node;
     }
 }
 
