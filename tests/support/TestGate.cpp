@@ -21,8 +21,9 @@ using namespace qv2core;
 namespace {
 
 // Unsent bytes that cannot move for this long are given up: the far end is
-// stuck.
-constexpr int WriteTimeoutMs = 5000;
+// stuck. The far end reads on its main loop, which may be busy with a long
+// run for a while; waiting holds up nothing but this gate's writer.
+constexpr int WriteTimeoutMs = 30000;
 constexpr int ReadPollMs = 100;
 // How long the writer waits for the socket at a time, so that a stop is
 // seen soon.
