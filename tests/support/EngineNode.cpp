@@ -3,7 +3,8 @@
 // its root in statics), with test gates over inherited socket-pair ends. The
 // engine runs as in the desktop application: the host system (RI20.QVSys)
 // started on the save folder inside a host without a toolkit, whose loop
-// runs the pump when work wakes it or its timer fires.
+// reads the test gates and the commands and runs the pump when work wakes it
+// or its timer fires.
 //
 //   qv_engine_node --folder <save folder> --user <u> --project <p> --device <d>
 //                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
