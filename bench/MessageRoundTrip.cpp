@@ -63,8 +63,12 @@ struct Engines {
             nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"b\"; m.payload = \"" + payload
                            + "\"; m.onReceive = lib.val.toExec(\"me.result = 1\");"
                              " m.onResponse = lib.val.toExec(\"home.last = me.result\"); home.req = m; return(1);}");
-        // One trip first: the route from "b" back to "a" is learned.
+        // One trip first: the route from "b" back to "a" is learned. The
+        // timed trips run inside "a"; neither node writes a line per message
+        // to this process, which would then take part in every trip.
         ready = made == "1" && nodes["a"].trip("home.req", 1);
+        nodes["a"].command("quiet on");
+        nodes["b"].command("quiet on");
     }
 };
 
@@ -75,7 +79,8 @@ void engineRoundTrip(benchmark::State& state)
         state.SkipWithError("the engine nodes did not start");
         return;
     }
-    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engine messages");
+    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engine messages",
+                              {engines.nodes["a"].pid(), engines.nodes["b"].pid()});
 }
 
 BENCHMARK(plainSocketPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);

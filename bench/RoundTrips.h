@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -97,11 +99,42 @@ inline void pingPong(benchmark::State& state, int near, int far, std::size_t pay
     finishRoundTrips(state, ns, name);
 }
 
+// What the threads of some processes have used so far: context switches
+// (voluntary and not) and CPU time, from /proc.
+struct ProcessUse {
+    long long switches = 0;
+    long long cpuNs = 0;
+};
+
+inline ProcessUse processUse(std::vector<pid_t> const& processes)
+{
+    ProcessUse use;
+    for (pid_t pid : processes) {
+        std::string const tasks = "/proc/" + std::to_string(pid) + "/task";
+        std::error_code error;
+        for (auto const& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::ifstream status(task.path() / "status");
+            for (std::string line; std::getline(status, line);)
+                if (line.find("ctxt_switches:") != std::string::npos)
+                    use.switches += std::atoll(line.c_str() + line.find(':') + 1);
+            // The first field: nanoseconds spent on a CPU.
+            std::ifstream schedstat(task.path() / "schedstat");
+            long long ran = 0;
+            if (schedstat >> ran)
+                use.cpuNs += ran;
+        }
+    }
+    return use;
+}
+
 // Batches of `batch` round trips of the message at `path` from `node`.
+// With `processes` (the engines' processes), also the context switches and
+// the CPU time of all their threads per round trip.
 inline void engineRoundTrips(benchmark::State& state, qvtest::EngineNode& node, std::string const& path,
-                             unsigned long batch, std::string const& name)
+                             unsigned long batch, std::string const& name, std::vector<pid_t> const& processes = {})
 {
     std::vector<long long> ns;
+    ProcessUse const before = processUse(processes);
     for (auto _ : state) {
         std::optional<std::vector<long long>> trips = node.trip(path, batch);
         if (!trips) {
@@ -110,6 +143,12 @@ inline void engineRoundTrips(benchmark::State& state, qvtest::EngineNode& node, 
         }
         ns.insert(ns.end(), trips->begin(), trips->end());
         state.SetIterationTime(std::accumulate(trips->begin(), trips->end(), 0.0) / 1e9);
+    }
+    ProcessUse const after = processUse(processes);
+    if (!processes.empty() && !ns.empty()) {
+        auto const trips = static_cast<double>(ns.size());
+        state.counters["switches_per_trip"] = static_cast<double>(after.switches - before.switches) / trips;
+        state.counters["cpu_us_per_trip"] = static_cast<double>(after.cpuNs - before.cpuNs) / 1e3 / trips;
     }
     finishRoundTrips(state, ns, name);
 }

@@ -202,6 +202,14 @@ void IOHandler::passNow()
     passHere(nullptr);
 }
 
+void IOHandler::passNowOver(std::shared_ptr<Gate> const& gate)
+{
+    if (!gate)
+        return;
+    std::set<std::shared_ptr<Gate>> const only{gate};
+    passHere(&only);
+}
+
 void IOHandler::passHere(std::set<std::shared_ptr<Gate>> const* only)
 {
     std::unique_lock guard(lock, std::defer_lock);

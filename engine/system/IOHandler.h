@@ -79,6 +79,10 @@ public:
     // handler's thread; when the handler is busy (or inside one of its
     // passes) only wakes it.
     void passNow();
+    // passNow() over one gate alone: for a gate read by the host's main
+    // loop, which must not move the packets of gates whose writes wait for
+    // that loop.
+    void passNowOver(std::shared_ptr<Gate> const& gate);
 
     // One pass: at most one packet per peer and one received chunk per
     // gate. True when any bytes moved.

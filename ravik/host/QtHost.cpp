@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVariant>
 
@@ -426,6 +427,30 @@ bool QtHost::post(std::function<void()> action)
     if (!application)
         return false;
     return QMetaObject::invokeMethod(application, std::move(action), Qt::QueuedConnection);
+}
+
+rvk::Host::WatchId QtHost::watchReadable(int fd, std::function<void()> readable)
+{
+    if (fd < 0 || !readable)
+        return 0;
+    WatchId const id = nextWatch_++;
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                     [readable = std::move(readable)] { readable(); });
+    watches_[id] = std::move(notifier);
+    return id;
+}
+
+void QtHost::unwatch(WatchId id)
+{
+    auto it = watches_.find(id);
+    if (it == watches_.end())
+        return;
+    // The action may be the one that ends its own watch: the notifier goes
+    // once the signal has returned.
+    it->second->setEnabled(false);
+    it->second.release()->deleteLater();
+    watches_.erase(it);
 }
 
 rvk::Variant QtHost::toPlugin(Variant const& value)

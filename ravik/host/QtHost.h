@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+class QSocketNotifier;
 class QTimer;
 
 namespace ravik {
@@ -36,6 +37,9 @@ public:
     void stopTimer(TimerId id) override;
     // Queues the action on the application's event loop (any thread).
     bool post(std::function<void()> action) override;
+    // A socket notifier on the application's event loop.
+    WatchId watchReadable(int fd, std::function<void()> readable) override;
+    void unwatch(WatchId id) override;
 
     // Framework values across the plug-in interface: framework objects are
     // seen through adapters, plug-in objects through handles, so either
@@ -54,6 +58,8 @@ private:
     rvk::ModuleRegistry registry_;
     std::map<TimerId, QPointer<QTimer>> timers_;
     TimerId nextTimer_ = 1;
+    std::map<WatchId, std::unique_ptr<QSocketNotifier>> watches_;
+    WatchId nextWatch_ = 1;
 };
 
 } // namespace ravik

@@ -59,6 +59,18 @@ public:
         (void)action;
         return false;
     }
+    using WatchId = std::uint64_t;
+    // Runs `readable` on the main thread, from the host's loop, whenever the
+    // descriptor `fd` has bytes to read (or has reached its end), until
+    // unwatched. Lets a gate read on the main thread without a thread of its
+    // own in between. 0 when this host cannot watch descriptors.
+    virtual WatchId watchReadable(int fd, std::function<void()> readable)
+    {
+        (void)fd;
+        (void)readable;
+        return 0;
+    }
+    virtual void unwatch(WatchId id) { (void)id; }
     // The folder the user picks in the host's folder dialog (a FolderItem);
     // none when cancelled or when the host has no such dialog.
     virtual std::shared_ptr<Object> selectFolder() { return nullptr; }

@@ -175,7 +175,10 @@ std::shared_ptr<TypeDescription const> PlainFolderItem::describe() const
     return type;
 }
 
-PlainHost::PlainHost() : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+PlainHost::PlainHost()
+    : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), loopThread_(std::this_thread::get_id())
+{
+}
 
 PlainHost::~PlainHost()
 {
@@ -226,16 +229,27 @@ bool PlainHost::post(std::function<void()> action)
         std::lock_guard lock(postedLock_);
         posted_.push_back(std::move(action));
     }
+    // The loop's own thread finds its posts before it waits again.
+    if (std::this_thread::get_id() == loopThread_)
+        return true;
     // A full counter fails the write: a wake-up is pending anyway.
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
     return true;
 }
 
-void PlainHost::takeWakeUps()
+Host::WatchId PlainHost::watchReadable(int fd, std::function<void()> readable)
 {
-    std::uint64_t count;
-    [[maybe_unused]] ssize_t taken = ::read(wakeFd_, &count, sizeof count);
+    if (fd < 0 || !readable)
+        return 0;
+    WatchId const id = nextWatch_++;
+    watches_.emplace(id, Watch{fd, std::move(readable)});
+    return id;
+}
+
+void PlainHost::unwatch(WatchId id)
+{
+    watches_.erase(id);
 }
 
 int PlainHost::msUntilNextTimer() const
@@ -251,14 +265,43 @@ void PlainHost::waitForWork(std::chrono::milliseconds limit)
     int timeout = msUntilNextTimer();
     if (timeout < 0 || timeout > limit.count())
         timeout = static_cast<int>(limit.count());
-    pollfd wake{wakeFd_, POLLIN, 0};
-    if (::poll(&wake, 1, timeout) > 0)
-        takeWakeUps();
+    {
+        std::lock_guard lock(postedLock_);
+        if (!posted_.empty())
+            timeout = 0;
+    }
+    std::vector<pollfd> handles{{wakeFd_, POLLIN, 0}};
+    std::vector<WatchId> ids{0};
+    for (auto const& [id, watch] : watches_) {
+        handles.push_back({watch.fd, POLLIN, 0});
+        ids.push_back(id);
+    }
+    readyWatches_.clear();
+    if (::poll(handles.data(), handles.size(), timeout) <= 0)
+        return;
+    if (handles[0].revents & POLLIN) {
+        std::uint64_t count;
+        [[maybe_unused]] ssize_t taken = ::read(wakeFd_, &count, sizeof count);
+    }
+    for (std::size_t i = 1; i < handles.size(); ++i)
+        if (handles[i].revents != 0)
+            readyWatches_.push_back(ids[i]);
 }
 
 std::size_t PlainHost::runDue()
 {
     std::size_t run = 0;
+    // A watch may end itself or another one while the ready ones run.
+    std::vector<WatchId> ready;
+    ready.swap(readyWatches_);
+    for (WatchId id : ready) {
+        auto found = watches_.find(id);
+        if (found == watches_.end())
+            continue;
+        std::function<void()> action = found->second.readable;
+        action();
+        ++run;
+    }
     std::vector<std::function<void()>> actions;
     {
         std::lock_guard lock(postedLock_);

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rvk {
@@ -61,8 +62,9 @@ public:
 };
 
 // A host without a toolkit for the engine node and engine tests: a registry
-// of classes, a Dictionary and a Timer of its own, timers run by a plain
-// loop, and message boxes that are recorded instead of shown.
+// of classes, a Dictionary and a Timer of its own, timers, posted actions and
+// watched descriptors run by a plain loop (on the thread that made the
+// host), and message boxes that are recorded instead of shown.
 class PlainHost : public Host {
 public:
     using Clock = std::chrono::steady_clock;
@@ -79,19 +81,19 @@ public:
     TimerId startTimer(int milliseconds, std::function<void()> action) override;
     void stopTimer(TimerId id) override;
     bool post(std::function<void()> action) override;
+    WatchId watchReadable(int fd, std::function<void()> readable) override;
+    void unwatch(WatchId id) override;
     std::shared_ptr<Object> selectFolder() override { return folderAnswer; }
 
-    // Runs every posted action and every timer that is due now; the number
-    // run.
+    // Runs the actions of the watched descriptors found readable by the
+    // last wait, every posted action and every timer that is due now; the
+    // number run.
     std::size_t runDue();
     // Runs timers as they come due for the given time.
     void runFor(std::chrono::milliseconds span);
-    // Waits until a timer is due or an action is posted, at most `limit`.
+    // Waits until a timer is due, an action is posted or a watched
+    // descriptor is readable, at most `limit`.
     void waitForWork(std::chrono::milliseconds limit);
-    // A descriptor that is readable while actions are posted (for a loop
-    // that polls other descriptors too); read it with takeWakeUps().
-    int wakeHandle() const { return wakeFd_; }
-    void takeWakeUps();
     // The milliseconds until the next timer is due (0: due now; -1: none).
     int msUntilNextTimer() const;
     // The texts of the message boxes shown so far.
@@ -110,6 +112,16 @@ private:
     std::mutex postedLock_;
     std::vector<std::function<void()>> posted_;
     int wakeFd_ = -1;
+    // The thread that made the host runs its loop.
+    std::thread::id loopThread_;
+    struct Watch {
+        int fd;
+        std::function<void()> readable;
+    };
+    std::map<WatchId, Watch> watches_;
+    // The watches the last wait found readable, run by the next runDue.
+    std::vector<WatchId> readyWatches_;
+    WatchId nextWatch_ = 1;
 };
 
 } // namespace rvk

@@ -3,7 +3,8 @@
 // its root in statics), with test gates over inherited socket-pair ends. The
 // engine runs as in the desktop application: the host system (RI20.QVSys)
 // started on the save folder inside a host without a toolkit, whose loop
-// runs the pump when work wakes it or its timer fires.
+// reads the test gates and the commands and runs the pump when work wakes it
+// or its timer fires.
 //
 //   qv_engine_node --folder <save folder> --user <u> --project <p> --device <d>
 //                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
@@ -67,6 +68,9 @@
 //   double <tag> <line>          a command of the device double (record,
 //                                forget, fault ...); answers "double <tag>
 //                                <answer>"
+//   quiet on|off                 on: no "message" lines are written (for
+//                                timed runs, whose test needs none and
+//                                would be woken by each)
 //   quit                         stops the engine and ends the process
 //
 // Events: "ready <address>" once started; "object <gate> <class UID> <text
@@ -105,10 +109,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -303,6 +307,7 @@ private:
     std::map<std::uint16_t, std::string> runs;
     std::optional<Trips> trips;
     std::vector<std::string> reportedLines;
+    bool quiet = false;
 };
 
 Node::Node(Options const& options)
@@ -538,6 +543,12 @@ bool Node::command(std::string const& line)
         emit("double " + tag + " " + escapeLine(answer));
         return true;
     }
+    if (verb == "quiet") {
+        std::string mode;
+        words >> mode;
+        quiet = mode == "on";
+        return true;
+    }
     if (verb == "debug") {
         std::string mode;
         words >> mode;
@@ -560,6 +571,8 @@ void Node::reported(std::shared_ptr<Message> const& message)
         trips->awaitedId = 0;
         nextTrip();
     }
+    if (quiet)
+        return;
     // The line is made now, as the message is now, and written after the
     // pump run, so that the response the run sends does not wait for it.
     std::ostringstream text;
@@ -623,28 +636,29 @@ int main(int argc, char** argv)
         Node node(options);
         std::string input;
         bool running = true;
-        while (running) {
-            int wait = host.msUntilNextTimer();
-            if (wait < 0 || wait > IdleWaitMs)
-                wait = IdleWaitMs;
-            pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {host.wakeHandle(), POLLIN, 0}};
-            if (::poll(ready, 2, wait) > 0 && (ready[1].revents & POLLIN))
-                host.takeWakeUps();
-            if (ready[0].revents != 0) {
-                char bytes[65536];
-                ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-                if (n <= 0)
-                    break; // the test has gone
-                input.append(bytes, static_cast<std::size_t>(n));
-                for (std::size_t end; running && (end = input.find('\n')) != std::string::npos;) {
-                    std::string line = input.substr(0, end);
-                    input.erase(0, end + 1);
-                    running = node.command(line);
-                }
+        // Commands are read by the host's loop like the gates' bytes.
+        rvk::Host::WatchId const commands = host.watchReadable(STDIN_FILENO, [&] {
+            char bytes[65536];
+            ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n < 0 && errno == EINTR)
+                return;
+            if (n <= 0) {
+                running = false; // the test has gone
+                return;
             }
+            input.append(bytes, static_cast<std::size_t>(n));
+            for (std::size_t end; running && (end = input.find('\n')) != std::string::npos;) {
+                std::string line = input.substr(0, end);
+                input.erase(0, end + 1);
+                running = node.command(line);
+            }
+        });
+        while (running) {
+            host.waitForWork(std::chrono::milliseconds(IdleWaitMs));
             host.runDue();
             node.writeReported();
         }
+        host.unwatch(commands);
     }
     std::clog.rdbuf(oldLog);
     std::cerr.rdbuf(oldErrors);

@@ -4,7 +4,9 @@
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/System.h"
+#include "ravik/rvk/Host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,9 +20,18 @@ using namespace qv2core;
 
 namespace {
 
-// A write that cannot go on for this long gives up: the far end is stuck.
-constexpr int WriteTimeoutMs = 5000;
+// Unsent bytes that cannot move for this long are given up: the far end is
+// stuck. The far end reads on its main loop, which may be busy with a long
+// run for a while; waiting holds up nothing but this gate's writer.
+constexpr int WriteTimeoutMs = 30000;
 constexpr int ReadPollMs = 100;
+// How long the writer waits for the socket at a time, so that a stop is
+// seen soon.
+constexpr int WriterSliceMs = 100;
+// What a disabled gate still tries to send while the far end takes it.
+constexpr int FinalFlushMs = 1000;
+// More unsent bytes than this and the far end is not reading at all.
+constexpr std::size_t MaxUnsentBytes = std::size_t(64) << 20;
 
 } // namespace
 
@@ -28,7 +39,7 @@ TestGate::TestGate(int fd) : fd(fd) {}
 
 TestGate::~TestGate()
 {
-    reader.reset();
+    stopReadingAndWriting();
     if (fd >= 0)
         ::close(fd);
 }
@@ -44,8 +55,25 @@ PNewValue TestGate::enable()
     PNewValue result = Gate::enable();
     if (result != Error::OK)
         return result;
-    reader = std::make_unique<Reader>(*this);
-    reader->start();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    {
+        std::lock_guard guard(writeLock);
+        writerStops = false;
+    }
+    if (!writer.joinable())
+        writer = std::thread([this] { writeUnsent(); });
+    rvk::Host* host = rvk::Host::current();
+    if (host && !watch && !reader)
+        watch = host->watchReadable(fd, [this] {
+            if (!readAvailable() && watch) {
+                rvk::Host::current()->unwatch(watch);
+                watch = 0;
+            }
+        });
+    if (!watch && !reader) {
+        reader = std::make_unique<Reader>(*this);
+        reader->start();
+    }
     gateUp();
     return Error::OK;
 }
@@ -53,29 +81,92 @@ PNewValue TestGate::enable()
 PNewValue TestGate::disable()
 {
     PNewValue result = Gate::disable();
-    reader.reset();
+    stopReadingAndWriting();
     return result;
+}
+
+void TestGate::stopReadingAndWriting()
+{
+    if (watch) {
+        if (rvk::Host::current())
+            rvk::Host::current()->unwatch(watch);
+        watch = 0;
+    }
+    reader.reset();
+    {
+        std::lock_guard guard(writeLock);
+        writerStops = true;
+    }
+    unsentChanged.notify_all();
+    if (writer.joinable())
+        writer.join();
 }
 
 std::size_t TestGate::dataOut(std::string const&, std::string_view bytes)
 {
     std::lock_guard guard(writeLock);
+    // Bytes go out in order: while some wait, the writer sends the rest.
+    bool const waiting = !unsent.empty();
+    unsent.append(bytes);
+    if (!waiting)
+        sendUnsent();
+    if (unsent.size() > MaxUnsentBytes) {
+        std::cerr << "Test gate " << getName() << " could not write: the far end takes nothing\n";
+        unsent.clear();
+    } else if (!waiting && !unsent.empty()) {
+        unsentChanged.notify_all();
+    }
+    return bytes.size();
+}
+
+void TestGate::sendUnsent()
+{
     std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (written < unsent.size()) {
+        ssize_t n = ::send(fd, unsent.data() + written, unsent.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        pollfd wait{fd, POLLOUT, 0};
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ::poll(&wait, 1, WriteTimeoutMs) > 0)
-            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
         std::cerr << "Test gate " << getName() << " could not write: " << (n < 0 ? errno : 0) << "\n";
-        break;
+        written = unsent.size();
     }
-    return written;
+    unsent.erase(0, written);
+}
+
+void TestGate::writeUnsent()
+{
+    std::unique_lock guard(writeLock);
+    auto lastMove = std::chrono::steady_clock::now();
+    for (;;) {
+        if (unsent.empty()) {
+            unsentChanged.wait(guard, [this] { return writerStops || !unsent.empty(); });
+            if (unsent.empty())
+                return;
+            lastMove = std::chrono::steady_clock::now();
+        }
+        auto const now = std::chrono::steady_clock::now();
+        auto const stuckFor = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastMove).count();
+        if (stuckFor > (writerStops ? FinalFlushMs : WriteTimeoutMs)) {
+            std::cerr << "Test gate " << getName() << " could not write: " << unsent.size()
+                      << " bytes not taken\n";
+            unsent.clear();
+            continue;
+        }
+        guard.unlock();
+        pollfd ready{fd, POLLOUT, 0};
+        int const polled = ::poll(&ready, 1, WriterSliceMs);
+        guard.lock();
+        std::size_t const before = unsent.size();
+        if (polled != 0)
+            sendUnsent();
+        if (unsent.size() != before)
+            lastMove = std::chrono::steady_clock::now();
+    }
 }
 
 void TestGate::Reader::run()
@@ -85,18 +176,22 @@ void TestGate::Reader::run()
         return;
     }
     pollfd wait{gate.fd, POLLIN, 0};
-    if (::poll(&wait, 1, ReadPollMs) <= 0)
-        return;
+    if (::poll(&wait, 1, ReadPollMs) > 0)
+        closed = !gate.readAvailable();
+}
+
+bool TestGate::readAvailable()
+{
     char bytes[65536];
-    ssize_t n = ::read(gate.fd, bytes, sizeof bytes);
+    ssize_t n = ::read(fd, bytes, sizeof bytes);
     if (n > 0) {
-        gate.received(bytes, static_cast<std::size_t>(n));
-        return;
+        received(bytes, static_cast<std::size_t>(n));
+        return true;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return;
-    std::cerr << "Test gate " << gate.getName() << ": link closed\n";
-    closed = true;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        return true;
+    std::cerr << "Test gate " << getName() << ": link closed\n";
+    return false;
 }
 
 void TestGate::received(char* bytes, std::size_t size)
@@ -111,7 +206,12 @@ void TestGate::received(char* bytes, std::size_t size)
         incoming.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs),
                             std::string(bytes, size)});
     }
-    System::ioHandler.passNow();
+    // Read by the host's loop: this gate's bytes are framed here, and other
+    // gates (whose writes may wait for this loop) are left to the handler.
+    if (watch)
+        System::ioHandler.passNowOver(selfGate());
+    else
+        System::ioHandler.passNow();
 }
 
 bool TestGate::getIncData(std::string& peer, std::string& bytes)

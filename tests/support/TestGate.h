@@ -4,6 +4,7 @@
 #include "engine/value/Thread.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -11,12 +12,22 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace qvtest {
 
 // A test-only gate over one connected file descriptor (a socket pair end):
-// every peer shares that one byte stream. It uses the engine's I/O handler;
-// a reader thread of its own collects what arrives and wakes the handler.
+// every peer shares that one byte stream. It uses the engine's I/O handler.
+// When the host can watch descriptors, its main loop reads what arrives and
+// runs the handler's pass on the spot, so a received message reaches the
+// pump without a thread hand-over; otherwise a reader thread of its own
+// collects what arrives and wakes the handler.
+//
+// Writes never wait, whichever thread makes them (the main loop reads this
+// gate, and two engines that wrote to each other at once with blocking
+// writes would both stop reading): what the socket does not take at once
+// is kept, in order, and a writer thread of the gate sends it as the far end
+// reads.
 //
 // On request it impairs what it receives: hands it out in small random
 // pieces, holds it back for a while, or flips single bytes.
@@ -74,10 +85,21 @@ private:
         std::string bytes;
     };
 
+    // Reads what the socket holds (one read) and hands it on; false once
+    // the link is closed.
+    bool readAvailable();
     void received(char* bytes, std::size_t size);
+    // Sends what it can of `unsent` without waiting; writeLock held.
+    void sendUnsent();
+    // The writer thread: sends what dataOut could not as the socket takes it.
+    void writeUnsent();
+    // Ends the reading (watch or reader thread) and the writer.
+    void stopReadingAndWriting();
 
     int fd;
     std::unique_ptr<Reader> reader;
+    // The host's watch of fd while its main loop reads the gate (0: none).
+    std::uint64_t watch = 0;
     std::mutex lock;
     std::deque<Piece> incoming;
     std::uint64_t receivedCount = 0;
@@ -86,6 +108,10 @@ private:
     unsigned int delayMs = 0;
     std::mt19937 random{12345};
     std::mutex writeLock;
+    std::condition_variable unsentChanged;
+    std::string unsent;
+    bool writerStops = false;
+    std::thread writer;
 };
 
 } // namespace qvtest

@@ -1,7 +1,9 @@
 #include "tests/support/EngineNodes.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,35 @@ TEST_F(GateLink, ACorruptObjectIsDroppedAndReportedAndTheLinkRecovers)
     EXPECT_EQ(line->substr(14), "after");
     EXPECT_TRUE(nodes["b"].waitFor("error transfer test fail,reset"));
     sendAndExpectAll("after the corruption");
+}
+
+// Both engines send a large message to each other at the same time and
+// each answer carries it back: far more than a socket holds moves both
+// ways at once, while the main loops that read the links also write to them.
+TEST_F(GateLink, LargeMessagesCrossBothWaysAtOnce)
+{
+    // 2^19 bytes, well beyond what a socket holds (and sent within the time
+    // a response script is kept, even in a sanitizer build).
+    std::string const build = "t = \"0123456789abcdef\"; i = 0; while (i < 15) {t = t + t; i += 1};";
+    for (char const* from : {"a", "b"}) {
+        std::string const to = from == std::string("a") ? "b" : "a";
+        ASSERT_EQ(nodes[from].run("{" + build + " home.payload = t; return(1);}"), "1");
+        nodes[from].command("run go_" + std::string(from) + " {m = lib.newMessage(); m.receiver.device = \"" + to
+                            + "\"; m.payload = home.payload; m.onReceive = lib.val.toExec(\"me.result = me.payload\");"
+                              " m.onResponse = lib.val.toExec(\"home.back = lib.str.length(me.result)\");"
+                              " return(drv.sys.sendMessage(m));}");
+    }
+    for (char const* node : {"a", "b"}) {
+        std::optional<std::string> sent = nodes[node].waitFor(std::string("result go_") + node + " ");
+        ASSERT_TRUE(sent) << node << "\n" << lastLines(node);
+        EXPECT_NE(sent->substr(sent->rfind(' ') + 1), "0") << node;
+    }
+    for (char const* node : {"a", "b"}) {
+        std::optional<std::string> back;
+        EXPECT_TRUE(eventually([&] { return (back = nodes[node].get("home.back")) != "NIL"; }, 30s))
+            << node << "\n" << lastLines(node);
+        EXPECT_EQ(back, std::to_string(1 << 19)) << node;
+    }
 }
 
 } // namespace

@@ -11,7 +11,11 @@
 #include <QThread>
 #include <QObject>
 
+#include <string>
 #include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -175,6 +179,36 @@ TEST_F(QtHostFixture, PostedWorkRunsOnTheMainThread)
     for (int i = 0; i < 1000 && ranOn == std::thread::id(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// A watched descriptor's action runs from the event loop while it has bytes
+// to read, and no longer once unwatched.
+TEST_F(QtHostFixture, WatchedDescriptorsAreReadOnTheEventLoop)
+{
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    std::string got;
+    rvk::Host::WatchId const id = host.watchReadable(ends[0], [&] {
+        char bytes[16];
+        ssize_t n = ::read(ends[0], bytes, sizeof bytes);
+        if (n > 0)
+            got.append(bytes, static_cast<std::size_t>(n));
+    });
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(::write(ends[1], "a", 1), 1);
+    for (int i = 0; i < 1000 && got.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(got, "a");
+
+    host.unwatch(id);
+    ASSERT_EQ(::write(ends[1], "b", 1), 1);
+    flushEvents();
+    EXPECT_EQ(got, "a");
+    char left = 0;
+    EXPECT_EQ(::read(ends[0], &left, 1), 1);
+    EXPECT_EQ(left, 'b');
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 } // namespace
