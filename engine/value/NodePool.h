@@ -1,0 +1,129 @@
+#pragma once
+
+// Recycling of the small fixed-size nodes that map entries and list elements
+// live in. Reading a value of many small containers makes and frees tens of
+// thousands of such nodes; each thread keeps the nodes it frees in a bounded
+// cache of its own and hands them out again without asking the general heap.
+//
+// Every node is an ordinary heap block of its size class, so a node made on
+// one thread may be freed on any other (values travel between threads); a
+// full cache passes what it gets on to the heap, and a thread's cache goes
+// back to the heap when the thread ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qv2core {
+
+namespace nodepool {
+
+// Size classes of 16 bytes, up to this many bytes.
+inline constexpr std::size_t Granule = 16;
+inline constexpr std::size_t Largest = 128;
+inline constexpr std::size_t ClassCount = Largest / Granule;
+// What one thread keeps of one class: the nodes of a value of some megabytes
+// read and freed in turn.
+inline constexpr std::size_t CacheBytes = std::size_t(4) << 20;
+
+constexpr std::size_t classOf(std::size_t bytes)
+{
+    return (bytes + Granule - 1) / Granule - 1;
+}
+
+constexpr std::size_t blockBytes(std::size_t cls)
+{
+    return (cls + 1) * Granule;
+}
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// `room` is how many more blocks the cache takes; it stays 0 until the
+// thread's first block comes back (which ties the emptying of the cache to
+// the end of the thread), and again once the thread is ending.
+struct ClassCache {
+    FreeBlock* head;
+    std::uint32_t count;
+    std::uint32_t room;
+};
+
+struct ThreadCaches {
+    ClassCache classes[ClassCount];
+    bool armed;
+    bool closed;
+};
+
+// Zero-initialised and trivially destructible, so reaching it costs no guard.
+extern thread_local ThreadCaches threadCaches __attribute__((tls_model("initial-exec")));
+
+void* takeFromHeap(std::size_t cls);
+void giveBack(void* block, std::size_t cls) noexcept;
+
+// A block of blockBytes(cls) bytes.
+inline void* take(std::size_t cls)
+{
+    ClassCache& c = threadCaches.classes[cls];
+    if (FreeBlock* block = c.head) {
+        c.head = block->next;
+        --c.count;
+        ++c.room;
+        return block;
+    }
+    return takeFromHeap(cls);
+}
+
+// Gives back a block that take(cls) handed out, on any thread.
+inline void give(void* block, std::size_t cls) noexcept
+{
+    ClassCache& c = threadCaches.classes[cls];
+    if (c.room == 0)
+        return giveBack(block, cls);
+    auto* node = static_cast<FreeBlock*>(block);
+    node->next = c.head;
+    c.head = node;
+    ++c.count;
+    --c.room;
+}
+
+// Most blocks one thread keeps of a class.
+constexpr std::size_t capacity(std::size_t cls)
+{
+    return CacheBytes / blockBytes(cls);
+}
+
+} // namespace nodepool
+
+// Allocator of node-based containers: single nodes come from the pool, any
+// other request from the heap. It holds no state, so all instances are equal
+// and nodes move freely between containers of one type.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(PoolAllocator<U> const&) noexcept
+    {
+    }
+
+    static constexpr bool Pooled = sizeof(T) <= nodepool::Largest && alignof(T) <= alignof(std::max_align_t);
+
+    T* allocate(std::size_t n)
+    {
+        if constexpr (Pooled)
+            if (n == 1)
+                return static_cast<T*>(nodepool::take(nodepool::classOf(sizeof(T))));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if constexpr (Pooled)
+            if (n == 1)
+                return nodepool::give(p, nodepool::classOf(sizeof(T)));
+        std::allocator<T>().deallocate(p, n);
+    }
+    friend bool operator==(PoolAllocator const&, PoolAllocator const&) { return true; }
+};
+
+} // namespace qv2core
