@@ -1,5 +1,7 @@
 #include "engine/value/NodePool.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace qv2core::nodepool {
@@ -11,35 +13,38 @@ namespace {
 // Empties the thread's caches when the thread ends; blocks freed on it after
 // that go straight to the heap.
 struct PoolReleaser {
-    PoolReleaser()
-    {
-        threadCaches.armed = true;
-        for (std::size_t cls = 0; cls < ClassCount; ++cls)
-            threadCaches.classes[cls].room = static_cast<std::uint32_t>(capacity(cls));
-    }
+    PoolReleaser() { threadCaches.armed = true; }
     void arm() const {}
     ~PoolReleaser()
     {
         threadCaches.closed = true;
         for (ClassCache& c : threadCaches.classes) {
-            while (FreeBlock* block = c.head) {
-                c.head = block->next;
-                ::operator delete(block);
-            }
-            c.count = 0;
-            c.room = 0;
+            while (c.count > 0)
+                ::operator delete(c.slots[--c.count]);
+            std::free(c.slots);
+            c.slots = nullptr;
+            c.size = 0;
         }
     }
 };
 
 thread_local PoolReleaser poolReleaser;
 
-// Blocks kept for reuse would hide uses after free from the address sanitiser.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool KeepBlocks = false;
-#else
-constexpr bool KeepBlocks = true;
-#endif
+// Makes room for more free blocks in the cache, doubling it up to the
+// class's capacity; false when the cache is at its capacity (or no memory).
+bool growCache(ClassCache& c, std::size_t cls) noexcept
+{
+    std::size_t limit = capacity(cls);
+    if (c.size >= limit)
+        return false;
+    std::size_t size = std::min<std::size_t>(limit, c.size ? 2 * std::size_t(c.size) : 256);
+    void* slots = std::realloc(c.slots, size * sizeof(void*));
+    if (!slots)
+        return false;
+    c.slots = static_cast<void**>(slots);
+    c.size = static_cast<std::uint32_t>(size);
+    return true;
+}
 
 } // namespace
 
@@ -50,9 +55,14 @@ void* takeFromHeap(std::size_t cls)
 
 void giveBack(void* block, std::size_t cls) noexcept
 {
-    if (KeepBlocks && !threadCaches.armed && !threadCaches.closed) {
-        poolReleaser.arm(); // the first use constructs it, which opens the caches
-        return give(block, cls);
+    if (KeepsBlocks && !threadCaches.closed) {
+        if (!threadCaches.armed)
+            poolReleaser.arm(); // the first use constructs it, which ties it to the thread's end
+        ClassCache& c = threadCaches.classes[cls];
+        if (growCache(c, cls)) {
+            c.slots[c.count++] = block;
+            return;
+        }
     }
     ::operator delete(block);
 }

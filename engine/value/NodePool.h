@@ -26,6 +26,20 @@ inline constexpr std::size_t ClassCount = Largest / Granule;
 // read and freed in turn.
 inline constexpr std::size_t CacheBytes = std::size_t(4) << 20;
 
+// Blocks kept for reuse would hide uses after free from the address
+// sanitiser, so its builds keep none.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool KeepsBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool KeepsBlocks = false;
+#else
+inline constexpr bool KeepsBlocks = true;
+#endif
+#else
+inline constexpr bool KeepsBlocks = true;
+#endif
+
 constexpr std::size_t classOf(std::size_t bytes)
 {
     return (bytes + Granule - 1) / Granule - 1;
@@ -36,17 +50,15 @@ constexpr std::size_t blockBytes(std::size_t cls)
     return (cls + 1) * Granule;
 }
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-// `room` is how many more blocks the cache takes; it stays 0 until the
-// thread's first block comes back (which ties the emptying of the cache to
-// the end of the thread), and again once the thread is ending.
+// The free blocks of a class lie in an array of pointers, not in a list
+// through the blocks: taking one then reads no cold block memory, and the
+// next one can be fetched ahead. `size` is the room of that array; it stays 0
+// until the thread's first block comes back (which ties the emptying of the
+// cache to the end of the thread), and again once the thread is ending.
 struct ClassCache {
-    FreeBlock* head;
+    void** slots;
     std::uint32_t count;
-    std::uint32_t room;
+    std::uint32_t size;
 };
 
 struct ThreadCaches {
@@ -65,26 +77,21 @@ void giveBack(void* block, std::size_t cls) noexcept;
 inline void* take(std::size_t cls)
 {
     ClassCache& c = threadCaches.classes[cls];
-    if (FreeBlock* block = c.head) {
-        c.head = block->next;
-        --c.count;
-        ++c.room;
-        return block;
-    }
-    return takeFromHeap(cls);
+    if (c.count == 0)
+        return takeFromHeap(cls);
+    void* block = c.slots[--c.count];
+    if (c.count > 0)
+        __builtin_prefetch(c.slots[c.count - 1], 1);
+    return block;
 }
 
 // Gives back a block that take(cls) handed out, on any thread.
 inline void give(void* block, std::size_t cls) noexcept
 {
     ClassCache& c = threadCaches.classes[cls];
-    if (c.room == 0)
+    if (c.count == c.size)
         return giveBack(block, cls);
-    auto* node = static_cast<FreeBlock*>(block);
-    node->next = c.head;
-    c.head = node;
-    ++c.count;
-    --c.room;
+    c.slots[c.count++] = block;
 }
 
 // Most blocks one thread keeps of a class.
@@ -124,6 +131,28 @@ struct PoolAllocator {
         std::allocator<T>().deallocate(p, n);
     }
     friend bool operator==(PoolAllocator const&, PoolAllocator const&) { return true; }
+};
+
+// A container whose own object, made with new, is a pool block too: values
+// hold their containers by pointer, and a read makes one per container.
+// Blocks are plain heap blocks, so one freed through the base type's delete
+// still goes back to the heap correctly.
+template <class Container>
+struct PooledObject : Container {
+    using Container::Container;
+    PooledObject() = default;
+
+    static void* operator new(std::size_t bytes)
+    {
+        return bytes <= nodepool::Largest ? nodepool::take(nodepool::classOf(bytes)) : ::operator new(bytes);
+    }
+    static void operator delete(void* p, std::size_t bytes) noexcept
+    {
+        if (bytes <= nodepool::Largest)
+            nodepool::give(p, nodepool::classOf(bytes));
+        else
+            ::operator delete(p);
+    }
 };
 
 } // namespace qv2core

@@ -86,9 +86,12 @@ struct ConstKeyLess : KeyLess {};
 
 // Containers. Both kinds of map own their keys: a key may come from a
 // caller's temporary text or from code that is freed before the map. Map
-// entries and list elements are nodes of the node pool.
-using StrMap = std::map<std::string, Register, KeyLess, PoolAllocator<std::pair<std::string const, Register>>>;
-using ConstMap = std::map<std::string, Register, ConstKeyLess, PoolAllocator<std::pair<std::string const, Register>>>;
+// entries and list elements are nodes of the node pool, and so are the
+// container objects themselves.
+using StrMap =
+    PooledObject<std::map<std::string, Register, KeyLess, PoolAllocator<std::pair<std::string const, Register>>>>;
+using ConstMap =
+    PooledObject<std::map<std::string, Register, ConstKeyLess, PoolAllocator<std::pair<std::string const, Register>>>>;
 // The allocator of array storage: while releases are deferred an old buffer
 // is kept until the deferred storage is freed, and every element that leaves
 // a buffer (moved on growth, removed) is left vacated, owning nothing.
@@ -111,8 +114,8 @@ struct RegAllocator {
     void destroy(U* p);
     friend bool operator==(RegAllocator const&, RegAllocator const&) { return true; }
 };
-using RegVector = std::vector<Register, RegAllocator<Register>>;
-using RegList = std::list<Register, PoolAllocator<Register>>;
+using RegVector = PooledObject<std::vector<Register, RegAllocator<Register>>>;
+using RegList = PooledObject<std::list<Register, PoolAllocator<Register>>>;
 using SharedPtr = std::shared_ptr<PNewValue>;
 
 // Iterator holders: a position inside a container the register does not own.
