@@ -46,11 +46,6 @@ void expectPoolRecords(PNewValue& root, int first, int count)
     }
 }
 
-std::size_t mapNodeClass()
-{
-    return nodepool::classOf(sizeof(std::_Rb_tree_node<StrMap::value_type>));
-}
-
 } // namespace
 
 // Values are made on one thread and freed on another (messages read by an
@@ -81,30 +76,33 @@ TEST(NodePool, ValuesFreedOnAnotherThreadLeaveBothThreadsSound)
 
 TEST(NodePool, ThreadCachesStayBoundedAndStartEmpty)
 {
-    std::size_t cls = mapNodeClass();
-    std::size_t cap = nodepool::capacity(cls);
-    std::size_t const records = cap / 4 + 100; // each record frees more than four map nodes
+    // Each record frees four map entries, four list elements and three
+    // container objects: more of their classes than a cache takes.
+    std::size_t const records = nodepool::capacity(nodepool::classOf(32)) / 4 + 100;
+    std::size_t fullest = 0;
 
     std::thread filler([&] {
         { PNewValue big = poolRecords(0, static_cast<int>(records)); }
-        nodepool::ClassCache const& cache = nodepool::threadCaches.classes[cls];
-        if (nodepool::KeepsBlocks) {
-            EXPECT_EQ(cache.count, cap);
-            EXPECT_EQ(cache.size, cap);
-        } else {
-            EXPECT_EQ(cache.count, 0u);
+        for (std::size_t cls = 0; cls < nodepool::ClassCount; ++cls) {
+            nodepool::ClassCache const& cache = nodepool::threadCaches.classes[cls];
+            EXPECT_LE(cache.count, nodepool::capacity(cls)) << "class " << cls;
+            if (cache.count > nodepool::threadCaches.classes[fullest].count)
+                fullest = cls;
         }
+        nodepool::ClassCache const& cache = nodepool::threadCaches.classes[fullest];
+        EXPECT_EQ(cache.count, nodepool::KeepsBlocks ? nodepool::capacity(fullest) : 0u);
+
         // Taking blocks back empties the cache before the heap is asked.
         std::vector<void*> blocks;
         std::size_t const kept = cache.count;
         for (std::size_t i = 0; i < kept + 10; ++i)
-            blocks.push_back(nodepool::take(cls));
+            blocks.push_back(nodepool::take(fullest));
         EXPECT_EQ(cache.count, 0u);
         for (void* block : blocks)
-            nodepool::give(block, cls);
+            nodepool::give(block, fullest);
     });
     filler.join();
 
-    std::thread fresh([&] { EXPECT_EQ(nodepool::threadCaches.classes[cls].count, 0u); });
+    std::thread fresh([&] { EXPECT_EQ(nodepool::threadCaches.classes[fullest].count, 0u); });
     fresh.join();
 }
