@@ -32,6 +32,22 @@ void RegMapClean(Register& r)
 
 std::atomic<std::uint64_t> closedMapReleases{0};
 
+namespace {
+
+// Releases what the elements of a container own before the container itself
+// goes; elements that own nothing are left as they are.
+template <class Elements, class Get>
+void releaseElements(Elements& elements, Get get)
+{
+    for (auto& element : elements) {
+        Register& r = get(element);
+        if (holdsStorage(r))
+            CleanReg(r);
+    }
+}
+
+} // namespace
+
 void CleanReg(Register& r)
 {
     switch (r.kind()) {
@@ -41,7 +57,7 @@ void CleanReg(Register& r)
     case K_MAP:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        RegMapClean(r);
+        releaseElements(*r.data.map, [](auto& entry) -> Register& { return entry.second; });
         delete r.data.map;
         break;
     case K_CMAP:
@@ -49,19 +65,19 @@ void CleanReg(Register& r)
             closedMapReleases.fetch_add(1, std::memory_order_relaxed);
         if (deferDepth && DeferredRelease::park(r))
             return;
-        RegMapClean(r);
+        releaseElements(*r.data.cmap, [](auto& entry) -> Register& { return entry.second; });
         delete r.data.cmap;
         break;
     case K_ARRAY:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        RegMapClean(r);
+        releaseElements(*r.data.array, [](Register& element) -> Register& { return element; });
         delete r.data.array;
         break;
     case K_LIST:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        RegMapClean(r);
+        releaseElements(*r.data.list, [](Register& element) -> Register& { return element; });
         delete r.data.list;
         break;
     case K_SHARED:

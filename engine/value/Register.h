@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/value/NodePool.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -83,9 +85,13 @@ extern std::atomic<std::uint64_t> closedMapReleases;
 struct ConstKeyLess : KeyLess {};
 
 // Containers. Both kinds of map own their keys: a key may come from a
-// caller's temporary text or from code that is freed before the map.
-using StrMap = std::map<std::string, Register, KeyLess>;
-using ConstMap = std::map<std::string, Register, ConstKeyLess>;
+// caller's temporary text or from code that is freed before the map. Map
+// entries and list elements are nodes of the node pool, and so are the
+// container objects themselves.
+using StrMap =
+    PooledObject<std::map<std::string, Register, KeyLess, PoolAllocator<std::pair<std::string const, Register>>>>;
+using ConstMap =
+    PooledObject<std::map<std::string, Register, ConstKeyLess, PoolAllocator<std::pair<std::string const, Register>>>>;
 // The allocator of array storage: while releases are deferred an old buffer
 // is kept until the deferred storage is freed, and every element that leaves
 // a buffer (moved on growth, removed) is left vacated, owning nothing.
@@ -108,8 +114,8 @@ struct RegAllocator {
     void destroy(U* p);
     friend bool operator==(RegAllocator const&, RegAllocator const&) { return true; }
 };
-using RegVector = std::vector<Register, RegAllocator<Register>>;
-using RegList = std::list<Register>;
+using RegVector = PooledObject<std::vector<Register, RegAllocator<Register>>>;
+using RegList = PooledObject<std::list<Register, PoolAllocator<Register>>>;
 using SharedPtr = std::shared_ptr<PNewValue>;
 
 // Iterator holders: a position inside a container the register does not own.

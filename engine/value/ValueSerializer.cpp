@@ -48,29 +48,6 @@ std::uint8_t binaryTypeOf(Register const& r)
     return typeOfRegister(r);
 }
 
-std::uint8_t numberWidth(std::uint8_t type)
-{
-    switch (type) {
-    case V_BOOLEAN:
-    case V_UINT8:
-    case V_INT8:
-        return 1;
-    case V_UINT16:
-    case V_INT16:
-        return 2;
-    case V_UINT32:
-    case V_INT32:
-    case V_FLOAT:
-        return 4;
-    case V_UINT64:
-    case V_INT64:
-    case V_DOUBLE:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 void numberPayload(Register const& r, std::uint8_t type, unsigned char* payload)
 {
     switch (type) {
@@ -88,40 +65,6 @@ void numberPayload(Register const& r, std::uint8_t type, unsigned char* payload)
     default: // integers: the low bytes of the stored 64 bits
         std::memcpy(payload, &r.data.u, numberWidth(type));
         break;
-    }
-}
-
-void storeNumber(Register& r, std::uint8_t type, unsigned char const* payload)
-{
-    switch (type) {
-    case V_BOOLEAN:
-        r.data.u = payload[0] != 0 ? 1 : 0;
-        r.setKind(K_BOOL);
-        return;
-    case V_FLOAT: {
-        float narrow;
-        std::memcpy(&narrow, payload, 4);
-        r.data.d = narrow;
-        r.setKind(K_DOUBLE);
-        return;
-    }
-    case V_DOUBLE:
-        std::memcpy(&r.data.d, payload, 8);
-        r.setKind(K_DOUBLE);
-        return;
-    default:
-        break;
-    }
-    std::uint8_t width = numberWidth(type);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, payload, width);
-    if (type >= V_INT8) { // sign-extend from the written width
-        unsigned shift = 64 - 8 * width;
-        r.data.i = static_cast<std::int64_t>(bits << shift) >> shift;
-        r.setKind(K_INT);
-    } else {
-        r.data.u = bits;
-        r.setKind(K_UINT);
     }
 }
 
@@ -164,49 +107,50 @@ struct BulkReader {
 
     static std::size_t left(char const* p, char const* end) { return static_cast<std::size_t>(end - p); }
 
+    // A number, boolean or empty value that lies whole at `p` into `r`;
+    // false (nothing read) for anything else. Inlined into the loops over
+    // elements, which are mostly such values.
+    [[gnu::always_inline]] static bool scalar(Register& r, char const*& p, char const* end)
+    {
+        if (p >= end)
+            return false;
+        auto type = static_cast<std::uint8_t>(*p);
+        if (type <= V_DOUBLE) {
+            std::uint8_t width = numberWidth(type);
+            if (left(p, end) <= width)
+                return false;
+            if (holdsStorage(r))
+                CleanReg(r);
+            storeNumber(r, type, reinterpret_cast<unsigned char const*>(p + 1));
+            p += 1 + width;
+            return true;
+        }
+        if (type != V_NONE)
+            return false;
+        if (holdsStorage(r))
+            CleanReg(r);
+        ++p;
+        return true;
+    }
+
     // One value at `p` into `r`, read by a value serialiser at nesting
     // `depth`. Done: `p` is past it. Refused: nothing read or taken. Partial:
     // `p` is where the buffer's whole elements end and `resume` continues the
     // container now in `r`.
-    Got value(Register& r, char const*& p, char const* end, unsigned depth, BaseSerialize*& resume)
+    [[gnu::always_inline]] Got value(Register& r, char const*& p, char const* end, unsigned depth,
+                                     BaseSerialize*& resume)
+    {
+        return scalar(r, p, end) ? Got::Done : compound(r, p, end, depth, resume);
+    }
+
+    // value() for what scalar() leaves.
+    [[gnu::noinline]] Got compound(Register& r, char const*& p, char const* end, unsigned depth,
+                                   BaseSerialize*& resume)
     {
         if (p >= end)
             return Got::Refused;
         auto type = static_cast<std::uint8_t>(*p);
         switch (type) {
-        case V_DOUBLE:
-            if (left(p, end) < 9)
-                return Got::Refused;
-            if (holdsStorage(r))
-                CleanReg(r);
-            std::memcpy(&r.data.d, p + 1, 8);
-            r.setKind(K_DOUBLE);
-            p += 9;
-            return Got::Done;
-        case V_BOOLEAN:
-        case V_UINT8:
-        case V_UINT16:
-        case V_UINT32:
-        case V_UINT64:
-        case V_INT8:
-        case V_INT16:
-        case V_INT32:
-        case V_INT64:
-        case V_FLOAT: {
-            std::uint8_t width = numberWidth(type);
-            if (left(p, end) < 1u + width)
-                return Got::Refused;
-            if (holdsStorage(r))
-                CleanReg(r);
-            storeNumber(r, type, reinterpret_cast<unsigned char const*>(p + 1));
-            p += 1 + width;
-            return Got::Done;
-        }
-        case V_NONE:
-            if (holdsStorage(r))
-                CleanReg(r);
-            ++p;
-            return Got::Done;
         case V_STRING: {
             if (left(p, end) < 5)
                 return Got::Refused;
@@ -286,17 +230,10 @@ struct BulkReader {
                 return false;
             if (!take(length) || !take(DecodedNodeCost))
                 return false;
-            std::string_view key(p + 4, length);
-            StrMap::iterator entry;
-            // As the serialiser does: ascending keys go at the end; a
-            // repeated key keeps its entry and takes the later value.
-            if (target.empty() || target.rbegin()->first < key) {
-                entry = target.emplace_hint(target.end(), key, Register{});
-            } else {
-                entry = target.find(key);
-                if (entry == target.end())
-                    entry = target.emplace(key, Register{}).first;
-            }
+            // As the serialiser does: ascending keys go at the end (the hint
+            // costs one comparison then); a repeated key keeps its entry and
+            // takes the later value.
+            auto entry = target.emplace_hint(target.end(), std::string_view(p + 4, length), Register{});
             p += 4 + length;
             char const* start = p;
             BaseSerialize* chain = nullptr;

@@ -7,7 +7,9 @@
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/IOObject.h"
 #include "engine/value/Register.h"
+#include "engine/value/VType.h"
 
+#include <cstring>
 #include <list>
 #include <memory>
 #include <string>
@@ -27,9 +29,47 @@ std::uint8_t binaryTypeOf(Register const& r);
 // Numbers and booleans, the same in both forms: the payload width for a type
 // byte (0 for a type that is no number), the payload of a register, and a
 // register (kind and value) from a payload.
-std::uint8_t numberWidth(std::uint8_t type);
+inline std::uint8_t numberWidth(std::uint8_t type)
+{
+    // Booleans, then unsigned and signed integers of 1, 2, 4 and 8 bytes,
+    // float, double; every later type byte is no number.
+    constexpr std::uint8_t widths[V_DOUBLE + 1] = {1, 1, 2, 4, 8, 1, 2, 4, 8, 4, 8};
+    return type <= V_DOUBLE ? widths[type] : 0;
+}
 void numberPayload(Register const& r, std::uint8_t type, unsigned char* payload);
-void storeNumber(Register& r, std::uint8_t type, unsigned char const* payload);
+[[gnu::always_inline]] inline void storeNumber(Register& r, std::uint8_t type, unsigned char const* payload)
+{
+    switch (type) {
+    case V_BOOLEAN:
+        r.data.u = payload[0] != 0 ? 1 : 0;
+        r.setKind(K_BOOL);
+        return;
+    case V_FLOAT: {
+        float narrow;
+        std::memcpy(&narrow, payload, 4);
+        r.data.d = narrow;
+        r.setKind(K_DOUBLE);
+        return;
+    }
+    case V_DOUBLE:
+        std::memcpy(&r.data.d, payload, 8);
+        r.setKind(K_DOUBLE);
+        return;
+    default:
+        break;
+    }
+    std::uint8_t width = numberWidth(type);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, payload, width);
+    if (type >= V_INT8) { // sign-extend from the written width
+        unsigned shift = 64 - 8 * width;
+        r.data.i = static_cast<std::int64_t>(bits << shift) >> shift;
+        r.setKind(K_INT);
+    } else {
+        r.data.u = bits;
+        r.setKind(K_UINT);
+    }
+}
 
 // The serialiser of one value. Writing works on the register after following
 // references (a shared object is not entered: it travels with its class UID);

@@ -241,6 +241,36 @@ TEST_F(ValueForm, ReadingEdgeCases)
     EXPECT_EQ(static_cast<unsigned>(closed), 7u);
 }
 
+// Keys out of order or repeated (no writer of ours makes them, a peer may):
+// the later value replaces the earlier one, whatever that held, wherever the
+// packets end.
+TEST_F(ValueForm, UnorderedAndRepeatedKeysReadAlikeAtEveryCut)
+{
+    struct Case {
+        char const* name;
+        std::string input;
+        char const* canonical;
+    };
+    std::vector<Case> const cases = {
+        {"descending keys", bytes("19 03 00 00 00 01 00 00 00 63 01 03 01 00 00 00 62 01 02 01 00 00 00 61 01 01"),
+         "19 03 00 00 00 01 00 00 00 61 01 01 01 00 00 00 62 01 02 01 00 00 00 63 01 03"},
+        {"text replaced by a number",
+         bytes("19 02 00 00 00 01 00 00 00 78 16 11 00 00 00") + "a text of 17 byte" +
+             bytes("01 00 00 00 78 01 05"),
+         "19 01 00 00 00 01 00 00 00 78 01 05"},
+        {"map replaced by a list after a later key",
+         bytes("19 03 00 00 00 01 00 00 00 78 19 01 00 00 00 01 00 00 00 6B 16 01 00 00 00 76"
+               " 01 00 00 00 79 01 01 01 00 00 00 78 1B 01 00 00 00 38"),
+         "19 02 00 00 00 01 00 00 00 78 1B 01 00 00 00 38 01 00 00 00 79 01 01"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t cut = 0; cut <= c.input.size(); ++cut)
+            EXPECT_EQ(hex(bufferForm(fromBufferForm(c.input, {cut}))), c.canonical) << "read cut at " << cut;
+        EXPECT_EQ(hex(bufferForm(fromStreamForm(c.input))), c.canonical);
+    }
+}
+
 TEST_F(ValueForm, UnregisteredClassesReadThroughSubstitutes)
 {
     // Below 4095 a plain value reads the body, from there on a driver stub.

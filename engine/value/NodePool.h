@@ -1,0 +1,158 @@
+#pragma once
+
+// Recycling of the small fixed-size nodes that map entries and list elements
+// live in. Reading a value of many small containers makes and frees tens of
+// thousands of such nodes; each thread keeps the nodes it frees in a bounded
+// cache of its own and hands them out again without asking the general heap.
+//
+// Every node is an ordinary heap block of its size class, so a node made on
+// one thread may be freed on any other (values travel between threads); a
+// full cache passes what it gets on to the heap, and a thread's cache goes
+// back to the heap when the thread ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qv2core {
+
+namespace nodepool {
+
+// Size classes of 16 bytes, up to this many bytes.
+inline constexpr std::size_t Granule = 16;
+inline constexpr std::size_t Largest = 128;
+inline constexpr std::size_t ClassCount = Largest / Granule;
+// What one thread keeps of one class: the nodes of a value of some megabytes
+// read and freed in turn.
+inline constexpr std::size_t CacheBytes = std::size_t(4) << 20;
+
+// Blocks kept for reuse would hide uses after free from the address
+// sanitiser, so its builds keep none.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool KeepsBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool KeepsBlocks = false;
+#else
+inline constexpr bool KeepsBlocks = true;
+#endif
+#else
+inline constexpr bool KeepsBlocks = true;
+#endif
+
+constexpr std::size_t classOf(std::size_t bytes)
+{
+    return (bytes + Granule - 1) / Granule - 1;
+}
+
+constexpr std::size_t blockBytes(std::size_t cls)
+{
+    return (cls + 1) * Granule;
+}
+
+// The free blocks of a class lie in an array of pointers, not in a list
+// through the blocks: taking one then reads no cold block memory, and the
+// next one can be fetched ahead. `size` is the room of that array; it stays 0
+// until the thread's first block comes back (which ties the emptying of the
+// cache to the end of the thread), and again once the thread is ending.
+struct ClassCache {
+    void** slots;
+    std::uint32_t count;
+    std::uint32_t size;
+};
+
+struct ThreadCaches {
+    ClassCache classes[ClassCount];
+    bool armed;
+    bool closed;
+};
+
+// Zero-initialised and trivially destructible, so reaching it costs no guard.
+extern thread_local ThreadCaches threadCaches __attribute__((tls_model("initial-exec")));
+
+void* takeFromHeap(std::size_t cls);
+void giveBack(void* block, std::size_t cls) noexcept;
+
+// A block of blockBytes(cls) bytes.
+inline void* take(std::size_t cls)
+{
+    ClassCache& c = threadCaches.classes[cls];
+    if (c.count == 0)
+        return takeFromHeap(cls);
+    void* block = c.slots[--c.count];
+    if (c.count > 0)
+        __builtin_prefetch(c.slots[c.count - 1], 1);
+    return block;
+}
+
+// Gives back a block that take(cls) handed out, on any thread.
+inline void give(void* block, std::size_t cls) noexcept
+{
+    ClassCache& c = threadCaches.classes[cls];
+    if (c.count == c.size)
+        return giveBack(block, cls);
+    c.slots[c.count++] = block;
+}
+
+// Most blocks one thread keeps of a class.
+constexpr std::size_t capacity(std::size_t cls)
+{
+    return CacheBytes / blockBytes(cls);
+}
+
+} // namespace nodepool
+
+// Allocator of node-based containers: single nodes come from the pool, any
+// other request from the heap. It holds no state, so all instances are equal
+// and nodes move freely between containers of one type.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(PoolAllocator<U> const&) noexcept
+    {
+    }
+
+    static constexpr bool Pooled = sizeof(T) <= nodepool::Largest && alignof(T) <= alignof(std::max_align_t);
+
+    T* allocate(std::size_t n)
+    {
+        if constexpr (Pooled)
+            if (n == 1)
+                return static_cast<T*>(nodepool::take(nodepool::classOf(sizeof(T))));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if constexpr (Pooled)
+            if (n == 1)
+                return nodepool::give(p, nodepool::classOf(sizeof(T)));
+        std::allocator<T>().deallocate(p, n);
+    }
+    friend bool operator==(PoolAllocator const&, PoolAllocator const&) { return true; }
+};
+
+// A container whose own object, made with new, is a pool block too: values
+// hold their containers by pointer, and a read makes one per container.
+// Blocks are plain heap blocks, so one freed through the base type's delete
+// still goes back to the heap correctly.
+template <class Container>
+struct PooledObject : Container {
+    using Container::Container;
+    PooledObject() = default;
+
+    static void* operator new(std::size_t bytes)
+    {
+        return bytes <= nodepool::Largest ? nodepool::take(nodepool::classOf(bytes)) : ::operator new(bytes);
+    }
+    static void operator delete(void* p, std::size_t bytes) noexcept
+    {
+        if (bytes <= nodepool::Largest)
+            nodepool::give(p, nodepool::classOf(bytes));
+        else
+            ::operator delete(p);
+    }
+};
+
+} // namespace qv2core

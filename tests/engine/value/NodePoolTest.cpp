@@ -1,0 +1,108 @@
+#include "engine/value/NodePool.h"
+#include "engine/value/PNewValue.h"
+#include "tests/support/SerialBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+// Records with nested maps, lists and arrays, numbered so that a node given
+// out twice or overwritten after release shows as a wrong entry.
+PNewValue poolRecords(int first, int count)
+{
+    PNewValue root(V_MAP);
+    for (int i = first; i < first + count; ++i) {
+        PNewValue record(V_MAP);
+        record.SMap()["id"] = PNewValue(i).invalidate();
+        PNewValue history(V_LIST);
+        for (int j = 0; j < 4; ++j)
+            history.List().push_back(PNewValue(i * 10 + j).invalidate());
+        record.SMap()["history"] = history.invalidate();
+        PNewValue readings(V_ARRAY);
+        readings.Vector().push_back(PNewValue(0.5 * i).invalidate());
+        record.SMap()["readings"] = readings.invalidate();
+        root.SMap()["r" + std::to_string(100000 + i)] = record.invalidate();
+    }
+    return root;
+}
+
+void expectPoolRecords(PNewValue& root, int first, int count)
+{
+    ASSERT_EQ(root.Size(), static_cast<std::size_t>(count));
+    for (int i = first; i < first + count; ++i) {
+        PNewValue record = root["r" + std::to_string(100000 + i)];
+        ASSERT_EQ(static_cast<int>(record["id"]), i);
+        PNewValue history = record["history"];
+        ASSERT_EQ(history.Size(), 4u);
+        EXPECT_EQ(static_cast<int>(history[3]), i * 10 + 3);
+        EXPECT_EQ(static_cast<double>(record["readings"][0]), 0.5 * i);
+    }
+}
+
+} // namespace
+
+// Values are made on one thread and freed on another (messages read by an
+// I/O thread, run and released by the pump): the freeing thread reuses the
+// nodes for its own values, and the making thread goes on making new ones.
+TEST(NodePool, ValuesFreedOnAnotherThreadLeaveBothThreadsSound)
+{
+    constexpr int Rounds = 4;
+    constexpr int Records = 3000;
+    for (int round = 0; round < Rounds; ++round) {
+        PNewValue made;
+        std::thread maker([&] { made = poolRecords(round * Records, Records); });
+        maker.join();
+
+        std::thread freer([&] {
+            made = PNewValue();
+            PNewValue own = poolRecords(-Records, Records);
+            expectPoolRecords(own, -Records, Records);
+            std::string written = bufferForm(own);
+            PNewValue read = fromBufferForm(written);
+            EXPECT_EQ(bufferForm(read), written);
+        });
+        freer.join();
+    }
+    PNewValue here = poolRecords(0, 100);
+    expectPoolRecords(here, 0, 100);
+}
+
+TEST(NodePool, ThreadCachesStayBoundedAndStartEmpty)
+{
+    // Each record frees four map entries, four list elements and three
+    // container objects: more of their classes than a cache takes.
+    std::size_t const records = nodepool::capacity(nodepool::classOf(32)) / 4 + 100;
+    std::size_t fullest = 0;
+
+    std::thread filler([&] {
+        { PNewValue big = poolRecords(0, static_cast<int>(records)); }
+        for (std::size_t cls = 0; cls < nodepool::ClassCount; ++cls) {
+            nodepool::ClassCache const& cache = nodepool::threadCaches.classes[cls];
+            EXPECT_LE(cache.count, nodepool::capacity(cls)) << "class " << cls;
+            if (cache.count > nodepool::threadCaches.classes[fullest].count)
+                fullest = cls;
+        }
+        nodepool::ClassCache const& cache = nodepool::threadCaches.classes[fullest];
+        EXPECT_EQ(cache.count, nodepool::KeepsBlocks ? nodepool::capacity(fullest) : 0u);
+
+        // Taking blocks back empties the cache before the heap is asked.
+        std::vector<void*> blocks;
+        std::size_t const kept = cache.count;
+        for (std::size_t i = 0; i < kept + 10; ++i)
+            blocks.push_back(nodepool::take(fullest));
+        EXPECT_EQ(cache.count, 0u);
+        for (void* block : blocks)
+            nodepool::give(block, fullest);
+    });
+    filler.join();
+
+    std::thread fresh([&] { EXPECT_EQ(nodepool::threadCaches.classes[fullest].count, 0u); });
+    fresh.join();
+}
