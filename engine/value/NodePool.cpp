@@ -20,9 +20,9 @@ struct PoolReleaser {
         threadCaches.closed = true;
         for (ClassCache& c : threadCaches.classes) {
             while (c.count > 0)
-                ::operator delete(c.slots[--c.count]);
-            std::free(c.slots);
-            c.slots = nullptr;
+                ::operator delete(c.freeBlocks[--c.count]);
+            std::free(c.freeBlocks);
+            c.freeBlocks = nullptr;
             c.size = 0;
         }
     }
@@ -38,10 +38,10 @@ bool growCache(ClassCache& c, std::size_t cls) noexcept
     if (c.size >= limit)
         return false;
     std::size_t size = std::min<std::size_t>(limit, c.size ? 2 * std::size_t(c.size) : 256);
-    void* slots = std::realloc(c.slots, size * sizeof(void*));
-    if (!slots)
+    void* freeBlocks = std::realloc(c.freeBlocks, size * sizeof(void*));
+    if (!freeBlocks)
         return false;
-    c.slots = static_cast<void**>(slots);
+    c.freeBlocks = static_cast<void**>(freeBlocks);
     c.size = static_cast<std::uint32_t>(size);
     return true;
 }
@@ -60,7 +60,7 @@ void giveBack(void* block, std::size_t cls) noexcept
             poolReleaser.arm(); // the first use constructs it, which ties it to the thread's end
         ClassCache& c = threadCaches.classes[cls];
         if (growCache(c, cls)) {
-            c.slots[c.count++] = block;
+            c.freeBlocks[c.count++] = block;
             return;
         }
     }

@@ -56,7 +56,7 @@ constexpr std::size_t blockBytes(std::size_t cls)
 // until the thread's first block comes back (which ties the emptying of the
 // cache to the end of the thread), and again once the thread is ending.
 struct ClassCache {
-    void** slots;
+    void** freeBlocks;
     std::uint32_t count;
     std::uint32_t size;
 };
@@ -79,9 +79,9 @@ inline void* take(std::size_t cls)
     ClassCache& c = threadCaches.classes[cls];
     if (c.count == 0)
         return takeFromHeap(cls);
-    void* block = c.slots[--c.count];
+    void* block = c.freeBlocks[--c.count];
     if (c.count > 0)
-        __builtin_prefetch(c.slots[c.count - 1], 1);
+        __builtin_prefetch(c.freeBlocks[c.count - 1], 1);
     return block;
 }
 
@@ -91,7 +91,7 @@ inline void give(void* block, std::size_t cls) noexcept
     ClassCache& c = threadCaches.classes[cls];
     if (c.count == c.size)
         return giveBack(block, cls);
-    c.slots[c.count++] = block;
+    c.freeBlocks[c.count++] = block;
 }
 
 // Most blocks one thread keeps of a class.
