@@ -189,6 +189,38 @@ void IExec::fromIOCon(IOCon& connection, bool)
     unit_.reset();
 }
 
+namespace {
+
+// The serialiser of a program's code text, holding that text: a later
+// serialiser of the same program (one message sent on several gates) gives
+// the program a new text, and this one must go on with the text it began.
+class HeldCodeSerializer final : public BaseSerialize {
+public:
+    HeldCodeSerializer(bool const& flag, std::shared_ptr<std::string> code)
+        : BaseSerialize(flag), code(std::move(code)), fields(flag, *this->code)
+    {
+    }
+
+    bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
+    {
+        bool more = fields.toBuffer(buffer, size, used);
+        inheritFailure(fields);
+        return more;
+    }
+    bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
+    {
+        bool more = fields.fromBuffer(buffer, size, used);
+        inheritFailure(fields);
+        return more;
+    }
+
+private:
+    std::shared_ptr<std::string> code;
+    ClassStruct2<IExec, std::string> fields;
+};
+
+} // namespace
+
 BaseSerialize* IExec::getSerializer(bool const& flag)
 {
     std::lock_guard lock(execAccess);
@@ -199,7 +231,7 @@ BaseSerialize* IExec::getSerializer(bool const& flag)
         std::lock_guard build(unitBuild);
         unit_.reset();
     }
-    return new ClassStruct2<IExec, std::string>(flag, *code_);
+    return new HeldCodeSerializer(flag, code_);
 }
 
 // Siblings of one program come and go with every call of a running compiled

@@ -5,6 +5,7 @@
 #include "engine/value/PNewValue.h"
 
 #include "tests/support/MachineReset.h"
+#include "tests/support/SerialBytes.h"
 #include "tests/support/UnitBuilder.h"
 #include "tests/support/ValueBuilders.h"
 
@@ -53,6 +54,22 @@ PNewValue argumentCount(PNewValue& params)
 }
 
 } // namespace
+
+// One message sent on two gates: the second serialiser of its program is
+// made while the first is half way through the program's code.
+TEST_F(ValueExecute, AProgramWrittenByTwoSerialisersAtOnceGivesBothTheWholeCode)
+{
+    PNewValue program(new IExec(addOne()));
+    std::unique_ptr<BaseSerialize> first(program.getSerializer(true));
+    char head[3];
+    unsigned long used = 0;
+    ASSERT_TRUE(first->toBuffer(head, sizeof head, used));
+
+    std::string second = writeChunks(program.getSerializer(true));
+    std::string rest = writeChunks(first.release());
+    EXPECT_EQ(std::string(head, used) + rest, second);
+    EXPECT_EQ(writeChunks(program.getSerializer(true)), second);
+}
 
 TEST_F(ValueExecute, ADirectRunConsumesAProgramHeldDirectly)
 {
