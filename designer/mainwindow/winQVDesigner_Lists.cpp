@@ -12,6 +12,7 @@
 #include "designer/mainwindow/DeviceList.h"
 #include "designer/mainwindow/DriverList.h"
 #include "engine/host/RI20Classes.h"
+#include "ravik/host/QtHost.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DragItem.h"
@@ -147,7 +148,12 @@ bool winQVDesigner::CtrlPlugins_ContextualMenuItemSelected(Ctrl_Plugins&, ravik:
     return false;
 }
 
-void winQVDesigner::Button1_Pressed(ravik::DesktopButton&) {}
+// The test button hands itself to scripts, which find it at :var.test.
+void winQVDesigner::Button1_Pressed(ravik::DesktopButton&)
+{
+    auto wrapped = std::make_shared<RI20::Value>(ravik::QtHost::toPlugin(ravik::Variant(Button1())));
+    RI20::Value::globalView()->Subscript(rvk::Variant(":var.test"), wrapped);
+}
 
 void winQVDesigner::Cmd_SleepLight(QString const&) {}
 

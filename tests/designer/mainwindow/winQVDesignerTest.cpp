@@ -9,6 +9,7 @@
 #include "designer/ui/Ctrl_ToolPane.h"
 #include "designer/ui/conBtn.h"
 #include "designer/viewers/winHTML.h"
+#include "engine/host/RI20Classes.h"
 #include "ravik/ui/DesktopBevelButton.h"
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/MenuBarView.h"
@@ -162,6 +163,13 @@ TEST_F(MainWindowTest, ControlsFollowTheirAnchorsAtTwoWindowSizes)
 
     EXPECT_TRUE(window->Button1()->Default());
     EXPECT_EQ(window->Button1()->Caption(), "RAVIKTest");
+    auto testValueType = [] {
+        auto held = qv2core::RI20::Value::globalView()->Subscript(rvk::Variant(":var.test"));
+        return held ? held->Type() : qv2core::V_NONE;
+    };
+    ASSERT_EQ(testValueType(), qv2core::V_NONE);
+    window->Button1()->Press();
+    EXPECT_NE(testValueType(), qv2core::V_NONE) << "the button is handed to scripts";
     EXPECT_FALSE(window->ProgressBar1()->Visible());
     EXPECT_EQ(window->MenuBar(), MBDesigner::Instance());
     EXPECT_EQ(window->Title(), "Quorvel Designer");
