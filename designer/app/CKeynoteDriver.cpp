@@ -1,6 +1,7 @@
 #include "designer/app/CKeynoteDriver.h"
 
 #include "designer/core/MessageHandler.h"
+#include "engine/host/RavikFunc.h"
 #include "engine/system/Driver.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/ui/Dialogs.h"
@@ -83,8 +84,14 @@ void CKeynoteDriver::Init(std::shared_ptr<RI20::Driver> const& fromFile)
     bool const closed = own.isClosed();
     own.setClosed(false);
     // The driver's keys are views: the member names are literals.
-    for (KeynoteFunction const& f : KeynoteFunctions)
-        engine->member(f.member) = RI20::Value::ObjFunction(self, f.method, f.params)->value();
+    // The functions hold the driver weakly: they live in its own engine
+    // driver, which the driver holds.
+    for (KeynoteFunction const& f : KeynoteFunctions) {
+        qv2core::PNewValue function = RI20::Value::ObjFunction(self, f.method, f.params)->value();
+        if (auto* method = dynamic_cast<qv2core::RavikFunc*>(function.Indirect(false).data.exec))
+            method->holdCallerWeakly();
+        engine->member(f.member) = function;
+    }
     own.setClosed(closed);
 }
 

@@ -19,7 +19,7 @@ bool RavikFunc::getAs(void* out, vtype const& type) const
         return true;
     if (type != V_POINTER)
         return false;
-    *static_cast<std::shared_ptr<rvk::Object>*>(out) = caller_;
+    *static_cast<std::shared_ptr<rvk::Object>*>(out) = caller();
     return true;
 }
 
@@ -28,6 +28,8 @@ Value2* RavikFunc::clone() const
     auto* copy = new RavikFunc;
     copy->entry_ = entry_;
     copy->caller_ = caller_;
+    copy->weakCaller_ = weakCaller_;
+    copy->isMethod_ = isMethod_;
     copy->setParams(params_);
     return copy;
 }
@@ -55,10 +57,13 @@ PNewValue RavikFunc::execute(PNewValue& args)
     auto params = std::make_shared<RI20::Value>();
     params->value() = parameters.bind(arguments);
     std::shared_ptr<RI20::Value> answer;
-    if (caller_) {
+    if (isMethod_) {
+        std::shared_ptr<rvk::Object> object = caller();
+        if (!object)
+            return errorValue("The object of this method is gone");
         auto const* method = static_cast<rvk::MethodDescription const*>(entry_);
         if (method->invoke)
-            answer = method->invoke(caller_.get(), {rvk::Variant(params)}).ObjectValue<RI20::Value>();
+            answer = method->invoke(object.get(), {rvk::Variant(params)}).ObjectValue<RI20::Value>();
     } else {
         answer = reinterpret_cast<HostFunction>(const_cast<void*>(entry_))(params);
     }

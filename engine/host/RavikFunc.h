@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace qv2core {
 
@@ -30,8 +31,21 @@ public:
     // (an rvk::MethodDescription) with one.
     void setFunc(void const* entry) { entry_ = entry; }
     void const* entry() const { return entry_; }
-    void setCaller(std::shared_ptr<rvk::Object> caller) { caller_ = std::move(caller); }
-    std::shared_ptr<rvk::Object> const& caller() const { return caller_; }
+    void setCaller(std::shared_ptr<rvk::Object> caller)
+    {
+        caller_ = std::move(caller);
+        weakCaller_.reset();
+        isMethod_ = caller_ != nullptr;
+    }
+    // The caller is then held weakly: for methods that an object stores in
+    // its own members, which would otherwise keep the object forever. A
+    // call after the object went is an error.
+    void holdCallerWeakly()
+    {
+        if (caller_)
+            weakCaller_ = std::exchange(caller_, nullptr);
+    }
+    std::shared_ptr<rvk::Object> caller() const { return caller_ ? caller_ : weakCaller_.lock(); }
     void setParams(std::string text);
     std::string const& params() const { return params_; }
 
@@ -46,6 +60,9 @@ public:
 private:
     void const* entry_ = nullptr;
     std::shared_ptr<rvk::Object> caller_;
+    std::weak_ptr<rvk::Object> weakCaller_;
+    // A method of the caller (entry_ describes it), not a plain function.
+    bool isMethod_ = false;
     std::string params_;
 };
 

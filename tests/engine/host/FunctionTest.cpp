@@ -157,6 +157,24 @@ TEST_F(HostFunctions, AMethodOfAFrameworkObjectIsCalledWithItsCaller)
     EXPECT_EQ(description->Params, "avalue");
 }
 
+TEST_F(HostFunctions, AMethodHeldWeaklyLeavesItsObjectFreeAndThenFails)
+{
+    auto commands = std::make_shared<Commands>();
+    std::weak_ptr<Commands> watch = commands;
+    auto function = RI20::Value::ObjFunction(commands, "Cmd_Launch", "avalue");
+    auto* method = dynamic_cast<RavikFunc*>(function->value().Indirect(false).data.exec);
+    ASSERT_NE(method, nullptr);
+    method->holdCallerWeakly();
+    place("weak", function);
+    function.reset();
+
+    EXPECT_EQ(run(":out = home.weak(\"go\")").Type(), V_OK);
+    EXPECT_EQ(printed(commands->received["avalue"]), "go");
+    commands.reset();
+    EXPECT_TRUE(watch.expired()) << "the stored method keeps its object";
+    EXPECT_NE(printed(run(":out = home.weak(\"again\")")).find("The object of this method is gone"), std::string::npos);
+}
+
 TEST_F(HostFunctions, FunctionDataDescribesAFunctionBothWays)
 {
     auto function = RI20::Value::StaticFunction(entry(&doubles), "x,y");
