@@ -911,9 +911,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // The root scope's own names and the globals are found now and
             // entered into the scope when first used; an earlier entry wins.
             x->rootSlot_ = root;
-            // At most one binding per literal: the list is empty here (the
-            // last run's end cleared it) and keeps its room from run to run.
+            // At most one binding per literal; the list keeps its room from
+            // run to run.
             auto& late = x->lateBindings_;
+            late.clear();
             late.reserve(layout.literals.size());
             auto bindLater = [&](std::string_view name, Register* target) QV_INLINE {
                 late.push_back({name, &follow(*target)});
