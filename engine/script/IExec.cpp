@@ -268,7 +268,10 @@ IExec* IExec::createSibling()
     }
     if (sibling->runCounter_ != runCounter_)
         sibling->runCounter_ = runCounter_;
-    sibling->macro_ = macro_;
+    // A spare of this program already links to its macro: copying the link
+    // again would only move the shared counts up and down.
+    if (sibling->macro_.owner_before(macro_) || macro_.owner_before(sibling->macro_))
+        sibling->macro_ = macro_;
     sibling->keep_ = false;
     runCounter_->fetch_add(1);
     return sibling;
@@ -323,7 +326,8 @@ ConstMap* IExec::newScope()
 
 Register& IExec::scopeEntry(ConstMap& scope, std::string_view name)
 {
-    auto at = scope.lower_bound(name);
+    // A new scope's first name (a parameter of a call) needs no search.
+    auto at = scope.empty() ? scope.end() : scope.lower_bound(name);
     if (at != scope.end() && at->first == name)
         return at->second;
     if (spareEntries_.empty())
@@ -344,8 +348,10 @@ void IExec::closeScope(Register& slot)
     slot.tag = 0;
     // Values go in key order, as the map's own release does.
     while (!scope->empty()) {
-        CleanReg(scope->begin()->second);
-        scope->begin()->second.tag = 0;
+        Register& value = scope->begin()->second;
+        if (holdsStorage(value))
+            CleanReg(value);
+        value.tag = 0;
         ConstMap::node_type entry = scope->extract(scope->begin());
         if (spareEntries_.size() < MaxSpareEntries)
             spareEntries_.push_back(std::move(entry));
@@ -380,9 +386,15 @@ void IExec::resetRun()
     argMarks_.clear();
     argIndex_ = 0;
     restByReference_ = nullptr;
-    CleanReg(me_);
+    if (holdsStorage(me_))
+        CleanReg(me_);
+    else
+        me_.setKind(K_EMPTY);
     self_.tag = 0; // names the program itself: nothing to release
-    CleanReg(params_);
+    if (holdsStorage(params_))
+        CleanReg(params_);
+    else
+        params_.setKind(K_EMPTY);
     deadline_.reset();
     awaited_.clear();
     if (caller_) // read by killCode under execAccess; a root thread has none to clear

@@ -911,12 +911,13 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // The root scope's own names and the globals are found now and
             // entered into the scope when first used; an earlier entry wins.
             x->rootSlot_ = root;
-            // At most one binding per literal: filled in place, then cut.
+            // At most one binding per literal; the list keeps its room from
+            // run to run.
             auto& late = x->lateBindings_;
-            late.resize(layout.literals.size());
-            std::size_t bound = 0;
+            late.clear();
+            late.reserve(layout.literals.size());
             auto bindLater = [&](std::string_view name, Register* target) QV_INLINE {
-                late[bound++] = {name, &follow(*target)};
+                late.push_back({name, &follow(*target)});
             };
             bindLater(layout.literals[bytecode::LiteralMe], &x->me_);
             bindLater(layout.literals[bytecode::LiteralSelf], &x->self_);
@@ -929,7 +930,6 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         bindLater(layout.literals[i], &found->second);
                 }
             }
-            late.resize(bound);
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
             x->floor_ = root;
