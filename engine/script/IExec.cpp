@@ -377,7 +377,7 @@ void IExec::resetRun()
     floor_ = -1;
     ++scopeEpoch_;
     ++run_;
-    lateBindings_.clear();
+    lateCount_ = 0;
     rootSlot_ = -1;
     breakTargets_.clear();
     continueTargets_.clear();

@@ -253,7 +253,10 @@ private:
         std::string_view name;
         Register* target;
     };
+    // The bindings are the first lateCount_ elements: the list keeps its
+    // size from run to run, so the start of a run writes into it in place.
     std::vector<LateBinding> lateBindings_;
+    std::size_t lateCount_ = 0;
     std::int32_t rootSlot_ = -1;
     std::vector<std::unique_ptr<ConstMap>> spareScopes_;
     std::vector<ConstMap::node_type> spareEntries_;

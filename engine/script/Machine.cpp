@@ -729,7 +729,8 @@ Register* Machine::bindLate(IExec* x, std::string_view key)
 {
     if (x->scopes_.empty() || x->scopes_.front() != x->rootSlot_)
         return nullptr;
-    for (auto const& binding : x->lateBindings_) {
+    for (std::size_t i = 0; i < x->lateCount_; ++i) {
+        IExec::LateBinding const& binding = x->lateBindings_[i];
         if (binding.name != key)
             continue;
         ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
@@ -744,7 +745,7 @@ Register* Machine::bindLate(IExec* x, std::string_view key)
 void Machine::popScope(IExec* x)
 {
     if (x->scopes_.back() == x->rootSlot_) {
-        x->lateBindings_.clear();
+        x->lateCount_ = 0;
         x->rootSlot_ = -1;
     }
     x->scopes_.pop_back();
@@ -911,13 +912,14 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // The root scope's own names and the globals are found now and
             // entered into the scope when first used; an earlier entry wins.
             x->rootSlot_ = root;
-            // At most one binding per literal; the list keeps its room from
-            // run to run.
+            // At most one binding per literal ("me", "self" and "super" are
+            // literals too).
             auto& late = x->lateBindings_;
-            late.clear();
-            late.reserve(layout.literals.size());
+            if (late.size() < layout.literals.size())
+                late.resize(layout.literals.size());
+            std::size_t bound = 0;
             auto bindLater = [&](std::string_view name, Register* target) QV_INLINE {
-                late.push_back({name, &follow(*target)});
+                late[bound++] = {name, &follow(*target)};
             };
             bindLater(layout.literals[bytecode::LiteralMe], &x->me_);
             bindLater(layout.literals[bytecode::LiteralSelf], &x->self_);
@@ -930,6 +932,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         bindLater(layout.literals[i], &found->second);
                 }
             }
+            x->lateCount_ = bound;
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
             x->floor_ = root;
@@ -2051,16 +2054,18 @@ void Machine::detachReferences(IExec* thread)
     // A global the run has not used yet but whose register goes (it was
     // removed) is bound now, as a detached copy.
     auto& late = thread->lateBindings_;
-    for (auto binding = late.begin(); binding != late.end();) {
-        if (!isGone(*binding->target) || thread->rootSlot_ < 0) {
-            ++binding;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < thread->lateCount_; ++i) {
+        IExec::LateBinding const binding = late[i];
+        if (!isGone(*binding.target) || thread->rootSlot_ < 0) {
+            late[kept++] = binding;
             continue;
         }
         ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->rootSlot_)].data.cmap;
-        if (root.find(binding->name) == root.end())
-            thread->scopeEntry(root, binding->name) = detachedCopy(*binding->target);
-        binding = late.erase(binding);
+        if (root.find(binding.name) == root.end())
+            thread->scopeEntry(root, binding.name) = detachedCopy(*binding.target);
     }
+    thread->lateCount_ = kept;
     detachHeld(thread->me_);
     detachHeldElements(resolveRegister(thread->params_, false));
     if (thread->restByReference_ && !thread->scopes_.empty()) {
