@@ -159,6 +159,11 @@ TEST_F(ReferenceLifetime, GlobalRemovedBeforeTheRunUsesIt)
     auto prepare = [this] { global("h") = PNewValue(4); };
     EXPECT_EQ(result("{dropGlobal(); spin(); return(h)}", prepare), "2:4");
     EXPECT_EQ(result("{h += 1; dropGlobal(); spin(); return(h)}", prepare), "2:5");
+    // The globals named before and after the removed one stay bound.
+    global("k") = PNewValue(10);
+    EXPECT_EQ(result("{dropGlobal(); spin(); return(h + k)}", prepare), "2:14");
+    EXPECT_EQ(result("{dropGlobal(); spin(); return(k + h + spin() + k)}", prepare), "2:24");
+    System::globalVals.erase("k");
 }
 
 // A native's result that refers into its own parameter map is a value.

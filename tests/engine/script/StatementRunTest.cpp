@@ -503,6 +503,41 @@ TEST_F(StatementRun, RootNamesAndGlobalsAreThoseOfTheRunsStart)
     EXPECT_EQ(described(global("late")), "2:1");
 }
 
+// A call finds the function its name holds at that moment: after the name
+// is shadowed, reassigned (by the caller or by the function itself, while it
+// recurses), replaced between runs or removed.
+TEST_F(StatementRun, CallsFindTheFunctionTheNameHoldsNow)
+{
+    auto const counting = "func(k) { if (k <= 0) return(0); return(1 + rec(k - 1)) }";
+    global("one") = compiled("func(k) { return(100) }");
+    global("addOne") = compiled("func(rec) { return(rec + 1) }");
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"return(rec(3))", "2:3"},
+        {"{a = rec(2); l = (4, 5); foreach (rec, l) {a += rec}; return(a + rec(1))}", "2:12"},
+        {"{a = rec(2); return(a + addOne(10) + rec(1))}", "2:14"},
+        {"{a = rec(3); rec = one; return(a + rec(3))}", "2:103"},
+        {"return(swap(3))", "2:102"},
+    };
+    for (auto const& c : cases) {
+        global("rec") = compiled(counting);
+        global("swap") = compiled("func(k) { if (k == 2) swap = one; if (k <= 0) return(0); return(1 + swap(k - 1)) }");
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+    }
+
+    global("rec") = compiled(counting);
+    EXPECT_EQ(result("return(rec(3))"), "2:3");
+    global("rec") = compiled("func(k) { return(k + 1000) }");
+    EXPECT_EQ(result("return(rec(3))"), "2:1003") << "replaced between runs";
+    System::globalVals.erase("rec");
+    EXPECT_EQ(result("return(rec(3))"), "0:NIL") << "removed between runs";
+    System::globalVals.erase("one");
+    System::globalVals.erase("swap");
+    System::globalVals.erase("addOne");
+}
+
 // Closed scopes are kept for the next scopes of the thread: a name of an
 // earlier block, call or loop round is never found in a later one.
 TEST_F(StatementRun, ScopesOfEarlierBlocksAndCallsLeaveNothingBehind)
