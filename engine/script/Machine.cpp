@@ -731,7 +731,9 @@ Register* Machine::bindLate(IExec* x, std::string_view key)
         return nullptr;
     for (std::size_t i = 0; i < x->lateCount_; ++i) {
         IExec::LateBinding const& binding = x->lateBindings_[i];
-        if (binding.name != key)
+        // A name of the running unit is the very literal the binding holds.
+        if (binding.name.size() != key.size() ||
+            (binding.name.data() != key.data() && std::memcmp(binding.name.data(), key.data(), key.size()) != 0))
             continue;
         ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
         Register& element = x->scopeEntry(root, binding.name);
