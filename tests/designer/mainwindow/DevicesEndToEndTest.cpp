@@ -158,10 +158,12 @@ TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
     devices().SelectedRowIndex(row);
     std::vector<std::string> const chain = {"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"};
     ASSERT_TRUE(chainSeen(chain));
-    ASSERT_TRUE(endToEndUntil([&] { return !control<PagePlaceholder>("CtrlControls").updatedDrivers().isEmpty(); }));
+    // The ReadAll answer hands the values of every driver to the panes; an
+    // earlier answer may have handed over one driver's.
+    EXPECT_TRUE(endToEndUntil(
+        [&] { return control<PagePlaceholder>("CtrlControls").updatedDrivers().contains(QStringLiteral("led")); }));
     // The double's own drivers and its TCP server gate.
     EXPECT_EQ(driverNames(), (QStringList{"adc1", "led", "sys", "tcpServer"}));
-    EXPECT_TRUE(control<PagePlaceholder>("CtrlControls").updatedDrivers().contains(QStringLiteral("led")));
     EXPECT_EQ(control<PagePlaceholder>("CtrlPlugins").typeNames(), (QStringList{"adc", "dio", "neopixel"}));
     for (char const* page : {"CtrlConfig", "CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
         SCOPED_TRACE(page);
