@@ -184,7 +184,7 @@ bool DeviceDouble::forget()
 
 bool DeviceDouble::setFault(DoubleFault const& fault)
 {
-    return ask("fault " + fault.spec()) == "OK";
+    return ask("fault " + fault.setting()) == "OK";
 }
 
 bool DeviceDouble::clearFaults()

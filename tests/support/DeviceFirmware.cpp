@@ -155,10 +155,10 @@ bool FirmwareSettings::take(std::string const& flag, std::function<std::string()
             return false;
         drivers.push_back(driver);
     } else if (flag == "--fault") {
-        std::string spec = value();
-        if (!DoubleFault::parse(spec))
+        std::string setting = value();
+        if (!DoubleFault::parse(setting))
             return false;
-        faults.push_back(spec);
+        faults.push_back(setting);
     } else {
         return false;
     }
@@ -421,8 +421,8 @@ void FirmwareSystem::setUp()
             std::cerr << "The double's driver " << installed.name << " could not be saved\n";
     }
     std::lock_guard guard(faultLock);
-    for (std::string const& spec : settings.faults)
-        if (std::optional<DoubleFault> fault = DoubleFault::parse(spec))
+    for (std::string const& setting : settings.faults)
+        if (std::optional<DoubleFault> fault = DoubleFault::parse(setting))
             switches.push_back(*fault);
 }
 
@@ -438,14 +438,14 @@ std::string FirmwareSystem::command(std::string const& line)
         return "OK";
     }
     if (verb == "fault") {
-        std::string spec;
-        std::getline(words >> std::ws, spec);
+        std::string setting;
+        std::getline(words >> std::ws, setting);
         std::lock_guard guard(faultLock);
-        if (spec == "off") {
+        if (setting == "off") {
             switches.clear();
             return "OK";
         }
-        std::optional<DoubleFault> fault = DoubleFault::parse(spec);
+        std::optional<DoubleFault> fault = DoubleFault::parse(setting);
         if (!fault)
             return "bad fault";
         switches.push_back(*fault);

@@ -27,17 +27,18 @@ struct DoubleFault {
     std::string text;
 
     // "<kind> cmd=<c> ms=<n> times=<n>[ text=<text to the end>]"
-    std::string spec() const
+    std::string setting() const
     {
         std::string out = kind + " cmd=" + cmd + " ms=" + std::to_string(ms) + " times=" + std::to_string(times);
         return text.empty() ? out : out + " text=" + text;
     }
 
-    // The switch of a spec (settings left out keep their defaults); nothing
-    // when the kind is unknown or a setting malformed.
-    static std::optional<DoubleFault> parse(std::string const& spec)
+    // The switch that a line in the form above gives (settings left out keep
+    // their defaults); nothing when the kind is unknown or a setting is
+    // malformed.
+    static std::optional<DoubleFault> parse(std::string const& line)
     {
-        std::istringstream words(spec);
+        std::istringstream words(line);
         DoubleFault fault;
         words >> fault.kind;
         if (fault.kind != "error" && fault.kind != "silent" && fault.kind != "slow" && fault.kind != "unsolicited")

@@ -330,7 +330,7 @@ TEST_F(DeviceDoubleLink, FaultSwitchesSetAtRunTimeActOnTheRequestsTheyCatch)
 TEST_F(DeviceDoubleLink, AFaultSwitchGivenAtStartActsFromTheFirstRequest)
 {
     DoubleOptions options;
-    options.faults = {DoubleFault{"error", "Boot", 0, 0, "Boot loop"}.spec()};
+    options.faults = {DoubleFault{"error", "Boot", 0, 0, "Boot loop"}.setting()};
     ASSERT_TRUE(startLinked(options));
     unsigned id = request("Boot");
     ASSERT_TRUE(answerTo(id));
@@ -425,7 +425,7 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
 TEST(DeviceDoubleFaults, ASwitchReadsBackFromItsTextAndAMalformedOneIsRefused)
 {
     struct Case {
-        char const* spec;
+        char const* setting;
         std::optional<DoubleFault> parsed;
     };
     Case const cases[] = {
@@ -443,14 +443,14 @@ TEST(DeviceDoubleFaults, ASwitchReadsBackFromItsTextAndAMalformedOneIsRefused)
         {"silent colour=red", std::nullopt},
     };
     for (Case const& c : cases) {
-        std::optional<DoubleFault> parsed = DoubleFault::parse(c.spec);
-        ASSERT_EQ(parsed.has_value(), c.parsed.has_value()) << c.spec;
+        std::optional<DoubleFault> parsed = DoubleFault::parse(c.setting);
+        ASSERT_EQ(parsed.has_value(), c.parsed.has_value()) << c.setting;
         if (!parsed)
             continue;
-        EXPECT_EQ(parsed->spec(), c.parsed->spec()) << c.spec;
-        std::optional<DoubleFault> again = DoubleFault::parse(parsed->spec());
-        ASSERT_TRUE(again) << c.spec;
-        EXPECT_EQ(again->spec(), parsed->spec()) << c.spec;
+        EXPECT_EQ(parsed->setting(), c.parsed->setting()) << c.setting;
+        std::optional<DoubleFault> again = DoubleFault::parse(parsed->setting());
+        ASSERT_TRUE(again) << c.setting;
+        EXPECT_EQ(again->setting(), parsed->setting()) << c.setting;
     }
 }
 
