@@ -347,9 +347,9 @@ std::int64_t IOSocket::read(int count)
     return -1;
 }
 
-IOSocket::Drained IOSocket::drain(std::string& out)
+IOSocket::Drained IOSocket::drain(std::string& out, std::size_t limit)
 {
-    for (;;) {
+    while (out.size() < limit) {
         std::int64_t n = read(static_cast<int>(bufferSize));
         if (n > 0) {
             out.append(readBuffer.get(), static_cast<std::size_t>(n));
@@ -359,6 +359,7 @@ IOSocket::Drained IOSocket::drain(std::string& out)
             return Drained::Closed;
         return noDataNow(errno) ? Drained::NoMore : Drained::Failed;
     }
+    return Drained::NoMore;
 }
 
 int IOSocket::pollFor(short events, int ms)
@@ -441,13 +442,23 @@ bool IOSocket::read(std::string& out)
     return !out.empty();
 }
 
-bool IOSocket::read(std::string& out, std::string const& terminator, unsigned timeoutMs)
+bool IOSocket::read(std::string& out, std::string const& terminator, unsigned timeoutMs, std::size_t maxBytes)
 {
     if (!isOpen())
         return false;
+    // Enough to hold the longest text allowed and its terminator: what
+    // reaches this size without them is too long.
+    std::size_t const enough = maxBytes + terminator.size();
+    auto tooLong = [&] {
+        std::cerr << "More than " << maxBytes << " bytes came before the terminator\n";
+        pendingText.clear();
+        return false;
+    };
     takePending(out);
     if (splitAt(out, terminator))
-        return true;
+        return out.size() <= maxBytes || tooLong();
+    if (out.size() >= enough)
+        return tooLong();
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int ready = pollFor(POLLIN, msLeft(deadline));
@@ -460,7 +471,7 @@ bool IOSocket::read(std::string& out, std::string const& terminator, unsigned ti
                 close(true);
                 return false;
             }
-            Drained end = drain(out);
+            Drained end = drain(out, enough);
             bool found = splitAt(out, terminator);
             if (end != Drained::NoMore) {
                 if (end == Drained::Failed)
@@ -468,9 +479,11 @@ bool IOSocket::read(std::string& out, std::string const& terminator, unsigned ti
                 close(true);
             }
             if (found)
-                return true;
+                return out.size() <= maxBytes || tooLong();
             if (end != Drained::NoMore)
                 return false;
+            if (out.size() >= enough)
+                return tooLong();
         }
         if (msLeft(deadline) == 0)
             return false;
