@@ -450,15 +450,18 @@ bool IOSocket::read(std::string& out, std::string const& terminator, unsigned ti
     // reaches this size without them is too long.
     std::size_t const enough = maxBytes + terminator.size();
     auto tooLong = [&] {
+        std::size_t at = out.find(terminator);
+        return at == std::string::npos ? out.size() >= enough : at > maxBytes;
+    };
+    auto refuse = [&] {
         std::cerr << "More than " << maxBytes << " bytes came before the terminator\n";
-        pendingText.clear();
         return false;
     };
     takePending(out);
+    if (tooLong())
+        return refuse();
     if (splitAt(out, terminator))
-        return out.size() <= maxBytes || tooLong();
-    if (out.size() >= enough)
-        return tooLong();
+        return true;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int ready = pollFor(POLLIN, msLeft(deadline));
@@ -472,18 +475,19 @@ bool IOSocket::read(std::string& out, std::string const& terminator, unsigned ti
                 return false;
             }
             Drained end = drain(out, enough);
-            bool found = splitAt(out, terminator);
+            bool refused = tooLong();
+            bool found = !refused && splitAt(out, terminator);
             if (end != Drained::NoMore) {
                 if (end == Drained::Failed)
                     std::cerr << "Read error:" << std::strerror(errno) << "\n";
                 close(true);
             }
+            if (refused)
+                return refuse();
             if (found)
-                return out.size() <= maxBytes || tooLong();
+                return true;
             if (end != Drained::NoMore)
                 return false;
-            if (out.size() >= enough)
-                return tooLong();
         }
         if (msLeft(deadline) == 0)
             return false;

@@ -74,9 +74,9 @@ public:
     // Up to the first `terminator`, which is dropped; the rest is kept. False
     // when it did not come within `timeoutMs` or the connection ended (out
     // then holds what came). More than `maxBytes` before the terminator
-    // fails the read too, with at most about `maxBytes` kept in out and
-    // nothing kept for the next read: the peer decides how much comes, and
-    // the caller should end a connection whose text it can no longer follow.
+    // fails the read as soon as it shows: the peer decides how much comes,
+    // so no more than about `maxBytes` is read, and out holds it. A caller
+    // ends a connection whose text it can no longer follow.
     static constexpr std::size_t DefaultMaxLineBytes = 64 << 10;
     bool read(std::string& out, std::string const& terminator, unsigned timeoutMs,
               std::size_t maxBytes = DefaultMaxLineBytes);

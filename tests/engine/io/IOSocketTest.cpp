@@ -134,7 +134,7 @@ TEST(IOSocket, ATerminatorReadHoldsNoMoreThanItsLimit)
     } const cases[] = {
         {"12345678\nnext\n", "\n", true, "12345678", "next"},
         {"1234567\r\n\r\nnext\r\n\r\n", "\r\n\r\n", true, "1234567", "next"},
-        {"123456789\nnext\n", "\n", false, "123456789", nullptr},
+        {"123456789\nnext\n", "\n", false, "123456789\nnext\n", nullptr},
         {"123456789", "\n", false, "123456789", nullptr},
         {"123456789\r\n\r", "\r\n\r\n", false, "123456789\r\n\r", nullptr},
     };
