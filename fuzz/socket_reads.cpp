@@ -7,7 +7,8 @@
 // Input: one byte t (the terminator is 1 + t % 3 bytes taken from the
 // bytes after it), then pairs of a step byte and a size byte: the step's
 // low 2 bits choose the read (line, count, what is there), the size byte the
-// count or how many bytes the peer writes before it. The rest after the
+// count or how many bytes the peer writes before it; step bit 2 limits a
+// line read to the size byte % 32 bytes. The rest after the
 // last whole pair is sent at the end.
 #include "engine/io/IOSocket.h"
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         peerWrites(amount);
         switch (step & 3) {
         case 0:
-            if (socket.read(out, terminator, 0))
+            if (socket.read(out, terminator, 0, step & 4 ? amount % 32 : IOSocket::DefaultMaxLineBytes))
                 received += out + terminator;
             else
                 received += out;

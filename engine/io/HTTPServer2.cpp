@@ -227,7 +227,7 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
         return ms > 0 ? static_cast<unsigned>(ms) : 0u;
     };
     std::string head;
-    if (!client.read(head, "\r\n\r\n", left()) || head.size() > MaxHeadBytes)
+    if (!client.read(head, "\r\n\r\n", left(), MaxHeadBytes))
         return false;
     head += "\r\n\r\n";
     HTTPHeaders fields;

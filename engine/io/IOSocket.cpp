@@ -347,9 +347,9 @@ std::int64_t IOSocket::read(int count)
     return -1;
 }
 
-IOSocket::Drained IOSocket::drain(std::string& out)
+IOSocket::Drained IOSocket::drain(std::string& out, std::size_t limit)
 {
-    for (;;) {
+    while (out.size() < limit) {
         std::int64_t n = read(static_cast<int>(bufferSize));
         if (n > 0) {
             out.append(readBuffer.get(), static_cast<std::size_t>(n));
@@ -359,6 +359,7 @@ IOSocket::Drained IOSocket::drain(std::string& out)
             return Drained::Closed;
         return noDataNow(errno) ? Drained::NoMore : Drained::Failed;
     }
+    return Drained::NoMore;
 }
 
 int IOSocket::pollFor(short events, int ms)
@@ -441,11 +442,24 @@ bool IOSocket::read(std::string& out)
     return !out.empty();
 }
 
-bool IOSocket::read(std::string& out, std::string const& terminator, unsigned timeoutMs)
+bool IOSocket::read(std::string& out, std::string const& terminator, unsigned timeoutMs, std::size_t maxBytes)
 {
     if (!isOpen())
         return false;
+    // Enough to hold the longest text allowed and its terminator: what
+    // reaches this size without them is too long.
+    std::size_t const enough = maxBytes + terminator.size();
+    auto tooLong = [&] {
+        std::size_t at = out.find(terminator);
+        return at == std::string::npos ? out.size() >= enough : at > maxBytes;
+    };
+    auto refuse = [&] {
+        std::cerr << "More than " << maxBytes << " bytes came before the terminator\n";
+        return false;
+    };
     takePending(out);
+    if (tooLong())
+        return refuse();
     if (splitAt(out, terminator))
         return true;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -460,13 +474,16 @@ bool IOSocket::read(std::string& out, std::string const& terminator, unsigned ti
                 close(true);
                 return false;
             }
-            Drained end = drain(out);
-            bool found = splitAt(out, terminator);
+            Drained end = drain(out, enough);
+            bool refused = tooLong();
+            bool found = !refused && splitAt(out, terminator);
             if (end != Drained::NoMore) {
                 if (end == Drained::Failed)
                     std::cerr << "Read error:" << std::strerror(errno) << "\n";
                 close(true);
             }
+            if (refused)
+                return refuse();
             if (found)
                 return true;
             if (end != Drained::NoMore)

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,8 +73,13 @@ public:
     bool read(std::string& out);
     // Up to the first `terminator`, which is dropped; the rest is kept. False
     // when it did not come within `timeoutMs` or the connection ended (out
-    // then holds what came).
-    bool read(std::string& out, std::string const& terminator, unsigned timeoutMs);
+    // then holds what came). More than `maxBytes` before the terminator
+    // fails the read as soon as it shows: the peer decides how much comes,
+    // so no more than about `maxBytes` is read, and out holds it. A caller
+    // ends a connection whose text it can no longer follow.
+    static constexpr std::size_t DefaultMaxLineBytes = 64 << 10;
+    bool read(std::string& out, std::string const& terminator, unsigned timeoutMs,
+              std::size_t maxBytes = DefaultMaxLineBytes);
     // Exactly `count` bytes within `timeoutMs` (negative: no limit).
     bool read(std::string& out, std::uint64_t count, int timeoutMs);
 
@@ -99,8 +105,9 @@ private:
 
     enum class Drained { NoMore, Closed, Failed };
 
-    // Reads everything readable now and appends it to `out`.
-    Drained drain(std::string& out);
+    // Reads what is readable now and appends it to `out`, stopping once
+    // `out` holds `limit` bytes (more stays unread).
+    Drained drain(std::string& out, std::size_t limit = SIZE_MAX);
     // Polls for `events` up to `ms` (negative: no limit); the poll result.
     int pollFor(short events, int ms);
     void ensureBuffer();

@@ -174,7 +174,14 @@ void IExec::destroy()
 
 void IExec::toIOCon(IOCon& connection) const
 {
-    connection.write(getCode());
+    // A serialiser on a sending thread may give the program a new text
+    // meanwhile: the text written is the one held when the write began.
+    std::shared_ptr<std::string const> code;
+    {
+        std::lock_guard lock(execAccess);
+        code = code_;
+    }
+    connection.write(code ? *code : std::string());
 }
 
 void IExec::fromIOCon(IOCon& connection, bool)

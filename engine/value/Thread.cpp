@@ -68,22 +68,25 @@ void Thread::_startThread()
 {
     if (!_stopThread())
         return;
-    std::lock_guard guard(lock_);
+    // Nothing is logged while the lock is held: the log stream may be a gate
+    // that notifies a thread, which takes that thread's lock.
     logText("Starting the thread\n");
-    notified_.store(false);
-    // Running before the worker exists, so that a stop requested before the
-    // worker gets going is not overwritten by it.
-    state_.store(Running);
-    try {
-        thread_ = std::make_unique<std::thread>(&Thread::_runThread, this, nullptr);
-    } catch (std::system_error const& error) {
-        state_.store(Stopped);
-        logText(std::string("Thread could not be created: ") + error.what() + "\n");
-        return;
+    std::ostringstream outcome;
+    {
+        std::lock_guard guard(lock_);
+        notified_.store(false);
+        // Running before the worker exists, so that a stop requested before
+        // the worker gets going is not overwritten by it.
+        state_.store(Running);
+        try {
+            thread_ = std::make_unique<std::thread>(&Thread::_runThread, this, nullptr);
+            outcome << "HAndle is " << static_cast<void const*>(thread_.get());
+        } catch (std::system_error const& error) {
+            state_.store(Stopped);
+            outcome << "Thread could not be created: " << error.what() << "\n";
+        }
     }
-    std::ostringstream handle;
-    handle << "HAndle is " << static_cast<void const*>(thread_.get());
-    logText(handle.str());
+    logText(outcome.str());
 }
 
 void Thread::_runThread(void* argument)
@@ -108,9 +111,9 @@ void Thread::_runThread(void* argument)
     } while (state_.load() != StopRequested && period_.load());
     postRun();
     logText("Thread exiting with status " + std::to_string(static_cast<int>(state_.load())) + "\n");
+    logText("Thread over\n");
 
     std::lock_guard guard(lock_);
-    logText("Thread over\n");
     thread_.reset();
     // Last touch of the object apart from releasing the lock; whoever waits
     // for Stopped takes the lock once more before it lets the object go.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace qvtest {
@@ -88,6 +89,18 @@ public:
 // list of the arguments.
 qv2core::PNewValue callMethod(qv2core::PNewValue& object, std::string const& name,
                               std::vector<qv2core::PNewValue> const& arguments = {});
+
+// Registers a test's object class under its UID and says whether the UID
+// now makes that very class. The registry keeps the first class of a UID for
+// the whole process, so two test files of one binary that share a UID would
+// otherwise load each other's folders as the wrong class.
+template <class T>
+bool registerTestClass(unsigned int uid)
+{
+    qv2core::IOObject::registerClass<T>(uid);
+    std::shared_ptr<qv2core::IOObject> made = qv2core::IOObject::sharedByUID(uid);
+    return made && typeid(*made) == typeid(T);
+}
 
 // Compiles the script text and runs it to its end; gives what it left in
 // the global "out". A run that fails is a test failure.

@@ -1,4 +1,5 @@
 #include "engine/io/HTTPClientT.h"
+#include "engine/io/IOSocket.h"
 #include "engine/script/Error.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/TempDir.h"
@@ -265,6 +266,13 @@ TEST_F(HTTPClientTest, FailuresAreReported)
         HttpFakeServer silent({HttpFakeServer::Answer{}});
         silent.holdMs = 2000;
         PNewValue get = args("127.0.0.1/", silent.port);
+        EXPECT_EQ(resultText(client->httpGET(get)), "E:HTTP no response");
+    }
+    {
+        // A head longer than any the client takes is not read to its end.
+        std::string const head = "HTTP/1.0 200 OK\r\nX-Long: " + std::string(IOSocket::DefaultMaxLineBytes, 'x');
+        HttpFakeServer oversized({{{head + "\r\n\r\nbody"}, 0, true}});
+        PNewValue get = args("127.0.0.1/", oversized.port);
         EXPECT_EQ(resultText(client->httpGET(get)), "E:HTTP no response");
     }
     unsigned closedPort = freeLoopbackPort();

@@ -123,6 +123,55 @@ TEST(IOSocket, TerminatorAndCountReadsKeepWhatFollows)
     EXPECT_EQ(out, "ef");
 }
 
+TEST(IOSocket, ATerminatorReadHoldsNoMoreThanItsLimit)
+{
+    struct Case {
+        char const* sent;
+        char const* terminator;
+        bool read;
+        char const* out;
+        char const* next; // what a second read finds; null: nothing
+    } const cases[] = {
+        {"12345678\nnext\n", "\n", true, "12345678", "next"},
+        {"1234567\r\n\r\nnext\r\n\r\n", "\r\n\r\n", true, "1234567", "next"},
+        {"123456789\nnext\n", "\n", false, "123456789\nnext\n", nullptr},
+        {"123456789", "\n", false, "123456789", nullptr},
+        {"123456789\r\n\r", "\r\n\r\n", false, "123456789\r\n\r", nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.sent);
+        Pair pair;
+        pair.serverSends(c.sent);
+        std::string out;
+        EXPECT_EQ(pair.client.read(out, c.terminator, 60000, 8), c.read);
+        EXPECT_EQ(out, c.out);
+        std::string next;
+        if (c.next) {
+            EXPECT_TRUE(pair.client.read(next, c.terminator, 2000, 8));
+            EXPECT_EQ(next, c.next);
+        } else {
+            EXPECT_FALSE(pair.client.read(next));
+        }
+    }
+
+    // A peer that sends without end: the read stops at its limit, and the
+    // peer's writes fail once the reader ends the connection.
+    Pair pair;
+    std::size_t const limit = 100000;
+    std::size_t const sentAtMost = 64 << 20;
+    std::thread peer([&pair, sentAtMost] {
+        std::string const chunk(64 << 10, 'x');
+        for (std::size_t sent = 0; sent < sentAtMost && pair.server.write(chunk, 5000) == chunk.size();)
+            sent += chunk.size();
+    });
+    std::string out;
+    EXPECT_FALSE(pair.client.read(out, "\n", 60000, limit));
+    pair.client.close(false);
+    peer.join();
+    EXPECT_GE(out.size(), limit);
+    EXPECT_LT(out.size(), limit + (64 << 10));
+}
+
 TEST(IOSocket, ReadsOfEveryKindEndWhenThePeerClosesMidRead)
 {
     struct Case {

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         registerLib();
-        IOObject::registerClass<EventsTestDriver>(0xF0E1);
+        ASSERT_TRUE(registerTestClass<EventsTestDriver>(0xF0E1));
         ASSERT_EQ(driver->saveConfig(none).Type(), V_OK);
     }
 

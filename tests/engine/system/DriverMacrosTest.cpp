@@ -236,10 +236,11 @@ std::string const Program = "34 21 00 00 00 F0 02 00 76 61 72 00 68 69 74 73 00 
 // A driver class the object registry knows, so that its folder loads.
 class StoredDriver : public TestDriver {
 };
+constexpr unsigned int StoredUID = 0xF0F3;
 
 TEST_F(DriverMacros, TheFolderLoaderInstallsMacroFilesOfEveryVersion)
 {
-    IOObject::registerClass<StoredDriver>(0xF0F0);
+    ASSERT_TRUE(registerTestClass<StoredDriver>(StoredUID));
     auto stored = std::make_shared<StoredDriver>();
     stored->init(nullptr);
     ASSERT_TRUE(stored->toFile(Folder));
@@ -254,7 +255,7 @@ TEST_F(DriverMacros, TheFolderLoaderInstallsMacroFilesOfEveryVersion)
 
     std::shared_ptr<Driver> loaded = Driver::loadFromFile(Folder, 0);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(static_cast<unsigned>((*loaded)["driverID"]), 0xF0F0u);
+    EXPECT_EQ(static_cast<unsigned>((*loaded)["driverID"]), StoredUID);
     EXPECT_EQ((*loaded)["cfg"].Type(), V_MAP); // not replaced by the file "cfg.bin"
     auto installed = [&](std::string const& name) { return std::shared_ptr<Macro2>((*loaded)[name]); };
 
@@ -296,7 +297,7 @@ TEST_F(DriverMacros, TheFolderLoaderInstallsMacroFilesOfEveryVersion)
 
 TEST_F(DriverMacros, LoadingAFolderRemovesTheLeftoversOfKilledSaves)
 {
-    IOObject::registerClass<StoredDriver>(0xF0F0);
+    ASSERT_TRUE(registerTestClass<StoredDriver>(StoredUID));
     auto stored = std::make_shared<StoredDriver>();
     stored->init(nullptr);
     ASSERT_TRUE(stored->toFile(Folder));

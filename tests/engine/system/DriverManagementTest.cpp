@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         registerLib();
-        IOObject::registerClass<ManagedDriver>(ManagedUID);
+        ASSERT_TRUE(registerTestClass<ManagedDriver>(ManagedUID));
     }
     PNewValue sys(std::string const& method, std::vector<PNewValue> const& arguments = {})
     {

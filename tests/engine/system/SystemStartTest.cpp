@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         registerLib();
-        IOObject::registerClass<KeptDriver>(KeptUID);
+        ASSERT_TRUE(registerTestClass<KeptDriver>(KeptUID));
     }
     std::string file(std::string const& name) const { return folder.file(name); }
 

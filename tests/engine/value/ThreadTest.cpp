@@ -8,6 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
+#include <string>
+#include <thread>
 
 using namespace qv2core;
 using namespace std::chrono_literals;
@@ -261,4 +266,56 @@ TEST(Thread, DestructionWaitsForAWorkerThatOutlivesTheStopTimeOut)
     releaser.join();
     EXPECT_TRUE(workerWasDone);
     EXPECT_NE(seen.find("Thread not stopping??\n"), std::string::npos);
+}
+
+namespace {
+
+// A log stream whose every write has another thread take the watched
+// thread's lock and waits for it, as a log that goes out over a gate
+// notifies the gate's sending thread.
+class LockTakingLog : public std::streambuf {
+public:
+    explicit LockTakingLog(Thread const& watched) : watched(watched) {}
+
+    std::string text;
+
+protected:
+    std::streamsize xsputn(char const* bytes, std::streamsize count) override
+    {
+        std::thread([this] { watched.notifyValue(); }).join();
+        text.append(bytes, static_cast<std::size_t>(count));
+        return count;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            char const one = traits_type::to_char_type(c);
+            xsputn(&one, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+private:
+    Thread const& watched;
+};
+
+} // namespace
+
+// Would never end if a life-cycle line were written with the lock held.
+TEST(Thread, LifeCycleLinesAreLoggedWithoutTheThreadsLockHeld)
+{
+    Worker worker(false, 0, nullptr);
+    LockTakingLog log(worker);
+    std::streambuf* previous;
+    {
+        std::lock_guard guard(logStreamLock());
+        previous = std::clog.rdbuf(&log);
+    }
+    worker.start();
+    ASSERT_TRUE(eventually([&] { return worker.state() == Thread::Stopped; }));
+    EXPECT_TRUE(worker.stop());
+    std::lock_guard guard(logStreamLock());
+    std::clog.rdbuf(previous);
+    for (char const* line : {"Starting the thread\n", "HAndle is ", "Thread over\n"})
+        EXPECT_NE(log.text.find(line), std::string::npos) << line;
 }
