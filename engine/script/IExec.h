@@ -244,6 +244,10 @@ private:
         std::uint64_t releases = 0;
     };
     std::array<MemberCacheEntry, 16> memberCache_{};
+    // The same for the member chains of library calls (Machine's MemberCall),
+    // by the call's index in its unit: the first name's map, the call's
+    // position in the code and the register the chain ends at.
+    std::array<MemberCacheEntry, 8> memberChains_{};
     std::uint64_t run_ = 1;
     // Names the root scope binds on their first use, as they stood when the
     // run began: "me", "self", "super" and the globals the unit names. A

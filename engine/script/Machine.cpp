@@ -768,6 +768,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     std::string_view const* literals = nullptr;
     std::int32_t const* fusedAt = nullptr;
     FusedOperation const* fused = nullptr;
+    std::int32_t const* memberCallAt = nullptr;
+    MemberCall const* memberCalls = nullptr;
     Register* R = nullptr;
     // Instructions left in this turn; of them, `granted` may run after a full
     // check (of the budget, the room on the stack, a fault or a kill) before
@@ -805,6 +807,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
         fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
         fused = x->unit_ ? x->unit_->fused.data() : nullptr;
+        memberCallAt = x->unit_ && !x->unit_->memberCallAt.empty() ? x->unit_->memberCallAt.data() : nullptr;
+        memberCalls = x->unit_ ? x->unit_->memberCalls.data() : nullptr;
         pc = x->pc_;
         R = x->stack_.data();
     };
@@ -1046,6 +1050,50 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     slot.tag = 0;
                     if (element)
                         slot = reference(element);
+                    std::int32_t site = -1;
+                    if (element && memberCallAt && (site = memberCallAt[pc - 1]) >= 0 &&
+                        tick >= memberCalls[site].argsSteps) {
+                        MemberCall const& call = memberCalls[site];
+                        Register* const end = memberChainEnd(x, follow(*element), call, code + pc - 1);
+                        if (!end)
+                            break;
+                        // The chain's members and the ARGS, as one step.
+                        std::int32_t const mark = x->top_;
+                        if (x->loopElementSlot_ == mark)
+                            x->loopElementSlot_ = -1;
+                        slot = reference(end);
+                        tick -= call.argsSteps;
+                        pc = call.args;
+                        if (call.argument < 0 || tick < call.callSteps) {
+                            x->argMarks_.push_back(mark);
+                            break;
+                        }
+                        // One variable as the argument: a function of one
+                        // number called with a number needs no argument list.
+                        tick -= call.callSteps;
+                        Register* const argument = lookup(literals[call.argument].data(), mark + 1);
+                        Value2 const* callee = follow(*end).data.exec;
+                        auto const* function =
+                            typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee) : nullptr;
+                        if (function && function->numberForm() && argument && isNumber(follow(*argument).kind())) {
+                            Register const& number = follow(*argument);
+                            double const value = number.kind() == K_DOUBLE ? number.data.d
+                                                 : number.kind() == K_INT ? static_cast<double>(number.data.i)
+                                                                          : static_cast<double>(number.data.u);
+                            slot.data.d = function->numberForm()(value);
+                            slot.tag = K_DOUBLE;
+                            pc = call.call;
+                            break;
+                        }
+                        // Anything else is called by CALL, from the state the
+                        // instructions before it leave.
+                        x->argMarks_.push_back(mark);
+                        Register& pushed = R[++x->top_];
+                        if (argument)
+                            pushed = reference(argument);
+                        pc = call.call - 1;
+                        ++tick;
+                    }
                 }
                 break;
             case V_OK:
@@ -2032,6 +2080,82 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
         }
     }
+}
+
+void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
+{
+    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
+    std::size_t const size = text.size();
+    std::size_t const literalCount = unit.layout.literals.size();
+    // The name pushed at `at` (a PUSH of a text literal: four bytes), or -1.
+    auto pushedName = [&](std::size_t at) -> std::int32_t {
+        if (at + 4 > size || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
+            return -1;
+        std::uint16_t const literal = u16(code + at + 2);
+        return literal < literalCount ? literal : -1;
+    };
+    // Every VAR after a PUSH of a name is tried: the machine consults the
+    // table only where an instruction begins, and from there the bytes below
+    // are read as the instructions they are.
+    for (std::size_t var = unit.layout.bodyStart + 4; var < size; ++var) {
+        if (code[var] != bytecode::byteOf(Op::VAR) || pushedName(var - 4) < 0)
+            continue;
+        MemberCall call;
+        std::size_t at = var + 1;
+        for (std::int32_t key; call.links < MemberCall::MaxLinks && (key = pushedName(at)) >= 0 && at + 4 < size &&
+                                code[at + 4] == bytecode::byteOf(Op::MEMBER);
+             at += 5)
+            call.keys[call.links++] = static_cast<std::uint16_t>(key);
+        if (call.links == 0 || at >= size || code[at] != bytecode::byteOf(Op::ARGS))
+            continue;
+        call.argsSteps = 2 * call.links + 1;
+        call.args = at + 1;
+        if (std::int32_t const argument = pushedName(at + 1);
+            argument >= 0 && at + 6 < size && code[at + 5] == bytecode::byteOf(Op::VAR) &&
+            code[at + 6] == bytecode::byteOf(Op::CALL)) {
+            call.argument = argument;
+            call.callSteps = 3;
+            call.call = at + 7;
+        }
+        if (unit.memberCallAt.empty())
+            unit.memberCallAt.assign(size, -1);
+        unit.memberCallAt[var] = static_cast<std::int32_t>(unit.memberCalls.size());
+        unit.memberCalls.push_back(call);
+    }
+}
+
+Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& site, std::uint8_t const* siteCode)
+{
+    if (first.kind() != K_CMAP || !first.isClosed())
+        return nullptr;
+    std::uint64_t const releases = closedMapReleases.load(std::memory_order_relaxed);
+    auto const* key = reinterpret_cast<char const*>(siteCode);
+    auto const index = static_cast<std::size_t>(&site - x->unit_->memberCalls.data());
+    IExec::MemberCacheEntry& kept = x->memberChains_[index % x->memberChains_.size()];
+    Register* end = nullptr;
+    if (kept.key == key && kept.map == first.data.cmap && kept.run == x->run_ && kept.releases == releases) {
+        end = kept.element;
+    } else {
+        // Only the library's own maps are kept: no script changes them, and
+        // replacing or releasing one moves the count of releases.
+        Register* searched = &first;
+        for (int i = 0; i < site.links; ++i) {
+            if (searched->kind() != K_CMAP || !searched->isClosed() || !isLibraryMap(*searched)) {
+                end = nullptr;
+                break;
+            }
+            auto found = searched->data.cmap->find(x->unit_->layout.literals[site.keys[i]]);
+            if (found == searched->data.cmap->end() || isIterator(found->second.kind())) {
+                end = nullptr;
+                break;
+            }
+            end = &found->second;
+            searched = &follow(*end);
+        }
+        kept = {first.data.cmap, key, end, x->run_, releases};
+    }
+    // A shared object as the member is handed its helper by MEMBER itself.
+    return end && follow(*end).kind() == K_EXEC ? end : nullptr;
 }
 
 void Machine::endScopes(IExec* thread)
