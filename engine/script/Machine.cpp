@@ -1044,18 +1044,39 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 // A name pushed for VAR (every variable access) is looked up
                 // at once, the two instructions counted as two.
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
+                    std::int32_t const site = memberCallAt ? memberCallAt[pc] : -1;
+                    if (site >= 0 && tick < memberCalls[site].steps && granted - tick > 1) {
+                        // As for a fused operation: the check comes now, and
+                        // the call runs as one step at the start of the next
+                        // window.
+                        slot.tag = 0;
+                        --x->top_;
+                        pc -= 4;
+                        ++tick;
+                        recheck();
+                        break;
+                    }
                     --tick;
                     ++pc;
                     Register* element = lookup(slot.data.borrowed, x->top_);
                     slot.tag = 0;
                     if (element)
                         slot = reference(element);
-                    std::int32_t site = -1;
-                    if (element && memberCallAt && (site = memberCallAt[pc - 1]) >= 0 &&
-                        tick >= memberCalls[site].argsSteps) {
+                    if (element && site >= 0 && tick >= memberCalls[site].argsSteps) {
                         MemberCall const& call = memberCalls[site];
-                        Register* const end = memberChainEnd(x, follow(*element), call, code + pc - 1);
-                        if (!end)
+                        Register& first = follow(*element);
+                        auto const* const siteKey = reinterpret_cast<char const*>(code + pc - 1);
+                        IExec::MemberCacheEntry& kept =
+                            x->memberChains_[static_cast<std::size_t>(site) % x->memberChains_.size()];
+                        Register* const end =
+                            kept.key == siteKey && first.kind() == K_CMAP && kept.map == first.data.cmap &&
+                                    kept.run == x->run_ &&
+                                    kept.releases == closedMapReleases.load(std::memory_order_relaxed)
+                                ? kept.element
+                                : memberChainEnd(x, first, call, siteKey, kept);
+                        // A shared object as the member is handed its helper
+                        // by MEMBER itself.
+                        if (!end || follow(*end).kind() != K_EXEC)
                             break;
                         // The chain's members and the ARGS, as one step.
                         std::int32_t const mark = x->top_;
@@ -1080,9 +1101,26 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                             double const value = number.kind() == K_DOUBLE ? number.data.d
                                                  : number.kind() == K_INT ? static_cast<double>(number.data.i)
                                                                           : static_cast<double>(number.data.u);
-                            slot.data.d = function->numberForm()(value);
-                            slot.tag = K_DOUBLE;
+                            Register result;
+                            result.data.d = function->numberForm()(value);
+                            result.tag = K_DOUBLE;
                             pc = call.call;
+                            // A compound assignment of the result to a
+                            // number variable, made in place.
+                            if (std::uint8_t const next = code[pc];
+                                next >= bytecode::byteOf(Op::ADDSET) && next <= bytecode::byteOf(Op::DIVSET) &&
+                                tick > 0 && has(2)) {
+                                Register& target = follow(R[mark - 1]);
+                                if (!(target.tag & TagVacatedBit) && fastArith(compoundOperator(next), target, result)) {
+                                    slot.tag = 0;
+                                    --x->top_;
+                                    --tick;
+                                    ++pc;
+                                    popAfter();
+                                    break;
+                                }
+                            }
+                            slot = result;
                             break;
                         }
                         // Anything else is called by CALL, from the state the
@@ -2110,12 +2148,14 @@ void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
             continue;
         call.argsSteps = 2 * call.links + 1;
         call.args = at + 1;
+        call.steps = 1 + call.argsSteps;
         if (std::int32_t const argument = pushedName(at + 1);
             argument >= 0 && at + 6 < size && code[at + 5] == bytecode::byteOf(Op::VAR) &&
             code[at + 6] == bytecode::byteOf(Op::CALL)) {
             call.argument = argument;
             call.callSteps = 3;
             call.call = at + 7;
+            call.steps += call.callSteps;
         }
         if (unit.memberCallAt.empty())
             unit.memberCallAt.assign(size, -1);
@@ -2124,38 +2164,31 @@ void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
     }
 }
 
-Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& site, std::uint8_t const* siteCode)
+Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
+                                  IExec::MemberCacheEntry& kept)
 {
     if (first.kind() != K_CMAP || !first.isClosed())
         return nullptr;
     std::uint64_t const releases = closedMapReleases.load(std::memory_order_relaxed);
-    auto const* key = reinterpret_cast<char const*>(siteCode);
-    auto const index = static_cast<std::size_t>(&site - x->unit_->memberCalls.data());
-    IExec::MemberCacheEntry& kept = x->memberChains_[index % x->memberChains_.size()];
+    // Only the library's own maps are kept: no script changes them, and
+    // replacing or releasing one moves the count of releases.
     Register* end = nullptr;
-    if (kept.key == key && kept.map == first.data.cmap && kept.run == x->run_ && kept.releases == releases) {
-        end = kept.element;
-    } else {
-        // Only the library's own maps are kept: no script changes them, and
-        // replacing or releasing one moves the count of releases.
-        Register* searched = &first;
-        for (int i = 0; i < site.links; ++i) {
-            if (searched->kind() != K_CMAP || !searched->isClosed() || !isLibraryMap(*searched)) {
-                end = nullptr;
-                break;
-            }
-            auto found = searched->data.cmap->find(x->unit_->layout.literals[site.keys[i]]);
-            if (found == searched->data.cmap->end() || isIterator(found->second.kind())) {
-                end = nullptr;
-                break;
-            }
-            end = &found->second;
-            searched = &follow(*end);
+    Register* searched = &first;
+    for (int i = 0; i < site.links; ++i) {
+        if (searched->kind() != K_CMAP || !searched->isClosed() || !isLibraryMap(*searched)) {
+            end = nullptr;
+            break;
         }
-        kept = {first.data.cmap, key, end, x->run_, releases};
+        auto found = searched->data.cmap->find(x->unit_->layout.literals[site.keys[i]]);
+        if (found == searched->data.cmap->end() || isIterator(found->second.kind())) {
+            end = nullptr;
+            break;
+        }
+        end = &found->second;
+        searched = &follow(*end);
     }
-    // A shared object as the member is handed its helper by MEMBER itself.
-    return end && follow(*end).kind() == K_EXEC ? end : nullptr;
+    kept = {first.data.cmap, siteKey, end, x->run_, releases};
+    return end;
 }
 
 void Machine::endScopes(IExec* thread)

@@ -64,6 +64,8 @@ struct MemberCall {
     std::int32_t argument = -1;
     int callSteps = 0;
     std::uint64_t call = 0;
+    // All the instructions after the PUSH of the first name.
+    int steps = 0;
 };
 
 // The verified form of a program's code, shared by a program and its
@@ -168,9 +170,11 @@ private:
     static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
                              int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount);
     // The register a library call's member chain ends at, from the map its
-    // first name holds; null when the chain leaves the library's maps or a
-    // member is missing (the instructions then run one by one).
-    static Register* memberChainEnd(IExec* x, Register& first, MemberCall const& site, std::uint8_t const* siteCode);
+    // first name holds, found and kept in `kept`; null when the chain leaves
+    // the library's maps or a member is missing (the instructions then run
+    // one by one).
+    static Register* memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
+                                    IExec::MemberCacheEntry& kept);
     // Binds `key` in the root scope when the run began with it bound there
     // ("me", "self", "super", a global); null otherwise.
     static Register* bindLate(IExec* x, std::string_view key);
