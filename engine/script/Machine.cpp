@@ -1066,14 +1066,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         MemberCall const& call = memberCalls[site];
                         Register& first = follow(*element);
                         auto const* const siteKey = reinterpret_cast<char const*>(code + pc - 1);
-                        IExec::MemberCacheEntry& kept =
+                        IExec::MemberChainEntry& kept =
                             x->memberChains_[static_cast<std::size_t>(site) % x->memberChains_.size()];
-                        Register* const end =
-                            kept.key == siteKey && first.kind() == K_CMAP && kept.map == first.data.cmap &&
-                                    kept.run == x->run_ &&
-                                    kept.releases == closedMapReleases.load(std::memory_order_relaxed)
-                                ? kept.element
-                                : memberChainEnd(x, first, call, siteKey, kept);
+                        Register* const end = memberChainKept(x, kept, first, siteKey)
+                                                  ? kept.element
+                                                  : memberChainEnd(x, first, call, siteKey, kept);
                         // A shared object as the member is handed its helper
                         // by MEMBER itself.
                         if (!end || follow(*end).kind() != K_EXEC)
@@ -2165,19 +2162,26 @@ void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
 }
 
 Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
-                                  IExec::MemberCacheEntry& kept)
+                                  IExec::MemberChainEntry& kept)
 {
     if (first.kind() != K_CMAP || !first.isClosed())
         return nullptr;
-    std::uint64_t const releases = closedMapReleases.load(std::memory_order_relaxed);
-    // Only the library's own maps are kept: no script changes them, and
-    // replacing or releasing one moves the count of releases.
+    kept = {};
+    kept.releases = closedMapReleases.load(std::memory_order_relaxed);
+    // Only the library's own maps are kept (the library tree and the
+    // libraries in it, so at most one entry lies between): no script changes
+    // them, and releasing one or removing an entry moves the count of
+    // releases.
     Register* end = nullptr;
     Register* searched = &first;
     for (int i = 0; i < site.links; ++i) {
-        if (searched->kind() != K_CMAP || !searched->isClosed() || !isLibraryMap(*searched)) {
+        if (searched->kind() != K_CMAP || !searched->isClosed() || !isLibraryMap(*searched) || i > 1) {
             end = nullptr;
             break;
+        }
+        if (i == 1) {
+            kept.between = end;
+            kept.betweenMap = searched->data.cmap;
         }
         auto found = searched->data.cmap->find(x->unit_->layout.literals[site.keys[i]]);
         if (found == searched->data.cmap->end() || isIterator(found->second.kind())) {
@@ -2187,7 +2191,10 @@ Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& s
         end = &found->second;
         searched = &follow(*end);
     }
-    kept = {first.data.cmap, siteKey, end, x->run_, releases};
+    kept.site = siteKey;
+    kept.map = first.data.cmap;
+    kept.run = x->run_;
+    kept.element = end;
     return end;
 }
 

@@ -174,7 +174,24 @@ private:
     // the library's maps or a member is missing (the instructions then run
     // one by one).
     static Register* memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
-                                    IExec::MemberCacheEntry& kept);
+                                    IExec::MemberChainEntry& kept);
+    // Whether `kept` holds the chain of the call at `siteKey` from `first`.
+    static bool memberChainKept(IExec const* x, IExec::MemberChainEntry const& kept, Register const& first,
+                                char const* siteKey)
+    {
+        if (kept.site != siteKey || first.kind() != K_CMAP || kept.map != first.data.cmap || kept.run != x->run_ ||
+            kept.releases != closedMapReleases.load(std::memory_order_relaxed))
+            return false;
+        // The entry between may have been given another map without the one
+        // it held being released.
+        if (Register const* held = kept.between) {
+            while (held->kind() == K_REF)
+                held = held->data.ref;
+            if (held->kind() != K_CMAP || held->data.cmap != kept.betweenMap)
+                return false;
+        }
+        return true;
+    }
     // Binds `key` in the root scope when the run began with it bound there
     // ("me", "self", "super", a global); null otherwise.
     static Register* bindLate(IExec* x, std::string_view key);
