@@ -1045,16 +1045,25 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 // at once, the two instructions counted as two.
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
                     std::int32_t const site = memberCallAt ? memberCallAt[pc] : -1;
-                    if (site >= 0 && tick < memberCalls[site].steps && granted - tick > 1) {
-                        // As for a fused operation: the check comes now, and
-                        // the call runs as one step at the start of the next
-                        // window.
-                        slot.tag = 0;
-                        --x->top_;
-                        pc -= 4;
-                        ++tick;
-                        recheck();
-                        break;
+                    if (site >= 0 && tick < memberCalls[site].steps) {
+                        if (uninterrupted && !x->fault_ && !x->kill_.load(std::memory_order_relaxed) &&
+                            x->top_ + CheckWindow < static_cast<std::int32_t>(x->stack_.size()) &&
+                            parkedCount < FlushAfter) {
+                            // An uninterrupted run renews its window here, as
+                            // a chain of fused operations does.
+                            granted += CheckWindow - tick;
+                            tick = CheckWindow;
+                        } else if (granted - tick > 1) {
+                            // As for a fused operation: the check comes now,
+                            // and the call runs as one step at the start of
+                            // the next window.
+                            slot.tag = 0;
+                            --x->top_;
+                            pc -= 4;
+                            ++tick;
+                            recheck();
+                            break;
+                        }
                     }
                     --tick;
                     ++pc;

@@ -305,3 +305,41 @@ TEST_F(LibraryMembers, ACallThroughAMemberChainCountsTheInstructionsItStandsFor)
         EXPECT_EQ(described(global("n")), "2:" + std::to_string((100 * turns - 5) / 17 + 1)) << turns << " turns";
     }
 }
+
+namespace {
+
+IExec* chainCallKilled = nullptr;
+
+// Kills `chainCallKilled` at its fifth call; true for its first thousand.
+double chainCallKillAtFive(double)
+{
+    if (++chainCallsMade == 5)
+        chainCallKilled->killCode();
+    return chainCallsMade < 1000 ? 1 : 0;
+}
+
+} // namespace
+
+TEST_F(LibraryMembers, AThreadKilledInACriticalLoopOfLibraryCallsStopsWithinAWindow)
+{
+    // The loop `do 0; while (lib.t.f(n))` runs uninterrupted, the call
+    // renewing the check window itself: a kill must still end it at the
+    // next check.
+    global("lib") = chainCallLibrary({"f", chainCallTwiceOfList, "number", chainCallKillAtFive});
+    global("after");
+    using Op = UnitBuilder::Op;
+    UnitBuilder u;
+    u.assignInt("n", 0).op(Op::CRIT);
+    u.label("l").pushInt(0).op(Op::POP);
+    u.var("lib").member("t").member("f").op(Op::ARGS).var("n").op(Op::CALL).jump(Op::JT, "l");
+    u.op(Op::ENDCRIT).assignInt("after", 1).op(Op::END);
+    PNewValue program(new IExec(u.build()));
+    chainCallKilled = dynamic_cast<IExec*>(program.Indirect(false).data.exec);
+    chainCallsMade = 0;
+    queue(program);
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(threadCount(), 0u);
+    EXPECT_EQ(global("after").Type(), V_NONE);
+    // A window is 32 instructions, a pass of the loop 13.
+    EXPECT_LE(chainCallsMade, 5 + 3);
+}
