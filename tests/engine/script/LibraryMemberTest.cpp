@@ -343,3 +343,29 @@ TEST_F(LibraryMembers, AThreadKilledInACriticalLoopOfLibraryCallsStopsWithinAWin
     // A window is 32 instructions, a pass of the loop 13.
     EXPECT_LE(chainCallsMade, 5 + 3);
 }
+
+TEST_F(LibraryMembers, ACompoundAssignmentOfALibraryCallAgreesWithTheGeneralRules)
+{
+    // The result of `lib.t.f(v)` goes into the variable in place when both
+    // are numbers of one kind; every operator and kind of variable gives what
+    // the same assignment gives when the call is reached by a computed member.
+    char const* const operators[] = {"+=", "-=", "*=", "/="};
+    char const* const starts[] = {"7", "-7", "2.5", "0.0", "\"s\"", "true", "[1, 2]", "none"};
+    char const* const arguments[] = {"3", "1.5", "0", "\"2\""};
+    for (char const* op : operators) {
+        for (char const* start : starts) {
+            for (char const* argument : arguments) {
+                std::string results[2];
+                char const* const callees[2] = {"lib.t.f", "lib[k].f"};
+                for (int form = 0; form < 2; ++form) {
+                    global("lib") = chainCallLibrary(chainCallTwiceEntry);
+                    PNewValue script(std::string(":{k = \"t\"; v = ") + argument + "; s = " + start + "; s " + op +
+                                     " " + callees[form] + "(v); return(s)}");
+                    PNewValue args(V_LIST);
+                    results[form] = described(script.execute(true, PNewValue(), args));
+                }
+                EXPECT_EQ(results[0], results[1]) << "s = " << start << "; s " << op << " f(" << argument << ")";
+            }
+        }
+    }
+}
