@@ -1461,6 +1461,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 // What running the value would do for a native function.
                 outcome = target->data.exec->execute(arguments);
             } else {
+                // Any other value runs as a thread of its own, which may
+                // outlive this run and its scopes: it gets the arguments'
+                // values, not references into them.
+                for (Register& argument : list) {
+                    if (argument.kind() == K_REF) {
+                        Register const value = detachedCopy(follow(argument));
+                        argument = value;
+                    }
+                }
                 PNewValue callee(target);
                 outcome = callee.execute(false, me, arguments);
             }
