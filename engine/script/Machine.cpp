@@ -470,6 +470,23 @@ inline __attribute__((always_inline)) bool fastArith(std::uint8_t op, Register& 
     return false;
 }
 
+// A function of one number called with a number: the result of its number
+// form, read as the list's one element would be, without a list. Only
+// Function2 itself has a number form; its subclasses are not searched for one.
+inline __attribute__((always_inline)) bool callOneNumberFunction(Value2 const* callee, Register const& argument,
+                                                                 Register& result)
+{
+    auto const* function = typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee) : nullptr;
+    if (!function || !function->numberForm() || !isNumber(argument.kind()))
+        return false;
+    double const value = argument.kind() == K_DOUBLE ? argument.data.d
+                         : argument.kind() == K_INT  ? static_cast<double>(argument.data.i)
+                                                     : static_cast<double>(argument.data.u);
+    result.data.d = function->numberForm()(value);
+    result.tag = K_DOUBLE;
+    return true;
+}
+
 // The operator a compound assignment applies: "+=" adds, and so on.
 std::uint8_t compoundOperator(std::uint8_t op)
 {
@@ -1099,17 +1116,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         // number called with a number needs no argument list.
                         tick -= call.callSteps;
                         Register* const argument = lookup(literals[call.argument].data(), mark + 1);
-                        Value2 const* callee = follow(*end).data.exec;
-                        auto const* function =
-                            typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee) : nullptr;
-                        if (function && function->numberForm() && argument && isNumber(follow(*argument).kind())) {
-                            Register const& number = follow(*argument);
-                            double const value = number.kind() == K_DOUBLE ? number.data.d
-                                                 : number.kind() == K_INT ? static_cast<double>(number.data.i)
-                                                                          : static_cast<double>(number.data.u);
-                            Register result;
-                            result.data.d = function->numberForm()(value);
-                            result.tag = K_DOUBLE;
+                        if (Register result;
+                            argument && callOneNumberFunction(follow(*end).data.exec, follow(*argument), result)) {
                             pc = call.call;
                             // A compound assignment of the result to a
                             // number variable, made in place.
@@ -1402,19 +1410,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (native && mark + 1 == x->top_) {
                 // A function of one number called with a number: no list,
                 // the number read as the list's one element would be.
-                // Only Function2 itself has a number form; its subclasses
-                // are not searched for one.
-                Value2 const* callee = target->data.exec;
-                auto const* function =
-                    typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee) : nullptr;
-                Register const& argument = follow(R[x->top_]);
-                if (function && function->numberForm() && isNumber(argument.kind())) {
-                    double const value = argument.kind() == K_DOUBLE ? argument.data.d
-                                         : argument.kind() == K_INT ? static_cast<double>(argument.data.i)
-                                                                    : static_cast<double>(argument.data.u);
-                    Register result;
-                    result.data.d = function->numberForm()(value);
-                    result.tag = K_DOUBLE;
+                if (Register result; callOneNumberFunction(target->data.exec, follow(R[x->top_]), result)) {
                     dropTop();
                     release(R[mark]);
                     R[mark] = result;
