@@ -4,6 +4,7 @@
 // (loops and waits may never end), and the machine is left empty.
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/script/IExec.h"
+#include "engine/script/MathLib.h"
 #include "engine/system/System.h"
 #include "engine/value/PNewValue.h"
 
@@ -21,8 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Globals a unit can bind by name: a map holding an array, a closed map and
-// a number.
+// Globals a unit can bind by name: a map holding an array, a closed map (the
+// library, with the math functions) and a number.
 void freshGlobals()
 {
     System::globalVals = PNewValue(V_MAP);
@@ -30,7 +31,10 @@ void freshGlobals()
     g["list"][2] = 7;
     g["name"] = "text";
     PNewValue lib(&System::globalVals.SMap()["lib"]);
+    lib.CMap(); // a constant map with a library of functions, as the system's
     lib["x"] = 1;
+    PNewValue unused;
+    lib["math"] = MathLib::initMathLib(unused);
     lib.Indirect(true).setClosed(true);
     System::globalVals.SMap()["n"].data.i = 3;
     System::globalVals.SMap()["n"].tag = K_INT;

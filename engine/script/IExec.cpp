@@ -89,6 +89,8 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     built->fault = code_ ? ByteCodeVerifier::verify(*code_, built->layout) : "no code";
     if (built->fault.empty())
         Machine::decode(*code_, *built);
+    if (built->fault.empty())
+        Machine::decodeMemberCalls(*code_, *built);
     std::lock_guard lock(unitBuild);
     if (!unit_)
         unit_ = std::move(built);

@@ -244,6 +244,20 @@ private:
         std::uint64_t releases = 0;
     };
     std::array<MemberCacheEntry, 16> memberCache_{};
+    // The same for the member chains of library calls (Machine's MemberCall),
+    // by the call's index in its unit: the call's position in the code, the
+    // map the first name holds, the entry between (a library in the library
+    // tree) with the map it holds, and the entry the chain ends at.
+    struct MemberChainEntry {
+        char const* site = nullptr;
+        ConstMap const* map = nullptr;
+        std::uint64_t run = 0;
+        std::uint64_t releases = 0;
+        Register* element = nullptr;
+        Register const* between = nullptr;
+        ConstMap const* betweenMap = nullptr;
+    };
+    std::array<MemberChainEntry, 8> memberChains_{};
     std::uint64_t run_ = 1;
     // Names the root scope binds on their first use, as they stood when the
     // run began: "me", "self", "super" and the globals the unit names. A

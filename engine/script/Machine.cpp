@@ -470,6 +470,23 @@ inline __attribute__((always_inline)) bool fastArith(std::uint8_t op, Register& 
     return false;
 }
 
+// A function of one number called with a number: the result of its number
+// form, read as the list's one element would be, without a list. Only
+// Function2 itself has a number form; its subclasses are not searched for one.
+inline __attribute__((always_inline)) bool callOneNumberFunction(Value2 const* callee, Register const& argument,
+                                                                 Register& result)
+{
+    auto const* function = typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee) : nullptr;
+    if (!function || !function->numberForm() || !isNumber(argument.kind()))
+        return false;
+    double const value = argument.kind() == K_DOUBLE ? argument.data.d
+                         : argument.kind() == K_INT  ? static_cast<double>(argument.data.i)
+                                                     : static_cast<double>(argument.data.u);
+    result.data.d = function->numberForm()(value);
+    result.tag = K_DOUBLE;
+    return true;
+}
+
 // The operator a compound assignment applies: "+=" adds, and so on.
 std::uint8_t compoundOperator(std::uint8_t op)
 {
@@ -768,6 +785,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     std::string_view const* literals = nullptr;
     std::int32_t const* fusedAt = nullptr;
     FusedOperation const* fused = nullptr;
+    std::int32_t const* memberCallAt = nullptr;
+    MemberCall const* memberCalls = nullptr;
     Register* R = nullptr;
     // Instructions left in this turn; of them, `granted` may run after a full
     // check (of the budget, the room on the stack, a fault or a kill) before
@@ -805,6 +824,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
         fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
         fused = x->unit_ ? x->unit_->fused.data() : nullptr;
+        memberCallAt = x->unit_ && !x->unit_->memberCallAt.empty() ? x->unit_->memberCallAt.data() : nullptr;
+        memberCalls = x->unit_ ? x->unit_->memberCalls.data() : nullptr;
         pc = x->pc_;
         R = x->stack_.data();
     };
@@ -1040,12 +1061,91 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 // A name pushed for VAR (every variable access) is looked up
                 // at once, the two instructions counted as two.
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
+                    std::int32_t const site = memberCallAt ? memberCallAt[pc] : -1;
+                    if (site >= 0 && tick < memberCalls[site].steps) {
+                        if (uninterrupted && !x->fault_ && !x->kill_.load(std::memory_order_relaxed) &&
+                            x->top_ + CheckWindow < static_cast<std::int32_t>(x->stack_.size()) &&
+                            parkedCount < FlushAfter) {
+                            // An uninterrupted run renews its window here, as
+                            // a chain of fused operations does.
+                            granted += CheckWindow - tick;
+                            tick = CheckWindow;
+                        } else if (granted - tick > 1) {
+                            // As for a fused operation: the check comes now,
+                            // and the call runs as one step at the start of
+                            // the next window.
+                            slot.tag = 0;
+                            --x->top_;
+                            pc -= 4;
+                            ++tick;
+                            recheck();
+                            break;
+                        }
+                    }
                     --tick;
                     ++pc;
                     Register* element = lookup(slot.data.borrowed, x->top_);
                     slot.tag = 0;
                     if (element)
                         slot = reference(element);
+                    if (element && site >= 0 && tick >= memberCalls[site].argsSteps) {
+                        MemberCall const& call = memberCalls[site];
+                        Register& first = follow(*element);
+                        auto const* const siteKey = reinterpret_cast<char const*>(code + pc - 1);
+                        IExec::MemberChainEntry& kept =
+                            x->memberChains_[static_cast<std::size_t>(site) % x->memberChains_.size()];
+                        Register* const end = memberChainKept(x, kept, first, siteKey)
+                                                  ? kept.element
+                                                  : memberChainEnd(x, first, call, siteKey, kept);
+                        // A shared object as the member is handed its helper
+                        // by MEMBER itself.
+                        if (!end || follow(*end).kind() != K_EXEC)
+                            break;
+                        // The chain's members and the ARGS, as one step.
+                        std::int32_t const mark = x->top_;
+                        if (x->loopElementSlot_ == mark)
+                            x->loopElementSlot_ = -1;
+                        slot = reference(end);
+                        tick -= call.argsSteps;
+                        pc = call.args;
+                        if (call.argument < 0 || tick < call.callSteps) {
+                            x->argMarks_.push_back(mark);
+                            break;
+                        }
+                        // One variable as the argument: a function of one
+                        // number called with a number needs no argument list.
+                        tick -= call.callSteps;
+                        Register* const argument = lookup(literals[call.argument].data(), mark + 1);
+                        if (Register result;
+                            argument && callOneNumberFunction(follow(*end).data.exec, follow(*argument), result)) {
+                            pc = call.call;
+                            // A compound assignment of the result to a
+                            // number variable, made in place.
+                            if (std::uint8_t const next = code[pc];
+                                next >= bytecode::byteOf(Op::ADDSET) && next <= bytecode::byteOf(Op::DIVSET) &&
+                                tick > 0 && has(2)) {
+                                Register& target = follow(R[mark - 1]);
+                                if (!(target.tag & TagVacatedBit) && fastArith(compoundOperator(next), target, result)) {
+                                    slot.tag = 0;
+                                    --x->top_;
+                                    --tick;
+                                    ++pc;
+                                    popAfter();
+                                    break;
+                                }
+                            }
+                            slot = result;
+                            break;
+                        }
+                        // Anything else is called by CALL, from the state the
+                        // instructions before it leave.
+                        x->argMarks_.push_back(mark);
+                        Register& pushed = R[++x->top_];
+                        if (argument)
+                            pushed = reference(argument);
+                        pc = call.call - 1;
+                        ++tick;
+                    }
                 }
                 break;
             case V_OK:
@@ -1310,19 +1410,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (native && mark + 1 == x->top_) {
                 // A function of one number called with a number: no list,
                 // the number read as the list's one element would be.
-                // Only Function2 itself has a number form; its subclasses
-                // are not searched for one.
-                Value2 const* callee = target->data.exec;
-                auto const* function =
-                    typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee) : nullptr;
-                Register const& argument = follow(R[x->top_]);
-                if (function && function->numberForm() && isNumber(argument.kind())) {
-                    double const value = argument.kind() == K_DOUBLE ? argument.data.d
-                                         : argument.kind() == K_INT ? static_cast<double>(argument.data.i)
-                                                                    : static_cast<double>(argument.data.u);
-                    Register result;
-                    result.data.d = function->numberForm()(value);
-                    result.tag = K_DOUBLE;
+                if (Register result; callOneNumberFunction(target->data.exec, follow(R[x->top_]), result)) {
                     dropTop();
                     release(R[mark]);
                     R[mark] = result;
@@ -1369,6 +1457,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 // What running the value would do for a native function.
                 outcome = target->data.exec->execute(arguments);
             } else {
+                // Any other value runs as a thread of its own, which may
+                // outlive this run and its scopes: it gets the arguments'
+                // values, not references into them.
+                for (Register& argument : list) {
+                    if (argument.kind() == K_REF) {
+                        Register const value = detachedCopy(follow(argument));
+                        argument = value;
+                    }
+                }
                 PNewValue callee(target);
                 outcome = callee.execute(false, me, arguments);
             }
@@ -2032,6 +2129,87 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
         }
     }
+}
+
+void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
+{
+    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
+    std::size_t const size = text.size();
+    std::size_t const literalCount = unit.layout.literals.size();
+    // The name pushed at `at` (a PUSH of a text literal: four bytes), or -1.
+    auto pushedName = [&](std::size_t at) -> std::int32_t {
+        if (at + 4 > size || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
+            return -1;
+        std::uint16_t const literal = u16(code + at + 2);
+        return literal < literalCount ? literal : -1;
+    };
+    // Every VAR after a PUSH of a name is tried: the machine consults the
+    // table only where an instruction begins, and from there the bytes below
+    // are read as the instructions they are.
+    for (std::size_t var = unit.layout.bodyStart + 4; var < size; ++var) {
+        if (code[var] != bytecode::byteOf(Op::VAR) || pushedName(var - 4) < 0)
+            continue;
+        MemberCall call;
+        std::size_t at = var + 1;
+        for (std::int32_t key; call.links < MemberCall::MaxLinks && (key = pushedName(at)) >= 0 && at + 4 < size &&
+                                code[at + 4] == bytecode::byteOf(Op::MEMBER);
+             at += 5)
+            call.keys[call.links++] = static_cast<std::uint16_t>(key);
+        if (call.links == 0 || at >= size || code[at] != bytecode::byteOf(Op::ARGS))
+            continue;
+        call.argsSteps = 2 * call.links + 1;
+        call.args = at + 1;
+        call.steps = 1 + call.argsSteps;
+        if (std::int32_t const argument = pushedName(at + 1);
+            argument >= 0 && at + 6 < size && code[at + 5] == bytecode::byteOf(Op::VAR) &&
+            code[at + 6] == bytecode::byteOf(Op::CALL)) {
+            call.argument = argument;
+            call.callSteps = 3;
+            call.call = at + 7;
+            call.steps += call.callSteps;
+        }
+        if (unit.memberCallAt.empty())
+            unit.memberCallAt.assign(size, -1);
+        unit.memberCallAt[var] = static_cast<std::int32_t>(unit.memberCalls.size());
+        unit.memberCalls.push_back(call);
+    }
+}
+
+Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
+                                  IExec::MemberChainEntry& kept)
+{
+    if (first.kind() != K_CMAP || !first.isClosed())
+        return nullptr;
+    kept = {};
+    kept.releases = closedMapReleases.load(std::memory_order_relaxed);
+    // Only the library's own maps are kept (the library tree and the
+    // libraries in it, so at most one entry lies between): no script changes
+    // them, and releasing one or removing an entry moves the count of
+    // releases.
+    Register* end = nullptr;
+    Register* searched = &first;
+    for (int i = 0; i < site.links; ++i) {
+        if (searched->kind() != K_CMAP || !searched->isClosed() || !isLibraryMap(*searched) || i > 1) {
+            end = nullptr;
+            break;
+        }
+        if (i == 1) {
+            kept.between = end;
+            kept.betweenMap = searched->data.cmap;
+        }
+        auto found = searched->data.cmap->find(x->unit_->layout.literals[site.keys[i]]);
+        if (found == searched->data.cmap->end() || isIterator(found->second.kind())) {
+            end = nullptr;
+            break;
+        }
+        end = &found->second;
+        searched = &follow(*end);
+    }
+    kept.site = siteKey;
+    kept.map = first.data.cmap;
+    kept.run = x->run_;
+    kept.element = end;
+    return end;
 }
 
 void Machine::endScopes(IExec* thread)

@@ -45,6 +45,29 @@ struct FusedOperation {
     int afterNeeds[2] = {0, 0};
 };
 
+// A call of a library function through a member chain, `lib.math.sqrt(...)`:
+// the look-up of the first name, its members and the ARGS, found at the VAR
+// after the PUSH of the first name. With one variable as the argument, the
+// PUSH and VAR of that variable and the CALL follow. The machine resolves the
+// chain once per thread and run while no closed map is released, and calls a
+// function of one number with a number directly.
+struct MemberCall {
+    static constexpr int MaxLinks = 4;
+    std::uint16_t keys[MaxLinks] = {}; // the members' literals
+    int links = 0;
+    // Instructions after the VAR up to and with the ARGS, and where the
+    // machine goes on after the ARGS.
+    int argsSteps = 0;
+    std::uint64_t args = 0;
+    // The literal of the one argument variable, or -1; the instructions it
+    // adds (PUSH, VAR, CALL) and where the machine goes on after the CALL.
+    std::int32_t argument = -1;
+    int callSteps = 0;
+    std::uint64_t call = 0;
+    // All the instructions after the PUSH of the first name.
+    int steps = 0;
+};
+
 // The verified form of a program's code, shared by a program and its
 // siblings. A unit that failed verification keeps the reason and never runs.
 struct IExec::Unit {
@@ -60,6 +83,10 @@ struct IExec::Unit {
     // Per byte of the code: the index into `fused` of the operation that the
     // VAR at that position begins, or -1.
     std::vector<std::int32_t> fusedAt;
+    // Per byte of the code: the index into `memberCalls` of the call that the
+    // VAR at that position begins, or -1; empty when the unit has none.
+    std::vector<MemberCall> memberCalls;
+    std::vector<std::int32_t> memberCallAt;
 };
 
 // Runs virtual threads: one turn of one thread, a time slice over the thread
@@ -83,6 +110,9 @@ public:
     // Decodes what the machine runs from a verified unit's instructions once,
     // before its first run.
     static void decode(std::string_view code, IExec::Unit& unit);
+    // Finds the library calls through member chains that the machine runs as
+    // one step (see MemberCall).
+    static void decodeMemberCalls(std::string_view code, IExec::Unit& unit);
 
     enum class Outcome { Yield, Ended };
     // How the end of a run goes on: with the caller, later (a lock was not
@@ -139,6 +169,29 @@ private:
     };
     static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
                              int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount);
+    // The register a library call's member chain ends at, from the map its
+    // first name holds, found and kept in `kept`; null when the chain leaves
+    // the library's maps or a member is missing (the instructions then run
+    // one by one).
+    static Register* memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
+                                    IExec::MemberChainEntry& kept);
+    // Whether `kept` holds the chain of the call at `siteKey` from `first`.
+    static bool memberChainKept(IExec const* x, IExec::MemberChainEntry const& kept, Register const& first,
+                                char const* siteKey)
+    {
+        if (kept.site != siteKey || first.kind() != K_CMAP || kept.map != first.data.cmap || kept.run != x->run_ ||
+            kept.releases != closedMapReleases.load(std::memory_order_relaxed))
+            return false;
+        // The entry between may have been given another map without the one
+        // it held being released.
+        if (Register const* held = kept.between) {
+            while (held->kind() == K_REF)
+                held = held->data.ref;
+            if (held->kind() != K_CMAP || held->data.cmap != kept.betweenMap)
+                return false;
+        }
+        return true;
+    }
     // Binds `key` in the root scope when the run began with it bound there
     // ("me", "self", "super", a global); null otherwise.
     static Register* bindLate(IExec* x, std::string_view key);

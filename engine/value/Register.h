@@ -76,8 +76,8 @@ struct KeyLess {
     }
 };
 
-// Releases of maps closed to new keys so far (such a map's entries are never
-// removed): a look-up kept from a closed map stays good while this is unchanged.
+// Releases of maps closed to new keys, and removals of their entries, so far:
+// a look-up kept from a closed map stays good while this is unchanged.
 extern std::atomic<std::uint64_t> closedMapReleases;
 
 // The order of a map closed to new keys: the same as KeyLess, a type of its

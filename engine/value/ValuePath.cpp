@@ -228,6 +228,8 @@ bool eraseKey(Register& c, std::string const& key)
         auto found = c.data.cmap->find(std::string_view(key));
         if (found == c.data.cmap->end())
             return false;
+        if (c.isClosed())
+            closedMapReleases.fetch_add(1, std::memory_order_relaxed);
         DeferredRelease::erase(*c.data.cmap, found);
         return true;
     }

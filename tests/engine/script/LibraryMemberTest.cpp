@@ -1,10 +1,15 @@
 // Members of the script library are looked up once per instruction and run:
 // a library that changes while a script runs must still be seen as it is.
 #include "MachineFixture.h"
+#include "tests/support/QueuedRuns.h"
+#include "tests/support/UnitBuilder.h"
 
 #include "engine/script/Function2.h"
 #include "engine/script/MathLib.h"
 #include "engine/script/NativeLibrary.h"
+
+#include <cmath>
+#include <utility>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -93,7 +98,8 @@ TEST_F(LibraryMembers, FunctionsOfOneNumberGiveWhatTheirArgumentListGives)
     PNewValue library;
     library.CMap()["math"] = MathLib::initMathLib(unused).invalidate();
     library.setClosed(true);
-    global("lib") = library;
+    global("lib") = std::move(library);
+    ASSERT_TRUE(global("lib").Indirect(true).isClosed() && global("lib")["math"].Indirect(true).isClosed());
     struct Argument {
         PNewValue value;
         char const* written; // the same value as a script expression
@@ -121,6 +127,245 @@ TEST_F(LibraryMembers, FunctionsOfOneNumberGiveWhatTheirArgumentListGives)
             PNewValue computed(std::string(":return(lib.math.") + name + "(" + argument.written + "))");
             PNewValue noArgs(V_LIST);
             EXPECT_EQ(described(computed.execute(true, PNewValue(), noArgs)), expected) << "computed";
+        }
+    }
+}
+
+namespace {
+
+// `lib.t.f` of the call-chain tests: twice its number until the change that
+// the case makes at the first call, ten times its number after it. Both
+// count their calls.
+void (*chainCallChange)() = nullptr;
+int chainCallsMade = 0;
+
+double chainCallTwice(double value)
+{
+    ++chainCallsMade;
+    if (auto change = std::exchange(chainCallChange, nullptr))
+        change();
+    return 2 * value;
+}
+
+double chainCallTenfold(double value)
+{
+    ++chainCallsMade;
+    return 10 * value;
+}
+
+PNewValue chainCallTwiceOfList(PNewValue& params) { return PNewValue(chainCallTwice(double(params["number"]))); }
+PNewValue chainCallTenfoldOfList(PNewValue& params) { return PNewValue(chainCallTenfold(double(params["number"]))); }
+// A function with no number form: the length of its argument's text.
+PNewValue chainCallTextSize(PNewValue& params)
+{
+    ++chainCallsMade;
+    return PNewValue(static_cast<std::string>(params["text"]).size());
+}
+
+PNewValue chainCallLibrary(NativeEntry const& f)
+{
+    PNewValue library;
+    library.CMap()["t"] = makeNativeLibrary({f}).invalidate();
+    library.setClosed(true);
+    return library;
+}
+
+NativeEntry const chainCallTwiceEntry{"f", chainCallTwiceOfList, "number", chainCallTwice};
+NativeEntry const chainCallTenfoldEntry{"f", chainCallTenfoldOfList, "number", chainCallTenfold};
+
+PNewValue chainCallLib() { return PNewValue(&System::globalVals.SMap()["lib"]); }
+
+void chainCallReplaceFunction()
+{
+    chainCallLib()["t"]["f"] = PNewValue(Function2::Create(chainCallTenfoldOfList, "number", chainCallTenfold));
+}
+void chainCallRemoveFunction() { chainCallLib()["t"].erase("f"); }
+void chainCallReplaceInnerMap() { chainCallLib()["t"] = makeNativeLibrary({chainCallTenfoldEntry}); }
+// The library tree with `math` alone, closed as the system makes it.
+PNewValue chainCallMathLibrary()
+{
+    PNewValue unused;
+    PNewValue library;
+    library.CMap()["math"] = MathLib::initMathLib(unused).invalidate();
+    library.setClosed(true);
+    return library;
+}
+
+void chainCallRemakeLibrary() { chainCallLib() = chainCallLibrary(chainCallTenfoldEntry); }
+// The library `t` taken out of its entry whole, so nothing is released, and
+// a new one put in its place; the old one is kept until the case ends.
+PNewValue chainCallMovedAside;
+void chainCallMoveInnerMapAside()
+{
+    Register& entry = *chainCallLib()["t"].data.ref;
+    chainCallMovedAside = PNewValue(V_LIST);
+    chainCallMovedAside.data.list->push_back(entry);
+    entry = makeNativeLibrary({chainCallTenfoldEntry}).invalidate();
+}
+
+} // namespace
+
+TEST_F(LibraryMembers, ACallThroughAMemberChainSeesTheLibraryAsItIsNow)
+{
+    // The call `lib.t.f(...)` runs as one step with its chain kept; written
+    // with a computed member, `lib[k].f(...)`, it runs instruction by
+    // instruction. Both call what the library holds at each call.
+    struct Case {
+        char const* what;
+        NativeEntry f;
+        void (*change)();
+        char const* start;    // the value `s` starts with
+        char const* argument; // of f, in a loop over i = 1, 2, 3
+        char const* expected; // null: what a call of a missing member gives
+        int calls;
+    } const cases[] = {
+        {"unchanged", chainCallTwiceEntry, nullptr, "0", "i", "2:12", 3},
+        {"unchanged, into a double", chainCallTwiceEntry, nullptr, "0.5", "i", "3:12.5", 3},
+        {"function replaced in place", chainCallTwiceEntry, chainCallReplaceFunction, "0", "i", "2:52", 3},
+        {"function removed", chainCallTwiceEntry, chainCallRemoveFunction, "0", "i", nullptr, 1},
+        {"inner map replaced", chainCallTwiceEntry, chainCallReplaceInnerMap, "0", "i", "2:52", 3},
+        {"inner map moved aside", chainCallTwiceEntry, chainCallMoveInnerMapAside, "0", "i", "2:52", 3},
+        {"library released and made again", chainCallTwiceEntry, chainCallRemakeLibrary, "0.0", "i", "3:52", 3},
+        {"text argument", chainCallTwiceEntry, chainCallReplaceFunction, "0", "\"3\"", "2:66", 3},
+        {"computed argument", chainCallTwiceEntry, chainCallReplaceFunction, "0.0", "i * 1", "3:52", 3},
+        {"assigned to a text", chainCallTwiceEntry, nullptr, "\"s\"", "i", "4:s2.0000004.0000006.000000", 3},
+        {"not a function of one number", {"f", chainCallTextSize, "text"}, nullptr, "0", "\"abc\"", "2:9", 3},
+    };
+    for (auto const& c : cases) {
+        for (char const* callee : {"lib.t.f", "lib[k].f"}) {
+            SCOPED_TRACE(std::string(c.what) + " through " + callee);
+            global("lib") = chainCallLibrary(c.f);
+            chainCallChange = c.change;
+            chainCallsMade = 0;
+            PNewValue script(std::string(":{k = \"t\"; s = ") + c.start + "; for (i = 1, i < 4, i += 1) s += " +
+                             callee + "(" + c.argument + "); return(s)}");
+            PNewValue args(V_LIST);
+            PNewValue const result = script.execute(true, PNewValue(), args);
+            if (c.expected)
+                EXPECT_EQ(described(result), c.expected);
+            EXPECT_EQ(chainCallsMade, c.calls);
+            chainCallMovedAside = PNewValue();
+        }
+    }
+}
+
+TEST_F(LibraryMembers, ACallThroughAMemberChainOfAUserMapCallsTheUserFunction)
+{
+    // One call site of one run reaches the library and a closed map of the
+    // same shape that is not the library: a foreach variable `lib` stands on
+    // references to each in turn.
+    global("lib") = chainCallLibrary(chainCallTwiceEntry);
+    global("user") = chainCallLibrary(chainCallTenfoldEntry);
+    PNewValue both(V_LIST);
+    for (char const* name : {"lib", "user", "lib"})
+        both.push_back(static_cast<Register*>(&System::globalVals.SMap()[name]));
+    global("both") = both;
+    PNewValue script(":{v = 1; s = 0; foreach (lib, both) s = s * 10 + lib.t.f(v); return(s)}");
+    PNewValue args(V_LIST);
+    EXPECT_EQ(described(script.execute(true, PNewValue(), args)), "2:302");
+}
+
+TEST_F(LibraryMembers, ACallThroughAMemberChainGivesTheSameInTimeSlices)
+{
+    // Run in turns of a hundred instructions, the call meets every place of
+    // the check window; the sum is the one a direct run makes.
+    global("lib") = chainCallMathLibrary();
+    std::string const text = "{s = 0.0; for (i = 0, i < 2000, i += 1) s += lib.math.sqrt(i); return(s)}";
+    double sum = 0.0;
+    for (int i = 0; i < 2000; ++i)
+        sum += std::sqrt(static_cast<double>(i));
+    PNewValue direct(":" + text);
+    PNewValue args(V_LIST);
+    EXPECT_EQ(double(direct.execute(true, PNewValue(), args)), sum);
+    PNewValue queued = PNewValue(":" + text).toExecCode(nullptr, true);
+    PNewValue out;
+    ASSERT_TRUE(collect(queue(queued), out));
+    EXPECT_EQ(double(out), sum);
+}
+
+TEST_F(LibraryMembers, ACallThroughAMemberChainCountsTheInstructionsItStandsFor)
+{
+    // A loop of 17 instructions: `n += 1` (5), `lib.math.sqrt(x)` with its
+    // POP (11), the JMP. Turn T runs instructions up to 100 T - 1 after the
+    // UNIT, so n counts the ADDSETs (the 4th of each pass) among them; the
+    // call lands at every place of the check window in turn.
+    IExec::sliceLength = std::chrono::milliseconds(0); // one pass per slice
+    global("lib") = chainCallMathLibrary();
+    global("n") = 0;
+    global("x") = 2;
+    using Op = UnitBuilder::Op;
+    UnitBuilder u;
+    u.label("l").var("n").pushInt(1).op(Op::ADDSET).op(Op::POP);
+    u.var("lib").member("math").member("sqrt").op(Op::ARGS).var("x").op(Op::CALL).op(Op::POP);
+    u.jump(Op::JMP, "l").op(Op::END);
+    PNewValue program(new IExec(u.build()));
+    queue(program);
+    for (int turns = 1; turns <= 20; ++turns) {
+        IExec::executeCode(nullptr);
+        EXPECT_EQ(described(global("n")), "2:" + std::to_string((100 * turns - 5) / 17 + 1)) << turns << " turns";
+    }
+}
+
+namespace {
+
+IExec* chainCallKilled = nullptr;
+
+// Kills `chainCallKilled` at its fifth call; true for its first thousand.
+double chainCallKillAtFive(double)
+{
+    if (++chainCallsMade == 5)
+        chainCallKilled->killCode();
+    return chainCallsMade < 1000 ? 1 : 0;
+}
+
+} // namespace
+
+TEST_F(LibraryMembers, AThreadKilledInACriticalLoopOfLibraryCallsStopsWithinAWindow)
+{
+    // The loop `do 0; while (lib.t.f(n))` runs uninterrupted, the call
+    // renewing the check window itself: a kill must still end it at the
+    // next check.
+    global("lib") = chainCallLibrary({"f", chainCallTwiceOfList, "number", chainCallKillAtFive});
+    global("after");
+    using Op = UnitBuilder::Op;
+    UnitBuilder u;
+    u.assignInt("n", 0).op(Op::CRIT);
+    u.label("l").pushInt(0).op(Op::POP);
+    u.var("lib").member("t").member("f").op(Op::ARGS).var("n").op(Op::CALL).jump(Op::JT, "l");
+    u.op(Op::ENDCRIT).assignInt("after", 1).op(Op::END);
+    PNewValue program(new IExec(u.build()));
+    chainCallKilled = dynamic_cast<IExec*>(program.Indirect(false).data.exec);
+    chainCallsMade = 0;
+    queue(program);
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(threadCount(), 0u);
+    EXPECT_EQ(global("after").Type(), V_NONE);
+    // A window is 32 instructions, a pass of the loop 13.
+    EXPECT_LE(chainCallsMade, 5 + 3);
+}
+
+TEST_F(LibraryMembers, ACompoundAssignmentOfALibraryCallAgreesWithTheGeneralRules)
+{
+    // The result of `lib.t.f(v)` goes into the variable in place when both
+    // are numbers of one kind; every operator and kind of variable gives what
+    // the same assignment gives when the call is reached by a computed member.
+    char const* const operators[] = {"+=", "-=", "*=", "/="};
+    char const* const starts[] = {"7", "-7", "2.5", "0.0", "\"s\"", "true", "[1, 2]", "none"};
+    char const* const arguments[] = {"3", "1.5", "0", "\"2\""};
+    for (char const* op : operators) {
+        for (char const* start : starts) {
+            for (char const* argument : arguments) {
+                std::string results[2];
+                char const* const callees[2] = {"lib.t.f", "lib[k].f"};
+                for (int form = 0; form < 2; ++form) {
+                    global("lib") = chainCallLibrary(chainCallTwiceEntry);
+                    PNewValue script(std::string(":{k = \"t\"; v = ") + argument + "; s = " + start + "; s " + op +
+                                     " " + callees[form] + "(v); return(s)}");
+                    PNewValue args(V_LIST);
+                    results[form] = described(script.execute(true, PNewValue(), args));
+                }
+                EXPECT_EQ(results[0], results[1]) << "s = " << start << "; s " << op << " f(" << argument << ")";
+            }
         }
     }
 }

@@ -187,3 +187,16 @@ TEST_F(ReferenceLifetime, RestParameterByReferenceLeavesAsValues)
     EXPECT_EQ(result("{{t = 3; keep(t)}; return(out[0])}"), "2:3");
     EXPECT_EQ(result("{out = (0); {t = 5; append(t); t = 6}; {u = 1; w = 2}; return(out[1][0])}"), "2:5");
 }
+
+TEST_F(ReferenceLifetime, AValueRunAsAThreadOfItsOwnGetsItsArgumentsAsValues)
+{
+    // A statement value called with a variable runs as a thread of its own,
+    // after the run that called it has ended and freed its scopes.
+    global("later") = PNewValue(":func(a) got = a");
+    global("got");
+    PNewValue args(V_LIST);
+    compiled("{i = 5; later(i); i = 6}").execute(true, PNewValue(), args);
+    for (int slice = 0; slice < 10 && global("got").Type() == V_NONE; ++slice)
+        IExec::executeCode(nullptr);
+    EXPECT_EQ(described(global("got")), "2:5");
+}
