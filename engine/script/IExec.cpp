@@ -10,6 +10,7 @@
 #include "engine/system/IOCon.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DeferredRelease.h"
 
 #include <utility>
 #include <algorithm>
@@ -40,6 +41,48 @@ std::mutex unitBuild;
 
 } // namespace
 
+void IExec::Unit::indexRootNames()
+{
+    Unit& unit = *this;
+    auto const& literals = unit.layout.literals;
+    std::vector<std::uint32_t> slotOfLiteral(literals.size());
+    for (std::size_t i = 0; i < literals.size(); ++i) {
+        auto same = std::lower_bound(unit.slotsByText.begin(), unit.slotsByText.end(), literals[i],
+                                     [](auto const& entry, std::string_view text) { return entry.first < text; });
+        if (same != unit.slotsByText.end() && same->first == literals[i]) {
+            slotOfLiteral[i] = same->second;
+            continue;
+        }
+        auto slot = static_cast<std::uint32_t>(unit.slotNames.size());
+        unit.slotNames.push_back(literals[i]);
+        unit.slotsByText.insert(same, {literals[i], slot});
+        slotOfLiteral[i] = slot;
+    }
+    if (literals.size() <= bytecode::FirstPoolLiteral)
+        return;
+    // Pool literals lie one after the other, each followed by its 0x00.
+    unit.poolBegin = literals[bytecode::FirstPoolLiteral].data();
+    char const* poolEnd = literals.back().data() + literals.back().size() + 1;
+    unit.slotAtPoolByte.assign(static_cast<std::size_t>(poolEnd - unit.poolBegin), IExec::Unit::NoSlot);
+    for (std::size_t i = bytecode::FirstPoolLiteral; i < literals.size(); ++i)
+        unit.slotAtPoolByte[static_cast<std::size_t>(literals[i].data() - unit.poolBegin)] = slotOfLiteral[i];
+}
+
+int IExec::Unit::slotOf(char const* pooled, std::string_view text) const
+{
+    if (pooled) {
+        std::uintptr_t const offset = reinterpret_cast<std::uintptr_t>(pooled) - reinterpret_cast<std::uintptr_t>(poolBegin);
+        if (offset < slotAtPoolByte.size() && slotAtPoolByte[offset] != NoSlot)
+            return static_cast<int>(slotAtPoolByte[offset]);
+        for (std::uint32_t builtin = 0; builtin < bytecode::FirstPoolLiteral && builtin < slotNames.size(); ++builtin)
+            if (slotNames[builtin].data() == pooled)
+                return static_cast<int>(builtin);
+    }
+    auto found = std::lower_bound(slotsByText.begin(), slotsByText.end(), text,
+                                  [](auto const& entry, std::string_view name) { return entry.first < name; });
+    return found != slotsByText.end() && found->first == text ? static_cast<int>(found->second) : -1;
+}
+
 IExec::IExec() : runCounter_(std::make_shared<std::atomic<int>>(0)) {}
 
 IExec::IExec(std::string code) : IExec()
@@ -51,6 +94,8 @@ IExec::~IExec()
 {
     for (Register& slot : stack_)
         CleanReg(slot);
+    for (RootVariable& variable : rootVars_)
+        CleanReg(variable.value);
     CleanReg(me_);
     CleanReg(super_);
 }
@@ -87,8 +132,10 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     // outside the lock.
     auto built = std::make_shared<Unit>();
     built->fault = code_ ? ByteCodeVerifier::verify(*code_, built->layout) : "no code";
-    if (built->fault.empty())
+    if (built->fault.empty()) {
         Machine::decode(*code_, *built);
+        built->indexRootNames();
+    }
     std::lock_guard lock(unitBuild);
     if (!unit_)
         unit_ = std::move(built);
@@ -360,11 +407,28 @@ void IExec::closeScope(Register& slot)
         spareScopes_.push_back(std::move(scope));
 }
 
+void IExec::releaseRootVariables()
+{
+    // Storage that no reference can reach once the variables go, as with
+    // the scope maps.
+    DeferredRelease::Pause now;
+    for (std::uint32_t slot : rootUsed_) {
+        RootVariable& variable = rootVars_[slot];
+        if (holdsStorage(variable.value))
+            CleanReg(variable.value);
+        variable.value.tag = 0;
+        variable.bound = false;
+    }
+    rootUsed_.clear();
+}
+
 void IExec::resetRun()
 {
     for (std::int32_t scope : scopes_)
         if (scope <= top_ && stack_[static_cast<std::size_t>(scope)].kind() == K_CMAP)
             closeScope(stack_[static_cast<std::size_t>(scope)]);
+    if (!rootUsed_.empty())
+        releaseRootVariables();
     for (std::int32_t i = 0; i <= top_; ++i) {
         Register& slot = stack_[static_cast<std::size_t>(i)];
         if (holdsStorage(slot))
@@ -377,7 +441,6 @@ void IExec::resetRun()
     floor_ = -1;
     ++scopeEpoch_;
     ++run_;
-    lateCount_ = 0;
     rootSlot_ = -1;
     breakTargets_.clear();
     continueTargets_.clear();

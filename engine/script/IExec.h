@@ -245,18 +245,32 @@ private:
     };
     std::array<MemberCacheEntry, 16> memberCache_{};
     std::uint64_t run_ = 1;
-    // Names the root scope binds on their first use, as they stood when the
-    // run began: "me", "self", "super" and the globals the unit names. A
-    // call that touches only a few of them creates no scope entry for the
-    // others. Kept while the root scope (in slot rootSlot_) is open.
-    struct LateBinding {
-        std::string_view name;
-        Register* target;
+    // The root scope's variables of the unit's names (Unit::slotNames),
+    // while the root scope (in slot rootSlot_) is open. Until a run makes a
+    // name a variable of its own, the name stands for what it was bound to
+    // when the run began: "me", "self", "super" and the globals the unit
+    // names; its first use makes the variable a reference to that. A call
+    // that touches only a few names binds no others.
+    struct RootVariable {
+        Register value;
+        Register* late = nullptr;
+        bool bound = false;
     };
-    // The bindings are the first lateCount_ elements: the list keeps its
-    // size from run to run, so the start of a run writes into it in place.
-    std::vector<LateBinding> lateBindings_;
-    std::size_t lateCount_ = 0;
+    std::vector<RootVariable> rootVars_;
+    // The variables bound in this run, in the order they were.
+    std::vector<std::uint32_t> rootUsed_;
+    // The variable `slot` of the open root scope, made (empty) when unbound.
+    Register& rootVariable(std::uint32_t slot)
+    {
+        RootVariable& variable = rootVars_[slot];
+        if (!variable.bound) {
+            variable.bound = true;
+            rootUsed_.push_back(slot);
+        }
+        return variable.value;
+    }
+    // Releases the root scope's variables and unbinds them.
+    void releaseRootVariables();
     std::int32_t rootSlot_ = -1;
     std::vector<std::unique_ptr<ConstMap>> spareScopes_;
     std::vector<ConstMap::node_type> spareEntries_;

@@ -697,14 +697,28 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
 Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
 {
     Register* element = nullptr;
-    for (auto scope = x->scopes_.rbegin(); scope != x->scopes_.rend() && !element; ++scope) {
+    // The root scope, when open, is the outermost one: its variables of the
+    // unit's names are in the array, anything else in its map.
+    bool const rootOpen = x->rootSlot_ >= 0;
+    auto const inner = rootOpen ? x->scopes_.rend() - 1 : x->scopes_.rend();
+    for (auto scope = x->scopes_.rbegin(); scope != inner && !element; ++scope) {
         ConstMap& map = *x->stack_[static_cast<std::size_t>(*scope)].data.cmap;
         auto found = map.find(key);
         if (found != map.end())
             element = &found->second;
     }
-    if (!element)
-        element = bindLate(x, key);
+    int slot = -1;
+    if (!element && rootOpen) {
+        slot = x->unit_->slotOf(pooled, key);
+        if (slot >= 0) {
+            element = rootVariable(x, static_cast<std::uint32_t>(slot));
+        } else {
+            ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
+            auto found = root.find(key);
+            if (found != root.end())
+                element = &found->second;
+        }
+    }
     if (!pooled) {
         if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
             element = iteratorTarget(*element);
@@ -712,8 +726,12 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     }
     // Scope keys borrow their text: only a pool name can make one.
     if (!element) {
-        ConstMap& innermost = *x->stack_[static_cast<std::size_t>(x->scopes_.back())].data.cmap;
-        element = &x->scopeEntry(innermost, key);
+        if (slot >= 0 && x->scopes_.back() == x->rootSlot_) {
+            element = &x->rootVariable(static_cast<std::uint32_t>(slot));
+        } else {
+            ConstMap& innermost = *x->stack_[static_cast<std::size_t>(x->scopes_.back())].data.cmap;
+            element = &x->scopeEntry(innermost, key);
+        }
     }
     x->cacheSlot(pooled) = {pooled, element, x->scopeEpoch_};
     return element;
@@ -725,29 +743,24 @@ QV_INLINE inline Register* Machine::cachedVariable(IExec* x, char const* name)
     return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
 }
 
-Register* Machine::bindLate(IExec* x, std::string_view key)
+Register* Machine::rootVariable(IExec* x, std::uint32_t slot)
 {
-    if (x->scopes_.empty() || x->scopes_.front() != x->rootSlot_)
+    IExec::RootVariable& variable = x->rootVars_[slot];
+    if (variable.bound)
+        return &variable.value;
+    if (!variable.late)
         return nullptr;
-    for (std::size_t i = 0; i < x->lateCount_; ++i) {
-        IExec::LateBinding const& binding = x->lateBindings_[i];
-        // A name of the running unit is the very literal the binding holds.
-        if (binding.name.size() != key.size() ||
-            (binding.name.data() != key.data() && std::memcmp(binding.name.data(), key.data(), key.size()) != 0))
-            continue;
-        ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
-        Register& element = x->scopeEntry(root, binding.name);
-        element.data.ref = binding.target;
-        element.tag = K_REF;
-        return &element;
-    }
-    return nullptr;
+    Register& element = x->rootVariable(slot);
+    element.data.ref = variable.late;
+    element.tag = K_REF;
+    return &element;
 }
 
 void Machine::popScope(IExec* x)
 {
     if (x->scopes_.back() == x->rootSlot_) {
-        x->lateCount_ = 0;
+        if (!x->rootUsed_.empty())
+            x->releaseRootVariables();
         x->rootSlot_ = -1;
     }
     x->scopes_.pop_back();
@@ -912,29 +925,30 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (x->caller_)
                 x->argIndex_ = 1;
             // The root scope's own names and the globals are found now and
-            // entered into the scope when first used; an earlier entry wins.
+            // bound to the root scope's variables when first used; a
+            // variable the run made wins.
             x->rootSlot_ = root;
-            // At most one binding per literal ("me", "self" and "super" are
-            // literals too).
-            auto& late = x->lateBindings_;
-            if (late.size() < layout.literals.size())
-                late.resize(layout.literals.size());
-            std::size_t bound = 0;
-            auto bindLater = [&](std::string_view name, Register* target) QV_INLINE {
-                late[bound++] = {name, &follow(*target)};
-            };
-            bindLater(layout.literals[bytecode::LiteralMe], &x->me_);
-            bindLater(layout.literals[bytecode::LiteralSelf], &x->self_);
-            bindLater(layout.literals[bytecode::LiteralSuper], &x->super_);
-            Register& globals = resolveRegister(System::globalVals, true);
-            if (globals.kind() == K_MAP) {
-                for (std::size_t i = bytecode::FirstPoolLiteral; i < layout.literals.size(); ++i) {
-                    auto found = globals.data.map->find(layout.literals[i]);
-                    if (found != globals.data.map->end())
-                        bindLater(layout.literals[i], &found->second);
-                }
+            IExec::Unit const& unit = *x->unit_;
+            std::size_t const names = unit.slotNames.size();
+            if (x->rootVars_.size() < names) {
+                x->rootVars_.resize(names);
+                x->rootUsed_.reserve(names);
             }
-            x->lateCount_ = bound;
+            IExec::RootVariable* const variables = x->rootVars_.data();
+            variables[bytecode::LiteralMe].late = &follow(x->me_);
+            variables[bytecode::LiteralSelf].late = &follow(x->self_);
+            variables[bytecode::LiteralSuper].late = &follow(x->super_);
+            Register& globals = resolveRegister(System::globalVals, true);
+            bool const searched = globals.kind() == K_MAP;
+            for (std::size_t i = bytecode::FirstPoolLiteral; i < names; ++i) {
+                Register* target = nullptr;
+                if (searched) {
+                    auto found = globals.data.map->find(unit.slotNames[i]);
+                    if (found != globals.data.map->end())
+                        target = &follow(found->second);
+                }
+                variables[i].late = target;
+            }
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
             x->floor_ = root;
@@ -1165,7 +1179,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 dropTop();
                 break;
             }
-            Register& parameter = x->scopeEntry(*R[x->scopes_.front()].data.cmap, name.data.borrowed);
+            int const slot = x->scopes_.front() == x->rootSlot_
+                                 ? x->unit_->slotOf(name.data.borrowed)
+                                 : -1;
+            Register& parameter = slot >= 0 ? x->rootVariable(static_cast<std::uint32_t>(slot))
+                                            : x->scopeEntry(*R[x->scopes_.front()].data.cmap, name.data.borrowed);
             // With the root scope the only one, a look-up of the name finds
             // this entry until a scope closes: it goes into the name cache,
             // so a call's first use of a parameter needs no search.
@@ -1417,13 +1435,16 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             }
             ConstMap& scope = *R[x->scopes_.back()].data.cmap;
+            // In the root scope the loop variable is the name's variable.
+            int const rootSlot = x->scopes_.back() == x->rootSlot_ ? x->unit_->slotOf(name.data()) : -1;
             if (static_cast<Op>(op) == Op::EACH) {
                 if (!has(1))
                     break;
                 ++x->scopeEpoch_;
                 Register* container = &resolveRegister(R[x->top_], true);
                 Register& end = scope[std::string(EndKey)];
-                Register& variable = scope[std::string(name)];
+                Register& variable =
+                    rootSlot >= 0 ? x->rootVariable(static_cast<std::uint32_t>(rootSlot)) : scope[std::string(name)];
                 if (R[x->top_].kind() != K_REF && isIterable(container->kind())) {
                     // A computed container (a call's result) moves into the
                     // loop's scope beside its iterators, so that releasing the
@@ -1463,21 +1484,29 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     release(variable);
                     variable = view.begin().invalidate();
                 }
-            } else if (static_cast<Op>(op) == Op::NEXT) {
-                auto found = scope.find(name);
-                if (found != scope.end() && isIterator(found->second.kind()) && !detachGoneIterator(found->second)) {
-                    Register one;
-                    one.data.i = 1;
-                    one.tag = K_INT;
-                    RegisterAdd(found->second, one);
-                }
             } else {
-                auto variable = scope.find(name);
-                bool more = variable != scope.end() && isIterator(variable->second.kind()) &&
-                            !detachGoneIterator(variable->second);
+                Register* variable = nullptr;
+                if (rootSlot >= 0) {
+                    IExec::RootVariable& held = x->rootVars_[static_cast<std::size_t>(rootSlot)];
+                    variable = held.bound ? &held.value : nullptr;
+                } else if (auto found = scope.find(name); found != scope.end()) {
+                    variable = &found->second;
+                }
+                bool const iterating =
+                    variable && isIterator(variable->kind()) && !detachGoneIterator(*variable);
+                if (static_cast<Op>(op) == Op::NEXT) {
+                    if (iterating) {
+                        Register one;
+                        one.data.i = 1;
+                        one.tag = K_INT;
+                        RegisterAdd(*variable, one);
+                    }
+                    break;
+                }
+                bool more = iterating;
                 auto end = scope.find(EndKey);
                 if (more && end != scope.end()) {
-                    Register scratch = variable->second;
+                    Register scratch = *variable;
                     RegisterEqual(scratch, end->second);
                     more = !scratch.data.b;
                 }
@@ -2053,28 +2082,37 @@ void Machine::detachReferences(IExec* thread)
             detachHeld(slot);
         }
     }
-    // A global the run has not used yet but whose register goes (it was
-    // removed) is bound now, as a detached copy.
-    auto& late = thread->lateBindings_;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < thread->lateCount_; ++i) {
-        IExec::LateBinding const binding = late[i];
-        if (!isGone(*binding.target) || thread->rootSlot_ < 0) {
-            late[kept++] = binding;
-            continue;
+    if (thread->rootSlot_ >= 0) {
+        for (std::uint32_t slot : thread->rootUsed_)
+            detachHeld(thread->rootVars_[slot].value);
+        // A global the run has not used yet but whose register goes (it was
+        // removed) is bound now, as a detached copy.
+        std::size_t const names = thread->unit_->slotNames.size();
+        for (std::size_t slot = 0; slot < names; ++slot) {
+            IExec::RootVariable& variable = thread->rootVars_[slot];
+            if (!variable.late || !isGone(*variable.late))
+                continue;
+            if (!variable.bound)
+                thread->rootVariable(static_cast<std::uint32_t>(slot)) = detachedCopy(*variable.late);
+            variable.late = nullptr;
         }
-        ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->rootSlot_)].data.cmap;
-        if (root.find(binding.name) == root.end())
-            thread->scopeEntry(root, binding.name) = detachedCopy(*binding.target);
     }
-    thread->lateCount_ = kept;
     detachHeld(thread->me_);
     detachHeldElements(resolveRegister(thread->params_, false));
     if (thread->restByReference_ && !thread->scopes_.empty()) {
-        ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->scopes_.front())].data.cmap;
-        auto found = root.find(std::string_view(thread->restByReference_));
-        if (found != root.end())
-            detachHeldElements(found->second);
+        // The parameter is in the outermost scope: the root scope's
+        // variable of its name, or an entry of the scope's map.
+        int const slot = thread->scopes_.front() == thread->rootSlot_ ? thread->unit_->slotOf(thread->restByReference_) : -1;
+        if (slot >= 0) {
+            IExec::RootVariable& variable = thread->rootVars_[static_cast<std::size_t>(slot)];
+            if (variable.bound)
+                detachHeldElements(variable.value);
+        } else {
+            ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->scopes_.front())].data.cmap;
+            auto found = root.find(std::string_view(thread->restByReference_));
+            if (found != root.end())
+                detachHeldElements(found->second);
+        }
     }
 }
 
