@@ -412,8 +412,14 @@ void IExec::releaseRootVariables()
     // Storage that no reference can reach once the variables go, as with
     // the scope maps.
     DeferredRelease::Pause now;
+    unbindRootVariables();
+}
+
+void IExec::unbindRootVariables()
+{
+    RootVariable* const variables = rootVars_.data();
     for (std::uint32_t slot : rootUsed_) {
-        RootVariable& variable = rootVars_[slot];
+        RootVariable& variable = variables[slot];
         if (holdsStorage(variable.value))
             CleanReg(variable.value);
         variable.value.tag = 0;
@@ -427,8 +433,8 @@ void IExec::resetRun()
     for (std::int32_t scope : scopes_)
         if (scope <= top_ && stack_[static_cast<std::size_t>(scope)].kind() == K_CMAP)
             closeScope(stack_[static_cast<std::size_t>(scope)]);
-    if (!rootUsed_.empty())
-        releaseRootVariables();
+    // Called with releases paused.
+    unbindRootVariables();
     for (std::int32_t i = 0; i <= top_; ++i) {
         Register& slot = stack_[static_cast<std::size_t>(i)];
         if (holdsStorage(slot))

@@ -269,8 +269,10 @@ private:
         }
         return variable.value;
     }
-    // Releases the root scope's variables and unbinds them.
+    // Releases the root scope's variables and unbinds them; the second
+    // with releases paused already.
     void releaseRootVariables();
+    void unbindRootVariables();
     std::int32_t rootSlot_ = -1;
     std::vector<std::unique_ptr<ConstMap>> spareScopes_;
     std::vector<ConstMap::node_type> spareEntries_;

@@ -541,6 +541,18 @@ bool compare(std::uint8_t op, Register& leftSlot, Register& right)
     }
 }
 
+// boundedCopy with the case of every call (a number into an empty register)
+// made in place.
+QV_INLINE inline bool copyArgument(Register& dst, Register& src)
+{
+    if (isNumber(src.kind()) && !holdsStorage(dst)) {
+        dst.data = src.data;
+        dst.tag = static_cast<std::uint8_t>((src.tag & ~TagGoneBits) | (dst.tag & TagGoneBits));
+        return true;
+    }
+    return boundedCopy(dst, src);
+}
+
 
 // The operator that the instructions from the VAR at `at` (after the PUSH of
 // `firstName`) make with it, as the machine runs it fused; false when they
@@ -806,7 +818,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         if (x->pc_ == 0) {
             // A sibling is reached by no value, so no other engine thread
             // builds its unit: once it has one, it needs no lock.
-            auto unit = x->sibling_ && x->unit_ ? x->unit_ : x->unit();
+            std::shared_ptr<IExec::Unit const> built;
+            IExec::Unit const* unit = x->sibling_ && x->unit_ ? x->unit_.get() : (built = x->unit()).get();
             if (!unit->fault.empty()) {
                 x->fault_ = FaultInvalid;
                 debugLine("refusing byte code: " + unit->fault);
@@ -1005,7 +1018,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             bool returned = static_cast<Op>(op) == Op::RET;
             if (returned && has(1)) {
                 Register& source = follow(R[x->top_]);
-                if (!boundedCopy(value, source)) {
+                if (!copyArgument(value, source)) {
                     fault(FaultSize);
                     --pc;
                     break;
@@ -1201,7 +1214,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 auto take = [&](Register& into, Register& argument) {
                     if (byReference && argument.kind() == K_REF)
                         into = argument;
-                    else if (!boundedCopy(into, follow(argument)))
+                    else if (!copyArgument(into, follow(argument)))
                         fits = false;
                 };
                 if (!rest) {
