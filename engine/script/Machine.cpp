@@ -721,7 +721,7 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     }
     int slot = -1;
     if (!element && rootOpen) {
-        slot = x->unit_->slotOf(pooled, key);
+        slot = pooled ? x->unit_->slotOf(pooled) : x->unit_->slotOf(nullptr, key);
         if (slot >= 0) {
             element = rootVariable(x, static_cast<std::uint32_t>(slot));
         } else {
@@ -1317,7 +1317,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 callee->fromMessage_ = x->fromMessage_;
                 callee->handle_ = x->handle_;
                 callee->depth_ = x->depth_ + 1;
-                CleanReg(callee->me_);
+                release(callee->me_);
                 if (owner) {
                     callee->me_.data.shared = new SharedPtr(owner);
                     callee->me_.tag = K_SHARED;
