@@ -96,6 +96,8 @@ IExec::~IExec()
         CleanReg(slot);
     for (RootVariable& variable : rootVars_)
         CleanReg(variable.value);
+    for (std::size_t i = 0; i < spareScopeCount_; ++i)
+        delete spareScopes_[i];
     CleanReg(me_);
     CleanReg(super_);
 }
@@ -357,18 +359,13 @@ bool IExec::isSound() const
 
 namespace {
 
-constexpr std::size_t MaxSpareScopes = 8;
 constexpr std::size_t MaxSpareEntries = 32;
 
 } // namespace
 
 ConstMap* IExec::newScope()
 {
-    if (spareScopes_.empty())
-        return new ConstMap;
-    ConstMap* scope = spareScopes_.back().release();
-    spareScopes_.pop_back();
-    return scope;
+    return spareScopeCount_ > 0 ? spareScopes_[--spareScopeCount_] : new ConstMap;
 }
 
 Register& IExec::scopeEntry(ConstMap& scope, std::string_view name)
@@ -389,22 +386,18 @@ Register& IExec::scopeEntry(ConstMap& scope, std::string_view name)
     return scope.insert(at, std::move(entry))->second;
 }
 
-void IExec::closeScope(Register& slot)
+void IExec::emptyScope(ConstMap& scope)
 {
-    std::unique_ptr<ConstMap> scope(slot.data.cmap);
-    slot.tag = 0;
     // Values go in key order, as the map's own release does.
-    while (!scope->empty()) {
-        Register& value = scope->begin()->second;
+    while (!scope.empty()) {
+        Register& value = scope.begin()->second;
         if (holdsStorage(value))
             CleanReg(value);
         value.tag = 0;
-        ConstMap::node_type entry = scope->extract(scope->begin());
+        ConstMap::node_type entry = scope.extract(scope.begin());
         if (spareEntries_.size() < MaxSpareEntries)
             spareEntries_.push_back(std::move(entry));
     }
-    if (spareScopes_.size() < MaxSpareScopes)
-        spareScopes_.push_back(std::move(scope));
 }
 
 void IExec::releaseRootVariables()
@@ -413,19 +406,6 @@ void IExec::releaseRootVariables()
     // the scope maps.
     DeferredRelease::Pause now;
     unbindRootVariables();
-}
-
-void IExec::unbindRootVariables()
-{
-    RootVariable* const variables = rootVars_.data();
-    for (std::uint32_t slot : rootUsed_) {
-        RootVariable& variable = variables[slot];
-        if (holdsStorage(variable.value))
-            CleanReg(variable.value);
-        variable.value.tag = 0;
-        variable.bound = false;
-    }
-    rootUsed_.clear();
 }
 
 void IExec::resetRun()

@@ -161,7 +161,19 @@ private:
     Register& scopeEntry(ConstMap& scope, std::string_view name);
     // Closes the scope map held by `slot`: its values are released in order,
     // the map and its entries kept for later scopes; the slot is left empty.
-    void closeScope(Register& slot);
+    void closeScope(Register& slot)
+    {
+        ConstMap* const scope = slot.data.cmap;
+        slot.tag = 0;
+        if (!scope->empty())
+            emptyScope(*scope);
+        if (spareScopeCount_ < MaxSpareScopes)
+            spareScopes_[spareScopeCount_++] = scope;
+        else
+            delete scope;
+    }
+    // Releases the values of a closed scope; its entries are kept.
+    void emptyScope(ConstMap& scope);
 
     mutable std::shared_ptr<Unit const> unit_;
     std::vector<std::int32_t> scopes_;
@@ -272,9 +284,23 @@ private:
     // Releases the root scope's variables and unbinds them; the second
     // with releases paused already.
     void releaseRootVariables();
-    void unbindRootVariables();
+    void unbindRootVariables()
+    {
+        RootVariable* const variables = rootVars_.data();
+        for (std::uint32_t slot : rootUsed_) {
+            RootVariable& variable = variables[slot];
+            if (holdsStorage(variable.value))
+                CleanReg(variable.value);
+            variable.value.tag = 0;
+            variable.bound = false;
+        }
+        rootUsed_.clear();
+    }
     std::int32_t rootSlot_ = -1;
-    std::vector<std::unique_ptr<ConstMap>> spareScopes_;
+    // Closed scope maps, empty, owned by the thread.
+    static constexpr std::size_t MaxSpareScopes = 8;
+    std::array<ConstMap*, MaxSpareScopes> spareScopes_{};
+    std::size_t spareScopeCount_ = 0;
     std::vector<ConstMap::node_type> spareEntries_;
     // Why the run must end with an error value (a fault of the unit or of a
     // bound), or null.
