@@ -269,15 +269,18 @@ private:
         bool bound = false;
     };
     std::vector<RootVariable> rootVars_;
-    // The variables bound in this run, in the order they were.
+    // The variables bound while the root scope is open, in the order they
+    // were: the first rootUsedCount_ (each at most once, so the list sized
+    // to the unit's names has room).
     std::vector<std::uint32_t> rootUsed_;
+    std::size_t rootUsedCount_ = 0;
     // The variable `slot` of the open root scope, made (empty) when unbound.
-    Register& rootVariable(std::uint32_t slot)
+    __attribute__((always_inline)) Register& rootVariable(std::uint32_t slot)
     {
         RootVariable& variable = rootVars_[slot];
         if (!variable.bound) {
             variable.bound = true;
-            rootUsed_.push_back(slot);
+            rootUsed_[rootUsedCount_++] = slot;
         }
         return variable.value;
     }
@@ -287,14 +290,14 @@ private:
     void unbindRootVariables()
     {
         RootVariable* const variables = rootVars_.data();
-        for (std::uint32_t slot : rootUsed_) {
-            RootVariable& variable = variables[slot];
+        for (std::size_t i = 0; i < rootUsedCount_; ++i) {
+            RootVariable& variable = variables[rootUsed_[i]];
             if (holdsStorage(variable.value))
                 CleanReg(variable.value);
             variable.value.tag = 0;
             variable.bound = false;
         }
-        rootUsed_.clear();
+        rootUsedCount_ = 0;
     }
     std::int32_t rootSlot_ = -1;
     // Closed scope maps, empty, owned by the thread.

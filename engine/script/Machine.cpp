@@ -771,7 +771,7 @@ Register* Machine::rootVariable(IExec* x, std::uint32_t slot)
 void Machine::popScope(IExec* x)
 {
     if (x->scopes_.back() == x->rootSlot_) {
-        if (!x->rootUsed_.empty())
+        if (x->rootUsedCount_ > 0)
             x->releaseRootVariables();
         x->rootSlot_ = -1;
     }
@@ -945,7 +945,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             std::size_t const names = unit.slotNames.size();
             if (x->rootVars_.size() < names) {
                 x->rootVars_.resize(names);
-                x->rootUsed_.reserve(names);
+                x->rootUsed_.resize(names);
             }
             IExec::RootVariable* const variables = x->rootVars_.data();
             variables[bytecode::LiteralMe].late = &follow(x->me_);
@@ -1211,7 +1211,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (IExec* caller = x->caller_) {
                 // Arguments are the caller's slots above its call mark.
                 std::int64_t first = static_cast<std::int64_t>(caller->argMarks_.back()) + x->argIndex_;
-                auto take = [&](Register& into, Register& argument) {
+                auto take = [&](Register& into, Register& argument) QV_INLINE {
                     if (byReference && argument.kind() == K_REF)
                         into = argument;
                     else if (!copyArgument(into, follow(argument)))
@@ -2096,8 +2096,8 @@ void Machine::detachReferences(IExec* thread)
         }
     }
     if (thread->rootSlot_ >= 0) {
-        for (std::uint32_t slot : thread->rootUsed_)
-            detachHeld(thread->rootVars_[slot].value);
+        for (std::size_t i = 0; i < thread->rootUsedCount_; ++i)
+            detachHeld(thread->rootVars_[thread->rootUsed_[i]].value);
         // A global the run has not used yet but whose register goes (it was
         // removed) is bound now, as a detached copy.
         std::size_t const names = thread->unit_->slotNames.size();

@@ -80,7 +80,7 @@ struct IExec::Unit {
     // `text` its text; -1 for a name that has none.
     int slotOf(char const* pooled, std::string_view text) const;
     // The same for a literal, its text read only when needed.
-    int slotOf(char const* pooled) const
+    __attribute__((always_inline)) int slotOf(char const* pooled) const
     {
         // Wraps around for an address below the pool.
         std::uintptr_t const offset = reinterpret_cast<std::uintptr_t>(pooled) - reinterpret_cast<std::uintptr_t>(poolBegin);
