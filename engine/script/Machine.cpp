@@ -697,10 +697,14 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
     }
     std::int32_t mark = caller->argMarks_.back();
     caller->argMarks_.pop_back();
-    for (std::int32_t i = mark; i <= caller->top_; ++i)
-        release(caller->stack_[static_cast<std::size_t>(i)]);
+    Register* const slots = caller->stack_.data();
+    for (std::int32_t i = mark; i <= caller->top_; ++i) {
+        if (holdsStorage(slots[i]))
+            CleanReg(slots[i]);
+        slots[i].tag = 0;
+    }
     caller->top_ = mark;
-    caller->stack_[static_cast<std::size_t>(mark)] = value;
+    slots[mark] = value;
     endScopes(x);
     retire(x);
     return {Next::Caller, caller};
@@ -1202,7 +1206,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // so a call's first use of a parameter needs no search.
             if (x->scopes_.size() == 1)
                 x->cacheSlot(name.data.borrowed) = {name.data.borrowed, &parameter, x->scopeEpoch_};
-            release(parameter);
+            if (holdsStorage(parameter))
+                CleanReg(parameter);
+            parameter.tag = 0;
             bool byReference = static_cast<Op>(op) == Op::PARAMREF || static_cast<Op>(op) == Op::PARAMSREF;
             bool rest = static_cast<Op>(op) == Op::PARAMS || static_cast<Op>(op) == Op::PARAMSREF;
             if (static_cast<Op>(op) == Op::PARAMSREF)
