@@ -41,7 +41,7 @@ std::mutex unitBuild;
 
 } // namespace
 
-void IExec::Unit::indexRootNames()
+void IExec::Unit::indexRootNames(std::string_view code)
 {
     Unit& unit = *this;
     auto const& literals = unit.layout.literals;
@@ -57,6 +57,21 @@ void IExec::Unit::indexRootNames()
         unit.slotNames.push_back(literals[i]);
         unit.slotsByText.insert(same, {literals[i], slot});
         slotOfLiteral[i] = slot;
+    }
+    unit.searchesGlobal.assign(unit.slotNames.size(), 1);
+    for (std::size_t builtin = 0; builtin < bytecode::FirstPoolLiteral && builtin < unit.slotNames.size(); ++builtin)
+        unit.searchesGlobal[builtin] = 0;
+    // The prologue of the verified body: the PUSH of a name (four bytes),
+    // then its parameter instruction.
+    for (std::size_t pc = unit.layout.bodyStart; pc + 4 < code.size(); pc += 5) {
+        auto const param = static_cast<bytecode::Op>(static_cast<std::uint8_t>(code[pc + 4]));
+        if (static_cast<std::uint8_t>(code[pc]) != bytecode::byteOf(bytecode::Op::PUSH) ||
+            static_cast<std::uint8_t>(code[pc + 1]) != V_STRING ||
+            (param != bytecode::Op::PARAM && param != bytecode::Op::PARAMREF && param != bytecode::Op::PARAMS &&
+             param != bytecode::Op::PARAMSREF))
+            break;
+        std::size_t const literal = static_cast<std::uint8_t>(code[pc + 2]) | static_cast<std::uint8_t>(code[pc + 3]) << 8;
+        unit.searchesGlobal[slotOfLiteral[literal]] = 0;
     }
     if (literals.size() <= bytecode::FirstPoolLiteral)
         return;
@@ -136,7 +151,7 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     built->fault = code_ ? ByteCodeVerifier::verify(*code_, built->layout) : "no code";
     if (built->fault.empty()) {
         Machine::decode(*code_, *built);
-        built->indexRootNames();
+        built->indexRootNames(*code_);
     }
     std::lock_guard lock(unitBuild);
     if (!unit_)

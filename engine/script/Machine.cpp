@@ -957,9 +957,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             variables[bytecode::LiteralSuper].late = &follow(x->super_);
             Register& globals = resolveRegister(System::globalVals, true);
             bool const searched = globals.kind() == K_MAP;
+            std::uint8_t const* const searches = unit.searchesGlobal.data();
             for (std::size_t i = bytecode::FirstPoolLiteral; i < names; ++i) {
                 Register* target = nullptr;
-                if (searched) {
+                if (searched && searches[i]) {
                     auto found = globals.data.map->find(unit.slotNames[i]);
                     if (found != globals.data.map->end())
                         target = &follow(found->second);
@@ -1323,14 +1324,18 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 callee->fromMessage_ = x->fromMessage_;
                 callee->handle_ = x->handle_;
                 callee->depth_ = x->depth_ + 1;
-                release(callee->me_);
+                if (holdsStorage(callee->me_))
+                    CleanReg(callee->me_);
+                callee->me_.tag = 0;
                 if (owner) {
                     callee->me_.data.shared = new SharedPtr(owner);
                     callee->me_.tag = K_SHARED;
                 } else if (x->me_.kind() != K_EMPTY) {
                     RegisterCopy(callee->me_, x->me_);
                 }
-                release(calleeSlot);
+                if (holdsStorage(calleeSlot))
+                    CleanReg(calleeSlot);
+                calleeSlot.tag = 0;
                 if (entry) {
                     *entry = callee;
                     callee->inTurn_ = true;

@@ -72,10 +72,14 @@ struct IExec::Unit {
     std::vector<std::uint32_t> slotAtPoolByte;
     // The variables by their names' text, in text order.
     std::vector<std::pair<std::string_view, std::uint32_t>> slotsByText;
-    // Fills the three above from the literal table: the built-in names keep
-    // their literal indexes, a pool literal whose text came before shares
-    // that one's variable.
-    void indexRootNames();
+    // Per variable: whether a run looks for a global of its name when it
+    // begins. The parameters that the first instructions bind need none: no
+    // look-up can come before them.
+    std::vector<std::uint8_t> searchesGlobal;
+    // Fills the four above from the verified code's literal table and
+    // prologue: the built-in names keep their literal indexes, a pool literal
+    // whose text came before shares that one's variable.
+    void indexRootNames(std::string_view code);
     // The variable of a name: `pooled` a literal of this unit (or null),
     // `text` its text; -1 for a name that has none.
     int slotOf(char const* pooled, std::string_view text) const;

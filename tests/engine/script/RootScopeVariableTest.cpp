@@ -164,7 +164,7 @@ protected:
 
     void TearDown() override
     {
-        for (char const* name : {"n", "g", "own", "byRef", "keep", "slow", "rec"})
+        for (char const* name : {"n", "g", "own", "byRef", "missing", "keep", "slow", "rec"})
             System::globalVals.erase(name);
         stopAllRuns();
         forgetNotificationsAndResults();
@@ -181,6 +181,7 @@ TEST_F(RootScopeCalls, CallsKeepTheirOwnVariables)
 {
     global("own") = compiledScript("func(n) { n += 1; return(n) }");
     global("byRef") = compiledScript("func(*v) { v = v * 10 }");
+    global("missing") = compiledScript("func(k, g) { return(g) }");
     global("keep") = compiledScript("func() { l = (1, 2); g = 5; return(l) }");
     global("rec") = compiledScript(
         "func(k) { loc = k * 10; sub = 0; if (k > 0) { sub = rec(k - 1) }; return(loc + sub + k - k) }");
@@ -193,6 +194,7 @@ TEST_F(RootScopeCalls, CallsKeepTheirOwnVariables)
         {"return(own(3) + n)", "2:104", "2:100", "2:1"},
         {"{n = 7; return(own(n) + n)}", "2:15", "2:7", "2:1"},
         {"{a = 2; byRef(a); return(a)}", "2:20", "2:100", "2:1"},
+        {"return(missing(1))", "0:NIL", "2:100", "2:1"},
         {"{a = 2; {b = 3; byRef(b); a += b}; return(a)}", "2:32", "2:100", "2:1"},
         {"{l = keep(); return(l[0] + l[1] + g)}", "2:8", "2:100", "2:5"},
         {"return(rec(3))", "2:60", "2:100", "2:1"},
