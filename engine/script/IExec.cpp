@@ -378,11 +378,6 @@ constexpr std::size_t MaxSpareEntries = 32;
 
 } // namespace
 
-ConstMap* IExec::newScope()
-{
-    return spareScopeCount_ > 0 ? spareScopes_[--spareScopeCount_] : new ConstMap;
-}
-
 Register& IExec::scopeEntry(ConstMap& scope, std::string_view name)
 {
     // A new scope's first name (a parameter of a call) needs no search.

@@ -156,7 +156,7 @@ private:
     // a compiled function: closed scope maps and their entries are kept
     // (up to a few) for the next scopes instead of being freed and made
     // again.
-    ConstMap* newScope();
+    ConstMap* newScope() { return spareScopeCount_ > 0 ? spareScopes_[--spareScopeCount_] : new ConstMap; }
     // The entry of `name` in `scope`, made empty when absent.
     Register& scopeEntry(ConstMap& scope, std::string_view name);
     // Closes the scope map held by `slot`: its values are released in order,
