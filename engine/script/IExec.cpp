@@ -10,6 +10,7 @@
 #include "engine/system/IOCon.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DeferredRelease.h"
 
 #include <utility>
 #include <algorithm>
@@ -40,6 +41,63 @@ std::mutex unitBuild;
 
 } // namespace
 
+void IExec::Unit::indexRootNames(std::string_view code)
+{
+    Unit& unit = *this;
+    auto const& literals = unit.layout.literals;
+    std::vector<std::uint32_t> slotOfLiteral(literals.size());
+    for (std::size_t i = 0; i < literals.size(); ++i) {
+        auto same = std::lower_bound(unit.slotsByText.begin(), unit.slotsByText.end(), literals[i],
+                                     [](auto const& entry, std::string_view text) { return entry.first < text; });
+        if (same != unit.slotsByText.end() && same->first == literals[i]) {
+            slotOfLiteral[i] = same->second;
+            continue;
+        }
+        auto slot = static_cast<std::uint32_t>(unit.slotNames.size());
+        unit.slotNames.push_back(literals[i]);
+        unit.slotsByText.insert(same, {literals[i], slot});
+        slotOfLiteral[i] = slot;
+    }
+    unit.searchesGlobal.assign(unit.slotNames.size(), 1);
+    for (std::size_t builtin = 0; builtin < bytecode::FirstPoolLiteral && builtin < unit.slotNames.size(); ++builtin)
+        unit.searchesGlobal[builtin] = 0;
+    // The prologue of the verified body: the PUSH of a name (four bytes),
+    // then its parameter instruction.
+    for (std::size_t pc = unit.layout.bodyStart; pc + 4 < code.size(); pc += 5) {
+        auto const param = static_cast<bytecode::Op>(static_cast<std::uint8_t>(code[pc + 4]));
+        if (static_cast<std::uint8_t>(code[pc]) != bytecode::byteOf(bytecode::Op::PUSH) ||
+            static_cast<std::uint8_t>(code[pc + 1]) != V_STRING ||
+            (param != bytecode::Op::PARAM && param != bytecode::Op::PARAMREF && param != bytecode::Op::PARAMS &&
+             param != bytecode::Op::PARAMSREF))
+            break;
+        std::size_t const literal = static_cast<std::uint8_t>(code[pc + 2]) | static_cast<std::uint8_t>(code[pc + 3]) << 8;
+        unit.searchesGlobal[slotOfLiteral[literal]] = 0;
+    }
+    if (literals.size() <= bytecode::FirstPoolLiteral)
+        return;
+    // Pool literals lie one after the other, each followed by its 0x00.
+    unit.poolBegin = literals[bytecode::FirstPoolLiteral].data();
+    char const* poolEnd = literals.back().data() + literals.back().size() + 1;
+    unit.slotAtPoolByte.assign(static_cast<std::size_t>(poolEnd - unit.poolBegin), IExec::Unit::NoSlot);
+    for (std::size_t i = bytecode::FirstPoolLiteral; i < literals.size(); ++i)
+        unit.slotAtPoolByte[static_cast<std::size_t>(literals[i].data() - unit.poolBegin)] = slotOfLiteral[i];
+}
+
+int IExec::Unit::slotOf(char const* pooled, std::string_view text) const
+{
+    if (pooled) {
+        std::uintptr_t const offset = reinterpret_cast<std::uintptr_t>(pooled) - reinterpret_cast<std::uintptr_t>(poolBegin);
+        if (offset < slotAtPoolByte.size() && slotAtPoolByte[offset] != NoSlot)
+            return static_cast<int>(slotAtPoolByte[offset]);
+        for (std::uint32_t builtin = 0; builtin < bytecode::FirstPoolLiteral && builtin < slotNames.size(); ++builtin)
+            if (slotNames[builtin].data() == pooled)
+                return static_cast<int>(builtin);
+    }
+    auto found = std::lower_bound(slotsByText.begin(), slotsByText.end(), text,
+                                  [](auto const& entry, std::string_view name) { return entry.first < name; });
+    return found != slotsByText.end() && found->first == text ? static_cast<int>(found->second) : -1;
+}
+
 IExec::IExec() : runCounter_(std::make_shared<std::atomic<int>>(0)) {}
 
 IExec::IExec(std::string code) : IExec()
@@ -51,6 +109,10 @@ IExec::~IExec()
 {
     for (Register& slot : stack_)
         CleanReg(slot);
+    for (RootVariable& variable : rootVars_)
+        CleanReg(variable.value);
+    for (std::size_t i = 0; i < spareScopeCount_; ++i)
+        delete spareScopes_[i];
     CleanReg(me_);
     CleanReg(super_);
 }
@@ -87,10 +149,11 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     // outside the lock.
     auto built = std::make_shared<Unit>();
     built->fault = code_ ? ByteCodeVerifier::verify(*code_, built->layout) : "no code";
-    if (built->fault.empty())
+    if (built->fault.empty()) {
         Machine::decode(*code_, *built);
-    if (built->fault.empty())
         Machine::decodeMemberCalls(*code_, *built);
+        built->indexRootNames(*code_);
+    }
     std::lock_guard lock(unitBuild);
     if (!unit_)
         unit_ = std::move(built);
@@ -319,19 +382,9 @@ bool IExec::isSound() const
 
 namespace {
 
-constexpr std::size_t MaxSpareScopes = 8;
 constexpr std::size_t MaxSpareEntries = 32;
 
 } // namespace
-
-ConstMap* IExec::newScope()
-{
-    if (spareScopes_.empty())
-        return new ConstMap;
-    ConstMap* scope = spareScopes_.back().release();
-    spareScopes_.pop_back();
-    return scope;
-}
 
 Register& IExec::scopeEntry(ConstMap& scope, std::string_view name)
 {
@@ -351,22 +404,26 @@ Register& IExec::scopeEntry(ConstMap& scope, std::string_view name)
     return scope.insert(at, std::move(entry))->second;
 }
 
-void IExec::closeScope(Register& slot)
+void IExec::emptyScope(ConstMap& scope)
 {
-    std::unique_ptr<ConstMap> scope(slot.data.cmap);
-    slot.tag = 0;
     // Values go in key order, as the map's own release does.
-    while (!scope->empty()) {
-        Register& value = scope->begin()->second;
+    while (!scope.empty()) {
+        Register& value = scope.begin()->second;
         if (holdsStorage(value))
             CleanReg(value);
         value.tag = 0;
-        ConstMap::node_type entry = scope->extract(scope->begin());
+        ConstMap::node_type entry = scope.extract(scope.begin());
         if (spareEntries_.size() < MaxSpareEntries)
             spareEntries_.push_back(std::move(entry));
     }
-    if (spareScopes_.size() < MaxSpareScopes)
-        spareScopes_.push_back(std::move(scope));
+}
+
+void IExec::releaseRootVariables()
+{
+    // Storage that no reference can reach once the variables go, as with
+    // the scope maps.
+    DeferredRelease::Pause now;
+    unbindRootVariables();
 }
 
 void IExec::resetRun()
@@ -374,6 +431,8 @@ void IExec::resetRun()
     for (std::int32_t scope : scopes_)
         if (scope <= top_ && stack_[static_cast<std::size_t>(scope)].kind() == K_CMAP)
             closeScope(stack_[static_cast<std::size_t>(scope)]);
+    // Called with releases paused.
+    unbindRootVariables();
     for (std::int32_t i = 0; i <= top_; ++i) {
         Register& slot = stack_[static_cast<std::size_t>(i)];
         if (holdsStorage(slot))
@@ -386,7 +445,6 @@ void IExec::resetRun()
     floor_ = -1;
     ++scopeEpoch_;
     ++run_;
-    lateCount_ = 0;
     rootSlot_ = -1;
     breakTargets_.clear();
     continueTargets_.clear();

@@ -156,12 +156,24 @@ private:
     // a compiled function: closed scope maps and their entries are kept
     // (up to a few) for the next scopes instead of being freed and made
     // again.
-    ConstMap* newScope();
+    ConstMap* newScope() { return spareScopeCount_ > 0 ? spareScopes_[--spareScopeCount_] : new ConstMap; }
     // The entry of `name` in `scope`, made empty when absent.
     Register& scopeEntry(ConstMap& scope, std::string_view name);
     // Closes the scope map held by `slot`: its values are released in order,
     // the map and its entries kept for later scopes; the slot is left empty.
-    void closeScope(Register& slot);
+    void closeScope(Register& slot)
+    {
+        ConstMap* const scope = slot.data.cmap;
+        slot.tag = 0;
+        if (!scope->empty())
+            emptyScope(*scope);
+        if (spareScopeCount_ < MaxSpareScopes)
+            spareScopes_[spareScopeCount_++] = scope;
+        else
+            delete scope;
+    }
+    // Releases the values of a closed scope; its entries are kept.
+    void emptyScope(ConstMap& scope);
 
     mutable std::shared_ptr<Unit const> unit_;
     std::vector<std::int32_t> scopes_;
@@ -259,20 +271,53 @@ private:
     };
     std::array<MemberChainEntry, 8> memberChains_{};
     std::uint64_t run_ = 1;
-    // Names the root scope binds on their first use, as they stood when the
-    // run began: "me", "self", "super" and the globals the unit names. A
-    // call that touches only a few of them creates no scope entry for the
-    // others. Kept while the root scope (in slot rootSlot_) is open.
-    struct LateBinding {
-        std::string_view name;
-        Register* target;
+    // The root scope's variables of the unit's names (Unit::slotNames),
+    // while the root scope (in slot rootSlot_) is open. Until a run makes a
+    // name a variable of its own, the name stands for what it was bound to
+    // when the run began: "me", "self", "super" and the globals the unit
+    // names; its first use makes the variable a reference to that. A call
+    // that touches only a few names binds no others.
+    struct RootVariable {
+        Register value;
+        Register* late = nullptr;
+        bool bound = false;
     };
-    // The bindings are the first lateCount_ elements: the list keeps its
-    // size from run to run, so the start of a run writes into it in place.
-    std::vector<LateBinding> lateBindings_;
-    std::size_t lateCount_ = 0;
+    std::vector<RootVariable> rootVars_;
+    // The variables bound while the root scope is open, in the order they
+    // were: the first rootUsedCount_ (each at most once, so the list sized
+    // to the unit's names has room).
+    std::vector<std::uint32_t> rootUsed_;
+    std::size_t rootUsedCount_ = 0;
+    // The variable `slot` of the open root scope, made (empty) when unbound.
+    __attribute__((always_inline)) Register& rootVariable(std::uint32_t slot)
+    {
+        RootVariable& variable = rootVars_[slot];
+        if (!variable.bound) {
+            variable.bound = true;
+            rootUsed_[rootUsedCount_++] = slot;
+        }
+        return variable.value;
+    }
+    // Releases the root scope's variables and unbinds them; the second
+    // with releases paused already.
+    void releaseRootVariables();
+    void unbindRootVariables()
+    {
+        RootVariable* const variables = rootVars_.data();
+        for (std::size_t i = 0; i < rootUsedCount_; ++i) {
+            RootVariable& variable = variables[rootUsed_[i]];
+            if (holdsStorage(variable.value))
+                CleanReg(variable.value);
+            variable.value.tag = 0;
+            variable.bound = false;
+        }
+        rootUsedCount_ = 0;
+    }
     std::int32_t rootSlot_ = -1;
-    std::vector<std::unique_ptr<ConstMap>> spareScopes_;
+    // Closed scope maps, empty, owned by the thread.
+    static constexpr std::size_t MaxSpareScopes = 8;
+    std::array<ConstMap*, MaxSpareScopes> spareScopes_{};
+    std::size_t spareScopeCount_ = 0;
     std::vector<ConstMap::node_type> spareEntries_;
     // Why the run must end with an error value (a fault of the unit or of a
     // bound), or null.

@@ -558,6 +558,18 @@ bool compare(std::uint8_t op, Register& leftSlot, Register& right)
     }
 }
 
+// boundedCopy with the case of every call (a number into an empty register)
+// made in place.
+QV_INLINE inline bool copyArgument(Register& dst, Register& src)
+{
+    if (isNumber(src.kind()) && !holdsStorage(dst)) {
+        dst.data = src.data;
+        dst.tag = static_cast<std::uint8_t>((src.tag & ~TagGoneBits) | (dst.tag & TagGoneBits));
+        return true;
+    }
+    return boundedCopy(dst, src);
+}
+
 
 // The operator that the instructions from the VAR at `at` (after the PUSH of
 // `firstName`) make with it, as the machine runs it fused; false when they
@@ -702,10 +714,14 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
     }
     std::int32_t mark = caller->argMarks_.back();
     caller->argMarks_.pop_back();
-    for (std::int32_t i = mark; i <= caller->top_; ++i)
-        release(caller->stack_[static_cast<std::size_t>(i)]);
+    Register* const slots = caller->stack_.data();
+    for (std::int32_t i = mark; i <= caller->top_; ++i) {
+        if (holdsStorage(slots[i]))
+            CleanReg(slots[i]);
+        slots[i].tag = 0;
+    }
     caller->top_ = mark;
-    caller->stack_[static_cast<std::size_t>(mark)] = value;
+    slots[mark] = value;
     endScopes(x);
     retire(x);
     return {Next::Caller, caller};
@@ -714,14 +730,28 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
 Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
 {
     Register* element = nullptr;
-    for (auto scope = x->scopes_.rbegin(); scope != x->scopes_.rend() && !element; ++scope) {
+    // The root scope, when open, is the outermost one: its variables of the
+    // unit's names are in the array, anything else in its map.
+    bool const rootOpen = x->rootSlot_ >= 0;
+    auto const inner = rootOpen ? x->scopes_.rend() - 1 : x->scopes_.rend();
+    for (auto scope = x->scopes_.rbegin(); scope != inner && !element; ++scope) {
         ConstMap& map = *x->stack_[static_cast<std::size_t>(*scope)].data.cmap;
         auto found = map.find(key);
         if (found != map.end())
             element = &found->second;
     }
-    if (!element)
-        element = bindLate(x, key);
+    int slot = -1;
+    if (!element && rootOpen) {
+        slot = pooled ? x->unit_->slotOf(pooled) : x->unit_->slotOf(nullptr, key);
+        if (slot >= 0) {
+            element = rootVariable(x, static_cast<std::uint32_t>(slot));
+        } else {
+            ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
+            auto found = root.find(key);
+            if (found != root.end())
+                element = &found->second;
+        }
+    }
     if (!pooled) {
         if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
             element = iteratorTarget(*element);
@@ -729,8 +759,12 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     }
     // Scope keys borrow their text: only a pool name can make one.
     if (!element) {
-        ConstMap& innermost = *x->stack_[static_cast<std::size_t>(x->scopes_.back())].data.cmap;
-        element = &x->scopeEntry(innermost, key);
+        if (slot >= 0 && x->scopes_.back() == x->rootSlot_) {
+            element = &x->rootVariable(static_cast<std::uint32_t>(slot));
+        } else {
+            ConstMap& innermost = *x->stack_[static_cast<std::size_t>(x->scopes_.back())].data.cmap;
+            element = &x->scopeEntry(innermost, key);
+        }
     }
     x->cacheSlot(pooled) = {pooled, element, x->scopeEpoch_};
     return element;
@@ -742,29 +776,24 @@ QV_INLINE inline Register* Machine::cachedVariable(IExec* x, char const* name)
     return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
 }
 
-Register* Machine::bindLate(IExec* x, std::string_view key)
+Register* Machine::rootVariable(IExec* x, std::uint32_t slot)
 {
-    if (x->scopes_.empty() || x->scopes_.front() != x->rootSlot_)
+    IExec::RootVariable& variable = x->rootVars_[slot];
+    if (variable.bound)
+        return &variable.value;
+    if (!variable.late)
         return nullptr;
-    for (std::size_t i = 0; i < x->lateCount_; ++i) {
-        IExec::LateBinding const& binding = x->lateBindings_[i];
-        // A name of the running unit is the very literal the binding holds.
-        if (binding.name.size() != key.size() ||
-            (binding.name.data() != key.data() && std::memcmp(binding.name.data(), key.data(), key.size()) != 0))
-            continue;
-        ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
-        Register& element = x->scopeEntry(root, binding.name);
-        element.data.ref = binding.target;
-        element.tag = K_REF;
-        return &element;
-    }
-    return nullptr;
+    Register& element = x->rootVariable(slot);
+    element.data.ref = variable.late;
+    element.tag = K_REF;
+    return &element;
 }
 
 void Machine::popScope(IExec* x)
 {
     if (x->scopes_.back() == x->rootSlot_) {
-        x->lateCount_ = 0;
+        if (x->rootUsedCount_ > 0)
+            x->releaseRootVariables();
         x->rootSlot_ = -1;
     }
     x->scopes_.pop_back();
@@ -812,7 +841,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         if (x->pc_ == 0) {
             // A sibling is reached by no value, so no other engine thread
             // builds its unit: once it has one, it needs no lock.
-            auto unit = x->sibling_ && x->unit_ ? x->unit_ : x->unit();
+            std::shared_ptr<IExec::Unit const> built;
+            IExec::Unit const* unit = x->sibling_ && x->unit_ ? x->unit_.get() : (built = x->unit()).get();
             if (!unit->fault.empty()) {
                 x->fault_ = FaultInvalid;
                 debugLine("refusing byte code: " + unit->fault);
@@ -933,29 +963,31 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (x->caller_)
                 x->argIndex_ = 1;
             // The root scope's own names and the globals are found now and
-            // entered into the scope when first used; an earlier entry wins.
+            // bound to the root scope's variables when first used; a
+            // variable the run made wins.
             x->rootSlot_ = root;
-            // At most one binding per literal ("me", "self" and "super" are
-            // literals too).
-            auto& late = x->lateBindings_;
-            if (late.size() < layout.literals.size())
-                late.resize(layout.literals.size());
-            std::size_t bound = 0;
-            auto bindLater = [&](std::string_view name, Register* target) QV_INLINE {
-                late[bound++] = {name, &follow(*target)};
-            };
-            bindLater(layout.literals[bytecode::LiteralMe], &x->me_);
-            bindLater(layout.literals[bytecode::LiteralSelf], &x->self_);
-            bindLater(layout.literals[bytecode::LiteralSuper], &x->super_);
-            Register& globals = resolveRegister(System::globalVals, true);
-            if (globals.kind() == K_MAP) {
-                for (std::size_t i = bytecode::FirstPoolLiteral; i < layout.literals.size(); ++i) {
-                    auto found = globals.data.map->find(layout.literals[i]);
-                    if (found != globals.data.map->end())
-                        bindLater(layout.literals[i], &found->second);
-                }
+            IExec::Unit const& unit = *x->unit_;
+            std::size_t const names = unit.slotNames.size();
+            if (x->rootVars_.size() < names) {
+                x->rootVars_.resize(names);
+                x->rootUsed_.resize(names);
             }
-            x->lateCount_ = bound;
+            IExec::RootVariable* const variables = x->rootVars_.data();
+            variables[bytecode::LiteralMe].late = &follow(x->me_);
+            variables[bytecode::LiteralSelf].late = &follow(x->self_);
+            variables[bytecode::LiteralSuper].late = &follow(x->super_);
+            Register& globals = resolveRegister(System::globalVals, true);
+            bool const searched = globals.kind() == K_MAP;
+            std::uint8_t const* const searches = unit.searchesGlobal.data();
+            for (std::size_t i = bytecode::FirstPoolLiteral; i < names; ++i) {
+                Register* target = nullptr;
+                if (searched && searches[i]) {
+                    auto found = globals.data.map->find(unit.slotNames[i]);
+                    if (found != globals.data.map->end())
+                        target = &follow(found->second);
+                }
+                variables[i].late = target;
+            }
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
             x->floor_ = root;
@@ -1012,7 +1044,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             bool returned = static_cast<Op>(op) == Op::RET;
             if (returned && has(1)) {
                 Register& source = follow(R[x->top_]);
-                if (!boundedCopy(value, source)) {
+                if (!copyArgument(value, source)) {
                     fault(FaultSize);
                     --pc;
                     break;
@@ -1265,13 +1297,19 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 dropTop();
                 break;
             }
-            Register& parameter = x->scopeEntry(*R[x->scopes_.front()].data.cmap, name.data.borrowed);
+            int const slot = x->scopes_.front() == x->rootSlot_
+                                 ? x->unit_->slotOf(name.data.borrowed)
+                                 : -1;
+            Register& parameter = slot >= 0 ? x->rootVariable(static_cast<std::uint32_t>(slot))
+                                            : x->scopeEntry(*R[x->scopes_.front()].data.cmap, name.data.borrowed);
             // With the root scope the only one, a look-up of the name finds
             // this entry until a scope closes: it goes into the name cache,
             // so a call's first use of a parameter needs no search.
             if (x->scopes_.size() == 1)
                 x->cacheSlot(name.data.borrowed) = {name.data.borrowed, &parameter, x->scopeEpoch_};
-            release(parameter);
+            if (holdsStorage(parameter))
+                CleanReg(parameter);
+            parameter.tag = 0;
             bool byReference = static_cast<Op>(op) == Op::PARAMREF || static_cast<Op>(op) == Op::PARAMSREF;
             bool rest = static_cast<Op>(op) == Op::PARAMS || static_cast<Op>(op) == Op::PARAMSREF;
             if (static_cast<Op>(op) == Op::PARAMSREF)
@@ -1280,10 +1318,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (IExec* caller = x->caller_) {
                 // Arguments are the caller's slots above its call mark.
                 std::int64_t first = static_cast<std::int64_t>(caller->argMarks_.back()) + x->argIndex_;
-                auto take = [&](Register& into, Register& argument) {
+                auto take = [&](Register& into, Register& argument) QV_INLINE {
                     if (byReference && argument.kind() == K_REF)
                         into = argument;
-                    else if (!boundedCopy(into, follow(argument)))
+                    else if (!copyArgument(into, follow(argument)))
                         fits = false;
                 };
                 if (!rest) {
@@ -1386,14 +1424,18 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 callee->fromMessage_ = x->fromMessage_;
                 callee->handle_ = x->handle_;
                 callee->depth_ = x->depth_ + 1;
-                CleanReg(callee->me_);
+                if (holdsStorage(callee->me_))
+                    CleanReg(callee->me_);
+                callee->me_.tag = 0;
                 if (owner) {
                     callee->me_.data.shared = new SharedPtr(owner);
                     callee->me_.tag = K_SHARED;
                 } else if (x->me_.kind() != K_EMPTY) {
                     RegisterCopy(callee->me_, x->me_);
                 }
-                release(calleeSlot);
+                if (holdsStorage(calleeSlot))
+                    CleanReg(calleeSlot);
+                calleeSlot.tag = 0;
                 if (entry) {
                     *entry = callee;
                     callee->inTurn_ = true;
@@ -1514,13 +1556,16 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             }
             ConstMap& scope = *R[x->scopes_.back()].data.cmap;
+            // In the root scope the loop variable is the name's variable.
+            int const rootSlot = x->scopes_.back() == x->rootSlot_ ? x->unit_->slotOf(name.data()) : -1;
             if (static_cast<Op>(op) == Op::EACH) {
                 if (!has(1))
                     break;
                 ++x->scopeEpoch_;
                 Register* container = &resolveRegister(R[x->top_], true);
                 Register& end = scope[std::string(EndKey)];
-                Register& variable = scope[std::string(name)];
+                Register& variable =
+                    rootSlot >= 0 ? x->rootVariable(static_cast<std::uint32_t>(rootSlot)) : scope[std::string(name)];
                 if (R[x->top_].kind() != K_REF && isIterable(container->kind())) {
                     // A computed container (a call's result) moves into the
                     // loop's scope beside its iterators, so that releasing the
@@ -1560,21 +1605,29 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     release(variable);
                     variable = view.begin().invalidate();
                 }
-            } else if (static_cast<Op>(op) == Op::NEXT) {
-                auto found = scope.find(name);
-                if (found != scope.end() && isIterator(found->second.kind()) && !detachGoneIterator(found->second)) {
-                    Register one;
-                    one.data.i = 1;
-                    one.tag = K_INT;
-                    RegisterAdd(found->second, one);
-                }
             } else {
-                auto variable = scope.find(name);
-                bool more = variable != scope.end() && isIterator(variable->second.kind()) &&
-                            !detachGoneIterator(variable->second);
+                Register* variable = nullptr;
+                if (rootSlot >= 0) {
+                    IExec::RootVariable& held = x->rootVars_[static_cast<std::size_t>(rootSlot)];
+                    variable = held.bound ? &held.value : nullptr;
+                } else if (auto found = scope.find(name); found != scope.end()) {
+                    variable = &found->second;
+                }
+                bool const iterating =
+                    variable && isIterator(variable->kind()) && !detachGoneIterator(*variable);
+                if (static_cast<Op>(op) == Op::NEXT) {
+                    if (iterating) {
+                        Register one;
+                        one.data.i = 1;
+                        one.tag = K_INT;
+                        RegisterAdd(*variable, one);
+                    }
+                    break;
+                }
+                bool more = iterating;
                 auto end = scope.find(EndKey);
                 if (more && end != scope.end()) {
-                    Register scratch = variable->second;
+                    Register scratch = *variable;
                     RegisterEqual(scratch, end->second);
                     more = !scratch.data.b;
                 }
@@ -2231,28 +2284,37 @@ void Machine::detachReferences(IExec* thread)
             detachHeld(slot);
         }
     }
-    // A global the run has not used yet but whose register goes (it was
-    // removed) is bound now, as a detached copy.
-    auto& late = thread->lateBindings_;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < thread->lateCount_; ++i) {
-        IExec::LateBinding const binding = late[i];
-        if (!isGone(*binding.target) || thread->rootSlot_ < 0) {
-            late[kept++] = binding;
-            continue;
+    if (thread->rootSlot_ >= 0) {
+        for (std::size_t i = 0; i < thread->rootUsedCount_; ++i)
+            detachHeld(thread->rootVars_[thread->rootUsed_[i]].value);
+        // A global the run has not used yet but whose register goes (it was
+        // removed) is bound now, as a detached copy.
+        std::size_t const names = thread->unit_->slotNames.size();
+        for (std::size_t slot = 0; slot < names; ++slot) {
+            IExec::RootVariable& variable = thread->rootVars_[slot];
+            if (!variable.late || !isGone(*variable.late))
+                continue;
+            if (!variable.bound)
+                thread->rootVariable(static_cast<std::uint32_t>(slot)) = detachedCopy(*variable.late);
+            variable.late = nullptr;
         }
-        ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->rootSlot_)].data.cmap;
-        if (root.find(binding.name) == root.end())
-            thread->scopeEntry(root, binding.name) = detachedCopy(*binding.target);
     }
-    thread->lateCount_ = kept;
     detachHeld(thread->me_);
     detachHeldElements(resolveRegister(thread->params_, false));
     if (thread->restByReference_ && !thread->scopes_.empty()) {
-        ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->scopes_.front())].data.cmap;
-        auto found = root.find(std::string_view(thread->restByReference_));
-        if (found != root.end())
-            detachHeldElements(found->second);
+        // The parameter is in the outermost scope: the root scope's
+        // variable of its name, or an entry of the scope's map.
+        int const slot = thread->scopes_.front() == thread->rootSlot_ ? thread->unit_->slotOf(thread->restByReference_) : -1;
+        if (slot >= 0) {
+            IExec::RootVariable& variable = thread->rootVars_[static_cast<std::size_t>(slot)];
+            if (variable.bound)
+                detachHeldElements(variable.value);
+        } else {
+            ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->scopes_.front())].data.cmap;
+            auto found = root.find(std::string_view(thread->restByReference_));
+            if (found != root.end())
+                detachHeldElements(found->second);
+        }
     }
 }
 

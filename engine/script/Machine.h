@@ -87,6 +87,39 @@ struct IExec::Unit {
     // VAR at that position begins, or -1; empty when the unit has none.
     std::vector<MemberCall> memberCalls;
     std::vector<std::int32_t> memberCallAt;
+
+    // The root scope of a run keeps the variables of the unit's names in an
+    // array: one variable per distinct name of the literal table ("me",
+    // "self" and "super" first, at their literal indexes). Any other name a
+    // run makes there (reached by computed text, or a foreach's own keys)
+    // stays in the root scope's map.
+    std::vector<std::string_view> slotNames;
+    // Per byte of the pool: the variable of the literal that begins there.
+    char const* poolBegin = nullptr;
+    std::vector<std::uint32_t> slotAtPoolByte;
+    // The variables by their names' text, in text order.
+    std::vector<std::pair<std::string_view, std::uint32_t>> slotsByText;
+    // Per variable: whether a run looks for a global of its name when it
+    // begins. The parameters that the first instructions bind need none: no
+    // look-up can come before them.
+    std::vector<std::uint8_t> searchesGlobal;
+    // Fills the four above from the verified code's literal table and
+    // prologue: the built-in names keep their literal indexes, a pool literal
+    // whose text came before shares that one's variable.
+    void indexRootNames(std::string_view code);
+    // The variable of a name: `pooled` a literal of this unit (or null),
+    // `text` its text; -1 for a name that has none.
+    int slotOf(char const* pooled, std::string_view text) const;
+    // The same for a literal, its text read only when needed.
+    __attribute__((always_inline)) int slotOf(char const* pooled) const
+    {
+        // Wraps around for an address below the pool.
+        std::uintptr_t const offset = reinterpret_cast<std::uintptr_t>(pooled) - reinterpret_cast<std::uintptr_t>(poolBegin);
+        if (offset < slotAtPoolByte.size() && slotAtPoolByte[offset] != NoSlot)
+            return static_cast<int>(slotAtPoolByte[offset]);
+        return slotOf(pooled, pooled);
+    }
+    static constexpr std::uint32_t NoSlot = 0xFFFFFFFF;
 };
 
 // Runs virtual threads: one turn of one thread, a time slice over the thread
@@ -192,9 +225,10 @@ private:
         }
         return true;
     }
-    // Binds `key` in the root scope when the run began with it bound there
-    // ("me", "self", "super", a global); null otherwise.
-    static Register* bindLate(IExec* x, std::string_view key);
+    // The root scope's variable `slot` (see IExec::Unit::slotNames), bound
+    // to what its name stood for when the run began ("me", "self", "super",
+    // a global) on its first use; null when it is neither.
+    static Register* rootVariable(IExec* x, std::uint32_t slot);
     // Closes the innermost scope's bookkeeping (not its slots).
     static void popScope(IExec* x);
 

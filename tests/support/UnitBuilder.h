@@ -50,6 +50,15 @@ public:
         body += static_cast<char>(qv2core::V_STRING);
         return u16(literal(name));
     }
+    // Pushes a pool literal of its own, even when an earlier one (or a
+    // built-in name) has the same text.
+    UnitBuilder& pushNewLiteral(std::string const& text)
+    {
+        pool.push_back(text);
+        op(Op::PUSH);
+        body += static_cast<char>(qv2core::V_STRING);
+        return u16(static_cast<std::uint16_t>(pool.size() + 2));
+    }
     UnitBuilder& pushInt(long long value) { return typed(qv2core::V_INT64, &value, 8); }
     UnitBuilder& pushUInt(unsigned long long value) { return typed(qv2core::V_UINT64, &value, 8); }
     UnitBuilder& pushDouble(double value) { return typed(qv2core::V_DOUBLE, &value, 8); }
