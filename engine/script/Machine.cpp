@@ -18,6 +18,7 @@
 #include <utility>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <typeinfo>
 
@@ -1845,18 +1846,82 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     }
 }
 
+namespace {
+FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
+{
+    if (!f.joined)
+        return FusedForm::Single;
+    if (f.compound) {
+        if (kind == K_DOUBLE)
+            return f.op == bytecode::byteOf(Op::ADD) ? FusedForm::AddDouble : FusedForm::Arith;
+        if (f.op == bytecode::byteOf(Op::ADD))
+            return FusedForm::AddInteger;
+        return f.op == bytecode::byteOf(Op::SUB) ? FusedForm::SubInteger : FusedForm::Arith;
+    }
+    if (kind != K_INT)
+        return FusedForm::Compare;
+    switch (static_cast<Op>(f.op)) {
+    case Op::LT: return FusedForm::LessInteger;
+    case Op::LE: return FusedForm::LessEqualInteger;
+    case Op::GT: return FusedForm::GreaterInteger;
+    case Op::GE: return FusedForm::GreaterEqualInteger;
+    case Op::EQ: return FusedForm::EqualInteger;
+    case Op::NE: return FusedForm::NotEqualInteger;
+    default: return FusedForm::Compare;
+    }
+}
+} // namespace
+
+bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
+                           std::uint64_t pass)
+{
+    Register* first;
+    Register const* second;
+    if (found.epoch == epoch) {
+        first = found.first;
+        second = found.second;
+    } else {
+        first = cachedVariable(x, f.first);
+        second = f.second ? cachedVariable(x, f.second) : &f.constant;
+        if (!first || !second)
+            return false;
+        found.epoch = epoch;
+        found.first = first;
+        found.second = second;
+    }
+    Register& left = follow(*first);
+    std::uint8_t const kind = left.kind();
+    if (!isNumber(kind) || (f.compound && (left.tag & TagVacatedBit)))
+        return false;
+    Register const& right = follow(*second);
+    if (right.kind() != kind)
+        return false;
+    found.pass = pass;
+    found.left = &left;
+    found.right = &right;
+    found.form = static_cast<std::uint8_t>(fusedFormOf(f, kind));
+    return true;
+}
+
 // An operator decoded as one (see FusedOperation) is made in place when both
 // operands are numbers of one kind; every instruction it stands for still
 // counts as one. A joined one goes on with the joined operation that begins
 // where it ends, while the window has room. False when the first did not run
 // (nothing done but creating the variables its look-ups create anyway).
+//
+// Within one call nothing but the chain runs, and its operations only write
+// numbers into numbers: no scope opens or closes, no tag changes, nothing is
+// released. So the operands each one found, and the ends of their references,
+// hold for the whole call (its pass).
 Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
                                     int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount)
 {
+    FusedOperation const* op = &fused[at];
+    if (tick < op->count)
+        return {pc, tick, 0, false};
     int added = 0;
-    // Nothing a fused operation does opens or closes a scope, and it only
-    // ever clears the loop element slot.
     std::uint64_t const epoch = x->scopeEpoch_;
+    std::uint64_t const pass = ++x->fusedPass_;
     bool const watchLoopElement = x->loopElementSlot_ >= 0;
     // The slot a foreach look-up filled is taken by the operands (the
     // first, and the second when it is a name).
@@ -1865,94 +1930,81 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
         if (held == x->top_ + 1 || (secondIsName && held == x->top_ + 2))
             x->loopElementSlot_ = -1;
     };
-    bool ran = false;
-    // The operation at `at` was reached from the one before, its PUSH
+    IExec::FusedOperands* const operands = x->fusedOperands_.data();
+    // The operation at `op` was reached from the one before, its PUSH
     // counted; the window has room for it.
     bool chained = false;
-    auto ranOne = [&](FusedOperation const& f) QV_INLINE {
-        // As the look-ups of the slots the operands would have taken.
-        if (watchLoopElement)
-            forgetFusedLoopElement(f.second != nullptr);
-        tick -= f.count;
-        ran = true;
-        chained = false;
-    };
-    FusedOperation const* op = &fused[at];
-    if (tick < op->count)
-        return {pc, tick, 0, false};
-    IExec::FusedOperands* const operands = x->fusedOperands_.data();
     for (;;) {
         FusedOperation const& f = *op;
         IExec::FusedOperands& found = operands[f.index];
-        Register* first;
-        Register const* second;
-        if (found.epoch == epoch) {
-            first = found.first;
-            second = found.second;
-        } else {
-            first = cachedVariable(x, f.first);
-            second = f.second ? cachedVariable(x, f.second) : &f.constant;
-            if (!first || !second)
-                break;
-            found = {epoch, first, second};
-        }
-        Register& left = follow(*first);
-        std::uint8_t const kind = left.kind();
-        if (!isNumber(kind) || (f.compound && (left.tag & TagVacatedBit)))
+        if (found.pass != pass && !resolveFused(x, f, found, epoch, pass))
             break;
-        Register const& right = follow(*second);
-        if (right.kind() != kind)
-            break;
-        bool outcome = false;
-        if (f.compound) {
-            // Integer counting and summing, the most common by far.
-            if (f.op == bytecode::byteOf(Op::ADD) && kind != K_DOUBLE)
-                left.data.u += right.data.u;
-            else if (!fastArith(f.op, left, right))
-                break;
-        } else if (f.test) {
+        Register& left = *found.left;
+        Register const& right = *found.right;
+        int way = 0;
+        switch (static_cast<FusedForm>(found.form)) {
+        case FusedForm::AddInteger: left.data.u += right.data.u; break;
+        case FusedForm::SubInteger: left.data.u -= right.data.u; break;
+        case FusedForm::AddDouble: left.data.d += right.data.d; break;
+        case FusedForm::Arith: fastArith(f.op, left, right); break; // succeeds on numbers of one kind
+        case FusedForm::LessInteger: way = (left.data.i < right.data.i) == f.jumpWhenTrue; break;
+        case FusedForm::LessEqualInteger: way = (left.data.i <= right.data.i) == f.jumpWhenTrue; break;
+        case FusedForm::GreaterInteger: way = (left.data.i > right.data.i) == f.jumpWhenTrue; break;
+        case FusedForm::GreaterEqualInteger: way = (left.data.i >= right.data.i) == f.jumpWhenTrue; break;
+        case FusedForm::EqualInteger: way = (left.data.i == right.data.i) == f.jumpWhenTrue; break;
+        case FusedForm::NotEqualInteger: way = (left.data.i != right.data.i) == f.jumpWhenTrue; break;
+        case FusedForm::Compare: {
+            bool outcome = false;
             fastCompare(f.op, left, right, outcome);
-        } else {
-            Register result = left;
-            if (!fastArith(f.op, result, right))
-                break;
-            ranOne(f);
-            pc = f.end;
-            x->stack_[static_cast<std::size_t>(++x->top_)] = result;
+            way = outcome == f.jumpWhenTrue;
             break;
         }
-        ranOne(f);
-        if (!f.joined) {
-            pc = f.end;
-            x->stack_[static_cast<std::size_t>(++x->top_)] = f.compound ? reference(first) : boolean(outcome);
-            break;
+        case FusedForm::Single: {
+            Register value;
+            if (f.compound) {
+                if (!fastArith(f.op, left, right))
+                    goto notRun;
+                value = reference(found.first);
+            } else if (f.test) {
+                bool outcome = false;
+                fastCompare(f.op, left, right, outcome);
+                value = boolean(outcome);
+            } else {
+                value = left;
+                if (!fastArith(f.op, value, right))
+                    goto notRun;
+            }
+            if (watchLoopElement)
+                forgetFusedLoopElement(f.second != nullptr);
+            x->stack_[static_cast<std::size_t>(++x->top_)] = value;
+            return {f.end, tick - f.count, added, true};
         }
-        int const way = f.test && outcome == f.jumpWhenTrue ? 1 : 0;
-        FusedOperation const* const next = f.afterOp[way];
-        if (!next || tick < f.afterNeeds[way]) {
+        }
+        if (watchLoopElement)
+            forgetFusedLoopElement(f.second != nullptr);
+        if (tick < f.chainNeeds[way]) {
             // An uninterrupted run renews its window here: the chain pushes
             // and parks nothing, so the full check comes down to a kill, a
             // fault, the room on the stack and storage waiting to be freed.
-            if (!next || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
+            tick -= f.count;
+            if (!f.afterOp[way] || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
                 x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) ||
-                parkedCount >= FlushAfter) {
-                pc = way ? f.target : f.end;
-                break;
-            }
+                parkedCount >= FlushAfter)
+                return {way ? f.target : f.end, tick, added, true};
             added += CheckWindow - tick;
-            tick = CheckWindow;
+            tick = CheckWindow + f.count;
         }
         // On at the next one's PUSH, past a JMP before it.
-        pc = f.afterAt[way];
-        tick -= f.afterSteps[way];
-        op = next;
+        tick -= f.chainSteps[way];
+        op = f.afterOp[way];
         chained = true;
     }
+notRun:
     // An operation reached from the one before that did not run: its PUSH
-    // runs from the instruction loop, where `pc` stands.
+    // runs from the instruction loop, where it stands.
     if (chained)
-        ++tick;
-    return {pc, tick, added, ran};
+        return {op->start, tick + 1, added, true};
+    return {pc, tick, 0, false};
 }
 
 void Machine::decode(std::string_view text, IExec::Unit& unit)
@@ -1993,6 +2045,7 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
                 FusedOperation f;
                 if (decodeFused(code, pc, literals[u16(code + at + 1)].data(), literals, f)) {
                     f.index = static_cast<std::int32_t>(unit.fused.size());
+                    f.start = pc - 4;
                     unit.fusedAt[pc] = f.index;
                     unit.fused.push_back(f);
                 }
@@ -2030,6 +2083,10 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.afterOp[way] = &unit.fused[static_cast<std::size_t>(f.after[way])];
             f.afterSteps[way] = f.afterJump[way] ? 2 : 1;
             f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
+        }
+        for (int way = 0; way < 2; ++way) {
+            f.chainSteps[way] = f.count + f.afterSteps[way];
+            f.chainNeeds[way] = f.afterOp[way] ? f.count + f.afterNeeds[way] : std::numeric_limits<int>::max();
         }
     }
 }

@@ -26,6 +26,8 @@ struct FusedOperation {
     int count = 0;
     // Its index in the unit's list.
     std::int32_t index = 0;
+    // Where its PUSH of the first name is.
+    std::uint64_t start = 0;
     // Where the machine goes on; for a test joined with its jump, `target`
     // when the jump is taken.
     std::uint64_t end = 0;
@@ -43,6 +45,31 @@ struct FusedOperation {
     std::uint64_t afterAt[2] = {0, 0};
     int afterSteps[2] = {0, 0};
     int afterNeeds[2] = {0, 0};
+    // Counted from its own VAR: the instructions up to the next one's VAR
+    // (`count` and `afterSteps`), and the window that going on to the next
+    // one needs (`count` and `afterNeeds`; more than any window where no
+    // joined operation follows).
+    int chainSteps[2] = {0, 0};
+    int chainNeeds[2] = {0, 0};
+};
+
+// How a chain runs a joined operation whose operands it has found (as numbers
+// of one kind) in the current pass: tags never change while a chain runs, so
+// the operands are followed and tested once per pass and the operation picked
+// by their kind.
+enum class FusedForm : std::uint8_t {
+    Single, // not joined: made once, its value pushed
+    AddInteger,
+    SubInteger,
+    AddDouble,
+    Arith, // another compound assignment
+    LessInteger,
+    LessEqualInteger,
+    GreaterInteger,
+    GreaterEqualInteger,
+    EqualInteger,
+    NotEqualInteger,
+    Compare, // a comparison of unsigned numbers or doubles
 };
 
 // The verified form of a program's code, shared by a program and its
@@ -139,6 +166,10 @@ private:
     };
     static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
                              int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount);
+    // Finds the operands of `f` for the chain pass `pass`: false when they
+    // are not numbers of one kind (or a compound's target was vacated).
+    static bool resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
+                             std::uint64_t pass);
     // Binds `key` in the root scope when the run began with it bound there
     // ("me", "self", "super", a global); null otherwise.
     static Register* bindLate(IExec* x, std::string_view key);
