@@ -31,6 +31,10 @@ using namespace std::chrono_literals;
 constexpr int TurnBudget = 100;
 // Instructions between two full checks of a running thread.
 constexpr int CheckWindow = 32;
+// The window a chain of fused operations renews itself in an uninterrupted
+// run: the chain pushes nothing, so only a kill waits for its check. What it
+// hands back to the instruction loop is cut to CheckWindow again.
+constexpr int ChainWindow = 1024;
 constexpr std::int32_t StackStep = 40;
 // Longest delay or time-out honoured; longer ones are cut to it so the
 // deadline stays representable.
@@ -1896,6 +1900,11 @@ bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperan
     Register const& right = follow(*second);
     if (right.kind() != kind)
         return false;
+    // As the look-ups of the slots the operands would have taken (the first,
+    // and the second when it is a name); nothing in the chain looks up again.
+    std::int32_t const held = x->loopElementSlot_;
+    if (held >= 0 && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
+        x->loopElementSlot_ = -1;
     found.pass = pass;
     found.left = &left;
     found.right = &right;
@@ -1922,18 +1931,19 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
     int added = 0;
     std::uint64_t const epoch = x->scopeEpoch_;
     std::uint64_t const pass = ++x->fusedPass_;
-    bool const watchLoopElement = x->loopElementSlot_ >= 0;
-    // The slot a foreach look-up filled is taken by the operands (the
-    // first, and the second when it is a name).
-    auto forgetFusedLoopElement = [x](bool secondIsName) QV_INLINE {
-        std::int32_t const held = x->loopElementSlot_;
-        if (held == x->top_ + 1 || (secondIsName && held == x->top_ + 2))
-            x->loopElementSlot_ = -1;
-    };
     IExec::FusedOperands* const operands = x->fusedOperands_.data();
     // The operation at `op` was reached from the one before, its PUSH
     // counted; the window has room for it.
     bool chained = false;
+    // The instruction loop checks the room on the stack for CheckWindow
+    // instructions at most.
+    auto handBack = [&](std::uint64_t at, int left) QV_INLINE {
+        if (left > CheckWindow) {
+            added -= left - CheckWindow;
+            left = CheckWindow;
+        }
+        return FusedRun{at, left, added, true};
+    };
     for (;;) {
         FusedOperation const& f = *op;
         IExec::FusedOperands& found = operands[f.index];
@@ -1974,14 +1984,10 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
                 if (!fastArith(f.op, value, right))
                     goto notRun;
             }
-            if (watchLoopElement)
-                forgetFusedLoopElement(f.second != nullptr);
             x->stack_[static_cast<std::size_t>(++x->top_)] = value;
-            return {f.end, tick - f.count, added, true};
+            return handBack(f.end, tick - f.count);
         }
         }
-        if (watchLoopElement)
-            forgetFusedLoopElement(f.second != nullptr);
         if (tick < f.chainNeeds[way]) {
             // An uninterrupted run renews its window here: the chain pushes
             // and parks nothing, so the full check comes down to a kill, a
@@ -1990,9 +1996,9 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
             if (!f.afterOp[way] || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
                 x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) ||
                 parkedCount >= FlushAfter)
-                return {way ? f.target : f.end, tick, added, true};
-            added += CheckWindow - tick;
-            tick = CheckWindow + f.count;
+                return handBack(way ? f.target : f.end, tick);
+            added += ChainWindow - tick;
+            tick = ChainWindow + f.count;
         }
         // On at the next one's PUSH, past a JMP before it.
         tick -= f.chainSteps[way];
@@ -2003,7 +2009,7 @@ notRun:
     // An operation reached from the one before that did not run: its PUSH
     // runs from the instruction loop, where it stands.
     if (chained)
-        return {op->start, tick + 1, added, true};
+        return handBack(op->start, tick + 1);
     return {pc, tick, 0, false};
 }
 
