@@ -224,7 +224,7 @@ private:
     // The operands a fused operation of the running unit found (by its
     // index), good while the epoch is unchanged: the epoch moves at the
     // start of every run, so an entry never outlives the run that made it.
-    struct FusedOperands {
+    struct alignas(64) FusedOperands {
         std::uint64_t epoch = 0;
         Register* first = nullptr;
         Register const* second = nullptr;

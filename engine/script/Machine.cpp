@@ -1987,6 +1987,7 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
             x->stack_[static_cast<std::size_t>(++x->top_)] = value;
             return handBack(f.end, tick - f.count);
         }
+        default: __builtin_unreachable(); // the form was set with the pass
         }
         if (tick < f.chainNeeds[way]) {
             // An uninterrupted run renews its window here: the chain pushes
