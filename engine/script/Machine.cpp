@@ -1864,13 +1864,16 @@ FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
     }
     if (kind != K_INT)
         return FusedForm::Compare;
+    // An integer form tells whether the jump is taken: the relation itself
+    // before JT, its opposite before JF.
+    bool const when = f.jumpWhenTrue;
     switch (static_cast<Op>(f.op)) {
-    case Op::LT: return FusedForm::LessInteger;
-    case Op::LE: return FusedForm::LessEqualInteger;
-    case Op::GT: return FusedForm::GreaterInteger;
-    case Op::GE: return FusedForm::GreaterEqualInteger;
-    case Op::EQ: return FusedForm::EqualInteger;
-    case Op::NE: return FusedForm::NotEqualInteger;
+    case Op::LT: return when ? FusedForm::LessInteger : FusedForm::GreaterEqualInteger;
+    case Op::LE: return when ? FusedForm::LessEqualInteger : FusedForm::GreaterInteger;
+    case Op::GT: return when ? FusedForm::GreaterInteger : FusedForm::LessEqualInteger;
+    case Op::GE: return when ? FusedForm::GreaterEqualInteger : FusedForm::LessInteger;
+    case Op::EQ: return when ? FusedForm::EqualInteger : FusedForm::NotEqualInteger;
+    case Op::NE: return when ? FusedForm::NotEqualInteger : FusedForm::EqualInteger;
     default: return FusedForm::Compare;
     }
 }
@@ -1957,12 +1960,12 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
         case FusedForm::SubInteger: left.data.u -= right.data.u; break;
         case FusedForm::AddDouble: left.data.d += right.data.d; break;
         case FusedForm::Arith: fastArith(f.op, left, right); break; // succeeds on numbers of one kind
-        case FusedForm::LessInteger: way = (left.data.i < right.data.i) == f.jumpWhenTrue; break;
-        case FusedForm::LessEqualInteger: way = (left.data.i <= right.data.i) == f.jumpWhenTrue; break;
-        case FusedForm::GreaterInteger: way = (left.data.i > right.data.i) == f.jumpWhenTrue; break;
-        case FusedForm::GreaterEqualInteger: way = (left.data.i >= right.data.i) == f.jumpWhenTrue; break;
-        case FusedForm::EqualInteger: way = (left.data.i == right.data.i) == f.jumpWhenTrue; break;
-        case FusedForm::NotEqualInteger: way = (left.data.i != right.data.i) == f.jumpWhenTrue; break;
+        case FusedForm::LessInteger: way = left.data.i < right.data.i; break;
+        case FusedForm::LessEqualInteger: way = left.data.i <= right.data.i; break;
+        case FusedForm::GreaterInteger: way = left.data.i > right.data.i; break;
+        case FusedForm::GreaterEqualInteger: way = left.data.i >= right.data.i; break;
+        case FusedForm::EqualInteger: way = left.data.i == right.data.i; break;
+        case FusedForm::NotEqualInteger: way = left.data.i != right.data.i; break;
         case FusedForm::Compare: {
             bool outcome = false;
             fastCompare(f.op, left, right, outcome);

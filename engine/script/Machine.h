@@ -63,6 +63,7 @@ enum class FusedForm : std::uint8_t {
     SubInteger,
     AddDouble,
     Arith, // another compound assignment
+    // Integer comparisons joined with their jump: true when it is taken.
     LessInteger,
     LessEqualInteger,
     GreaterInteger,
