@@ -234,6 +234,7 @@ private:
         Register* left = nullptr;
         Register const* right = nullptr;
         std::uint8_t form = 0;
+        void* code = nullptr; // where the machine runs that form
     };
     std::vector<FusedOperands> fusedOperands_;
     // Counts the chains of fused operations this thread has run; never reset,

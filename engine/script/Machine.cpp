@@ -18,6 +18,7 @@
 #include <utility>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <typeinfo>
@@ -1879,7 +1880,7 @@ FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
 }
 } // namespace
 
-bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
+QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
                            std::uint64_t pass)
 {
     Register* first;
@@ -1911,7 +1912,7 @@ bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperan
     found.pass = pass;
     found.left = &left;
     found.right = &right;
-    found.form = static_cast<std::uint8_t>(fusedFormOf(f, kind));
+    found.form = f.forms[kind - K_UINT];
     return true;
 }
 
@@ -1947,68 +1948,99 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
         }
         return FusedRun{at, left, added, true};
     };
-    for (;;) {
-        FusedOperation const& f = *op;
-        IExec::FusedOperands& found = operands[f.index];
-        if (found.pass != pass && !resolveFused(x, f, found, epoch, pass))
-            break;
-        Register& left = *found.left;
-        Register const& right = *found.right;
-        int way = 0;
-        switch (static_cast<FusedForm>(found.form)) {
-        case FusedForm::AddInteger: left.data.u += right.data.u; break;
-        case FusedForm::SubInteger: left.data.u -= right.data.u; break;
-        case FusedForm::AddDouble: left.data.d += right.data.d; break;
-        case FusedForm::Arith: fastArith(f.op, left, right); break; // succeeds on numbers of one kind
-        case FusedForm::LessInteger: way = left.data.i < right.data.i; break;
-        case FusedForm::LessEqualInteger: way = left.data.i <= right.data.i; break;
-        case FusedForm::GreaterInteger: way = left.data.i > right.data.i; break;
-        case FusedForm::GreaterEqualInteger: way = left.data.i >= right.data.i; break;
-        case FusedForm::EqualInteger: way = left.data.i == right.data.i; break;
-        case FusedForm::NotEqualInteger: way = left.data.i != right.data.i; break;
-        case FusedForm::Compare: {
-            bool outcome = false;
-            fastCompare(f.op, left, right, outcome);
-            way = outcome == f.jumpWhenTrue;
-            break;
-        }
-        case FusedForm::Single: {
-            Register value;
-            if (f.compound) {
-                if (!fastArith(f.op, left, right))
-                    goto notRun;
-                value = reference(found.first);
-            } else if (f.test) {
-                bool outcome = false;
-                fastCompare(f.op, left, right, outcome);
-                value = boolean(outcome);
-            } else {
-                value = left;
-                if (!fastArith(f.op, value, right))
-                    goto notRun;
-            }
-            x->stack_[static_cast<std::size_t>(++x->top_)] = value;
-            return handBack(f.end, tick - f.count);
-        }
-        default: __builtin_unreachable(); // the form was set with the pass
-        }
-        if (tick < f.chainNeeds[way]) {
-            // An uninterrupted run renews its window here: the chain pushes
-            // and parks nothing, so the full check comes down to a kill, a
-            // fault, the room on the stack and storage waiting to be freed.
-            tick -= f.count;
-            if (!f.afterOp[way] || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
-                x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) ||
-                parkedCount >= FlushAfter)
-                return handBack(way ? f.target : f.end, tick);
-            added += ChainWindow - tick;
-            tick = ChainWindow + f.count;
-        }
-        // On at the next one's PUSH, past a JMP before it.
-        tick -= f.chainSteps[way];
-        op = f.afterOp[way];
-        chained = true;
+    // Each form's code, by FusedForm: an operation whose operands were found
+    // in this pass goes to it with one indirect jump.
+    static void* const formCode[] = {&&single,         &&addInteger,          &&subInteger,  &&addDouble,
+                                     &&arith,          &&lessInteger,         &&lessEqualInteger,
+                                     &&greaterInteger, &&greaterEqualInteger, &&equalInteger,
+                                     &&notEqualInteger, &&compare};
+    static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::Compare) + 1);
+    IExec::FusedOperands* found;
+    int way;
+run:
+    found = &operands[op->index];
+    if (found->pass != pass) {
+        if (!resolveFused(x, *op, *found, epoch, pass))
+            goto notRun;
+        found->code = formCode[found->form];
     }
+    goto* found->code;
+addInteger:
+    found->left->data.u += found->right->data.u;
+    way = 0;
+    goto next;
+subInteger:
+    found->left->data.u -= found->right->data.u;
+    way = 0;
+    goto next;
+addDouble:
+    found->left->data.d += found->right->data.d;
+    way = 0;
+    goto next;
+arith:
+    fastArith(op->op, *found->left, *found->right); // succeeds on numbers of one kind
+    way = 0;
+    goto next;
+lessInteger:
+    way = found->left->data.i < found->right->data.i;
+    goto next;
+lessEqualInteger:
+    way = found->left->data.i <= found->right->data.i;
+    goto next;
+greaterInteger:
+    way = found->left->data.i > found->right->data.i;
+    goto next;
+greaterEqualInteger:
+    way = found->left->data.i >= found->right->data.i;
+    goto next;
+equalInteger:
+    way = found->left->data.i == found->right->data.i;
+    goto next;
+notEqualInteger:
+    way = found->left->data.i != found->right->data.i;
+    goto next;
+compare: {
+    bool outcome = false;
+    fastCompare(op->op, *found->left, *found->right, outcome);
+    way = outcome == op->jumpWhenTrue;
+    goto next;
+}
+single: {
+    FusedOperation const& f = *op;
+    Register value;
+    if (f.compound) {
+        if (!fastArith(f.op, *found->left, *found->right))
+            goto notRun;
+        value = reference(found->first);
+    } else if (f.test) {
+        bool outcome = false;
+        fastCompare(f.op, *found->left, *found->right, outcome);
+        value = boolean(outcome);
+    } else {
+        value = *found->left;
+        if (!fastArith(f.op, value, *found->right))
+            goto notRun;
+    }
+    x->stack_[static_cast<std::size_t>(++x->top_)] = value;
+    return handBack(f.end, tick - f.count);
+}
+next:
+    if (tick < op->chainNeeds[way]) {
+        // An uninterrupted run renews its window here: the chain pushes
+        // and parks nothing, so the full check comes down to a kill, a
+        // fault, the room on the stack and storage waiting to be freed.
+        tick -= op->count;
+        if (!op->afterOp[way] || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
+            x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) || parkedCount >= FlushAfter)
+            return handBack(way ? op->target : op->end, tick);
+        added += ChainWindow - tick;
+        tick = ChainWindow + op->count;
+    }
+    // On at the next one's PUSH, past a JMP before it.
+    tick -= op->chainSteps[way];
+    op = op->afterOp[way];
+    chained = true;
+    goto run;
 notRun:
     // An operation reached from the one before that did not run: its PUSH
     // runs from the instruction loop, where it stands.
@@ -2094,6 +2126,8 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.afterSteps[way] = f.afterJump[way] ? 2 : 1;
             f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
         }
+        for (std::uint8_t kind : {K_UINT, K_INT, K_DOUBLE})
+            f.forms[kind - K_UINT] = static_cast<std::uint8_t>(fusedFormOf(f, kind));
         for (int way = 0; way < 2; ++way) {
             f.chainSteps[way] = f.count + f.afterSteps[way];
             f.chainNeeds[way] = f.afterOp[way] ? f.count + f.afterNeeds[way] : std::numeric_limits<int>::max();

@@ -51,6 +51,9 @@ struct FusedOperation {
     // joined operation follows).
     int chainSteps[2] = {0, 0};
     int chainNeeds[2] = {0, 0};
+    // How it runs on two numbers of a kind (FusedForm, by K_UINT, K_INT,
+    // K_DOUBLE).
+    std::uint8_t forms[3] = {0, 0, 0};
 };
 
 // How a chain runs a joined operation whose operands it has found (as numbers
