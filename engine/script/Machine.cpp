@@ -1880,8 +1880,8 @@ FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
 }
 } // namespace
 
-QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
-                           std::uint64_t pass)
+QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                            std::uint64_t epoch, std::uint64_t pass)
 {
     Register* first;
     Register const* second;
@@ -1950,10 +1950,10 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
     };
     // Each form's code, by FusedForm: an operation whose operands were found
     // in this pass goes to it with one indirect jump.
-    static void* const formCode[] = {&&single,         &&addInteger,          &&subInteger,  &&addDouble,
-                                     &&arith,          &&lessInteger,         &&lessEqualInteger,
-                                     &&greaterInteger, &&greaterEqualInteger, &&equalInteger,
-                                     &&notEqualInteger, &&compare};
+    static void* const formCode[] = {&&single,           &&addInteger,     &&subInteger,
+                                     &&addDouble,        &&arith,          &&lessInteger,
+                                     &&lessEqualInteger, &&greaterInteger, &&greaterEqualInteger,
+                                     &&equalInteger,     &&notEqualInteger, &&compare};
     static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::Compare) + 1);
     IExec::FusedOperands* found;
     int way;
@@ -2115,7 +2115,6 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
                 f.afterJump[way] = true;
             }
             f.after[way] = fusedFrom(at);
-            f.afterAt[way] = at;
         }
     }
     for (FusedOperation& f : unit.fused) {

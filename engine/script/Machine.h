@@ -39,13 +39,12 @@ struct FusedOperation {
     std::int32_t after[2] = {-1, -1};
     FusedOperation const* afterOp[2] = {nullptr, nullptr}; // the same, in the unit's list
     bool afterJump[2] = {false, false};
-    // Where the next one's PUSH is; the instructions to it (the PUSH and a
-    // JMP before it), and the window the next one needs (those and the
-    // instructions it stands for).
-    std::uint64_t afterAt[2] = {0, 0};
+    // The instructions to the next one (its PUSH and a JMP before it), and
+    // the window the next one needs (those and the instructions it stands
+    // for).
     int afterSteps[2] = {0, 0};
     int afterNeeds[2] = {0, 0};
-    // Counted from its own VAR: the instructions up to the next one's VAR
+    // Counted from its own VAR: the instructions through the next one's PUSH
     // (`count` and `afterSteps`), and the window that going on to the next
     // one needs (`count` and `afterNeeds`; more than any window where no
     // joined operation follows).

@@ -214,7 +214,8 @@ TEST_F(OperatorRules, EveryOperatorAgreesWithTheRegisterOperations)
                     // Three steps of one loop, made on the operands found in
                     // the first.
                     std::string thrice = std::string("{out = a; for (n = 0, n < 3, n += 1) out ") + op.written + " b}";
-                    EXPECT_EQ(outAfter(thrice), expectedRepeated(op, left.value, right.value, 3)) << "three times in a loop";
+                    EXPECT_EQ(outAfter(thrice), expectedRepeated(op, left.value, right.value, 3))
+                        << "three times in a loop";
                 }
                 if (left.literal && right.literal) {
                     std::string literal = op.compound ? "{out = " + *left.literal + "; out " + op.written + " " +
