@@ -1956,7 +1956,29 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
                                      &&equalInteger,     &&notEqualInteger, &&compare};
     static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::Compare) + 1);
     IExec::FusedOperands* found;
-    int way;
+    // Goes on to the operation after `op` (`way` 1: past its jump), renewing
+    // the window of an uninterrupted run when it is too short for that one;
+    // false when the chain ends here. An uninterrupted run renews it because
+    // the chain pushes and parks nothing: the full check comes down to a
+    // kill, a fault, the room on the stack and storage waiting to be freed.
+    // `way` is a constant where this is called: the next operation is read
+    // from the branch taken, never from the value a comparison computed, so
+    // the processor can run ahead into it.
+    auto advance = [&](int way) QV_INLINE {
+        if (tick < op->chainNeeds[way]) {
+            tick -= op->count;
+            if (!op->afterOp[way] || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
+                x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) || parkedCount >= FlushAfter)
+                return false;
+            added += ChainWindow - tick;
+            tick = ChainWindow + op->count;
+        }
+        // On at the next one's PUSH, past a JMP before it.
+        tick -= op->chainSteps[way];
+        op = op->afterOp[way];
+        chained = true;
+        return true;
+    };
 run:
     found = &operands[op->index];
     if (found->pass != pass) {
@@ -1967,43 +1989,46 @@ run:
     goto* found->code;
 addInteger:
     found->left->data.u += found->right->data.u;
-    way = 0;
-    goto next;
+    goto ahead;
 subInteger:
     found->left->data.u -= found->right->data.u;
-    way = 0;
-    goto next;
+    goto ahead;
 addDouble:
     found->left->data.d += found->right->data.d;
-    way = 0;
-    goto next;
+    goto ahead;
 arith:
     fastArith(op->op, *found->left, *found->right); // succeeds on numbers of one kind
-    way = 0;
-    goto next;
+    goto ahead;
 lessInteger:
-    way = found->left->data.i < found->right->data.i;
-    goto next;
+    if (found->left->data.i < found->right->data.i)
+        goto jumped;
+    goto ahead;
 lessEqualInteger:
-    way = found->left->data.i <= found->right->data.i;
-    goto next;
+    if (found->left->data.i <= found->right->data.i)
+        goto jumped;
+    goto ahead;
 greaterInteger:
-    way = found->left->data.i > found->right->data.i;
-    goto next;
+    if (found->left->data.i > found->right->data.i)
+        goto jumped;
+    goto ahead;
 greaterEqualInteger:
-    way = found->left->data.i >= found->right->data.i;
-    goto next;
+    if (found->left->data.i >= found->right->data.i)
+        goto jumped;
+    goto ahead;
 equalInteger:
-    way = found->left->data.i == found->right->data.i;
-    goto next;
+    if (found->left->data.i == found->right->data.i)
+        goto jumped;
+    goto ahead;
 notEqualInteger:
-    way = found->left->data.i != found->right->data.i;
-    goto next;
+    if (found->left->data.i != found->right->data.i)
+        goto jumped;
+    goto ahead;
 compare: {
     bool outcome = false;
     fastCompare(op->op, *found->left, *found->right, outcome);
-    way = outcome == op->jumpWhenTrue;
-    goto next;
+    if (outcome == op->jumpWhenTrue)
+        goto jumped;
+    goto ahead;
 }
 single: {
     FusedOperation const& f = *op;
@@ -2024,22 +2049,13 @@ single: {
     x->stack_[static_cast<std::size_t>(++x->top_)] = value;
     return handBack(f.end, tick - f.count);
 }
-next:
-    if (tick < op->chainNeeds[way]) {
-        // An uninterrupted run renews its window here: the chain pushes
-        // and parks nothing, so the full check comes down to a kill, a
-        // fault, the room on the stack and storage waiting to be freed.
-        tick -= op->count;
-        if (!op->afterOp[way] || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
-            x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) || parkedCount >= FlushAfter)
-            return handBack(way ? op->target : op->end, tick);
-        added += ChainWindow - tick;
-        tick = ChainWindow + op->count;
-    }
-    // On at the next one's PUSH, past a JMP before it.
-    tick -= op->chainSteps[way];
-    op = op->afterOp[way];
-    chained = true;
+ahead:
+    if (!advance(0))
+        return handBack(op->end, tick);
+    goto run;
+jumped:
+    if (!advance(1))
+        return handBack(op->target, tick);
     goto run;
 notRun:
     // An operation reached from the one before that did not run: its PUSH
