@@ -236,12 +236,22 @@ private:
     // The operands a fused operation of the running unit found (by its
     // index), good while the epoch is unchanged: the epoch moves at the
     // start of every run, so an entry never outlives the run that made it.
-    struct FusedOperands {
+    struct alignas(64) FusedOperands {
         std::uint64_t epoch = 0;
         Register* first = nullptr;
         Register const* second = nullptr;
+        // The ends of their references and how the operation runs, good in
+        // the chain pass `pass` only (see fusedPass_).
+        std::uint64_t pass = 0;
+        Register* left = nullptr;
+        Register const* right = nullptr;
+        std::uint8_t form = 0;
+        void* code = nullptr; // where the machine runs that form
     };
     std::vector<FusedOperands> fusedOperands_;
+    // Counts the chains of fused operations this thread has run; never reset,
+    // so a pass number is never seen twice.
+    std::uint64_t fusedPass_ = 0;
     // Members of the script library found lately by a MEMBER instruction
     // (hashed by its position): the closed map (the library tree or one of
     // its libraries) and the key's literal to the entry, or to null for any

@@ -18,6 +18,8 @@
 #include <utility>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <thread>
 #include <typeinfo>
 
@@ -30,6 +32,10 @@ using namespace std::chrono_literals;
 constexpr int TurnBudget = 100;
 // Instructions between two full checks of a running thread.
 constexpr int CheckWindow = 32;
+// The window a chain of fused operations renews itself in an uninterrupted
+// run: the chain pushes nothing, so only a kill waits for its check. What it
+// hands back to the instruction loop is cut to CheckWindow again.
+constexpr int ChainWindow = 1024;
 constexpr std::int32_t StackStep = 40;
 // Longest delay or time-out honoured; longer ones are cut to it so the
 // deadline stays representable.
@@ -1995,114 +2001,218 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     }
 }
 
+namespace {
+FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
+{
+    if (!f.joined)
+        return FusedForm::Single;
+    if (f.compound) {
+        if (kind == K_DOUBLE)
+            return f.op == bytecode::byteOf(Op::ADD) ? FusedForm::AddDouble : FusedForm::Arith;
+        if (f.op == bytecode::byteOf(Op::ADD))
+            return FusedForm::AddInteger;
+        return f.op == bytecode::byteOf(Op::SUB) ? FusedForm::SubInteger : FusedForm::Arith;
+    }
+    if (kind != K_INT)
+        return FusedForm::Compare;
+    // An integer form tells whether the jump is taken: the relation itself
+    // before JT, its opposite before JF.
+    bool const when = f.jumpWhenTrue;
+    switch (static_cast<Op>(f.op)) {
+    case Op::LT: return when ? FusedForm::LessInteger : FusedForm::GreaterEqualInteger;
+    case Op::LE: return when ? FusedForm::LessEqualInteger : FusedForm::GreaterInteger;
+    case Op::GT: return when ? FusedForm::GreaterInteger : FusedForm::LessEqualInteger;
+    case Op::GE: return when ? FusedForm::GreaterEqualInteger : FusedForm::LessInteger;
+    case Op::EQ: return when ? FusedForm::EqualInteger : FusedForm::NotEqualInteger;
+    case Op::NE: return when ? FusedForm::NotEqualInteger : FusedForm::EqualInteger;
+    default: return FusedForm::Compare;
+    }
+}
+} // namespace
+
+QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                            std::uint64_t epoch, std::uint64_t pass)
+{
+    Register* first;
+    Register const* second;
+    if (found.epoch == epoch) {
+        first = found.first;
+        second = found.second;
+    } else {
+        first = cachedVariable(x, f.first);
+        second = f.second ? cachedVariable(x, f.second) : &f.constant;
+        if (!first || !second)
+            return false;
+        found.epoch = epoch;
+        found.first = first;
+        found.second = second;
+    }
+    Register& left = follow(*first);
+    std::uint8_t const kind = left.kind();
+    if (!isNumber(kind) || (f.compound && (left.tag & TagVacatedBit)))
+        return false;
+    Register const& right = follow(*second);
+    if (right.kind() != kind)
+        return false;
+    // As the look-ups of the slots the operands would have taken (the first,
+    // and the second when it is a name); nothing in the chain looks up again.
+    std::int32_t const held = x->loopElementSlot_;
+    if (held >= 0 && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
+        x->loopElementSlot_ = -1;
+    found.pass = pass;
+    found.left = &left;
+    found.right = &right;
+    found.form = f.forms[kind - K_UINT];
+    return true;
+}
+
 // An operator decoded as one (see FusedOperation) is made in place when both
 // operands are numbers of one kind; every instruction it stands for still
 // counts as one. A joined one goes on with the joined operation that begins
 // where it ends, while the window has room. False when the first did not run
 // (nothing done but creating the variables its look-ups create anyway).
+//
+// Within one call nothing but the chain runs, and its operations only write
+// numbers into numbers: no scope opens or closes, no tag changes, nothing is
+// released. So the operands each one found, and the ends of their references,
+// hold for the whole call (its pass).
 Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
                                     int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount)
 {
-    int added = 0;
-    // Nothing a fused operation does opens or closes a scope, and it only
-    // ever clears the loop element slot.
-    std::uint64_t const epoch = x->scopeEpoch_;
-    bool const watchLoopElement = x->loopElementSlot_ >= 0;
-    // The slot a foreach look-up filled is taken by the operands (the
-    // first, and the second when it is a name).
-    auto forgetFusedLoopElement = [x](bool secondIsName) QV_INLINE {
-        std::int32_t const held = x->loopElementSlot_;
-        if (held == x->top_ + 1 || (secondIsName && held == x->top_ + 2))
-            x->loopElementSlot_ = -1;
-    };
-    bool ran = false;
-    // The operation at `at` was reached from the one before, its PUSH
-    // counted; the window has room for it.
-    bool chained = false;
-    auto ranOne = [&](FusedOperation const& f) QV_INLINE {
-        // As the look-ups of the slots the operands would have taken.
-        if (watchLoopElement)
-            forgetFusedLoopElement(f.second != nullptr);
-        tick -= f.count;
-        ran = true;
-        chained = false;
-    };
     FusedOperation const* op = &fused[at];
     if (tick < op->count)
         return {pc, tick, 0, false};
+    int added = 0;
+    std::uint64_t const epoch = x->scopeEpoch_;
+    std::uint64_t const pass = ++x->fusedPass_;
     IExec::FusedOperands* const operands = x->fusedOperands_.data();
-    for (;;) {
-        FusedOperation const& f = *op;
-        IExec::FusedOperands& found = operands[f.index];
-        Register* first;
-        Register const* second;
-        if (found.epoch == epoch) {
-            first = found.first;
-            second = found.second;
-        } else {
-            first = cachedVariable(x, f.first);
-            second = f.second ? cachedVariable(x, f.second) : &f.constant;
-            if (!first || !second)
-                break;
-            found = {epoch, first, second};
+    // The operation at `op` was reached from the one before, its PUSH
+    // counted; the window has room for it.
+    bool chained = false;
+    // The instruction loop checks the room on the stack for CheckWindow
+    // instructions at most.
+    auto handBack = [&](std::uint64_t at, int left) QV_INLINE {
+        if (left > CheckWindow) {
+            added -= left - CheckWindow;
+            left = CheckWindow;
         }
-        Register& left = follow(*first);
-        std::uint8_t const kind = left.kind();
-        if (!isNumber(kind) || (f.compound && (left.tag & TagVacatedBit)))
-            break;
-        Register const& right = follow(*second);
-        if (right.kind() != kind)
-            break;
-        bool outcome = false;
-        if (f.compound) {
-            // Integer counting and summing, the most common by far.
-            if (f.op == bytecode::byteOf(Op::ADD) && kind != K_DOUBLE)
-                left.data.u += right.data.u;
-            else if (!fastArith(f.op, left, right))
-                break;
-        } else if (f.test) {
-            fastCompare(f.op, left, right, outcome);
-        } else {
-            Register result = left;
-            if (!fastArith(f.op, result, right))
-                break;
-            ranOne(f);
-            pc = f.end;
-            x->stack_[static_cast<std::size_t>(++x->top_)] = result;
-            break;
-        }
-        ranOne(f);
-        if (!f.joined) {
-            pc = f.end;
-            x->stack_[static_cast<std::size_t>(++x->top_)] = f.compound ? reference(first) : boolean(outcome);
-            break;
-        }
-        int const way = f.test && outcome == f.jumpWhenTrue ? 1 : 0;
-        FusedOperation const* const next = f.afterOp[way];
-        if (!next || tick < f.afterNeeds[way]) {
-            // An uninterrupted run renews its window here: the chain pushes
-            // and parks nothing, so the full check comes down to a kill, a
-            // fault, the room on the stack and storage waiting to be freed.
-            if (!next || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
-                x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) ||
-                parkedCount >= FlushAfter) {
-                pc = way ? f.target : f.end;
-                break;
-            }
-            added += CheckWindow - tick;
-            tick = CheckWindow;
+        return FusedRun{at, left, added, true};
+    };
+    // Each form's code, by FusedForm: an operation whose operands were found
+    // in this pass goes to it with one indirect jump.
+    static void* const formCode[] = {&&single,           &&addInteger,     &&subInteger,
+                                     &&addDouble,        &&arith,          &&lessInteger,
+                                     &&lessEqualInteger, &&greaterInteger, &&greaterEqualInteger,
+                                     &&equalInteger,     &&notEqualInteger, &&compare};
+    static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::Compare) + 1);
+    IExec::FusedOperands* found;
+    // Goes on to the operation after `op` (`way` 1: past its jump), renewing
+    // the window of an uninterrupted run when it is too short for that one;
+    // false when the chain ends here. An uninterrupted run renews it because
+    // the chain pushes and parks nothing: the full check comes down to a
+    // kill, a fault, the room on the stack and storage waiting to be freed.
+    // `way` is a constant where this is called: the next operation is read
+    // from the branch taken, never from the value a comparison computed, so
+    // the processor can run ahead into it.
+    auto advance = [&](int way) QV_INLINE {
+        if (tick < op->chainNeeds[way]) {
+            tick -= op->count;
+            if (!op->afterOp[way] || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
+                x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) || parkedCount >= FlushAfter)
+                return false;
+            added += ChainWindow - tick;
+            tick = ChainWindow + op->count;
         }
         // On at the next one's PUSH, past a JMP before it.
-        pc = f.afterAt[way];
-        tick -= f.afterSteps[way];
-        op = next;
+        tick -= op->chainSteps[way];
+        op = op->afterOp[way];
         chained = true;
+        return true;
+    };
+run:
+    found = &operands[op->index];
+    if (found->pass != pass) {
+        if (!resolveFused(x, *op, *found, epoch, pass))
+            goto notRun;
+        found->code = formCode[found->form];
     }
+    goto* found->code;
+addInteger:
+    found->left->data.u += found->right->data.u;
+    goto ahead;
+subInteger:
+    found->left->data.u -= found->right->data.u;
+    goto ahead;
+addDouble:
+    found->left->data.d += found->right->data.d;
+    goto ahead;
+arith:
+    fastArith(op->op, *found->left, *found->right); // succeeds on numbers of one kind
+    goto ahead;
+lessInteger:
+    if (found->left->data.i < found->right->data.i)
+        goto jumped;
+    goto ahead;
+lessEqualInteger:
+    if (found->left->data.i <= found->right->data.i)
+        goto jumped;
+    goto ahead;
+greaterInteger:
+    if (found->left->data.i > found->right->data.i)
+        goto jumped;
+    goto ahead;
+greaterEqualInteger:
+    if (found->left->data.i >= found->right->data.i)
+        goto jumped;
+    goto ahead;
+equalInteger:
+    if (found->left->data.i == found->right->data.i)
+        goto jumped;
+    goto ahead;
+notEqualInteger:
+    if (found->left->data.i != found->right->data.i)
+        goto jumped;
+    goto ahead;
+compare: {
+    bool outcome = false;
+    fastCompare(op->op, *found->left, *found->right, outcome);
+    if (outcome == op->jumpWhenTrue)
+        goto jumped;
+    goto ahead;
+}
+single: {
+    FusedOperation const& f = *op;
+    Register value;
+    if (f.compound) {
+        if (!fastArith(f.op, *found->left, *found->right))
+            goto notRun;
+        value = reference(found->first);
+    } else if (f.test) {
+        bool outcome = false;
+        fastCompare(f.op, *found->left, *found->right, outcome);
+        value = boolean(outcome);
+    } else {
+        value = *found->left;
+        if (!fastArith(f.op, value, *found->right))
+            goto notRun;
+    }
+    x->stack_[static_cast<std::size_t>(++x->top_)] = value;
+    return handBack(f.end, tick - f.count);
+}
+ahead:
+    if (!advance(0))
+        return handBack(op->end, tick);
+    goto run;
+jumped:
+    if (!advance(1))
+        return handBack(op->target, tick);
+    goto run;
+notRun:
     // An operation reached from the one before that did not run: its PUSH
-    // runs from the instruction loop, where `pc` stands.
+    // runs from the instruction loop, where it stands.
     if (chained)
-        ++tick;
-    return {pc, tick, added, ran};
+        return handBack(op->start, tick + 1);
+    return {pc, tick, 0, false};
 }
 
 void Machine::decode(std::string_view text, IExec::Unit& unit)
@@ -2143,6 +2253,7 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
                 FusedOperation f;
                 if (decodeFused(code, pc, literals[u16(code + at + 1)].data(), literals, f)) {
                     f.index = static_cast<std::int32_t>(unit.fused.size());
+                    f.start = pc - 4;
                     unit.fusedAt[pc] = f.index;
                     unit.fused.push_back(f);
                 }
@@ -2170,7 +2281,6 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
                 f.afterJump[way] = true;
             }
             f.after[way] = fusedFrom(at);
-            f.afterAt[way] = at;
         }
     }
     for (FusedOperation& f : unit.fused) {
@@ -2180,6 +2290,12 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.afterOp[way] = &unit.fused[static_cast<std::size_t>(f.after[way])];
             f.afterSteps[way] = f.afterJump[way] ? 2 : 1;
             f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
+        }
+        for (std::uint8_t kind : {K_UINT, K_INT, K_DOUBLE})
+            f.forms[kind - K_UINT] = static_cast<std::uint8_t>(fusedFormOf(f, kind));
+        for (int way = 0; way < 2; ++way) {
+            f.chainSteps[way] = f.count + f.afterSteps[way];
+            f.chainNeeds[way] = f.afterOp[way] ? f.count + f.afterNeeds[way] : std::numeric_limits<int>::max();
         }
     }
 }

@@ -26,6 +26,8 @@ struct FusedOperation {
     int count = 0;
     // Its index in the unit's list.
     std::int32_t index = 0;
+    // Where its PUSH of the first name is.
+    std::uint64_t start = 0;
     // Where the machine goes on; for a test joined with its jump, `target`
     // when the jump is taken.
     std::uint64_t end = 0;
@@ -37,12 +39,40 @@ struct FusedOperation {
     std::int32_t after[2] = {-1, -1};
     FusedOperation const* afterOp[2] = {nullptr, nullptr}; // the same, in the unit's list
     bool afterJump[2] = {false, false};
-    // Where the next one's PUSH is; the instructions to it (the PUSH and a
-    // JMP before it), and the window the next one needs (those and the
-    // instructions it stands for).
-    std::uint64_t afterAt[2] = {0, 0};
+    // The instructions to the next one (its PUSH and a JMP before it), and
+    // the window the next one needs (those and the instructions it stands
+    // for).
     int afterSteps[2] = {0, 0};
     int afterNeeds[2] = {0, 0};
+    // Counted from its own VAR: the instructions through the next one's PUSH
+    // (`count` and `afterSteps`), and the window that going on to the next
+    // one needs (`count` and `afterNeeds`; more than any window where no
+    // joined operation follows).
+    int chainSteps[2] = {0, 0};
+    int chainNeeds[2] = {0, 0};
+    // How it runs on two numbers of a kind (FusedForm, by K_UINT, K_INT,
+    // K_DOUBLE).
+    std::uint8_t forms[3] = {0, 0, 0};
+};
+
+// How a chain runs a joined operation whose operands it has found (as numbers
+// of one kind) in the current pass: tags never change while a chain runs, so
+// the operands are followed and tested once per pass and the operation picked
+// by their kind.
+enum class FusedForm : std::uint8_t {
+    Single, // not joined: made once, its value pushed
+    AddInteger,
+    SubInteger,
+    AddDouble,
+    Arith, // another compound assignment
+    // Integer comparisons joined with their jump: true when it is taken.
+    LessInteger,
+    LessEqualInteger,
+    GreaterInteger,
+    GreaterEqualInteger,
+    EqualInteger,
+    NotEqualInteger,
+    Compare, // a comparison of unsigned numbers or doubles
 };
 
 // A call of a library function through a member chain, `lib.math.sqrt(...)`:
@@ -202,6 +232,10 @@ private:
     };
     static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
                              int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount);
+    // Finds the operands of `f` for the chain pass `pass`: false when they
+    // are not numbers of one kind (or a compound's target was vacated).
+    static bool resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
+                             std::uint64_t pass);
     // The register a library call's member chain ends at, from the map its
     // first name holds, found and kept in `kept`; null when the chain leaves
     // the library's maps or a member is missing (the instructions then run

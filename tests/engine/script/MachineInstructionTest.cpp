@@ -533,6 +533,25 @@ TEST_F(MachineInstructions, GrowthIsBounded)
     }
 }
 
+TEST_F(MachineInstructions, ALongNumericLoopLeavesRoomForThePushesAfterIt)
+{
+    // i = 0; while (i < 3000) i += 1; then 600 numbers pushed before they
+    // are added up: the loop runs without returning to the instruction
+    // loop, which must still check the room on the stack for what follows.
+    constexpr int pushes = 600;
+    UnitBuilder u;
+    u.assignInt("i", 0);
+    u.label("l").var("i").pushInt(3000).op(Op::LT).jump(Op::JF, "e");
+    u.var("i").pushInt(1).op(Op::ADDSET).op(Op::POP).jump(Op::JMP, "l");
+    u.label("e");
+    for (int n = 1; n <= pushes; ++n)
+        u.pushInt(n);
+    for (int n = 1; n < pushes; ++n)
+        u.op(Op::ADD);
+    u.var("i").op(Op::ADD).op(Op::RET).op(Op::END);
+    EXPECT_EQ(described(run(u.build())), "2:" + std::to_string(pushes * (pushes + 1) / 2 + 3000));
+}
+
 TEST_F(MachineInstructions, NotificationsInOneRun)
 {
     auto waitFor = [](UnitBuilder& u, long long timeout) {

@@ -121,6 +121,21 @@ std::string expected(Operator const& op, Register const& left, Register const& r
     return outcome;
 }
 
+// What `left op= right`, made `times` times over, leaves in `left`.
+std::string expectedRepeated(Operator const& op, Register const& left, Register const& right, int times)
+{
+    Register l;
+    Register r;
+    RegisterCopy(l, const_cast<Register&>(left));
+    RegisterCopy(r, const_cast<Register&>(right));
+    for (int i = 0; i < times; ++i)
+        op.apply(l, r);
+    std::string outcome = described(l);
+    CleanReg(l);
+    CleanReg(r);
+    return outcome;
+}
+
 class OperatorRules : public ::testing::Test {
 protected:
     void setGlobal(char const* name, Register const& value)
@@ -186,11 +201,21 @@ TEST_F(OperatorRules, EveryOperatorAgreesWithTheRegisterOperations)
                     std::string looped = std::string("{out = false; for (n = 0, n < 1, n += 1) if (a ") + op.written +
                                          " b) out = true}";
                     EXPECT_EQ(outAfter(looped), want) << "as a condition in a loop";
+                    // The test of a loop that runs its body first, which
+                    // jumps back when it holds.
+                    std::string backwards = std::string("{out = false; k = 0; dowhile (a ") + op.written +
+                                            " b) { k += 1; if (k == 2) { out = true; break } }}";
+                    EXPECT_EQ(outAfter(backwards), want) << "as the condition of a loop tested last";
                 }
                 if (op.compound) {
                     // A statement between a loop's test and its step.
                     std::string looped = std::string("{out = a; for (n = 0, n < 1, n += 1) out ") + op.written + " b}";
                     EXPECT_EQ(outAfter(looped), want) << "in a loop";
+                    // Three steps of one loop, made on the operands found in
+                    // the first.
+                    std::string thrice = std::string("{out = a; for (n = 0, n < 3, n += 1) out ") + op.written + " b}";
+                    EXPECT_EQ(outAfter(thrice), expectedRepeated(op, left.value, right.value, 3))
+                        << "three times in a loop";
                 }
                 if (left.literal && right.literal) {
                     std::string literal = op.compound ? "{out = " + *left.literal + "; out " + op.written + " " +

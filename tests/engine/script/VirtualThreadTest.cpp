@@ -245,6 +245,30 @@ TEST_F(VirtualThreads, AThreadKilledDuringItsTurnEndsAtItsNextInstruction)
     EXPECT_FALSE(result(handle, out));
 }
 
+TEST_F(VirtualThreads, ALoopSeesTheKindItsVariableWasGivenBetweenTurns)
+{
+    IExec::sliceLength = 0ms; // one pass per slice
+    global("a") = 0;
+    PNewValue counting(new IExec(countForEver("a")));
+    queue(counting);
+    // Turns of 16 or 17 additions (see EachThreadGetsTurnsOfAHundredInstructions).
+    struct Step {
+        PNewValue given;
+        char const* after;
+    } const steps[] = {
+        {PNewValue(), "2:16"},
+        {PNewValue(0.5), "3:17.5"},
+        {PNewValue(100), "2:117"},
+        {PNewValue(static_cast<unsigned long long>(7)), "1:23"},
+    };
+    for (Step const& step : steps) {
+        if (step.given.Type() != V_NONE)
+            global("a") = step.given;
+        IExec::executeCode(nullptr);
+        EXPECT_EQ(described(global("a")), step.after);
+    }
+}
+
 TEST_F(VirtualThreads, CriticalSectionsRunUninterrupted)
 {
     IExec::sliceLength = 0ms;
