@@ -241,8 +241,9 @@ TEST_F(LibraryMembers, ACallThroughAMemberChainSeesTheLibraryAsItIsNow)
                              callee + "(" + c.argument + "); return(s)}");
             PNewValue args(V_LIST);
             PNewValue const result = script.execute(true, PNewValue(), args);
-            if (c.expected)
+            if (c.expected) {
                 EXPECT_EQ(described(result), c.expected);
+            }
             EXPECT_EQ(chainCallsMade, c.calls);
             chainCallMovedAside = PNewValue();
         }
