@@ -123,12 +123,12 @@ TEST(LogStream, LinesOfManyThreadsStayWholeWhileTheLogIsRedirectedAndSwitched)
         std::clog.rdbuf(original);
         text = kept.str();
     }
-    System::ioHandler.pass();
-    gate->takePackets();
 
-    std::regex const whole(
-        "line (\\d+|last)|Refused call (\\d+|last) to code that came in a message"
-        "|Message box from code of a message: box (\\d+|last)|A 0 Pointer");
+    // The texts of the lines hold no character a pattern reads specially.
+    std::string pattern;
+    for (UnconditionalLogPath const& path : unconditionalLogPaths)
+        pattern += (pattern.empty() ? "" : "|") + path.line("(\\d+|last)");
+    std::regex const whole(pattern);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(std::regex_match(line, whole)) << line;
