@@ -14,14 +14,13 @@
 #include "ravik/rvk/Host.h"
 
 #include <chrono>
-#include <iostream>
 
 namespace qv2core::putils {
 
 void MBox(std::string const& text)
 {
     if (IExec::callerFromMessage) {
-        std::clog << "Message box from code of a message: " << text << '\n';
+        logLine("Message box from code of a message: " + text);
         return;
     }
     if (rvk::Host* host = rvk::Host::current())
@@ -79,7 +78,7 @@ bool refusedInMessageCode(std::string const& what)
 {
     if (!IExec::callerFromMessage)
         return false;
-    std::clog << "Refused " << what << " to code that came in a message\n";
+    logLine("Refused " + what + " to code that came in a message");
     return true;
 }
 
@@ -118,7 +117,7 @@ PNewValue createObject(PNewValue& params)
     if (found.empty())
         return errorValue("Could not find class");
     if (!creatable(found)) {
-        std::clog << "ravik.createObject refused the class " << name << '\n';
+        logLine("ravik.createObject refused the class " + name);
         return errorValue("Class not allowed");
     }
     std::shared_ptr<rvk::Object> instance = host->createInstance(found);

@@ -183,7 +183,7 @@ void QVSys::Init(std::shared_ptr<Driver> const&)
     // The settings only: a secret setting is never logged.
     std::ostringstream printed;
     printed << redactSecrets(started->member("cfg"));
-    std::clog << "System started: " << printed.str() << '\n';
+    logLine("System started: " + printed.str());
     if (debugLog.load(std::memory_order_relaxed) && PNewValue(&own).Size() == 0)
         debugLine("System is empty");
 }

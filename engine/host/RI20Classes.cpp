@@ -153,7 +153,7 @@ std::shared_ptr<Value> Value::Subscript(rvk::Variant const& sub)
     if (type == V_SHAREDPVAL || type == V_SYSOBJECT) {
         std::shared_ptr<PNewValue> object = element.heldObject();
         if (!object) {
-            std::clog << "A 0 Pointer\n";
+            logLine("A 0 Pointer");
             return nullptr;
         }
         return putils::sharedToObject(object);

@@ -39,7 +39,9 @@ bool RavikDriver::fromFile(IOCon& config)
     settings.fromIOCon(config, false);
     if (config.readAborted)
         return false;
-    std::clog << settings << '\n';
+    std::ostringstream printed;
+    printed << settings;
+    logLine(printed.str());
     member("cfg") = std::move(settings);
     return true;
 }

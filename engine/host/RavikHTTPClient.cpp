@@ -3,8 +3,6 @@
 #include "engine/script/NativeLibrary.h"
 #include "engine/value/DebugLog.h"
 
-#include <iostream>
-
 namespace qv2core {
 
 namespace RI20 {
@@ -51,8 +49,7 @@ void RavikHTTPClient::init(IOCon* config)
         if (auto driver = weak.lock())
             driver->handOver(plainText(content));
     };
-    std::lock_guard guard(logStreamLock());
-    std::clog << "HTTPClient init complete\n";
+    logLine("HTTPClient init complete");
 }
 
 } // namespace qv2core

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <optional>
 
 namespace qv2core {
@@ -34,12 +33,6 @@ std::map<rvk::Object const*, std::weak_ptr<RavikUSBGate>>& driverConnect()
 }
 
 constexpr std::size_t MaxRoutes = 256;
-
-void usbLogLine(std::string const& text)
-{
-    std::lock_guard guard(logStreamLock());
-    std::clog << text << '\n';
-}
 
 // Members of host objects, looked up by name as the framework offers them.
 std::shared_ptr<rvk::TypeDescription const> typeOfObject(rvk::Object& object)
@@ -235,7 +228,7 @@ void RavikUSBGate::removeFromList(PNewValue list, std::string const& name)
     bool removed = false;
     for (std::size_t i = 0; i < list.Size(); ++i) {
         std::string entry = static_cast<std::string>(list[static_cast<long long>(i)]);
-        usbLogLine("Testing " + entry);
+        logLine("Testing " + entry);
         if (!removed && entry == name) {
             removed = true;
             continue;
@@ -283,7 +276,7 @@ PNewValue RavikUSBGate::update(PNewValue& params)
     // A port that went away is closed and forgotten everywhere, so neither
     // its input handler nor the pump reaches it again.
     for (ConnectionPtr const& connection : vanished) {
-        usbLogLine("USB port " + connection->port + " is gone");
+        logLine("USB port " + connection->port + " is gone");
         detach(*connection, true);
     }
     refreshLists(present);
@@ -315,7 +308,7 @@ PNewValue RavikUSBGate::connect(PNewValue& params)
         return errorValue("USB not enabled");
     std::string const port = static_cast<std::string>(params["port"]);
     std::map<std::string, std::shared_ptr<rvk::Object>> devices = attachedDevices();
-    usbLogLine("Connecting to " + port);
+    logLine("Connecting to " + port);
     {
         std::lock_guard guard(tableLock);
         if (connections.count(port))
@@ -326,7 +319,7 @@ PNewValue RavikUSBGate::connect(PNewValue& params)
         update(params);
         return errorValue("Port not found");
     }
-    usbLogLine("Found port, searching for safeConnect");
+    logLine("Found port, searching for safeConnect");
     rvk::Host* hostNow = rvk::Host::current();
     std::shared_ptr<rvk::Object> helper = hostNow ? hostNow->createInstance("SerialHelper") : nullptr;
     auto* serial = dynamic_cast<SerialHelper*>(helper.get());
@@ -354,7 +347,7 @@ PNewValue RavikUSBGate::connect(PNewValue& params)
                 owner = it->second.lock();
         }
         if (!owner) {
-            usbLogLine("Input driver not found");
+            logLine("Input driver not found");
             return;
         }
         owner->receiveFrom(con);
@@ -370,14 +363,14 @@ PNewValue RavikUSBGate::connect(PNewValue& params)
         std::optional<rvk::Variant> opened = call(*helper, "Connect()");
         if (!opened || !opened->BooleanValue()) {
             std::string const reason = serial->LastErrorMessage;
-            usbLogLine("USB connect to " + port + " failed: " + reason);
+            logLine("USB connect to " + port + " failed: " + reason);
             serial->removeDataReceived();
             return errorValue("Connect failed: " + reason);
         }
         writeProperty(*helper, "RequestToSend", rvk::Variant(false));
         call(*helper, "Reset()");
         if (readProperty(*helper, "BytesAvailable"))
-            usbLogLine("BytesAvailable loaded");
+            logLine("BytesAvailable loaded");
     }
     auto connection = std::make_shared<Connection>();
     connection->port = port;
@@ -438,7 +431,7 @@ void RavikUSBGate::receiveFrom(rvk::Object& helper)
     {
         std::lock_guard guard(incomingLock);
         if (incomingBytes + chunk.size() > MaxPendingInput) {
-            usbLogLine("USB input from " + name + " dropped: the transfer thread is behind");
+            logLine("USB input from " + name + " dropped: the transfer thread is behind");
             return;
         }
         incomingBytes += chunk.size();
@@ -463,7 +456,7 @@ void RavikUSBGate::dataReceived(std::string const& peer, std::string_view bytes)
 {
     std::unique_lock guard(RavikSystem::usbLogProtect, std::defer_lock);
     if (!guard.try_lock_for(std::chrono::milliseconds(1000))) {
-        usbLogLine("Serial log of " + peer + " dropped: the log is busy");
+        logLine("Serial log of " + peer + " dropped: the log is busy");
         return;
     }
     std::string& text = RavikSystem::usbLog[peer];
@@ -478,7 +471,7 @@ bool RavikUSBGate::notifyReceived(std::string const& peer, std::shared_ptr<IOObj
 {
     if (auto message = std::dynamic_pointer_cast<Message>(object)) {
         std::string const sender = message->getSenderString();
-        usbLogLine("USB is mapping " + sender + " to " + peer);
+        logLine("USB is mapping " + sender + " to " + peer);
         std::lock_guard guard(tableLock);
         if (!routes.count(sender) && routes.size() >= MaxRoutes)
             routes.erase(routes.begin());
@@ -494,7 +487,7 @@ std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view byte
     std::unique_lock guard(tableLock);
     if (connections.empty())
         return 0;
-    usbLogLine("Serial flush size:" + std::to_string(bytes.size()));
+    logLine("Serial flush size:" + std::to_string(bytes.size()));
     // The port the receiver last spoke on; every port while there is none.
     auto route = routes.find(peer);
     std::string const& device = route != routes.end() ? route->second : peer;
@@ -513,7 +506,7 @@ std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view byte
                    target->pendingBytes + bytes.size() <= MaxPendingOutput;
         };
         if (!outputRoom.wait_until(guard, deadline, roomOrGone)) {
-            usbLogLine("USB output to " + target->port + " dropped: the port was not written in time");
+            logLine("USB output to " + target->port + " dropped: the port was not written in time");
             continue;
         }
         auto open = connections.find(target->port);
@@ -561,7 +554,7 @@ std::size_t RavikUSBGate::writePending()
         for (std::string const& block : blocks) {
             std::optional<rvk::Variant> ok = call(*connection->helper, "Write(Data as String)", {rvk::Variant(block)});
             if (!ok || (ok->Type() == rvk::Variant::TypeBoolean && !ok->BooleanValue())) {
-                usbLogLine("Write to " + connection->port + " failed");
+                logLine("Write to " + connection->port + " failed");
                 break;
             }
             ++written;

@@ -160,7 +160,7 @@ void fromObject(PNewValue& value, std::shared_ptr<rvk::Object> const& object)
         makeFunction(value, *data);
         return;
     }
-    std::clog << "Found an Object Pointer???\nStarting Introspection test\n";
+    logLine("Found an Object Pointer???\nStarting Introspection test");
     auto wrapper = std::make_shared<RavikObject>();
     wrapper->setObject(object);
     wrapper->introSpect();

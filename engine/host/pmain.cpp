@@ -8,6 +8,7 @@
 #include "engine/io/SerialHelper.h"
 #include "engine/system/RegisterLib.h"
 #include "engine/system/StandardMessages.h"
+#include "engine/value/DebugLog.h"
 #include "engine/value/LogBuffer.h"
 
 #include <iostream>
@@ -266,6 +267,7 @@ extern "C" void PluginEntry()
     using namespace qv2core;
     static std::once_flag entered;
     std::call_once(entered, [] {
+        std::lock_guard guard(logStreamLock());
         std::clog.rdbuf(&putils::myBuf);
         std::cerr.rdbuf(&putils::myBuf);
         registerLib();

@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
-#include <mutex>
 
 namespace qv2core {
 
@@ -20,8 +18,7 @@ void alwaysHexLine(std::string_view bytes)
         std::snprintf(digits, sizeof digits, "%02x ", byte);
         line += digits;
     }
-    std::lock_guard guard(logStreamLock());
-    std::clog << line << '\n';
+    logLine(line);
 }
 
 bool awaitReadable(std::vector<int> const& fds, int ms)

@@ -269,9 +269,8 @@ PNewValue System::log(PNewValue& params)
 {
     if (debugLog.load(std::memory_order_relaxed)) {
         std::ostringstream line;
-        line << params["text"] << '\n';
-        std::lock_guard guard(logStreamLock());
-        std::clog << line.str();
+        line << params["text"];
+        logLine(line.str());
     }
     return PNewValue();
 }

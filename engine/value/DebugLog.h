@@ -24,16 +24,24 @@ inline std::recursive_mutex& logStreamLock()
     return lock;
 }
 
-// Writes one debug line when the debug flag is set. The line goes out as one
-// write so that lines from different threads do not interleave.
-inline void debugLine(std::string_view text)
+// Writes one line to the log stream whatever the debug flag says. The line
+// goes out as one write so that lines from different threads do not
+// interleave.
+inline void logLine(std::string_view text)
 {
-    if (!debugLog.load(std::memory_order_relaxed))
-        return;
-    std::string line(text);
+    std::string line;
+    line.reserve(text.size() + 1);
+    line += text;
     line += '\n';
     std::lock_guard guard(logStreamLock());
     std::clog << line;
+}
+
+// Writes one debug line when the debug flag is set.
+inline void debugLine(std::string_view text)
+{
+    if (debugLog.load(std::memory_order_relaxed))
+        logLine(text);
 }
 
 } // namespace qv2core

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 
 namespace qv2core {
 
@@ -134,8 +133,7 @@ std::string numericProperty(std::uint8_t id, std::uint32_t number)
     char line[16];
     std::snprintf(line, sizeof line, "%02x %02x %02x %02x ", (number >> 24) & 0xFF, (number >> 16) & 0xFF,
                   (number >> 8) & 0xFF, number & 0xFF);
-    std::lock_guard guard(logStreamLock());
-    std::clog << line << '\n';
+    logLine(line);
     return bytes;
 }
 
