@@ -97,6 +97,41 @@ inline Register const& follow(Register const& r)
     return follow(const_cast<Register&>(r));
 }
 
+// Holds execAccess from take() to release() or the end of its scope. The
+// machine takes it twice in every call of a compiled function, so it goes
+// to the lock directly, without the checks of a general lock guard.
+class ExecAccessHold {
+public:
+    ExecAccessHold() = default;
+    ExecAccessHold(ExecAccessHold const&) = delete;
+    ExecAccessHold& operator=(ExecAccessHold const&) = delete;
+    ~ExecAccessHold()
+    {
+        if (held_)
+            IExec::execAccess.unlock();
+    }
+    // Waits for the lock when `wait` (an uninterrupted run, which has no
+    // other thread to go on with), otherwise tries for a while.
+    bool take(bool wait)
+    {
+        if (wait) {
+            IExec::execAccess.lock();
+            held_ = true;
+        } else {
+            held_ = IExec::execAccess.try_lock_for(10ms);
+        }
+        return held_;
+    }
+    void release()
+    {
+        held_ = false;
+        IExec::execAccess.unlock();
+    }
+
+private:
+    bool held_ = false;
+};
+
 Register reference(Register* target)
 {
     while (target->kind() == K_REF)
@@ -677,10 +712,8 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
         return {Next::Ended, x};
     }
     IExec* caller = x->caller_;
-    std::unique_lock lock(IExec::execAccess, std::defer_lock);
-    if (direct || uninterrupted)
-        lock.lock();
-    else if (!lock.try_lock_for(10ms)) {
+    ExecAccessHold lock;
+    if (!lock.take(direct || uninterrupted)) {
         release(value);
         x->pc_ = start;
         return {Next::Yield, x};
@@ -1319,10 +1352,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     fault(FaultCalls);
                     break;
                 }
-                std::unique_lock lock(IExec::execAccess, std::defer_lock);
-                if (direct || uninterrupted)
-                    lock.lock();
-                else if (!lock.try_lock_for(10ms)) {
+                ExecAccessHold lock;
+                if (!lock.take(direct || uninterrupted)) {
                     x->pc_ = pc - 1;
                     return Outcome::Yield;
                 }
@@ -1354,7 +1385,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     callee->inTurn_ = true;
                     x->inTurn_ = false;
                 }
-                lock.unlock();
+                lock.release();
                 x->pc_ = pc;
                 x = callee;
                 enter();
