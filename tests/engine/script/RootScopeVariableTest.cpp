@@ -161,6 +161,20 @@ protected:
         PNewValue args(V_LIST);
         return outcome(compiledScript(text).execute(true, PNewValue(), args));
     }
+    // Queues both scripts at once (their threads take turns) and gives the
+    // two results.
+    std::pair<std::string, std::string> runQueuedTogether(std::string const& one, std::string const& other)
+    {
+        PNewValue first = compiledScript(one);
+        PNewValue second = compiledScript(other);
+        PNewValue args(V_LIST), moreArgs(V_LIST);
+        auto const firstRun = static_cast<unsigned short>(PNewValue(&first).execute(false, PNewValue(), args));
+        auto const secondRun = static_cast<unsigned short>(PNewValue(&second).execute(false, PNewValue(), moreArgs));
+        PNewValue firstOut, secondOut;
+        EXPECT_TRUE(collect(firstRun, firstOut)) << one;
+        EXPECT_TRUE(collect(secondRun, secondOut)) << other;
+        return {outcome(firstOut), outcome(secondOut)};
+    }
 
     void TearDown() override
     {
@@ -215,16 +229,9 @@ TEST_F(RootScopeCalls, ThreadsInTheSameFunctionKeepTheirOwnVariables)
 {
     global("slow") = compiledScript(
         "func(k) { loc = k; for (i = 0, i < 300, i += 1) { loc += 1 }; delay(1); return(loc * 1000 + k) }");
-    PNewValue first = compiledScript("return(slow(1))");
-    PNewValue second = compiledScript("{mine = slow(2); return(mine + slow(3))}");
-    PNewValue args(V_LIST), moreArgs(V_LIST);
-    auto one = static_cast<unsigned short>(PNewValue(&first).execute(false, PNewValue(), args));
-    auto two = static_cast<unsigned short>(PNewValue(&second).execute(false, PNewValue(), moreArgs));
-    PNewValue out;
-    ASSERT_TRUE(collect(one, out));
-    EXPECT_EQ(outcome(out), "2:301001");
-    ASSERT_TRUE(collect(two, out));
-    EXPECT_EQ(outcome(out), "2:605005");
+    auto const [first, second] = runQueuedTogether("return(slow(1))", "{mine = slow(2); return(mine + slow(3))}");
+    EXPECT_EQ(first, "2:301001");
+    EXPECT_EQ(second, "2:605005");
 }
 
 // A block holds no variables until a name is first entered into it: names
@@ -255,14 +262,8 @@ TEST_F(RootScopeCalls, ANameEnteredLateIntoABlockStaysInIt)
             EXPECT_FALSE(System::globalVals.contains(name)) << c.script << ": " << name;
     }
     // The same with the calls in queued runs, which yield inside them.
-    PNewValue first = compiledScript("return(steps(5) + late(2))");
-    PNewValue second = compiledScript("{z = steps(2); return(z + each((4, 5)))}");
-    PNewValue args(V_LIST), moreArgs(V_LIST);
-    auto one = static_cast<unsigned short>(PNewValue(&first).execute(false, PNewValue(), args));
-    auto two = static_cast<unsigned short>(PNewValue(&second).execute(false, PNewValue(), moreArgs));
-    PNewValue out;
-    ASSERT_TRUE(collect(one, out));
-    EXPECT_EQ(outcome(out), "2:320");
-    ASSERT_TRUE(collect(two, out));
-    EXPECT_EQ(outcome(out), "2:11");
+    auto const [first, second] =
+        runQueuedTogether("return(steps(5) + late(2))", "{z = steps(2); return(z + each((4, 5)))}");
+    EXPECT_EQ(first, "2:320");
+    EXPECT_EQ(second, "2:11");
 }
