@@ -103,6 +103,41 @@ inline Register const& follow(Register const& r)
     return follow(const_cast<Register&>(r));
 }
 
+// Holds execAccess from take() to release() or the end of its scope. The
+// machine takes it twice in every call of a compiled function, so it goes
+// to the lock directly, without the checks of a general lock guard.
+class ExecAccessHold {
+public:
+    ExecAccessHold() = default;
+    ExecAccessHold(ExecAccessHold const&) = delete;
+    ExecAccessHold& operator=(ExecAccessHold const&) = delete;
+    ~ExecAccessHold()
+    {
+        if (held_)
+            IExec::execAccess.unlock();
+    }
+    // Waits for the lock when `wait` (an uninterrupted run, which has no
+    // other thread to go on with), otherwise tries for a while.
+    bool take(bool wait)
+    {
+        if (wait) {
+            IExec::execAccess.lock();
+            held_ = true;
+        } else {
+            held_ = IExec::execAccess.try_lock_for(10ms);
+        }
+        return held_;
+    }
+    void release()
+    {
+        held_ = false;
+        IExec::execAccess.unlock();
+    }
+
+private:
+    bool held_ = false;
+};
+
 Register reference(Register* target)
 {
     while (target->kind() == K_REF)
@@ -700,10 +735,8 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
         return {Next::Ended, x};
     }
     IExec* caller = x->caller_;
-    std::unique_lock lock(IExec::execAccess, std::defer_lock);
-    if (direct || uninterrupted)
-        lock.lock();
-    else if (!lock.try_lock_for(10ms)) {
+    ExecAccessHold lock;
+    if (!lock.take(direct || uninterrupted)) {
         release(value);
         x->pc_ = start;
         return {Next::Yield, x};
@@ -741,9 +774,11 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
     bool const rootOpen = x->rootSlot_ >= 0;
     auto const inner = rootOpen ? x->scopes_.rend() - 1 : x->scopes_.rend();
     for (auto scope = x->scopes_.rbegin(); scope != inner && !element; ++scope) {
-        ConstMap& map = *x->stack_[static_cast<std::size_t>(*scope)].data.cmap;
-        auto found = map.find(key);
-        if (found != map.end())
+        Register const& slot = x->stack_[static_cast<std::size_t>(*scope)];
+        if (slot.kind() != K_CMAP)
+            continue; // no name entered yet
+        auto found = slot.data.cmap->find(key);
+        if (found != slot.data.cmap->end())
             element = &found->second;
     }
     int slot = -1;
@@ -768,8 +803,7 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
         if (slot >= 0 && x->scopes_.back() == x->rootSlot_) {
             element = &x->rootVariable(static_cast<std::uint32_t>(slot));
         } else {
-            ConstMap& innermost = *x->stack_[static_cast<std::size_t>(x->scopes_.back())].data.cmap;
-            element = &x->scopeEntry(innermost, key);
+            element = &x->scopeEntry(scopeMap(x, x->scopes_.back()), key);
         }
     }
     x->cacheSlot(pooled) = {pooled, element, x->scopeEpoch_};
@@ -793,6 +827,16 @@ Register* Machine::rootVariable(IExec* x, std::uint32_t slot)
     element.data.ref = variable.late;
     element.tag = K_REF;
     return &element;
+}
+
+ConstMap& Machine::scopeMap(IExec* x, std::int32_t slot)
+{
+    Register& scope = x->stack_[static_cast<std::size_t>(slot)];
+    if (scope.kind() != K_CMAP) {
+        scope.data.cmap = x->newScope();
+        scope.tag = K_CMAP;
+    }
+    return *scope.data.cmap;
 }
 
 void Machine::popScope(IExec* x)
@@ -1001,9 +1045,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             break;
         }
         case Op::SCOPE: {
+            // Its map is made when the first name is entered into it (see
+            // scopeMap): a block that makes no variable of its own, such as
+            // most function bodies, opens and closes no map.
             std::int32_t slot = ++x->top_;
-            R[slot].data.cmap = x->newScope();
-            R[slot].tag = K_CMAP;
+            R[slot].tag = 0;
             x->scopes_.push_back(slot);
             x->floor_ = slot;
             break;
@@ -1307,7 +1353,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                                  ? x->unit_->slotOf(name.data.borrowed)
                                  : -1;
             Register& parameter = slot >= 0 ? x->rootVariable(static_cast<std::uint32_t>(slot))
-                                            : x->scopeEntry(*R[x->scopes_.front()].data.cmap, name.data.borrowed);
+                                            : x->scopeEntry(scopeMap(x, x->scopes_.front()), name.data.borrowed);
             // With the root scope the only one, a look-up of the name finds
             // this entry until a scope closes: it goes into the name cache,
             // so a call's first use of a parameter needs no search.
@@ -1412,10 +1458,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     fault(FaultCalls);
                     break;
                 }
-                std::unique_lock lock(IExec::execAccess, std::defer_lock);
-                if (direct || uninterrupted)
-                    lock.lock();
-                else if (!lock.try_lock_for(10ms)) {
+                ExecAccessHold lock;
+                if (!lock.take(direct || uninterrupted)) {
                     x->pc_ = pc - 1;
                     return Outcome::Yield;
                 }
@@ -1447,7 +1491,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     callee->inTurn_ = true;
                     x->inTurn_ = false;
                 }
-                lock.unlock();
+                lock.release();
                 x->pc_ = pc;
                 x = callee;
                 enter();
@@ -1561,7 +1605,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     R[++x->top_] = boolean(false);
                 break;
             }
-            ConstMap& scope = *R[x->scopes_.back()].data.cmap;
+            ConstMap& scope = scopeMap(x, x->scopes_.back());
             // In the root scope the loop variable is the name's variable.
             int const rootSlot = x->scopes_.back() == x->rootSlot_ ? x->unit_->slotOf(name.data()) : -1;
             if (static_cast<Op>(op) == Op::EACH) {
@@ -2425,10 +2469,10 @@ void Machine::detachReferences(IExec* thread)
             IExec::RootVariable& variable = thread->rootVars_[static_cast<std::size_t>(slot)];
             if (variable.bound)
                 detachHeldElements(variable.value);
-        } else {
-            ConstMap& root = *thread->stack_[static_cast<std::size_t>(thread->scopes_.front())].data.cmap;
-            auto found = root.find(std::string_view(thread->restByReference_));
-            if (found != root.end())
+        } else if (Register& outer = thread->stack_[static_cast<std::size_t>(thread->scopes_.front())];
+                   outer.kind() == K_CMAP) {
+            auto found = outer.data.cmap->find(std::string_view(thread->restByReference_));
+            if (found != outer.data.cmap->end())
                 detachHeldElements(found->second);
         }
     }

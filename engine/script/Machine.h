@@ -263,6 +263,9 @@ private:
     // to what its name stood for when the run began ("me", "self", "super",
     // a global) on its first use; null when it is neither.
     static Register* rootVariable(IExec* x, std::uint32_t slot);
+    // The map of the scope in stack slot `slot`, made when the scope has
+    // none yet (a scope holds no map until a name is entered into it).
+    static ConstMap& scopeMap(IExec* x, std::int32_t slot);
     // Closes the innermost scope's bookkeeping (not its slots).
     static void popScope(IExec* x);
 

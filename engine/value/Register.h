@@ -60,15 +60,23 @@ inline constexpr std::size_t MaxIndexedSize = std::size_t(1) << 22;
 
 // Keys order by bytes, as std::string compares them (memcmp, bytes unsigned).
 // Most names in a map differ in their first byte, which decides without a
-// call of memcmp.
+// call of memcmp; names are short, so the bytes of two short keys are
+// compared in place too (a look-up compares the key it finds with itself).
 struct KeyLess {
     using is_transparent = void;
     static bool less(std::string_view a, std::string_view b) noexcept
     {
         if (!a.empty() && !b.empty() && a.front() != b.front())
             return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
-        return a < b;
+        std::size_t const common = a.size() < b.size() ? a.size() : b.size();
+        if (common > ShortKey)
+            return a < b;
+        for (std::size_t i = 1; i < common; ++i)
+            if (a[i] != b[i])
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        return a.size() < b.size();
     }
+    static constexpr std::size_t ShortKey = 16;
     template <class A, class B>
     bool operator()(A const& a, B const& b) const noexcept
     {

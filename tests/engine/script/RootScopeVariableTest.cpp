@@ -161,10 +161,24 @@ protected:
         PNewValue args(V_LIST);
         return outcome(compiledScript(text).execute(true, PNewValue(), args));
     }
+    // Queues both scripts at once (their threads take turns) and gives the
+    // two results.
+    std::pair<std::string, std::string> runQueuedTogether(std::string const& one, std::string const& other)
+    {
+        PNewValue first = compiledScript(one);
+        PNewValue second = compiledScript(other);
+        PNewValue args(V_LIST), moreArgs(V_LIST);
+        auto const firstRun = static_cast<unsigned short>(PNewValue(&first).execute(false, PNewValue(), args));
+        auto const secondRun = static_cast<unsigned short>(PNewValue(&second).execute(false, PNewValue(), moreArgs));
+        PNewValue firstOut, secondOut;
+        EXPECT_TRUE(collect(firstRun, firstOut)) << one;
+        EXPECT_TRUE(collect(secondRun, secondOut)) << other;
+        return {outcome(firstOut), outcome(secondOut)};
+    }
 
     void TearDown() override
     {
-        for (char const* name : {"n", "g", "own", "byRef", "missing", "keep", "slow", "rec"})
+        for (char const* name : {"n", "g", "own", "byRef", "missing", "keep", "slow", "rec", "late", "steps", "each"})
             System::globalVals.erase(name);
         stopAllRuns();
         forgetNotificationsAndResults();
@@ -215,14 +229,41 @@ TEST_F(RootScopeCalls, ThreadsInTheSameFunctionKeepTheirOwnVariables)
 {
     global("slow") = compiledScript(
         "func(k) { loc = k; for (i = 0, i < 300, i += 1) { loc += 1 }; delay(1); return(loc * 1000 + k) }");
-    PNewValue first = compiledScript("return(slow(1))");
-    PNewValue second = compiledScript("{mine = slow(2); return(mine + slow(3))}");
-    PNewValue args(V_LIST), moreArgs(V_LIST);
-    auto one = static_cast<unsigned short>(PNewValue(&first).execute(false, PNewValue(), args));
-    auto two = static_cast<unsigned short>(PNewValue(&second).execute(false, PNewValue(), moreArgs));
-    PNewValue out;
-    ASSERT_TRUE(collect(one, out));
-    EXPECT_EQ(outcome(out), "2:301001");
-    ASSERT_TRUE(collect(two, out));
-    EXPECT_EQ(outcome(out), "2:605005");
+    auto const [first, second] = runQueuedTogether("return(slow(1))", "{mine = slow(2); return(mine + slow(3))}");
+    EXPECT_EQ(first, "2:301001");
+    EXPECT_EQ(second, "2:605005");
+}
+
+// A block holds no variables until a name is first entered into it: names
+// entered late (after reads, calls, inner blocks, a loop's turns or a pause
+// of the thread) belong to that block alone and go with it.
+TEST_F(RootScopeCalls, ANameEnteredLateIntoABlockStaysInIt)
+{
+    global("late") = compiledScript(
+        "func(k) { r = 0; if (k > 0) { r = late(k - 1) }; t = k * 100; {u = t + r; t = u}; return(t) }");
+    global("steps") = compiledScript(
+        "func(k) { s = 0; i = 0; while (i < k) { {}; w = i * 2; s += w; i += 1 }; delay(1); q = s; return(q) }");
+    global("each") = compiledScript("func(m) { {}; c = 0; foreach (v, m) { c += v }; return(c) }");
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"return(late(3))", "2:600"},
+        {"{t = 5; a = late(1); return(a + t)}", "2:105"},
+        {"return(steps(4))", "2:12"},
+        {"{w = 1; s = 2; return(steps(3) + w + s)}", "2:9"},
+        {"return(each((1, 2, 3)))", "2:6"},
+        {"{ {}; {x = 4}; x = 2; return(x)}", "2:2"},
+        {"{ {y = 1}; return(y)}", "0:NIL"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(runNow(c.script), c.result) << c.script;
+        for (char const* name : {"t", "r", "u", "s", "w", "i", "q", "c", "x", "y"})
+            EXPECT_FALSE(System::globalVals.contains(name)) << c.script << ": " << name;
+    }
+    // The same with the calls in queued runs, which yield inside them.
+    auto const [first, second] =
+        runQueuedTogether("return(steps(5) + late(2))", "{z = steps(2); return(z + each((4, 5)))}");
+    EXPECT_EQ(first, "2:320");
+    EXPECT_EQ(second, "2:11");
 }

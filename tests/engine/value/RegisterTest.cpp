@@ -152,3 +152,27 @@ TEST(Register, ResolutionFollowsReferencesAndEntersSharesOnce)
     PNewValue emptyShare(V_SHAREDPVAL);
     EXPECT_EQ(&resolveRegister(emptyShare, true), static_cast<Register*>(&emptyShare));
 }
+
+// Map keys order exactly as std::string compares them, for short keys
+// (compared byte by byte in place) as for long ones.
+TEST(Register, MapKeysOrderAsTheirBytes)
+{
+    std::string const longKey(20, 'k');
+    std::string const cases[][2] = {
+        {"fib", "fib"},
+        {"fib", "fia"},
+        {"k1", "k10"},
+        {"", "a"},
+        {"ab", std::string("a\0b", 3)},
+        {"a\x7f", "a\x80"},
+        {"a\xff", "a\x01"},
+        {"kkkkkkkkkkkkkkkkx", "kkkkkkkkkkkkkkkky"},
+        {longKey, longKey + "a"},
+        {longKey + "b", longKey + "a"},
+        {"kkkkkkkkkkkkkkkk", longKey},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(KeyLess{}(c[0], c[1]), c[0] < c[1]) << c[0] << " / " << c[1];
+        EXPECT_EQ(KeyLess{}(c[1], c[0]), c[1] < c[0]) << c[1] << " / " << c[0];
+    }
+}
