@@ -813,7 +813,14 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
 QV_INLINE inline Register* Machine::cachedVariable(IExec* x, char const* name)
 {
     IExec::NameCacheEntry const& cached = x->cacheSlot(name);
-    return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : variable(x, name, name);
+    return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : namedVariable(x, name);
+}
+
+// Kept out of line: a miss of the name cache is rare beside the hits, and the
+// callers stay small.
+__attribute__((noinline)) Register* Machine::namedVariable(IExec* x, char const* name)
+{
+    return variable(x, name, name);
 }
 
 Register* Machine::rootVariable(IExec* x, std::uint32_t slot)
@@ -1131,7 +1138,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         recheck();
                         break;
                     }
-                    if (FusedRun const done = runFused(x, code, fused, at, tick, pc, uninterrupted, parkedCount);
+                    if (FusedRun const done = fused[at].lone
+                                                  ? runLone(x, fused[at], tick, pc)
+                                                  : runFused(x, code, fused, at, tick, pc, uninterrupted, parkedCount);
                         done.ran) {
                         tick = done.tick;
                         granted += done.added;
@@ -2074,8 +2083,8 @@ FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
 }
 } // namespace
 
-QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
-                                            std::uint64_t epoch, std::uint64_t pass)
+QV_INLINE inline bool Machine::fusedOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                             std::uint64_t epoch, Register*& left, Register const*& right)
 {
     Register* first;
     Register const* second;
@@ -2091,23 +2100,82 @@ QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, I
         found.first = first;
         found.second = second;
     }
-    Register& left = follow(*first);
-    std::uint8_t const kind = left.kind();
-    if (!isNumber(kind) || (f.compound && (left.tag & TagVacatedBit)))
+    left = &follow(*first);
+    std::uint8_t const kind = left->kind();
+    if (!isNumber(kind) || (f.compound && (left->tag & TagVacatedBit)))
         return false;
-    Register const& right = follow(*second);
-    if (right.kind() != kind)
+    right = &follow(*second);
+    if (right->kind() != kind)
         return false;
     // As the look-ups of the slots the operands would have taken (the first,
-    // and the second when it is a name); nothing in the chain looks up again.
+    // and the second when it is a name).
     std::int32_t const held = x->loopElementSlot_;
     if (held >= 0 && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
         x->loopElementSlot_ = -1;
-    found.pass = pass;
-    found.left = &left;
-    found.right = &right;
-    found.form = f.forms[kind - K_UINT];
     return true;
+}
+
+QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                            std::uint64_t epoch, std::uint64_t pass)
+{
+    Register* left;
+    Register const* right;
+    // Nothing in the chain looks up again.
+    if (!fusedOperands(x, f, found, epoch, left, right))
+        return false;
+    found.pass = pass;
+    found.left = left;
+    found.right = right;
+    found.form = f.forms[left->kind() - K_UINT];
+    return true;
+}
+
+QV_INLINE inline bool Machine::pushFused(IExec* x, FusedOperation const& f, Register* first, Register& left,
+                                         Register const& right)
+{
+    Register value;
+    if (f.compound) {
+        if (!fastArith(f.op, left, right))
+            return false;
+        value = reference(first);
+    } else if (f.test) {
+        bool outcome = false;
+        fastCompare(f.op, left, right, outcome);
+        value = boolean(outcome);
+    } else {
+        value = left;
+        if (!fastArith(f.op, value, right))
+            return false;
+    }
+    x->stack_[static_cast<std::size_t>(++x->top_)] = value;
+    return true;
+}
+
+Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc)
+{
+    Register* left;
+    Register const* right;
+    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
+    if (tick < f.count || !fusedOperands(x, f, found, x->scopeEpoch_, left, right))
+        return {pc, tick, 0, false};
+    std::uint64_t next = f.end;
+    if (!f.joined) {
+        if (!pushFused(x, f, found.first, *left, *right))
+            return {pc, tick, 0, false};
+    } else if (f.test) {
+        bool outcome = false;
+        fastCompare(f.op, *left, *right, outcome);
+        if (outcome == f.jumpWhenTrue)
+            next = f.target;
+    } else {
+        fastArith(f.op, *left, *right); // succeeds on numbers of one kind
+    }
+    // The instruction loop checks the room on the stack for CheckWindow
+    // instructions at most.
+    int const rest = tick - f.count;
+    if (rest > CheckWindow)
+        return {next, CheckWindow, CheckWindow - rest, true};
+    return {next, rest, 0, true};
 }
 
 // An operator decoded as one (see FusedOperation) is made in place when both
@@ -2224,25 +2292,10 @@ compare: {
         goto jumped;
     goto ahead;
 }
-single: {
-    FusedOperation const& f = *op;
-    Register value;
-    if (f.compound) {
-        if (!fastArith(f.op, *found->left, *found->right))
-            goto notRun;
-        value = reference(found->first);
-    } else if (f.test) {
-        bool outcome = false;
-        fastCompare(f.op, *found->left, *found->right, outcome);
-        value = boolean(outcome);
-    } else {
-        value = *found->left;
-        if (!fastArith(f.op, value, *found->right))
-            goto notRun;
-    }
-    x->stack_[static_cast<std::size_t>(++x->top_)] = value;
-    return handBack(f.end, tick - f.count);
-}
+single:
+    if (!pushFused(x, *op, found->first, *found->left, *found->right))
+        goto notRun;
+    return handBack(op->end, tick - op->count);
 ahead:
     if (!advance(0))
         return handBack(op->end, tick);
@@ -2341,6 +2394,7 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.chainSteps[way] = f.count + f.afterSteps[way];
             f.chainNeeds[way] = f.afterOp[way] ? f.count + f.afterNeeds[way] : std::numeric_limits<int>::max();
         }
+        f.lone = !f.afterOp[0] && !f.afterOp[1];
     }
 }
 

@@ -22,6 +22,9 @@ struct FusedOperation {
     bool test = false;
     bool joined = false;
     bool jumpWhenTrue = false;
+    // No joined operation follows it (it is not joined, or neither way leads
+    // to one): the instruction loop runs it on its own, not as a chain.
+    bool lone = false;
     // Instructions it stands for after the PUSH of the first name.
     int count = 0;
     // Its index in the unit's list.
@@ -216,6 +219,8 @@ private:
     // remembered in the thread's name cache; any other name is only found
     // (and then an iterator it holds is stepped through).
     static Register* variable(IExec* x, std::string_view key, char const* pooled);
+    // variable() of a pool name, out of line.
+    static Register* namedVariable(IExec* x, char const* name);
     // The variable a pool name designates, through the name cache.
     static Register* cachedVariable(IExec* x, char const* name);
     // Runs the fused operation `at` and the joined ones after it (see the
@@ -236,6 +241,17 @@ private:
     // are not numbers of one kind (or a compound's target was vacated).
     static bool resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
                              std::uint64_t pass);
+    // The operands of `f`, kept in `found` for the scope epoch, followed to
+    // their ends: false when they are not numbers of one kind (or a
+    // compound's target was vacated).
+    static bool fusedOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
+                              Register*& left, Register const*& right);
+    // Pushes the value of an operation that is not joined: false when it
+    // cannot be made in place.
+    static bool pushFused(IExec* x, FusedOperation const& f, Register* first, Register& left, Register const& right);
+    // Runs a lone fused operation (FusedOperation::lone) as runFused would,
+    // without a chain's pass.
+    static FusedRun runLone(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc);
     // The register a library call's member chain ends at, from the map its
     // first name holds, found and kept in `kept`; null when the chain leaves
     // the library's maps or a member is missing (the instructions then run

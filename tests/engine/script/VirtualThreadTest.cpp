@@ -78,6 +78,27 @@ TEST_F(VirtualThreads, EachThreadGetsTurnsOfAHundredInstructions)
     EXPECT_EQ(described(global("b")), "2:33");
 }
 
+TEST_F(VirtualThreads, AnAdditionThatNoJoinedOperationFollowsCountsAsItsInstructions)
+{
+    // a += 1 and then a push and pop of its own: eight instructions a round,
+    // the fourth being the addition, which the machine makes on its own.
+    IExec::sliceLength = 0ms; // one pass per slice
+    global("a") = 0;
+    UnitBuilder u;
+    u.label("l").var("a").pushInt(1).op(Op::ADDSET).op(Op::POP);
+    u.pushInt(0).op(Op::POP).jump(Op::JMP, "l").op(Op::END);
+    PNewValue a(new IExec(u.build()));
+    queue(a);
+    // UNIT and 99 loop instructions, 12 additions; each further turn takes
+    // the count to floor((100 * turns + 3) / 8).
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(described(global("a")), "2:12");
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(described(global("a")), "2:25");
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(described(global("a")), "2:37");
+}
+
 TEST_F(VirtualThreads, ASliceLastsItsLengthWhileThreadsRun)
 {
     EXPECT_EQ(IExec::executeCode(nullptr).Type(), V_NONE) << "nothing queued";
