@@ -1141,7 +1141,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     if (FusedRun const done = fused[at].lone
                                                   ? runLone(x, fused[at], tick, pc)
                                                   : runFused(x, code, fused, at, tick, pc, uninterrupted, parkedCount);
-                        done.ran) {
+                        done.ran()) {
                         tick = done.tick;
                         granted += done.added;
                         pc = done.pc;
@@ -2157,11 +2157,11 @@ Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick, 
     Register const* right;
     IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
     if (tick < f.count || !fusedOperands(x, f, found, x->scopeEpoch_, left, right))
-        return {pc, tick, 0, false};
+        return {pc, -1, 0};
     std::uint64_t next = f.end;
     if (!f.joined) {
         if (!pushFused(x, f, found.first, *left, *right))
-            return {pc, tick, 0, false};
+            return {pc, -1, 0};
     } else if (f.test) {
         bool outcome = false;
         fastCompare(f.op, *left, *right, outcome);
@@ -2174,8 +2174,8 @@ Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick, 
     // instructions at most.
     int const rest = tick - f.count;
     if (rest > CheckWindow)
-        return {next, CheckWindow, CheckWindow - rest, true};
-    return {next, rest, 0, true};
+        return {next, CheckWindow, CheckWindow - rest};
+    return {next, rest, 0};
 }
 
 // An operator decoded as one (see FusedOperation) is made in place when both
@@ -2193,7 +2193,7 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
 {
     FusedOperation const* op = &fused[at];
     if (tick < op->count)
-        return {pc, tick, 0, false};
+        return {pc, -1, 0};
     int added = 0;
     std::uint64_t const epoch = x->scopeEpoch_;
     std::uint64_t const pass = ++x->fusedPass_;
@@ -2208,7 +2208,7 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
             added -= left - CheckWindow;
             left = CheckWindow;
         }
-        return FusedRun{at, left, added, true};
+        return FusedRun{at, left, added};
     };
     // Each form's code, by FusedForm: an operation whose operands were found
     // in this pass goes to it with one indirect jump.
@@ -2309,7 +2309,7 @@ notRun:
     // runs from the instruction loop, where it stands.
     if (chained)
         return handBack(op->start, tick + 1);
-    return {pc, tick, 0, false};
+    return {pc, -1, 0};
 }
 
 void Machine::decode(std::string_view text, IExec::Unit& unit)

@@ -225,15 +225,17 @@ private:
     static Register* cachedVariable(IExec* x, char const* name);
     // Runs the fused operation `at` and the joined ones after it (see the
     // definition): where the machine goes on and the instructions left in
-    // its window; `ran` false when the first did not run.
+    // its window; ran() false when the first did not run.
     // `renew`: an uninterrupted run, whose window a chain may renew
     // (`added` instructions more) while fewer than a flush's worth of
     // items are parked (`parkedCount`, DeferredRelease::pending()).
     struct FusedRun {
         std::uint64_t pc;
+        // -1 when the first did not run (a flag of its own would make the
+        // result too large to come back in registers).
         int tick;
         int added;
-        bool ran;
+        bool ran() const { return tick >= 0; }
     };
     static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
                              int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount);
