@@ -80,12 +80,19 @@ std::int32_t i32(std::uint8_t const* p)
 }
 
 // Slots are emptied completely, tag included, so no flag bit of an old value
-// reaches the next one.
-inline void release(Register& r)
+// reaches the next one. Forced inline only where a call of a compiled function
+// passes on every call: inlined everywhere, it makes the instruction loop too
+// large.
+__attribute__((always_inline)) inline void releaseInline(Register& r)
 {
     if (holdsStorage(r))
         CleanReg(r);
     r.tag = 0;
+}
+
+inline void release(Register& r)
+{
+    releaseInline(r);
 }
 
 // The end of a chain of references (resolveRegister without entering
@@ -754,11 +761,8 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
     std::int32_t mark = caller->argMarks_.back();
     caller->argMarks_.pop_back();
     Register* const slots = caller->stack_.data();
-    for (std::int32_t i = mark; i <= caller->top_; ++i) {
-        if (holdsStorage(slots[i]))
-            CleanReg(slots[i]);
-        slots[i].tag = 0;
-    }
+    for (std::int32_t i = mark; i <= caller->top_; ++i)
+        releaseInline(slots[i]);
     caller->top_ = mark;
     slots[mark] = value;
     endScopes(x);
@@ -862,6 +866,12 @@ void Machine::popScope(IExec* x)
 // code and the register array in locals that nothing takes the address of:
 // every store of a register's tag byte may alias any memory, so state reached
 // through memory would be read again after each one.
+
+QV_INLINE inline bool Machine::windowRenewable(IExec const* x, std::size_t parkedCount)
+{
+    return !x->fault_ && !x->kill_.load(std::memory_order_relaxed) &&
+           x->top_ + CheckWindow < static_cast<std::int32_t>(x->stack_.size()) && parkedCount < FlushAfter;
+}
 
 Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
 {
@@ -1156,9 +1166,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
                     std::int32_t const site = memberCallAt ? memberCallAt[pc] : -1;
                     if (site >= 0 && tick < memberCalls[site].steps) {
-                        if (uninterrupted && !x->fault_ && !x->kill_.load(std::memory_order_relaxed) &&
-                            x->top_ + CheckWindow < static_cast<std::int32_t>(x->stack_.size()) &&
-                            parkedCount < FlushAfter) {
+                        if (uninterrupted && windowRenewable(x, parkedCount)) {
                             // An uninterrupted run renews its window here, as
                             // a chain of fused operations does.
                             granted += CheckWindow - tick;
@@ -1368,9 +1376,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // so a call's first use of a parameter needs no search.
             if (x->scopes_.size() == 1)
                 x->cacheSlot(name.data.borrowed) = {name.data.borrowed, &parameter, x->scopeEpoch_};
-            if (holdsStorage(parameter))
-                CleanReg(parameter);
-            parameter.tag = 0;
+            releaseInline(parameter);
             bool byReference = static_cast<Op>(op) == Op::PARAMREF || static_cast<Op>(op) == Op::PARAMSREF;
             bool rest = static_cast<Op>(op) == Op::PARAMS || static_cast<Op>(op) == Op::PARAMSREF;
             if (static_cast<Op>(op) == Op::PARAMSREF)
@@ -1483,18 +1489,14 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 callee->fromMessage_ = x->fromMessage_;
                 callee->handle_ = x->handle_;
                 callee->depth_ = x->depth_ + 1;
-                if (holdsStorage(callee->me_))
-                    CleanReg(callee->me_);
-                callee->me_.tag = 0;
+                releaseInline(callee->me_);
                 if (owner) {
                     callee->me_.data.shared = new SharedPtr(owner);
                     callee->me_.tag = K_SHARED;
                 } else if (x->me_.kind() != K_EMPTY) {
                     RegisterCopy(callee->me_, x->me_);
                 }
-                if (holdsStorage(calleeSlot))
-                    CleanReg(calleeSlot);
-                calleeSlot.tag = 0;
+                releaseInline(calleeSlot);
                 if (entry) {
                     *entry = callee;
                     callee->inTurn_ = true;
@@ -2229,8 +2231,7 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
     auto advance = [&](int way) QV_INLINE {
         if (tick < op->chainNeeds[way]) {
             tick -= op->count;
-            if (!op->afterOp[way] || !renew || x->fault_ || x->kill_.load(std::memory_order_relaxed) ||
-                x->top_ + CheckWindow >= static_cast<std::int32_t>(x->stack_.size()) || parkedCount >= FlushAfter)
+            if (!op->afterOp[way] || !renew || !windowRenewable(x, parkedCount))
                 return false;
             added += ChainWindow - tick;
             tick = ChainWindow + op->count;

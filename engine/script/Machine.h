@@ -237,6 +237,10 @@ private:
         int added;
         bool ran() const { return tick >= 0; }
     };
+    // Whether a run that renews its own check window (an uninterrupted run
+    // whose steps push and park nothing) may do so now: the full check would
+    // find no kill, no fault, room on the stack and no storage to free.
+    static bool windowRenewable(IExec const* x, std::size_t parkedCount);
     static FusedRun runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
                              int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount);
     // Finds the operands of `f` for the chain pass `pass`: false when they
