@@ -107,6 +107,12 @@ IExec::IExec(std::string code) : IExec()
 
 IExec::~IExec()
 {
+    // One by one: a chain of kept siblings can be as long as the calls were deep.
+    for (IExec* spare = spareCallee_; spare;) {
+        IExec* next = std::exchange(spare->spareCallee_, nullptr);
+        delete spare;
+        spare = next;
+    }
     for (Register& slot : stack_)
         CleanReg(slot);
     for (RootVariable& variable : rootVars_)
@@ -351,11 +357,25 @@ IExec* IExec::createSibling()
 
 void IExec::dispose()
 {
+    if (spareCallee_)
+        releaseSpareChain();
     std::shared_ptr<SparePool> pool = std::move(spares_);
     if (sibling_ && pool && pool->items.size() < SparePool::Capacity && top_ < 0)
         pool->items.push_back(this);
     else
         delete this;
+}
+
+void IExec::releaseSpareChain()
+{
+    IExec* spare = std::exchange(spareCallee_, nullptr);
+    spareChain_ = 0;
+    while (spare) {
+        IExec* next = std::exchange(spare->spareCallee_, nullptr);
+        spare->spareChain_ = 0;
+        spare->dispose();
+        spare = next;
+    }
 }
 
 bool IExec::claim()
@@ -466,6 +486,7 @@ void IExec::resetRun()
     awaited_.clear();
     if (caller_) // read by killCode under execAccess; a root thread has none to clear
         caller_ = nullptr;
+    runsProgram_ = nullptr;
     depth_ = 0;
     fault_ = nullptr;
     discardResult_ = false;

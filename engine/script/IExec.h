@@ -201,6 +201,36 @@ private:
     // the program and its running siblings (execAccess). A kept one holds no
     // share of it.
     std::shared_ptr<SparePool> spares_;
+    // The sibling that this thread's last call of a program gave back, reset,
+    // kept for its next call of the same program (recursion above all)
+    // without the shared pool. It may keep one of its own, and so on:
+    // spareChain_ counts them, at most MaxSpareChain. A kept one keeps its
+    // share of the pool; one that enters the pool gives up its chain, so no
+    // pool holds a share of itself. Touched by the engine thread that runs
+    // this thread, or under execAccess.
+    static constexpr std::uint16_t MaxSpareChain = 64;
+    IExec* spareCallee_ = nullptr;
+    std::uint16_t spareChain_ = 0;
+    // The sibling kept from this thread's last call of `program`, taken for
+    // this call and counted as a run; null when none of that program's code
+    // is kept.
+    IExec* takeSpareCallee(IExec const* program)
+    {
+        IExec* spare = spareCallee_;
+        if (!spare || spare->runCounter_ != program->runCounter_ || spare->code_ != program->code_ || !spare->unit_)
+            return nullptr;
+        spareCallee_ = nullptr;
+        spareChain_ = 0;
+        spare->runCounter_->fetch_add(1);
+        return spare;
+    }
+    // Hands the kept siblings to their pool, or deletes them. Needs
+    // execAccess.
+    void releaseSpareChain();
+    // The program whose code this thread runs, when that program is this
+    // thread or one of its callers, so that it stays active while this
+    // thread runs; null otherwise.
+    IExec* runsProgram_ = nullptr;
     std::uint16_t handle_ = 0;
     std::weak_ptr<Macro2> macro_;
     // The run's code arrived in a message; functions it calls inherit it.

@@ -140,6 +140,7 @@ public:
         held_ = false;
         IExec::execAccess.unlock();
     }
+    bool held() const { return held_; }
 
 private:
     bool held_ = false;
@@ -742,8 +743,14 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
         return {Next::Ended, x};
     }
     IExec* caller = x->caller_;
+    // A sibling goes back to its caller, which keeps it for its next call.
+    // One that a run of its own program called in a direct run is reached by
+    // nothing outside this engine thread, and its end is not the last run of
+    // its program (that run goes on): it needs no lock.
+    bool const keptByCaller = x->sibling_ && !caller->spareCallee_ && x->spareChain_ < IExec::MaxSpareChain;
+    bool const alone = keptByCaller && !entry && !killed && x->runsProgram_;
     ExecAccessHold lock;
-    if (!lock.take(direct || uninterrupted)) {
+    if (!alone && !lock.take(direct || uninterrupted)) {
         release(value);
         x->pc_ = start;
         return {Next::Yield, x};
@@ -766,7 +773,14 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
     caller->top_ = mark;
     slots[mark] = value;
     endScopes(x);
-    retire(x);
+    if (keptByCaller) {
+        x->finish();
+        x->active_ = false;
+        caller->spareCallee_ = x;
+        caller->spareChain_ = static_cast<std::uint16_t>(x->spareChain_ + 1);
+    } else {
+        retire(x);
+    }
     return {Next::Caller, caller};
 }
 
@@ -1473,12 +1487,29 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     fault(FaultCalls);
                     break;
                 }
+                // A program that is this thread or one of its callers stays
+                // active while this thread runs, so its call takes a sibling.
+                // In a direct run the sibling this thread kept from its last
+                // call is reached by nothing outside this engine thread: it
+                // is taken without the lock.
+                bool const running = program == x || program == x->runsProgram_;
+                IExec* callee = running && !entry && target != &calleeSlot ? x->takeSpareCallee(program) : nullptr;
                 ExecAccessHold lock;
-                if (!lock.take(direct || uninterrupted)) {
-                    x->pc_ = pc - 1;
-                    return Outcome::Yield;
+                if (!callee) {
+                    if (!lock.take(direct || uninterrupted)) {
+                        x->pc_ = pc - 1;
+                        return Outcome::Yield;
+                    }
+                    if (program->claim()) {
+                        callee = program;
+                    } else if (!(callee = x->takeSpareCallee(program))) {
+                        // What this thread kept is of other code: it goes, so
+                        // that this call's sibling can be kept instead.
+                        if (x->spareCallee_)
+                            x->releaseSpareChain();
+                        callee = program->createSibling();
+                    }
                 }
-                IExec* callee = program->claim() ? program : program->createSibling();
                 callee->active_ = true;
                 if (target == &calleeSlot) {
                     // The slot owned the program: it now lives until its run ends.
@@ -1489,6 +1520,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 callee->fromMessage_ = x->fromMessage_;
                 callee->handle_ = x->handle_;
                 callee->depth_ = x->depth_ + 1;
+                callee->runsProgram_ = callee == program || running ? program : nullptr;
                 releaseInline(callee->me_);
                 if (owner) {
                     callee->me_.data.shared = new SharedPtr(owner);
@@ -1502,7 +1534,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     callee->inTurn_ = true;
                     x->inTurn_ = false;
                 }
-                lock.release();
+                if (lock.held())
+                    lock.release();
                 x->pc_ = pc;
                 x = callee;
                 enter();
