@@ -324,7 +324,7 @@ struct IExec::SparePool {
     }
 };
 
-IExec* IExec::createSibling()
+IExec* IExec::createSibling(bool counted)
 {
     if (!spares_)
         spares_ = std::make_shared<SparePool>();
@@ -351,7 +351,8 @@ IExec* IExec::createSibling()
     if (sibling->macro_.owner_before(macro_) || macro_.owner_before(sibling->macro_))
         sibling->macro_ = macro_;
     sibling->keep_ = false;
-    runCounter_->fetch_add(1);
+    if (counted)
+        runCounter_->fetch_add(1);
     return sibling;
 }
 

@@ -65,8 +65,9 @@ public:
     PNewValue execute(PNewValue& params) override;
 
     // A new program on the same unit, literal table and run counter, deleted
-    // at the end of its run. Counts one more unfinished run.
-    IExec* createSibling();
+    // at the end of its run. Counts one more unfinished run unless `counted`
+    // is false (a call by a run of the same program, which is counted).
+    IExec* createSibling(bool counted = true);
     // The end of a run of an object its owner gave up: a sibling is kept
     // for the next sibling of its program (execAccess), anything else is
     // deleted.
@@ -98,7 +99,8 @@ public:
     // learns that it is idle.
     void finish();
 
-    // Unfinished runs of this program and its siblings.
+    // Unfinished runs of this program and its siblings. A sibling that a run
+    // of its own program called is part of that run, not counted apart.
     int runCount() const { return runCounter_->load(); }
     // Links the program to the macro whose code it is; siblings made later
     // share the link.
@@ -212,16 +214,17 @@ private:
     IExec* spareCallee_ = nullptr;
     std::uint16_t spareChain_ = 0;
     // The sibling kept from this thread's last call of `program`, taken for
-    // this call and counted as a run; null when none of that program's code
-    // is kept.
-    IExec* takeSpareCallee(IExec const* program)
+    // this call and counted as a run when `counted`; null when none of that
+    // program's code is kept.
+    IExec* takeSpareCallee(IExec const* program, bool counted)
     {
         IExec* spare = spareCallee_;
         if (!spare || spare->runCounter_ != program->runCounter_ || spare->code_ != program->code_ || !spare->unit_)
             return nullptr;
         spareCallee_ = nullptr;
         spareChain_ = 0;
-        spare->runCounter_->fetch_add(1);
+        if (counted)
+            spare->runCounter_->fetch_add(1);
         return spare;
     }
     // Hands the kept siblings to their pool, or deletes them. Needs
@@ -229,7 +232,8 @@ private:
     void releaseSpareChain();
     // The program whose code this thread runs, when that program is this
     // thread or one of its callers, so that it stays active while this
-    // thread runs; null otherwise.
+    // thread runs; null otherwise. A sibling with one is not counted as a
+    // run of its own.
     IExec* runsProgram_ = nullptr;
     std::uint16_t handle_ = 0;
     std::weak_ptr<Macro2> macro_;

@@ -772,14 +772,18 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
         releaseInline(slots[i]);
     caller->top_ = mark;
     slots[mark] = value;
+    // A sibling that a run of its program called was not counted (see
+    // runsProgram_); its end is read before the reset clears it.
+    bool const counted = !x->sibling_ || !x->runsProgram_;
     endScopes(x);
-    if (keptByCaller) {
+    if (counted)
         x->finish();
-        x->active_ = false;
+    x->active_ = false;
+    if (keptByCaller) {
         caller->spareCallee_ = x;
         caller->spareChain_ = static_cast<std::uint16_t>(x->spareChain_ + 1);
-    } else {
-        retire(x);
+    } else if (!x->keep_) {
+        x->dispose();
     }
     return {Next::Caller, caller};
 }
@@ -1493,7 +1497,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 // call is reached by nothing outside this engine thread: it
                 // is taken without the lock.
                 bool const running = program == x || program == x->runsProgram_;
-                IExec* callee = running && !entry && target != &calleeSlot ? x->takeSpareCallee(program) : nullptr;
+                IExec* callee =
+                    running && !entry && target != &calleeSlot ? x->takeSpareCallee(program, false) : nullptr;
                 ExecAccessHold lock;
                 if (!callee) {
                     if (!lock.take(direct || uninterrupted)) {
@@ -1502,12 +1507,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     }
                     if (program->claim()) {
                         callee = program;
-                    } else if (!(callee = x->takeSpareCallee(program))) {
+                    } else if (!(callee = x->takeSpareCallee(program, !running))) {
                         // What this thread kept is of other code: it goes, so
                         // that this call's sibling can be kept instead.
                         if (x->spareCallee_)
                             x->releaseSpareChain();
-                        callee = program->createSibling();
+                        callee = program->createSibling(!running);
                     }
                 }
                 callee->active_ = true;
