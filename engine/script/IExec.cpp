@@ -447,53 +447,6 @@ void IExec::releaseRootVariables()
     unbindRootVariables();
 }
 
-void IExec::resetRun()
-{
-    for (std::int32_t scope : scopes_)
-        if (scope <= top_ && stack_[static_cast<std::size_t>(scope)].kind() == K_CMAP)
-            closeScope(stack_[static_cast<std::size_t>(scope)]);
-    // Called with releases paused.
-    unbindRootVariables();
-    for (std::int32_t i = 0; i <= top_; ++i) {
-        Register& slot = stack_[static_cast<std::size_t>(i)];
-        if (holdsStorage(slot))
-            CleanReg(slot);
-        slot.tag = 0;
-    }
-    top_ = -1;
-    pc_ = 0;
-    scopes_.clear();
-    floor_ = -1;
-    ++scopeEpoch_;
-    ++run_;
-    rootSlot_ = -1;
-    breakTargets_.clear();
-    continueTargets_.clear();
-    loopBases_.clear();
-    loopOwnScope_.clear();
-    argMarks_.clear();
-    argIndex_ = 0;
-    restByReference_ = nullptr;
-    if (holdsStorage(me_))
-        CleanReg(me_);
-    else
-        me_.setKind(K_EMPTY);
-    self_.tag = 0; // names the program itself: nothing to release
-    if (holdsStorage(params_))
-        CleanReg(params_);
-    else
-        params_.setKind(K_EMPTY);
-    deadline_.reset();
-    awaited_.clear();
-    if (caller_) // read by killCode under execAccess; a root thread has none to clear
-        caller_ = nullptr;
-    runsProgram_ = nullptr;
-    depth_ = 0;
-    fault_ = nullptr;
-    discardResult_ = false;
-    kill_.store(false);
-}
-
 std::uint16_t IExec::nextHandle()
 {
     // Skips handles still in use: a queued run that has not ended, or a

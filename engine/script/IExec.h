@@ -216,7 +216,7 @@ private:
     // The sibling kept from this thread's last call of `program`, taken for
     // this call and counted as a run when `counted`; null when none of that
     // program's code is kept.
-    IExec* takeSpareCallee(IExec const* program, bool counted)
+    __attribute__((always_inline)) IExec* takeSpareCallee(IExec const* program, bool counted)
     {
         IExec* spare = spareCallee_;
         if (!spare || spare->runCounter_ != program->runCounter_ || spare->code_ != program->code_ || !spare->unit_)

@@ -702,6 +702,39 @@ void Machine::retire(IExec* thread)
         thread->dispose();
 }
 
+// endRun of a thread without a caller: its result goes to the run's result
+// handle, or to the direct run. Out of line, so that the end of a call
+// stays small.
+__attribute__((noinline)) Machine::Ending Machine::endRoot(IExec* x, Register value, bool returned, bool killed,
+                                                           std::uint64_t start)
+{
+    if (!direct)
+        uninterrupted = false;
+    PNewValue outcome;
+    if (killed) {
+        release(value);
+        debugLine("code killed by force");
+        outcome = errorValue("killed by force");
+    } else if (returned) {
+        outcome = PNewValue(value);
+    }
+    if (direct) {
+        result = std::move(outcome);
+        debugLine("return from direct");
+    } else {
+        std::unique_lock lock(IExec::resultAccess, std::defer_lock);
+        if (!lock.try_lock_for(killed ? 2010ms : 10ms)) {
+            x->pc_ = start;
+            return {Next::Yield, x};
+        }
+        if (!x->discardResult_)
+            std::swap(static_cast<Register&>(IExec::results[x->handle_]), static_cast<Register&>(outcome));
+        lock.unlock(); // a replaced result is released after it
+    }
+    endScopes(x);
+    return {Next::Ended, x};
+}
+
 // Ends the run of `x` with `value` (owned; the returned value, or empty
 // for END). `start` is the position of the ending instruction, where it
 // is tried again when a lock is not free (Yield). With a caller the
@@ -715,33 +748,8 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
         returned = true;
     }
     critDepth = -1;
-    if (!x->caller_) {
-        if (!direct)
-            uninterrupted = false;
-        PNewValue outcome;
-        if (killed) {
-            release(value);
-            debugLine("code killed by force");
-            outcome = errorValue("killed by force");
-        } else if (returned) {
-            outcome = PNewValue(value);
-        }
-        if (direct) {
-            result = std::move(outcome);
-            debugLine("return from direct");
-        } else {
-            std::unique_lock lock(IExec::resultAccess, std::defer_lock);
-            if (!lock.try_lock_for(killed ? 2010ms : 10ms)) {
-                x->pc_ = start;
-                return {Next::Yield, x};
-            }
-            if (!x->discardResult_)
-                std::swap(static_cast<Register&>(IExec::results[x->handle_]), static_cast<Register&>(outcome));
-            lock.unlock(); // a replaced result is released after it
-        }
-        endScopes(x);
-        return {Next::Ended, x};
-    }
+    if (!x->caller_)
+        return endRoot(x, value, returned, killed, start);
     IExec* caller = x->caller_;
     // A sibling goes back to its caller, which keeps it for its next call.
     // One that a run of its own program called in a direct run is reached by
@@ -768,7 +776,7 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
     std::int32_t mark = caller->argMarks_.back();
     caller->argMarks_.pop_back();
     Register* const slots = caller->stack_.data();
-    for (std::int32_t i = mark; i <= caller->top_; ++i)
+    for (std::int32_t i = mark, top = caller->top_; i <= top; ++i)
         releaseInline(slots[i]);
     caller->top_ = mark;
     slots[mark] = value;
@@ -2518,7 +2526,63 @@ Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& s
     return end;
 }
 
-void Machine::endScopes(IExec* thread)
+// Defined here, where the end of a run calls it, so that it is inlined there.
+QV_INLINE inline void IExec::resetRun()
+{
+    // The slots and the top in locals: every store of a tag byte may alias
+    // any member, which would be read again after each one.
+    Register* const slots = stack_.data();
+    std::int32_t const top = top_;
+    for (std::int32_t scope : scopes_)
+        if (scope <= top && slots[scope].kind() == K_CMAP)
+            closeScope(slots[scope]);
+    // Called with releases paused.
+    if (rootUsedCount_ > 0)
+        unbindRootVariables();
+    for (Register *slot = slots, *end = slots + top + 1; slot < end; ++slot) {
+        if (holdsStorage(*slot))
+            CleanReg(*slot);
+        slot->tag = 0;
+    }
+    top_ = -1;
+    pc_ = 0;
+    scopes_.clear();
+    floor_ = -1;
+    ++scopeEpoch_;
+    ++run_;
+    rootSlot_ = -1;
+    // A loop's four entries come and go together.
+    if (!loopBases_.empty()) {
+        breakTargets_.clear();
+        continueTargets_.clear();
+        loopBases_.clear();
+        loopOwnScope_.clear();
+    }
+    argMarks_.clear();
+    argIndex_ = 0;
+    restByReference_ = nullptr;
+    if (holdsStorage(me_))
+        CleanReg(me_);
+    else
+        me_.setKind(K_EMPTY);
+    self_.tag = 0; // names the program itself: nothing to release
+    if (holdsStorage(params_))
+        CleanReg(params_);
+    else
+        params_.setKind(K_EMPTY);
+    deadline_.reset();
+    awaited_.clear();
+    if (caller_) // read by killCode under execAccess; a root thread has none to clear
+        caller_ = nullptr;
+    runsProgram_ = nullptr;
+    depth_ = 0;
+    fault_ = nullptr;
+    discardResult_ = false;
+    kill_.store(false);
+}
+
+
+QV_INLINE inline void Machine::endScopes(IExec* thread)
 {
     // What a run's scopes hold is reachable only through its own stack and
     // the threads it called, which have ended.
