@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -329,6 +332,87 @@ TEST_F(StatementRun, RecursiveFunctions)
 {
     global("fib") = compiled("func(n) { if (n < 2) return(n); return(fib(n - 1) + fib(n - 2)) }");
     EXPECT_EQ(result("return(fib(15))"), "2:610");
+}
+
+// A call of a function that is already running (recursion) runs in a sibling
+// of its program, which the caller keeps for its next call: recursions deeper
+// than the siblings a thread keeps, two functions that call each other and
+// themselves, and runs left inside a loop give the results they always gave,
+// direct and queued, and every run is counted off at its end.
+TEST_F(StatementRun, RecursionsThroughKeptSiblings)
+{
+    global("count") = compiled("func(k) { if (k <= 0) return(0); return(1 + count(k - 1)) }");
+    global("f") = compiled("func(k) { if (k <= 0) return(0); return(f(k - 1) + g(k - 1) + 1) }");
+    global("g") = compiled("func(k) { if (k <= 0) return(0); return(g(k - 1) + f(k - 1) + 1) }");
+    global("inLoop") = compiled("func(k) { for (i = 0, i < 10, i += 1) { if (i == k) { if (k == 0) return(0); "
+                                "return(i + inLoop(k - 1)) } }; return(-1) }");
+    struct Case {
+        char const* script;
+        char const* result;
+    } const cases[] = {
+        {"return(count(150))", "2:150"},
+        {"{a = count(150); b = count(70); return(a + b + count(150))}", "2:370"},
+        {"return(f(8) + g(6))", "2:318"},
+        {"{a = inLoop(5); return(a + inLoop(3))}", "2:21"},
+        {"{a = inLoop(4); b = 0; for (j = 0, j < 3, j += 1) { if (j == 2) break; b += count(j + 1) }; "
+         "return(a + b)}",
+         "2:13"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(result(c.script), c.result) << c.script;
+        PNewValue queued = compiled(c.script);
+        PNewValue out;
+        ASSERT_TRUE(collect(queue(queued), out)) << c.script;
+        EXPECT_EQ(described(out), c.result) << "queued: " << c.script;
+    }
+    for (char const* name : {"count", "f", "g", "inLoop"})
+        EXPECT_EQ(dynamic_cast<IExec*>(global(name).Indirect(false).data.exec)->runCount(), 0) << name;
+
+    // A recursion killed at its deepest call leaves nothing behind in the
+    // siblings its next run takes.
+    global("deep") = compiled("func(k) { if (k <= 0) return(wait(\"deepDone\", -1)); return(deep(k - 1)) }");
+    PNewValue waiting = compiled("return(deep(100))");
+    unsigned short handle = queue(waiting);
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(IExec::killRun(handle), 1);
+    EXPECT_EQ(dynamic_cast<IExec*>(global("deep").Indirect(false).data.exec)->runCount(), 0);
+    EXPECT_EQ(result("{notify(\"deepDone\", 7); return(deep(100))}"), "2:7");
+    for (char const* name : {"count", "f", "g", "inLoop", "deep"})
+        System::globalVals.erase(name);
+}
+
+// Engine threads run the same recursive function at once, directly, while
+// the pump runs it queued: each call takes its siblings from its own caller
+// or, under the lock, from the program.
+TEST_F(StatementRun, RecursionsOfOneFunctionOnSeveralEngineThreads)
+{
+    global("count") = compiled("func(k) { if (k <= 0) return(0); return(1 + count(k - 1)) }");
+    constexpr int Workers = 3;
+    constexpr int Runs = 20;
+    std::vector<PNewValue> callers;
+    for (int w = 0; w <= Workers; ++w)
+        callers.push_back(compiled("return(count(" + std::to_string(40 + w) + "))"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Workers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < Runs; ++i) {
+                PNewValue args(V_LIST);
+                if (static_cast<long long>(PNewValue(&callers[w]).execute(true, PNewValue(), args)) != 40 + w)
+                    ++wrong;
+            }
+        });
+    }
+    for (int i = 0; i < Runs; ++i) {
+        PNewValue out;
+        ASSERT_TRUE(collect(queue(callers[Workers]), out));
+        EXPECT_EQ(static_cast<long long>(out), 40 + Workers);
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(dynamic_cast<IExec*>(global("count").Indirect(false).data.exec)->runCount(), 0);
+    System::globalVals.erase("count");
 }
 
 TEST_F(StatementRun, WaitNotifyAndDelayAcrossThreads)
