@@ -928,6 +928,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
 
     // Enters thread `x` where it stands; a thread that has not started yet
     // has its unit verified first.
+    IExec::Unit const* enteredUnit = nullptr;
+    std::string const* enteredCode = nullptr;
     auto enter = [&]() QV_INLINE {
         recheck();
         current = x;
@@ -943,12 +945,19 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (directNesting > limits::MaxDirectNesting || x->depth_ > limits::MaxCallDepth)
                 x->fault_ = FaultCalls;
         }
-        code = x->code_ ? reinterpret_cast<std::uint8_t const*>(x->code_->data()) : nullptr;
-        literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
-        fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
-        fused = x->unit_ ? x->unit_->fused.data() : nullptr;
-        memberCallAt = x->unit_ && !x->unit_->memberCallAt.empty() ? x->unit_->memberCallAt.data() : nullptr;
-        memberCalls = x->unit_ ? x->unit_->memberCalls.data() : nullptr;
+        // A call of the same code (recursion above all), and the return
+        // from it, keep what the last thread entered pointed at: both
+        // threads hold that code and unit while the turn goes on.
+        if (x->unit_.get() != enteredUnit || x->code_.get() != enteredCode || !enteredUnit) {
+            enteredUnit = x->unit_.get();
+            enteredCode = x->code_.get();
+            code = x->code_ ? reinterpret_cast<std::uint8_t const*>(x->code_->data()) : nullptr;
+            literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
+            fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
+            fused = x->unit_ ? x->unit_->fused.data() : nullptr;
+            memberCallAt = x->unit_ && !x->unit_->memberCallAt.empty() ? x->unit_->memberCallAt.data() : nullptr;
+            memberCalls = x->unit_ ? x->unit_->memberCalls.data() : nullptr;
+        }
         pc = x->pc_;
         R = x->stack_.data();
     };
