@@ -750,6 +750,14 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
     critDepth = -1;
     if (!x->caller_)
         return endRoot(x, value, returned, killed, start);
+    return endCall(x, entry, value, killed, start);
+}
+
+// endRun of a thread with a caller (its fault turned into its value
+// already); inlined where a call returns.
+QV_INLINE inline Machine::Ending Machine::endCall(IExec* x, IExec** entry, Register value, bool killed,
+                                                  std::uint64_t start)
+{
     IExec* caller = x->caller_;
     // A sibling goes back to its caller, which keeps it for its next call.
     // One that a run of its own program called in a direct run is reached by
@@ -1156,7 +1164,13 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 if (value.kind() == K_BORROWED)
                     CharToStr(value);
             }
-            Ending ending = endRun(x, entry, value, returned, pc - 1);
+            Ending ending;
+            if (x->caller_ && !x->fault_) {
+                critDepth = -1;
+                ending = endCall(x, entry, value, x->kill_.load(), pc - 1);
+            } else {
+                ending = endRun(x, entry, value, returned, pc - 1);
+            }
             if (ending.next == Next::Caller) {
                 x = ending.thread;
                 enter();

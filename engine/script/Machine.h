@@ -199,8 +199,10 @@ private:
     // for END). `start` is the position of the ending instruction, where it
     // is tried again when a lock is not free.
     Ending endRun(IExec* x, IExec** entry, Register value, bool returned, std::uint64_t start);
-    // Its part for a thread without a caller (`killed` read already).
+    // Its parts for a thread without a caller and with one (`killed` read
+    // already).
     Ending endRoot(IExec* x, Register value, bool returned, bool killed, std::uint64_t start);
+    Ending endCall(IExec* x, IExec** entry, Register value, bool killed, std::uint64_t start);
     // One turn for every ready thread in list order; false when no thread
     // was ready (sleeping and waiting threads alone end the slice at once).
     static bool pass();
