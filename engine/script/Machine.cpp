@@ -2036,9 +2036,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 CharToStr(value);
             } else {
                 value = top;
-                top.tag = 0;
                 CharToStr(value);
             }
+            top.tag = 0; // a reference left above the top would be read by the next push of nothing
             --x->top_;
             std::string name = static_cast<std::string>(PNewValue(&R[x->top_]));
             dropTop();

@@ -571,6 +571,17 @@ TEST_F(MachineInstructions, NotificationsInOneRun)
     EXPECT_EQ(described(run(nothing.build())), "0:NIL");
 }
 
+TEST_F(MachineInstructions, NotifyingAVariableLeavesNoReferenceForTheNextPush)
+{
+    // x = 7; notify("n", x); then a constant that pushes nothing lands in the
+    // slot where the reference to x was: it stays empty.
+    UnitBuilder u;
+    u.assignInt("x", 7);
+    u.pushName("n").var("x").op(Op::NOTIFY);
+    u.pushInt(1).pushNone().op(Op::RET).op(Op::END);
+    EXPECT_EQ(described(run(u.build())), "0:NIL");
+}
+
 TEST_F(MachineInstructions, NotifiedValueOwnsItsText)
 {
     // The notified text outlives the unit it came from.
