@@ -790,10 +790,9 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
         slot = pooled ? x->unit_->slotOf(pooled) : x->unit_->slotOf(nullptr, key);
         if (slot >= 0) {
             element = rootVariable(x, static_cast<std::uint32_t>(slot));
-        } else {
-            ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
-            auto found = root.find(key);
-            if (found != root.end())
+        } else if (Register const& root = x->stack_[static_cast<std::size_t>(x->rootSlot_)]; root.kind() == K_CMAP) {
+            auto found = root.data.cmap->find(key);
+            if (found != root.data.cmap->end())
                 element = &found->second;
         }
     }
@@ -1024,9 +1023,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             x->self_.data.exec = x;
             x->loopElementSlot_ = -1;
             x->self_.tag = K_EXEC;
-            ConstMap* scope = x->newScope();
-            R[root].data.cmap = scope;
-            R[root].tag = K_CMAP;
+            // As a block's scope, the root scope gets its map only when a
+            // name without a variable of its own enters it (see scopeMap).
+            R[root].tag = 0;
             if (x->caller_)
                 x->argIndex_ = 1;
             // The root scope's own names and the globals are found now and
