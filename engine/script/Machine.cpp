@@ -1007,17 +1007,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (x->stack_.size() < needed)
                 x->stack_.resize(needed);
             R = x->stack_.data();
-            // Every instruction that pops a slot empties it, so the slots
-            // above the top are nearly always empty already: one pass reads
-            // their tags and a second runs only when one holds something.
-            static_assert(StackStep % 8 == 0);
-            std::uint8_t used = 0;
-            for (std::size_t i = static_cast<std::size_t>(root); i < needed; i += 8)
-                used |= R[i].tag | R[i + 1].tag | R[i + 2].tag | R[i + 3].tag | R[i + 4].tag | R[i + 5].tag |
-                        R[i + 6].tag | R[i + 7].tag;
-            if (used)
-                for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
-                    release(R[i]);
+            // The slots above the top are empty (tag 0), as a push of nothing
+            // and TAKE expect: every instruction that lowers the top empties
+            // the slots it leaves, and the end of a run those below.
             if (x->fusedOperands_.size() < x->unit_->fused.size())
                 x->fusedOperands_.resize(x->unit_->fused.size());
             x->self_.data.exec = x;
@@ -1266,6 +1258,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 std::string_view rest(reinterpret_cast<char const*>(code) + pc, x->code_->size() - pc);
                 std::size_t used = ByteCodeVerifier::readValueLiteral(rest, slot);
                 if (used == 0) {
+                    slot.tag = 0;
                     --x->top_;
                     fault(FaultInvalid);
                     break;
