@@ -73,6 +73,11 @@ void IExec::Unit::indexRootNames(std::string_view code)
         std::size_t const literal = static_cast<std::uint8_t>(code[pc + 2]) | static_cast<std::uint8_t>(code[pc + 3]) << 8;
         unit.searchesGlobal[slotOfLiteral[literal]] = 0;
     }
+    for (auto const& [text, slot] : unit.slotsByText)
+        if (unit.searchesGlobal[slot])
+            unit.globalSlots.push_back(slot);
+    static std::atomic<std::uint64_t> units{0};
+    unit.serial = units.fetch_add(1, std::memory_order_relaxed) + 1;
     if (literals.size() <= bytecode::FirstPoolLiteral)
         return;
     // Pool literals lie one after the other, each followed by its 0x00.
@@ -416,6 +421,20 @@ void IExec::emptyScope(ConstMap& scope)
         if (spareEntries_.size() < MaxSpareEntries)
             spareEntries_.push_back(std::move(entry));
     }
+}
+
+void IExec::layOutRootVariables(Unit const& unit)
+{
+    std::size_t const names = unit.slotNames.size();
+    if (rootVars_.size() < names) {
+        rootVars_.resize(names);
+        rootUsed_.resize(names);
+    }
+    // A start binds only the variables that look for a global: the others
+    // stay unbound from here on.
+    for (RootVariable& variable : rootVars_)
+        variable.late = nullptr;
+    rootVarsUnit_ = unit.serial;
 }
 
 void IExec::releaseRootVariables()

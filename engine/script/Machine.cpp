@@ -1025,26 +1025,22 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // variable the run made wins.
             x->rootSlot_ = root;
             IExec::Unit const& unit = *x->unit_;
-            std::size_t const names = unit.slotNames.size();
-            if (x->rootVars_.size() < names) {
-                x->rootVars_.resize(names);
-                x->rootUsed_.resize(names);
-            }
+            if (x->rootVarsUnit_ != unit.serial)
+                x->layOutRootVariables(unit);
             IExec::RootVariable* const variables = x->rootVars_.data();
             variables[bytecode::LiteralMe].late = &follow(x->me_);
             variables[bytecode::LiteralSelf].late = &follow(x->self_);
             variables[bytecode::LiteralSuper].late = &follow(x->super_);
             Register& globals = resolveRegister(System::globalVals, true);
             bool const searched = globals.kind() == K_MAP;
-            std::uint8_t const* const searches = unit.searchesGlobal.data();
-            for (std::size_t i = bytecode::FirstPoolLiteral; i < names; ++i) {
+            for (std::uint32_t const slot : unit.globalSlots) {
                 Register* target = nullptr;
-                if (searched && searches[i]) {
-                    auto found = globals.data.map->find(unit.slotNames[i]);
+                if (searched) {
+                    auto found = globals.data.map->find(unit.slotNames[slot]);
                     if (found != globals.data.map->end())
                         target = &follow(found->second);
                 }
-                variables[i].late = target;
+                variables[slot].late = target;
             }
             pc = layout.bodyStart;
             x->scopes_.push_back(root);

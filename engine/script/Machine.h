@@ -136,6 +136,11 @@ struct IExec::Unit {
     // begins. The parameters that the first instructions bind need none: no
     // look-up can come before them.
     std::vector<std::uint8_t> searchesGlobal;
+    // The variables that look for a global, in their names' text order.
+    std::vector<std::uint32_t> globalSlots;
+    // Tells this unit from every other built in the process, so that a
+    // thread knows whether its root variables were last laid out for it.
+    std::uint64_t serial = 0;
     // Fills the four above from the verified code's literal table and
     // prologue: the built-in names keep their literal indexes, a pool literal
     // whose text came before shares that one's variable.
