@@ -1046,6 +1046,32 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             x->scopes_.push_back(root);
             x->floor_ = root;
             ++x->scopeEpoch_;
+            // A call binds the plain parameters of the prologue here, as its
+            // PUSH and PARAM instructions would, counted as those when the
+            // window has room for them all.
+            if (IExec* const caller = x->caller_) {
+                std::size_t const plain = unit.plainParameters.size();
+                if (plain > 0 && static_cast<std::size_t>(tick) >= 2 * plain) {
+                    Register* const arguments = caller->stack_.data();
+                    std::int64_t argument = static_cast<std::int64_t>(caller->argMarks_.back()) + x->argIndex_;
+                    bool fits = true;
+                    std::size_t bound = 0;
+                    while (bound < plain && fits) {
+                        IExec::Unit::PlainParameter const& p = unit.plainParameters[bound++];
+                        Register& parameter = x->rootVariable(p.slot);
+                        x->cacheSlot(p.name) = {p.name, &parameter, x->scopeEpoch_};
+                        releaseInline(parameter);
+                        if (argument <= caller->top_)
+                            fits = copyArgument(parameter, follow(arguments[argument]));
+                        ++argument;
+                        ++x->argIndex_;
+                    }
+                    tick -= static_cast<int>(2 * bound);
+                    pc = bound == plain ? unit.afterPlainParameters : layout.bodyStart + 5 * bound;
+                    if (!fits)
+                        fault(FaultSize);
+                }
+            }
             break;
         }
         case Op::SCOPE: {

@@ -138,6 +138,16 @@ struct IExec::Unit {
     std::vector<std::uint8_t> searchesGlobal;
     // The variables that look for a global, in their names' text order.
     std::vector<std::uint32_t> globalSlots;
+    // The parameters bound by value (PARAM) that open the body, up to the
+    // first other instruction: each one's name (the literal its PUSH
+    // pushes) and variable; and where the code goes on after them. A call
+    // binds them as the run starts.
+    struct PlainParameter {
+        char const* name;
+        std::uint32_t slot;
+    };
+    std::vector<PlainParameter> plainParameters;
+    std::uint64_t afterPlainParameters = 0;
     // Tells this unit from every other built in the process, so that a
     // thread knows whether its root variables were last laid out for it.
     std::uint64_t serial = 0;
