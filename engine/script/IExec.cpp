@@ -63,9 +63,8 @@ void IExec::Unit::indexRootNames(std::string_view code)
         unit.searchesGlobal[builtin] = 0;
     // The prologue of the verified body: the PUSH of a name (four bytes),
     // then its parameter instruction.
-    unit.afterPlainParameters = unit.layout.bodyStart;
     bool plain = true;
-    for (std::size_t pc = unit.layout.bodyStart; pc + 4 < code.size(); pc += 5) {
+    for (std::size_t pc = unit.layout.bodyStart; pc + 4 < code.size(); pc += PrologueStep) {
         auto const param = static_cast<bytecode::Op>(static_cast<std::uint8_t>(code[pc + 4]));
         if (static_cast<std::uint8_t>(code[pc]) != bytecode::byteOf(bytecode::Op::PUSH) ||
             static_cast<std::uint8_t>(code[pc + 1]) != V_STRING ||
@@ -75,10 +74,8 @@ void IExec::Unit::indexRootNames(std::string_view code)
         std::size_t const literal = static_cast<std::uint8_t>(code[pc + 2]) | static_cast<std::uint8_t>(code[pc + 3]) << 8;
         unit.searchesGlobal[slotOfLiteral[literal]] = 0;
         plain = plain && param == bytecode::Op::PARAM;
-        if (plain) {
+        if (plain)
             unit.plainParameters.push_back({literals[literal].data(), slotOfLiteral[literal]});
-            unit.afterPlainParameters = pc + 5;
-        }
     }
     for (auto const& [text, slot] : unit.slotsByText)
         if (unit.searchesGlobal[slot])
@@ -442,6 +439,9 @@ void IExec::layOutRootVariables(Unit const& unit)
     for (RootVariable& variable : rootVars_)
         variable.late = nullptr;
     rootVarsUnit_ = unit.serial;
+    // The fused operations' kept operands go by the unit's list.
+    if (fusedOperands_.size() < unit.fused.size())
+        fusedOperands_.resize(unit.fused.size());
 }
 
 void IExec::releaseRootVariables()

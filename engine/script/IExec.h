@@ -312,7 +312,8 @@ private:
     // none: the variables of its names that look for no global are left
     // unbound (no late binding) by every start of one of its runs.
     std::uint64_t rootVarsUnit_ = 0;
-    // Sizes the root variables for `unit` and clears every late binding.
+    // Sizes the root variables (and the fused operations' kept operands)
+    // for `unit` and clears every late binding.
     void layOutRootVariables(Unit const& unit);
     // Releases the root scope's variables and unbinds them; the second
     // with releases paused already.

@@ -1010,8 +1010,6 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // The slots above the top are empty (tag 0), as a push of nothing
             // and TAKE expect: every instruction that lowers the top empties
             // the slots it leaves, and the end of a run those below.
-            if (x->fusedOperands_.size() < x->unit_->fused.size())
-                x->fusedOperands_.resize(x->unit_->fused.size());
             x->self_.data.exec = x;
             x->loopElementSlot_ = -1;
             x->self_.tag = K_EXEC;
@@ -1029,15 +1027,17 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 x->layOutRootVariables(unit);
             IExec::RootVariable* const variables = x->rootVars_.data();
             variables[bytecode::LiteralMe].late = &follow(x->me_);
-            variables[bytecode::LiteralSelf].late = &follow(x->self_);
+            variables[bytecode::LiteralSelf].late = &x->self_;
             variables[bytecode::LiteralSuper].late = &follow(x->super_);
-            Register& globals = resolveRegister(System::globalVals, true);
-            bool const searched = globals.kind() == K_MAP;
+            Register const* globals = &System::globalVals;
+            if (globals->kind() != K_MAP)
+                globals = &resolveRegister(System::globalVals, true);
+            bool const searched = globals->kind() == K_MAP;
             for (std::uint32_t const slot : unit.globalSlots) {
                 Register* target = nullptr;
                 if (searched) {
-                    auto found = globals.data.map->find(unit.slotNames[slot]);
-                    if (found != globals.data.map->end())
+                    auto found = globals->data.map->find(unit.slotNames[slot]);
+                    if (found != globals->data.map->end())
                         target = &follow(found->second);
                 }
                 variables[slot].late = target;
@@ -1058,16 +1058,24 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     std::size_t bound = 0;
                     while (bound < plain && fits) {
                         IExec::Unit::PlainParameter const& p = unit.plainParameters[bound++];
-                        Register& parameter = x->rootVariable(p.slot);
+                        // An unbound variable is empty; a name given twice
+                        // takes the later argument.
+                        IExec::RootVariable& variable = variables[p.slot];
+                        Register& parameter = variable.value;
+                        if (!variable.bound) {
+                            variable.bound = true;
+                            x->rootUsed_[x->rootUsedCount_++] = p.slot;
+                        } else {
+                            releaseInline(parameter);
+                        }
                         x->cacheSlot(p.name) = {p.name, &parameter, x->scopeEpoch_};
-                        releaseInline(parameter);
                         if (argument <= caller->top_)
                             fits = copyArgument(parameter, follow(arguments[argument]));
                         ++argument;
                         ++x->argIndex_;
                     }
                     tick -= static_cast<int>(2 * bound);
-                    pc = bound == plain ? unit.afterPlainParameters : layout.bodyStart + 5 * bound;
+                    pc = layout.bodyStart + IExec::Unit::PrologueStep * bound;
                     if (!fits)
                         fault(FaultSize);
                 }

@@ -140,14 +140,14 @@ struct IExec::Unit {
     std::vector<std::uint32_t> globalSlots;
     // The parameters bound by value (PARAM) that open the body, up to the
     // first other instruction: each one's name (the literal its PUSH
-    // pushes) and variable; and where the code goes on after them. A call
-    // binds them as the run starts.
+    // pushes) and variable. A call binds them as the run starts. Each takes
+    // PrologueStep bytes: the PUSH of its name, then the PARAM.
     struct PlainParameter {
         char const* name;
         std::uint32_t slot;
     };
     std::vector<PlainParameter> plainParameters;
-    std::uint64_t afterPlainParameters = 0;
+    static constexpr std::uint64_t PrologueStep = 5;
     // Tells this unit from every other built in the process, so that a
     // thread knows whether its root variables were last laid out for it.
     std::uint64_t serial = 0;
