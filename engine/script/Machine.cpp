@@ -663,6 +663,20 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
     }
     return true;
 }
+// Whether a key of the globals is `name`: short names (most of them) are
+// compared in place, without a call of memcmp.
+QV_INLINE inline bool sameGlobalName(std::string const& key, std::string_view name)
+{
+    if (key.size() != name.size())
+        return false;
+    if (name.size() > KeyLess::ShortKey)
+        return key == name;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (key[i] != name[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool Machine::isSelfRegister(Register const& r)
@@ -1036,8 +1050,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             for (std::uint32_t const slot : unit.globalSlots) {
                 Register* target = nullptr;
                 if (searched) {
-                    auto found = globals->data.map->find(unit.slotNames[slot]);
-                    if (found != globals->data.map->end())
+                    std::string_view const name = unit.slotNames[slot];
+                    auto found = globals->data.map->lower_bound(name);
+                    if (found != globals->data.map->end() && sameGlobalName(found->first, name))
                         target = &follow(found->second);
                 }
                 variables[slot].late = target;
