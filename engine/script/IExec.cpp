@@ -63,7 +63,8 @@ void IExec::Unit::indexRootNames(std::string_view code)
         unit.searchesGlobal[builtin] = 0;
     // The prologue of the verified body: the PUSH of a name (four bytes),
     // then its parameter instruction.
-    for (std::size_t pc = unit.layout.bodyStart; pc + 4 < code.size(); pc += 5) {
+    bool plain = true;
+    for (std::size_t pc = unit.layout.bodyStart; pc + 4 < code.size(); pc += PrologueStep) {
         auto const param = static_cast<bytecode::Op>(static_cast<std::uint8_t>(code[pc + 4]));
         if (static_cast<std::uint8_t>(code[pc]) != bytecode::byteOf(bytecode::Op::PUSH) ||
             static_cast<std::uint8_t>(code[pc + 1]) != V_STRING ||
@@ -72,7 +73,15 @@ void IExec::Unit::indexRootNames(std::string_view code)
             break;
         std::size_t const literal = static_cast<std::uint8_t>(code[pc + 2]) | static_cast<std::uint8_t>(code[pc + 3]) << 8;
         unit.searchesGlobal[slotOfLiteral[literal]] = 0;
+        plain = plain && param == bytecode::Op::PARAM;
+        if (plain)
+            unit.plainParameters.push_back({literals[literal].data(), slotOfLiteral[literal]});
     }
+    for (auto const& [text, slot] : unit.slotsByText)
+        if (unit.searchesGlobal[slot])
+            unit.globalSlots.push_back(slot);
+    static std::atomic<std::uint64_t> units{0};
+    unit.serial = units.fetch_add(1, std::memory_order_relaxed) + 1;
     if (literals.size() <= bytecode::FirstPoolLiteral)
         return;
     // Pool literals lie one after the other, each followed by its 0x00.
@@ -437,6 +446,23 @@ void IExec::emptyScope(ConstMap& scope)
         if (spareEntries_.size() < MaxSpareEntries)
             spareEntries_.push_back(std::move(entry));
     }
+}
+
+void IExec::layOutRootVariables(Unit const& unit)
+{
+    std::size_t const names = unit.slotNames.size();
+    if (rootVars_.size() < names) {
+        rootVars_.resize(names);
+        rootUsed_.resize(names);
+    }
+    // A start binds only the variables that look for a global: the others
+    // stay unbound from here on.
+    for (RootVariable& variable : rootVars_)
+        variable.late = nullptr;
+    rootVarsUnit_ = unit.serial;
+    // The fused operations' kept operands go by the unit's list.
+    if (fusedOperands_.size() < unit.fused.size())
+        fusedOperands_.resize(unit.fused.size());
 }
 
 void IExec::releaseRootVariables()

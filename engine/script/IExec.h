@@ -342,6 +342,13 @@ private:
         }
         return variable.value;
     }
+    // The unit (Unit::serial) the root variables were laid out for, 0 for
+    // none: the variables of its names that look for no global are left
+    // unbound (no late binding) by every start of one of its runs.
+    std::uint64_t rootVarsUnit_ = 0;
+    // Sizes the root variables (and the fused operations' kept operands)
+    // for `unit` and clears every late binding.
+    void layOutRootVariables(Unit const& unit);
     // Releases the root scope's variables and unbinds them; the second
     // with releases paused already.
     void releaseRootVariables();

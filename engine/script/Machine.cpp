@@ -664,6 +664,20 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
     }
     return true;
 }
+// Whether a key of the globals is `name`: short names (most of them) are
+// compared in place, without a call of memcmp.
+QV_INLINE inline bool sameGlobalName(std::string const& key, std::string_view name)
+{
+    if (key.size() != name.size())
+        return false;
+    if (name.size() > KeyLess::ShortKey)
+        return key == name;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (key[i] != name[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool Machine::isSelfRegister(Register const& r)
@@ -824,10 +838,9 @@ Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
         slot = pooled ? x->unit_->slotOf(pooled) : x->unit_->slotOf(nullptr, key);
         if (slot >= 0) {
             element = rootVariable(x, static_cast<std::uint32_t>(slot));
-        } else {
-            ConstMap& root = *x->stack_[static_cast<std::size_t>(x->rootSlot_)].data.cmap;
-            auto found = root.find(key);
-            if (found != root.end())
+        } else if (Register const& root = x->stack_[static_cast<std::size_t>(x->rootSlot_)]; root.kind() == K_CMAP) {
+            auto found = root.data.cmap->find(key);
+            if (found != root.data.cmap->end())
                 element = &found->second;
         }
     }
@@ -1051,25 +1064,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (x->stack_.size() < needed)
                 x->stack_.resize(needed);
             R = x->stack_.data();
-            // Every instruction that pops a slot empties it, so the slots
-            // above the top are nearly always empty already: one pass reads
-            // their tags and a second runs only when one holds something.
-            static_assert(StackStep % 8 == 0);
-            std::uint8_t used = 0;
-            for (std::size_t i = static_cast<std::size_t>(root); i < needed; i += 8)
-                used |= R[i].tag | R[i + 1].tag | R[i + 2].tag | R[i + 3].tag | R[i + 4].tag | R[i + 5].tag |
-                        R[i + 6].tag | R[i + 7].tag;
-            if (used)
-                for (std::size_t i = static_cast<std::size_t>(root); i < needed; ++i)
-                    release(R[i]);
-            if (x->fusedOperands_.size() < x->unit_->fused.size())
-                x->fusedOperands_.resize(x->unit_->fused.size());
+            // The slots above the top are empty (tag 0), as a push of nothing
+            // and TAKE expect: every instruction that lowers the top empties
+            // the slots it leaves, and the end of a run those below.
             x->self_.data.exec = x;
             x->loopElementSlot_ = -1;
             x->self_.tag = K_EXEC;
-            ConstMap* scope = x->newScope();
-            R[root].data.cmap = scope;
-            R[root].tag = K_CMAP;
+            // As a block's scope, the root scope gets its map only when a
+            // name without a variable of its own enters it (see scopeMap).
+            R[root].tag = 0;
             if (x->caller_)
                 x->argIndex_ = 1;
             // The root scope's own names and the globals are found now and
@@ -1077,31 +1080,64 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // variable the run made wins.
             x->rootSlot_ = root;
             IExec::Unit const& unit = *x->unit_;
-            std::size_t const names = unit.slotNames.size();
-            if (x->rootVars_.size() < names) {
-                x->rootVars_.resize(names);
-                x->rootUsed_.resize(names);
-            }
+            if (x->rootVarsUnit_ != unit.serial)
+                x->layOutRootVariables(unit);
             IExec::RootVariable* const variables = x->rootVars_.data();
             variables[bytecode::LiteralMe].late = &follow(x->me_);
-            variables[bytecode::LiteralSelf].late = &follow(x->self_);
+            variables[bytecode::LiteralSelf].late = &x->self_;
             variables[bytecode::LiteralSuper].late = &follow(x->super_);
-            Register& globals = resolveRegister(System::globalVals, true);
-            bool const searched = globals.kind() == K_MAP;
-            std::uint8_t const* const searches = unit.searchesGlobal.data();
-            for (std::size_t i = bytecode::FirstPoolLiteral; i < names; ++i) {
+            Register const* globals = &System::globalVals;
+            if (globals->kind() != K_MAP)
+                globals = &resolveRegister(System::globalVals, true);
+            bool const searched = globals->kind() == K_MAP;
+            for (std::uint32_t const slot : unit.globalSlots) {
                 Register* target = nullptr;
-                if (searched && searches[i]) {
-                    auto found = globals.data.map->find(unit.slotNames[i]);
-                    if (found != globals.data.map->end())
+                if (searched) {
+                    std::string_view const name = unit.slotNames[slot];
+                    auto found = globals->data.map->lower_bound(name);
+                    if (found != globals->data.map->end() && sameGlobalName(found->first, name))
                         target = &follow(found->second);
                 }
-                variables[i].late = target;
+                variables[slot].late = target;
             }
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
             x->floor_ = root;
             ++x->scopeEpoch_;
+            // A call binds the plain parameters of the prologue here, as its
+            // PUSH and PARAM instructions would, counted as those when the
+            // window has room for them all.
+            if (IExec* const caller = x->caller_) {
+                std::size_t const plain = unit.plainParameters.size();
+                if (plain > 0 && static_cast<std::size_t>(tick) >= 2 * plain) {
+                    Register* const arguments = caller->stack_.data();
+                    std::int64_t argument = static_cast<std::int64_t>(caller->argMarks_.back()) + x->argIndex_;
+                    bool fits = true;
+                    std::size_t bound = 0;
+                    while (bound < plain && fits) {
+                        IExec::Unit::PlainParameter const& p = unit.plainParameters[bound++];
+                        // An unbound variable is empty; a name given twice
+                        // takes the later argument.
+                        IExec::RootVariable& variable = variables[p.slot];
+                        Register& parameter = variable.value;
+                        if (!variable.bound) {
+                            variable.bound = true;
+                            x->rootUsed_[x->rootUsedCount_++] = p.slot;
+                        } else {
+                            releaseInline(parameter);
+                        }
+                        x->cacheSlot(p.name) = {p.name, &parameter, x->scopeEpoch_};
+                        if (argument <= caller->top_)
+                            fits = copyArgument(parameter, follow(arguments[argument]));
+                        ++argument;
+                        ++x->argIndex_;
+                    }
+                    tick -= static_cast<int>(2 * bound);
+                    pc = layout.bodyStart + IExec::Unit::PrologueStep * bound;
+                    if (!fits)
+                        fault(FaultSize);
+                }
+            }
             break;
         }
         case Op::SCOPE: {
@@ -1316,6 +1352,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 std::string_view rest(reinterpret_cast<char const*>(code) + pc, x->code_->size() - pc);
                 std::size_t used = ByteCodeVerifier::readValueLiteral(rest, slot);
                 if (used == 0) {
+                    slot.tag = 0;
                     --x->top_;
                     fault(FaultInvalid);
                     break;
@@ -2105,9 +2142,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 CharToStr(value);
             } else {
                 value = top;
-                top.tag = 0;
                 CharToStr(value);
             }
+            top.tag = 0; // a reference left above the top would be read by the next push of nothing
             --x->top_;
             std::string name = static_cast<std::string>(PNewValue(&R[x->top_]));
             dropTop();

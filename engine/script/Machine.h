@@ -136,6 +136,21 @@ struct IExec::Unit {
     // begins. The parameters that the first instructions bind need none: no
     // look-up can come before them.
     std::vector<std::uint8_t> searchesGlobal;
+    // The variables that look for a global, in their names' text order.
+    std::vector<std::uint32_t> globalSlots;
+    // The parameters bound by value (PARAM) that open the body, up to the
+    // first other instruction: each one's name (the literal its PUSH
+    // pushes) and variable. A call binds them as the run starts. Each takes
+    // PrologueStep bytes: the PUSH of its name, then the PARAM.
+    struct PlainParameter {
+        char const* name;
+        std::uint32_t slot;
+    };
+    std::vector<PlainParameter> plainParameters;
+    static constexpr std::uint64_t PrologueStep = 5;
+    // Tells this unit from every other built in the process, so that a
+    // thread knows whether its root variables were last laid out for it.
+    std::uint64_t serial = 0;
     // Fills the four above from the verified code's literal table and
     // prologue: the built-in names keep their literal indexes, a pool literal
     // whose text came before shares that one's variable.

@@ -3,6 +3,7 @@
 
 #include "engine/script/Error.h"
 #include "engine/script/Function2.h"
+#include "engine/script/MachineLimits.h"
 #include "engine/value/ValueSerializer.h"
 
 #include "tests/support/SerialBytes.h"
@@ -478,6 +479,46 @@ TEST_F(MachineInstructions, CallsOfCompiledFunctions)
     EXPECT_EQ(described(run(callG.build())), "0:NIL");
 }
 
+TEST_F(MachineInstructions, ParametersTakeTheCallersArguments)
+{
+    // More than a copy may take (in units of 16 bytes).
+    global("big") = PNewValue(std::string(16 * limits::MaxCopySize + 64, 'x'));
+    std::vector<std::string> many;
+    std::vector<Push> manyArguments;
+    for (int i = 0; i < 20; ++i) {
+        many.push_back("p" + std::to_string(i));
+        manyArguments.push_back(integer(i));
+    }
+    struct Case {
+        char const* what;
+        std::vector<std::string> parameters;
+        std::vector<Push> arguments;
+        std::string returned;
+        char const* expected;
+    } const cases[] = {
+        {"each its own", {"a", "b"}, {integer(1), integer(2)}, "b", "2:2"},
+        {"a name twice holds the later one", {"a", "a"}, {integer(1), integer(2)}, "a", "2:2"},
+        {"a missing one is empty", {"a", "b"}, {integer(1)}, "b", "0:NIL"},
+        {"a text", {"a"}, {text("hi")}, "a", "4:hi"},
+        {"one too large to copy ends the call", {"a", "b"}, {[](UnitBuilder& u) { u.var("big"); }, integer(2)}, "b",
+         "13:ErrorCode:2(Value too large)"},
+        {"more than one check window", many, manyArguments, "p19", "2:19"},
+    };
+    for (auto const& c : cases) {
+        UnitBuilder f;
+        for (auto const& name : c.parameters)
+            f.pushName(name).op(Op::PARAM);
+        f.var(c.returned).op(Op::RET).op(Op::END);
+        global("f") = PNewValue(new IExec(f.build()));
+        UnitBuilder caller;
+        caller.var("f").op(Op::ARGS);
+        for (auto const& argument : c.arguments)
+            argument(caller);
+        caller.op(Op::CALL).op(Op::RET).op(Op::END);
+        EXPECT_EQ(described(run(caller.build())), c.expected) << c.what;
+    }
+}
+
 TEST_F(MachineInstructions, CalledProgramsRunWithTheCallersMe)
 {
     UnitBuilder whoAmI;
@@ -569,6 +610,17 @@ TEST_F(MachineInstructions, NotificationsInOneRun)
     waitFor(nothing, 0);
     nothing.op(Op::RET).op(Op::END);
     EXPECT_EQ(described(run(nothing.build())), "0:NIL");
+}
+
+TEST_F(MachineInstructions, NotifyingAVariableLeavesNoReferenceForTheNextPush)
+{
+    // x = 7; notify("n", x); then a constant that pushes nothing lands in the
+    // slot where the reference to x was: it stays empty.
+    UnitBuilder u;
+    u.assignInt("x", 7);
+    u.pushName("n").var("x").op(Op::NOTIFY);
+    u.pushInt(1).pushNone().op(Op::RET).op(Op::END);
+    EXPECT_EQ(described(run(u.build())), "0:NIL");
 }
 
 TEST_F(MachineInstructions, NotifiedValueOwnsItsText)
