@@ -824,6 +824,27 @@ QV_INLINE inline Register* Machine::cachedVariable(IExec* x, char const* name)
 // callers stay small.
 __attribute__((noinline)) Register* Machine::namedVariable(IExec* x, char const* name)
 {
+    // A name of the root scope's array, while no inner scope holds a map
+    // (a block holds none until a name is entered into it), is found in the
+    // array at once: nothing can hide it, and its text is never read.
+    std::int32_t const* const scopes = x->scopes_.data();
+    std::size_t inner = x->scopes_.size();
+    if (std::int32_t const root = x->rootSlot_; root >= 0 && inner > 0 && scopes[0] == root) {
+        Register const* const slots = x->stack_.data();
+        while (--inner > 0 && slots[scopes[inner]].kind() != K_CMAP) {
+        }
+        if (inner == 0) {
+            if (int const slot = x->unit_->slotOf(name); slot >= 0) {
+                Register* element = rootVariable(x, static_cast<std::uint32_t>(slot));
+                if (!element && scopes[x->scopes_.size() - 1] == root)
+                    element = &x->rootVariable(static_cast<std::uint32_t>(slot));
+                if (element) {
+                    x->cacheSlot(name) = {name, element, x->scopeEpoch_};
+                    return element;
+                }
+            }
+        }
+    }
     return variable(x, name, name);
 }
 
