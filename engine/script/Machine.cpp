@@ -2123,6 +2123,12 @@ QV_INLINE inline bool Machine::fusedOperands(IExec* x, FusedOperation const& f, 
         found.first = first;
         found.second = second;
     }
+    return numericOperands(x, f, first, second, left, right);
+}
+
+QV_INLINE inline bool Machine::numericOperands(IExec* x, FusedOperation const& f, Register* first,
+                                               Register const* second, Register*& left, Register const*& right)
+{
     left = &follow(*first);
     std::uint8_t const kind = left->kind();
     if (!isNumber(kind) || (f.compound && (left->tag & TagVacatedBit)))
@@ -2174,16 +2180,59 @@ QV_INLINE inline bool Machine::pushFused(IExec* x, FusedOperation const& f, Regi
     return true;
 }
 
-Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc)
+// The first run of a lone operation in a run finds its names in the name
+// cache nearly always (a parameter, a name used before): that is done without
+// a call, so the common path needs no frame; a miss goes out of line.
+__attribute__((noinline)) Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick,
+                                                           std::uint64_t pc)
+{
+    if (tick < f.count)
+        return {pc, -1, 0};
+    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
+    std::uint64_t const epoch = x->scopeEpoch_;
+    if (found.epoch != epoch) {
+        IExec::NameCacheEntry const& first = x->cacheSlot(f.first);
+        if (first.name != f.first || first.epoch != epoch || !first.element)
+            return runLoneLookingUp(x, f, tick, pc);
+        Register const* second = &f.constant;
+        if (f.second) {
+            IExec::NameCacheEntry const& named = x->cacheSlot(f.second);
+            if (named.name != f.second || named.epoch != epoch || !named.element)
+                return runLoneLookingUp(x, f, tick, pc);
+            second = named.element;
+        }
+        found.epoch = epoch;
+        found.first = first.element;
+        found.second = second;
+    }
+    return loneWith(x, f, found.first, found.second, tick, pc);
+}
+
+__attribute__((noinline)) Machine::FusedRun Machine::runLoneLookingUp(IExec* x, FusedOperation const& f, int tick,
+                                                                      std::uint64_t pc)
+{
+    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
+    std::uint64_t const epoch = x->scopeEpoch_;
+    Register* const first = cachedVariable(x, f.first);
+    Register const* const second = f.second ? cachedVariable(x, f.second) : &f.constant;
+    if (!first || !second)
+        return {pc, -1, 0};
+    found.epoch = epoch;
+    found.first = first;
+    found.second = second;
+    return loneWith(x, f, first, second, tick, pc);
+}
+
+QV_INLINE inline Machine::FusedRun Machine::loneWith(IExec* x, FusedOperation const& f, Register* first,
+                                                    Register const* second, int tick, std::uint64_t pc)
 {
     Register* left;
     Register const* right;
-    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
-    if (tick < f.count || !fusedOperands(x, f, found, x->scopeEpoch_, left, right))
+    if (!numericOperands(x, f, first, second, left, right))
         return {pc, -1, 0};
     std::uint64_t next = f.end;
     if (!f.joined) {
-        if (!pushFused(x, f, found.first, *left, *right))
+        if (!pushFused(x, f, first, *left, *right))
             return {pc, -1, 0};
     } else if (f.test) {
         bool outcome = false;
