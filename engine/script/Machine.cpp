@@ -1151,40 +1151,42 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
         }
         case Op::PUSH: {
-            Register& slot = R[++x->top_];
             std::uint8_t type = code[pc];
+            // A name that begins a fused operation: nothing is pushed when it
+            // runs.
+            if (std::int32_t const at = type == V_STRING ? fusedAt[pc + 3] : -1; at >= 0 && x->floor_ >= 0) {
+                FusedOperation const& f = fused[at];
+                if (tick < f.count) {
+                    if (granted - tick > 1) {
+                        // The rest of the window is too short for it: the
+                        // check comes now, and the operation runs fused at
+                        // the start of the next window.
+                        --pc;
+                        ++tick;
+                        recheck();
+                        break;
+                    }
+                } else if (FusedRun const done =
+                               f.lone ? runLone(x, f, tick, pc + 3)
+                                      : runFused(x, code, fused, at, tick, pc + 3, uninterrupted, parkedCount);
+                           done.ran()) {
+                    tick = done.tick;
+                    granted += done.added;
+                    pc = done.pc;
+                    break;
+                }
+            }
+            Register& slot = R[++x->top_];
             std::uint8_t const* payload = code + pc + 1;
             switch (type) {
             case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
             case V_STRING:
                 pc += 3;
-                if (std::int32_t at = fusedAt[pc]; at >= 0 && !x->scopes_.empty()) {
-                    --x->top_; // nothing pushed yet
-                    if (tick < fused[at].count && granted - tick > 1) {
-                        // The rest of the window is too short for it: the
-                        // check comes now, and the operation runs fused at
-                        // the start of the next window.
-                        pc -= 4;
-                        ++tick;
-                        recheck();
-                        break;
-                    }
-                    if (FusedRun const done = fused[at].lone
-                                                  ? runLone(x, fused[at], tick, pc)
-                                                  : runFused(x, code, fused, at, tick, pc, uninterrupted, parkedCount);
-                        done.ran()) {
-                        tick = done.tick;
-                        granted += done.added;
-                        pc = done.pc;
-                        break;
-                    }
-                    ++x->top_;
-                }
                 slot.data.borrowed = literals[u16(payload)].data();
                 slot.tag = K_BORROWED;
                 // A name pushed for VAR (every variable access) is looked up
                 // at once, the two instructions counted as two.
-                if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
+                if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && x->floor_ >= 0) {
                     std::int32_t const site = memberCallAt ? memberCallAt[pc] : -1;
                     if (site >= 0 && tick < memberCalls[site].steps) {
                         if (uninterrupted && windowRenewable(x, parkedCount)) {
@@ -2186,8 +2188,6 @@ QV_INLINE inline bool Machine::pushFused(IExec* x, FusedOperation const& f, Regi
 __attribute__((noinline)) Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick,
                                                            std::uint64_t pc)
 {
-    if (tick < f.count)
-        return {pc, -1, 0};
     IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
     std::uint64_t const epoch = x->scopeEpoch_;
     if (found.epoch != epoch) {

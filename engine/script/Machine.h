@@ -260,7 +260,8 @@ private:
     static bool numericOperands(IExec* x, FusedOperation const& f, Register* first, Register const* second,
                                 Register*& left, Register const*& right);
     // Runs a lone fused operation (FusedOperation::lone) as runFused would,
-    // without a chain's pass.
+    // without a chain's pass; the window has room for it (`tick` at least
+    // its count).
     static FusedRun runLone(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc);
     // runLone when a name of it is missing from the name cache.
     static FusedRun runLoneLookingUp(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc);
