@@ -1875,6 +1875,16 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
+            // Two integers of one kind that are values of their own (such as
+            // the results of two calls), added or subtracted where they
+            // stand: what the general rules below come to for them.
+            if (std::uint8_t const tag = left.tag; tag == right.tag && (tag == K_INT || tag == K_UINT) &&
+                                                   (op == bytecode::byteOf(Op::ADD) || op == bytecode::byteOf(Op::SUB))) {
+                left.data.u = op == bytecode::byteOf(Op::ADD) ? left.data.u + right.data.u : left.data.u - right.data.u;
+                right.tag = 0;
+                --x->top_;
+                break;
+            }
             // A text literal is borrowed from the pool; the operations
             // compute on owned texts, as on a text held by a variable.
             if (left.kind() == K_BORROWED)
