@@ -2193,10 +2193,9 @@ QV_INLINE inline bool Machine::pushFused(IExec* x, FusedOperation const& f, Regi
 }
 
 // The first run of a lone operation in a run finds its names in the name
-// cache nearly always (a parameter, a name used before): that is done without
-// a call, so the common path needs no frame; a miss goes out of line.
-__attribute__((noinline)) Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick,
-                                                           std::uint64_t pc)
+// cache nearly always (a parameter, a name used before): the instruction loop
+// runs it in place, and a miss is looked up out of line.
+QV_INLINE inline Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc)
 {
     IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
     std::uint64_t const epoch = x->scopeEpoch_;
