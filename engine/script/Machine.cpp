@@ -986,37 +986,44 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         if (tick == 0) {
             budget -= granted;
             granted = 0;
-            if (budget <= 0 && !uninterrupted) {
-                x->pc_ = pc;
-                return Outcome::Yield;
-            }
-            int window = CheckWindow;
-            auto const size = static_cast<std::int32_t>(x->stack_.size());
-            if (x->top_ + window >= size) {
-                if (x->stack_.size() + StackStep <= static_cast<std::size_t>(limits::MaxStackSlots)) {
-                    x->stack_.resize(x->stack_.size() + StackStep);
-                    R = x->stack_.data();
-                } else {
-                    // Near the bound every push is checked on its own.
-                    window = 1;
-                    if (x->top_ + 1 >= size)
-                        fault(FaultStack);
+            // Nearly always nothing stands in the way of a full window: the
+            // budget allows one, the stack has room for it, nothing waits to
+            // be freed, and no fault or kill ends the run.
+            if ((budget >= CheckWindow || uninterrupted) && windowRenewable(x, parkedCount)) {
+                granted = tick = CheckWindow;
+            } else {
+                if (budget <= 0 && !uninterrupted) {
+                    x->pc_ = pc;
+                    return Outcome::Yield;
                 }
-            }
-            if (parkedCount >= FlushAfter && DeferredRelease::outermost())
-                releaseParked();
-            if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
-                x->pc_ = pc;
-                Ending ending = endRun(x, entry, Register(), false, pc);
-                if (ending.next == Next::Caller) {
-                    x = ending.thread;
-                    enter();
-                    continue;
+                int window = CheckWindow;
+                auto const size = static_cast<std::int32_t>(x->stack_.size());
+                if (x->top_ + window >= size) {
+                    if (x->stack_.size() + StackStep <= static_cast<std::size_t>(limits::MaxStackSlots)) {
+                        x->stack_.resize(x->stack_.size() + StackStep);
+                        R = x->stack_.data();
+                    } else {
+                        // Near the bound every push is checked on its own.
+                        window = 1;
+                        if (x->top_ + 1 >= size)
+                            fault(FaultStack);
+                    }
                 }
-                return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
+                if (parkedCount >= FlushAfter && DeferredRelease::outermost())
+                    releaseParked();
+                if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
+                    x->pc_ = pc;
+                    Ending ending = endRun(x, entry, Register(), false, pc);
+                    if (ending.next == Next::Caller) {
+                        x = ending.thread;
+                        enter();
+                        continue;
+                    }
+                    return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
+                }
+                granted = uninterrupted ? window : std::min(window, budget);
+                tick = granted;
             }
-            granted = uninterrupted ? window : std::min(window, budget);
-            tick = granted;
         }
         --tick;
 
