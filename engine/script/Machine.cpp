@@ -871,6 +871,27 @@ QV_INLINE inline Register* Machine::cachedVariable(IExec* x, char const* name)
 // callers stay small.
 __attribute__((noinline)) Register* Machine::namedVariable(IExec* x, char const* name)
 {
+    // A name of the root scope's array, while no inner scope holds a map
+    // (a block holds none until a name is entered into it), is found in the
+    // array at once: nothing can hide it, and its text is never read.
+    std::int32_t const* const scopes = x->scopes_.data();
+    std::size_t inner = x->scopes_.size();
+    if (std::int32_t const root = x->rootSlot_; root >= 0 && inner > 0 && scopes[0] == root) {
+        Register const* const slots = x->stack_.data();
+        while (--inner > 0 && slots[scopes[inner]].kind() != K_CMAP) {
+        }
+        if (inner == 0) {
+            if (int const slot = x->unit_->slotOf(name); slot >= 0) {
+                Register* element = rootVariable(x, static_cast<std::uint32_t>(slot));
+                if (!element && scopes[x->scopes_.size() - 1] == root)
+                    element = &x->rootVariable(static_cast<std::uint32_t>(slot));
+                if (element) {
+                    x->cacheSlot(name) = {name, element, x->scopeEpoch_};
+                    return element;
+                }
+            }
+        }
+    }
     return variable(x, name, name);
 }
 
@@ -1021,37 +1042,44 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         if (tick == 0) {
             budget -= granted;
             granted = 0;
-            if (budget <= 0 && !uninterrupted) {
-                x->pc_ = pc;
-                return Outcome::Yield;
-            }
-            int window = CheckWindow;
-            auto const size = static_cast<std::int32_t>(x->stack_.size());
-            if (x->top_ + window >= size) {
-                if (x->stack_.size() + StackStep <= static_cast<std::size_t>(limits::MaxStackSlots)) {
-                    x->stack_.resize(x->stack_.size() + StackStep);
-                    R = x->stack_.data();
-                } else {
-                    // Near the bound every push is checked on its own.
-                    window = 1;
-                    if (x->top_ + 1 >= size)
-                        fault(FaultStack);
+            // Nearly always nothing stands in the way of a full window: the
+            // budget allows one, the stack has room for it, nothing waits to
+            // be freed, and no fault or kill ends the run.
+            if ((budget >= CheckWindow || uninterrupted) && windowRenewable(x, parkedCount)) {
+                granted = tick = CheckWindow;
+            } else {
+                if (budget <= 0 && !uninterrupted) {
+                    x->pc_ = pc;
+                    return Outcome::Yield;
                 }
-            }
-            if (parkedCount >= FlushAfter && DeferredRelease::outermost())
-                releaseParked();
-            if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
-                x->pc_ = pc;
-                Ending ending = endRun(x, entry, Register(), false, pc);
-                if (ending.next == Next::Caller) {
-                    x = ending.thread;
-                    enter();
-                    continue;
+                int window = CheckWindow;
+                auto const size = static_cast<std::int32_t>(x->stack_.size());
+                if (x->top_ + window >= size) {
+                    if (x->stack_.size() + StackStep <= static_cast<std::size_t>(limits::MaxStackSlots)) {
+                        x->stack_.resize(x->stack_.size() + StackStep);
+                        R = x->stack_.data();
+                    } else {
+                        // Near the bound every push is checked on its own.
+                        window = 1;
+                        if (x->top_ + 1 >= size)
+                            fault(FaultStack);
+                    }
                 }
-                return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
+                if (parkedCount >= FlushAfter && DeferredRelease::outermost())
+                    releaseParked();
+                if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
+                    x->pc_ = pc;
+                    Ending ending = endRun(x, entry, Register(), false, pc);
+                    if (ending.next == Next::Caller) {
+                        x = ending.thread;
+                        enter();
+                        continue;
+                    }
+                    return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
+                }
+                granted = uninterrupted ? window : std::min(window, budget);
+                tick = granted;
             }
-            granted = uninterrupted ? window : std::min(window, budget);
-            tick = granted;
         }
         --tick;
 
@@ -1215,40 +1243,42 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
         }
         case Op::PUSH: {
-            Register& slot = R[++x->top_];
             std::uint8_t type = code[pc];
+            // A name that begins a fused operation: nothing is pushed when it
+            // runs.
+            if (std::int32_t const at = type == V_STRING ? fusedAt[pc + 3] : -1; at >= 0 && x->floor_ >= 0) {
+                FusedOperation const& f = fused[at];
+                if (tick < f.count) {
+                    if (granted - tick > 1) {
+                        // The rest of the window is too short for it: the
+                        // check comes now, and the operation runs fused at
+                        // the start of the next window.
+                        --pc;
+                        ++tick;
+                        recheck();
+                        break;
+                    }
+                } else if (FusedRun const done =
+                               f.lone ? runLone(x, f, tick, pc + 3)
+                                      : runFused(x, code, fused, at, tick, pc + 3, uninterrupted, parkedCount);
+                           done.ran()) {
+                    tick = done.tick;
+                    granted += done.added;
+                    pc = done.pc;
+                    break;
+                }
+            }
+            Register& slot = R[++x->top_];
             std::uint8_t const* payload = code + pc + 1;
             switch (type) {
             case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
             case V_STRING:
                 pc += 3;
-                if (std::int32_t at = fusedAt[pc]; at >= 0 && !x->scopes_.empty()) {
-                    --x->top_; // nothing pushed yet
-                    if (tick < fused[at].count && granted - tick > 1) {
-                        // The rest of the window is too short for it: the
-                        // check comes now, and the operation runs fused at
-                        // the start of the next window.
-                        pc -= 4;
-                        ++tick;
-                        recheck();
-                        break;
-                    }
-                    if (FusedRun const done = fused[at].lone
-                                                  ? runLone(x, fused[at], tick, pc)
-                                                  : runFused(x, code, fused, at, tick, pc, uninterrupted, parkedCount);
-                        done.ran()) {
-                        tick = done.tick;
-                        granted += done.added;
-                        pc = done.pc;
-                        break;
-                    }
-                    ++x->top_;
-                }
                 slot.data.borrowed = literals[u16(payload)].data();
                 slot.tag = K_BORROWED;
                 // A name pushed for VAR (every variable access) is looked up
                 // at once, the two instructions counted as two.
-                if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && !x->scopes_.empty()) {
+                if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && x->floor_ >= 0) {
                     std::int32_t const site = memberCallAt ? memberCallAt[pc] : -1;
                     if (site >= 0 && tick < memberCalls[site].steps) {
                         if (uninterrupted && windowRenewable(x, parkedCount)) {
@@ -1958,6 +1988,16 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             Register& left = R[x->top_ - 1];
             Register& right = R[x->top_];
+            // Two integers of one kind that are values of their own (such as
+            // the results of two calls), added or subtracted where they
+            // stand: what the general rules below come to for them.
+            if (std::uint8_t const tag = left.tag; tag == right.tag && (tag == K_INT || tag == K_UINT) &&
+                                                   (op == bytecode::byteOf(Op::ADD) || op == bytecode::byteOf(Op::SUB))) {
+                left.data.u = op == bytecode::byteOf(Op::ADD) ? left.data.u + right.data.u : left.data.u - right.data.u;
+                right.tag = 0;
+                --x->top_;
+                break;
+            }
             // A text literal is borrowed from the pool; the operations
             // compute on owned texts, as on a text held by a variable.
             if (left.kind() == K_BORROWED)
@@ -2208,6 +2248,12 @@ QV_INLINE inline bool Machine::fusedOperands(IExec* x, FusedOperation const& f, 
         found.first = first;
         found.second = second;
     }
+    return numericOperands(x, f, first, second, left, right);
+}
+
+QV_INLINE inline bool Machine::numericOperands(IExec* x, FusedOperation const& f, Register* first,
+                                               Register const* second, Register*& left, Register const*& right)
+{
     left = &follow(*first);
     std::uint8_t const kind = left->kind();
     if (!isNumber(kind) || (f.compound && (left->tag & TagVacatedBit)))
@@ -2259,16 +2305,56 @@ QV_INLINE inline bool Machine::pushFused(IExec* x, FusedOperation const& f, Regi
     return true;
 }
 
-Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc)
+// The first run of a lone operation in a run finds its names in the name
+// cache nearly always (a parameter, a name used before): the instruction loop
+// runs it in place, and a miss is looked up out of line.
+QV_INLINE inline Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc)
+{
+    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
+    std::uint64_t const epoch = x->scopeEpoch_;
+    if (found.epoch != epoch) {
+        IExec::NameCacheEntry const& first = x->cacheSlot(f.first);
+        if (first.name != f.first || first.epoch != epoch || !first.element)
+            return runLoneLookingUp(x, f, tick, pc);
+        Register const* second = &f.constant;
+        if (f.second) {
+            IExec::NameCacheEntry const& named = x->cacheSlot(f.second);
+            if (named.name != f.second || named.epoch != epoch || !named.element)
+                return runLoneLookingUp(x, f, tick, pc);
+            second = named.element;
+        }
+        found.epoch = epoch;
+        found.first = first.element;
+        found.second = second;
+    }
+    return loneWith(x, f, found.first, found.second, tick, pc);
+}
+
+__attribute__((noinline)) Machine::FusedRun Machine::runLoneLookingUp(IExec* x, FusedOperation const& f, int tick,
+                                                                      std::uint64_t pc)
+{
+    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
+    std::uint64_t const epoch = x->scopeEpoch_;
+    Register* const first = cachedVariable(x, f.first);
+    Register const* const second = f.second ? cachedVariable(x, f.second) : &f.constant;
+    if (!first || !second)
+        return {pc, -1, 0};
+    found.epoch = epoch;
+    found.first = first;
+    found.second = second;
+    return loneWith(x, f, first, second, tick, pc);
+}
+
+QV_INLINE inline Machine::FusedRun Machine::loneWith(IExec* x, FusedOperation const& f, Register* first,
+                                                    Register const* second, int tick, std::uint64_t pc)
 {
     Register* left;
     Register const* right;
-    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
-    if (tick < f.count || !fusedOperands(x, f, found, x->scopeEpoch_, left, right))
+    if (!numericOperands(x, f, first, second, left, right))
         return {pc, -1, 0};
     std::uint64_t next = f.end;
     if (!f.joined) {
-        if (!pushFused(x, f, found.first, *left, *right))
+        if (!pushFused(x, f, first, *left, *right))
             return {pc, -1, 0};
     } else if (f.test) {
         bool outcome = false;

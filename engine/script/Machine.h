@@ -274,9 +274,19 @@ private:
     // Pushes the value of an operation that is not joined: false when it
     // cannot be made in place.
     static bool pushFused(IExec* x, FusedOperation const& f, Register* first, Register& left, Register const& right);
+    // Whether the operands at `first` and `second` are numbers of one kind
+    // that `f` may run on: their ends in `left` and `right`.
+    static bool numericOperands(IExec* x, FusedOperation const& f, Register* first, Register const* second,
+                                Register*& left, Register const*& right);
     // Runs a lone fused operation (FusedOperation::lone) as runFused would,
-    // without a chain's pass.
+    // without a chain's pass; the window has room for it (`tick` at least
+    // its count).
     static FusedRun runLone(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc);
+    // runLone when a name of it is missing from the name cache.
+    static FusedRun runLoneLookingUp(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc);
+    // runLone with its operands found.
+    static FusedRun loneWith(IExec* x, FusedOperation const& f, Register* first, Register const* second, int tick,
+                             std::uint64_t pc);
     // The register a library call's member chain ends at, from the map its
     // first name holds, found and kept in `kept`; null when the chain leaves
     // the library's maps or a member is missing (the instructions then run

@@ -177,6 +177,9 @@ TEST_F(OperatorRules, LiteralsHaveTheKindsTheTableGivesThem)
 TEST_F(OperatorRules, EveryOperatorAgreesWithTheRegisterOperations)
 {
     std::vector<Operand> const table = operands();
+    PNewValue same(":func(v) { return(v) }");
+    ASSERT_NE(same.Type(), V_ERROR) << static_cast<std::string>(same);
+    PNewValue(&System::globalVals.SMap()["same"]) = same.toExecCode(nullptr, true);
     for (Operator const& op : operators) {
         for (Operand const& left : table) {
             for (Operand const& right : table) {
@@ -216,6 +219,12 @@ TEST_F(OperatorRules, EveryOperatorAgreesWithTheRegisterOperations)
                     std::string thrice = std::string("{out = a; for (n = 0, n < 3, n += 1) out ") + op.written + " b}";
                     EXPECT_EQ(outAfter(thrice), expectedRepeated(op, left.value, right.value, 3))
                         << "three times in a loop";
+                }
+                if (!op.compound) {
+                    // Values of their own on the stack, as the results of two
+                    // calls are.
+                    std::string called = std::string("out = same(a) ") + op.written + " same(b)";
+                    EXPECT_EQ(outAfter(called), want) << "as results of calls";
                 }
                 if (left.literal && right.literal) {
                     std::string literal = op.compound ? "{out = " + *left.literal + "; out " + op.written + " " +
