@@ -352,7 +352,7 @@ private:
     // Releases the root scope's variables and unbinds them; the second
     // with releases paused already.
     void releaseRootVariables();
-    void unbindRootVariables()
+    __attribute__((always_inline)) void unbindRootVariables()
     {
         RootVariable* const variables = rootVars_.data();
         for (std::size_t i = 0; i < rootUsedCount_; ++i) {

@@ -2724,7 +2724,10 @@ QV_INLINE inline void IExec::resetRun()
     depth_ = 0;
     fault_ = nullptr;
     discardResult_ = false;
-    kill_.store(false);
+    // A plain store: a locked exchange at the end of every call would wait
+    // for all the stores before it, and the flag's readers need no order
+    // with any other variable.
+    kill_.store(false, std::memory_order_release);
 }
 
 
