@@ -664,6 +664,7 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
     }
     return true;
 }
+
 // Whether a key of the globals is `name`: short names (most of them) are
 // compared in place, without a call of memcmp.
 QV_INLINE inline bool sameGlobalName(std::string const& key, std::string_view name)

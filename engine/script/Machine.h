@@ -151,7 +151,7 @@ struct IExec::Unit {
     // Tells this unit from every other built in the process, so that a
     // thread knows whether its root variables were last laid out for it.
     std::uint64_t serial = 0;
-    // Fills the four above from the verified code's literal table and
+    // Fills the fields above from the verified code's literal table and
     // prologue: the built-in names keep their literal indexes, a pool literal
     // whose text came before shares that one's variable.
     void indexRootNames(std::string_view code);
