@@ -255,6 +255,9 @@ TEST_F(RootScopeCalls, ANameEnteredLateIntoABlockStaysInIt)
         {"return(each((1, 2, 3)))", "2:6"},
         {"{ {}; {x = 4}; x = 2; return(x)}", "2:2"},
         {"{ {y = 1}; return(y)}", "0:NIL"},
+        // What the look-up of "x" found in the closed block is stale: that
+        // entry now holds the later block's "y".
+        {"{ {x = 1}; {y = 7; if (x == 7) { return(1) }}; return(2)}", "2:2"},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(runNow(c.script), c.result) << c.script;
