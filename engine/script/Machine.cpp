@@ -713,6 +713,10 @@ void Machine::retire(IExec* thread)
     // on finish() only marks the program for deletion here.
     thread->finish();
     thread->active_ = false;
+    // A kill that came after the run had ended, while it was still listed,
+    // was for this run: the next one starts without it.
+    thread->kill_.store(false, std::memory_order_relaxed);
+    thread->discardResult_ = false;
     if (!thread->keep_)
         thread->dispose();
 }

@@ -88,3 +88,59 @@ TEST_F(VirtualThreadConcurrency, QueueRunKillAndCollectFromManyThreads)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+TEST_F(VirtualThreadConcurrency, AKillThatComesAsARunEndsLeavesTheNextRunAlone)
+{
+    // The run tells it has begun, then ends within the same turn (the
+    // critical block keeps the turn going) a little later.
+    PNewValue source(
+        std::string(":{notify(\"begun\", 1); critical { i = 0; while (i < 1000000) { i += 1 }; return(7) }}"));
+    PNewValue program = source.toExecCode(nullptr, true);
+    ASSERT_EQ(program.Type(), V_BINEXEC);
+    auto* target = dynamic_cast<IExec*>(program.data.exec);
+    ASSERT_NE(target, nullptr);
+    auto begun = [] {
+        std::lock_guard lock(IExec::notifyAccess);
+        return IExec::notifyMap.erase("begun") != 0;
+    };
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        while (!stop.load()) {
+            IExec::executeCode(nullptr);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    auto const deadline = std::chrono::steady_clock::now() + 20s;
+    auto waitFor = [&](auto done) {
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+
+    PNewValue noArguments(V_LIST);
+    auto const first = static_cast<std::uint16_t>(PNewValue(&program).execute(false, PNewValue(), noArguments));
+    bool const started = waitFor(begun);
+    {
+        // The run ends while the thread list is held here, so its machine
+        // waits to take it off the list: the kill finds it ended but listed.
+        std::lock_guard hold(IExec::execAccess);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(target->killCode());
+    }
+    // The kill took the first run's result (or stopped the run).
+    bool const firstGone = waitFor([&] { return !IExec::knowsRun(first); });
+
+    PNewValue again(V_LIST);
+    unsigned short second = static_cast<unsigned short>(PNewValue(&program).execute(false, PNewValue(), again));
+    PNewValue out;
+    bool const collected = waitFor([&] { return IExec::getResult(second, out); });
+    stop.store(true);
+    pump.join();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(firstGone);
+    ASSERT_TRUE(collected) << "the next run's result was discarded";
+    EXPECT_EQ(static_cast<long long>(out), 7) << static_cast<std::string>(out);
+}
