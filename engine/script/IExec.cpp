@@ -596,7 +596,11 @@ bool IExec::killCode()
     IExec* thread = *entry;
     std::uint16_t handle = thread->handle_;
     thread->kill_.store(true);
-    thread->discardResult_ = true;
+    {
+        // The machine reads it under the result lock when it stores a result.
+        std::lock_guard results(resultAccess);
+        thread->discardResult_ = true;
+    }
     if (!thread->inTurn_) {
         // Nobody runs it now: end it here. Otherwise the machine that runs
         // it ends it at its next instruction.

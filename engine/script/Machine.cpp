@@ -790,11 +790,15 @@ QV_INLINE inline Machine::Ending Machine::endCall(IExec* x, IExec** entry, Regis
         x->pc_ = start;
         return {Next::Yield, x};
     }
+    // A kill that came before the lock was taken is this run's too.
+    if (!alone && x->kill_.load())
+        killed = true;
     if (killed) {
         caller->kill_.store(true);
         caller->discardResult_ = caller->discardResult_ || x->discardResult_;
         release(value);
     }
+    x->discardResult_ = false;
     if (entry) {
         *entry = caller;
         caller->inTurn_ = true;
@@ -2728,7 +2732,7 @@ QV_INLINE inline void IExec::resetRun()
     runsProgram_ = nullptr;
     depth_ = 0;
     fault_ = nullptr;
-    discardResult_ = false;
+    // discardResult_ is written under execAccess (see retire and endCall).
     // A plain store: a locked exchange at the end of every call would wait
     // for all the stores before it, and the flag's readers need no order
     // with any other variable.

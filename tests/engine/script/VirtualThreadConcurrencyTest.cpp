@@ -144,3 +144,50 @@ TEST_F(VirtualThreadConcurrency, AKillThatComesAsARunEndsLeavesTheNextRunAlone)
     ASSERT_TRUE(collected) << "the next run's result was discarded";
     EXPECT_EQ(static_cast<long long>(out), 7) << static_cast<std::string>(out);
 }
+
+TEST_F(VirtualThreadConcurrency, AKillThatComesAsACallReturnsStopsTheRun)
+{
+    // The call tells it is about to return, and its return waits for the
+    // thread list (held below) in the critical block of its caller.
+    global("f") = PNewValue(std::string(":func() { notify(\"returning\", 1); i = 0; while (i < 2000000) { i += 1 }; return(5) }"))
+                      .toExecCode(nullptr, true);
+    PNewValue program =
+        PNewValue(std::string(":{critical { r = f(); return(r + 1) }}")).toExecCode(nullptr, true);
+    ASSERT_EQ(program.Type(), V_BINEXEC);
+    auto* root = dynamic_cast<IExec*>(program.data.exec);
+    ASSERT_NE(root, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        while (!stop.load()) {
+            IExec::executeCode(nullptr);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    auto waitFor = [&](auto done) {
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+
+    PNewValue noArguments(V_LIST);
+    auto const handle = static_cast<std::uint16_t>(PNewValue(&program).execute(false, PNewValue(), noArguments));
+    bool const returning = waitFor([] {
+        std::lock_guard lock(IExec::notifyAccess);
+        return IExec::notifyMap.erase("returning") != 0;
+    });
+    {
+        std::lock_guard hold(IExec::execAccess);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(root->killCode());
+    }
+    // Killed, the run leaves no result behind.
+    bool const gone = waitFor([&] { return !IExec::knowsRun(handle); });
+    stop.store(true);
+    pump.join();
+    ASSERT_TRUE(returning);
+    EXPECT_TRUE(gone) << "the run went on after its kill";
+}
