@@ -89,105 +89,114 @@ TEST_F(VirtualThreadConcurrency, QueueRunKillAndCollectFromManyThreads)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// Runs slices on an engine thread of its own while it lives.
+class SlicePump {
+public:
+    SlicePump()
+        : thread_([this] {
+              while (!stop_.load()) {
+                  IExec::executeCode(nullptr);
+                  std::this_thread::sleep_for(1ms);
+              }
+          })
+    {
+    }
+    ~SlicePump()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Waits until `done` holds, for 10 s at most.
+template <class Done> bool waitUntil(Done done)
+{
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+bool takeNotification(char const* name)
+{
+    std::lock_guard lock(IExec::notifyAccess);
+    return IExec::notifyMap.erase(name) != 0;
+}
+
+// Queues `program` and kills `target` while the run ends: the run tells
+// `signal` and then ends within its turn a little later, while the thread
+// list is held here, so its machine waits to take it off the list. False
+// when a loaded host let the run end and leave the list before the hold.
+bool killAsTheRunEnds(PNewValue& program, IExec* target, char const* signal, std::uint16_t& handle)
+{
+    PNewValue noArguments(V_LIST);
+    handle = static_cast<std::uint16_t>(PNewValue(&program).execute(false, PNewValue(), noArguments));
+    if (!waitUntil([&] { return takeNotification(signal); }))
+        return false;
+    std::lock_guard hold(IExec::execAccess);
+    if (IExec::virtThreads.empty())
+        return false;
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(target->killCode());
+    return true;
+}
+
 TEST_F(VirtualThreadConcurrency, AKillThatComesAsARunEndsLeavesTheNextRunAlone)
 {
-    // The run tells it has begun, then ends within the same turn (the
-    // critical block keeps the turn going) a little later.
-    PNewValue source(
-        std::string(":{notify(\"begun\", 1); critical { i = 0; while (i < 1000000) { i += 1 }; return(7) }}"));
-    PNewValue program = source.toExecCode(nullptr, true);
+    PNewValue program =
+        PNewValue(std::string(":{notify(\"begun\", 1); critical { wait(\"never\", 200); return(7) }}")).toExecCode(nullptr, true);
     ASSERT_EQ(program.Type(), V_BINEXEC);
     auto* target = dynamic_cast<IExec*>(program.data.exec);
     ASSERT_NE(target, nullptr);
-    auto begun = [] {
-        std::lock_guard lock(IExec::notifyAccess);
-        return IExec::notifyMap.erase("begun") != 0;
-    };
-    std::atomic<bool> stop{false};
-    std::thread pump([&] {
-        while (!stop.load()) {
-            IExec::executeCode(nullptr);
-            std::this_thread::sleep_for(1ms);
-        }
-    });
-    auto const deadline = std::chrono::steady_clock::now() + 20s;
-    auto waitFor = [&](auto done) {
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    };
-
-    PNewValue noArguments(V_LIST);
-    auto const first = static_cast<std::uint16_t>(PNewValue(&program).execute(false, PNewValue(), noArguments));
-    bool const started = waitFor(begun);
-    {
-        // The run ends while the thread list is held here, so its machine
-        // waits to take it off the list: the kill finds it ended but listed.
-        std::lock_guard hold(IExec::execAccess);
-        std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(target->killCode());
+    SlicePump pump;
+    std::uint16_t first = 0;
+    bool hit = false;
+    for (int attempt = 0; attempt < 5 && !hit; ++attempt) {
+        hit = killAsTheRunEnds(program, target, "begun", first);
+        // The kill took the first run's result (or stopped the run); a run
+        // that ended before the kill left its result.
+        PNewValue left;
+        unsigned short h = first;
+        ASSERT_TRUE(waitUntil([&] { return !IExec::knowsRun(first) || IExec::getResult(h, left); }));
     }
-    // The kill took the first run's result (or stopped the run).
-    bool const firstGone = waitFor([&] { return !IExec::knowsRun(first); });
+    ASSERT_TRUE(hit);
 
     PNewValue again(V_LIST);
     unsigned short second = static_cast<unsigned short>(PNewValue(&program).execute(false, PNewValue(), again));
     PNewValue out;
-    bool const collected = waitFor([&] { return IExec::getResult(second, out); });
-    stop.store(true);
-    pump.join();
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(firstGone);
-    ASSERT_TRUE(collected) << "the next run's result was discarded";
+    ASSERT_TRUE(waitUntil([&] { return IExec::getResult(second, out); })) << "the next run's result was discarded";
     EXPECT_EQ(static_cast<long long>(out), 7) << static_cast<std::string>(out);
 }
 
 TEST_F(VirtualThreadConcurrency, AKillThatComesAsACallReturnsStopsTheRun)
 {
     // The call tells it is about to return, and its return waits for the
-    // thread list (held below) in the critical block of its caller.
-    global("f") = PNewValue(std::string(":func() { notify(\"returning\", 1); i = 0; while (i < 2000000) { i += 1 }; return(5) }"))
+    // thread list in the critical block of its caller.
+    global("f") = PNewValue(std::string(":func() { notify(\"returning\", 1); wait(\"never\", 200); return(5) }"))
                       .toExecCode(nullptr, true);
-    PNewValue program =
-        PNewValue(std::string(":{critical { r = f(); return(r + 1) }}")).toExecCode(nullptr, true);
+    PNewValue program = PNewValue(std::string(":{critical { r = f(); return(r + 1) }}")).toExecCode(nullptr, true);
     ASSERT_EQ(program.Type(), V_BINEXEC);
     auto* root = dynamic_cast<IExec*>(program.data.exec);
     ASSERT_NE(root, nullptr);
-    std::atomic<bool> stop{false};
-    std::thread pump([&] {
-        while (!stop.load()) {
-            IExec::executeCode(nullptr);
-            std::this_thread::sleep_for(1ms);
+    SlicePump pump;
+    std::uint16_t handle = 0;
+    bool hit = false;
+    for (int attempt = 0; attempt < 5 && !hit; ++attempt) {
+        hit = killAsTheRunEnds(program, root, "returning", handle);
+        if (!hit) {
+            PNewValue left;
+            unsigned short h = handle;
+            ASSERT_TRUE(waitUntil([&] { return IExec::getResult(h, left); }));
         }
-    });
-    auto const deadline = std::chrono::steady_clock::now() + 10s;
-    auto waitFor = [&](auto done) {
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    };
-
-    PNewValue noArguments(V_LIST);
-    auto const handle = static_cast<std::uint16_t>(PNewValue(&program).execute(false, PNewValue(), noArguments));
-    bool const returning = waitFor([] {
-        std::lock_guard lock(IExec::notifyAccess);
-        return IExec::notifyMap.erase("returning") != 0;
-    });
-    {
-        std::lock_guard hold(IExec::execAccess);
-        std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(root->killCode());
     }
+    ASSERT_TRUE(hit);
     // Killed, the run leaves no result behind.
-    bool const gone = waitFor([&] { return !IExec::knowsRun(handle); });
-    stop.store(true);
-    pump.join();
-    ASSERT_TRUE(returning);
-    EXPECT_TRUE(gone) << "the run went on after its kill";
+    EXPECT_TRUE(waitUntil([&] { return !IExec::knowsRun(handle); })) << "the run went on after its kill";
 }
