@@ -1241,8 +1241,14 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 ending = endRun(x, entry, value, returned, pc - 1);
             }
             if (ending.next == Next::Caller) {
+                // The caller is resumed: it started when it made the call.
                 x = ending.thread;
-                enter();
+                recheck();
+                current = x;
+                if (x->unit_.get() != enteredUnit || x->code_.get() != enteredCode)
+                    enter();
+                pc = x->pc_;
+                R = x->stack_.data();
                 break;
             }
             return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
