@@ -1652,6 +1652,18 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     lock.release();
                 x->pc_ = pc;
                 x = callee;
+                if (x->unit_.get() == enteredUnit && x->code_.get() == enteredCode && enteredUnit) {
+                    // A call of the running code (recursion above all): its
+                    // unit was verified when the caller started, the depth
+                    // was tested above, and the code's pointers are loaded.
+                    recheck();
+                    current = x;
+                    if (directNesting > limits::MaxDirectNesting)
+                        x->fault_ = FaultCalls;
+                    pc = x->pc_;
+                    R = x->stack_.data();
+                    break;
+                }
                 enter();
                 break;
             }
