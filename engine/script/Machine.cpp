@@ -1591,8 +1591,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     owner = macro->me.lock();
                 }
             }
-            // IExec is the one element class of that type.
-            auto* program = target->kind() == K_EXEC && target->data.exec->getvtype() == V_BINEXEC
+            // IExec is the one element class of that type. A call of the
+            // program this thread runs (recursion) is known without asking.
+            auto* program = target->kind() == K_EXEC && (target->data.exec == x->runsProgram_ ||
+                                                         target->data.exec->getvtype() == V_BINEXEC)
                                 ? static_cast<IExec*>(target->data.exec)
                                 : nullptr;
             if (program) {
