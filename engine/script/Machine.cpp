@@ -1008,6 +1008,14 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         pc = x->pc_;
         R = x->stack_.data();
     };
+    // Enters thread `x` where it stands when it runs the unit and code
+    // entered last, which were verified and whose pointers are loaded.
+    auto enterLoaded = [&]() QV_INLINE {
+        recheck();
+        current = x;
+        pc = x->pc_;
+        R = x->stack_.data();
+    };
     // Whether `n` operands lie above the innermost scope.
     auto has = [&](int n) QV_INLINE { return x->top_ - n >= x->floor_; };
     auto dropTop = [&]() QV_INLINE { release(R[x->top_--]); };
@@ -1241,14 +1249,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 ending = endRun(x, entry, value, returned, pc - 1);
             }
             if (ending.next == Next::Caller) {
-                // The caller is resumed: it started when it made the call.
+                // The caller started when it made the call: nothing to verify.
                 x = ending.thread;
-                recheck();
-                current = x;
-                if (x->unit_.get() != enteredUnit || x->code_.get() != enteredCode)
+                if (x->unit_.get() == enteredUnit && x->code_.get() == enteredCode)
+                    enterLoaded();
+                else
                     enter();
-                pc = x->pc_;
-                R = x->stack_.data();
                 break;
             }
             return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
@@ -1658,12 +1664,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     // A call of the running code (recursion above all): its
                     // unit was verified when the caller started, the depth
                     // was tested above, and the code's pointers are loaded.
-                    recheck();
-                    current = x;
                     if (directNesting > limits::MaxDirectNesting)
                         x->fault_ = FaultCalls;
-                    pc = x->pc_;
-                    R = x->stack_.data();
+                    enterLoaded();
                     break;
                 }
                 enter();
