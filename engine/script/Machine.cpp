@@ -1012,6 +1012,14 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         pc = x->pc_;
         R = x->stack_.data();
     };
+    // Enters thread `x` where it stands when it runs the unit and code
+    // entered last, which were verified and whose pointers are loaded.
+    auto enterLoaded = [&]() QV_INLINE {
+        recheck();
+        current = x;
+        pc = x->pc_;
+        R = x->stack_.data();
+    };
     // Whether `n` operands lie above the innermost scope.
     auto has = [&](int n) QV_INLINE { return x->top_ - n >= x->floor_; };
     auto dropTop = [&]() QV_INLINE { release(R[x->top_--]); };
@@ -1245,8 +1253,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 ending = endRun(x, entry, value, returned, pc - 1);
             }
             if (ending.next == Next::Caller) {
+                // The caller started when it made the call: nothing to verify.
                 x = ending.thread;
-                enter();
+                if (x->unit_.get() == enteredUnit && x->code_.get() == enteredCode)
+                    enterLoaded();
+                else
+                    enter();
                 break;
             }
             return ending.next == Next::Ended ? Outcome::Ended : Outcome::Yield;
@@ -1589,8 +1601,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     owner = macro->me.lock();
                 }
             }
-            // IExec is the one element class of that type.
-            auto* program = target->kind() == K_EXEC && target->data.exec->getvtype() == V_BINEXEC
+            // IExec is the one element class of that type. A call of the
+            // program this thread runs (recursion) is known without asking.
+            auto* program = target->kind() == K_EXEC && (target->data.exec == x->runsProgram_ ||
+                                                         target->data.exec->getvtype() == V_BINEXEC)
                                 ? static_cast<IExec*>(target->data.exec)
                                 : nullptr;
             if (program) {
@@ -1650,6 +1664,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     lock.release();
                 x->pc_ = pc;
                 x = callee;
+                if (x->unit_.get() == enteredUnit && x->code_.get() == enteredCode && enteredUnit) {
+                    // A call of the running code (recursion above all): its
+                    // unit was verified when the caller started, the depth
+                    // was tested above, and the code's pointers are loaded.
+                    if (directNesting > limits::MaxDirectNesting)
+                        x->fault_ = FaultCalls;
+                    enterLoaded();
+                    break;
+                }
                 enter();
                 break;
             }
