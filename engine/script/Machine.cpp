@@ -1044,10 +1044,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
 
     enter();
     for (;;) {
-        // Counted down first: the test of the window's end is the sign the
-        // count leaves.
-        if (--tick < 0) {
-            tick = 0;
+        if (tick == 0) {
             budget -= granted;
             granted = 0;
             // Nearly always nothing stands in the way of a full window: the
@@ -1088,8 +1085,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 granted = uninterrupted ? window : std::min(window, budget);
                 tick = granted;
             }
-            --tick;
         }
+        --tick;
 
         std::uint8_t op = code[pc++];
         switch (static_cast<Op>(op)) {
