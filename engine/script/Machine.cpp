@@ -1232,7 +1232,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             break;
         case Op::END:
-        case Op::RET: {
+        case Op::RET:
+        returnTop: {
             Register value;
             bool returned = static_cast<Op>(op) == Op::RET;
             if (returned && has(1)) {
@@ -2028,6 +2029,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 left.data.u = op == bytecode::byteOf(Op::ADD) ? left.data.u + right.data.u : left.data.u - right.data.u;
                 right.tag = 0;
                 --x->top_;
+                // `return(a + b)`: the RET runs in the same step.
+                if (tick > 0 && code[pc] == bytecode::byteOf(Op::RET)) {
+                    --tick;
+                    op = code[pc++];
+                    goto returnTop;
+                }
                 break;
             }
             // A text literal is borrowed from the pool; the operations
