@@ -79,7 +79,7 @@ void IExec::Unit::indexRootNames(std::string_view code)
     }
     for (auto const& [text, slot] : unit.slotsByText)
         if (unit.searchesGlobal[slot])
-            unit.globalSlots.push_back(slot);
+            unit.globalSlots.push_back({text, slot});
     static std::atomic<std::uint64_t> units{0};
     unit.serial = units.fetch_add(1, std::memory_order_relaxed) + 1;
     if (literals.size() <= bytecode::FirstPoolLiteral)
