@@ -75,7 +75,8 @@ void IExec::Unit::indexRootNames(std::string_view code)
         unit.searchesGlobal[slotOfLiteral[literal]] = 0;
         plain = plain && param == bytecode::Op::PARAM;
         if (plain)
-            unit.plainParameters.push_back({literals[literal].data(), slotOfLiteral[literal]});
+            unit.plainParameters.push_back({literals[literal].data(), slotOfLiteral[literal],
+                                            static_cast<std::uint32_t>(nameCacheIndex(literals[literal].data()))});
     }
     for (auto const& [text, slot] : unit.slotsByText)
         if (unit.searchesGlobal[slot])

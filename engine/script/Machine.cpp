@@ -1161,7 +1161,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         } else {
                             releaseInline(parameter);
                         }
-                        x->cacheSlot(p.name) = {p.name, &parameter, x->scopeEpoch_};
+                        x->nameCache_[p.cacheIndex] = {p.name, &parameter, x->scopeEpoch_};
                         if (argument <= caller->top_)
                             fits = copyArgument(parameter, follow(arguments[argument]));
                         ++argument;

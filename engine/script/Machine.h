@@ -150,6 +150,7 @@ struct IExec::Unit {
     struct PlainParameter {
         char const* name;
         std::uint32_t slot;
+        std::uint32_t cacheIndex; // its entry of the name cache
     };
     std::vector<PlainParameter> plainParameters;
     static constexpr std::uint64_t PrologueStep = 5;
