@@ -75,11 +75,12 @@ void IExec::Unit::indexRootNames(std::string_view code)
         unit.searchesGlobal[slotOfLiteral[literal]] = 0;
         plain = plain && param == bytecode::Op::PARAM;
         if (plain)
-            unit.plainParameters.push_back({literals[literal].data(), slotOfLiteral[literal]});
+            unit.plainParameters.push_back({literals[literal].data(), slotOfLiteral[literal],
+                                            static_cast<std::uint32_t>(nameCacheIndex(literals[literal].data()))});
     }
     for (auto const& [text, slot] : unit.slotsByText)
         if (unit.searchesGlobal[slot])
-            unit.globalSlots.push_back(slot);
+            unit.globalSlots.push_back({text, slot});
     static std::atomic<std::uint64_t> units{0};
     unit.serial = units.fetch_add(1, std::memory_order_relaxed) + 1;
     if (literals.size() <= bytecode::FirstPoolLiteral)

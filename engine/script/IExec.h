@@ -260,12 +260,14 @@ private:
         Register* element = nullptr;
         std::uint64_t epoch = 0;
     };
-    std::array<NameCacheEntry, 32> nameCache_{};
-    NameCacheEntry& cacheSlot(char const* name)
+    static constexpr std::size_t NameCacheSize = 32;
+    static std::size_t nameCacheIndex(char const* name)
     {
         auto address = reinterpret_cast<std::uintptr_t>(name);
-        return nameCache_[(address ^ (address >> 5)) % nameCache_.size()];
+        return (address ^ (address >> 5)) % NameCacheSize;
     }
+    std::array<NameCacheEntry, NameCacheSize> nameCache_{};
+    NameCacheEntry& cacheSlot(char const* name) { return nameCache_[nameCacheIndex(name)]; }
     std::uint64_t scopeEpoch_ = 1;
     // The operands a fused operation of the running unit found (by its
     // index), good while the epoch is unchanged: the epoch moves at the

@@ -1134,16 +1134,18 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             Register const* globals = &System::globalVals;
             if (globals->kind() != K_MAP)
                 globals = &resolveRegister(System::globalVals, true);
-            bool const searched = globals->kind() == K_MAP;
-            for (std::uint32_t const slot : unit.globalSlots) {
-                Register* target = nullptr;
-                if (searched) {
-                    std::string_view const name = unit.slotNames[slot];
-                    auto found = globals->data.map->lower_bound(name);
-                    if (found != globals->data.map->end() && sameGlobalName(found->first, name))
+            if (globals->kind() == K_MAP) {
+                StrMap& map = *globals->data.map;
+                for (IExec::Unit::GlobalSearch const& search : unit.globalSlots) {
+                    Register* target = nullptr;
+                    auto found = map.lower_bound(search.name);
+                    if (found != map.end() && sameGlobalName(found->first, search.name))
                         target = &follow(found->second);
+                    variables[search.slot].late = target;
                 }
-                variables[slot].late = target;
+            } else {
+                for (IExec::Unit::GlobalSearch const& search : unit.globalSlots)
+                    variables[search.slot].late = nullptr;
             }
             pc = layout.bodyStart;
             x->scopes_.push_back(root);
@@ -1171,7 +1173,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         } else {
                             releaseInline(parameter);
                         }
-                        x->cacheSlot(p.name) = {p.name, &parameter, x->scopeEpoch_};
+                        x->nameCache_[p.cacheIndex] = {p.name, &parameter, x->scopeEpoch_};
                         if (argument <= caller->top_)
                             fits = copyArgument(parameter, follow(arguments[argument]));
                         ++argument;

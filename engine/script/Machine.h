@@ -136,8 +136,13 @@ struct IExec::Unit {
     // begins. The parameters that the first instructions bind need none: no
     // look-up can come before them.
     std::vector<std::uint8_t> searchesGlobal;
-    // The variables that look for a global, in their names' text order.
-    std::vector<std::uint32_t> globalSlots;
+    // The variables that look for a global, in their names' text order,
+    // each with its name's text (read at every start).
+    struct GlobalSearch {
+        std::string_view name;
+        std::uint32_t slot;
+    };
+    std::vector<GlobalSearch> globalSlots;
     // The parameters bound by value (PARAM) that open the body, up to the
     // first other instruction: each one's name (the literal its PUSH
     // pushes) and variable. A call binds them as the run starts. Each takes
@@ -145,6 +150,7 @@ struct IExec::Unit {
     struct PlainParameter {
         char const* name;
         std::uint32_t slot;
+        std::uint32_t cacheIndex; // its entry of the name cache
     };
     std::vector<PlainParameter> plainParameters;
     static constexpr std::uint64_t PrologueStep = 5;
