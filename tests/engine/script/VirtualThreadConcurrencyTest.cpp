@@ -89,6 +89,8 @@ TEST_F(VirtualThreadConcurrency, QueueRunKillAndCollectFromManyThreads)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+namespace {
+
 // Runs slices on an engine thread of its own while it lives.
 class SlicePump {
 public:
@@ -113,7 +115,7 @@ private:
 };
 
 // Waits until `done` holds, for 10 s at most.
-template <class Done> bool waitUntil(Done done)
+template <class Done> bool waitUpToTenSeconds(Done done)
 {
     auto const deadline = std::chrono::steady_clock::now() + 10s;
     while (!done()) {
@@ -124,7 +126,7 @@ template <class Done> bool waitUntil(Done done)
     return true;
 }
 
-bool takeNotification(char const* name)
+bool takeNotificationNamed(char const* name)
 {
     std::lock_guard lock(IExec::notifyAccess);
     return IExec::notifyMap.erase(name) != 0;
@@ -138,7 +140,7 @@ bool killAsTheRunEnds(PNewValue& program, IExec* target, char const* signal, std
 {
     PNewValue noArguments(V_LIST);
     handle = static_cast<std::uint16_t>(PNewValue(&program).execute(false, PNewValue(), noArguments));
-    if (!waitUntil([&] { return takeNotification(signal); }))
+    if (!waitUpToTenSeconds([&] { return takeNotificationNamed(signal); }))
         return false;
     std::lock_guard hold(IExec::execAccess);
     if (IExec::virtThreads.empty())
@@ -147,6 +149,23 @@ bool killAsTheRunEnds(PNewValue& program, IExec* target, char const* signal, std
     EXPECT_TRUE(target->killCode());
     return true;
 }
+
+// killAsTheRunEnds, tried up to five times: a run that ended before the
+// kill has its result collected before the next try.
+bool killAsSomeRunEnds(PNewValue& program, IExec* target, char const* signal, std::uint16_t& handle)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (killAsTheRunEnds(program, target, signal, handle))
+            return true;
+        PNewValue left;
+        unsigned short h = handle;
+        if (!waitUpToTenSeconds([&] { return IExec::getResult(h, left); }))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
 
 TEST_F(VirtualThreadConcurrency, AKillThatComesAsARunEndsLeavesTheNextRunAlone)
 {
@@ -157,21 +176,14 @@ TEST_F(VirtualThreadConcurrency, AKillThatComesAsARunEndsLeavesTheNextRunAlone)
     ASSERT_NE(target, nullptr);
     SlicePump pump;
     std::uint16_t first = 0;
-    bool hit = false;
-    for (int attempt = 0; attempt < 5 && !hit; ++attempt) {
-        hit = killAsTheRunEnds(program, target, "begun", first);
-        // The kill took the first run's result (or stopped the run); a run
-        // that ended before the kill left its result.
-        PNewValue left;
-        unsigned short h = first;
-        ASSERT_TRUE(waitUntil([&] { return !IExec::knowsRun(first) || IExec::getResult(h, left); }));
-    }
-    ASSERT_TRUE(hit);
+    ASSERT_TRUE(killAsSomeRunEnds(program, target, "begun", first));
+    // The kill took the run's result (or stopped the run).
+    ASSERT_TRUE(waitUpToTenSeconds([&] { return !IExec::knowsRun(first); }));
 
     PNewValue again(V_LIST);
     unsigned short second = static_cast<unsigned short>(PNewValue(&program).execute(false, PNewValue(), again));
     PNewValue out;
-    ASSERT_TRUE(waitUntil([&] { return IExec::getResult(second, out); })) << "the next run's result was discarded";
+    ASSERT_TRUE(waitUpToTenSeconds([&] { return IExec::getResult(second, out); })) << "the next run's result was discarded";
     EXPECT_EQ(static_cast<long long>(out), 7) << static_cast<std::string>(out);
 }
 
@@ -187,16 +199,7 @@ TEST_F(VirtualThreadConcurrency, AKillThatComesAsACallReturnsStopsTheRun)
     ASSERT_NE(root, nullptr);
     SlicePump pump;
     std::uint16_t handle = 0;
-    bool hit = false;
-    for (int attempt = 0; attempt < 5 && !hit; ++attempt) {
-        hit = killAsTheRunEnds(program, root, "returning", handle);
-        if (!hit) {
-            PNewValue left;
-            unsigned short h = handle;
-            ASSERT_TRUE(waitUntil([&] { return IExec::getResult(h, left); }));
-        }
-    }
-    ASSERT_TRUE(hit);
+    ASSERT_TRUE(killAsSomeRunEnds(program, root, "returning", handle));
     // Killed, the run leaves no result behind.
-    EXPECT_TRUE(waitUntil([&] { return !IExec::knowsRun(handle); })) << "the run went on after its kill";
+    EXPECT_TRUE(waitUpToTenSeconds([&] { return !IExec::knowsRun(handle); })) << "the run went on after its kill";
 }
