@@ -58,9 +58,9 @@ void IExec::Unit::indexRootNames(std::string_view code)
         unit.slotsByText.insert(same, {literals[i], slot});
         slotOfLiteral[i] = slot;
     }
-    unit.searchesGlobal.assign(unit.slotNames.size(), 1);
+    std::vector<std::uint8_t> searchesGlobal(unit.slotNames.size(), 1);
     for (std::size_t builtin = 0; builtin < bytecode::FirstPoolLiteral && builtin < unit.slotNames.size(); ++builtin)
-        unit.searchesGlobal[builtin] = 0;
+        searchesGlobal[builtin] = 0;
     // The prologue of the verified body: the PUSH of a name (four bytes),
     // then its parameter instruction.
     bool plain = true;
@@ -72,14 +72,14 @@ void IExec::Unit::indexRootNames(std::string_view code)
              param != bytecode::Op::PARAMSREF))
             break;
         std::size_t const literal = static_cast<std::uint8_t>(code[pc + 2]) | static_cast<std::uint8_t>(code[pc + 3]) << 8;
-        unit.searchesGlobal[slotOfLiteral[literal]] = 0;
+        searchesGlobal[slotOfLiteral[literal]] = 0;
         plain = plain && param == bytecode::Op::PARAM;
         if (plain)
             unit.plainParameters.push_back({literals[literal].data(), slotOfLiteral[literal],
                                             static_cast<std::uint32_t>(nameCacheIndex(literals[literal].data()))});
     }
     for (auto const& [text, slot] : unit.slotsByText)
-        if (unit.searchesGlobal[slot])
+        if (searchesGlobal[slot])
             unit.globalSlots.push_back({text, slot});
     static std::atomic<std::uint64_t> units{0};
     unit.serial = units.fetch_add(1, std::memory_order_relaxed) + 1;

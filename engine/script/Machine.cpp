@@ -2272,24 +2272,25 @@ FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
 }
 } // namespace
 
+QV_INLINE inline bool Machine::lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                              std::uint64_t epoch)
+{
+    Register* const first = cachedVariable(x, f.first);
+    Register const* const second = f.second ? cachedVariable(x, f.second) : &f.constant;
+    if (!first || !second)
+        return false;
+    found.epoch = epoch;
+    found.first = first;
+    found.second = second;
+    return true;
+}
+
 QV_INLINE inline bool Machine::fusedOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
                                              std::uint64_t epoch, Register*& left, Register const*& right)
 {
-    Register* first;
-    Register const* second;
-    if (found.epoch == epoch) {
-        first = found.first;
-        second = found.second;
-    } else {
-        first = cachedVariable(x, f.first);
-        second = f.second ? cachedVariable(x, f.second) : &f.constant;
-        if (!first || !second)
-            return false;
-        found.epoch = epoch;
-        found.first = first;
-        found.second = second;
-    }
-    return numericOperands(x, f, first, second, left, right);
+    if (found.epoch != epoch && !lookUpOperands(x, f, found, epoch))
+        return false;
+    return numericOperands(x, f, found.first, found.second, left, right);
 }
 
 QV_INLINE inline bool Machine::numericOperands(IExec* x, FusedOperation const& f, Register* first,
@@ -2375,15 +2376,9 @@ __attribute__((noinline)) Machine::FusedRun Machine::runLoneLookingUp(IExec* x, 
                                                                       std::uint64_t pc)
 {
     IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
-    std::uint64_t const epoch = x->scopeEpoch_;
-    Register* const first = cachedVariable(x, f.first);
-    Register const* const second = f.second ? cachedVariable(x, f.second) : &f.constant;
-    if (!first || !second)
+    if (!lookUpOperands(x, f, found, x->scopeEpoch_))
         return {pc, -1, 0};
-    found.epoch = epoch;
-    found.first = first;
-    found.second = second;
-    return loneWith(x, f, first, second, tick, pc);
+    return loneWith(x, f, found.first, found.second, tick, pc);
 }
 
 QV_INLINE inline Machine::FusedRun Machine::loneWith(IExec* x, FusedOperation const& f, Register* first,
@@ -2770,7 +2765,6 @@ QV_INLINE inline void IExec::resetRun()
     // with any other variable.
     kill_.store(false, std::memory_order_release);
 }
-
 
 QV_INLINE inline void Machine::endScopes(IExec* thread)
 {

@@ -132,12 +132,10 @@ struct IExec::Unit {
     std::vector<std::uint32_t> slotAtPoolByte;
     // The variables by their names' text, in text order.
     std::vector<std::pair<std::string_view, std::uint32_t>> slotsByText;
-    // Per variable: whether a run looks for a global of its name when it
-    // begins. The parameters that the first instructions bind need none: no
-    // look-up can come before them.
-    std::vector<std::uint8_t> searchesGlobal;
-    // The variables that look for a global, in their names' text order,
-    // each with its name's text (read at every start).
+    // The variables that look for a global when a run begins, in their
+    // names' text order, each with its name's text (read at every start).
+    // The built-in names and the parameters that the first instructions bind
+    // need none: no look-up can come before them.
     struct GlobalSearch {
         std::string_view name;
         std::uint32_t slot;
@@ -272,6 +270,9 @@ private:
     // are not numbers of one kind (or a compound's target was vacated).
     static bool resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
                              std::uint64_t pass);
+    // Looks up the operands of `f` by their names and keeps them in `found`
+    // for the scope epoch: false when a name designates no variable.
+    static bool lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch);
     // The operands of `f`, kept in `found` for the scope epoch, followed to
     // their ends: false when they are not numbers of one kind (or a
     // compound's target was vacated).

@@ -66,6 +66,13 @@ protected:
         return qv2core::IExec::getResult(handle, out);
     }
 
+    // The compiled program a value holds, or null.
+    static qv2core::IExec* programOf(qv2core::PNewValue& value)
+    {
+        qv2core::Register& held = value.Indirect(false);
+        return held.kind() == qv2core::K_EXEC ? dynamic_cast<qv2core::IExec*>(held.data.exec) : nullptr;
+    }
+
     // Storage kind and text form, so one expectation states both.
     static std::string described(qv2core::PNewValue const& value)
     {

@@ -14,7 +14,81 @@ using Op = UnitBuilder::Op;
 
 namespace {
 
-using VirtualThreadConcurrency = MachineTest;
+// Runs slices on an engine thread of its own while it lives.
+class SlicePump {
+public:
+    SlicePump()
+        : thread_([this] {
+              while (!stop_.load()) {
+                  IExec::executeCode(nullptr);
+                  std::this_thread::sleep_for(1ms);
+              }
+          })
+    {
+    }
+    ~SlicePump()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Waits until `done` holds, for 10 s at most.
+template <class Done> bool waitUpToTenSeconds(Done done)
+{
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+bool takeNotificationNamed(char const* name)
+{
+    std::lock_guard lock(IExec::notifyAccess);
+    return IExec::notifyMap.erase(name) != 0;
+}
+
+class VirtualThreadConcurrency : public MachineTest {
+protected:
+    // Queues `program` and kills `target` while the run ends: the run tells
+    // `signal` and then ends within its turn a little later, while the thread
+    // list is held here, so its machine waits to take it off the list. False
+    // when a loaded host let the run end and leave the list before the hold.
+    static bool killAsTheRunEnds(PNewValue& program, IExec* target, char const* signal, std::uint16_t& handle)
+    {
+        handle = queue(program);
+        if (!waitUpToTenSeconds([&] { return takeNotificationNamed(signal); }))
+            return false;
+        std::lock_guard hold(IExec::execAccess);
+        if (IExec::virtThreads.empty())
+            return false;
+        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(target->killCode());
+        return true;
+    }
+
+    // killAsTheRunEnds, tried up to five times: a run that ended before the
+    // kill has its result collected before the next try.
+    static bool killAsSomeRunEnds(PNewValue& program, IExec* target, char const* signal, std::uint16_t& handle)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (killAsTheRunEnds(program, target, signal, handle))
+                return true;
+            PNewValue left;
+            unsigned short h = handle;
+            if (!waitUpToTenSeconds([&] { return result(h, left); }))
+                return false;
+        }
+        return false;
+    }
+};
 
 // func(a) { delay(1); return a + 1 }
 std::string addOneLater()
@@ -89,90 +163,11 @@ TEST_F(VirtualThreadConcurrency, QueueRunKillAndCollectFromManyThreads)
     EXPECT_EQ(wrong.load(), 0);
 }
 
-namespace {
-
-// Runs slices on an engine thread of its own while it lives.
-class SlicePump {
-public:
-    SlicePump()
-        : thread_([this] {
-              while (!stop_.load()) {
-                  IExec::executeCode(nullptr);
-                  std::this_thread::sleep_for(1ms);
-              }
-          })
-    {
-    }
-    ~SlicePump()
-    {
-        stop_.store(true);
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// Waits until `done` holds, for 10 s at most.
-template <class Done> bool waitUpToTenSeconds(Done done)
-{
-    auto const deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-bool takeNotificationNamed(char const* name)
-{
-    std::lock_guard lock(IExec::notifyAccess);
-    return IExec::notifyMap.erase(name) != 0;
-}
-
-// Queues `program` and kills `target` while the run ends: the run tells
-// `signal` and then ends within its turn a little later, while the thread
-// list is held here, so its machine waits to take it off the list. False
-// when a loaded host let the run end and leave the list before the hold.
-bool killAsTheRunEnds(PNewValue& program, IExec* target, char const* signal, std::uint16_t& handle)
-{
-    PNewValue noArguments(V_LIST);
-    handle = static_cast<std::uint16_t>(PNewValue(&program).execute(false, PNewValue(), noArguments));
-    if (!waitUpToTenSeconds([&] { return takeNotificationNamed(signal); }))
-        return false;
-    std::lock_guard hold(IExec::execAccess);
-    if (IExec::virtThreads.empty())
-        return false;
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(target->killCode());
-    return true;
-}
-
-// killAsTheRunEnds, tried up to five times: a run that ended before the
-// kill has its result collected before the next try.
-bool killAsSomeRunEnds(PNewValue& program, IExec* target, char const* signal, std::uint16_t& handle)
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (killAsTheRunEnds(program, target, signal, handle))
-            return true;
-        PNewValue left;
-        unsigned short h = handle;
-        if (!waitUpToTenSeconds([&] { return IExec::getResult(h, left); }))
-            return false;
-    }
-    return false;
-}
-
-} // namespace
-
 TEST_F(VirtualThreadConcurrency, AKillThatComesAsARunEndsLeavesTheNextRunAlone)
 {
     PNewValue program =
         PNewValue(std::string(":{notify(\"begun\", 1); critical { wait(\"never\", 200); return(7) }}")).toExecCode(nullptr, true);
-    ASSERT_EQ(program.Type(), V_BINEXEC);
-    auto* target = dynamic_cast<IExec*>(program.data.exec);
+    IExec* target = programOf(program);
     ASSERT_NE(target, nullptr);
     SlicePump pump;
     std::uint16_t first = 0;
@@ -180,10 +175,9 @@ TEST_F(VirtualThreadConcurrency, AKillThatComesAsARunEndsLeavesTheNextRunAlone)
     // The kill took the run's result (or stopped the run).
     ASSERT_TRUE(waitUpToTenSeconds([&] { return !IExec::knowsRun(first); }));
 
-    PNewValue again(V_LIST);
-    unsigned short second = static_cast<unsigned short>(PNewValue(&program).execute(false, PNewValue(), again));
+    unsigned short second = queue(program);
     PNewValue out;
-    ASSERT_TRUE(waitUpToTenSeconds([&] { return IExec::getResult(second, out); })) << "the next run's result was discarded";
+    ASSERT_TRUE(waitUpToTenSeconds([&] { return result(second, out); })) << "the next run's result was discarded";
     EXPECT_EQ(static_cast<long long>(out), 7) << static_cast<std::string>(out);
 }
 
@@ -194,8 +188,7 @@ TEST_F(VirtualThreadConcurrency, AKillThatComesAsACallReturnsStopsTheRun)
     global("f") = PNewValue(std::string(":func() { notify(\"returning\", 1); wait(\"never\", 200); return(5) }"))
                       .toExecCode(nullptr, true);
     PNewValue program = PNewValue(std::string(":{critical { r = f(); return(r + 1) }}")).toExecCode(nullptr, true);
-    ASSERT_EQ(program.Type(), V_BINEXEC);
-    auto* root = dynamic_cast<IExec*>(program.data.exec);
+    IExec* root = programOf(program);
     ASSERT_NE(root, nullptr);
     SlicePump pump;
     std::uint16_t handle = 0;

@@ -19,11 +19,6 @@ namespace {
 
 using VirtualThreads = MachineTest;
 
-IExec* programOf(PNewValue& value)
-{
-    return dynamic_cast<IExec*>(value.Indirect(false).data.exec);
-}
-
 // A program that counts the global `name` up for ever, six instructions a
 // round, the fourth being the addition.
 std::string countForEver(std::string const& name)
