@@ -32,6 +32,7 @@ thread_local bool IExec::nextRunFromMessage = false;
 thread_local bool IExec::callerFromMessage = false;
 std::chrono::milliseconds IExec::sliceLength{40};
 std::chrono::milliseconds IExec::maxBlockingWait{5000};
+std::atomic<bool> IExec::pureCalls{true};
 std::bitset<65536> IExec::liveHandles;
 
 namespace {
@@ -169,6 +170,7 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
         Machine::decode(*code_, *built);
         Machine::decodeMemberCalls(*code_, *built);
         built->indexRootNames(*code_);
+        Machine::decodePure(*code_, *built);
     }
     std::lock_guard lock(unitBuild);
     if (!unit_)

@@ -142,6 +142,10 @@ public:
     // thread sleeps instead of parking): the pump and every other virtual
     // thread stand still meanwhile. A longer time is cut to this.
     static std::chrono::milliseconds maxBlockingWait;
+    // Whether calls of pure functions may run in their pure form (the
+    // default). Off, every call of a compiled function runs as a thread of
+    // its own; the two give the same results.
+    static std::atomic<bool> pureCalls;
 
 private:
     friend class Machine;
@@ -235,6 +239,9 @@ private:
     // thread runs; null otherwise. A sibling with one is not counted as a
     // run of its own.
     IExec* runsProgram_ = nullptr;
+    // A call that this thread's caller tried in pure form met what that form
+    // does not run: the calls this thread makes (and theirs) run as threads.
+    bool pureCallsOff_ = false;
     std::uint16_t handle_ = 0;
     std::weak_ptr<Macro2> macro_;
     // The run's code arrived in a message; functions it calls inherit it.

@@ -1,6 +1,7 @@
 // The virtual machine: the instruction loop, thread ends and calls, and the
 // time slice over the virtual threads.
 #include "engine/script/Machine.h"
+#include "engine/script/MachineInline.h"
 
 #include "engine/script/ByteCode.h"
 #include "engine/script/Error.h"
@@ -93,21 +94,6 @@ __attribute__((always_inline)) inline void releaseInline(Register& r)
 inline void release(Register& r)
 {
     releaseInline(r);
-}
-
-// The end of a chain of references (resolveRegister without entering
-// shared objects, kept inline for the instruction loop).
-inline Register& follow(Register& r)
-{
-    Register* current = &r;
-    while (current->kind() == K_REF)
-        current = current->data.ref;
-    return *current;
-}
-
-inline Register const& follow(Register const& r)
-{
-    return follow(const_cast<Register&>(r));
 }
 
 // Holds execAccess from take() to release() or the end of its scope. The
@@ -473,52 +459,6 @@ inline int numericConstant(std::uint8_t type, std::uint8_t const* payload, Regis
 static_assert(K_UINT == 1 && K_INT == 2 && K_DOUBLE == 3);
 inline bool isNumber(std::uint8_t kind) { return static_cast<unsigned>(kind) - 1u < 3u; }
 
-#define QV_INLINE __attribute__((always_inline))
-
-// Integer and double arithmetic on two registers of one kind, as the
-// register operations do it; false for every other pair.
-inline __attribute__((always_inline)) bool fastArith(std::uint8_t op, Register& left, Register const& right)
-{
-    std::uint8_t kind = left.kind();
-    if (kind != right.kind())
-        return false;
-    if (kind == K_INT || kind == K_UINT) {
-        std::uint64_t& l = left.data.u;
-        std::uint64_t r = right.data.u;
-        switch (static_cast<Op>(op)) {
-        case Op::ADD: l += r; return true;
-        case Op::SUB: l -= r; return true;
-        case Op::MUL: l *= r; return true;
-        case Op::AND: l &= r; return true;
-        case Op::DIV:
-            if (r == 0)
-                return true;
-            if (kind == K_UINT)
-                l /= r;
-            else if (right.data.i == -1)
-                l = 0 - l;
-            else
-                left.data.i /= right.data.i;
-            return true;
-        case Op::MOD:
-            return false;
-        default:
-            return false;
-        }
-    }
-    if (kind == K_DOUBLE) {
-        double& l = left.data.d;
-        switch (static_cast<Op>(op)) {
-        case Op::ADD: l += right.data.d; return true;
-        case Op::SUB: l -= right.data.d; return true;
-        case Op::MUL: l *= right.data.d; return true;
-        case Op::DIV: l /= right.data.d; return true;
-        default: return false;
-        }
-    }
-    return false;
-}
-
 // A function of one number called with a number: the result of its number
 // form, read as the list's one element would be, without a list. Only
 // Function2 itself has a number form; its subclasses are not searched for one.
@@ -558,35 +498,6 @@ void applyArith(std::uint8_t op, Register& left, Register& right)
     case Op::AND: RegisterAnd(left, right); break;
     default: break;
     }
-}
-
-// Comparison of two numbers of one kind; false for every other pair.
-inline __attribute__((always_inline)) bool fastCompare(std::uint8_t op, Register const& left, Register const& right,
-                                                       bool& outcome)
-{
-    std::uint8_t kind = left.kind();
-    if (kind != right.kind())
-        return false;
-    auto decide = [&](auto l, auto r) QV_INLINE {
-        switch (static_cast<Op>(op)) {
-        case Op::EQ: outcome = l == r; break;
-        case Op::NE: outcome = !(l == r); break;
-        case Op::GT: outcome = l > r; break;
-        case Op::LT: outcome = l < r; break;
-        case Op::GE: outcome = !(l < r); break;
-        case Op::LE: outcome = !(l > r); break;
-        default: break;
-        }
-    };
-    if (kind == K_INT)
-        decide(left.data.i, right.data.i);
-    else if (kind == K_UINT)
-        decide(left.data.u, right.data.u);
-    else if (kind == K_DOUBLE)
-        decide(left.data.d, right.data.d);
-    else
-        return false;
-    return true;
 }
 
 bool compare(std::uint8_t op, Register& leftSlot, Register& right)
@@ -662,20 +573,6 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
             f.end += 4;
         }
     }
-    return true;
-}
-
-// Whether a key of the globals is `name`: short names (most of them) are
-// compared in place, without a call of memcmp.
-QV_INLINE inline bool sameGlobalName(std::string const& key, std::string_view name)
-{
-    if (key.size() != name.size())
-        return false;
-    if (name.size() > KeyLess::ShortKey)
-        return key == name;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (key[i] != name[i])
-            return false;
     return true;
 }
 
@@ -970,6 +867,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     std::size_t const& parkedCount = DeferredRelease::pending();
     int granted = 0;
     int tick = 0;
+    // Calls of pure functions may run in pure form in this turn (until one
+    // runs out of the turn's budget).
+    bool pureTurn = IExec::pureCalls.load(std::memory_order_relaxed);
     // The next instruction waits for a full check: the thread changed, a
     // fault was found, or something outside may have stopped the thread.
     auto recheck = [&]() QV_INLINE {
@@ -1136,13 +1036,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 globals = &resolveRegister(System::globalVals, true);
             if (globals->kind() == K_MAP) {
                 StrMap& map = *globals->data.map;
-                for (IExec::Unit::GlobalSearch const& search : unit.globalSlots) {
-                    Register* target = nullptr;
-                    auto found = map.lower_bound(search.name);
-                    if (found != map.end() && sameGlobalName(found->first, search.name))
-                        target = &follow(found->second);
-                    variables[search.slot].late = target;
-                }
+                for (IExec::Unit::GlobalSearch const& search : unit.globalSlots)
+                    variables[search.slot].late = findGlobal(map, search.name);
             } else {
                 for (IExec::Unit::GlobalSearch const& search : unit.globalSlots)
                     variables[search.slot].late = nullptr;
@@ -1615,6 +1510,42 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     fault(FaultCalls);
                     break;
                 }
+                // A pure function runs in its pure form when it can: on
+                // frames of slots, without a thread per call.
+                bool refusedPure = false;
+                if (pureTurn && !object && !x->pureCallsOff_ && directNesting <= limits::MaxDirectNesting) {
+                    std::int64_t const allowance =
+                        uninterrupted ? std::numeric_limits<std::int64_t>::max() : budget - (granted - tick);
+                    std::int64_t used = 0;
+                    Register value;
+                    PureOutcome const outcome =
+                        allowance > 0 ? callPure(x, program, R + mark + 1, static_cast<std::uint32_t>(x->top_ - mark),
+                                                 allowance, used, value)
+                                      : PureOutcome::OutOfBudget;
+                    if (outcome == PureOutcome::Done) {
+                        recheck();
+                        if (!uninterrupted)
+                            budget -= static_cast<int>(used);
+                        for (std::int32_t i = mark, top = x->top_; i <= top; ++i)
+                            releaseInline(R[i]);
+                        x->top_ = mark;
+                        R[mark] = value;
+                        x->argMarks_.pop_back();
+                        break;
+                    }
+                    // A kill was meant for this thread, which is the one
+                    // listed: the check ends its run before the call is made
+                    // again (a callee would not see the kill).
+                    if (outcome == PureOutcome::Killed) {
+                        --pc;
+                        recheck();
+                        break;
+                    }
+                    // Out of budget, the rest of the turn calls as threads.
+                    if (outcome == PureOutcome::OutOfBudget)
+                        pureTurn = false;
+                    refusedPure = outcome == PureOutcome::Refused;
+                }
                 // A program that is this thread or one of its callers stays
                 // active while this thread runs, so its call takes a sibling.
                 // In a direct run the sibling this thread kept from its last
@@ -1640,6 +1571,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     }
                 }
                 callee->active_ = true;
+                callee->pureCallsOff_ = x->pureCallsOff_ || refusedPure;
                 if (target == &calleeSlot) {
                     // The slot owned the program: it now lives until its run ends.
                     calleeSlot.tag = 0;
@@ -2757,6 +2689,7 @@ QV_INLINE inline void IExec::resetRun()
     if (caller_) // read by killCode under execAccess; a root thread has none to clear
         caller_ = nullptr;
     runsProgram_ = nullptr;
+    pureCallsOff_ = false;
     depth_ = 0;
     fault_ = nullptr;
     // discardResult_ is written under execAccess (see retire and endCall).

@@ -5,6 +5,9 @@
 
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/script/IExec.h"
+#include "engine/script/PureFunction.h"
+
+#include <memory>
 
 namespace qv2core {
 
@@ -172,6 +175,8 @@ struct IExec::Unit {
         return slotOf(pooled, pooled);
     }
     static constexpr std::uint32_t NoSlot = 0xFFFFFFFF;
+    // The unit's pure form (see PureFunction), or null when it has none.
+    std::unique_ptr<PureFunction const> pure;
 };
 
 // Runs virtual threads: one turn of one thread, a time slice over the thread
@@ -198,6 +203,8 @@ public:
     // Finds the library calls through member chains that the machine runs as
     // one step (see MemberCall).
     static void decodeMemberCalls(std::string_view code, IExec::Unit& unit);
+    // Builds the unit's pure form, when it has one; after indexRootNames.
+    static void decodePure(std::string_view code, IExec::Unit& unit);
 
     enum class Outcome { Yield, Ended };
     // How the end of a run goes on: with the caller, later (a lock was not
@@ -209,6 +216,17 @@ public:
     };
 
 private:
+    // How a call in pure form went: its result is there (Done); the program
+    // has no pure form or the arguments are no pure values (NotPure); it
+    // ran out of the turn's budget or was killed; or it met what the pure
+    // form does not run (Refused), which the calls under it will meet again.
+    enum class PureOutcome : std::uint8_t { Done, NotPure, OutOfBudget, Killed, Refused };
+    // Runs the call of `program` by thread `x` with `count` arguments in
+    // pure form, within `allowance` instructions of the budget: `used` and
+    // `result` are set when Done. Anything else leaves no trace.
+    static PureOutcome callPure(IExec* x, IExec* program, Register const* arguments, std::uint32_t count,
+                                std::int64_t allowance, std::int64_t& used, Register& result);
+
     explicit Machine(bool direct) : direct(direct), uninterrupted(direct) {}
 
     // Runs `thread` (and what it calls, or returns to) until its turn is

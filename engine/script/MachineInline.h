@@ -1,0 +1,126 @@
+#pragma once
+
+// Small rules of the script machine that its instruction loop and the pure
+// call tier share, kept inline for both.
+
+#include "engine/script/ByteCode.h"
+#include "engine/value/Register.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#define QV_INLINE __attribute__((always_inline))
+
+namespace qv2core {
+
+// The end of a chain of references (resolveRegister without entering
+// shared objects, kept inline for the instruction loop).
+inline Register& follow(Register& r)
+{
+    Register* current = &r;
+    while (current->kind() == K_REF)
+        current = current->data.ref;
+    return *current;
+}
+
+inline Register const& follow(Register const& r)
+{
+    return follow(const_cast<Register&>(r));
+}
+
+// Integer and double arithmetic on two registers of one kind, as the
+// register operations do it; false for every other pair.
+inline __attribute__((always_inline)) bool fastArith(std::uint8_t op, Register& left, Register const& right)
+{
+    std::uint8_t kind = left.kind();
+    if (kind != right.kind())
+        return false;
+    if (kind == K_INT || kind == K_UINT) {
+        std::uint64_t& l = left.data.u;
+        std::uint64_t r = right.data.u;
+        switch (static_cast<bytecode::Op>(op)) {
+        case bytecode::Op::ADD: l += r; return true;
+        case bytecode::Op::SUB: l -= r; return true;
+        case bytecode::Op::MUL: l *= r; return true;
+        case bytecode::Op::AND: l &= r; return true;
+        case bytecode::Op::DIV:
+            if (r == 0)
+                return true;
+            if (kind == K_UINT)
+                l /= r;
+            else if (right.data.i == -1)
+                l = 0 - l;
+            else
+                left.data.i /= right.data.i;
+            return true;
+        case bytecode::Op::MOD:
+            return false;
+        default:
+            return false;
+        }
+    }
+    if (kind == K_DOUBLE) {
+        double& l = left.data.d;
+        switch (static_cast<bytecode::Op>(op)) {
+        case bytecode::Op::ADD: l += right.data.d; return true;
+        case bytecode::Op::SUB: l -= right.data.d; return true;
+        case bytecode::Op::MUL: l *= right.data.d; return true;
+        case bytecode::Op::DIV: l /= right.data.d; return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+// Comparison of two numbers of one kind; false for every other pair.
+inline __attribute__((always_inline)) bool fastCompare(std::uint8_t op, Register const& left, Register const& right,
+                                                       bool& outcome)
+{
+    std::uint8_t kind = left.kind();
+    if (kind != right.kind())
+        return false;
+    auto decide = [&](auto l, auto r) QV_INLINE {
+        switch (static_cast<bytecode::Op>(op)) {
+        case bytecode::Op::EQ: outcome = l == r; break;
+        case bytecode::Op::NE: outcome = !(l == r); break;
+        case bytecode::Op::GT: outcome = l > r; break;
+        case bytecode::Op::LT: outcome = l < r; break;
+        case bytecode::Op::GE: outcome = !(l < r); break;
+        case bytecode::Op::LE: outcome = !(l > r); break;
+        default: break;
+        }
+    };
+    if (kind == K_INT)
+        decide(left.data.i, right.data.i);
+    else if (kind == K_UINT)
+        decide(left.data.u, right.data.u);
+    else if (kind == K_DOUBLE)
+        decide(left.data.d, right.data.d);
+    else
+        return false;
+    return true;
+}
+
+// Whether a key of the globals is `name`: short names (most of them) are
+// compared in place, without a call of memcmp.
+QV_INLINE inline bool sameGlobalName(std::string const& key, std::string_view name)
+{
+    if (key.size() != name.size())
+        return false;
+    if (name.size() > KeyLess::ShortKey)
+        return key == name;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (key[i] != name[i])
+            return false;
+    return true;
+}
+
+// The global of that name, followed to the end of its references, or null.
+QV_INLINE inline Register* findGlobal(StrMap& map, std::string_view name)
+{
+    auto found = map.lower_bound(name);
+    return found != map.end() && sameGlobalName(found->first, name) ? &follow(found->second) : nullptr;
+}
+
+} // namespace qv2core

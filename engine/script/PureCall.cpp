@@ -1,0 +1,708 @@
+// Pure calls: decoding a unit's pure form, and running a call of it (and the
+// pure calls it makes) on frames of slots instead of virtual threads.
+#include "engine/script/ByteCode.h"
+#include "engine/script/ByteCodeVerifier.h"
+#include "engine/script/Machine.h"
+#include "engine/script/MachineInline.h"
+#include "engine/script/MachineLimits.h"
+#include "engine/system/System.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qv2core {
+namespace {
+
+using bytecode::Op;
+
+// Largest frame a pure form may have: a body that needs more stack is run as
+// any other.
+constexpr std::uint32_t MaxPureFrame = 1024;
+
+std::uint16_t littleU16(std::uint8_t const* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+std::int32_t littleI32(std::uint8_t const* p)
+{
+    std::int32_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// The value of a numeric constant's payload (the instruction loop reads it
+// the same way), and its width; -1 for a type that is not numeric.
+int numericPayload(std::uint8_t type, std::uint8_t const* payload, Register& r)
+{
+    switch (type) {
+    case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; return 1;
+    case V_UINT16: r.data.u = littleU16(payload); r.tag = K_UINT; return 2;
+    case V_UINT32: r.data.u = static_cast<std::uint32_t>(littleI32(payload)); r.tag = K_UINT; return 4;
+    case V_UINT64: std::memcpy(&r.data.u, payload, 8); r.tag = K_UINT; return 8;
+    case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; return 1;
+    case V_INT16: r.data.i = static_cast<std::int16_t>(littleU16(payload)); r.tag = K_INT; return 2;
+    case V_INT32: r.data.i = littleI32(payload); r.tag = K_INT; return 4;
+    case V_INT64: std::memcpy(&r.data.i, payload, 8); r.tag = K_INT; return 8;
+    case V_FLOAT: {
+        float v;
+        std::memcpy(&v, payload, 4);
+        r.data.d = v;
+        r.tag = K_DOUBLE;
+        return 4;
+    }
+    case V_DOUBLE: std::memcpy(&r.data.d, payload, 8); r.tag = K_DOUBLE; return 8;
+    default: return -1;
+    }
+}
+
+// What the stack holds before an instruction, as every way to it must agree:
+// its depth above the root scope's slot (which is depth 0), the depths of the
+// open scopes' slots, and the depths of the open argument marks.
+struct StackShape {
+    std::int32_t depth = 0;
+    std::vector<std::int32_t> scopes{0};
+    std::vector<std::int32_t> marks;
+    bool operator==(StackShape const&) const = default;
+    std::int32_t floor() const { return scopes.back(); }
+    // Whether `n` operands lie above the innermost scope's slot.
+    bool has(std::int32_t n) const { return depth - n >= floor(); }
+};
+
+// One instruction of the body as the pure form sees it.
+struct Decoded {
+    bool reached = false;
+    StackShape shape;
+    std::size_t length = 0;
+    // The step it becomes, with its own count; a step that is none (a
+    // scope, a mark, a POP) hands its count to the step after it.
+    bool emits = false;
+    PureStep step;
+    std::uint16_t count = 1;
+    // The jump target it goes to, if any (a position in the code).
+    std::size_t jumpTo = 0;
+    bool jumps = false;
+};
+
+// Builds the pure form of a verified unit, or nothing.
+class PureDecoder {
+public:
+    // Bytes of each PUSH of a name and its parameter instruction in the
+    // prologue.
+    static constexpr std::size_t PrologueStep = 5;
+
+    // What the decoder reads of a verified unit: where its body begins, its
+    // literals, the root-scope variables of the plain parameters in their
+    // order, and the variables' names.
+    struct Source {
+        std::string_view code;
+        std::size_t bodyStart;
+        std::vector<std::string_view> const& literals;
+        std::vector<std::uint32_t> parameterSlots;
+        std::vector<std::string_view> const& slotNames;
+        // The variable of a pool literal, -1 for none.
+        std::function<int(char const*)> slotOf;
+    };
+
+    explicit PureDecoder(Source const& source)
+        : code_(reinterpret_cast<std::uint8_t const*>(source.code.data())), size_(source.code.size()), unit_(source)
+    {
+    }
+
+    std::unique_ptr<PureFunction const> decode()
+    {
+        // The prologue binds every parameter by value: the plain parameters
+        // are all of them.
+        std::size_t const start = unit_.bodyStart + PrologueStep * unit_.parameterSlots.size();
+        if (start + 4 < size_ && code_[start] == bytecode::byteOf(Op::PUSH) && code_[start + 1] == V_STRING) {
+            auto const param = static_cast<Op>(code_[start + 4]);
+            if (param == Op::PARAM || param == Op::PARAMREF || param == Op::PARAMS || param == Op::PARAMSREF)
+                return nullptr;
+        }
+        auto function = std::make_unique<PureFunction>();
+        for (std::uint32_t slot : unit_.parameterSlots)
+            function->parameterSlots.push_back(localOf(slot));
+        locals_ = static_cast<std::uint32_t>(localSlots_.size());
+        function->entryCount = static_cast<std::uint16_t>(1 + 2 * unit_.parameterSlots.size());
+
+        decoded_.assign(size_, Decoded());
+        std::vector<std::size_t> work;
+        if (!reach(start, StackShape(), work))
+            return nullptr;
+        while (!work.empty()) {
+            std::size_t const pc = work.back();
+            work.pop_back();
+            if (!decodeAt(pc, work))
+                return nullptr;
+        }
+        // Steps in the order of the code; every jump goes to the step that
+        // its target begins or, for a target that emits none, the next one.
+        std::vector<std::uint32_t> stepAt(size_ + 1, 0);
+        std::uint32_t pendingCount = 0;
+        std::uint32_t index = 0;
+        for (std::size_t pc = 0; pc < size_; ++pc) {
+            Decoded& d = decoded_[pc];
+            if (!d.reached)
+                continue;
+            if (!d.emits) {
+                pendingCount += d.count;
+                continue;
+            }
+            stepAt[pc] = index++;
+            d.step.count = static_cast<std::uint16_t>(std::min<std::uint32_t>(pendingCount + d.count, 0xFFFF));
+            pendingCount = 0;
+        }
+        if (index == 0)
+            return nullptr;
+        // A position that emits none goes on at the next one that does.
+        std::uint32_t next = index;
+        for (std::size_t pc = size_; pc-- > 0;) {
+            Decoded const& d = decoded_[pc];
+            if (d.reached && d.emits)
+                next = stepAt[pc];
+            else
+                stepAt[pc] = next;
+        }
+        for (std::size_t pc = 0; pc < size_; ++pc) {
+            Decoded& d = decoded_[pc];
+            if (!d.reached || !d.emits)
+                continue;
+            if (d.jumps) {
+                if (stepAt[d.jumpTo] >= index)
+                    return nullptr;
+                d.step.target = stepAt[d.jumpTo];
+            }
+            function->steps.push_back(d.step);
+        }
+        function->globals = std::move(globalNames_);
+        function->frameSize = locals_ + static_cast<std::uint32_t>(maxDepth_) + 1;
+        if (function->frameSize > MaxPureFrame)
+            return nullptr;
+        return function;
+    }
+
+private:
+    std::uint32_t localOf(std::uint32_t rootSlot)
+    {
+        auto [entry, added] = localSlots_.try_emplace(rootSlot, static_cast<std::uint32_t>(localSlots_.size()));
+        return entry->second;
+    }
+    bool isParameter(std::uint32_t rootSlot) const { return localSlots_.count(rootSlot) > 0; }
+    std::uint32_t globalOf(std::uint32_t rootSlot)
+    {
+        auto [entry, added] = globalSlots_.try_emplace(rootSlot, static_cast<std::uint32_t>(globalNames_.size()));
+        if (added)
+            globalNames_.emplace_back(unit_.slotNames[rootSlot]);
+        return entry->second;
+    }
+    // The frame slot of the stack place at `depth`.
+    std::uint32_t place(std::int32_t depth) const { return locals_ + static_cast<std::uint32_t>(depth); }
+
+    // Marks `pc` reached with `shape`: false when it was reached before with
+    // another shape, or lies inside an instruction taken with the one
+    // before it.
+    bool reach(std::size_t pc, StackShape const& shape, std::vector<std::size_t>& work)
+    {
+        if (pc >= size_ || inside_.count(pc))
+            return false;
+        Decoded& d = decoded_[pc];
+        if (d.reached)
+            return d.shape == shape;
+        d.reached = true;
+        d.shape = shape;
+        maxDepth_ = std::max(maxDepth_, shape.depth);
+        work.push_back(pc);
+        return true;
+    }
+
+    bool decodeAt(std::size_t pc, std::vector<std::size_t>& work)
+    {
+        Decoded& d = decoded_[pc];
+        StackShape shape = d.shape;
+        auto const op = static_cast<Op>(code_[pc]);
+        std::uint8_t const byte = code_[pc];
+        auto emit = [&](PureStep::Kind kind, std::uint32_t to, std::uint32_t a = 0) {
+            d.emits = true;
+            d.step.kind = kind;
+            d.step.op = byte;
+            d.step.to = to;
+            d.step.a = a;
+        };
+        auto jumpTarget = [&](std::size_t operand) {
+            return static_cast<std::size_t>(static_cast<std::int64_t>(operand) + littleI32(code_ + operand));
+        };
+        // Goes on at `next` with `shape`, the positions from `pc` to it
+        // taken as this one instruction.
+        auto goOn = [&](std::size_t next) {
+            for (std::size_t inner = pc + 1; inner < next; ++inner)
+                if (decoded_[inner].reached)
+                    return false;
+            for (std::size_t inner = pc + 1; inner < next; ++inner)
+                inside_.insert(inner);
+            d.length = next - pc;
+            return reach(next, shape, work);
+        };
+        switch (op) {
+        case Op::PUSH: {
+            std::uint8_t const type = code_[pc + 1];
+            std::uint8_t const* payload = code_ + pc + 2;
+            if (type == V_STRING) {
+                // Only the look-up of a name: a parameter or a global.
+                std::size_t const var = pc + 4;
+                if (var >= size_ || code_[var] != bytecode::byteOf(Op::VAR))
+                    return false;
+                std::string_view const name = unit_.literals[littleU16(payload)];
+                int const slot = unit_.slotOf(name.data());
+                if (slot < static_cast<int>(bytecode::FirstPoolLiteral))
+                    return false;
+                auto const rootSlot = static_cast<std::uint32_t>(slot);
+                ++shape.depth;
+                if (isParameter(rootSlot))
+                    emit(PureStep::Kind::Copy, place(shape.depth), localOf(rootSlot));
+                else
+                    emit(PureStep::Kind::Global, place(shape.depth), globalOf(rootSlot));
+                d.count = 2;
+                return goOn(var + 1);
+            }
+            Register constant;
+            int width = 0;
+            if (type == V_BOOLEAN) {
+                constant.data.u = payload[0] & 1;
+                constant.tag = K_BOOL;
+                width = 1;
+            } else if ((width = numericPayload(type, payload, constant)) < 0) {
+                // A type without payload pushes nothing (an empty slot);
+                // every other constant makes a value the form does not hold.
+                if (type == V_OK || type == V_ERROR || ByteCodeVerifier::fixedPayload(type, false) != 0)
+                    return false;
+                width = 0;
+            }
+            ++shape.depth;
+            emit(PureStep::Kind::Constant, place(shape.depth));
+            d.step.constant = constant;
+            return goOn(pc + 2 + static_cast<std::size_t>(width));
+        }
+        case Op::ARGS:
+            shape.marks.push_back(shape.depth);
+            return goOn(pc + 1);
+        case Op::CALL: {
+            if (shape.marks.empty())
+                return false;
+            std::int32_t const mark = shape.marks.back();
+            if (mark > shape.depth || mark <= shape.floor())
+                return false;
+            emit(PureStep::Kind::Call, place(mark), static_cast<std::uint32_t>(shape.depth - mark));
+            shape.marks.pop_back();
+            shape.depth = mark;
+            return goOn(pc + 1);
+        }
+        case Op::ADD:
+        case Op::SUB:
+        case Op::MUL:
+        case Op::DIV:
+        case Op::AND:
+            if (!shape.has(2))
+                return false;
+            emit(PureStep::Kind::Arith, place(shape.depth - 1), place(shape.depth));
+            --shape.depth;
+            return goOn(pc + 1);
+        case Op::OR:
+        case Op::XOR:
+            // No effect but dropping the right operand.
+            if (shape.has(2))
+                --shape.depth;
+            return goOn(pc + 1);
+        case Op::EQ:
+        case Op::NE:
+        case Op::GT:
+        case Op::LT:
+        case Op::GE:
+        case Op::LE: {
+            if (!shape.has(2))
+                return false;
+            std::size_t const next = pc + 1;
+            auto const after = next < size_ ? static_cast<Op>(code_[next]) : Op::END;
+            if ((after == Op::JT || after == Op::JF) && !decoded_[next].reached && jumpsTo_.count(next) == 0) {
+                // The test and its jump as one step.
+                emit(PureStep::Kind::CompareJump, place(shape.depth - 1), place(shape.depth));
+                d.step.whenTrue = after == Op::JT;
+                d.count = 2;
+                d.jumps = true;
+                d.jumpTo = jumpTarget(next + 1);
+                shape.depth -= 2;
+                jumpsTo_.insert(d.jumpTo);
+                if (!reach(d.jumpTo, shape, work))
+                    return false;
+                return goOn(next + 5);
+            }
+            emit(PureStep::Kind::Compare, place(shape.depth - 1), place(shape.depth));
+            --shape.depth;
+            return goOn(pc + 1);
+        }
+        case Op::JT:
+        case Op::JF:
+            if (!shape.has(1))
+                return false;
+            emit(PureStep::Kind::JumpIf, place(shape.depth));
+            d.step.whenTrue = op == Op::JT;
+            d.jumps = true;
+            d.jumpTo = jumpTarget(pc + 1);
+            --shape.depth;
+            jumpsTo_.insert(d.jumpTo);
+            if (!reach(d.jumpTo, shape, work))
+                return false;
+            return goOn(pc + 5);
+        case Op::JMP:
+            emit(PureStep::Kind::Jump, 0);
+            d.jumps = true;
+            d.jumpTo = jumpTarget(pc + 1);
+            d.length = 5;
+            jumpsTo_.insert(d.jumpTo);
+            for (std::size_t inner = pc + 1; inner < pc + 5; ++inner)
+                inside_.insert(inner);
+            return reach(d.jumpTo, shape, work);
+        case Op::POP:
+            if (shape.has(1))
+                --shape.depth;
+            return goOn(pc + 1);
+        case Op::SCOPE:
+            ++shape.depth;
+            shape.scopes.push_back(shape.depth);
+            return goOn(pc + 1);
+        case Op::ENDSCOPE: {
+            // The root scope stays open to the end of the call.
+            if (shape.scopes.size() < 2)
+                return false;
+            std::int32_t const slot = shape.scopes.back();
+            shape.scopes.pop_back();
+            if (shape.depth >= slot)
+                shape.depth = slot - 1;
+            while (!shape.marks.empty() && shape.marks.back() >= slot)
+                shape.marks.pop_back();
+            return goOn(pc + 1);
+        }
+        case Op::NOT:
+            return goOn(pc + 1);
+        case Op::RET:
+            if (shape.has(1))
+                emit(PureStep::Kind::Return, place(shape.depth));
+            else
+                emit(PureStep::Kind::ReturnNothing, 0);
+            d.length = 1;
+            return true;
+        case Op::END:
+            emit(PureStep::Kind::ReturnNothing, 0);
+            d.length = 1;
+            return true;
+        default:
+            // Bytes that are no instruction have no effect; every other
+            // instruction is one the pure form does not run.
+            if (bytecode::opInfo(byte).mnemonic.empty())
+                return goOn(pc + 1);
+            return false;
+        }
+    }
+
+    std::uint8_t const* code_;
+    std::size_t size_;
+    Source const& unit_;
+    std::vector<Decoded> decoded_;
+    std::unordered_map<std::uint32_t, std::uint32_t> localSlots_;
+    std::unordered_map<std::uint32_t, std::uint32_t> globalSlots_;
+    std::vector<std::string> globalNames_;
+    std::uint32_t locals_ = 0;
+    std::int32_t maxDepth_ = 0;
+    // Positions inside an instruction (or inside two taken as one step),
+    // and positions some jump goes to.
+    std::unordered_set<std::size_t> inside_;
+    std::unordered_set<std::size_t> jumpsTo_;
+};
+
+// A program that a pure run calls: its pure form and the globals it reads,
+// bound when the run first called it.
+struct PureCallee {
+    IExec const* program = nullptr;
+    // The unit, held while the run goes on; empty when the calling thread
+    // runs that program's code and holds it.
+    std::shared_ptr<void const> held;
+    PureFunction const* function = nullptr;
+    std::vector<Register*> globals;
+};
+
+// A caller's frame while its callee runs.
+struct PureFrame {
+    PureCallee const* callee;
+    PureStep const* resume;
+    std::uint32_t base;
+    std::uint32_t result;
+};
+
+// What a pure run uses on an engine thread, kept from one run to the next.
+struct PureRun {
+    static constexpr std::size_t MaxCallees = 8;
+    std::vector<Register> slots;
+    std::vector<PureFrame> frames;
+    std::array<PureCallee, MaxCallees> callees;
+    std::size_t calleeCount = 0;
+    StrMap* globals = nullptr;
+    bool globalsFound = false;
+};
+thread_local PureRun pureRun;
+
+// Values a pure run takes as arguments and gives back: numbers, booleans and
+// nothing, which own no storage.
+inline bool pureValue(Register const& r)
+{
+    std::uint8_t const kind = r.kind();
+    return kind <= K_DOUBLE || kind == K_BOOL;
+}
+
+// Binds a frame's parameters to `count` arguments, as a call's prologue
+// does: a missing argument leaves its parameter empty, a name given twice
+// takes the later one. False when an argument is no pure value.
+inline bool bindParameters(Register* frame, PureFunction const& function, Register const* arguments,
+                           std::uint32_t count)
+{
+    std::uint32_t i = 0;
+    for (std::uint32_t slot : function.parameterSlots) {
+        Register& parameter = frame[slot];
+        if (i < count) {
+            Register const& argument = follow(arguments[i]);
+            if (!pureValue(argument))
+                return false;
+            parameter.data = argument.data;
+            parameter.tag = static_cast<std::uint8_t>(argument.tag & ~TagGoneBits);
+        } else {
+            parameter = Register();
+        }
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
+void Machine::decodePure(std::string_view code, IExec::Unit& unit)
+{
+    static_assert(PureDecoder::PrologueStep == IExec::Unit::PrologueStep);
+    PureDecoder::Source source{code, unit.layout.bodyStart, unit.layout.literals, {}, unit.slotNames,
+                               [&unit](char const* pooled) { return unit.slotOf(pooled); }};
+    for (IExec::Unit::PlainParameter const& p : unit.plainParameters)
+        source.parameterSlots.push_back(p.slot);
+    unit.pure = PureDecoder(source).decode();
+}
+
+Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const* arguments, std::uint32_t count,
+                                       std::int64_t allowance, std::int64_t& used, Register& result)
+{
+    PureRun& run = pureRun;
+    run.calleeCount = 0;
+    run.globalsFound = false;
+    run.frames.clear();
+    struct Clear {
+        PureRun& run;
+        ~Clear()
+        {
+            for (std::size_t i = 0; i < run.calleeCount; ++i)
+                run.callees[i].held.reset();
+            run.calleeCount = 0;
+        }
+    } clear{run};
+
+    // The callee of this run for `program`, bound now; null when it has no
+    // pure form (or the run has bound as many as it keeps).
+    auto bindPureCallee = [&run, x](IExec* program) -> PureCallee* {
+        if (run.calleeCount == PureRun::MaxCallees)
+            return nullptr;
+        // A program linked to a macro tells its macro when its last run ends:
+        // its calls run as threads, which count as runs.
+        if (!program->macro_.expired())
+            return nullptr;
+        PureCallee& callee = run.callees[run.calleeCount];
+        IExec::Unit const* unit = nullptr;
+        if (program == x || program == x->runsProgram_) {
+            unit = x->unit_.get();
+        } else {
+            std::shared_ptr<IExec::Unit const> built = program->unit();
+            unit = built.get();
+            callee.held = std::move(built);
+        }
+        if (!unit || !unit->fault.empty() || !unit->pure) {
+            callee.held.reset();
+            return nullptr;
+        }
+        callee.program = program;
+        callee.function = unit->pure.get();
+        callee.globals.clear();
+        if (!callee.function->globals.empty() && !run.globalsFound) {
+            run.globalsFound = true;
+            Register const* globals = &System::globalVals;
+            if (globals->kind() != K_MAP)
+                globals = &resolveRegister(System::globalVals, true);
+            run.globals = globals->kind() == K_MAP ? globals->data.map : nullptr;
+        }
+        for (std::string const& name : callee.function->globals)
+            callee.globals.push_back(run.globals ? findGlobal(*run.globals, name) : nullptr);
+        ++run.calleeCount;
+        return &callee;
+    };
+
+    PureCallee const* callee = bindPureCallee(program);
+    if (!callee)
+        return PureOutcome::NotPure;
+    PureFunction const* function = callee->function;
+    if (run.slots.size() < function->frameSize)
+        run.slots.resize(std::max<std::size_t>(function->frameSize, 256));
+    std::uint32_t base = 0;
+    Register* F = run.slots.data();
+    if (!bindParameters(F, *function, arguments, count))
+        return PureOutcome::NotPure;
+    PureStep const* steps = function->steps.data();
+    PureStep const* s = steps;
+    std::int64_t spent = function->entryCount;
+    // Frames this run may open: a call from the k-th (the first one is
+    // this call's callee) is made at depth x's plus k.
+    std::int64_t const deepest = static_cast<std::int64_t>(limits::MaxCallDepth) - x->depth_;
+    std::int64_t depth = 1;
+    auto stopped = [&]() { return spent > allowance || x->kill_.load(std::memory_order_relaxed); };
+    auto stopping = [&]() { return spent > allowance ? PureOutcome::OutOfBudget : PureOutcome::Killed; };
+
+    for (;;) {
+        PureStep const& step = *s;
+        spent += step.count;
+        switch (step.kind) {
+        case PureStep::Kind::Copy:
+            F[step.to] = F[step.a];
+            ++s;
+            break;
+        case PureStep::Kind::Global: {
+            Register const* global = callee->globals[step.a];
+            if (!global)
+                return PureOutcome::Refused;
+            F[step.to] = follow(*global);
+            ++s;
+            break;
+        }
+        case PureStep::Kind::Constant:
+            F[step.to] = step.constant;
+            ++s;
+            break;
+        case PureStep::Kind::Arith:
+            if (!fastArith(step.op, F[step.to], F[step.a]))
+                return PureOutcome::Refused;
+            ++s;
+            break;
+        case PureStep::Kind::Compare: {
+            bool outcome = false;
+            if (!fastCompare(step.op, F[step.to], F[step.a], outcome))
+                return PureOutcome::Refused;
+            F[step.to].data.u = outcome ? 1 : 0;
+            F[step.to].tag = K_BOOL;
+            ++s;
+            break;
+        }
+        case PureStep::Kind::CompareJump:
+        case PureStep::Kind::JumpIf:
+        case PureStep::Kind::Jump: {
+            bool jump = true;
+            if (step.kind == PureStep::Kind::CompareJump) {
+                bool outcome = false;
+                if (!fastCompare(step.op, F[step.to], F[step.a], outcome))
+                    return PureOutcome::Refused;
+                jump = outcome == step.whenTrue;
+            } else if (step.kind == PureStep::Kind::JumpIf) {
+                Register const& value = F[step.to];
+                bool truth = false;
+                switch (value.kind()) {
+                case K_BOOL: truth = value.data.b; break;
+                case K_UINT:
+                case K_INT: truth = value.data.u != 0; break;
+                case K_DOUBLE: truth = value.data.d != 0.0; break;
+                default: return PureOutcome::Refused;
+                }
+                jump = truth == step.whenTrue;
+            }
+            if (!jump) {
+                ++s;
+                break;
+            }
+            PureStep const* const target = steps + step.target;
+            // A loop checks the budget and a kill on every round.
+            if (target <= s && stopped())
+                return stopping();
+            s = target;
+            break;
+        }
+        case PureStep::Kind::Call: {
+            Register const& slot = F[step.to];
+            if (slot.kind() != K_EXEC)
+                return PureOutcome::Refused;
+            PureCallee const* next = nullptr;
+            if (slot.data.exec == callee->program) {
+                next = callee;
+            } else {
+                for (std::size_t i = 0; i < run.calleeCount && !next; ++i)
+                    if (run.callees[i].program == slot.data.exec)
+                        next = &run.callees[i];
+                if (!next && slot.data.exec->getvtype() == V_BINEXEC)
+                    next = bindPureCallee(static_cast<IExec*>(slot.data.exec));
+                if (!next)
+                    return PureOutcome::Refused;
+            }
+            if (depth >= deepest)
+                return PureOutcome::Refused;
+            if (stopped())
+                return stopping();
+            std::uint32_t const nextBase = base + callee->function->frameSize;
+            std::size_t const needed = static_cast<std::size_t>(nextBase) + next->function->frameSize;
+            if (run.slots.size() < needed) {
+                run.slots.resize(needed * 2);
+                F = run.slots.data() + base;
+            }
+            Register* const frame = run.slots.data() + nextBase;
+            if (!bindParameters(frame, *next->function, F + step.to + 1, step.a))
+                return PureOutcome::Refused;
+            run.frames.push_back({callee, s + 1, base, step.to});
+            callee = next;
+            steps = next->function->steps.data();
+            s = steps;
+            base = nextBase;
+            F = frame;
+            spent += next->function->entryCount;
+            ++depth;
+            break;
+        }
+        case PureStep::Kind::Return:
+        case PureStep::Kind::ReturnNothing: {
+            Register value;
+            if (step.kind == PureStep::Kind::Return) {
+                Register const& returned = F[step.to];
+                if (!pureValue(returned))
+                    return PureOutcome::Refused;
+                value.data = returned.data;
+                value.tag = static_cast<std::uint8_t>(returned.tag & ~TagGoneBits);
+            }
+            if (run.frames.empty()) {
+                if (stopped())
+                    return stopping();
+                used = spent;
+                result = value;
+                return PureOutcome::Done;
+            }
+            PureFrame const& caller = run.frames.back();
+            callee = caller.callee;
+            steps = callee->function->steps.data();
+            s = caller.resume;
+            base = caller.base;
+            F = run.slots.data() + base;
+            F[caller.result] = value;
+            run.frames.pop_back();
+            --depth;
+            break;
+        }
+        }
+    }
+}
+
+} // namespace qv2core
