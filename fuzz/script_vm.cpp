@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Globals a unit can bind by name: a map holding an array, a closed map (the
-// library, with the math functions) and a number.
+// library, with the math functions) and a number; "f" is added per unit.
 void freshGlobals()
 {
     System::globalVals = PNewValue(V_MAP);
@@ -65,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(unsigned char const* data, std::size_t siz
 
     PNewValue program(new IExec(unit));
     auto* thread = dynamic_cast<IExec*>(program.Indirect(false).data.exec);
+    // The same code as a function the unit calls by the name "f": its calls
+    // run as callees, recursion included.
+    PNewValue(&System::globalVals.SMap()["f"]) = PNewValue(new IExec(unit));
     PNewValue args(V_LIST);
     args.push_back(PNewValue(1));
     args.push_back(std::string("arg"));

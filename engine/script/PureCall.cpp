@@ -448,7 +448,7 @@ struct PureRun {
     StrMap* globals = nullptr;
     bool globalsFound = false;
 };
-thread_local PureRun pureRun;
+thread_local PureRun pureRun __attribute__((tls_model("initial-exec")));
 
 // Values a pure run takes as arguments and gives back: numbers, booleans and
 // nothing, which own no storage.
