@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -62,10 +63,10 @@ int numericPayload(std::uint8_t type, std::uint8_t const* payload, Register& r)
 // open scopes' slots, and the depths of the open argument marks.
 struct StackShape {
     std::int32_t depth = 0;
-    std::vector<std::int32_t> scopes{0};
+    std::vector<std::int32_t> scopes;
     std::vector<std::int32_t> marks;
     bool operator==(StackShape const&) const = default;
-    std::int32_t floor() const { return scopes.back(); }
+    std::int32_t floor() const { return scopes.empty() ? 0 : scopes.back(); }
     // Whether `n` operands lie above the innermost scope's slot.
     bool has(std::int32_t n) const { return depth - n >= floor(); }
 };
@@ -74,7 +75,6 @@ struct StackShape {
 struct Decoded {
     bool reached = false;
     StackShape shape;
-    std::size_t length = 0;
     // The step it becomes, with its own count; a step that is none (a
     // scope, a mark, a POP) hands its count to the step after it.
     bool emits = false;
@@ -83,6 +83,8 @@ struct Decoded {
     // The jump target it goes to, if any (a position in the code).
     std::size_t jumpTo = 0;
     bool jumps = false;
+    // Its index among the steps.
+    std::uint32_t index = 0;
 };
 
 // Builds the pure form of a verified unit, or nothing.
@@ -126,9 +128,10 @@ public:
         locals_ = static_cast<std::uint32_t>(localSlots_.size());
         function->entryCount = static_cast<std::uint16_t>(1 + 2 * unit_.parameterSlots.size());
 
-        decoded_.assign(size_, Decoded());
         std::vector<std::size_t> work;
-        if (!reach(start, StackShape(), work))
+        StackShape entry;
+        entry.scopes.push_back(0); // the root scope
+        if (!reach(start, entry, work))
             return nullptr;
         while (!work.empty()) {
             std::size_t const pc = work.back();
@@ -136,45 +139,36 @@ public:
             if (!decodeAt(pc, work))
                 return nullptr;
         }
-        // Steps in the order of the code; every jump goes to the step that
-        // its target begins or, for a target that emits none, the next one.
-        std::vector<std::uint32_t> stepAt(size_ + 1, 0);
+        // Steps in the order of the code, each with the counts of the
+        // instructions before it that emit none.
         std::uint32_t pendingCount = 0;
         std::uint32_t index = 0;
-        for (std::size_t pc = 0; pc < size_; ++pc) {
-            Decoded& d = decoded_[pc];
-            if (!d.reached)
-                continue;
+        for (auto& [pc, d] : decoded_) {
             if (!d.emits) {
                 pendingCount += d.count;
                 continue;
             }
-            stepAt[pc] = index++;
+            d.index = index++;
             d.step.count = static_cast<std::uint16_t>(std::min<std::uint32_t>(pendingCount + d.count, 0xFFFF));
             pendingCount = 0;
         }
-        if (index == 0)
-            return nullptr;
-        // A position that emits none goes on at the next one that does.
-        std::uint32_t next = index;
-        for (std::size_t pc = size_; pc-- > 0;) {
-            Decoded const& d = decoded_[pc];
-            if (d.reached && d.emits)
-                next = stepAt[pc];
-            else
-                stepAt[pc] = next;
-        }
-        for (std::size_t pc = 0; pc < size_; ++pc) {
-            Decoded& d = decoded_[pc];
-            if (!d.reached || !d.emits)
+        // Every jump goes to the step that its target begins or, for a
+        // target that emits none, the next one (where that one goes on).
+        for (auto& [pc, d] : decoded_) {
+            if (!d.emits)
                 continue;
             if (d.jumps) {
-                if (stepAt[d.jumpTo] >= index)
+                auto target = decoded_.lower_bound(d.jumpTo);
+                while (target != decoded_.end() && !target->second.emits)
+                    ++target;
+                if (target == decoded_.end())
                     return nullptr;
-                d.step.target = stepAt[d.jumpTo];
+                d.step.target = target->second.index;
             }
             function->steps.push_back(d.step);
         }
+        if (function->steps.empty())
+            return nullptr;
         function->globals = std::move(globalNames_);
         function->frameSize = locals_ + static_cast<std::uint32_t>(maxDepth_) + 1;
         if (function->frameSize > MaxPureFrame)
@@ -236,11 +230,10 @@ private:
         // taken as this one instruction.
         auto goOn = [&](std::size_t next) {
             for (std::size_t inner = pc + 1; inner < next; ++inner)
-                if (decoded_[inner].reached)
+                if (decoded_.count(inner))
                     return false;
             for (std::size_t inner = pc + 1; inner < next; ++inner)
                 inside_.insert(inner);
-            d.length = next - pc;
             return reach(next, shape, work);
         };
         switch (op) {
@@ -323,7 +316,7 @@ private:
                 return false;
             std::size_t const next = pc + 1;
             auto const after = next < size_ ? static_cast<Op>(code_[next]) : Op::END;
-            if ((after == Op::JT || after == Op::JF) && !decoded_[next].reached && jumpsTo_.count(next) == 0) {
+            if ((after == Op::JT || after == Op::JF) && decoded_.count(next) == 0 && jumpsTo_.count(next) == 0) {
                 // The test and its jump as one step.
                 emit(PureStep::Kind::CompareJump, place(shape.depth - 1), place(shape.depth));
                 d.step.whenTrue = after == Op::JT;
@@ -357,7 +350,6 @@ private:
             emit(PureStep::Kind::Jump, 0);
             d.jumps = true;
             d.jumpTo = jumpTarget(pc + 1);
-            d.length = 5;
             jumpsTo_.insert(d.jumpTo);
             for (std::size_t inner = pc + 1; inner < pc + 5; ++inner)
                 inside_.insert(inner);
@@ -389,11 +381,9 @@ private:
                 emit(PureStep::Kind::Return, place(shape.depth));
             else
                 emit(PureStep::Kind::ReturnNothing, 0);
-            d.length = 1;
             return true;
         case Op::END:
             emit(PureStep::Kind::ReturnNothing, 0);
-            d.length = 1;
             return true;
         default:
             // Bytes that are no instruction have no effect; every other
@@ -407,7 +397,8 @@ private:
     std::uint8_t const* code_;
     std::size_t size_;
     Source const& unit_;
-    std::vector<Decoded> decoded_;
+    // The instructions reached, by position.
+    std::map<std::size_t, Decoded> decoded_;
     std::unordered_map<std::uint32_t, std::uint32_t> localSlots_;
     std::unordered_map<std::uint32_t, std::uint32_t> globalSlots_;
     std::vector<std::string> globalNames_;

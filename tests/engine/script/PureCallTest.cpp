@@ -61,6 +61,10 @@ TEST_F(PureCalls, GiveWhatCallsAsThreadsGive)
     define("even", "func(n) { if (n == 0) return(true); return(odd(n - 1)) }");
     define("odd", "func(n) { if (n == 0) return(false); return(even(n - 1)) }");
     define("deep", "func(n) { if (n == 0) return(0); return(deep(n - 1) + 1) }");
+    define("least", "func(a, b) { if (a < b) { return(a) } else { return(b) } }");
+    define("band", "func(a) { if (a > 0) { if (a > 10) return(2); return(1) }; return(0) }");
+    define("pick", "func(x) { if (x) return(1) else if (x == 2) return(2) else return(3) }");
+    define("nested", "func(x) { return(add(least(x, K), band(x)) * 2 / (x - 1)) }");
     global("K") = PNewValue(10);
     global("T") = PNewValue("text");
     global("five") = PNewValue(5);
@@ -112,6 +116,12 @@ TEST_F(PureCalls, GiveWhatCallsAsThreadsGive)
         {"return(deep(900))", "2:900"},
         {"return(deep(1500))", nullptr},
         {"return(fib(10) + deep(20) + add(fib(5), deep(3)))", "2:83"},
+        {"return(least(3, 2) * 10 + least(1, 2))", "2:21"},
+        {"return(band(-1) * 100 + band(5) * 10 + band(11))", "2:12"},
+        {"return(pick(0) * 100 + pick(2) * 10 + pick(1))", "2:311"},
+        {"return(nested(12))", "2:2"},
+        {"return(nested(1))", nullptr},
+        {"return(nested(3.0))", nullptr},
     };
     for (Case const& c : cases) {
         std::string const pure = outcome(c.script, true);
