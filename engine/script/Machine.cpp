@@ -71,15 +71,6 @@ std::atomic<bool> sliceRunning{false};
 
 Register NoValue;
 
-std::uint16_t u16(std::uint8_t const* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-std::int32_t i32(std::uint8_t const* p)
-{
-    std::int32_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
 // Slots are emptied completely, tag included, so no flag bit of an old value
 // reaches the next one. Forced inline only where a call of a compiled function
 // passes on every call: inlined everywhere, it makes the instruction loop too
@@ -431,31 +422,6 @@ void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill
     blockingLeft -= std::min(blockingLeft, IExec::Clock::now() - begin);
 }
 
-// A numeric typed constant (the operand of PUSH) into `r`; its payload width,
-// or -1 for any other type.
-inline int numericConstant(std::uint8_t type, std::uint8_t const* payload, Register& r)
-{
-    switch (type) {
-    case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; return 1;
-    case V_UINT16: r.data.u = u16(payload); r.tag = K_UINT; return 2;
-    case V_UINT32: r.data.u = static_cast<std::uint32_t>(i32(payload)); r.tag = K_UINT; return 4;
-    case V_UINT64: std::memcpy(&r.data.u, payload, 8); r.tag = K_UINT; return 8;
-    case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; return 1;
-    case V_INT16: r.data.i = static_cast<std::int16_t>(u16(payload)); r.tag = K_INT; return 2;
-    case V_INT32: r.data.i = i32(payload); r.tag = K_INT; return 4;
-    case V_INT64: std::memcpy(&r.data.i, payload, 8); r.tag = K_INT; return 8;
-    case V_FLOAT: {
-        float v;
-        std::memcpy(&v, payload, 4);
-        r.data.d = v;
-        r.tag = K_DOUBLE;
-        return 4;
-    }
-    case V_DOUBLE: std::memcpy(&r.data.d, payload, 8); r.tag = K_DOUBLE; return 8;
-    default: return -1;
-    }
-}
-
 static_assert(K_UINT == 1 && K_INT == 2 && K_DOUBLE == 3);
 inline bool isNumber(std::uint8_t kind) { return static_cast<unsigned>(kind) - 1u < 3u; }
 
@@ -546,7 +512,7 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
     if (type == V_STRING) {
         if (code[p + 4] != bytecode::byteOf(Op::VAR))
             return false;
-        f.second = literals[u16(code + p + 2)].data();
+        f.second = literals[codeU16(code + p + 2)].data();
         ++f.count;
         p += 5;
     } else {
@@ -569,7 +535,7 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
         ++f.end;
         if (f.test) {
             f.jumpWhenTrue = next == Op::JT;
-            f.target = f.end + static_cast<std::int64_t>(i32(code + f.end));
+            f.target = f.end + static_cast<std::int64_t>(codeI32(code + f.end));
             f.end += 4;
         }
     }
@@ -1193,7 +1159,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
             case V_STRING:
                 pc += 3;
-                slot.data.borrowed = literals[u16(payload)].data();
+                slot.data.borrowed = literals[codeU16(payload)].data();
                 slot.tag = K_BORROWED;
                 // A name pushed for VAR (every variable access) is looked up
                 // at once, the two instructions counted as two.
@@ -1712,7 +1678,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         case Op::EACH:
         case Op::NEXT:
         case Op::MORE: {
-            std::string_view name = literals[u16(code + pc)];
+            std::string_view name = literals[codeU16(code + pc)];
             pc += 2;
             if (x->scopes_.empty()) {
                 if (static_cast<Op>(op) == Op::MORE)
@@ -1806,7 +1772,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             release(x->params_);
             break;
         case Op::JMP:
-            pc += static_cast<std::int64_t>(i32(code + pc));
+            pc += static_cast<std::int64_t>(codeI32(code + pc));
             break;
         case Op::JT:
         case Op::JF: {
@@ -1815,7 +1781,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 jump = truth(R[x->top_]) == (static_cast<Op>(op) == Op::JT);
                 dropTop();
             }
-            pc += jump ? static_cast<std::int64_t>(i32(code + pc)) : 4;
+            pc += jump ? static_cast<std::int64_t>(codeI32(code + pc)) : 4;
             break;
         }
         case Op::CASE: {
@@ -1825,7 +1791,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             int width = ByteCodeVerifier::fixedPayload(type, true);
             switch (type) {
             case V_BOOLEAN: constant = boolean(payload[0] & 1); break;
-            case V_STRING: constant.data.borrowed = literals[u16(payload)].data(); constant.tag = K_BORROWED; break;
+            case V_STRING: constant.data.borrowed = literals[codeU16(payload)].data(); constant.tag = K_BORROWED; break;
             case V_OK: constant.data.exec = Error::Create(0, ""); constant.tag = K_EXEC; break;
             default: numericConstant(type, payload, constant); break;
             }
@@ -1838,7 +1804,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             release(constant);
             if (equal) {
-                pc += static_cast<std::int64_t>(i32(code + pc));
+                pc += static_cast<std::int64_t>(codeI32(code + pc));
                 dropTop();
             } else {
                 pc += 4;
@@ -2037,7 +2003,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 --tick;
                 ++pc;
                 --x->top_;
-                pc += outcome == (next == bytecode::byteOf(Op::JT)) ? static_cast<std::int64_t>(i32(code + pc)) : 4;
+                pc += outcome == (next == bytecode::byteOf(Op::JT)) ? static_cast<std::int64_t>(codeI32(code + pc)) : 4;
                 break;
             }
             left = boolean(outcome);
@@ -2079,8 +2045,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             break;
         }
         case Op::LOOP:
-            x->continueTargets_.push_back(pc + static_cast<std::int64_t>(i32(code + pc)));
-            x->breakTargets_.push_back(pc + 4 + static_cast<std::int64_t>(i32(code + pc + 4)));
+            x->continueTargets_.push_back(pc + static_cast<std::int64_t>(codeI32(code + pc)));
+            x->breakTargets_.push_back(pc + 4 + static_cast<std::int64_t>(codeI32(code + pc + 4)));
             x->loopBases_.push_back(x->top_ + 1);
             // A loop with a scope of its own opens it as its first instruction.
             x->loopOwnScope_.push_back(code[pc + 8] == bytecode::byteOf(Op::SCOPE));
@@ -2509,7 +2475,7 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             pc = at + 1 + static_cast<std::size_t>(width) + (inCase ? 4 : 0);
             if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && code[pc] == bytecode::byteOf(Op::VAR)) {
                 FusedOperation f;
-                if (decodeFused(code, pc, literals[u16(code + at + 1)].data(), literals, f)) {
+                if (decodeFused(code, pc, literals[codeU16(code + at + 1)].data(), literals, f)) {
                     f.index = static_cast<std::int32_t>(unit.fused.size());
                     f.start = pc - 4;
                     unit.fusedAt[pc] = f.index;
@@ -2535,7 +2501,7 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             std::uint64_t at = places[way];
             if (at < text.size() && code[at] == bytecode::byteOf(Op::JMP)) {
                 // Verified: the target lies on an instruction of the body.
-                at = at + 1 + static_cast<std::int64_t>(i32(code + at + 1));
+                at = at + 1 + static_cast<std::int64_t>(codeI32(code + at + 1));
                 f.afterJump[way] = true;
             }
             f.after[way] = fusedFrom(at);
@@ -2568,7 +2534,7 @@ void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
     auto pushedName = [&](std::size_t at) -> std::int32_t {
         if (at + 4 > size || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
             return -1;
-        std::uint16_t const literal = u16(code + at + 2);
+        std::uint16_t const literal = codeU16(code + at + 2);
         return literal < literalCount ? literal : -1;
     };
     // Every VAR after a PUSH of a name is tried: the machine consults the

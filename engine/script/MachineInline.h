@@ -7,12 +7,48 @@
 #include "engine/value/Register.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #define QV_INLINE __attribute__((always_inline))
 
 namespace qv2core {
+
+// Operands of the byte code are little-endian.
+inline std::uint16_t codeU16(std::uint8_t const* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+inline std::int32_t codeI32(std::uint8_t const* p)
+{
+    std::int32_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// A numeric typed constant (the operand of PUSH) into `r`; its payload width,
+// or -1 for any other type.
+inline int numericConstant(std::uint8_t type, std::uint8_t const* payload, Register& r)
+{
+    switch (type) {
+    case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; return 1;
+    case V_UINT16: r.data.u = codeU16(payload); r.tag = K_UINT; return 2;
+    case V_UINT32: r.data.u = static_cast<std::uint32_t>(codeI32(payload)); r.tag = K_UINT; return 4;
+    case V_UINT64: std::memcpy(&r.data.u, payload, 8); r.tag = K_UINT; return 8;
+    case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; return 1;
+    case V_INT16: r.data.i = static_cast<std::int16_t>(codeU16(payload)); r.tag = K_INT; return 2;
+    case V_INT32: r.data.i = codeI32(payload); r.tag = K_INT; return 4;
+    case V_INT64: std::memcpy(&r.data.i, payload, 8); r.tag = K_INT; return 8;
+    case V_FLOAT: {
+        float v;
+        std::memcpy(&v, payload, 4);
+        r.data.d = v;
+        r.tag = K_DOUBLE;
+        return 4;
+    }
+    case V_DOUBLE: std::memcpy(&r.data.d, payload, 8); r.tag = K_DOUBLE; return 8;
+    default: return -1;
+    }
+}
 
 // The end of a chain of references (resolveRegister without entering
 // shared objects, kept inline for the instruction loop).

@@ -24,40 +24,6 @@ using bytecode::Op;
 // any other.
 constexpr std::uint32_t MaxPureFrame = 1024;
 
-std::uint16_t littleU16(std::uint8_t const* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-std::int32_t littleI32(std::uint8_t const* p)
-{
-    std::int32_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-// The value of a numeric constant's payload (the instruction loop reads it
-// the same way), and its width; -1 for a type that is not numeric.
-int numericPayload(std::uint8_t type, std::uint8_t const* payload, Register& r)
-{
-    switch (type) {
-    case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; return 1;
-    case V_UINT16: r.data.u = littleU16(payload); r.tag = K_UINT; return 2;
-    case V_UINT32: r.data.u = static_cast<std::uint32_t>(littleI32(payload)); r.tag = K_UINT; return 4;
-    case V_UINT64: std::memcpy(&r.data.u, payload, 8); r.tag = K_UINT; return 8;
-    case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; return 1;
-    case V_INT16: r.data.i = static_cast<std::int16_t>(littleU16(payload)); r.tag = K_INT; return 2;
-    case V_INT32: r.data.i = littleI32(payload); r.tag = K_INT; return 4;
-    case V_INT64: std::memcpy(&r.data.i, payload, 8); r.tag = K_INT; return 8;
-    case V_FLOAT: {
-        float v;
-        std::memcpy(&v, payload, 4);
-        r.data.d = v;
-        r.tag = K_DOUBLE;
-        return 4;
-    }
-    case V_DOUBLE: std::memcpy(&r.data.d, payload, 8); r.tag = K_DOUBLE; return 8;
-    default: return -1;
-    }
-}
-
 // What the stack holds before an instruction, as every way to it must agree:
 // its depth above the root scope's slot (which is depth 0), the depths of the
 // open scopes' slots, and the depths of the open argument marks.
@@ -224,7 +190,7 @@ private:
             d.step.a = a;
         };
         auto jumpTarget = [&](std::size_t operand) {
-            return static_cast<std::size_t>(static_cast<std::int64_t>(operand) + littleI32(code_ + operand));
+            return static_cast<std::size_t>(static_cast<std::int64_t>(operand) + codeI32(code_ + operand));
         };
         // Goes on at `next` with `shape`, the positions from `pc` to it
         // taken as this one instruction.
@@ -245,7 +211,7 @@ private:
                 std::size_t const var = pc + 4;
                 if (var >= size_ || code_[var] != bytecode::byteOf(Op::VAR))
                     return false;
-                std::string_view const name = unit_.literals[littleU16(payload)];
+                std::string_view const name = unit_.literals[codeU16(payload)];
                 int const slot = unit_.slotOf(name.data());
                 if (slot < static_cast<int>(bytecode::FirstPoolLiteral))
                     return false;
@@ -264,7 +230,7 @@ private:
                 constant.data.u = payload[0] & 1;
                 constant.tag = K_BOOL;
                 width = 1;
-            } else if ((width = numericPayload(type, payload, constant)) < 0) {
+            } else if ((width = numericConstant(type, payload, constant)) < 0) {
                 // A type without payload pushes nothing (an empty slot);
                 // every other constant makes a value the form does not hold.
                 if (type == V_OK || type == V_ERROR || ByteCodeVerifier::fixedPayload(type, false) != 0)
