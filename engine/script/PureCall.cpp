@@ -56,16 +56,13 @@ struct Decoded {
 // Builds the pure form of a verified unit, or nothing.
 class PureDecoder {
 public:
-    // Bytes of each PUSH of a name and its parameter instruction in the
-    // prologue.
-    static constexpr std::size_t PrologueStep = 5;
-
-    // What the decoder reads of a verified unit: where its body begins, its
-    // literals, the root-scope variables of the plain parameters in their
-    // order, and the variables' names.
+    // What the decoder reads of a verified unit: where the instructions
+    // after its prologue of plain parameters begin, its literals, the
+    // root-scope variables of the plain parameters in their order, and the
+    // variables' names.
     struct Source {
         std::string_view code;
-        std::size_t bodyStart;
+        std::size_t start;
         std::vector<std::string_view> const& literals;
         std::vector<std::uint32_t> parameterSlots;
         std::vector<std::string_view> const& slotNames;
@@ -82,7 +79,7 @@ public:
     {
         // The prologue binds every parameter by value: the plain parameters
         // are all of them.
-        std::size_t const start = unit_.bodyStart + PrologueStep * unit_.parameterSlots.size();
+        std::size_t const start = unit_.start;
         if (start + 4 < size_ && code_[start] == bytecode::byteOf(Op::PUSH) && code_[start + 1] == V_STRING) {
             auto const param = static_cast<Op>(code_[start + 4]);
             if (param == Op::PARAM || param == Op::PARAMREF || param == Op::PARAMS || param == Op::PARAMSREF)
@@ -442,8 +439,8 @@ inline bool bindParameters(Register* frame, PureFunction const& function, Regist
 
 void Machine::decodePure(std::string_view code, IExec::Unit& unit)
 {
-    static_assert(PureDecoder::PrologueStep == IExec::Unit::PrologueStep);
-    PureDecoder::Source source{code, unit.layout.bodyStart, unit.layout.literals, {}, unit.slotNames,
+    PureDecoder::Source source{code, unit.layout.bodyStart + IExec::Unit::PrologueStep * unit.plainParameters.size(),
+                               unit.layout.literals, {}, unit.slotNames,
                                [&unit](char const* pooled) { return unit.slotOf(pooled); }};
     for (IExec::Unit::PlainParameter const& p : unit.plainParameters)
         source.parameterSlots.push_back(p.slot);
