@@ -251,9 +251,12 @@ TEST_F(Mesh, AHubCarriesRequestsAlongAChainAndTheResponseBack)
     EXPECT_EQ(response->sender, "test.mesh.c");
     EXPECT_EQ(value("a", "home.answer"), "40");
     // The hub passes it on without taking it in; the way back follows the
-    // route the hub learned from the request.
+    // route the hub learned from the request. The hub's lines come through
+    // a pipe of their own, which may not all be read yet when the response
+    // is reported at "a": wait for the line rather than look for it.
+    EXPECT_TRUE(nodes["b"].waitFor("log Message (also) for different device testing waypoints:test,mesh,c"))
+        << story();
     EXPECT_FALSE(nodes["b"].saw("message " + std::to_string(id) + " "));
-    EXPECT_TRUE(nodes["b"].saw("log Message (also) for different device testing waypoints:test,mesh,c"));
 
     // A wildcard request: the hub takes it in and answers; the copy it
     // forwards (same id, flags clear, one more hop) is taken in by "c",
