@@ -95,6 +95,11 @@ public:
     // that is no driver folder, and lists it in the system's "Errors".
     static void setAside(std::string const& folder);
 
+    // Points the macros that load their code from the driver's folder at
+    // the folder of the driver's present name (after the driver and its
+    // folder were renamed).
+    void relocateMacros();
+
     // The script method "enabled": switches to the state "boolVal" asks for.
     PNewValue setMode(PNewValue& params);
 

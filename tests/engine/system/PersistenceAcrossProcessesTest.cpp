@@ -116,4 +116,30 @@ TEST(PersistenceAcrossProcesses, AKilledEngineLeavesEveryFileOldOrNew)
     EXPECT_GT(savesDone, 1);
 }
 
+// A macro not kept in memory loads its code from its driver's folder at
+// every run, wherever the driver was renamed to and whenever the engine
+// restarted.
+TEST(PersistenceAcrossProcesses, MacrosNotKeptInMemoryRunAfterTheirDriverIsRenamed)
+{
+    EngineNodes nodes;
+    nodes.add("dev", startingUp());
+    ASSERT_TRUE(nodes.start());
+    ASSERT_TRUE(nodes["dev"].run(std::string("{drv.sys.loadDriver(\"lamp\", ") + NodeDriverUID + ", true);"
+                                 "drv.lamp.addMacro(\"me.var.hits += 1\", \"inc\", false, false)}"));
+    nodes.stop();
+    ASSERT_TRUE(nodes.start());
+    ASSERT_TRUE(nodes["dev"].run("{home.renamed = drv.sys.renameDriver(\"lamp\", \"bulb\");"
+                                 "home.first = drv.bulb.inc(); home.second = drv.bulb.inc()}"));
+    EXPECT_EQ(nodes["dev"].get("home.renamed"), "OK");
+    for (char const* run : {"home.first", "home.second"})
+        EXPECT_EQ(nodes["dev"].get(run).value_or("none").find("Error"), std::string::npos) << run;
+    EXPECT_EQ(nodes["dev"].get("drv.bulb.var.hits"), "2");
+
+    nodes.stop();
+    ASSERT_TRUE(nodes.start());
+    ASSERT_TRUE(nodes["dev"].run("{home.again = drv.bulb.inc()}"));
+    EXPECT_EQ(nodes["dev"].get("home.again").value_or("none").find("Error"), std::string::npos);
+    EXPECT_EQ(nodes["dev"].get("drv.bulb.var.hits"), "1");
+}
+
 } // namespace
