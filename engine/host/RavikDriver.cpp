@@ -4,6 +4,7 @@
 #include "engine/script/Error.h"
 #include "engine/system/Event.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/ItemFiles.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
@@ -21,6 +22,21 @@ PNewValue resultOf(std::shared_ptr<RI20::Value> const& answer)
     return answer ? PNewValue(answer->value()) : PNewValue(Error::OK);
 }
 
+constexpr char const* EventListFile = "events.dat";
+
+// One value of the file `name` of `dir`: false when the file is not there,
+// true with `damaged` set when it does not read whole.
+bool readValue(DirHelper& dir, std::string const& name, PNewValue& value, bool& damaged)
+{
+    std::ifstream file;
+    if (!dir.readFile(name, file, true))
+        return false;
+    IOCon connection(file);
+    value.fromIOCon(connection, false);
+    damaged = connection.readAborted;
+    return true;
+}
+
 } // namespace
 
 bool RavikDriver::fromFile(IOCon& config)
@@ -35,15 +51,18 @@ bool RavikDriver::fromFile(IOCon& config)
         return false;
     hostUID = uid;
     setHost(instance);
-    PNewValue settings;
-    settings.fromIOCon(config, false);
-    if (config.readAborted)
+    if (!Driver::fromFile(config))
         return false;
+    // Printed as scripts see it: secret settings hidden.
     std::ostringstream printed;
-    printed << settings;
+    printed << member("cfg");
     logLine(printed.str());
-    member("cfg") = std::move(settings);
     return true;
+}
+
+void RavikDriver::writeClassData(IOCon& connection) const
+{
+    connection.write(hostUID);
 }
 
 void RavikDriver::init(IOCon* config)
@@ -65,49 +84,108 @@ void RavikDriver::init(IOCon* config)
 
 bool RavikDriver::toFile(std::string const& folder)
 {
-    if (!System::getCanSave() || !DirHelper::isPlainName(folder))
+    // The folder is written in place like every driver's: its items stay.
+    if (!Driver::toFile(folder))
         return false;
+    PNewValue list = contains("events") ? member("events") : PNewValue();
+    std::string bytes;
     DirHelper dir = System::getDirHelper();
-    DirHelper inside = dir;
-    if (inside.changeDir(folder))
-        dir.deleteDir(folder, true, false);
-    if (!dir.createDir(folder, 0777) || !dir.changeDir(folder))
-        return false;
-    bool const config = dir.writeFile("cfg.dat", [this](std::ostream& stream) {
-        IOCon connection(stream);
-        connection.write(static_cast<std::uint32_t>(getUID()));
-        connection.write(hostUID);
-        member("cfg").toIOCon(connection);
-        return !connection.writeFailed();
-    });
-    bool const events = dir.writeFile("events.dat", [this](std::ostream& stream) {
-        IOCon connection(stream);
-        member("events").toIOCon(connection);
-        return !connection.writeFailed();
-    });
-    return config && events;
+    bool const listSaved = ItemFiles::streamBytes(list, bytes) && dir.changeDir(folder)
+                           && ItemFiles::replaceTogether(dir, {{HostEventsFile, bytes}});
+    if (!listSaved)
+        std::cerr << "The events list of " << folder << " could not be saved\n";
+    return saveEventsIn(folder) && listSaved;
 }
 
-void RavikDriver::loadEvents(std::string const& folder, int)
+void RavikDriver::loadEvents(std::string const& folder, int level)
 {
     DirHelper dir = System::getDirHelper();
-    std::ifstream file;
-    if (!dir.readFile(folder + "/events.dat", file, true))
-        return;
-    IOCon connection(file);
-    PNewValue stored;
-    stored.fromIOCon(connection, false);
-    if (connection.readAborted) {
-        std::cerr << folder << "/events.dat is damaged: no events loaded\n";
-        return;
+    bool const entered = dir.changeDir(folder);
+    PNewValue list;
+    bool damaged = false;
+    bool const listFound = entered && readValue(dir, HostEventsFile, list, damaged);
+    if (damaged) {
+        std::cerr << folder << "/" << HostEventsFile << " is damaged: its events are not loaded\n";
+        ItemFiles::setAside(dir, HostEventsFile);
+        list = PNewValue();
     }
-    if (stored.Type() == V_LIST)
-        member("events") = std::move(stored);
+    PNewValue earlier;
+    bool earlierDamaged = false;
+    if (entered && readValue(dir, EventListFile, earlier, earlierDamaged) && !earlierDamaged
+        && earlier.Type() == V_LIST) {
+        // The earlier form: "events.dat" held this list, and "evt" was not
+        // kept. The next save writes both in their places.
+        if (!listFound)
+            list = std::move(earlier);
+        member("evt") = PNewValue(V_MAP);
+    } else {
+        Driver::loadEvents(folder, level);
+    }
+    if (list.Type() != V_LIST)
+        return;
+    member("events") = std::move(list);
+    for (std::shared_ptr<Event> const& event : listedEvents()) {
+        PNewValue& description = *event;
+        description["enabled"] = false;
+        if (level > 1)
+            event->setStartEnabled(false);
+    }
+}
+
+std::vector<std::shared_ptr<Event>> RavikDriver::listedEvents()
+{
+    std::vector<std::shared_ptr<Event>> found;
+    if (!contains("events"))
+        return found;
+    PNewValue events = member("events");
+    if (events.Type() != V_LIST)
+        return found;
+    for (long long i = 0, n = static_cast<long long>(events.Size()); i < n; ++i)
+        if (auto event = std::dynamic_pointer_cast<Event>(events[i].heldObject()))
+            found.push_back(event);
+    return found;
+}
+
+bool RavikDriver::bindListed(Event& event)
+{
+    event.driver = self();
+    // The code stays in the event's map: the list is saved with it.
+    PNewValue& description = event;
+    PNewValue code = description.contains("code") ? description["code"].clone() : PNewValue();
+    if (code.Type() == V_STRING)
+        code = PNewValue(":" + static_cast<std::string>(code));
+    event.compiledCode = Event::runnableCode(code);
+    if (event.compiledCode.Type() == V_BINEXEC)
+        return true;
+    std::cerr << "An event of the events list of " << getName() << " has no code that runs: it is not started\n";
+    return false;
+}
+
+void RavikDriver::startListed(std::shared_ptr<Event> const& event)
+{
+    std::uint16_t const before = event->runningId;
+    event->eventEnabled(event->getStartEnabled() ? 1 : 0);
+    // A condition event is tested as it is switched on.
+    if (event->runningId != 0 && event->runningId != before)
+        raiseFired(event);
+}
+
+void RavikDriver::raiseFired(std::shared_ptr<Event> const& event)
+{
+    auto* super = dynamic_cast<RI20::SuperDriver*>(host().get());
+    if (!super || !super->EventFired)
+        return;
+    std::ostringstream text;
+    text << PNewValue(event);
+    super->EventFired(text.str());
 }
 
 PNewValue RavikDriver::enable()
 {
     PNewValue base = Driver::enable();
+    for (std::shared_ptr<Event> const& event : listedEvents())
+        if (bindListed(*event))
+            startListed(event);
     std::shared_ptr<RI20::DriverInterface> bound = host();
     if (!bound)
         return Error::OK;
@@ -115,6 +193,8 @@ PNewValue RavikDriver::enable()
     if (result.Type() == V_ERROR) {
         // The host could not start it: it is not left looking enabled.
         Driver::disable();
+        for (std::shared_ptr<Event> const& event : listedEvents())
+            event->eventEnabled(0);
     }
     return result;
 }
@@ -122,31 +202,30 @@ PNewValue RavikDriver::enable()
 PNewValue RavikDriver::disable()
 {
     Driver::disable();
+    for (std::shared_ptr<Event> const& event : listedEvents())
+        event->eventEnabled(0);
     std::shared_ptr<RI20::DriverInterface> bound = host();
     if (!bound)
         return Error::OK;
     return resultOf(bound->Disable(true));
 }
 
-PNewValue RavikDriver::update(PNewValue&)
+PNewValue RavikDriver::update(PNewValue& params)
 {
     std::shared_ptr<RI20::DriverInterface> bound = host();
     if (bound)
         bound->Update(true);
-    PNewValue events = member("events");
-    if (events.Type() != V_LIST)
-        return member("var");
-    auto* super = dynamic_cast<RI20::SuperDriver*>(bound.get());
-    for (long long i = 0, n = static_cast<long long>(events.Size()); i < n; ++i) {
-        PNewValue element = events[i];
-        auto event = std::dynamic_pointer_cast<Event>(element.heldObject());
-        if (!event)
+    // The events of "evt", as every driver tests them.
+    Driver::update(params);
+    for (std::shared_ptr<Event> const& event : listedEvents()) {
+        if (event->driver.lock().get() != this) {
+            // Placed by host code since the last look.
+            if (bindListed(*event) && enabledFlag)
+                startListed(event);
             continue;
-        if (event->testEvent() && super && super->EventFired) {
-            std::ostringstream text;
-            text << element;
-            super->EventFired(text.str());
         }
+        if (event->testEvent())
+            raiseFired(event);
     }
     return member("var");
 }

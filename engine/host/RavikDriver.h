@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv2core {
 
@@ -65,8 +66,13 @@ protected:
 } // namespace RI20
 
 // The engine side of a driver written in host code (class UID 8191): it
-// forwards enable, disable and update to its host object and keeps "cfg"
-// and its "events" list in an ordinary driver folder.
+// forwards enable, disable and update to its host object and keeps its
+// folder as every driver does ("cfg.dat" with the host driver UID, macros,
+// stored messages, events), plus "hostEvents.dat" for its "events" list.
+//
+// "events" is a list that host code may place in the driver: its events run
+// for this driver like those of "evt", from their member "code", and each
+// one that fires raises the host's EventFired.
 class RavikDriver : public Driver {
 public:
     std::string Idf() const override { return "ravikDriver"; }
@@ -88,11 +94,26 @@ public:
     std::shared_ptr<RI20::DriverInterface> host() const { return host_ ? host_ : owningHost_.lock(); }
     std::uint32_t hostUID = 0;
 
+    // The file of the "events" list in the driver's folder.
+    static constexpr char const* HostEventsFile = "hostEvents.dat";
+
 protected:
-    // Reads events.dat back into the member "events" it was written from.
+    // Reads "evt" as every driver does, and the "events" list; a folder of
+    // the earlier form kept that list in "events.dat".
     void loadEvents(std::string const& folder, int level) override;
+    void writeClassData(IOCon& connection) const override;
 
 private:
+    // The events of the "events" list, taken before any of them runs: host
+    // code may change the list meanwhile.
+    std::vector<std::shared_ptr<Event>> listedEvents();
+    // Binds an event of the list to this driver with its compiled code;
+    // false when that code cannot run (the event then never starts).
+    bool bindListed(Event& event);
+    // Switches a bound event of the list on or off by its startEnabled.
+    void startListed(std::shared_ptr<Event> const& event);
+    void raiseFired(std::shared_ptr<Event> const& event);
+
     std::shared_ptr<RI20::DriverInterface> host_;
     std::weak_ptr<RI20::DriverInterface> owningHost_;
 };

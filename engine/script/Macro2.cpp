@@ -136,7 +136,8 @@ bool Macro2::isRunning() const
 
 void Macro2::finishedAll()
 {
-    if (!unloadWhenIdle)
+    // A macro without a file to load from keeps its program.
+    if (!unloadWhenIdle || folder.empty())
         return;
     CleanReg(*this);
     debugLine("Unloading Macro");

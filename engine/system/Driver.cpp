@@ -284,6 +284,7 @@ bool Driver::toFile(std::string const& folder)
     return dir.writeFile("cfg.dat", [this, &stored](std::ostream& stream) {
         IOCon connection(stream);
         connection.write(static_cast<std::uint32_t>(getUID()));
+        writeClassData(connection);
         stored.toIOCon(connection);
         return !connection.writeFailed();
     });

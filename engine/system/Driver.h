@@ -70,7 +70,8 @@ public:
 
     // Writes the folder `folder` (a plain name, "<name>.drv") of the save
     // folder: creates it when missing and replaces its "cfg.dat" with the
-    // class UID and the configuration. Other files of the folder stay.
+    // class UID, the class's own data and the configuration. Other files of
+    // the folder stay.
     bool toFile(std::string const& folder) override;
 
     // Rebuilds the driver stored in `folder` ("<name>.drv") of the save
@@ -94,6 +95,11 @@ public:
     // Renames a folder of the save folder that cannot be loaded to a name
     // that is no driver folder, and lists it in the system's "Errors".
     static void setAside(std::string const& folder);
+
+    // Points the macros that load their code from the driver's folder at
+    // the folder of the driver's present name (after the driver and its
+    // folder were renamed).
+    void relocateMacros();
 
     // The script method "enabled": switches to the state "boolVal" asks for.
     PNewValue setMode(PNewValue& params);
@@ -131,6 +137,11 @@ protected:
     // The event list of `folder`; above level 1 no event starts with the
     // driver. Drivers that keep their events elsewhere read them here.
     virtual void loadEvents(std::string const& folder, int level);
+    // Replaces "events.dat" of `folder` with the event list "evt".
+    bool saveEventsIn(std::string const& folder);
+    // What a class stores in "cfg.dat" between its class UID and the
+    // settings; its fromFile reads it back first.
+    virtual void writeClassData(IOCon&) const {}
     // Shared pointer to this driver (empty when it is not held by one).
     std::shared_ptr<Driver> self();
     // The answer of a script method whose work this engine does not do yet.
@@ -159,7 +170,6 @@ private:
     void loadMacros(std::string const& folder);
     // Installs every stored message of `folder`.
     void loadMessages(std::string const& folder);
-    bool saveEventsIn(std::string const& folder);
     // The event evt.<name>, or none.
     std::shared_ptr<Event> eventMember(std::string const& name);
 

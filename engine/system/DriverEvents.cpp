@@ -19,21 +19,11 @@
 namespace qv2core {
 namespace {
 
+constexpr char const* EventListFile = "events.dat";
+
 std::shared_ptr<Event> heldEvent(PNewValue value)
 {
     return std::dynamic_pointer_cast<Event>(value.heldObject());
-}
-
-// The code a script gave, made runnable: byte code as it is, anything else
-// compiled. Empty when it cannot run.
-PNewValue runnableCode(PNewValue const& code)
-{
-    if (code.Type() == V_BINEXEC)
-        return code.clone();
-    if (!code.isExecutable())
-        return PNewValue();
-    PNewValue compiled = code.toExecCode(nullptr, true);
-    return compiled.Type() == V_BINEXEC ? compiled : PNewValue();
 }
 
 } // namespace
@@ -59,7 +49,7 @@ bool Driver::saveEventsIn(std::string const& folder)
     std::string bytes;
     DirHelper dir = System::getDirHelper();
     if (!ItemFiles::streamBytes(events, bytes) || !dir.changeDir(folder)
-        || !ItemFiles::replaceTogether(dir, {{"events.dat", bytes}})) {
+        || !ItemFiles::replaceTogether(dir, {{EventListFile, bytes}})) {
         debugLine("Failed to save " + folder + "/events.dat");
         return false;
     }
@@ -85,7 +75,7 @@ PNewValue Driver::addEvent(PNewValue& params)
             return errorValue("Code not executable");
         }
     }
-    PNewValue program = runnableCode(code);
+    PNewValue program = Event::runnableCode(code);
     if (program.Type() != V_BINEXEC)
         return errorValue("Code not executable");
 
@@ -161,20 +151,31 @@ PNewValue Driver::renameEvent(PNewValue& params)
     if (!isItemName(oldName) || !isItemName(newName))
         return errorValue("Invalid name");
     debugLine("Trying to rename " + oldName + ".evn" + " to " + newName + ".evn");
+    // The code is copied to its new name, the list saved, and only then the
+    // old file removed: wherever the engine stops, the saved list names a
+    // code file that is there, and the other file is a stray the loader
+    // removes.
     std::string folder = itemFolder();
     DirHelper dir = System::getDirHelper();
-    if (folder.empty() || !dir.changeDir(folder)
-        || !dir.rename(oldName + ".evn", newName + ".evn"))
+    if (folder.empty() || !dir.changeDir(folder) || !ItemFiles::copyFile(dir, oldName + ".evn", newName + ".evn"))
         return errorValue("Failed to rename event", 3);
     // The same event object moves, still on or off as it was.
-    std::shared_ptr<Event> event = eventMember(oldName);
-    PNewValue other = !event && events.contains(oldName) ? events[oldName].clone() : PNewValue();
-    events.erase(oldName);
-    if (event)
-        events[newName] = PNewValue(event);
-    else
-        events[newName] = std::move(other);
-    saveEvents();
+    auto move = [&events, this](std::string const& from, std::string const& to) {
+        std::shared_ptr<Event> event = eventMember(from);
+        PNewValue other = !event && events.contains(from) ? events[from].clone() : PNewValue();
+        events.erase(from);
+        if (event)
+            events[to] = PNewValue(event);
+        else
+            events[to] = std::move(other);
+    };
+    move(oldName, newName);
+    if (!saveEvents()) {
+        move(newName, oldName);
+        dir.deleteFile(newName + ".evn");
+        return errorValue("Failed to rename event", 3);
+    }
+    dir.deleteFile(oldName + ".evn");
     return Error::OK;
 }
 
@@ -196,25 +197,33 @@ PNewValue Driver::removeEvent(PNewValue& params)
 void Driver::loadEvents(std::string const& folder, int level)
 {
     debugLine("Searching for events...");
-    DirHelper dir = System::getDirHelper();
-    std::ifstream file;
+    DirHelper items = System::getDirHelper();
+    bool const entered = items.changeDir(folder);
     PNewValue events(V_MAP);
-    if (dir.readFile(folder + "/events.dat", file, true)) {
+    // Only a list read whole tells which code files are strays.
+    bool listRead = false;
+    std::ifstream file;
+    if (entered && items.readFile(EventListFile, file, true)) {
         IOCon connection(file);
         PNewValue stored;
         stored.fromIOCon(connection, false);
-        // A damaged list stays on disk as it is for whoever repairs it.
-        if (!connection.readAborted && stored.Type() == V_MAP)
+        file.close();
+        if (!connection.readAborted && stored.Type() == V_MAP) {
             events = std::move(stored);
-        else
-            std::cerr << folder << "/events.dat is damaged: no events loaded\n";
+            listRead = true;
+        } else {
+            std::cerr << folder << "/" << EventListFile << " is damaged: its events are not loaded\n";
+            ItemFiles::setAside(items, EventListFile);
+        }
     }
+    // The code files of a list set aside wait with it for whoever repairs it.
+    std::ifstream setAsideList;
+    bool const repairPending = entered && items.readFile(std::string(EventListFile) + ".corrupt", setAsideList, true);
     member("evt") = std::move(events);
     PNewValue list = member("evt");
 
     std::set<std::string> remaining;
-    DirHelper items = System::getDirHelper();
-    bool listed = items.changeDir(folder) && ItemFiles::listPatiently(items, remaining, ".evn", false);
+    bool const listed = entered && ItemFiles::listPatiently(items, remaining, ".evn", false);
     if (!remaining.empty())
         debugLine("Found " + std::to_string(remaining.size()) + " event files");
 
@@ -234,15 +243,18 @@ void Driver::loadEvents(std::string const& folder, int level)
         if (level > 1)
             event->setStartEnabled(false);
         std::ifstream code;
-        PNewValue program;
-        if (isItemName(name) && listed && items.readFile(fileName, code, true)) {
-            IOCon connection(code);
-            PNewValue stored;
-            stored.fromIOCon(connection, false);
-            if (!connection.readAborted)
-                program = runnableCode(stored);
+        if (!isItemName(name) || !entered || !items.readFile(fileName, code, true)) {
+            missing.push_back(name);
+            continue;
         }
+        IOCon connection(code);
+        PNewValue stored;
+        stored.fromIOCon(connection, false);
+        code.close();
+        PNewValue program = connection.readAborted ? PNewValue() : Event::runnableCode(stored);
         if (program.Type() != V_BINEXEC) {
+            std::cerr << folder << "/" << fileName << " is damaged: the event " << name << " is not loaded\n";
+            ItemFiles::setAside(items, fileName);
             missing.push_back(name);
             continue;
         }
@@ -254,7 +266,7 @@ void Driver::loadEvents(std::string const& folder, int level)
             list.erase(name);
         saveEventsIn(folder);
     }
-    if (!remaining.empty()) {
+    if (!remaining.empty() && listed && listRead && !repairPending) {
         debugLine("Removing " + std::to_string(remaining.size()) + " unresolved events");
         for (std::string const& name : remaining)
             items.deleteFile(name);

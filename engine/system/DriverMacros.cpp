@@ -88,37 +88,73 @@ PNewValue Driver::addMacro2(PNewValue& params)
     entry->setBinCode(program);
     entry->updateDescriptor();
     entry->setFName(name);
-    if (!keepMem)
+    entry->me = self();
+    bool const keepSource = keepOriginal && !byteCode;
+    auto install = [this, &name, &entry]() {
+        if (!findMember(name))
+            debugLine("MACRO IS NEW!!!");
+        storeMacro(entry);
+    };
+    // A macro whose file cannot be written still runs from memory, and the
+    // answer says that it was not saved; one whose source was to be kept
+    // changes nothing.
+    auto unsaved = [&]() {
+        if (!keepSource) {
+            entry->folder.clear();
+            entry->unloadWhenIdle = false;
+            install();
+        }
+        return errorValue("Could not create file", 3);
+    };
+    if (folder.empty())
+        return unsaved();
+    if (!keepMem) {
         entry->folder = folder;
+        entry->unloadWhenIdle = true;
+    }
 
     // Both files are made before anything changes: the macro and its files
-    // change together or not at all. An old source file goes with the old
-    // macro.
+    // change together. An old source file goes with the old macro.
     ItemFiles::Change source{name + ".mkr", std::nullopt};
     ItemFiles::Change binary{name + ".bin", std::string()};
-    if (keepOriginal && !byteCode) {
+    if (keepSource) {
         debugLine("Storing original");
         source.content.emplace();
-        if (folder.empty() || !ItemFiles::streamBytes(macro, *source.content))
-            return errorValue("Could not create file", 3);
+        if (!ItemFiles::streamBytes(macro, *source.content))
+            return unsaved();
     }
     debugLine("Saving to " + folder + "/" + binary.name);
-    if (folder.empty() || !ItemFiles::streamBytes(*entry, *binary.content))
-        return errorValue("Could not create file", 3);
     DirHelper dir = System::getDirHelper();
-    if (!dir.changeDir(folder) || !ItemFiles::replaceTogether(dir, {source, binary}))
-        return errorValue("Could not create file", 3);
+    if (!ItemFiles::streamBytes(*entry, *binary.content) || !dir.changeDir(folder)
+        || !ItemFiles::replaceTogether(dir, {source, binary}))
+        return unsaved();
 
-    entry->me = self();
-    if (!findMember(name))
-        debugLine("MACRO IS NEW!!!");
-    storeMacro(entry);
+    install();
     if (!keepMem)
         CleanReg(*entry);
     // Set after the file was written: the loader takes it from the presence
     // of the source file.
     entry->hasOriginal = keepOriginal;
     return PNewValue(entry);
+}
+
+void Driver::relocateMacros()
+{
+    std::string folder = itemFolder();
+    if (folder.empty())
+        return;
+    auto relocate = [&folder](Register& slot) {
+        auto macro = std::dynamic_pointer_cast<Macro2>(PNewValue(&slot).heldObject());
+        if (macro && !macro->folder.empty())
+            macro->folder = folder;
+    };
+    Register& own = *this;
+    if (own.kind() == K_CMAP)
+        for (auto& [key, slot] : *own.data.cmap)
+            relocate(slot);
+    else if (own.kind() == K_MAP)
+        for (auto& [key, slot] : *own.data.map)
+            relocate(slot);
 }
 
 PNewValue Driver::loadMacro(PNewValue& params)

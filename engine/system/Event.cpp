@@ -45,6 +45,16 @@ PNewValue Event::createEvent(PNewValue&)
     return PNewValue(std::make_shared<Event>());
 }
 
+PNewValue Event::runnableCode(PNewValue const& code)
+{
+    if (code.Type() == V_BINEXEC)
+        return code.clone();
+    if (!code.isExecutable())
+        return PNewValue();
+    PNewValue compiled = code.toExecCode(nullptr, true);
+    return compiled.Type() == V_BINEXEC ? compiled : PNewValue();
+}
+
 PNewValue Event::field(char const* key)
 {
     PNewValue& own = *this;

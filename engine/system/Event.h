@@ -34,6 +34,9 @@ public:
 
     // lib.newEvent: a value holding a new event.
     static PNewValue createEvent(PNewValue& params);
+    // Event code made runnable: byte code as it is, other code compiled.
+    // Empty when it cannot run.
+    static PNewValue runnableCode(PNewValue const& code);
 
     // 0 switches the event off, 1 on, 2 toggles.
     virtual void eventEnabled(unsigned char const& mode);

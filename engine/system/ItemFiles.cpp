@@ -87,6 +87,12 @@ bool replaceTogether(DirHelper const& folder, std::vector<Change> const& changes
     return true;
 }
 
+bool copyFile(DirHelper const& folder, std::string const& from, std::string const& to)
+{
+    std::optional<std::string> content;
+    return snapshot(folder, from, content) && content && apply(folder, to, content);
+}
+
 std::string setAside(DirHelper const& folder, std::string const& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {

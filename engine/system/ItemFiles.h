@@ -30,6 +30,10 @@ bool streamBytes(IOObject const& object, std::string& bytes);
 // failure the files already changed get their former content back.
 bool replaceTogether(DirHelper const& folder, std::vector<Change> const& changes);
 
+// Replaces `to` (atomically, mode 0600) with the content of the regular
+// file `from`; false when `from` cannot be read or `to` cannot be written.
+bool copyFile(DirHelper const& folder, std::string const& from, std::string const& to);
+
 // Renames `companionFrom` to `companionTo` when it exists, then `mainFrom`
 // to `mainTo`; neither rename replaces an existing file. When the main file
 // cannot be renamed, the companion is renamed back and the result is false.

@@ -183,6 +183,7 @@ PNewValue System::renameDriver(PNewValue& params)
     driver->setName(nullptr);
     globalVals["drv"].erase(oldName);
     enterDriver(newName, driver);
+    driver->relocateMacros();
     return Error::OK;
 }
 

@@ -38,7 +38,8 @@
 //              only when the folder held no system yet, and then saved
 //   --level    the protection level of that start (0 when not given)
 //              (drivers of the class UID 0xF0F0, "nodedriver", do nothing of
-//              their own: tests load and restore them)
+//              their own: tests load and restore them; so do drivers written
+//              in host code of the host driver UID 0xF0F1, "NodeHostDriver")
 //   --parent   the node ends when that process is gone
 //
 // Standard input takes one command per line, standard output gives one line
@@ -81,6 +82,7 @@
 // "error <line>" for the engine's log and error streams; "bad <line>" for a
 // command that was not understood.
 #include "engine/host/QVSys.h"
+#include "engine/host/RavikDriver.h"
 #include "engine/host/RavikSystem.h"
 #include "engine/host/pmain.h"
 #include "engine/script/IExec.h"
@@ -190,6 +192,40 @@ public:
 class NodeDriver : public Driver {
 public:
     std::string Idf() const override { return "nodedriver"; }
+};
+
+// A driver written in host code as the application writes one (a
+// SuperDriver that implements the interface and hands itself over), known
+// under the host driver UID 0xF0F1. It does nothing of its own.
+class NodeHostDriver : public RI20::SuperDriver, public RI20::DriverInterface {
+public:
+    static constexpr std::uint32_t UID = 0xF0F1;
+    static std::shared_ptr<NodeHostDriver> make()
+    {
+        auto driver = std::make_shared<NodeHostDriver>();
+        driver->Constructor(driver);
+        return driver;
+    }
+
+    std::shared_ptr<RI20::Driver> getDriver() override
+    {
+        if (adopted)
+            return adopted;
+        return std::static_pointer_cast<RI20::Driver>(std::static_pointer_cast<RI20::SuperDriver>(shared_from_this()));
+    }
+    // A driver loaded from its folder is adopted, as the interface asks.
+    void Init(std::shared_ptr<RI20::Driver> const& fromFile) override
+    {
+        if (fromFile)
+            adopted = fromFile;
+    }
+    std::string Name() override { return "hostdriver"; }
+    std::shared_ptr<RI20::Value> Enable(bool) override { return RI20::Value::OK(); }
+    std::shared_ptr<RI20::Value> Disable(bool) override { return RI20::Value::OK(); }
+    std::shared_ptr<RI20::Value> Update(bool) override { return RI20::Value::OK(); }
+
+private:
+    std::shared_ptr<RI20::Driver> adopted;
 };
 
 // Only loopback: nothing of the real host shows.
@@ -322,6 +358,11 @@ Node::Node(Options const& options)
                                                                        : std::make_shared<NodeSystem>());
     hostSystem->DataLocation(std::make_shared<rvk::PlainFolderItem>(options.folder));
     hostSystem->protectionLevel = options.start ? options.level : 0;
+    RI20::RegisterDriver("NodeHostDriver", NodeHostDriver::UID);
+    hostSystem->requestDriverInstance = [](std::uint32_t uid, std::string const&)
+        -> std::shared_ptr<RI20::DriverInterface> {
+        return uid == NodeHostDriver::UID ? NodeHostDriver::make() : nullptr;
+    };
     hostSystem->MessageReceived = [this](std::shared_ptr<RI20::Message> const& message) {
         if (auto engineMessage = RI20::gClassData<Message>(message.get()))
             reported(engineMessage);

@@ -119,7 +119,7 @@ TEST_F(HostDrivers, AScriptLoadsAHostDriverThatIsBoundAndSaved)
     std::set<std::string> files;
     for (auto const& entry : fs::directory_iterator(saveFolder.file("lamp.drv")))
         files.insert(entry.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"cfg.dat", "events.dat"}));
+    EXPECT_EQ(files, (std::set<std::string>{"cfg.dat", "events.dat", RavikDriver::HostEventsFile}));
     std::string const config = fileBytes(saveFolder.file("lamp.drv/cfg.dat"));
     ASSERT_GE(config.size(), 8u);
     EXPECT_EQ(config.substr(0, 8), std::string("\xFF\x1F\0\0\x68\x10\0\0", 8));
@@ -196,6 +196,122 @@ TEST_F(HostDrivers, ARestartRestoresTheDriverWithItsSettingsAndEvents)
     ASSERT_EQ(restored.Size(), 2u);
     EXPECT_NE(std::dynamic_pointer_cast<Event>(restored[0LL].heldObject()), nullptr);
     EXPECT_EQ(static_cast<long long>(restored[1LL]), 5);
+}
+
+TEST_F(HostDrivers, SavingAHostDriverKeepsItsMacrosMessagesAndEvents)
+{
+    ASSERT_NE(startWithLamp(), nullptr);
+    runScript(":{drv.lamp.addMacro(\"me.var.hits += 1\", \"inc\", false, true);"
+              "drv.lamp.addMessage(\"ping\", \"me.a = 1\", \"\", \"\", true, true, NIL);"
+              "e = lib.newEvent(); e.var = \"x\"; e.value = 1; e.code = \"me.var.fired += 1\";"
+              "drv.lamp.addEvent(e, \"watch\");"
+              "drv.lamp.cfg.level = 3; drv.lamp.cfg.startEnabled = true; out = drv.lamp.saveConfig()}");
+    for (char const* file : {"cfg.dat", "events.dat", "inc.bin", "inc.mkr", "ping.bms", "ping.oms", "watch.evn"})
+        EXPECT_TRUE(fs::exists(saveFolder.file(std::string("lamp.drv/") + file))) << file;
+    hostSystem->ShutDown();
+    lamps.clear();
+
+    start();
+    std::shared_ptr<RavikDriver> driver = lampDriver();
+    ASSERT_NE(driver, nullptr) << RI20::getLog();
+    EXPECT_EQ(static_cast<long long>(global(":drv.lamp.cfg.level")), 3);
+    EXPECT_EQ(printed(runScript(":{drv.lamp.inc(); out = drv.lamp.loadMessage(\"ping\", false).onSend}")),
+              "me.a = 1");
+    EXPECT_EQ(static_cast<long long>(global(":drv.lamp.var.hits")), 1);
+    // The event runs for the driver when its variable matches.
+    (*driver)[":var.x"] = 1;
+    PNewValue none;
+    driver->update(none);
+    EXPECT_TRUE(pumpUntil([] { return static_cast<long long>(global(":drv.lamp.var.fired")) == 1; }));
+}
+
+// Events that host code places in the list "events" run for the driver
+// while it is on, raise EventFired, and come back with the driver.
+TEST_F(HostDrivers, EventsOfTheEventsListRunAndRaiseEventFired)
+{
+    std::shared_ptr<RavikDriver> driver = startWithLamp();
+    ASSERT_NE(driver, nullptr);
+    auto watching = [](std::string const& var, std::string const& code) {
+        auto event = std::make_shared<Event>();
+        (*event)["var"] = var;
+        (*event)["value"] = 1;
+        (*event)["code"] = code;
+        return event;
+    };
+    PNewValue list(V_LIST);
+    list.push_back(PNewValue(watching("x", "me.var.hits += 1")));
+    driver->member("events") = list;
+    std::vector<std::string> fired;
+    auto listen = [this, &fired] {
+        lamps.back()->EventFired = [&fired](std::string const& text) { fired.push_back(text); };
+    };
+    listen();
+    ASSERT_EQ(runScript(":out = drv.lamp.enabled(true)").Type(), V_OK);
+    // One placed while the driver runs starts at the next update.
+    driver->member("events").push_back(PNewValue(watching("y", "me.var.hits += 10")));
+    PNewValue none;
+    driver->update(none);
+    (*driver)[":var.x"] = 1;
+    (*driver)[":var.y"] = 1;
+    driver->update(none);
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_NE(fired[0].find("me.var.hits += 1"), std::string::npos) << fired[0];
+    EXPECT_NE(fired[1].find("me.var.hits += 10"), std::string::npos) << fired[1];
+    EXPECT_TRUE(pumpUntil([] { return static_cast<long long>(global(":drv.lamp.var.hits")) == 11; }));
+
+    // Off with the driver: nothing fires.
+    ASSERT_EQ(runScript(":out = drv.lamp.enabled(false)").Type(), V_OK);
+    (*driver)[":var.x"] = 1;
+    driver->update(none);
+    EXPECT_EQ(fired.size(), 2u);
+
+    ASSERT_EQ(runScript(":out = drv.lamp.saveConfig()").Type(), V_OK);
+    driver.reset();
+    hostSystem->ShutDown();
+    lamps.clear();
+    fired.clear();
+    start();
+    driver = lampDriver();
+    ASSERT_NE(driver, nullptr);
+    listen();
+    ASSERT_EQ(runScript(":out = drv.lamp.enabled(true)").Type(), V_OK);
+    (*driver)[":var.y"] = 1;
+    driver->update(none);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_NE(fired[0].find("me.var.hits += 10"), std::string::npos) << fired[0];
+}
+
+// A folder saved by the earlier form holds the list "events" in events.dat.
+TEST_F(HostDrivers, TheEventsListOfAFolderOfTheEarlierFormIsKept)
+{
+    std::shared_ptr<RavikDriver> driver = startWithLamp();
+    ASSERT_NE(driver, nullptr);
+    PNewValue list(V_LIST);
+    list.push_back(PNewValue(std::make_shared<Event>()));
+    driver->member("events") = list;
+    ASSERT_EQ(runScript(":out = drv.lamp.saveConfig()").Type(), V_OK);
+    driver.reset();
+    hostSystem->ShutDown();
+    lamps.clear();
+    fs::rename(saveFolder.file(std::string("lamp.drv/") + RavikDriver::HostEventsFile),
+               saveFolder.file("lamp.drv/events.dat"));
+
+    start();
+    driver = lampDriver();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->member("events").Size(), 1u);
+    EXPECT_TRUE(keysOf(driver->member("evt")).empty());
+    EXPECT_FALSE(fs::exists(saveFolder.file("lamp.drv/events.dat.corrupt")));
+    // Saved again, each list is in its own file.
+    ASSERT_EQ(runScript(":out = drv.lamp.saveConfig()").Type(), V_OK);
+    driver.reset();
+    hostSystem->ShutDown();
+    lamps.clear();
+    start();
+    driver = lampDriver();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->member("events").Size(), 1u);
+    EXPECT_EQ(driver->member("evt").Type(), V_MAP);
 }
 
 TEST_F(HostDrivers, SuperDriverUpdateRunsInThePump)

@@ -1,5 +1,6 @@
 #include "engine/system/Event.h"
 #include "engine/system/RegisterLib.h"
+#include "tests/support/ErrorCapture.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -373,6 +375,54 @@ TEST_F(DriverEvents, EventsSurviveARestart)
         EXPECT_EQ(static_cast<int>((*loaded)[":var.other"]), 1);
         loaded->disable();
     }
+}
+
+// A list or code file that does not read is set aside, reported and never
+// deleted, at this start or any later one.
+TEST_F(DriverEvents, DamagedEventFilesAreSetAsideAndNoCodeIsDeleted)
+{
+    (*driver)[":var.x"] = 0;
+    ASSERT_EQ(add("one", Event::EQUAL, "1"), "OK");
+    ASSERT_EQ(add("two", Event::EQUAL, "1"), "OK");
+    auto bytesOf = [this](std::string const& file) {
+        std::ifstream in(engine.saveFolder.file(EventsFolder + "/" + file), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto truncate = [this, &bytesOf](std::string const& file) {
+        std::string whole = bytesOf(file);
+        std::ofstream(engine.saveFolder.file(EventsFolder + "/" + file), std::ios::binary | std::ios::trunc)
+            << whole.substr(0, whole.size() / 2);
+    };
+    auto load = [](std::set<std::string> const& expected, std::string const& reported) {
+        ErrorCapture errors;
+        std::shared_ptr<Driver> loaded = Driver::loadFromFile(EventsFolder, 1);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(keysOf((*loaded)["evt"]), expected);
+        EXPECT_NE(errors.text().find(reported), std::string::npos) << errors.text();
+    };
+
+    // A damaged code file: its event is left out, its code kept aside.
+    std::string const oneCode = bytesOf("one.evn");
+    truncate("one.evn");
+    load({"two"}, "unit.drv/one.evn is damaged");
+    EXPECT_FALSE(exists("one.evn"));
+    EXPECT_EQ(bytesOf("one.evn.corrupt"), oneCode.substr(0, oneCode.size() / 2));
+    load({"two"}, "");
+    EXPECT_TRUE(exists("one.evn.corrupt"));
+
+    // A damaged list: no code file is taken for a stray, now or after a new
+    // list was written.
+    std::string const list = bytesOf("events.dat");
+    truncate("events.dat");
+    load({}, "unit.drv/events.dat is damaged");
+    EXPECT_EQ(bytesOf("events.dat.corrupt"), list.substr(0, list.size() / 2));
+    EXPECT_TRUE(exists("two.evn"));
+    load({}, "");
+    (*driver)["evt"] = PNewValue(V_MAP); // as the loaded driver has it
+    ASSERT_EQ(add("three", Event::EQUAL, "1"), "OK");
+    load({"three"}, "");
+    for (char const* file : {"two.evn", "three.evn", "one.evn.corrupt", "events.dat.corrupt"})
+        EXPECT_TRUE(exists(file)) << file;
 }
 
 } // namespace

@@ -100,6 +100,38 @@ TEST_F(DriverMacros, AMacroNotKeptInMemoryHoldsNoCodeBetweenUses)
     EXPECT_EQ(hits(), 1);
 }
 
+TEST_F(DriverMacros, AMacroNotKeptInMemoryDropsItsCodeAfterEveryRun)
+{
+    runScript(":out = drv.unit.addMacro(\"me.var.hits += 1\", \"inc\", false, false)");
+    EXPECT_TRUE(macro("inc")->unloadWhenIdle); // what the host reads as keepInMem false
+    for (int run = 1; run <= 2; ++run) {
+        runScript(":drv.unit.inc()");
+        EXPECT_EQ(hits(), run);
+        EXPECT_EQ(macro("inc")->Type(), V_NONE) << run;
+    }
+}
+
+TEST_F(DriverMacros, WithoutASaveFolderAMacroRunsFromMemoryAndTheAnswerSaysSo)
+{
+    System::canSave = false;
+    for (bool keepMem : {true, false}) {
+        SCOPED_TRACE(keepMem);
+        std::string const name = keepMem ? "kept" : "notKept";
+        EXPECT_EQ(outcome(":out = drv.unit.addMacro(\"me.var.hits += 1\", \"" + name + "\", "
+                          + (keepMem ? "true" : "false") + ", false)"),
+                  "ErrorCode:3(Could not create file)");
+        ASSERT_TRUE(macro(name));
+        EXPECT_TRUE(macro(name)->folder.empty());
+        int const before = hits();
+        runScript(":{drv.unit." + name + "(); drv.unit." + name + "()}");
+        EXPECT_EQ(hits(), before + 2);
+    }
+    // A source that cannot be kept installs nothing.
+    EXPECT_EQ(outcome(":out = drv.unit.addMacro(\"me.var.hits += 1\", \"src\", true, true)"),
+              "ErrorCode:3(Could not create file)");
+    EXPECT_FALSE(driver->contains("src"));
+}
+
 TEST_F(DriverMacros, FailuresAreErrorValues)
 {
     runScript(":out = drv.unit.addMacro(\"me.var.hits += 1\", \"inc\", true, false)");
