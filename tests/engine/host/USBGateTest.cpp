@@ -106,6 +106,9 @@ class USBGateTest : public HostFixture {
 protected:
     USBGateTest()
     {
+        // The serial log is process-wide: what earlier tests of this binary
+        // left there is not this fixture's.
+        RavikUSBGate::takeSerialLog();
         SerialDevice::setLister([this] {
             std::vector<SerialDevice::Info> list;
             for (auto const& device : devices)
