@@ -51,6 +51,11 @@ thread_local IOHandler::SendHere* sendHereOfThread = nullptr;
 
 IOHandler::Incoming::Incoming() : txChainWord(GateMarker) {}
 
+bool IOHandler::opensObject(std::string_view packet)
+{
+    return packet.size() >= 4 && wordAt(packet, 0) == GateMarker;
+}
+
 void IOHandler::Incoming::resetReceive()
 {
     rxObject.reset();
@@ -253,11 +258,17 @@ bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
             }
             if (record.txQueue.empty() || removedInPass.count(gate))
                 continue;
-            if (!record.txSerializer && peers.size() > 1) {
-                std::string link = gate->linkOf(peer);
-                if (busyLinks.count(link))
+            if (!record.txSerializer) {
+                std::string link;
+                if (peers.size() > 1) {
+                    link = gate->linkOf(peer);
+                    if (busyLinks.count(link))
+                        continue;
+                }
+                if (!gate->readyForObject(peer))
                     continue;
-                busyLinks.insert(link);
+                if (peers.size() > 1)
+                    busyLinks.insert(link);
             }
             sendPacket(*gate, peer, record);
             moved = true;
