@@ -84,9 +84,10 @@ public:
     // set to the peer) to the system's incoming queue; anything else is
     // refused (false).
     virtual bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object);
-    // True when the gate consumed the command; by default it goes on to
-    // notifyReceived.
-    virtual bool commandReceived(std::string const&, std::shared_ptr<GateCommand> const&) { return false; }
+    // True when the gate consumed the command; otherwise it goes on to
+    // notifyReceived. A probe is answered to the peer that sent it, and the
+    // answer to one is consumed: what the prober needs is that bytes came.
+    virtual bool commandReceived(std::string const& peer, std::shared_ptr<GateCommand> const& command);
     // Bytes outside any object.
     virtual void dataReceived(std::string const& peer, std::string_view bytes);
     // Script method: sends the engine's log to "<device>/Log" over this gate;

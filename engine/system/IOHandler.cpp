@@ -2,6 +2,7 @@
 
 #include "engine/io/SecureRandom.h"
 #include "engine/system/Gate.h"
+#include "engine/system/GateRecords.h"
 #include "engine/system/GateWire.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/IOObject.h"
@@ -405,7 +406,8 @@ void IOHandler::receive(Gate& gate, std::string const& peer, Incoming& record, s
             bytes.remove_prefix(used);
             if (failed || !object)
                 std::cerr << "Received object could not be read, dropped\n";
-            else
+            else if (object->getUID() != GateCommandUID ||
+                     !gate.commandReceived(peer, std::static_pointer_cast<GateCommand>(object)))
                 gate.notifyReceived(peer, object);
             continue;
         }
