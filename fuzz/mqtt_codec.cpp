@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as MQTT packets. Whatever the codec accepts must
 // write out again, and what it writes must read back to a packet that
 // writes the same bytes. The same bytes cut into pieces by the packet
-// reader must give the same packets as in one piece, and the reader never
-// holds more than its limit.
+// reader must give the same packets, refusals and skipped packets as in one
+// piece, and the reader never holds more than its limit.
 //
 // Input: one byte whose low bit picks the protocol level (4 or 5) and whose
 // other bits give the piece size less one; the rest is the packet or stream.
@@ -46,6 +46,7 @@ void roundTrip(std::string_view bytes, std::uint8_t level)
 struct Piece {
     MQTTPacketReader::Status status;
     std::string bytes;
+    std::size_t skippedSize;
     bool operator==(Piece const&) const = default;
 };
 
@@ -67,7 +68,11 @@ std::vector<Piece> readStream(std::string_view stream, std::size_t piece, std::s
             check(input.size() < before || result.status == MQTTPacketReader::Status::Broken);
             if (result.status == MQTTPacketReader::Status::Packet)
                 check(result.packet && result.packet->data() == MQTTPacket::createFromString(result.bytes, level)->data());
-            pieces.push_back({result.status, std::move(result.bytes)});
+            // A skipped packet was announced above the limit; of it only
+            // a head within the limit is kept.
+            if (result.status == MQTTPacketReader::Status::Skipped)
+                check(result.skippedSize > limit && result.bytes.size() <= limit && !result.bytes.empty());
+            pieces.push_back({result.status, std::move(result.bytes), result.skippedSize});
             if (result.status == MQTTPacketReader::Status::Broken)
                 return pieces;
         }

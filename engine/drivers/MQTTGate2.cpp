@@ -28,7 +28,6 @@ namespace {
 constexpr std::uint8_t Level = 4;
 constexpr unsigned ConnectTimeoutMs = 5000;
 constexpr auto LockTry = std::chrono::milliseconds(500);
-constexpr auto PingInterval = std::chrono::minutes(2);
 constexpr std::size_t MaxCustomWords = 256;
 
 std::string textOf(PNewValue value)
@@ -67,6 +66,7 @@ void MQTTGate2::init(IOCon* from)
         cfg["autoConnect"] = true;
         cfg["cleanSession"] = true;
         cfg["tls"] = false;
+        cfg["keepAlive"] = static_cast<long long>(DefaultKeepAliveS);
     }
     auto self = std::dynamic_pointer_cast<MQTTGate2>(selfGate());
     using F = ObjFunction2<MQTTGate2>;
@@ -132,7 +132,9 @@ PNewValue MQTTGate2::enable()
         settings.clientId = textOf(cfg["clientID"]);
     settings.cleanSession = !cfg.contains("cleanSession") || static_cast<bool>(cfg["cleanSession"]);
     settings.tls = (cfg.contains("tls") && static_cast<bool>(cfg["tls"])) || settings.port == 8883;
-    pingDeadline = Clock::now() + PingInterval;
+    settings.keepAliveS = DefaultKeepAliveS;
+    if (cfg.contains("keepAlive"))
+        settings.keepAliveS = static_cast<unsigned>(std::clamp<long long>(static_cast<long long>(cfg["keepAlive"]), 0, 65535));
     connectRetries = 30;
     stopRequest.store(false);
     running.store(true);
@@ -145,7 +147,6 @@ PNewValue MQTTGate2::disable()
     stopConnectionThread();
     PNewValue result = MultiGate::disable();
     state.store(0);
-    pingDeadline.reset();
     return result;
 }
 
@@ -217,6 +218,8 @@ void MQTTGate2::dropConnection(bool lost)
     ready.store(false);
     connection.close(lost);
     reader.reset();
+    pingDeadline.reset();
+    pongDeadline.reset();
     if (was == 2)
         gateDown();
     if (was != 0 || lost) {
@@ -253,7 +256,7 @@ bool MQTTGate2::writeConnect()
     connect.setPwd(settings.password);
     if (!settings.password.empty() && !connection.isTls())
         std::cerr << "Warning: mqtt credentials are sent without TLS to " << settings.host << std::endl;
-    connect.setKeepAlive(0);
+    connect.setKeepAlive(static_cast<std::uint16_t>(settings.keepAliveS));
     connect.setProperty(23, 1);
     if (!writePacket(connect))
         return false;
@@ -278,6 +281,8 @@ std::optional<MQTTGate2::Clock::time_point> MQTTGate2::nextDeadline() const
                 consider(entry.deadline);
         if (pingDeadline)
             consider(*pingDeadline);
+        if (pongDeadline)
+            consider(*pongDeadline);
     }
     return next;
 }
@@ -303,8 +308,18 @@ bool MQTTGate2::serveConnection()
         return false;
     }
     if (state.load() == 2) {
+        // A broker that does not answer a ping within the keep-alive is gone,
+        // however quiet the connection looks (a network cut closes nothing).
+        if (pongDeadline && Clock::now() >= *pongDeadline) {
+            std::cerr << "mqtt broker did not answer the ping within " << settings.keepAliveS
+                      << " s: connection lost" << std::endl;
+            return false;
+        }
         if (pingDeadline && Clock::now() >= *pingDeadline) {
-            pingDeadline = Clock::now() + PingInterval;
+            auto const interval = std::chrono::seconds(settings.keepAliveS);
+            pingDeadline = Clock::now() + interval;
+            if (!pongDeadline)
+                pongDeadline = Clock::now() + interval;
             MQTTPacket ping(MQTTPacket::PINGREQ);
             ping.setVersion(Level);
             writePacket(ping, 1000);
@@ -342,6 +357,11 @@ bool MQTTGate2::serveConnection()
         }
         if (result.status == MQTTPacketReader::Status::Refused)
             debugLine("Could not reconstruct error");
+        if (result.status == MQTTPacketReader::Status::Skipped) {
+            std::cerr << "mqtt packet of " << result.skippedSize << " bytes from the broker skipped: above the limit of "
+                      << MQTTPacketReader::DefaultMaxPacketBytes << " bytes" << std::endl;
+            acknowledgeSkipped(result.bytes);
+        }
         if (result.status == MQTTPacketReader::Status::Packet)
             dispatch(result.packet);
     }
@@ -440,6 +460,8 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet)
         if (!connack->getSessionPresent())
             brokerAcks.clear();
         state.store(2);
+        if (settings.keepAliveS > 0)
+            pingDeadline = Clock::now() + std::chrono::seconds(settings.keepAliveS);
         resendAll();
         onConnect();
         return;
@@ -492,6 +514,9 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet)
         ownAcks.erase(found);
         break;
     }
+    case MQTTPacket::PINGRESP:
+        pongDeadline.reset();
+        break;
     case MQTTPacket::DISCONNECT:
         debugLine("Got disconnected by server");
         connection.close(false);
@@ -499,6 +524,28 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet)
     default:
         break;
     }
+}
+
+void MQTTGate2::acknowledgeSkipped(std::string const& head)
+{
+    // A skipped PUBLISH is acknowledged like one delivered, so that the
+    // broker neither sends it again nor keeps it in flight for ever.
+    if (state.load() != 2 || head.empty() || (std::uint8_t(head[0]) & 0xF0) != MQTTPacket::PUBLISH)
+        return;
+    std::uint8_t const qos = (std::uint8_t(head[0]) >> 1) & 3;
+    if (qos == 0 || qos == 3)
+        return;
+    std::size_t lengthBytes = 0;
+    if (MQTTPacket::fromVarLength(head, 1, &lengthBytes) < 0 || head.size() < 1 + lengthBytes + 2)
+        return;
+    std::size_t const topicAt = 1 + lengthBytes;
+    std::size_t const idAt = topicAt + 2 + (std::size_t(std::uint8_t(head[topicAt])) << 8 | std::uint8_t(head[topicAt + 1]));
+    if (head.size() < idAt + 2)
+        return;
+    MQTTPuback ack(qos == 1 ? MQTTPacket::PUBACK : MQTTPacket::PUBREC);
+    ack.setVersion(Level);
+    ack.setPacketIdentifier(std::uint16_t(std::uint8_t(head[idAt])) << 8 | std::uint8_t(head[idAt + 1]));
+    writePacket(ack);
 }
 
 void MQTTGate2::handlePublish(MQTTPublish& publish)

@@ -56,6 +56,11 @@ public:
     // Custom values and engine data waiting for the main thread or the I/O
     // handler; beyond this the oldest engine data is dropped.
     static constexpr std::size_t MaxIncoming = 4096;
+    // The keep-alive the CONNECT announces (cfg.keepAlive, seconds; 0: none).
+    // A PINGREQ goes out every keep-alive, and a broker that has not
+    // answered one within the keep-alive counts as lost: the connection is
+    // dropped and made anew, and publishing fails meanwhile.
+    static constexpr unsigned DefaultKeepAliveS = 60;
 
     MQTTGate2();
     ~MQTTGate2() override;
@@ -121,6 +126,8 @@ private:
     bool writePacket(MQTTPacket const& packet, int timeoutMs = 5000);
     void dispatch(std::shared_ptr<MQTTPacket> const& packet);
     void handlePublish(MQTTPublish& publish);
+    // Acknowledges a PUBLISH the reader skipped, from its head.
+    void acknowledgeSkipped(std::string const& head);
     // Enters `packet` in our own table with a fresh identifier.
     bool toAckMap(std::shared_ptr<MQTTPacket> const& packet);
     void resendDue();
@@ -143,6 +150,7 @@ private:
         std::optional<std::string> clientId;
         bool cleanSession = true;
         bool tls = false;
+        unsigned keepAliveS = DefaultKeepAliveS;
     };
     std::string ownAddressNow();
 
@@ -164,7 +172,10 @@ private:
     Acks ownAcks;
     Acks brokerAcks;
     std::uint16_t nextId = 1;
+    // When the next PINGREQ goes out, and by when the broker must have
+    // answered the one sent.
     std::optional<Clock::time_point> pingDeadline;
+    std::optional<Clock::time_point> pongDeadline;
     Clock::time_point connackDeadline;
     unsigned connectRetries = 30;
     std::atomic<unsigned> retryMs{20000};

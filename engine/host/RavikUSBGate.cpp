@@ -4,6 +4,7 @@
 #include "engine/host/RavikSystem.h"
 #include "engine/io/SerialHelper.h"
 #include "engine/script/Error.h"
+#include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -294,12 +295,10 @@ void RavikUSBGate::detach(Connection& connection, bool close)
         std::lock_guard guard(registryLock);
         driverConnect().erase(connection.helper.get());
     }
-    {
-        std::lock_guard guard(tableLock);
-        connection.pending.clear();
-        connection.pendingBytes = 0;
-    }
-    outputRoom.notify_all();
+    std::lock_guard guard(tableLock);
+    connection.pending.clear();
+    connection.pendingBytes = 0;
+    connection.fullSince.reset();
 }
 
 PNewValue RavikUSBGate::connect(PNewValue& params)
@@ -480,14 +479,8 @@ bool RavikUSBGate::notifyReceived(std::string const& peer, std::shared_ptr<IOObj
     return MultiGate::notifyReceived(peer, object);
 }
 
-std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view bytes)
+std::vector<RavikUSBGate::ConnectionPtr> RavikUSBGate::targetsOf(std::string const& peer) const
 {
-    if (!getEnabled())
-        return 0;
-    std::unique_lock guard(tableLock);
-    if (connections.empty())
-        return 0;
-    logLine("Serial flush size:" + std::to_string(bytes.size()));
     // The port the receiver last spoke on; every port while there is none.
     auto route = routes.find(peer);
     std::string const& device = route != routes.end() ? route->second : peer;
@@ -498,24 +491,59 @@ std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view byte
     if (targets.empty())
         for (auto const& [port, connection] : connections)
             targets.push_back(connection);
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(OutputWaitMs);
-    for (ConnectionPtr const& target : targets) {
-        auto const roomOrGone = [&] {
-            auto open = connections.find(target->port);
-            return open == connections.end() || open->second != target || target->pending.empty() ||
-                   target->pendingBytes + bytes.size() <= MaxPendingOutput;
-        };
-        if (!outputRoom.wait_until(guard, deadline, roomOrGone)) {
-            logLine("USB output to " + target->port + " dropped: the port was not written in time");
+    return targets;
+}
+
+bool RavikUSBGate::readyForObject(std::string const& peer)
+{
+    std::lock_guard guard(tableLock);
+    auto const now = std::chrono::steady_clock::now();
+    auto const wait = std::chrono::milliseconds(fullPortWaitMs.load());
+    // The object waits in the transfer thread's queue while a port it goes
+    // to is full, until that port has been full too long; dataOut then
+    // drops it for that port.
+    for (ConnectionPtr const& target : targetsOf(peer)) {
+        if (!target->full())
             continue;
+        if (!target->fullSince)
+            target->fullSince = now;
+        if (now - *target->fullSince < wait)
+            return false;
+    }
+    return true;
+}
+
+std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view bytes)
+{
+    if (!getEnabled())
+        return 0;
+    std::unique_lock guard(tableLock);
+    if (IOHandler::opensObject(bytes)) {
+        objectTakers.clear();
+        for (ConnectionPtr const& target : targetsOf(peer)) {
+            if (!target->full())
+                objectTakers.push_back(target);
+            else
+                logLine("USB object for " + peer + " dropped on " + target->port +
+                        ": the port's output has not been written for " + std::to_string(fullPortWaitMs.load()) +
+                        " ms");
         }
+    }
+    if (objectTakers.empty())
+        return 0;
+    logLine("Serial flush size:" + std::to_string(bytes.size()));
+    // A port that took the first packet of an object takes all of it, full
+    // or not: the receiver can use no part of an object.
+    for (ConnectionPtr const& target : objectTakers) {
         auto open = connections.find(target->port);
         if (open == connections.end() || open->second != target)
             continue;
         target->pending.emplace_back(bytes);
         target->pendingBytes += bytes.size();
-        outputWaiting.store(true, std::memory_order_release);
     }
+    if (IOHandler::closesObject(bytes, TransferSize()))
+        objectTakers.clear();
+    outputWaiting.store(true, std::memory_order_release);
     guard.unlock();
     if (auto system = std::dynamic_pointer_cast<RavikSystem>(System::sys))
         system->wakePump();
@@ -526,7 +554,7 @@ std::size_t RavikUSBGate::writePending()
 {
     // A port whose connection still holds unsent output gets nothing more
     // until the line takes it: the blocks stay in the bounded queue, which
-    // then holds back the transfer thread.
+    // then keeps new objects back.
     std::vector<ConnectionPtr> open;
     {
         std::lock_guard guard(tableLock);
@@ -545,10 +573,12 @@ std::size_t RavikUSBGate::writePending()
         work.emplace_back(connection, std::move(connection->pending));
         connection->pending.clear();
         connection->pendingBytes = 0;
+        connection->fullSince.reset();
     }
     if (work.empty())
         return 0;
-    outputRoom.notify_all();
+    // Objects held back for room can go on.
+    System::ioHandler.wakeUp();
     std::size_t written = 0;
     for (auto& [connection, blocks] : work) {
         for (std::string const& block : blocks) {

@@ -4,13 +4,14 @@
 #include "engine/system/MultiGate.h"
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,8 +59,12 @@ protected:
 //  - input read on DataReceived is queued for getIncData, tagged with the
 //    device's Name; bytes outside framed objects become the serial log;
 //  - output goes to a bounded queue per port, which the pump writes
-//    (writePendingOutput). A packet for an engine goes to the port that
-//    engine last spoke on, else to every port.
+//    (writePendingOutput). An object for an engine goes to the port that
+//    engine last spoke on, else to every port. Objects go whole or not at
+//    all: a port whose queue is full takes no new object, and once it has
+//    stayed full for fullPortWaitMs (the pump held by a modal box or a long
+//    run) new objects for it are dropped whole, with a log line. The
+//    transfer thread never waits for the pump.
 class RavikUSBGate : public MultiGate {
 public:
     RavikUSBGate();
@@ -75,6 +80,9 @@ public:
     bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override;
     void dataReceived(std::string const& peer, std::string_view bytes) override;
     bool getIncData(std::string& peer, std::string& bytes) override;
+    // False while a port the peer's objects go to is full and has not been
+    // full for fullPortWaitMs yet.
+    bool readyForObject(std::string const& peer) override;
     // Every packet may go to every port: packets of two objects must never
     // interleave on one of them.
     std::string linkOf(std::string const&) const override { return "usb"; }
@@ -97,13 +105,15 @@ public:
     // application as USBLog.
     static std::map<std::string, std::string> takeSerialLog();
 
-    // Bounds: output waiting per port, and how long the transfer thread
-    // waits for room before the packet is dropped for that port (and said
-    // so); input waiting for the transfer thread; serial log per device.
+    // Bounds: output waiting per port before it takes no new object (an
+    // object it took goes in whole beyond it); input waiting for the
+    // transfer thread; serial log per device.
     static constexpr std::size_t MaxPendingOutput = 64 * 1024;
-    static constexpr int OutputWaitMs = 500;
     static constexpr std::size_t MaxPendingInput = 1 << 20;
     static constexpr std::size_t MaxLogPerDevice = 64 * 1024;
+    // How long objects wait for a full port before they are dropped.
+    static constexpr unsigned DefaultFullPortWaitMs = 5000;
+    void setFullPortWaitMs(unsigned ms) { fullPortWaitMs.store(ms); }
 
     // The names of the open ports (test and pane use).
     std::vector<std::string> connectedPorts() const;
@@ -115,8 +125,14 @@ private:
         std::shared_ptr<rvk::Object> helper;
         std::deque<std::string> pending;
         std::size_t pendingBytes = 0;
+        // Since when the queue has been full, while it is.
+        std::optional<std::chrono::steady_clock::time_point> fullSince;
+        bool full() const { return pendingBytes >= MaxPendingOutput; }
     };
     using ConnectionPtr = std::shared_ptr<Connection>;
+
+    // The ports an object for `peer` goes to; tableLock held.
+    std::vector<ConnectionPtr> targetsOf(std::string const& peer) const;
 
     void receiveFrom(rvk::Object& helper);
     void detach(Connection& connection, bool close);
@@ -127,8 +143,12 @@ private:
     // Guards the connection table, the output queues and the routes; the
     // transfer thread reads them in dataOut while scripts change them.
     mutable std::mutex tableLock;
-    std::condition_variable outputRoom;
     std::map<std::string, ConnectionPtr> connections;
+    // The ports taking the object whose packets dataOut is being handed:
+    // fixed at its first packet, so that a route learnt or a port opened
+    // meanwhile never gets part of an object.
+    std::vector<ConnectionPtr> objectTakers;
+    std::atomic<unsigned> fullPortWaitMs{DefaultFullPortWaitMs};
     // Sender address (user/project/device) -> the device Name it spoke from.
     std::map<std::string, std::string> routes;
 

@@ -2,6 +2,7 @@
 
 #include "engine/io/TcpHandshake.h"
 #include "engine/script/Error.h"
+#include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +29,16 @@ using namespace std::chrono_literals;
 constexpr unsigned ConnectedPauseMs = 200;
 constexpr unsigned SearchPauseMs = 1000;
 constexpr int ScanPollMs = 1000;
+
+SteadyClock::time_point::rep ticksNow()
+{
+    return SteadyClock::now().time_since_epoch().count();
+}
+
+SteadyClock::time_point timeOf(SteadyClock::time_point::rep ticks)
+{
+    return SteadyClock::time_point(SteadyClock::time_point::duration(ticks));
+}
 
 // "host[:port]": the host, and the port when one is given (a number in the
 // base its prefix names).
@@ -80,6 +92,7 @@ void TCPClient::init(IOCon* from)
     cfg["server"] = "";
     cfg["autoScan"] = true;
     cfg["infoPort"] = static_cast<long long>(DefaultInfoPort);
+    cfg["keepAlive"] = static_cast<long long>(DefaultKeepAliveS);
 }
 
 PNewValue TCPClient::enable()
@@ -92,6 +105,9 @@ PNewValue TCPClient::enable()
     }
     autoScan = cfg.contains("autoScan") ? static_cast<bool>(cfg["autoScan"]) : true;
     infoPort = cfg.contains("infoPort") ? static_cast<std::uint32_t>(cfg["infoPort"]) : DefaultInfoPort;
+    keepAliveS = cfg.contains("keepAlive")
+                     ? static_cast<unsigned>(std::clamp<long long>(static_cast<long long>(cfg["keepAlive"]), 0, 86400))
+                     : DefaultKeepAliveS;
     member("var")["connected"] = false;
     if (std::shared_ptr<System> system = System::sys) {
         system->updateAddrHelper();
@@ -158,6 +174,9 @@ bool TCPClient::markConnected(IOSocket&& socket, std::string const& address, std
             connectedAddress = address;
         }
         infoPort = port;
+        lastHeard.store(ticksNow());
+        lastWritten.store(ticksNow());
+        probeSent.store(0);
         connected.store(true);
     }
     gateUp();
@@ -233,8 +252,39 @@ void TCPClient::run()
         search();
 }
 
+bool TCPClient::serverSilent()
+{
+    if (keepAliveS == 0)
+        return false;
+    auto const now = SteadyClock::now();
+    auto const keepAlive = std::chrono::seconds(keepAliveS);
+    auto const sent = probeSent.load();
+    if (sent != 0 && lastHeard.load() >= sent) {
+        probeSent.store(0);
+    } else if (sent != 0) {
+        // Bytes of ours still going out may hold the probe back; while they
+        // leave, the server is not judged.
+        return now - std::max(timeOf(sent), timeOf(lastWritten.load())) >= keepAlive;
+    }
+    if (now - timeOf(lastHeard.load()) < keepAlive)
+        return false;
+    auto probe = std::make_shared<GateCommand>();
+    probe->command = GateCommand::Probe;
+    debugLine("TCPClient probes the server");
+    if (sendObject("", probe))
+        probeSent.store(now.time_since_epoch().count());
+    return false;
+}
+
 void TCPClient::answerScan()
 {
+    if (serverSilent()) {
+        std::cerr << "TCPClient: the server " << currentServer() << " did not answer within " << keepAliveS
+                  << " s: connection lost\n";
+        std::lock_guard guard(socketLock);
+        markLost();
+        return;
+    }
     IOSocket caller;
     if (!listener.listenTCP(caller, infoPort)) {
         int serverFd;
@@ -411,7 +461,9 @@ bool TCPClient::getIncData(std::string& peer, std::string& bytes)
     bytes.clear();
     bool got = serverSocket.read(bytes);
     peer.clear();
-    if (!got && !serverSocket.isOpen())
+    if (got)
+        lastHeard.store(ticksNow());
+    else if (!serverSocket.isOpen())
         markLost();
     return got;
 }
@@ -427,7 +479,10 @@ std::size_t TCPClient::dataOut(std::string const&, std::string_view bytes)
         markLost();
         return 0;
     }
-    return serverSocket.write(std::string(bytes), IoTimeoutMs);
+    std::uint64_t const written = serverSocket.write(std::string(bytes), IoTimeoutMs);
+    if (written == bytes.size())
+        lastWritten.store(ticksNow());
+    return written;
 }
 
 } // namespace qv2core

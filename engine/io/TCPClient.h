@@ -20,6 +20,11 @@ namespace qv2core {
 // at one found by scanning the own /24 network on cfg.infoPort. While
 // connected it answers the scans of other clients of its user with the
 // address of its server. Its one peer, the server, is the empty name.
+//
+// A server that has sent nothing for cfg.keepAlive seconds (default 60; 0
+// for never) is probed; one that has not answered within the keep-alive
+// after the probe went out (and after the last bytes written, which may
+// hold the probe back) counts as lost, as a network cut closes nothing.
 class TCPClient : public Gate {
 public:
     static constexpr unsigned IoTimeoutMs = 5000;
@@ -29,6 +34,7 @@ public:
     static constexpr unsigned ScanWindowMs = 9000;
     static constexpr unsigned AttemptSpacingMs = 10000;
     static constexpr std::size_t MaxLineLength = 256;
+    static constexpr unsigned DefaultKeepAliveS = 60;
 
     TCPClient();
     ~TCPClient() override;
@@ -72,6 +78,9 @@ private:
     bool markConnected(IOSocket&& socket, std::string const& address, std::uint32_t port);
     // Caller holds socketLock.
     void markLost();
+    // Probes a server that has been quiet for the keep-alive; true once a
+    // probe has gone unanswered for the keep-alive.
+    bool serverSilent();
 
     // Serialises the uses of serverSocket across the gate thread, the I/O
     // handler and disable.
@@ -89,6 +98,12 @@ private:
     std::uint32_t infoPort = DefaultInfoPort;
     bool autoScan = true;
     std::atomic<bool> connected{false};
+    unsigned keepAliveS = DefaultKeepAliveS;
+    // When the server's bytes last came, when ours last went out, and when
+    // the unanswered probe was sent (the clock's epoch: none).
+    std::atomic<SteadyClock::time_point::rep> lastHeard{0};
+    std::atomic<SteadyClock::time_point::rep> lastWritten{0};
+    std::atomic<SteadyClock::time_point::rep> probeSent{0};
     // Cleared by disable; a connection is taken over only while it is set.
     std::atomic<bool> active{false};
     // Orders taking over a connection against disable; the I/O handler

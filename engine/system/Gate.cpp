@@ -158,6 +158,20 @@ bool Gate::notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& ob
     return false;
 }
 
+bool Gate::commandReceived(std::string const& peer, std::shared_ptr<GateCommand> const& command)
+{
+    if (!command)
+        return false;
+    if (command->command == GateCommand::ProbeAnswer)
+        return true;
+    if (command->command != GateCommand::Probe)
+        return false;
+    auto answer = std::make_shared<GateCommand>();
+    answer->command = GateCommand::ProbeAnswer;
+    sendObject(peer, answer);
+    return true;
+}
+
 void Gate::dataReceived(std::string const&, std::string_view bytes)
 {
     if (debugLog.load(std::memory_order_relaxed))

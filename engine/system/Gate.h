@@ -84,9 +84,10 @@ public:
     // set to the peer) to the system's incoming queue; anything else is
     // refused (false).
     virtual bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object);
-    // True when the gate consumed the command; by default it goes on to
-    // notifyReceived.
-    virtual bool commandReceived(std::string const&, std::shared_ptr<GateCommand> const&) { return false; }
+    // True when the gate consumed the command; otherwise it goes on to
+    // notifyReceived. A probe is answered to the peer that sent it, and the
+    // answer to one is consumed: what the prober needs is that bytes came.
+    virtual bool commandReceived(std::string const& peer, std::shared_ptr<GateCommand> const& command);
     // Bytes outside any object.
     virtual void dataReceived(std::string const& peer, std::string_view bytes);
     // Script method: sends the engine's log to "<device>/Log" over this gate;
@@ -99,6 +100,13 @@ public:
     // objects never interleave on one stream, since a receiver could not
     // tell them apart; a gate whose peers share a channel names it here.
     virtual std::string linkOf(std::string const& peer) const { return peer; }
+    // Whether the gate can take the first packet of a new object for `peer`
+    // now. While it cannot, the I/O handler keeps the object queued and
+    // goes on with its other peers and gates, so that a gate that waits for
+    // room holds nobody else. A gate that answers true takes every packet
+    // of the object that follows without waiting (or drops the object
+    // whole).
+    virtual bool readyForObject(std::string const&) { return true; }
     // True when dataOut and getIncData never wait for the host's main loop,
     // so that the thread that runs the pump may move the gate's packets
     // itself (IOHandler::SendHere) instead of handing them to the handler.

@@ -19,6 +19,12 @@ inline constexpr unsigned int StreamDataUID = 18;
 // byte, and the text only when the flag is set.
 class GateCommand : public IOObject {
 public:
+    // Commands every gate answers itself: a peer that hears nothing from
+    // the other end asks with Probe whether it is still there, and the
+    // other end answers with ProbeAnswer.
+    static constexpr std::uint16_t Probe = 1;
+    static constexpr std::uint16_t ProbeAnswer = 2;
+
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;

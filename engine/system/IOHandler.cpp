@@ -2,6 +2,7 @@
 
 #include "engine/io/SecureRandom.h"
 #include "engine/system/Gate.h"
+#include "engine/system/GateRecords.h"
 #include "engine/system/GateWire.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/IOObject.h"
@@ -50,6 +51,11 @@ thread_local IOHandler::SendHere* sendHereOfThread = nullptr;
 } // namespace
 
 IOHandler::Incoming::Incoming() : txChainWord(GateMarker) {}
+
+bool IOHandler::opensObject(std::string_view packet)
+{
+    return packet.size() >= 4 && wordAt(packet, 0) == GateMarker;
+}
 
 void IOHandler::Incoming::resetReceive()
 {
@@ -253,11 +259,17 @@ bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
             }
             if (record.txQueue.empty() || removedInPass.count(gate))
                 continue;
-            if (!record.txSerializer && peers.size() > 1) {
-                std::string link = gate->linkOf(peer);
-                if (busyLinks.count(link))
+            if (!record.txSerializer) {
+                std::string link;
+                if (peers.size() > 1) {
+                    link = gate->linkOf(peer);
+                    if (busyLinks.count(link))
+                        continue;
+                }
+                if (!gate->readyForObject(peer))
                     continue;
-                busyLinks.insert(link);
+                if (peers.size() > 1)
+                    busyLinks.insert(link);
             }
             sendPacket(*gate, peer, record);
             moved = true;
@@ -394,7 +406,8 @@ void IOHandler::receive(Gate& gate, std::string const& peer, Incoming& record, s
             bytes.remove_prefix(used);
             if (failed || !object)
                 std::cerr << "Received object could not be read, dropped\n";
-            else
+            else if (object->getUID() != GateCommandUID ||
+                     !gate.commandReceived(peer, std::static_pointer_cast<GateCommand>(object)))
                 gate.notifyReceived(peer, object);
             continue;
         }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace qv2core {
@@ -84,8 +85,19 @@ public:
     // that loop.
     void passNowOver(std::shared_ptr<Gate> const& gate);
 
+    // Whether a packet handed to a gate's dataOut is the first of its
+    // object (it opens with the marker, which no chain word equals), and
+    // whether it is the last (only the last is shorter than the transfer
+    // size). For gates that keep or drop objects whole.
+    static bool opensObject(std::string_view packet);
+    static bool closesObject(std::string_view packet, std::uint32_t transferSize)
+    {
+        return packet.size() < transferSize;
+    }
+
     // One pass: at most one packet per peer and one received chunk per
-    // gate. True when any bytes moved.
+    // gate. True when any bytes moved; an object a gate is not ready for
+    // stays queued and moves nothing.
     bool pass();
     // A pass with the lock held; `only` set: over the gates it names alone.
     bool passLocked(std::set<std::shared_ptr<Gate>> const* only = nullptr);

@@ -24,6 +24,8 @@
 //   --tcp-client  a TCP client gate drv.tcpClient to that server (no
 //                 scan), enabled
 //   --tcp-bind    the loopback address that server listens on (127.0.0.1)
+//   --tcp-keep-alive  cfg.keepAlive of that client in seconds (its default
+//                 when not given)
 //   --tcp-scan    a TCP client gate drv.tcpClient that finds its server by
 //                 scanning the node's network (loopback) on that port, enabled
 //   --double   the node is a device double (DeviceFirmware.h); its own
@@ -248,6 +250,7 @@ struct Options {
     unsigned mqttPort = 0;
     unsigned tcpServerPort = 0;
     std::string tcpServer;
+    long long tcpKeepAlive = -1;
     unsigned tcpScanPort = 0;
     std::string tcpBind = "127.0.0.1";
     FirmwareSettings firmware;
@@ -282,6 +285,8 @@ bool parse(int argc, char** argv, Options& options)
             options.tcpServer = value();
         else if (flag == "--tcp-bind")
             options.tcpBind = value();
+        else if (flag == "--tcp-keep-alive")
+            options.tcpKeepAlive = std::atoll(value().c_str());
         else if (flag == "--tcp-scan")
             options.tcpScanPort = static_cast<unsigned>(std::atol(value().c_str()));
         else if (flag == "--smsg")
@@ -451,6 +456,8 @@ Node::Node(Options const& options)
         enter("tcpClient", client);
         client->member("cfg")["server"] = options.tcpServer;
         client->member("cfg")["autoScan"] = false;
+        if (options.tcpKeepAlive >= 0)
+            client->member("cfg")["keepAlive"] = options.tcpKeepAlive;
         client->enable();
         tcpGates.push_back(client);
     }

@@ -367,6 +367,10 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
         if (!o.tcpServer.empty()) {
             args.push_back("--tcp-client");
             args.push_back(o.tcpServer);
+            if (o.tcpKeepAlive >= 0) {
+                args.push_back("--tcp-keep-alive");
+                args.push_back(std::to_string(o.tcpKeepAlive));
+            }
         }
         if (o.udpPort != 0) {
             args.push_back("--udp");

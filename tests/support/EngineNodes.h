@@ -139,8 +139,10 @@ struct NodeOptions {
     unsigned mqttPort = 0;
     // A TCP server gate "tcpServer" on this port (0: none).
     unsigned tcpServerPort = 0;
-    // A TCP client gate "tcpClient" to this "host:port" (empty: none).
+    // A TCP client gate "tcpClient" to this "host:port" (empty: none), with
+    // this keep-alive in seconds (negative: the gate's default).
     std::string tcpServer;
+    long long tcpKeepAlive = -1;
     // A TCP client gate "tcpClient" that finds its server by scanning the
     // node's loopback network on this port (0: none; only without
     // tcpServer).

@@ -9,7 +9,8 @@ MQTTPacketReader::MQTTPacketReader(std::size_t maxPacketBytes)
 {
 }
 
-MQTTPacketReader::Status MQTTPacketReader::take(std::string_view& input, std::string& packet)
+MQTTPacketReader::Status MQTTPacketReader::take(std::string_view& input, std::string& packet,
+                                                std::size_t* skippedSize)
 {
     if (isBroken) {
         input = {};
@@ -27,13 +28,15 @@ MQTTPacketReader::Status MQTTPacketReader::take(std::string_view& input, std::st
         std::int32_t const length = MQTTPacket::fromVarLength(buffer, 1, &used);
         if (length >= 0) {
             expected = 1 + used + std::size_t(length);
+            if (expected > limit) {
+                // Above the limit: only the head is kept, the rest dropped.
+                skipping = expected;
+                expected = std::max(buffer.size(), std::min({expected, buffer.size() + SkippedHeadBytes, limit}));
+                skipLeft = skipping - expected;
+            }
         } else if (buffer.size() == 5) {
             // Four length bytes, all with the continuation bit.
             isBroken = true;
-        }
-        if (expected > limit)
-            isBroken = true;
-        if (isBroken) {
             input = {};
             return Status::Broken;
         }
@@ -43,16 +46,25 @@ MQTTPacketReader::Status MQTTPacketReader::take(std::string_view& input, std::st
     input.remove_prefix(part);
     if (buffer.size() < expected)
         return Status::NeedMore;
+    std::size_t const dropped = std::min(skipLeft, input.size());
+    input.remove_prefix(dropped);
+    skipLeft -= dropped;
+    if (skipLeft > 0)
+        return Status::NeedMore;
+    Status const status = skipping > 0 ? Status::Skipped : Status::Packet;
+    if (skipping > 0 && skippedSize)
+        *skippedSize = skipping;
     packet = std::move(buffer);
     buffer.clear();
     expected = 0;
-    return Status::Packet;
+    skipping = 0;
+    return status;
 }
 
 MQTTPacketReader::Result MQTTPacketReader::read(std::string_view& input, std::uint8_t level)
 {
     Result result{Status::NeedMore, nullptr, {}};
-    result.status = take(input, result.bytes);
+    result.status = take(input, result.bytes, &result.skippedSize);
     if (result.status != Status::Packet)
         return result;
     result.packet = MQTTPacket::createFromString(result.bytes, level);
@@ -65,6 +77,8 @@ void MQTTPacketReader::reset()
 {
     buffer.clear();
     expected = 0;
+    skipping = 0;
+    skipLeft = 0;
     isBroken = false;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/drivers/mqtt/MQTTSubscribe.h"
 #include "engine/script/Error.h"
 #include "engine/system/System.h"
+#include "tests/engine/drivers/MqttGateWorld.h"
 #include "tests/support/EngineNodes.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/NodeRequest.h"
@@ -37,52 +38,6 @@ using namespace qvtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string mqttVarText(Driver& driver, std::string const& key)
-{
-    PNewValue var = driver.member("var");
-    if (!var.contains(key))
-        return "<none>";
-    PNewValue value = var[key];
-    return value.Type() == V_STRING ? static_cast<std::string>(value) : "<not text>";
-}
-
-// A test engine with identity u.p.d and one MQTT gate "mqtt".
-struct MqttGateWorld {
-    explicit MqttGateWorld(int port, unsigned retryMs = 200)
-    {
-        engine.setIdentity("u", "p", "d");
-        gate = engine.addDriver<MQTTGate2>("mqtt");
-        gate->member("cfg")["port"] = port;
-        gate->setRetryIntervalMs(retryMs);
-    }
-    ~MqttGateWorld() { gate->disable(); }
-
-    bool connected() { return eventually([this] { return gate->connectionState() == 2; }); }
-    PNewValue publish(std::string const& topic, std::string const& payload, int qos)
-    {
-        PNewValue params(V_MAP);
-        params["topic"] = MQTTGate2::storedText(topic);
-        params["payload"] = MQTTGate2::storedText(payload);
-        params["qos"] = qos;
-        return gate->publish(params);
-    }
-    // Runs update until var.<key> holds text.
-    std::string awaitVar(std::string const& key)
-    {
-        std::string text;
-        eventually([&] {
-            PNewValue none;
-            gate->update(none);
-            text = mqttVarText(*gate, key);
-            return text != "<none>";
-        });
-        return text;
-    }
-
-    TestEngine engine;
-    std::shared_ptr<MQTTGate2> gate;
-};
 
 void mosquittoPublish(int port, std::string const& topic, std::string const& payload, int qos)
 {
@@ -496,6 +451,51 @@ TEST(MQTTGate2Flow, AMalformedStreamFromTheBrokerEndsTheConnection)
     broker.sendRaw(std::string("\x30\xFF\xFF\xFF\xFF\x01", 6));
     EXPECT_TRUE(broker.closedByGate());
     EXPECT_TRUE(broker.acceptSession());
+}
+
+// A PUBLISH above the reader's limit is skipped and acknowledged at its QoS,
+// so that the broker neither sends it again nor keeps it in flight; the
+// connection serves on.
+TEST(MQTTGate2Flow, APublishAboveTheLimitIsSkippedAndAcknowledged)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 50);
+    ErrorCapture errors;
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(broker.acceptSession());
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    // The gate repeats its unanswered SUBSCRIBE meanwhile.
+    auto nextAck = [&broker] {
+        for (auto packet = broker.next(); packet; packet = broker.next())
+            if (packet->getType() != MQTTPacket::SUBSCRIBE)
+                return packet;
+        return std::shared_ptr<MQTTPacket>();
+    };
+    struct Case {
+        std::uint8_t qos;
+        std::string payload;
+        MQTTPacket::Type answer;
+    };
+    std::string const tooLarge(MQTTPacketReader::DefaultMaxPacketBytes, 'B');
+    for (Case const& c : {Case{1, tooLarge, MQTTPacket::PUBACK}, Case{2, tooLarge, MQTTPacket::PUBREC},
+                          Case{1, "small", MQTTPacket::PUBACK}}) {
+        SCOPED_TRACE(std::to_string(c.qos) + " " + std::to_string(c.payload.size()));
+        MQTTPublish publish;
+        publish.setVersion(4);
+        publish.setTopicName("u.p.d/word" + std::to_string(c.payload.size()));
+        publish.setQos(c.qos);
+        publish.setPacketIdentifier(40 + c.qos);
+        publish.setPayload(c.payload);
+        broker.send(publish);
+        auto answer = nextAck();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->getType(), c.answer);
+        EXPECT_EQ(answer->getPacketIdentifier(), 40 + c.qos);
+    }
+    EXPECT_EQ(world.awaitVar("word5"), "small");
+    EXPECT_EQ(mqttVarText(*world.gate, "word" + std::to_string(tooLarge.size())), "<none>");
+    EXPECT_NE(errors.text().find("skipped: above the limit"), std::string::npos);
+    EXPECT_EQ(world.gate->connectionState(), 2);
 }
 
 TEST(MQTTGate2, EngineDataIsQueuedByItsSenderExceptOwnEchoesAndWhileTransferIsOff)

@@ -86,10 +86,11 @@ TEST(MQTTPacketReader, ResumesAcrossAnyCut)
     }
 }
 
-// A packet the codec refuses is reported alone; the stream goes on. A
-// header that cannot make sense breaks the stream at the byte that shows
+// A packet the codec refuses is reported alone, and a packet above the
+// limit is skipped with only its head kept; the stream goes on after both.
+// A header that cannot make sense breaks the stream at the byte that shows
 // it, without waiting for more.
-TEST(MQTTPacketReader, ReportsRefusedPacketsAndBrokenStreams)
+TEST(MQTTPacketReader, ReportsRefusedSkippedPacketsAndBrokenStreams)
 {
     struct Case {
         char const* name;
@@ -102,7 +103,9 @@ TEST(MQTTPacketReader, ReportsRefusedPacketsAndBrokenStreams)
                   {Status::Packet, Status::Refused, Status::Packet}},
              Case{"publish with a bad topic", "30 02 00 05 C0 00", 1000, {Status::Refused, Status::Packet}},
              Case{"five length bytes", "C0 00 30 80 80 80 80", 1000, {Status::Packet, Status::Broken}},
-             Case{"a packet above the limit", "C0 00 30 63", 100, {Status::Packet, Status::Broken}},
+             Case{"a packet above the limit, unfinished", "C0 00 30 63", 100, {Status::Packet}},
+             Case{"a packet above the limit, then more", "C0 00 32 0B 00 01 74 00 07 61 62 63 64 65 66 D0 00", 8,
+                  {Status::Packet, Status::Skipped, Status::Packet}},
              Case{"a packet at the limit", "30 61", 99, {}},
          }) {
         SCOPED_TRACE(c.name);
@@ -111,8 +114,19 @@ TEST(MQTTPacketReader, ReportsRefusedPacketsAndBrokenStreams)
             ErrorCapture errors;
             Outcome outcome = readAll(reader, bytes(c.stream), piece);
             EXPECT_EQ(outcome.statuses, c.statuses);
+            EXPECT_LE(outcome.mostBuffered, c.limit);
         }
     }
+
+    // The head of a skipped PUBLISH names its topic and identifier.
+    MQTTPacketReader small(8);
+    std::string const big = bytes("32 0B 00 01 74 00 07 61 62 63 64 65 66");
+    std::string_view rest = big;
+    MQTTPacketReader::Result skipped = small.read(rest, 4);
+    EXPECT_EQ(skipped.status, Status::Skipped);
+    EXPECT_EQ(hex(skipped.bytes), "32 0B 00 01 74 00 07 61");
+    EXPECT_EQ(skipped.skippedSize, big.size());
+    EXPECT_TRUE(rest.empty());
 
     MQTTPacketReader reader(100);
     std::string const broken = bytes("30 80 80 80 80");

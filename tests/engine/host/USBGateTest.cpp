@@ -2,11 +2,15 @@
 #include "engine/io/SerialHelper.h"
 #include "engine/io/SerialPort.h"
 #include "engine/script/Error.h"
-#include "engine/system/Message.h"
 #include "engine/system/GateRecords.h"
+#include "engine/system/IOHandler.h"
+#include "engine/system/Message.h"
 #include "tests/engine/host/HostFixture.h"
 #include "tests/engine/host/HostSystemFixture.h"
+#include "tests/engine/value/LogCapture.h"
+#include "tests/support/ErrorCapture.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/MemoryGate.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/TestCA.h"
@@ -21,7 +25,7 @@
 using namespace qv2core;
 using namespace qvtest;
 
-namespace {
+namespace usbgatetest {
 
 // One socat pty pair that stands in for a USB serial device: the gate opens
 // `port`, the test plays the device on the other end.
@@ -94,6 +98,38 @@ std::string framed(std::shared_ptr<IOObject> const& object)
     return Gate::TIDS + objectBufferForm(object);
 }
 
+// The objects in bytes a device received, read by a transfer handler of
+// their own: the texts of the stream data objects in order, and anything
+// that was not part of a whole object (stray bytes, the handler's errors).
+struct WireObjects {
+    std::vector<std::string> texts;
+    std::string faults;
+};
+
+WireObjects readObjects(std::string const& wire)
+{
+    WireObjects result;
+    ErrorCapture errors;
+    IOHandler reader;
+    auto device = std::make_shared<MemoryGate>();
+    device->init(nullptr);
+    reader.addGate(device);
+    device->receive("port", wire);
+    while (reader.pass()) {
+    }
+    for (auto const& [peer, object] : device->takeReceived()) {
+        auto data = std::dynamic_pointer_cast<StreamData>(object);
+        if (data && data->data)
+            result.texts.push_back(*data->data);
+        else
+            result.faults += "an object that is no stream data\n";
+    }
+    for (auto const& [peer, bytes] : device->takeStray())
+        result.faults += "stray: " + hex(bytes) + "\n";
+    result.faults += errors.text();
+    return result;
+}
+
 std::vector<std::string> textsOf(PNewValue list)
 {
     std::vector<std::string> texts;
@@ -106,6 +142,9 @@ class USBGateTest : public HostFixture {
 protected:
     USBGateTest()
     {
+        // The serial log is process-wide: what earlier tests of this binary
+        // left there is not this fixture's.
+        RavikUSBGate::takeSerialLog();
         SerialDevice::setLister([this] {
             std::vector<SerialDevice::Info> list;
             for (auto const& device : devices)
@@ -170,7 +209,9 @@ protected:
     std::shared_ptr<RecordingUSBGate> gate;
 };
 
-} // namespace
+} // namespace usbgatetest
+
+using namespace usbgatetest;
 
 TEST_F(USBGateTest, FramedObjectsArriveAsMessagesAndPlainTextGoesToTheDeviceLog)
 {
@@ -301,28 +342,94 @@ TEST_F(USBGateTest, HostCodeThatOpensThePortDecidesTheConnection)
 TEST_F(USBGateTest, OutputBeyondThePortQueueWaitsForThePump)
 {
     SocatDevice& device = attachConnected("ttyUSB0", "board-1");
-    // Two blocks that do not fit the queue together: the second waits until
-    // the pump has taken the first, and neither is lost.
-    std::string const one(RavikUSBGate::MaxPendingOutput / 2 + 1, 'a');
-    std::string const two(RavikUSBGate::MaxPendingOutput / 2 + 1, 'b');
-    std::atomic<int> handed{0};
-    std::thread transfer([&] {
-        gate->dataOut("u.p.d", one);
-        ++handed;
-        gate->dataOut("u.p.d", two);
-        ++handed;
-    });
-    std::string got;
-    bool const complete = pumpUntil([&] {
-        got = device.received();
-        return got.size() >= one.size() + two.size() && handed.load() == 2;
-    });
-    transfer.join();
-    ASSERT_TRUE(complete) << got.size();
-    EXPECT_EQ(got, one + two);
+    // Objects that together overfill the port's queue: while the pump is
+    // away the later ones wait in the transfer thread's queue, and once it
+    // writes, every object arrives whole and in order.
+    std::vector<std::string> sent;
+    for (char c = 'a'; c < 'a' + 24; ++c) {
+        sent.emplace_back(4000, c);
+        ASSERT_TRUE(gate->sendObject("u.p.d", std::make_shared<StreamData>(sent.back())));
+    }
+    while (System::ioHandler.pass()) {
+    }
+    WireObjects got;
+    ASSERT_TRUE(pumpUntil([&] {
+        got = readObjects(device.received());
+        return got.texts.size() >= sent.size();
+    })) << got.texts.size();
+    EXPECT_EQ(got.texts, sent);
+    EXPECT_EQ(got.faults, "");
 }
 
-namespace {
+// A held pump (a modal box, a long run) writes nothing: the port's queue
+// fills, objects wait in the transfer thread's queue without holding it,
+// then are dropped whole, each with a log line. The device gets only whole
+// objects, and the transfer thread serves another gate all along.
+TEST_F(USBGateTest, WithThePumpHeldObjectsGoWholeOrAreDroppedWholeAndOtherGatesGoOn)
+{
+    SocatDevice& device = attachConnected("ttyUSB0", "board-1");
+    gate->setFullPortWaitMs(200);
+    auto other = engine->addDriver<MemoryGate>("other");
+    other->up();
+    LogCapture log;
+
+    std::vector<std::string> sent;
+    for (int i = 0; i < 40; ++i) {
+        sent.push_back(std::to_string(i) + ":" + std::string(4000, 'x'));
+        ASSERT_TRUE(gate->sendObject("u.p.d", std::make_shared<StreamData>(sent.back())));
+    }
+    // More packets than the port's queue holds.
+    for (int i = 0; i < 70; ++i)
+        System::ioHandler.pass();
+
+    // Another gate's object of 40 packets goes out while the USB objects
+    // wait: no pass waits for the pump.
+    ASSERT_TRUE(other->sendObject("peer", std::make_shared<StreamData>(std::string(40 * 1016, 'o'))));
+    std::size_t otherPackets = 0;
+    bool otherDone = false;
+    ASSERT_TRUE(eventually([&] {
+        System::ioHandler.pass();
+        for (auto const& [peer, packet] : other->takePackets()) {
+            ++otherPackets;
+            otherDone = packet.size() < 1024;
+        }
+        return otherDone;
+    })) << otherPackets;
+
+    // Past the wait, what is left is dropped whole, each object with a line.
+    std::string lines;
+    auto dropped = [&] {
+        lines += log.text();
+        std::size_t count = 0;
+        for (std::size_t at = lines.find("dropped on"); at != std::string::npos; at = lines.find("dropped on", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(eventually([&] {
+        while (System::ioHandler.pass()) {
+        }
+        return dropped() > 0;
+    }));
+    std::size_t const droppedCount = dropped();
+
+    WireObjects got;
+    ASSERT_TRUE(pumpUntil([&] {
+        got = readObjects(device.received());
+        return got.texts.size() + droppedCount >= sent.size();
+    })) << got.texts.size() << " + " << droppedCount;
+    EXPECT_EQ(got.faults, "");
+    ASSERT_GT(got.texts.size(), 0u);
+    EXPECT_EQ(got.texts, std::vector<std::string>(sent.begin(), sent.begin() + long(got.texts.size())));
+    EXPECT_EQ(got.texts.size() + droppedCount, sent.size());
+
+    // With the pump back, the port takes objects again.
+    device.clearReceived();
+    ASSERT_TRUE(gate->sendObject("u.p.d", std::make_shared<StreamData>("after")));
+    ASSERT_TRUE(pumpUntil([&] { return readObjects(device.received()).texts == std::vector<std::string>{"after"}; }));
+    other->down();
+}
+
+namespace usbgatetest {
 
 class USBGateOnTheHostSystem : public HostSystemFixture {
 protected:
@@ -330,7 +437,7 @@ protected:
     TempDir dir;
 };
 
-} // namespace
+} // namespace usbgatetest
 
 TEST_F(USBGateOnTheHostSystem, TheStandardGateReachesDevicesThroughThePump)
 {

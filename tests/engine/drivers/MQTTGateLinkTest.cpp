@@ -1,0 +1,106 @@
+// The MQTT gate keeps its broker connection through what the broker sends
+// (a retained message above the reader's limit) and notices when the
+// connection goes silent: a relay between gate and mosquitto cuts the
+// forwarding without closing anything, as a network cut does.
+#include "engine/drivers/MQTTGate2.h"
+#include "engine/drivers/mqtt/MQTTPacketReader.h"
+#include "engine/script/Error.h"
+#include "tests/engine/drivers/MqttGateWorld.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/TcpRelay.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestCA.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+using namespace qv2core;
+using namespace qvtest;
+
+namespace {
+
+void publishText(int port, std::string const& topic, std::string const& payload)
+{
+    ChildProcess pub({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(port), "-t", topic, "-m", payload});
+    ASSERT_EQ(pub.waitExit(10000), 0) << pub.output();
+}
+
+// Runs the gate's update until var.<key> reads `text`.
+bool varBecomes(MqttGateWorld& world, std::string const& key, std::string const& text)
+{
+    return eventually([&] {
+        PNewValue none;
+        world.gate->update(none);
+        return mqttVarText(*world.gate, key) == text;
+    });
+}
+
+} // namespace
+
+TEST(MQTTGate2Link, ARetainedMessageAboveTheLimitIsSkippedAndTheConnectionGoesOn)
+{
+    MosquittoBroker broker;
+    // Retained on the engine's own topic, the broker delivers it on every
+    // subscription: a gate that gave up its connection over it would meet
+    // it again at each reconnection.
+    TempDir dir;
+    std::string const big = dir.file("big");
+    std::ofstream(big, std::ios::binary) << std::string(MQTTPacketReader::DefaultMaxPacketBytes, 'B');
+    ChildProcess retained({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-r", "-t",
+                           "u.p.d/big", "-f", big});
+    ASSERT_EQ(retained.waitExit(60000), 0) << retained.output();
+
+    TcpRelay relay(unsigned(broker.port()));
+    MqttGateWorld world(int(relay.port()));
+    ErrorCapture errors;
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    std::string lines;
+    ASSERT_TRUE(eventually([&] {
+        lines += errors.text();
+        return lines.find("mqtt packet of ") != std::string::npos;
+    })) << lines;
+    EXPECT_NE(lines.find(" bytes from the broker skipped: above the limit of "), std::string::npos) << lines;
+
+    publishText(broker.port(), "u.p.d/temperature", "21");
+    EXPECT_TRUE(varBecomes(world, "temperature", "21"));
+    EXPECT_EQ(mqttVarText(*world.gate, "big"), "<none>");
+    EXPECT_EQ(world.gate->connectionState(), 2);
+    EXPECT_EQ(relay.accepted(), 1u);
+}
+
+TEST(MQTTGate2Link, ASilentConnectionIsLostWithinTheKeepAliveAndMadeAnew)
+{
+    MosquittoBroker broker;
+    TcpRelay relay(unsigned(broker.port()));
+    MqttGateWorld world(int(relay.port()));
+    world.gate->member("cfg")["keepAlive"] = 1;
+    ErrorCapture errors;
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(world.connected());
+    EXPECT_EQ(world.publish("out/live", "1", 0), Error::OK);
+
+    relay.silence();
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() != 2; }));
+    EXPECT_NE(errors.text().find("mqtt broker did not answer the ping within 1 s"), std::string::npos);
+    // Nothing goes out while the connection is being made anew.
+    EXPECT_EQ(static_cast<std::string>(world.publish("out/cut", "lost", 0)), "ErrorCode:2(Currently not connected)");
+
+    relay.resume();
+    ASSERT_TRUE(world.connected());
+    EXPECT_EQ(world.publish("out/back", "1", 0), Error::OK);
+    publishText(broker.port(), "u.p.d/after", "back");
+    EXPECT_TRUE(varBecomes(world, "after", "back"));
+    EXPECT_GE(relay.accepted(), 2u);
+}
+
+// A fresh gate announces a keep-alive of one minute.
+TEST(MQTTGate2Link, AFreshGateKeepsItsConnectionAliveEveryMinute)
+{
+    TestEngine engine;
+    auto gate = engine.addDriver<MQTTGate2>("mqtt");
+    EXPECT_EQ(static_cast<long long>(gate->member("cfg")["keepAlive"]), 60);
+}
