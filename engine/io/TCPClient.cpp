@@ -10,6 +10,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -177,6 +179,8 @@ bool TCPClient::markConnected(IOSocket&& socket, std::string const& address, std
         lastHeard.store(ticksNow());
         lastWritten.store(ticksNow());
         probeSent.store(0);
+        probeAnswered.store(false);
+        keepSocketAlive();
         connected.store(true);
     }
     gateUp();
@@ -264,7 +268,13 @@ bool TCPClient::serverSilent()
     } else if (sent != 0) {
         // Bytes of ours still going out may hold the probe back; while they
         // leave, the server is not judged.
-        return now - std::max(timeOf(sent), timeOf(lastWritten.load())) >= keepAlive;
+        if (now - std::max(timeOf(sent), timeOf(lastWritten.load())) < keepAlive)
+            return false;
+        if (probeAnswered.load())
+            return true;
+        // A server that has never answered a probe may be of an earlier
+        // build: the socket's keep-alive judges it instead.
+        probeSent.store(0);
     }
     if (now - timeOf(lastHeard.load()) < keepAlive)
         return false;
@@ -274,6 +284,29 @@ bool TCPClient::serverSilent()
     if (sendObject("", probe))
         probeSent.store(now.time_since_epoch().count());
     return false;
+}
+
+void TCPClient::keepSocketAlive()
+{
+    if (keepAliveS == 0)
+        return;
+    int const fd = serverSocket.getSocketFd();
+    int const on = 1;
+    int const idle = static_cast<int>(keepAliveS);
+    int const interval = std::max(1, idle / 3);
+    int const count = 3;
+    if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0
+        || ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0
+        || ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0
+        || ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) != 0)
+        debugLine("TCPClient could not set the socket's keep-alive");
+}
+
+bool TCPClient::commandReceived(std::string const& peer, std::shared_ptr<GateCommand> const& command)
+{
+    if (command && command->command == GateCommand::ProbeAnswer)
+        probeAnswered.store(true);
+    return Gate::commandReceived(peer, command);
 }
 
 void TCPClient::answerScan()

@@ -22,9 +22,12 @@ namespace qv2core {
 // address of its server. Its one peer, the server, is the empty name.
 //
 // A server that has sent nothing for cfg.keepAlive seconds (default 60; 0
-// for never) is probed; one that has not answered within the keep-alive
-// after the probe went out (and after the last bytes written, which may
-// hold the probe back) counts as lost, as a network cut closes nothing.
+// for never) is probed. Once it has answered a probe on this connection,
+// one that has not answered within the keep-alive after the probe went out
+// (and after the last bytes written, which may hold the probe back) counts
+// as lost, as a network cut closes nothing. A server of an earlier build
+// never answers probes: the socket's own keep-alive, set to the same time,
+// watches that connection instead, so it is not dropped for its silence.
 class TCPClient : public Gate {
 public:
     static constexpr unsigned IoTimeoutMs = 5000;
@@ -48,6 +51,7 @@ public:
     void dataIn(std::string const&, std::string_view) override {}
     std::size_t dataOut(std::string const& receiver, std::string_view bytes) override;
     bool getIncData(std::string& peer, std::string& bytes) override;
+    bool commandReceived(std::string const& peer, std::shared_ptr<GateCommand> const& command) override;
     // Objects for every receiver share the one connection to the server.
     std::string linkOf(std::string const&) const override { return {}; }
 
@@ -81,6 +85,8 @@ private:
     // Probes a server that has been quiet for the keep-alive; true once a
     // probe has gone unanswered for the keep-alive.
     bool serverSilent();
+    // Asks the kernel to probe the connection after the keep-alive.
+    void keepSocketAlive();
 
     // Serialises the uses of serverSocket across the gate thread, the I/O
     // handler and disable.
@@ -104,6 +110,8 @@ private:
     std::atomic<SteadyClock::time_point::rep> lastHeard{0};
     std::atomic<SteadyClock::time_point::rep> lastWritten{0};
     std::atomic<SteadyClock::time_point::rep> probeSent{0};
+    // Set once the server has answered a probe on this connection.
+    std::atomic<bool> probeAnswered{false};
     // Cleared by disable; a connection is taken over only while it is set.
     std::atomic<bool> active{false};
     // Orders taking over a connection against disable; the I/O handler
