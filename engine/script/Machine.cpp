@@ -1842,7 +1842,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             }
             if (left.kind() == K_REF && target.kind() == K_SHARED && *target.data.shared) {
-                if ((*target.data.shared)->setHelper(PNewValue(&right))) {
+                // A framework property writes through to the host, which
+                // serves no code from a message.
+                bool const outerCaller = std::exchange(IExec::callerFromMessage, x->fromMessage_);
+                bool const written = (*target.data.shared)->setHelper(PNewValue(&right));
+                IExec::callerFromMessage = outerCaller;
+                if (written) {
                     dropTop();
                     break;
                 }
