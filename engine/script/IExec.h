@@ -135,6 +135,14 @@ public:
     // and framework objects refuse such callers.
     static thread_local bool callerFromMessage;
     bool fromMessage() const { return fromMessage_; }
+    // Code that arrived in a message, or that code from a message installed
+    // (a driver's event, macro or stored message): every run of it is
+    // marked, whoever starts it, and copies of it keep the mark.
+    void markAsMessageCode() { messageCode_ = true; }
+    bool isMessageCode() const { return messageCode_; }
+    // The same for the program a value holds; nothing for other values.
+    static void markAsMessageCode(PNewValue const& program);
+    static bool isMessageCode(PNewValue const& program);
     // Length of one time slice.
     static std::chrono::milliseconds sliceLength;
     // Longest time a delay or a timed wait may hold the engine thread that
@@ -389,6 +397,9 @@ private:
     bool inTurn_ = false;
     bool sibling_ = false;
     bool keep_ = true;
+    // See markAsMessageCode; a run reads it from the program it runs, not
+    // from a sibling.
+    bool messageCode_ = false;
     bool discardResult_ = false;
 
     // Handles of queued runs whose root thread has not ended (execAccess).

@@ -1544,7 +1544,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     program->keep_ = false;
                 }
                 callee->caller_ = x;
-                callee->fromMessage_ = x->fromMessage_;
+                callee->fromMessage_ = x->fromMessage_ | program->messageCode_;
                 callee->handle_ = x->handle_;
                 callee->depth_ = x->depth_ + 1;
                 callee->runsProgram_ = callee == program || running ? program : nullptr;

@@ -2,6 +2,7 @@
 // receive, and the routes learned from it.
 #include "engine/binding/ParameterList.h"
 #include "engine/script/Error.h"
+#include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Gate.h"
 #include "engine/system/Message.h"
@@ -93,12 +94,18 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
             debugLine("copy finished,receiver is " + printed((*message)["receiver"]));
     }
     unsigned int id = message->getId();
+    // The scripts of a message that code from a message sends (or stored)
+    // run here as such code: onSend now, onResponse when the answer comes.
+    if (IExec::callerFromMessage)
+        message->messageCode = true;
 
     if (Register* onSend = entryOf(*message, "onSend")) {
         if (PNewValue(onSend).isExecutable()) {
             if (PNewValue(onSend).Type() != V_BINEXEC)
                 debugLine("compile onSend");
             PNewValue code = compiled(takeCode(*onSend));
+            if (message->messageCode)
+                IExec::markAsMessageCode(code);
             std::optional<std::uint16_t> handle = startScript(std::move(code), message);
             if (!handle) {
                 std::cerr << "Could not start onSend of message " << id << '\n';
@@ -134,6 +141,8 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
             if (PNewValue(onResponse).Type() != V_BINEXEC)
                 debugLine("compile onResponse");
             PNewValue code = compiled(takeCode(*onResponse));
+            if (message->messageCode)
+                IExec::markAsMessageCode(code);
             keptResponse = pendingResponses.try_emplace(id, now + ResponseKeepTime, std::move(code)).second;
             if (keptResponse)
                 responseExpiry.emplace_back(now + ResponseKeepTime, id);
