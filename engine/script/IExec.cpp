@@ -32,6 +32,8 @@ thread_local bool IExec::nextRunFromMessage = false;
 thread_local bool IExec::callerFromMessage = false;
 std::chrono::milliseconds IExec::sliceLength{40};
 std::chrono::milliseconds IExec::maxBlockingWait{5000};
+std::atomic<std::chrono::milliseconds> IExec::messageCriticalLimit{IExec::DefaultMessageCriticalLimit};
+std::atomic<std::chrono::milliseconds> IExec::criticalLimit{IExec::DefaultCriticalLimit};
 std::atomic<bool> IExec::pureCalls{true};
 std::bitset<65536> IExec::liveHandles;
 

@@ -150,6 +150,17 @@ public:
     // thread sleeps instead of parking): the pump and every other virtual
     // thread stand still meanwhile. A longer time is cut to this.
     static std::chrono::milliseconds maxBlockingWait;
+    // Longest time a critical block may hold the engine thread that runs the
+    // machine (every other virtual thread and the pump wait meanwhile), for
+    // code from a message and for the engine's own code: past it the run
+    // ends with an error value. The system sets them from its settings.
+    static constexpr std::chrono::milliseconds DefaultMessageCriticalLimit{1000};
+    // The setting for code from a message is cut to this: that code may
+    // change the settings itself.
+    static constexpr std::chrono::milliseconds MaxMessageCriticalLimit{5000};
+    static constexpr std::chrono::milliseconds DefaultCriticalLimit{10000};
+    static std::atomic<std::chrono::milliseconds> messageCriticalLimit;
+    static std::atomic<std::chrono::milliseconds> criticalLimit;
     // Whether calls of pure functions may run in their pure form (the
     // default). Off, every call of a compiled function runs as a thread of
     // its own; the two give the same results.

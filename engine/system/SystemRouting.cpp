@@ -10,6 +10,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/TextOfValue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <sstream>
@@ -323,6 +324,20 @@ void System::refreshMessageSettings()
     allowStranger.store(cfg.contains("allowStranger") && static_cast<bool>(cfg["allowStranger"]),
                         std::memory_order_relaxed);
     qvHub.store(cfg.contains("qvHub") && static_cast<bool>(cfg["qvHub"]), std::memory_order_relaxed);
+    // How long a critical block may hold the engine thread, in milliseconds;
+    // a missing setting, or one that is not a positive number, keeps the
+    // default.
+    auto limit = [&cfg](char const* key, std::chrono::milliseconds fallback) {
+        vtype const type = cfg.contains(key) ? cfg[key].Type() : V_NONE;
+        if (type < V_UINT8 || type > V_DOUBLE)
+            return fallback;
+        double const ms = static_cast<double>(cfg[key]);
+        return ms >= 1 && ms < 1e15 ? std::chrono::milliseconds(static_cast<long long>(ms)) : fallback;
+    };
+    IExec::criticalLimit.store(limit("criticalLimit", IExec::DefaultCriticalLimit), std::memory_order_relaxed);
+    IExec::messageCriticalLimit.store(
+        std::min(limit("msgCriticalLimit", IExec::DefaultMessageCriticalLimit), IExec::MaxMessageCriticalLimit),
+        std::memory_order_relaxed);
 }
 
 bool System::seenBefore(unsigned int id)
