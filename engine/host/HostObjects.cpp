@@ -158,6 +158,8 @@ bool RavikProperty::setHelper(PNewValue const& value)
     std::shared_ptr<rvk::Object> object = object_.lock();
     if (!readable(declared) || !object || !entry_ || !entry_->set)
         return true;
+    if (putils::refusedInMessageCode("the property " + name))
+        return true;
     rvk::Variant const converted = toDeclared(declared, value);
     entry_->set(*object, converted);
     keep(converted);

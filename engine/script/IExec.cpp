@@ -32,6 +32,8 @@ thread_local bool IExec::nextRunFromMessage = false;
 thread_local bool IExec::callerFromMessage = false;
 std::chrono::milliseconds IExec::sliceLength{40};
 std::chrono::milliseconds IExec::maxBlockingWait{5000};
+std::atomic<std::chrono::milliseconds> IExec::messageCriticalLimit{IExec::DefaultMessageCriticalLimit};
+std::atomic<std::chrono::milliseconds> IExec::criticalLimit{IExec::DefaultCriticalLimit};
 std::atomic<bool> IExec::pureCalls{true};
 std::bitset<65536> IExec::liveHandles;
 
@@ -241,7 +243,31 @@ bool IExec::set(void* in, vtype const& type)
 
 Value2* IExec::clone() const
 {
-    return new IExec(getCode());
+    auto* copy = new IExec(getCode());
+    copy->messageCode_ = messageCode_;
+    return copy;
+}
+
+namespace {
+
+IExec* heldProgram(PNewValue const& value)
+{
+    Register const& held = value.Indirect(true);
+    return held.kind() == K_EXEC ? dynamic_cast<IExec*>(held.data.exec) : nullptr;
+}
+
+} // namespace
+
+void IExec::markAsMessageCode(PNewValue const& program)
+{
+    if (IExec* exec = heldProgram(program))
+        exec->markAsMessageCode();
+}
+
+bool IExec::isMessageCode(PNewValue const& program)
+{
+    IExec const* exec = heldProgram(program);
+    return exec && exec->isMessageCode();
 }
 
 void IExec::destroy()
@@ -514,7 +540,7 @@ PNewValue IExec::execute(PNewValue& params)
     CleanReg(run->me_);
     run->me_ = meHelper;
     meHelper = Register();
-    run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage;
+    run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage || messageCode_;
     virtThreads.push_back(run);
     return PNewValue(static_cast<unsigned short>(run->handle_));
 }
@@ -639,7 +665,7 @@ PNewValue IExec::runProgram(IExec* program, bool detach, bool immediate, PNewVal
         }
         CleanReg(run->params_);
         run->params_.adopt(args.invalidate());
-        run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage;
+        run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage || program->messageCode_;
         return Machine::runDirect(run);
     }
     // A program given up by its value must reach the thread list (or the end
@@ -675,6 +701,7 @@ PNewValue IExec::executeCode(IExec* exec)
             run->params_.adopt(exec->params_.invalidate());
         }
     }
+    run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage || exec->messageCode_;
     return Machine::runDirect(run);
 }
 

@@ -135,6 +135,14 @@ public:
     // and framework objects refuse such callers.
     static thread_local bool callerFromMessage;
     bool fromMessage() const { return fromMessage_; }
+    // Code that arrived in a message, or that code from a message installed
+    // (a driver's event, macro or stored message): every run of it is
+    // marked, whoever starts it, and copies of it keep the mark.
+    void markAsMessageCode() { messageCode_ = true; }
+    bool isMessageCode() const { return messageCode_; }
+    // The same for the program a value holds; nothing for other values.
+    static void markAsMessageCode(PNewValue const& program);
+    static bool isMessageCode(PNewValue const& program);
     // Length of one time slice.
     static std::chrono::milliseconds sliceLength;
     // Longest time a delay or a timed wait may hold the engine thread that
@@ -142,6 +150,17 @@ public:
     // thread sleeps instead of parking): the pump and every other virtual
     // thread stand still meanwhile. A longer time is cut to this.
     static std::chrono::milliseconds maxBlockingWait;
+    // Longest time a critical block may hold the engine thread that runs the
+    // machine (every other virtual thread and the pump wait meanwhile), for
+    // code from a message and for the engine's own code: past it the run
+    // ends with an error value. The system sets them from its settings.
+    static constexpr std::chrono::milliseconds DefaultMessageCriticalLimit{1000};
+    // The setting for code from a message is cut to this: that code may
+    // change the settings itself.
+    static constexpr std::chrono::milliseconds MaxMessageCriticalLimit{5000};
+    static constexpr std::chrono::milliseconds DefaultCriticalLimit{10000};
+    static std::atomic<std::chrono::milliseconds> messageCriticalLimit;
+    static std::atomic<std::chrono::milliseconds> criticalLimit;
     // Whether calls of pure functions may run in their pure form (the
     // default). Off, every call of a compiled function runs as a thread of
     // its own; the two give the same results.
@@ -389,6 +408,9 @@ private:
     bool inTurn_ = false;
     bool sibling_ = false;
     bool keep_ = true;
+    // See markAsMessageCode; a run reads it from the program it runs, not
+    // from a sibling.
+    bool messageCode_ = false;
     bool discardResult_ = false;
 
     // Handles of queued runs whose root thread has not ended (execAccess).

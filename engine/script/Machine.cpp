@@ -19,6 +19,7 @@
 #include <utility>
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <iterator>
 #include <limits>
 #include <thread>
@@ -46,6 +47,14 @@ constexpr char const* FaultInvalid = "Invalid byte code";
 constexpr char const* FaultStack = "Stack overflow";
 constexpr char const* FaultCalls = "Call depth exceeded";
 constexpr char const* FaultSize = "Value too large";
+constexpr char const* FaultCritical = "Critical block took too long";
+
+// Window checks of an uninterrupted run between two readings of the clock
+// while a critical block holds the engine thread.
+constexpr int CriticalClockEvery = 64;
+// Steps a call in pure form may take inside a critical block: a longer one
+// is made again as a thread, whose window checks see the block's time bound.
+constexpr std::int64_t CriticalPureAllowance = std::int64_t(1) << 22;
 
 // Key of the end iterator that EACH keeps beside the loop variable.
 constexpr std::string_view EndKey{""};
@@ -407,10 +416,27 @@ long long millisOf(Register& slot)
 // call, so that a row of waits cannot hold the pump for a multiple of it.
 thread_local IExec::Clock::duration blockingLeft{};
 
+// The critical block that holds this engine thread (see
+// Machine::startCriticalBound): when it must end, and whether it has passed
+// that. Direct runs that the block starts through native calls are held by
+// it too.
+struct CriticalBound {
+    bool on = false;
+    bool over = false;
+    int countdown = 0;
+    IExec::Clock::time_point end;
+    std::chrono::milliseconds limit{};
+};
+thread_local CriticalBound criticalBound __attribute__((tls_model("initial-exec")));
+
 // Blocks the engine thread until the deadline, at most for what is left of
-// the blocking bound; a kill cuts it short.
+// the blocking bound and of a critical block's time; a kill cuts it short.
 void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill)
 {
+    if (criticalBound.on) {
+        deadline = std::min(deadline, criticalBound.end);
+        criticalBound.countdown = 1; // the clock is read at the next check
+    }
     auto const begin = IExec::Clock::now();
     deadline = std::min(deadline, begin + blockingLeft);
     for (;;) {
@@ -592,6 +618,7 @@ __attribute__((noinline)) Machine::Ending Machine::endRoot(IExec* x, Register va
 {
     if (!direct)
         uninterrupted = false;
+    endCriticalBound();
     PNewValue outcome;
     if (killed) {
         release(value);
@@ -625,6 +652,9 @@ Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool re
 {
     bool killed = x->kill_.load();
     if (x->fault_ && !killed) {
+        // A critical block out of time ends every run of the call chain.
+        if (x->fault_ == FaultCritical && x->caller_)
+            x->caller_->fault_ = FaultCritical;
         release(value);
         value = errorRegister(x->fault_);
         returned = true;
@@ -813,6 +843,51 @@ QV_INLINE inline bool Machine::windowRenewable(IExec const* x, std::size_t parke
            x->top_ + CheckWindow < static_cast<std::int32_t>(x->stack_.size()) && parkedCount < FlushAfter;
 }
 
+Machine::Machine(bool direct) : direct(direct), uninterrupted(direct), renewFreely(direct && !criticalBound.on) {}
+
+void Machine::startCriticalBound(IExec const* x)
+{
+    renewFreely = false;
+    CriticalBound& bound = criticalBound;
+    if (bound.on)
+        return;
+    auto const& limit = x->fromMessage_ ? IExec::messageCriticalLimit : IExec::criticalLimit;
+    bound.limit = limit.load(std::memory_order_relaxed);
+    bound.end = IExec::Clock::now() + bound.limit;
+    bound.countdown = CriticalClockEvery;
+    bound.over = false;
+    bound.on = true;
+    ownsCriticalBound = true;
+}
+
+void Machine::endCriticalBound()
+{
+    if (ownsCriticalBound) {
+        criticalBound.on = false;
+        ownsCriticalBound = false;
+    }
+    renewFreely = uninterrupted && !criticalBound.on;
+}
+
+void Machine::criticalOverdue(IExec* x)
+{
+    CriticalBound& bound = criticalBound;
+    if (!bound.on)
+        return;
+    if (!bound.over) {
+        if (--bound.countdown > 0)
+            return;
+        bound.countdown = CriticalClockEvery;
+        if (IExec::Clock::now() < bound.end)
+            return;
+        bound.over = true;
+        std::cerr << "A critical block held the engine thread for more than " << bound.limit.count()
+                  << " ms: its run ends\n";
+    }
+    if (!x->fault_)
+        x->fault_ = FaultCritical;
+}
+
 Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
 {
     IExec* x = current;
@@ -926,9 +1001,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             budget -= granted;
             granted = 0;
             // Nearly always nothing stands in the way of a full window: the
-            // budget allows one, the stack has room for it, nothing waits to
-            // be freed, and no fault or kill ends the run.
-            if ((budget >= CheckWindow || uninterrupted) && windowRenewable(x, parkedCount)) {
+            // budget allows one (or the run renews freely), the stack has
+            // room for it, nothing waits to be freed, and no fault or kill
+            // ends the run.
+            if ((budget >= CheckWindow || renewFreely) && windowRenewable(x, parkedCount)) {
                 granted = tick = CheckWindow;
             } else {
                 if (budget <= 0 && !uninterrupted) {
@@ -950,6 +1026,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
                 if (parkedCount >= FlushAfter && DeferredRelease::outermost())
                     releaseParked();
+                // A critical block's window checks come here.
+                if (uninterrupted && !renewFreely)
+                    criticalOverdue(x);
                 if (x->fault_ || x->kill_.load(std::memory_order_relaxed)) {
                     x->pc_ = pc;
                     Ending ending = endRun(x, entry, Register(), false, pc);
@@ -1085,10 +1164,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         case Op::CRIT:
             uninterrupted = true;
             critDepth = static_cast<int>(x->loopBases_.size());
+            startCriticalBound(x);
             break;
         case Op::ENDCRIT:
             uninterrupted = direct;
             critDepth = -1;
+            endCriticalBound();
             if (!direct) {
                 x->pc_ = pc;
                 return Outcome::Yield;
@@ -1145,7 +1226,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     }
                 } else if (FusedRun const done =
                                f.lone ? runLone(x, f, tick, pc + 3)
-                                      : runFused(x, code, fused, at, tick, pc + 3, uninterrupted, parkedCount);
+                                      : runFused(x, code, fused, at, tick, pc + 3, renewFreely, parkedCount);
                            done.ran()) {
                     tick = done.tick;
                     granted += done.added;
@@ -1166,9 +1247,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && x->floor_ >= 0) {
                     std::int32_t const site = memberCallAt ? memberCallAt[pc] : -1;
                     if (site >= 0 && tick < memberCalls[site].steps) {
-                        if (uninterrupted && windowRenewable(x, parkedCount)) {
-                            // An uninterrupted run renews its window here, as
-                            // a chain of fused operations does.
+                        if (renewFreely && windowRenewable(x, parkedCount)) {
+                            // A run that renews freely renews its window
+                            // here, as a chain of fused operations does.
                             granted += CheckWindow - tick;
                             tick = CheckWindow;
                         } else if (granted - tick > 1) {
@@ -1481,7 +1562,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 bool refusedPure = false;
                 if (pureTurn && !object && !x->pureCallsOff_ && directNesting <= limits::MaxDirectNesting) {
                     std::int64_t const allowance =
-                        uninterrupted ? std::numeric_limits<std::int64_t>::max() : budget - (granted - tick);
+                        renewFreely     ? std::numeric_limits<std::int64_t>::max()
+                        : uninterrupted ? CriticalPureAllowance
+                                        : budget - (granted - tick);
                     std::int64_t used = 0;
                     Register value;
                     PureOutcome const outcome =
@@ -1544,7 +1627,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     program->keep_ = false;
                 }
                 callee->caller_ = x;
-                callee->fromMessage_ = x->fromMessage_;
+                callee->fromMessage_ = x->fromMessage_ | program->messageCode_;
                 callee->handle_ = x->handle_;
                 callee->depth_ = x->depth_ + 1;
                 callee->runsProgram_ = callee == program || running ? program : nullptr;
@@ -1842,7 +1925,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             }
             if (left.kind() == K_REF && target.kind() == K_SHARED && *target.data.shared) {
-                if ((*target.data.shared)->setHelper(PNewValue(&right))) {
+                // A framework property writes through to the host, which
+                // serves no code from a message.
+                bool const outerCaller = std::exchange(IExec::callerFromMessage, x->fromMessage_);
+                bool const written = (*target.data.shared)->setHelper(PNewValue(&right));
+                IExec::callerFromMessage = outerCaller;
+                if (written) {
                     dropTop();
                     break;
                 }
@@ -2040,6 +2128,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (critDepth >= 0 && static_cast<int>(x->loopBases_.size()) <= critDepth) {
                 uninterrupted = direct;
                 critDepth = -1;
+                endCriticalBound();
                 recheck();
             }
             break;
@@ -2347,10 +2436,11 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
     static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::Compare) + 1);
     IExec::FusedOperands* found;
     // Goes on to the operation after `op` (`way` 1: past its jump), renewing
-    // the window of an uninterrupted run when it is too short for that one;
-    // false when the chain ends here. An uninterrupted run renews it because
-    // the chain pushes and parks nothing: the full check comes down to a
-    // kill, a fault, the room on the stack and storage waiting to be freed.
+    // the window of a run that renews freely when it is too short for that
+    // one; false when the chain ends here. Such a run renews it because the
+    // chain pushes and parks nothing: the full check comes down to a kill, a
+    // fault, the room on the stack and storage waiting to be freed (and a
+    // critical block's time bound, which keeps its run from renewing freely).
     // `way` is a constant where this is called: the next operation is read
     // from the branch taken, never from the value a comparison computed, so
     // the processor can run ahead into it.

@@ -227,7 +227,23 @@ private:
     static PureOutcome callPure(IExec* x, IExec* program, Register const* arguments, std::uint32_t count,
                                 std::int64_t allowance, std::int64_t& used, Register& result);
 
-    explicit Machine(bool direct) : direct(direct), uninterrupted(direct) {}
+    explicit Machine(bool direct);
+    ~Machine() { endCriticalBound(); }
+    Machine(Machine const&) = delete;
+    Machine& operator=(Machine const&) = delete;
+
+    // A critical block may hold the engine thread for a time bound only
+    // (IExec::criticalLimit, or messageCriticalLimit for code from a
+    // message). CRIT starts the bound unless one holds the thread already;
+    // the machine that started it ends it when the block ends. While a bound
+    // holds the thread, every window of an uninterrupted run goes through
+    // the full check.
+    void startCriticalBound(IExec const* x);
+    void endCriticalBound();
+    // At a full check while a bound holds the thread: once it has passed,
+    // the run of `x` gets the fault that ends it. The clock is read only
+    // every so many checks.
+    static void criticalOverdue(IExec* x);
 
     // Runs `thread` (and what it calls, or returns to) until its turn is
     // over. `entry` is its place in the thread list, null in a direct run.
@@ -267,9 +283,9 @@ private:
     // Runs the fused operation `at` and the joined ones after it (see the
     // definition): where the machine goes on and the instructions left in
     // its window; ran() false when the first did not run.
-    // `renew`: an uninterrupted run, whose window a chain may renew
-    // (`added` instructions more) while fewer than a flush's worth of
-    // items are parked (`parkedCount`, DeferredRelease::pending()).
+    // `renew`: a run that renews freely (renewFreely), whose window a chain
+    // may renew (`added` instructions more) while fewer than a flush's worth
+    // of items are parked (`parkedCount`, DeferredRelease::pending()).
     struct FusedRun {
         std::uint64_t pc;
         // -1 when the first did not run (a flag of its own would make the
@@ -347,7 +363,12 @@ private:
 
     bool const direct;
     bool uninterrupted;
+    // Uninterrupted and held by no critical block's time bound: the run
+    // renews its check windows (and a call in pure form runs) without
+    // bounds.
+    bool renewFreely;
     int critDepth = -1;
+    bool ownsCriticalBound = false;
     PNewValue result;
 };
 

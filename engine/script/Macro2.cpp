@@ -120,12 +120,20 @@ bool Macro2::reload()
         return false;
     }
     program->setMacro(std::dynamic_pointer_cast<Macro2>(weak_from_this().lock()));
+    if (messageCode)
+        program->markAsMessageCode();
     Register& own = *this;
     CleanReg(own);
     own.data = read.data;
     own.setKind(K_EXEC);
     read.setKind(K_EMPTY);
     return true;
+}
+
+void Macro2::markAsMessageCode()
+{
+    messageCode = true;
+    IExec::markAsMessageCode(*this);
 }
 
 bool Macro2::isRunning() const

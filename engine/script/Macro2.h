@@ -66,6 +66,10 @@ public:
     // not executable.
     bool isExtern = false;
     bool needsResave = false;
+    // Installed by code from a message: its program, loaded now or later,
+    // runs as such code.
+    bool messageCode = false;
+    void markAsMessageCode();
 };
 
 } // namespace qv2core

@@ -3,10 +3,12 @@
 // event is the entry evt.<name> of the driver; "events.dat" holds the whole
 // list without code and "<name>.evn" the code of one event as it was given.
 #include "engine/script/Error.h"
+#include "engine/script/IExec.h"
 #include "engine/system/Driver.h"
 #include "engine/system/Event.h"
 #include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
+#include "engine/system/MessageCodeMark.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
@@ -78,12 +80,17 @@ PNewValue Driver::addEvent(PNewValue& params)
     PNewValue program = Event::runnableCode(code);
     if (program.Type() != V_BINEXEC)
         return errorValue("Code not executable");
+    bool const messageCode = IExec::callerFromMessage || IExec::isMessageCode(program);
+    if (messageCode)
+        IExec::markAsMessageCode(program);
 
     std::string folder = itemFolder();
     std::string bytes;
     DirHelper dir = System::getDirHelper();
-    if (folder.empty() || !ItemFiles::streamBytes(code, bytes) || !dir.changeDir(folder)
-        || !ItemFiles::replaceTogether(dir, {{name + ".evn", bytes}}))
+    if (folder.empty() || !ItemFiles::streamBytes(code, bytes))
+        return errorValue("Failed to save event");
+    MessageCodeMark::append(bytes, messageCode);
+    if (!dir.changeDir(folder) || !ItemFiles::replaceTogether(dir, {{name + ".evn", bytes}}))
         return errorValue("Failed to save event");
 
     event->compiledCode = std::move(program);
@@ -250,8 +257,11 @@ void Driver::loadEvents(std::string const& folder, int level)
         IOCon connection(code);
         PNewValue stored;
         stored.fromIOCon(connection, false);
+        bool const messageCode = !connection.readAborted && MessageCodeMark::follows(code);
         code.close();
         PNewValue program = connection.readAborted ? PNewValue() : Event::runnableCode(stored);
+        if (messageCode)
+            IExec::markAsMessageCode(program);
         if (program.Type() != V_BINEXEC) {
             std::cerr << folder << "/" << fileName << " is damaged: the event " << name << " is not loaded\n";
             ItemFiles::setAside(items, fileName);

@@ -4,10 +4,12 @@
 // folder are "<name>.bin" (the macro with its compiled code) and, when the
 // source is kept, "<name>.mkr" (the source value).
 #include "engine/script/Error.h"
+#include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
+#include "engine/system/MessageCodeMark.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
@@ -85,7 +87,10 @@ PNewValue Driver::addMacro2(PNewValue& params)
     PNewValue program = byteCode ? macro.clone() : macro.toExecCode(nullptr, true);
     if (program.Type() != V_BINEXEC)
         return errorValue("Error in Macro");
+    bool const messageCode = IExec::callerFromMessage || IExec::isMessageCode(program);
     entry->setBinCode(program);
+    if (messageCode)
+        entry->markAsMessageCode();
     entry->updateDescriptor();
     entry->setFName(name);
     entry->me = self();
@@ -125,8 +130,10 @@ PNewValue Driver::addMacro2(PNewValue& params)
     }
     debugLine("Saving to " + folder + "/" + binary.name);
     DirHelper dir = System::getDirHelper();
-    if (!ItemFiles::streamBytes(*entry, *binary.content) || !dir.changeDir(folder)
-        || !ItemFiles::replaceTogether(dir, {source, binary}))
+    if (!ItemFiles::streamBytes(*entry, *binary.content))
+        return unsaved();
+    MessageCodeMark::append(*binary.content, messageCode);
+    if (!dir.changeDir(folder) || !ItemFiles::replaceTogether(dir, {source, binary}))
         return unsaved();
 
     install();
@@ -273,6 +280,8 @@ void Driver::loadMacros(std::string const& folder)
         if (dir.readFile(file, stream, true)) {
             IOCon connection(stream);
             macro->fromIOCon(connection, false);
+            if (!connection.readAborted && MessageCodeMark::follows(stream))
+                macro->markAsMessageCode();
             if (connection.readAborted) {
                 // Nothing of a damaged file is trusted or written back; the
                 // macro tries its file again when it runs.

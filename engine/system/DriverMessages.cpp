@@ -4,10 +4,12 @@
 // folder are "<name>.bms" (handlers compiled) and, when the source is kept,
 // "<name>.oms" (handlers as given).
 #include "engine/script/Error.h"
+#include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
+#include "engine/system/MessageCodeMark.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -44,7 +46,11 @@ bool readMessage(std::string const& folder, std::string const& file, Message& me
         return false;
     IOCon connection(stream);
     message.fromIOCon(connection, false);
-    return !connection.readAborted;
+    if (connection.readAborted)
+        return false;
+    if (MessageCodeMark::follows(stream))
+        message.markAsMessageCode();
+    return true;
 }
 
 bool isByteCode(Register* handler)
@@ -68,8 +74,10 @@ PNewValue Driver::addMessage(PNewValue& params)
     std::shared_ptr<Message> message = Message::createMessage();
     StrMap& content = message->SMap();
     bool failed = false;
+    bool messageCode = IExec::callerFromMessage;
     for (char const* handler : Handlers) {
         PNewValue given = params[handler];
+        messageCode = messageCode || IExec::isMessageCode(given);
         Register& slot = content[handler];
         if (given.Type() == V_STRING) {
             std::string source = text(given);
@@ -95,6 +103,7 @@ PNewValue Driver::addMessage(PNewValue& params)
             content.erase(handler);
         }
     }
+    message->messageCode = messageCode;
     if (failed)
         return PNewValue(message);
 
@@ -116,6 +125,7 @@ PNewValue Driver::addMessage(PNewValue& params)
         source.content.emplace();
         if (folder.empty() || !ItemFiles::streamBytes(*message, *source.content))
             return errorValue("failed to save message");
+        MessageCodeMark::append(*source.content, messageCode);
     }
     for (char const* handler : Handlers) {
         Register* code = entryOf(*message, handler);
@@ -128,9 +138,12 @@ PNewValue Driver::addMessage(PNewValue& params)
         target = std::move(compiled);
     }
     message->keepMem = keepMem;
+    if (messageCode)
+        message->markAsMessageCode();
     ItemFiles::Change binary{name + ".bms", std::string()};
     if (folder.empty() || !ItemFiles::streamBytes(*message, *binary.content))
         return errorValue("failed to save message");
+    MessageCodeMark::append(*binary.content, messageCode);
     DirHelper dir = System::getDirHelper();
     if (!dir.changeDir(folder) || !ItemFiles::replaceTogether(dir, {source, binary}))
         return errorValue("failed to save message");

@@ -3,9 +3,11 @@
 #include "engine/binding/ClassStruct2.h"
 #include "engine/binding/ParameterList.h"
 #include "engine/script/Error.h"
+#include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/MessageCodeMark.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -102,7 +104,7 @@ Message::Message()
 
 Message::Message(Message const& other)
     : std::enable_shared_from_this<SharedObject>(), IOObject(), PNewValue(other), idWord(other.idWord),
-      owner(other.owner)
+      owner(other.owner), messageCode(other.messageCode)
 {
     messageCount.fetch_add(1, std::memory_order_relaxed);
     debugLine("Message cpy constr");
@@ -132,6 +134,18 @@ PNewValue Message::createMessage(PNewValue&)
     message->erase("onReceive");
     message->erase("onResponse");
     return PNewValue(message);
+}
+
+void Message::markAsMessageCode()
+{
+    messageCode = true;
+    if (Indirect(false).kind() != K_MAP)
+        return;
+    for (char const* script : {"onSend", "onReceive", "onResponse"}) {
+        auto found = SMap().find(script);
+        if (found != SMap().end())
+            IExec::markAsMessageCode(PNewValue(&found->second));
+    }
 }
 
 bool Message::generateId()
@@ -203,6 +217,8 @@ PNewValue Message::execute(bool const&, PNewValue const&, PNewValue& args)
             static_cast<PNewValue&>(*this) = plainText(unloadedName);
             return errorValue("failed to load message");
         }
+        if (MessageCodeMark::follows(file))
+            markAsMessageCode();
     }
 
     std::array<std::string, 3> previous;

@@ -93,6 +93,12 @@ public:
     // The driver whose folder stores the message; empty for free messages.
     // Weak: the driver holds its stored messages.
     std::weak_ptr<Driver> owner;
+    // Its scripts come from code from a message (which stored or sent it):
+    // its onSend and onResponse run in this engine as such code. Copies keep
+    // it; it never travels.
+    bool messageCode = false;
+    // Sets messageCode and marks the compiled scripts the message holds.
+    void markAsMessageCode();
 };
 
 } // namespace qv2core

@@ -281,6 +281,10 @@ private:
     std::deque<std::shared_ptr<IOObject>> incoming;
     std::atomic<std::size_t> incomingCount{0};
 
+    // Copies the settings above from cfg, and the time bounds of critical
+    // blocks ("criticalLimit" for the engine's own code, "msgCriticalLimit"
+    // for code from a message, in milliseconds, the latter cut to
+    // IExec::MaxMessageCriticalLimit) into the script machine.
     void refreshMessageSettings();
     // The identity and the own address, copied under one lock.
     bool getIdentity(UserData& identityOut, std::string& addressOut);

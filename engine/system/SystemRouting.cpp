@@ -2,6 +2,7 @@
 // receive, and the routes learned from it.
 #include "engine/binding/ParameterList.h"
 #include "engine/script/Error.h"
+#include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Gate.h"
 #include "engine/system/Message.h"
@@ -9,6 +10,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/TextOfValue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <sstream>
@@ -93,12 +95,18 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
             debugLine("copy finished,receiver is " + printed((*message)["receiver"]));
     }
     unsigned int id = message->getId();
+    // The scripts of a message that code from a message sends (or stored)
+    // run here as such code: onSend now, onResponse when the answer comes.
+    if (IExec::callerFromMessage)
+        message->messageCode = true;
 
     if (Register* onSend = entryOf(*message, "onSend")) {
         if (PNewValue(onSend).isExecutable()) {
             if (PNewValue(onSend).Type() != V_BINEXEC)
                 debugLine("compile onSend");
             PNewValue code = compiled(takeCode(*onSend));
+            if (message->messageCode)
+                IExec::markAsMessageCode(code);
             std::optional<std::uint16_t> handle = startScript(std::move(code), message);
             if (!handle) {
                 std::cerr << "Could not start onSend of message " << id << '\n';
@@ -134,6 +142,8 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
             if (PNewValue(onResponse).Type() != V_BINEXEC)
                 debugLine("compile onResponse");
             PNewValue code = compiled(takeCode(*onResponse));
+            if (message->messageCode)
+                IExec::markAsMessageCode(code);
             keptResponse = pendingResponses.try_emplace(id, now + ResponseKeepTime, std::move(code)).second;
             if (keptResponse)
                 responseExpiry.emplace_back(now + ResponseKeepTime, id);
@@ -314,6 +324,20 @@ void System::refreshMessageSettings()
     allowStranger.store(cfg.contains("allowStranger") && static_cast<bool>(cfg["allowStranger"]),
                         std::memory_order_relaxed);
     qvHub.store(cfg.contains("qvHub") && static_cast<bool>(cfg["qvHub"]), std::memory_order_relaxed);
+    // How long a critical block may hold the engine thread, in milliseconds;
+    // a missing setting, or one that is not a positive number, keeps the
+    // default.
+    auto limit = [&cfg](char const* key, std::chrono::milliseconds fallback) {
+        vtype const type = cfg.contains(key) ? cfg[key].Type() : V_NONE;
+        if (type < V_UINT8 || type > V_DOUBLE)
+            return fallback;
+        double const ms = static_cast<double>(cfg[key]);
+        return ms >= 1 && ms < 1e15 ? std::chrono::milliseconds(static_cast<long long>(ms)) : fallback;
+    };
+    IExec::criticalLimit.store(limit("criticalLimit", IExec::DefaultCriticalLimit), std::memory_order_relaxed);
+    IExec::messageCriticalLimit.store(
+        std::min(limit("msgCriticalLimit", IExec::DefaultMessageCriticalLimit), IExec::MaxMessageCriticalLimit),
+        std::memory_order_relaxed);
 }
 
 bool System::seenBefore(unsigned int id)

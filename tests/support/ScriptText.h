@@ -18,4 +18,14 @@ inline qv2core::PNewValue compileScript(std::string text)
     return script.toExecCode(nullptr, true);
 }
 
+// A text as a script's string literal: in double quotes, with quotes and
+// backslashes escaped.
+inline std::string quoted(std::string const& text)
+{
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+}
+
 } // namespace qvtest

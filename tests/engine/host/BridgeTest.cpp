@@ -235,6 +235,24 @@ TEST_F(MessageCode, CodeFromAMessageIsRefusedTheHost)
     EXPECT_EQ(lamp->calls.size(), 1u);
 }
 
+// Writing a framework property calls into the host as a method does: code
+// from a message is refused, the application's own code is served.
+TEST_F(MessageCode, FrameworkPropertyWritesAreRefusedToCodeFromAMessage)
+{
+    auto lamp = publishLamp();
+    RI20::getLog();
+    receive(":{home.lamp.Level = 42; home.lamp.Label = \"porch\"; home.done = true;}");
+    ASSERT_TRUE(static_cast<bool>(System::globalVals[":home.done"]));
+    EXPECT_EQ(lamp->level, 3);
+    EXPECT_EQ(lamp->label, "hall");
+    std::string const log = RI20::getLog();
+    EXPECT_NE(log.find("Refused the property Level"), std::string::npos) << log;
+
+    run(":{home.lamp.Level = 42; home.lamp.Label = \"porch\";}");
+    EXPECT_EQ(lamp->level, 42);
+    EXPECT_EQ(lamp->label, "porch");
+}
+
 // The application's own code, run on behalf of code from a message, is
 // refused the host as well: called directly, started as a message's onSend,
 // or scheduled to run later.

@@ -149,7 +149,8 @@ TEST_F(PureCalls, AQueuedPureCallKeepsToItsTurn)
     EXPECT_EQ(described(out), "2:2584");
 }
 
-// Inside a critical block a pure call has no budget: a kill stops it.
+// Inside a critical block a pure call is not held to the turn's budget: a
+// kill stops it.
 TEST_F(PureCalls, AKillStopsAPureCallInACriticalBlock)
 {
     define("fib", "func(n) { if (n < 2) return(n); return(fib(n - 1) + fib(n - 2)) }");

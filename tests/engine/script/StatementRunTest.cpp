@@ -42,6 +42,8 @@ protected:
     {
         IExec::sliceLength = 40ms;
         IExec::maxBlockingWait = 5000ms;
+        IExec::criticalLimit = IExec::DefaultCriticalLimit;
+        IExec::messageCriticalLimit = IExec::DefaultMessageCriticalLimit;
         stopAllRuns();
         forgetNotificationsAndResults();
     }
@@ -487,6 +489,60 @@ TEST_F(StatementRun, CriticalBlocksRunWithoutOtherThreads)
         IExec::executeCode(nullptr);
         EXPECT_LT(static_cast<long long>(global("a")), 1000) << script;
     }
+}
+
+// A critical block holds the engine thread for its time bound at most: a
+// block that does not end by then ends its run with an error, whatever form
+// its loop runs in (instructions one by one, a chain of fused operations,
+// library calls, a function in pure form, waits, a called function), and the
+// machine goes on. Code from a message has a bound of its own.
+TEST_F(StatementRun, ACriticalBlockEndsItsRunPastItsTimeBound)
+{
+    std::string const TooLong = "ErrorCode:2(Critical block took too long)";
+    global("fib") = compiled("func(n) { if (n < 2) return(n); return(fib(n - 1) + fib(n - 2)) }");
+    global("forever") = compiled("func() { while (true) {}; return(1) }");
+    char const* const loops[] = {
+        "while (true) {}",
+        "{i = 0; while (i >= 0) { i += 1 }}",
+        "{y = 4; while (true) lib.math.sqrt(y)}",
+        "x = fib(60)",
+        "while (true) delay(5)",
+        "x = forever()",
+    };
+    // A run that does not end by then is killed, so that a bound that did
+    // not hold fails the test instead of holding it.
+    auto finish = [](unsigned short handle) {
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 1000 && !done; ++i)
+                std::this_thread::sleep_for(10ms);
+            if (!done)
+                IExec::killRun(handle);
+        });
+        PNewValue out;
+        while (!IExec::getResult(handle, out) && IExec::knowsRun(handle))
+            IExec::executeCode(nullptr);
+        done = true;
+        watchdog.join();
+        return static_cast<std::string>(out);
+    };
+    for (bool fromMessage : {false, true}) {
+        IExec::criticalLimit = fromMessage ? 3600s : 50ms;
+        IExec::messageCriticalLimit = fromMessage ? 50ms : 3600s;
+        for (char const* loop : loops) {
+            SCOPED_TRACE(std::string(loop) + (fromMessage ? " from a message" : ""));
+            PNewValue program = compiled(std::string("{critical ") + loop + "; return(1)}");
+            IExec::nextRunFromMessage = fromMessage;
+            unsigned short handle = queue(program);
+            EXPECT_EQ(finish(handle), TooLong);
+            PNewValue next = compiled("return(2)");
+            PNewValue out;
+            ASSERT_TRUE(collect(queue(next), out));
+            EXPECT_EQ(described(out), "2:2");
+        }
+    }
+    IExec::criticalLimit = 50ms;
+    EXPECT_EQ(static_cast<std::string>(run("{critical while (true) {}; return(1)}")), TooLong) << "a direct run";
 }
 
 // Inside a critical block or a direct run a delay or timed wait holds the

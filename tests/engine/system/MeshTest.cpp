@@ -4,6 +4,7 @@
 // routes by hop count and around a gate that is off, forwarding through
 // hubs, the device scan, and framing through cut and delayed bytes.
 #include "tests/support/EngineNodes.h"
+#include "tests/support/ScriptText.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,6 @@ struct Outgoing {
     std::string onReceive;
     std::string onResponse;
 };
-
-std::string quoted(std::string const& text)
-{
-    std::string out = "\"";
-    for (char c : text)
-        out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-    return out + "\"";
-}
 
 std::string sendScript(Outgoing const& m)
 {

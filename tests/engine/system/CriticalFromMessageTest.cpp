@@ -1,0 +1,51 @@
+// A critical block that never ends, sent in a message, holds the receiving
+// engine only for the time bound of code from a message (a setting, which
+// such code cannot lift past a ceiling): its run ends with an error and the
+// engine goes on answering. Two engines in processes of their own.
+#include "tests/support/EngineNodes.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/ScriptText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace qvtest;
+
+namespace {
+
+// The peer's request to the device, and the script that keeps the answer.
+std::string request(std::string const& onReceive, std::string const& onResponse)
+{
+    return "{m = lib.newMessage(); m.receiver.device = \"dev\"; m.onReceive = lib.val.toExec(" + quoted(onReceive)
+        + "); m.onResponse = lib.val.toExec(" + quoted(onResponse) + "); return(drv.sys.sendMessage(m))}";
+}
+
+TEST(CriticalFromMessage, AnEndlessCriticalBlockEndsAndTheEngineAnswersTheNextMessage)
+{
+    EngineNodes nodes;
+    nodes.add("dev");
+    nodes.add("peer");
+    nodes.link("dev", "peer");
+    ASSERT_TRUE(nodes.start());
+    // The bound for code from a message is a setting of the system.
+    ASSERT_TRUE(nodes["dev"].run("{drv.sys.cfg.msgCriticalLimit = 200}"));
+
+    ASSERT_TRUE(nodes["peer"].run(request("{critical {while (true) {}}; me.result = 1}", "{home.first = true}")));
+    EXPECT_TRUE(nodes["dev"].waitFor("error A critical block held the engine thread for more than 200 ms", 20s));
+    EXPECT_TRUE(eventually([&] { return nodes["peer"].get("home.first") == "true"; }))
+        << "the request was answered once its run had ended";
+
+    ASSERT_TRUE(nodes["peer"].run(request("{me.result = 7}", "{home.second = me.result}")));
+    EXPECT_TRUE(eventually([&] { return nodes["peer"].get("home.second") == "7"; }));
+
+    // A message that lifts the bound first is held by the bound's ceiling.
+    std::string const lifting = "{drv.sys.cfg.msgCriticalLimit = 1000000000; delay(50); critical {while (true) {}}}";
+    ASSERT_TRUE(nodes["peer"].run(request(lifting, "{home.third = true}")));
+    EXPECT_TRUE(nodes["dev"].waitFor("error A critical block held the engine thread for more than 5000 ms", 30s));
+    EXPECT_TRUE(eventually([&] { return nodes["peer"].get("home.third") == "true"; }));
+    nodes.stop();
+    EXPECT_EQ(nodes["dev"].exitCode(), 0);
+}
+
+} // namespace
