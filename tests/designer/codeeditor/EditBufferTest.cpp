@@ -13,8 +13,7 @@ using editstate::NoSelection;
 // Line feed and carriage return, as the tables write them.
 QString const LF = QStringLiteral("\n");
 QString const CR = QStringLiteral("\r");
-// One character that takes two UTF-16 units.
-QString const Wrench = QString::fromUtf8("\xF0\x9F\x94\xA7");
+using editstate::Wrench;
 
 struct BufferCase {
     char const* what;

@@ -116,8 +116,8 @@ TEST(EditHistoryTest, UndoAndRedoPullASelectionIntoTheRestoredText)
     runHistoryCases({
         {"a selection that still fits stays", {{"abcd", "abcdef"}, 2}, {{"abcdef"}, {0, 3}, {0, 1}}, undo,
          {{"abcd", "abcdef"}, 1}, {{"abcd"}, {0, 3}, {0, 1}}, true},
-        {"a selection beyond the text is pulled in", {{"ab", "x\ny\nlonger"}, 2}, {{"x", "y", "longer"}, {2, 4}, {1, 0}},
-         undo, {{"ab", "x\ny\nlonger"}, 1}, {{"ab"}, {0, 2}, {0, 0}}, true},
+        {"a selection beyond the text is pulled in", {{"ab", "x\ny\nlonger"}, 2},
+         {{"x", "y", "longer"}, {2, 4}, {1, 0}}, undo, {{"ab", "x\ny\nlonger"}, 1}, {{"ab"}, {0, 2}, {0, 0}}, true},
         {"a selection whose start would follow the cursor goes", {{"q\nabcdef\nz\nw", "abc\nx"}, 1},
          {{"q", "abcdef", "z", "w"}, {3, 0}, {1, 5}}, redo, {{"q\nabcdef\nz\nw", "abc\nx"}, 2}, {{"abc", "x"}, {1, 0}},
          true},

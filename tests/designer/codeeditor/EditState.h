@@ -20,6 +20,9 @@
 
 namespace editstate {
 
+// One character that takes two UTF-16 units.
+inline QString const Wrench = QString::fromUtf8("\xF0\x9F\x94\xA7");
+
 struct Cursor {
     std::int64_t line = 0;
     std::int64_t column = 0;

@@ -34,7 +34,8 @@ TEST(LineStoreTest, EditsAgreeWithAPlainListAndNeverReachCopies)
             // Replace a run (often empty, sometimes long) by a few lines or
             // many.
             qsizetype const first = pick(plain.size() + 1);
-            qsizetype const count = kind == 9 ? pick(plain.size() - first + 1) : pick(std::min<qsizetype>(3, plain.size() - first + 1));
+            qsizetype const room = plain.size() - first + 1;
+            qsizetype const count = kind == 9 ? pick(room) : pick(std::min<qsizetype>(3, room));
             qsizetype const inserted = kind == 8 ? pick(600) : pick(4);
             std::vector<QString> lines;
             for (qsizetype i = 0; i < inserted; ++i)
