@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr qsizetype MaxFileNameBytes = 255;
+constexpr qsizetype MaxRecoveryNameBytes = 255;
 QLatin1String const RecoveryExtension(".tmp");
 
 // A completion dictionary's entry as it goes into the file.
@@ -53,15 +53,19 @@ void CEditData::storeTemporary()
     std::int64_t const position = std::clamp<std::int64_t>(HistoryPosition, 0, std::int64_t(History.size()));
     out.u32(std::uint32_t(History.size()));
     out.u32(std::uint32_t(position));
+    // The text is usually the current snapshot, already encoded.
     QByteArray current;
+    bool encoded = false;
     for (std::size_t i = 0; i < History.size(); ++i) {
         QByteArray const snapshot = History[i].joined().toUtf8();
         out.u64(std::uint64_t(snapshot.size()));
         out.bytes(snapshot);
-        if (std::int64_t(i) == position - 1 && History[i] == CurrentText)
+        if (std::int64_t(i) == position - 1 && History[i] == CurrentText) {
             current = snapshot;
+            encoded = true;
+        }
     }
-    if (current.isNull())
+    if (!encoded)
         current = getText().toUtf8();
     out.u64(std::uint64_t(current.size()));
     out.bytes(current);
@@ -190,7 +194,7 @@ std::shared_ptr<ravik::FolderItem> CEditData::recoveryFile(std::shared_ptr<ravik
     // "%" that no plain name begins with, so two keys never share a file.
     bool const plain = !key.isEmpty() && !key.startsWith(QLatin1Char('.')) && !key.startsWith(QLatin1Char('%'))
         && !key.contains(QLatin1Char('/')) && !key.contains(QChar(0))
-        && bytes.size() + RecoveryExtension.size() <= MaxFileNameBytes;
+        && bytes.size() + RecoveryExtension.size() <= MaxRecoveryNameBytes;
     QString const name = plain
         ? key
         : QLatin1Char('%') + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

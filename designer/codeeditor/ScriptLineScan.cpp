@@ -6,10 +6,10 @@ namespace ScriptLineScan {
 
 namespace {
 
-constexpr char32_t Quote = U'"';
+constexpr char32_t LiteralQuote = U'"';
 
 // The delimiters other than the full stop, as a table over ASCII.
-constexpr std::array<bool, 128> delimiterTable()
+constexpr std::array<bool, 128> expressionDelimiterTable()
 {
     std::array<bool, 128> table{};
     for (char c : std::string_view(" :,;+-*/%&|()[]{}#<>=!\"\t\n\r"))
@@ -17,16 +17,16 @@ constexpr std::array<bool, 128> delimiterTable()
     return table;
 }
 
-constexpr std::array<bool, 128> Delimiters = delimiterTable();
+constexpr std::array<bool, 128> ExpressionDelimiters = expressionDelimiterTable();
 
-bool startsName(char32_t c)
+bool startsScriptName(char32_t c)
 {
     return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_';
 }
 
 // The first "//" whose first "/" is outside a literal, given inString of
 // every position; -1 when there is none.
-qsizetype commentStart(std::u32string_view line, std::vector<bool> const& inside)
+qsizetype lineCommentStart(std::u32string_view line, std::vector<bool> const& inside)
 {
     for (std::size_t p = 0; p + 1 < line.size(); ++p) {
         if (line[p] == U'/' && line[p + 1] == U'/' && !inside[p])
@@ -41,7 +41,7 @@ bool isDelimiter(char32_t c, bool dotEnds)
 {
     if (c == U'.')
         return dotEnds;
-    return c < Delimiters.size() && Delimiters[c];
+    return c < ExpressionDelimiters.size() && ExpressionDelimiters[c];
 }
 
 std::vector<bool> stringMap(std::u32string_view line)
@@ -51,11 +51,11 @@ std::vector<bool> stringMap(std::u32string_view line)
         return map;
     // The answer at a position is the state that the characters before it
     // left (at position 0, whether the line begins with a quote).
-    bool inside = line[0] == Quote;
+    bool inside = line[0] == LiteralQuote;
     map[0] = inside;
     for (std::size_t p = 1; p < line.size(); ++p) {
         map[p] = inside;
-        if (line[p] == Quote) {
+        if (line[p] == LiteralQuote) {
             if (!inside)
                 inside = true;
             else if (line[p - 1] != U'\\')
@@ -69,9 +69,9 @@ bool inString(std::u32string_view line, qsizetype position)
 {
     if (line.empty() || position < 0 || position >= qsizetype(line.size()))
         return false;
-    bool inside = line[0] == Quote;
+    bool inside = line[0] == LiteralQuote;
     for (qsizetype i = 1; i <= position; ++i) {
-        if (line[std::size_t(i)] != Quote)
+        if (line[std::size_t(i)] != LiteralQuote)
             continue;
         if (inside) {
             if (line[std::size_t(i) - 1] == U'\\')
@@ -90,7 +90,7 @@ bool inString(std::u32string_view line, qsizetype position)
 
 qsizetype commentPosition(std::u32string_view line)
 {
-    return commentStart(line, stringMap(line));
+    return lineCommentStart(line, stringMap(line));
 }
 
 std::u32string_view expressionRight(std::u32string_view line, qsizetype position, bool dotEnds)
@@ -120,7 +120,7 @@ std::vector<std::u32string_view> names(std::u32string_view line)
 {
     std::vector<std::u32string_view> found;
     std::vector<bool> const inside = stringMap(line);
-    qsizetype const comment = commentStart(line, inside);
+    qsizetype const comment = lineCommentStart(line, inside);
     qsizetype const codeEnd = comment >= 0 ? comment : qsizetype(line.size());
     qsizetype p = 0;
     while (p < codeEnd) {
@@ -129,7 +129,7 @@ std::vector<std::u32string_view> names(std::u32string_view line)
             if (!expression.empty()) {
                 p += qsizetype(expression.size());
                 // The character right behind an expression never starts one.
-                if (!inside[std::size_t(p)] && startsName(expression[0]))
+                if (!inside[std::size_t(p)] && startsScriptName(expression[0]))
                     found.push_back(expression);
             }
         }
