@@ -204,7 +204,7 @@ void CEditData::redo()
     if (HistoryPosition >= 0 && HistoryPosition < std::int64_t(History.size())) {
         // Text changed since the last snapshot is recorded rather than
         // replaced; recording it drops the redo tail.
-        if (HistoryPosition > 0 && !(History[std::size_t(HistoryPosition - 1)] == CurrentText)) {
+        if (HistoryPosition > 0 && History[std::size_t(HistoryPosition - 1)] != CurrentText) {
             updateHistory(-1);
         } else {
             restore(History[std::size_t(HistoryPosition)]);
