@@ -1,6 +1,7 @@
 #include "designer/core/Function_Lib.h"
 
 #include "designer/core/Globals_lib.h"
+#include "designer/core/TextChars.h"
 #include "ravik/core/TextCompare.h"
 
 #include <QRegularExpression>
@@ -57,25 +58,6 @@ QString twoDigits(int value)
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
-// Counts are in characters: a pair of UTF-16 surrogates is one character.
-qsizetype unitsOfFirstChars(QString const& text, qsizetype count)
-{
-    qsizetype units = 0;
-    for (qsizetype chars = 0; chars < count && units < text.size(); ++chars)
-        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
-    return units;
-}
-
-qsizetype charCount(QString const& text)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 QString CheckError(RuntimeException const& error, QString const& tag)
@@ -127,7 +109,7 @@ QString ToString(std::optional<DateTime> const& date, int format)
 bool MatchLeft(QString const& text, QStringList const& prefixes)
 {
     for (QString const& prefix : prefixes) {
-        if (same(text.left(unitsOfFirstChars(text, charCount(prefix))), prefix))
+        if (same(text.left(TextChars::unitsOfFirstChars(text, TextChars::charCount(prefix))), prefix))
             return true;
     }
     return false;
@@ -135,15 +117,15 @@ bool MatchLeft(QString const& text, QStringList const& prefixes)
 
 QString DeleteFirstChar(QString const& text, int count)
 {
-    return count <= 0 ? text : text.mid(unitsOfFirstChars(text, count));
+    return count <= 0 ? text : text.mid(TextChars::unitsOfFirstChars(text, count));
 }
 
 QString DeleteLastChar(QString const& text, int count)
 {
     if (count <= 0)
         return text;
-    qsizetype const keep = charCount(text) - count;
-    return keep <= 0 ? QString() : text.left(unitsOfFirstChars(text, keep));
+    qsizetype const keep = TextChars::charCount(text) - count;
+    return keep <= 0 ? QString() : text.left(TextChars::unitsOfFirstChars(text, keep));
 }
 
 QString DeleteFirstLine(QString const& text, int count, QString const& lineEnd)

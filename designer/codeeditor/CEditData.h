@@ -1,0 +1,134 @@
+#pragma once
+
+#include "designer/codeeditor/LineStore.h"
+#include "ravik/core/Pair.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ravik {
+class Dictionary;
+class FolderItem;
+} // namespace ravik
+
+class RecoveryReader;
+class RecoveryWriter;
+
+// One open document of the script editor: its lines, cursor, selection,
+// undo snapshots, completion dictionary, key and recovery file.
+//
+// Lines count from 0 and columns in characters from the start of the line.
+// The cursor is (EditLine, EditPosition); a selection runs from (SelLine,
+// SelPosition) to the cursor and exists while SelPosition is not -1. The
+// editor control reads and sets these fields directly; the operations check
+// the line indexes they use and throw ravik::OutOfBoundsException, changing
+// nothing, for one outside the lines (or a selection that starts after the
+// cursor). A column beyond the end of its line stands for the line's end.
+class CEditData {
+public:
+    CEditData();
+    virtual ~CEditData();
+    CEditData(CEditData const&) = delete;
+    CEditData& operator=(CEditData const&) = delete;
+
+    // Full-text snapshots, oldest first.
+    std::vector<LineStore> History;
+    // The completion dictionary; none when a caller set none.
+    std::shared_ptr<ravik::Dictionary> AutoDict;
+    // The document's lines, at least one.
+    LineStore CurrentText;
+    std::int64_t EditPosition = 0;
+    std::int64_t EditLine = 0;
+    // Count of snapshots up to the one that holds the state last recorded
+    // or restored; the snapshots from this index on can be redone.
+    std::int64_t HistoryPosition = 1;
+    std::int64_t SelLine = -1;
+    std::int64_t SelPosition = -1;
+    // The document's key; it names its recovery file.
+    QString path;
+    bool selBackwards = false;
+    // The recovery file; none when the document has none.
+    std::shared_ptr<ravik::FolderItem> tmpFolder;
+    bool isCode = true;
+    bool isChanged = false;
+
+    // Replaces the whole text (cut at line feeds), keeps the cursor and the
+    // selection inside it and records a snapshot without a depth limit.
+    virtual void setText(QString const& text);
+    // The lines joined with line feeds.
+    virtual QString getText() const;
+    // Inserts text at the cursor in place of the selection; a text without
+    // line feeds is cut into lines at carriage returns. The cursor ends after
+    // the inserted text; sets isChanged and removes the selection.
+    virtual void insertText(QString const& text);
+    // Deletes the selection, else the character before (backspace) or after
+    // the cursor, joining lines at their ends.
+    virtual void removeText(bool backspace);
+    virtual QString getSelectedText() const;
+
+    // The scanning operations: a negative position or line stands for the
+    // cursor's (commentPosition has no such default). Lines outside the
+    // document give the neutral result (false, 0, empty, -1).
+    virtual bool inString(std::int64_t position, std::int64_t line) const;
+    virtual std::int64_t getBeginTabs(std::int64_t line) const;
+    virtual QString getExpressionRight(std::int64_t position, std::int64_t line, bool dotEnds) const;
+    virtual QString getExpressionLeft(std::int64_t position, std::int64_t line, bool dotEnds) const;
+
+    // Records the text as a new snapshot unless it equals the current one
+    // exactly, drops the redo tail, keeps at most `depth` snapshots (all for
+    // a negative depth) and then writes the recovery file.
+    virtual void updateHistory(std::int64_t depth);
+    // Writes the whole state into the recovery file, when the document has
+    // one: into a new file beside it that then takes its place, so a reader
+    // finds the old state or the new one, whole.
+    virtual void storeTemporary();
+    // Gathers the names written in the text into the completion dictionary,
+    // after removing those of the previous run.
+    virtual void updateDictionary();
+    virtual void undo();
+    virtual void redo();
+
+    // The text for the script compiler: ":" and the lines, each cut at its
+    // comment, joined by line feeds.
+    virtual QString getCode() const;
+    virtual std::int64_t commentPosition(std::int64_t line) const;
+    virtual void mergeAutoDict(std::shared_ptr<ravik::Dictionary> const& source);
+    // The line (Left) and column (Right) of a character offset into the text;
+    // (0, 0) for a negative offset, the end of the last line for an offset
+    // at or beyond the end.
+    virtual ravik::Pair getCharLine(std::int64_t index) const;
+
+    // A document rebuilt from its recovery file. Throws ravik::IOException
+    // when the file cannot be read and ravik::UnsupportedFormatException when
+    // it is damaged.
+    static std::shared_ptr<CEditData> fromTempFile(std::shared_ptr<ravik::FolderItem> const& file);
+    // The completion dictionary of a value tree (nil for none), with the
+    // keyword templates on the top level when asked for.
+    static std::shared_ptr<ravik::Dictionary> createAutoDict(std::shared_ptr<ravik::Dictionary> const& tree,
+                                                             bool keywords);
+    // The recovery file of the document with this key in the recovery folder:
+    // the key followed by ".tmp" when the key is a plain file name, else a
+    // name made from the key that stays inside the folder.
+    static std::shared_ptr<ravik::FolderItem> recoveryFile(std::shared_ptr<ravik::FolderItem> const& folder,
+                                                           QString const& key);
+
+private:
+    QString const& lineAt(std::int64_t line) const;
+    // The line of a scanning operation (negative: the cursor's) as
+    // characters; false when it is outside the document.
+    bool scanLine(std::int64_t line, std::u32string& chars) const;
+    void checkEdit() const;
+    // The snapshot's lines become the text; the cursor and the selection are
+    // kept inside them.
+    void restore(LineStore const& snapshot);
+    void keepCursorInside();
+
+    static void recDictSave(ravik::Dictionary const& dict, RecoveryWriter& out, int depth, std::int64_t& entries);
+    static std::shared_ptr<ravik::Dictionary> recDictLoad(std::shared_ptr<ravik::Dictionary> dict,
+                                                           std::int64_t count, RecoveryReader& in, int depth);
+    void recDictClear(ravik::Dictionary* dict);
+    void mergeHelper(ravik::Dictionary& target, ravik::Dictionary const& source);
+};

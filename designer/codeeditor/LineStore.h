@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The lines of a document, without line ends, kept in chunks that copies
+// share. A copy (an undo snapshot) costs one pointer per chunk; changing a
+// line copies only the chunk that holds it, and only while a copy still
+// shares that chunk. So a document and its snapshots keep one copy of every
+// line that they have in common, and an edit costs about the same in a long
+// document as in a short one.
+class LineStore {
+public:
+    // No lines.
+    LineStore() = default;
+    // The text cut at every line feed: the pieces are the lines, so the empty
+    // text gives one empty line and a trailing line feed an empty last line.
+    static LineStore fromText(QString const& text);
+
+    qsizetype size() const { return ends_.empty() ? 0 : ends_.back(); }
+    // The line at an index from 0 up to size() - 1 (not checked here).
+    QString const& at(qsizetype index) const;
+    void set(qsizetype index, QString text);
+    // Replaces the `count` lines from `first` by `lines` (first + count at
+    // most size()).
+    void replace(qsizetype first, qsizetype count, std::vector<QString> lines);
+
+    // The lines joined with one line feed between neighbours.
+    QString joined() const;
+
+    // Calls visit(index, line) for every line in order.
+    template <class Visit>
+    void forEachLine(Visit&& visit) const
+    {
+        qsizetype index = 0;
+        for (auto const& chunk : chunks_) {
+            for (QString const& line : *chunk)
+                visit(index++, line);
+        }
+    }
+
+    // Equal lines, compared exactly; chunks that both share are skipped.
+    friend bool operator==(LineStore const& a, LineStore const& b);
+
+private:
+    using Chunk = std::vector<QString>;
+
+    // The chunk that holds a line and the line's place in it.
+    std::pair<std::size_t, qsizetype> locate(qsizetype index) const;
+    qsizetype chunkStart(std::size_t chunk) const { return chunk == 0 ? 0 : ends_[chunk - 1]; }
+    void recountFrom(std::size_t chunk);
+
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    // Line count up to the end of each chunk.
+    std::vector<qsizetype> ends_;
+};
