@@ -4,6 +4,10 @@
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/DesktopWindow.h"
 
+#include <QEvent>
+
+#include <vector>
+
 namespace ravik {
 
 DesktopApplication::DesktopApplication(int& argc, char** argv)
@@ -21,6 +25,21 @@ bool DesktopApplication::notify(QObject* receiver, QEvent* event)
     bool result = false;
     Guard([&] { result = QApplication::notify(receiver, event); });
     return result;
+}
+
+bool DesktopApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::Quit) {
+        // Qt's own quit asks each shown window to close and gives up at the
+        // first that refuses; a DesktopWindow refuses the window system's
+        // close and closes itself instead. So every window closes here, the
+        // newest first, and then the loop ends.
+        std::vector<std::shared_ptr<DesktopWindow>> const open = DesktopWindow::Windows();
+        for (auto window = open.rbegin(); window != open.rend(); ++window)
+            Guard([&window] { (*window)->Close(); });
+        return QCoreApplication::event(event);
+    }
+    return QApplication::event(event);
 }
 
 DesktopApplication* DesktopApplication::Current()
