@@ -198,9 +198,7 @@ void winQVDesigner::Cmd_Scan()
     isSetControl = true;
     auto devices = BoxDevices();
     devices->RemoveAllRows();
-    devices->AddRow({Globals::deviceDefault()});
-    devices->RowTagAt(devices->LastAddedRowIndex(), ravik::Variant(QString()));
-    devices->RowImageAt(devices->LastAddedRowIndex(), desktop_x16());
+    DeviceList::AddLocalRow(*devices);
     BoxDriver()->RemoveAllRows();
     isSetControl = false;
     silentDevices_.clear();
