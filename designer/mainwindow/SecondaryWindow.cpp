@@ -25,7 +25,10 @@ QRect mainScreenArea()
 SecondaryWindow::SecondaryWindow(QString placeKey)
     : placeKey_(std::move(placeKey))
 {
-    Closing.AddHandler([this] { keepPlace(); });
+    Closing.AddHandler([this] {
+        keepPlace();
+        Event_Closing();
+    });
 }
 
 std::shared_ptr<winQVDesigner> SecondaryWindow::OpenMainWindow()

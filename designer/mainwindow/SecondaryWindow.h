@@ -41,6 +41,8 @@ protected:
     std::optional<QPoint> BesideMainWindow(int below) const;
 
     void PlaceWindow() override;
+    // Runs when the window closes, after its place is kept.
+    virtual void Event_Closing() {}
 
 private:
     void keepPlace();

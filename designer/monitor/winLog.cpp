@@ -13,10 +13,6 @@ winLog::winLog()
     fldLog_->ReadOnly(true);
     AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
     AddMenuHandler(QStringLiteral("EditClearAll"), [this] { return _EditClearAll_Action(); });
-    Closing.AddHandler([] {
-        if (auto item = ToolsLog())
-            item->HasCheckMark(false);
-    });
     // Opened hidden by its first use; shown by the start-up or the Tools menu.
     Visible(false);
 }
@@ -50,6 +46,12 @@ void winLog::Add_SerialLog(QString const& text)
 void winLog::Add_SteamLog(QString const& stream, QString const& text)
 {
     add(QStringLiteral("Stream ") + stream + QStringLiteral(": ") + text);
+}
+
+void winLog::Event_Closing()
+{
+    if (auto item = ToolsLog())
+        item->HasCheckMark(false);
 }
 
 bool winLog::_FileClose_Action()

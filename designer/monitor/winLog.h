@@ -32,6 +32,7 @@ protected:
     // Beside the main window's right edge with their tops aligned, where
     // that fits on the main screen.
     QPoint DefaultPlace() const override;
+    void Event_Closing() override;
 
 private:
     void add(QString const& entry);

@@ -21,10 +21,6 @@ winRecorder::winRecorder()
     lstMessages_->ColumnCount(2);
     AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
     AddMenuHandler(QStringLiteral("EditClearAll"), [this] { return _EditClearAll_Action(); });
-    Closing.AddHandler([] {
-        if (auto item = ToolsRecorder())
-            item->HasCheckMark(false);
-    });
     // Opened hidden by its first use; shown by the start-up or the Tools menu.
     Visible(false);
 }
@@ -38,6 +34,12 @@ void winRecorder::Add(std::shared_ptr<RI20::Message> const& msg, bool sent)
 {
     QString const text = QString::fromStdString(msg->toText());
     lstMessages_->AddRow({sent ? QStringLiteral("sent") : QStringLiteral("received"), MaskUserDataPasswords(text)});
+}
+
+void winRecorder::Event_Closing()
+{
+    if (auto item = ToolsRecorder())
+        item->HasCheckMark(false);
 }
 
 bool winRecorder::_FileClose_Action()

@@ -27,6 +27,7 @@ protected:
     // Beside the main window's right edge, below where the log window
     // opens, where that fits on the main screen.
     QPoint DefaultPlace() const override;
+    void Event_Closing() override;
 
 private:
     std::shared_ptr<ravik::DesktopListBox> lstMessages_;
