@@ -1,10 +1,12 @@
 #include "ravik/ui/DesktopApplication.h"
 
+#include "ravik/core/FolderItem.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/DesktopWindow.h"
 
 #include <QEvent>
+#include <QFileOpenEvent>
 
 #include <vector>
 
@@ -38,6 +40,11 @@ bool DesktopApplication::event(QEvent* event)
         for (auto window = open.rbegin(); window != open.rend(); ++window)
             Guard([&window] { (*window)->Close(); });
         return QCoreApplication::event(event);
+    }
+    if (event->type() == QEvent::FileOpen) {
+        auto item = std::make_shared<FolderItem>(static_cast<QFileOpenEvent*>(event)->file());
+        Guard([&] { DocumentOpened.Raise(item); });
+        return true;
     }
     return QApplication::event(event);
 }

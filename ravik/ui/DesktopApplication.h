@@ -11,6 +11,7 @@
 namespace ravik {
 
 class DesktopMenuBar;
+class FolderItem;
 
 // The framework's application object. Every event Qt delivers passes the
 // event guard: an exception that a handler let out goes to the
@@ -53,6 +54,8 @@ public:
     // Runs each time the user opens a menu bar, after the framework's update
     // of the enabled states and before the window's own step.
     Event<void()> MenuBarSelected;
+    // A document the desktop asks the application to open.
+    Event<void(std::shared_ptr<FolderItem> item)> DocumentOpened;
 
 private:
     friend class DesktopMenuBar;
