@@ -101,7 +101,8 @@ void winPreferences::CreateControls()
     lblSorry_->Enabled(false);
     page0.AddControl(lblSorry_);
 
-    lblRefusal_ = NewControl<DesktopLabel>(QStringLiteral("lblRefusal"), FieldLeft + 1, 460, 350, 20);
+    lblRefusal_ = NewControl<DesktopLabel>(QStringLiteral("lblRefusal"), FieldLeft + 1, 445, 350, 36);
+    lblRefusal_->Multiline(true);
     lblRefusal_->TextColor(Color::RGB(200, 0, 0));
     lblRefusal_->FontName(QStringLiteral("Helvetica"));
     lblRefusal_->FontSize(10);

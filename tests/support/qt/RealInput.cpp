@@ -1,5 +1,7 @@
 #include "tests/support/qt/RealInput.h"
 
+#include "tests/support/qt/QtTest.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTest>
@@ -18,8 +20,12 @@ bool activate(QWidget* window)
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             window->raise();
         window->activateWindow();
-        if (QTest::qWaitForWindowActive(window, 1000))
+        if (QTest::qWaitForWindowActive(window, 1000)) {
+            // What the activation set off (menus rebuilt for the window, say)
+            // is done before the user's next key.
+            flushEvents();
             return true;
+        }
     }
     return false;
 }

@@ -11,7 +11,8 @@ namespace qvtest {
 // shortcuts, focus and the widgets' own mouse handling all take part.
 
 // Shows the window, brings it to the front and waits until it is the
-// active window; false when it never became active.
+// active window, then runs what that set off; false when it never became
+// active.
 bool activate(QWidget* window);
 // Presses and releases the keys (one combination, such as Ctrl+Q) on the
 // widget that has the focus in the active window.
