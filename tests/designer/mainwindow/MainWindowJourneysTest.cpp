@@ -3,9 +3,11 @@
 
 #include "designer/app/Commands.h"
 #include "designer/core/Globals.h"
+#include "designer/mainwindow/DeviceList.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/ui/IconSet.h"
 #include "engine/host/RI20Classes.h"
+#include "engine/system/System.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/Picture.h"
 #include "tests/designer/app/StartedAppTest.h"
@@ -104,6 +106,7 @@ TEST_F(MainWindowJourneysTest, TheLocalDriverListShowsIconsAndEnabledStatesAndTi
     EXPECT_TRUE(drivers.CellCheckBoxValueAt(rowOf(drivers, QStringLiteral("files3")), 1));
     EXPECT_FALSE(drivers.CellCheckBoxValueAt(rowOf(drivers, QStringLiteral("files")), 1));
     EXPECT_TRUE(drivers.CellCheckBoxValueAt(rowOf(drivers, QStringLiteral("sys")), 1));
+    drivers.ScrollPosition(rowOf(drivers, QStringLiteral("files30")));
     qvtest::screenshot(main->widget(), QStringLiteral("local-driver-list"));
 
     // Ticking "En" (its box stands at the cell's left) switches the driver in
@@ -116,4 +119,28 @@ TEST_F(MainWindowJourneysTest, TheLocalDriverListShowsIconsAndEnabledStatesAndTi
     EXPECT_EQ(tree.horizontalScrollBar()->value(), 0);
     EXPECT_EQ(tree.header()->offset(), 0);
     EXPECT_EQ(tree.visualRect(tree.model()->index(row, 0)).left(), 0);
+}
+
+TEST_F(MainWindowJourneysTest, ALongDeviceNameShowsWholeInItsTooltip)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(shown);
+    // A scan found a device with a long name.
+    QString const name = QStringLiteral("workshop-north-wing_environment-sensor-7");
+    qv2core::System::globalVals[":dev." + name.toStdString() + ".drv.sys.env"] = std::string("ESP32");
+    ravik::DesktopListBox& devices = list("BoxDevices");
+    bool isSetControl = false;
+    ASSERT_TRUE(DeviceList::Fill(devices, isSetControl));
+    int const row = rowOf(devices, name);
+    ASSERT_GE(row, 0);
+    QTreeView& tree = view(devices);
+    // Too long for the list: drawn cut.
+    ASSERT_GT(tree.fontMetrics().horizontalAdvance(name), tree.visualRect(tree.model()->index(row, 0)).width());
+
+    // The pointer rests on the row.
+    QPoint const at = cellPoint(devices, row, 0, 40);
+    QHelpEvent rest(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree.viewport(), &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), name);
 }
