@@ -2,6 +2,7 @@
 // windows, the real menus and keys, the event loop running.
 
 #include "designer/app/PlaceholderWindow.h"
+#include "designer/dialogs/winClipboard.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
@@ -11,6 +12,7 @@
 #include "designer/viewers/winHTML.h"
 #include "engine/system/System.h"
 #include "ravik/core/FolderItem.h"
+#include "ravik/ui/Clipboard.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/DesktopTextField.h"
@@ -145,6 +147,8 @@ TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndC
     choose(*main, QStringLiteral("DesignerPixel"));
     choose(*main, QStringLiteral("DesignerDisplay"));
     choose(*main, QStringLiteral("ToolsPictureViewer"));
+    ravik::Clipboard().Text(QStringLiteral("copied"));
+    choose(*main, QStringLiteral("EditClipboard"));
     qvtest::flushEvents();
 
     struct Seen {
@@ -161,6 +165,7 @@ TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndC
         {DesktopWindow::Implicit<winLog>(), MBDesigner::Instance()},
         {DesktopWindow::Implicit<winRecorder>(), MBDesigner::Instance()},
         {openWindowsOf<winHTML>().at(0), MBDesigner::Instance()},
+        {openWindowsOf<winClipboard>().at(0), MBDesigner::Instance()},
         {placeholderOf("LED Designer"), MBDesignerPix::Instance()},
         {placeholderOf("Page Designer"), MBDesignerDisplay::Instance()},
         {placeholderOf("Picture Viewer"), MBPictures::Instance()},
