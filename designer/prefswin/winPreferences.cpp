@@ -372,7 +372,6 @@ void winPreferences::fldTextField_TextChanged(DesktopTextField& field)
     field.TextColor(refusal.isEmpty() ? Color::RGB(0, 0, 0) : Color::RGB(200, 0, 0));
     field.Tooltip(refusal);
     if (refusal.isEmpty()) {
-        prefs.SetString(field.Name(), field.Text());
         // The reason goes with the field that gave it.
         if (ravik::same(refusingField_, field.Name())) {
             refusingField_.clear();

@@ -28,8 +28,9 @@ class DesktopMenuItem;
 // when the window closes, which also writes the preferences file. Secret
 // fields are masked and kept in the credential store. A text field is
 // checked as it is typed: a text the store's check refuses turns red, its
-// reason shows under the pages and in the field's tooltip, the text stays
-// for correction and the stored value stays until a valid text is typed.
+// reason shows under the pages and in the field's tooltip, and the text
+// stays for correction; closing stores valid texts only, so the stored
+// value stays until a valid one is entered.
 class winPreferences : public ravik::DesktopWindow {
 public:
     winPreferences();

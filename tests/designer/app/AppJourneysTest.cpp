@@ -282,19 +282,20 @@ TEST_F(AppJourneysTest, APreferenceFieldRefusesBadTextAsItIsTypedAndTheHelpSiteR
     EXPECT_EQ(Globals::Prefs->GetString(QStringLiteral("OTASpeed"), QString()), "4096");
     qvtest::screenshot(prefs->widget(), QStringLiteral("preferences-refused-field"));
 
-    // Corrected, it is stored at once.
+    // Corrected, the mark goes; the window stores it when it closes.
     QTest::keyClick(speed->widget(), Qt::Key_Backspace);
     QTest::keyClick(speed->widget(), Qt::Key_Backspace);
     QTest::keyClicks(speed->widget(), QStringLiteral("8"));
-    EXPECT_EQ(Globals::Prefs->GetString(QStringLiteral("OTASpeed"), QString()), "4098");
     EXPECT_TRUE(prefs->lblRefusal()->Text().isEmpty());
     EXPECT_EQ(speed->TextColor(), ravik::Color::RGB(0, 0, 0));
+    EXPECT_TRUE(speed->Tooltip().isEmpty());
 
     typeInto(*site, QStringLiteral("https://help.example/docs/"));
     EXPECT_TRUE(prefs->lblRefusal()->Text().isEmpty());
     ASSERT_TRUE(qvtest::activate(prefs->widget()));
     qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+W")));
     EXPECT_TRUE(prefs->IsClosed());
+    EXPECT_EQ(Globals::Prefs->GetString(QStringLiteral("OTASpeed"), QString()), "4098");
     EXPECT_TRUE(prefsText().contains("https://help.example/docs/"));
 
     ASSERT_TRUE(qvtest::activate(main->widget()));
