@@ -21,6 +21,10 @@ endif()
 
 if(QV_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  if(QV_BUILD_APP)
+    # Keys and clicks delivered as the window system delivers them.
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  endif()
 endif()
 if(QV_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -5,19 +5,22 @@
 // Options: --offline (also the environment variable QUORVEL_OFFLINE=1, and
 // set by CI) starts a fresh engine without its network gates; --report-start
 // prints "main window shown" once the main window is up, and
-// --quit-after-start then ends the run (for timing the start).
+// --quit-after-start then ends the run (for timing the start). Every other
+// argument names a document to open, as the desktop opens one.
 
 #include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/core/FileTypes.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "engine/host/pmain.h"
+#include "ravik/core/FolderItem.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/DesktopWindow.h"
 
 #include <QStringList>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,6 +41,10 @@ int main(int argc, char** argv)
     FTImages::Init();
 
     App app;
+    for (QString const& arg : args.mid(1)) {
+        if (!arg.startsWith(QLatin1Char('-')))
+            app.DocumentOpened(std::make_shared<ravik::FolderItem>(QFileInfo(arg).absoluteFilePath()));
+    }
     QTimer::singleShot(0, &application, [&] {
         if (!app.Cmd_Open())
             return;

@@ -4,9 +4,12 @@
 #include "designer/app/AppWindows.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
+#include "designer/core/FileTypes.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/monitor/winError.h"
 #include "designer/prefs/CPrefs.h"
+#include "ravik/core/FolderItem.h"
+#include "ravik/core/TextCompare.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -33,14 +36,23 @@ QString appTypeName(std::type_info const& type)
 
 App::App()
 {
+    // Documents are routed by their registered types; the program registers
+    // them before it makes the application object, and again here changes
+    // nothing.
+    QVFileTypes::Init();
     ravik::SetUnhandledExceptionHandler([this](ravik::RuntimeException const& e) { return UnhandledException(e); });
-    if (ravik::DesktopApplication* const application = ravik::DesktopApplication::Current())
+    if (ravik::DesktopApplication* const application = ravik::DesktopApplication::Current()) {
         bindApplicationMenus(*application);
+        application->DocumentOpened.AddHandler(
+            [this](std::shared_ptr<ravik::FolderItem> item) { DocumentOpened(item); });
+    }
 }
 
 App::~App()
 {
     ravik::SetUnhandledExceptionHandler(nullptr);
+    if (ravik::DesktopApplication* const application = ravik::DesktopApplication::Current())
+        application->DocumentOpened.RemoveHandler();
 }
 
 bool App::Cmd_Open()
@@ -52,8 +64,14 @@ bool App::Cmd_Open()
     } catch (std::exception const& e) {
         reason = QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
-    if (opened)
+    if (opened) {
+        opened_ = true;
+        std::vector<std::shared_ptr<ravik::FolderItem>> const pending = std::move(pendingDocuments_);
+        pendingDocuments_.clear();
+        for (auto const& item : pending)
+            routeDocument(*item);
         return true;
+    }
     ravik::MessageBox(Globals_lib::progName + QStringLiteral(" failed to initialize") + reason);
     exitCode_ = 1;
     Cmd_Close();
@@ -81,6 +99,30 @@ void App::Cmd_Close()
             Globals::qvSys->Stop();
     }
     QCoreApplication::exit(exitCode_);
+}
+
+void App::DocumentOpened(std::shared_ptr<ravik::FolderItem> const& item)
+{
+    if (!item)
+        return;
+    if (!opened_) {
+        pendingDocuments_.push_back(item);
+        return;
+    }
+    routeDocument(*item);
+}
+
+void App::routeDocument(ravik::FolderItem const& item)
+{
+    QString const type = item.Type();
+    if (ravik::same(type, QVFileTypes::dash()))
+        AppWindows::openPageDesign(AppMenuTarget::PageMode::Dashboard, item);
+    else if (ravik::same(type, QVFileTypes::disp()))
+        AppWindows::openPageDesign(AppMenuTarget::PageMode::Display, item);
+    else if (ravik::same(type, QVFileTypes::mobi()))
+        AppWindows::openPageDesign(AppMenuTarget::PageMode::Mobile, item);
+    else if (ravik::same(type, QVFileTypes::pix()))
+        AppWindows::openPicture(item);
 }
 
 bool App::UnhandledException(ravik::RuntimeException const& error)

@@ -4,6 +4,13 @@
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+namespace ravik {
+class FolderItem;
+}
+
 // The application object: gives the running application the main designer
 // bar and its menu handlers when it is made, runs the start-up sequence when
 // the application opens and the shut-down when it closes, and reports
@@ -33,10 +40,19 @@ public:
     void Cmd_Close();
     // Shows the crash report; the exception counts as handled.
     bool UnhandledException(ravik::RuntimeException const& error);
+    // A document given on the command line or opened by the desktop: display,
+    // mobile and dashboard designs go to the page designer, ".pix" pictures
+    // to the picture viewer, anything else nowhere. Documents that come
+    // before the start-up has finished wait for it.
+    void DocumentOpened(std::shared_ptr<ravik::FolderItem> const& item);
 
     int ExitCode() const { return exitCode_; }
 
 private:
+    void routeDocument(ravik::FolderItem const& item);
+
+    bool opened_ = false;
     bool closed_ = false;
     int exitCode_ = 0;
+    std::vector<std::shared_ptr<ravik::FolderItem>> pendingDocuments_;
 };

@@ -1,5 +1,6 @@
 #include "designer/app/AppWindows.h"
 
+#include "designer/app/PlaceholderWindow.h"
 #include "designer/core/UIHelpers.h"
 #include "designer/dialogs/winAbout.h"
 #include "designer/dialogs/winClipboard.h"
@@ -9,6 +10,7 @@
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/prefswin/winPreferences.h"
+#include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopApplication.h"
 
 using ravik::DesktopWindow;
@@ -24,9 +26,39 @@ enum class PlaceholderKind {
     Upgrade,
 };
 
-// One class per placeholder kind, so that each kind has one window.
+// One class per placeholder kind, so that each kind has one window, with
+// the menu bar of the window it stands for and its own kept place.
 template <PlaceholderKind Kind>
-class PlaceholderOf : public PlaceholderWindow {};
+class PlaceholderOf : public PlaceholderWindow {
+public:
+    PlaceholderOf() : PlaceholderWindow(placeKey(), bar()) {}
+
+private:
+    static QString placeKey()
+    {
+        switch (Kind) {
+        case PlaceholderKind::PageDesigner: return QStringLiteral("Page Designer");
+        case PlaceholderKind::LedDesigner: return QStringLiteral("LED Designer");
+        case PlaceholderKind::MelodyDesigner: return QStringLiteral("Melody Designer");
+        case PlaceholderKind::PictureViewer: return QStringLiteral("Picture Viewer");
+        case PlaceholderKind::CloudLogin: return QStringLiteral("Quorvel Cloud Login");
+        case PlaceholderKind::Upgrade: return QStringLiteral("Upgrade");
+        }
+        return {};
+    }
+    static std::shared_ptr<ravik::DesktopMenuBar> bar()
+    {
+        switch (Kind) {
+        case PlaceholderKind::PageDesigner: return MBDesignerDisplay::Instance();
+        case PlaceholderKind::LedDesigner: return MBDesignerPix::Instance();
+        case PlaceholderKind::MelodyDesigner: return MBDesignerSound::Instance();
+        case PlaceholderKind::PictureViewer: return MBPictures::Instance();
+        case PlaceholderKind::CloudLogin:
+        case PlaceholderKind::Upgrade: return nullptr;
+        }
+        return nullptr;
+    }
+};
 
 template <PlaceholderKind Kind>
 void showPlaceholder(QString const& title, QString const& detail)
@@ -36,13 +68,18 @@ void showPlaceholder(QString const& title, QString const& detail)
     window->Show();
 }
 
-// The dashboard runner of one File > Open Dashboard. Loading a dashboard
-// design into the runner does not exist yet, so the runner opens empty.
+char const* pageModeName(AppMenuTarget::PageMode mode)
+{
+    static char const* const modes[] = {"Dashboard", "Display", "Mobile"};
+    return modes[int(mode)];
+}
+
+// The dashboard runner of one File > Open Dashboard.
 class RunnerDashboard : public AppMenuTarget::Dashboard {
 public:
     RunnerDashboard() : window_(std::make_shared<winDashboard>()) {}
 
-    bool Cmd_DesignOpen() override { return true; }
+    bool Cmd_DesignOpen() override { return window_->Cmd_DesignOpen(); }
     void Show() override { window_->Show(); }
     void Close() override { window_->Close(); }
 
@@ -51,24 +88,6 @@ private:
 };
 
 } // namespace
-
-PlaceholderWindow::PlaceholderWindow()
-{
-    Width(360);
-    Height(90);
-    lblDetail_ = NewControl<ravik::DesktopLabel>(QStringLiteral("lblDetail"), 20, 20, 320, 50);
-}
-
-void PlaceholderWindow::Init(QString const& title, QString const& detail)
-{
-    Title(title);
-    lblDetail_->Text(detail);
-}
-
-QString PlaceholderWindow::Detail() const
-{
-    return lblDetail_->Text();
-}
 
 void AppWindows::showAbout()
 {
@@ -89,9 +108,15 @@ void AppWindows::showPreferences()
 
 void AppWindows::showPageDesigner(PageMode mode)
 {
-    static char const* const modes[] = {"Dashboard", "Display", "Mobile"};
     showPlaceholder<PlaceholderKind::PageDesigner>(QStringLiteral("Page Designer"),
-                                      QStringLiteral("Mode: %1").arg(QLatin1String(modes[int(mode)])));
+                                                   QStringLiteral("Mode: %1").arg(QLatin1String(pageModeName(mode))));
+}
+
+void AppWindows::openPageDesign(PageMode mode, ravik::FolderItem const& file)
+{
+    showPlaceholder<PlaceholderKind::PageDesigner>(
+        QStringLiteral("Page Designer"), QStringLiteral("Mode: %1\nThe page designer will open %2")
+                                             .arg(QLatin1String(pageModeName(mode)), file.NativePath()));
 }
 
 void AppWindows::showLedDesigner(int rows, int columns)
@@ -123,11 +148,17 @@ void AppWindows::showPictureViewer()
     showPlaceholder<PlaceholderKind::PictureViewer>(QStringLiteral("Picture Viewer"), QStringLiteral("No picture"));
 }
 
+void AppWindows::openPicture(ravik::FolderItem const& file)
+{
+    showPlaceholder<PlaceholderKind::PictureViewer>(QStringLiteral("Picture Viewer"),
+                                                    QStringLiteral("The picture viewer will show %1").arg(file.NativePath()));
+}
+
 void AppWindows::showCloudLogin()
 {
-    auto window = DesktopWindow::Implicit<PlaceholderOf<PlaceholderKind::CloudLogin>>();
-    window->Init(QStringLiteral("Cloud Login"), QStringLiteral("Cloud Login"));
-    window->ShowModal();
+    // Not modal while it is a placeholder: it asks nothing the rest of the
+    // application would wait for.
+    showPlaceholder<PlaceholderKind::CloudLogin>(QStringLiteral("Quorvel Cloud Login"), QStringLiteral("Cloud Login"));
 }
 
 std::shared_ptr<AppMenuTarget::Dashboard> AppWindows::newDashboard()

@@ -1,25 +1,13 @@
 #pragma once
 
 #include "designer/menus/AppMenuTarget.h"
-#include "ravik/ui/DesktopLabel.h"
-#include "ravik/ui/DesktopWindow.h"
+
+#include <memory>
 
 namespace ravik {
 class DesktopApplication;
+class FolderItem;
 }
-
-// A stand-in for a window whose subsystem does not exist yet: it names the
-// window and what it was asked to show.
-class PlaceholderWindow : public ravik::DesktopWindow {
-public:
-    PlaceholderWindow();
-
-    void Init(QString const& title, QString const& detail);
-    QString Detail() const;
-
-private:
-    std::shared_ptr<ravik::DesktopLabel> lblDetail_;
-};
 
 // What the application's menu handlers open: the application's own windows
 // (About, clipboard, preferences, log, recorder, dashboard runner, help),
@@ -41,6 +29,12 @@ public:
     void showHelpPage(HelpPage page, QString const& title) override;
     void devNewOS() override;
     void devUpdateDesigner() override;
+
+    // A design document for the page designer in that mode, and a picture
+    // for the picture viewer: until those windows exist, their placeholders
+    // name the file and what will open it.
+    static void openPageDesign(PageMode mode, ravik::FolderItem const& file);
+    static void openPicture(ravik::FolderItem const& file);
 };
 
 // The application's early start: gives the application the main designer

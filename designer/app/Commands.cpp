@@ -268,10 +268,9 @@ void Cmd_SimpleMessage(QString const& device, QString const& driver, QString con
         dialog->ShowModal();
         if (ravik::same(Globals_lib::dState, QStringLiteral("Cancel")))
             return;
-        QStringList values;
-        for (QString const& name : params.split(QLatin1Char(',')))
-            values.append(Globals_lib::dictHelp->Lookup(name.trimmed(), QString()).StringValue());
-        call += function + QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')');
+        // Each parameter keeps the value typed in its own row: names with
+        // blanks, and names that repeat, would mix them up by name.
+        call += function + QLatin1Char('(') + dialog->Values().join(QLatin1Char(',')) + QLatin1Char(')');
     }
 
     if (IsLocalDevice(device)) {

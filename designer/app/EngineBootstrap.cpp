@@ -100,10 +100,19 @@ bool Init_Prefs()
         // An unreadable file fails like a malformed one; Write leaves it.
         loaded = false;
     }
-    if (!loaded) {
+    if (loaded)
+        return true;
+    // A damaged file does not stop the application: it is set aside for
+    // whoever repairs it, never deleted, and the preferences start afresh.
+    QString const reason = prefs->LoadError();
+    std::optional<QString> const aside = prefs->SetAsideAndStartEmpty();
+    if (!aside) {
         ravik::MessageBox(QStringLiteral("Error Init_Prefs"));
         return false;
     }
+    ravik::MessageBox(QStringLiteral("The preferences file %1 could not be read (%2). It was set aside as %3, and "
+                                     "the preferences start with their defaults.")
+                          .arg(prefs->filePrefs->NativePath(), reason, *aside));
     return true;
 }
 

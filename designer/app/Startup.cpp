@@ -9,6 +9,7 @@
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/ui/IconSet.h"
+#include "ravik/core/CredentialStore.h"
 #include "ravik/ui/DesktopWindow.h"
 
 #include <QGuiApplication>
@@ -41,6 +42,11 @@ bool Init_Application()
     main->Left(20);
     main->Init();
     main->Show();
+    // Secrets kept in a file instead of the platform's store: the user reads
+    // it once in the application log, whenever the store gave up.
+    ravik::CredentialStore::OnFallback([](QString const& notice) {
+        ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(notice + QLatin1Char('\n'));
+    });
     // The Tools items' check marks say whether their windows are shown; the
     // bar outlives a run, so an unchecked item is unchecked explicitly.
     bool const logOpens = Prefs->GetBoolean(QStringLiteral("winLog_autoOpen"), true);

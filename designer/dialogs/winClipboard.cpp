@@ -19,6 +19,7 @@ void lockAll(DesktopUIControl& control)
 } // namespace
 
 winClipboard::winClipboard()
+    : SecondaryWindow(QStringLiteral("Clipboard"))
 {
     WindowSettings{QStringLiteral("Clipboard"), Types::Document, 503, 127, 64, 64, true, true, Locations::Default}.applyTo(*this);
     CreateControls();

@@ -3,14 +3,15 @@
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopTextArea.h"
-#include "ravik/ui/DesktopWindow.h"
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "ravik/ui/PagePanel.h"
 
 // The clipboard viewer: shows the clipboard's text (page 0) or picture
 // (page 1) with a line naming the kind, read each time the window becomes
 // the active window. Raw data is never read: a clipboard with neither text
-// nor picture shows "Type: Unknown" and leaves the view as it was.
-class winClipboard : public ravik::DesktopWindow {
+// nor picture shows "Type: Unknown" and leaves the view as it was. It opens
+// beside the main window, at the place it was last left.
+class winClipboard : public SecondaryWindow {
 public:
     winClipboard();
 

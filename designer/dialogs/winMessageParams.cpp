@@ -60,8 +60,11 @@ void winMessageParams::btnOK_Pressed()
 {
     Globals_lib::dState.clear();
     auto values = std::make_shared<Dictionary>();
-    for (int row = 0; row < boxParam_->RowCount(); ++row)
+    values_.clear();
+    for (int row = 0; row < boxParam_->RowCount(); ++row) {
         values->Value(boxParam_->CellTextAt(row, 0), boxParam_->CellTextAt(row, 1));
+        values_.append(boxParam_->CellTextAt(row, 1));
+    }
     Globals_lib::dictHelp = values;
     Close();
 }

@@ -33,7 +33,9 @@ std::shared_ptr<DesktopButton> pushButton(winMsg& box, QString const& name, int 
 
 winMsg::winMsg()
 {
-    WindowSettings{QStringLiteral("Untitled"), Types::Sheet, 511, 181, 64, 64, true, true, Locations::Default}.applyTo(*this);
+    // Centred on the main screen: the platform's default place is the
+    // screen's corner where no window manager places windows.
+    WindowSettings{QStringLiteral("Untitled"), Types::Sheet, 511, 181, 64, 64, true, true, Locations::MainScreen}.applyTo(*this);
     CreateControls();
     Opening.AddHandler([this] { Event_Opening(); });
 }

@@ -85,6 +85,15 @@ QString KeyOfTag(ravik::Variant const& rowTag)
     return tag.startsWith(DeviceListTagPrefix) ? tag.mid(DeviceListTagPrefix.size()) : QString();
 }
 
+void AddLocalRow(ravik::DesktopListBox& list)
+{
+    list.AddRow({Globals::deviceDefault()});
+    int const row = list.LastAddedRowIndex();
+    list.RowTagAt(row, ravik::Variant(QString()));
+    list.RowImageAt(row, desktop_x16());
+    list.CellTooltipAt(row, 0, Globals::deviceDefault());
+}
+
 bool Fill(ravik::DesktopListBox& list, bool& isSetControl)
 {
     QString const imageVersion = Globals::Check_OSVersion();
@@ -92,9 +101,7 @@ bool Fill(ravik::DesktopListBox& list, bool& isSetControl)
     int const selected = list.SelectedRowIndex();
     QString const remembered = selected >= 0 ? list.CellTextAt(selected, 0) : QString();
     list.RemoveAllRows();
-    list.AddRow({Globals::deviceDefault()});
-    list.RowTagAt(list.LastAddedRowIndex(), ravik::Variant(QString()));
-    list.RowImageAt(list.LastAddedRowIndex(), desktop_x16());
+    AddLocalRow(list);
 
     try {
         qv2core::PNewValue const dev = Commands::TreeValue({QStringLiteral("dev")});
@@ -108,6 +115,7 @@ bool Fill(ravik::DesktopListBox& list, bool& isSetControl)
             list.AddRow({key});
             int const row = list.LastAddedRowIndex();
             list.RowTagAt(row, ravik::Variant(DeviceListTagPrefix + key));
+            list.CellTooltipAt(row, 0, key);
             QString const version = Commands::TextOf(Commands::MirrorValue(key, {"drv", "sys", "version"}));
             QString const env = Commands::TextOf(Commands::MirrorValue(key, {"drv", "sys", "env"}));
             std::optional<long long> starts;

@@ -22,6 +22,10 @@ namespace DeviceList {
 // One column headed "Devices".
 void Init(ravik::DesktopListBox& list);
 
+// Adds the local device's row. Every row's tooltip holds its whole device
+// key, which a narrow list cuts when it draws it.
+void AddLocalRow(ravik::DesktopListBox& list);
+
 // Rebuilds the rows from the mirror, keeping the selected device (by its
 // key). `isSetControl` is raised for the whole refill, so the selection
 // handlers ignore it. A failure is shown in a message box and ends the

@@ -11,12 +11,14 @@
 #include "designer/app/ROZirira.h"
 #include "designer/catalogue/TreeWalk.h"
 #include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
 #include "designer/mainwindow/DeviceList.h"
 #include "designer/monitor/winLog.h"
 #include "designer/ui/IconSet.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
+#include "ravik/ui/Dialogs.h"
 
 namespace {
 
@@ -95,9 +97,16 @@ void winQVDesigner::answerOverdue()
 
 bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
 {
-    // The bridge shows the error; the chain ends here.
-    answerArrived(QString::fromStdString(msg->CombinedSender()), deviceReplyText(*msg, "cmd"));
-    return false;
+    // The chain ends here. The box says which device refused what, with the
+    // device's own text as it came.
+    QString const device = QString::fromStdString(msg->CombinedSender());
+    QString const cmd = deviceReplyText(*msg, "cmd");
+    answerArrived(device, cmd);
+    std::shared_ptr<RI20::Value> const result = msg->Subscript(rvk::Variant("result"));
+    ravik::MessageBox(QStringLiteral("Device ") + device + QStringLiteral(" answered ") + cmd
+                      + QStringLiteral(" with an error:") + Globals_lib::cr
+                      + (result ? QString::fromStdString(result->toText()) : QString()));
+    return true;
 }
 
 void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
@@ -189,9 +198,7 @@ void winQVDesigner::Cmd_Scan()
     isSetControl = true;
     auto devices = BoxDevices();
     devices->RemoveAllRows();
-    devices->AddRow({Globals::deviceDefault()});
-    devices->RowTagAt(devices->LastAddedRowIndex(), ravik::Variant(QString()));
-    devices->RowImageAt(devices->LastAddedRowIndex(), desktop_x16());
+    DeviceList::AddLocalRow(*devices);
     BoxDriver()->RemoveAllRows();
     isSetControl = false;
     silentDevices_.clear();

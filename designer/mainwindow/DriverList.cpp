@@ -21,6 +21,15 @@ qv2core::PNewValue driverListValue(QString const& device, QStringList const& key
     return Commands::MirrorValue(device, QStringList{QStringLiteral("drv")} + keys);
 }
 
+// Whether the node holds a map. The local engine's drivers are driver
+// objects whose own map has constant keys: no map by their value type, but
+// read by key like the mirror's maps.
+bool driverListIsMap(qv2core::PNewValue const& node)
+{
+    qv2core::Register const& reg = node.Indirect(true);
+    return reg.kind() == qv2core::K_MAP || reg.kind() == qv2core::K_CMAP;
+}
+
 // Type name to type id, for the names of a map; `idOf` reads one id.
 template <class IdOf>
 std::shared_ptr<ravik::Dictionary> driverListTypes(qv2core::PNewValue const& map, IdOf idOf)
@@ -65,13 +74,13 @@ void Fill(ravik::DesktopListBox& devices, ravik::DesktopListBox& drivers, bool k
         drivers.CellCheckBoxValueAt(row, 1, true);
 
         qv2core::PNewValue const entry = driverListValue(device, {name});
-        if (entry.Type() != qv2core::V_MAP)
+        if (!driverListIsMap(entry))
             continue;
         if (!entry.contains(std::string("driverID")))
             return;
         auto const typeId = static_cast<long long>(driverListValue(device, {name, QStringLiteral("driverID")}));
         qv2core::PNewValue const cfg = driverListValue(device, {name, QStringLiteral("cfg")});
-        if (cfg.Type() != qv2core::V_MAP)
+        if (!driverListIsMap(cfg))
             return;
         // A "startEnabled" that holds no value counts as absent, so as true.
         qv2core::PNewValue const startEnabled =

@@ -4,6 +4,7 @@
 #include "designer/core/Globals.h"
 #include "designer/core/UIHelpers.h"
 #include "designer/dialogs/WindowSettings.h"
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
@@ -455,19 +456,11 @@ void winQVDesigner::Event_Opening()
 
 void winQVDesigner::keepOnScreen()
 {
-    // The title strip must lie on some screen, or the user could never
-    // reach the window (a display that was unplugged, a file edited by hand).
-    QRect const titleStrip(Left(), Top(), Width(), 30);
-    QList<QScreen*> const screens = QGuiApplication::screens();
-    for (QScreen* screen : screens) {
-        QRect const seen = screen->availableGeometry().intersected(titleStrip);
-        if (seen.width() >= 50 && seen.height() > 0)
-            return;
+    QPoint const place = SecondaryWindow::OnScreen(QRect(Left(), Top(), Width(), Height()));
+    if (place != QPoint(Left(), Top())) {
+        Left(place.x());
+        Top(place.y());
     }
-    QRect const area = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                        : QRect(0, 0, Width(), Height());
-    Left(area.left());
-    Top(area.top() + std::min(55, std::max(0, area.height() - 30)));
 }
 
 bool winQVDesigner::_ViewLibrary_Action()

@@ -3,6 +3,8 @@
 #include "designer/core/Function_Lib.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/json/DictionaryHelpers.h"
+#include "engine/system/ItemFiles.h"
+#include "engine/value/DirHelper.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/JSONItem.h"
@@ -11,6 +13,8 @@
 #include "ravik/ui/Dialogs.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QtDebug>
 
 #include <optional>
@@ -209,8 +213,11 @@ bool CPrefs::Run()
         throw ravik::NilObjectException(QStringLiteral("the preferences have no file"));
     // Until the file has been loaded, nothing may replace it.
     loaded_ = false;
-    if (isSecure && key.isEmpty())
+    loadError_.clear();
+    if (isSecure && key.isEmpty()) {
+        loadError_ = QStringLiteral("a secured store needs a key");
         return false;
+    }
     if (!filePrefs->Exists()) {
         dictPrefs = std::make_shared<Dictionary>();
         loaded_ = true;
@@ -218,15 +225,22 @@ bool CPrefs::Run()
         return true;
     }
 
-    std::unique_ptr<ravik::TextInputStream> stream = ravik::TextInputStream::Open(filePrefs);
-    QString const text = stream->ReadAll();
-    stream->Close();
-
     auto const refuse = [&](QString const& reason) {
+        loadError_ = reason;
         qWarning().noquote() << QStringLiteral("The preferences file \"%1\" is not loaded: %2")
                                     .arg(filePrefs->NativePath(), reason);
         return false;
     };
+    QString text;
+    try {
+        std::unique_ptr<ravik::TextInputStream> stream = ravik::TextInputStream::Open(filePrefs);
+        text = stream->ReadAll();
+        stream->Close();
+    } catch (ravik::IOException const& e) {
+        loadError_ = e.Message();
+        throw;
+    }
+
     std::shared_ptr<Dictionary> top;
     if (text.trimmed().isEmpty()) {
         top = std::make_shared<Dictionary>();
@@ -271,6 +285,22 @@ bool CPrefs::moveSecretsToStore(Dictionary& loaded)
         found = true;
     }
     return found;
+}
+
+std::optional<QString> CPrefs::SetAsideAndStartEmpty()
+{
+    if (!filePrefs)
+        return std::nullopt;
+    QFileInfo const file(filePrefs->NativePath());
+    std::string const aside = qv2core::ItemFiles::setAside(qv2core::DirHelper(QFile::encodeName(file.absolutePath()).toStdString()),
+                                                          QFile::encodeName(file.fileName()).toStdString());
+    if (aside.empty())
+        return std::nullopt;
+    dictPrefs = std::make_shared<Dictionary>();
+    loaded_ = true;
+    loadError_.clear();
+    Write();
+    return file.absoluteDir().filePath(QFile::decodeName(QByteArray::fromStdString(aside)));
 }
 
 void CPrefs::Write()

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The user's preferences: one JSON file, held in memory as a tree of
@@ -60,6 +61,14 @@ public:
     // Writes the tree to the file; failures are shown in a message box and
     // never reach the caller.
     virtual void Write();
+    // Why the last Run did not load the file; empty after one that did.
+    QString const& LoadError() const { return loadError_; }
+    // A file that did not load, moved out of the way beside itself as
+    // "<name>.corrupt" (then ".corrupt1", ...; never over another file), and
+    // an empty tree written in its place. The new name of the set-aside
+    // file; nothing, with the file and the store as they were, when it could
+    // not be moved.
+    std::optional<QString> SetAsideAndStartEmpty();
 
     // The stored dictionary itself; the default, not stored, when the key is
     // missing or Nil.
@@ -90,4 +99,5 @@ private:
     // is under way or after one failed. Write never replaces a file that
     // exists while it is clear.
     bool loaded_ = false;
+    QString loadError_;
 };

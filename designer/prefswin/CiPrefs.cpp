@@ -9,6 +9,7 @@
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Picture.h"
 
+#include <QUrl>
 #include <QWidget>
 
 using ravik::Dictionary;
@@ -125,6 +126,26 @@ QString CiPrefs::CheckField(QString const& propertyName, QString const& value) c
     for (auto const& [key, check] : checks_) {
         if (ravik::same(key, propertyName))
             return check(value);
+    }
+    return {};
+}
+
+void CiPrefs::Module_SetDefault(QString const& propertyName, QString const& value)
+{
+    for (auto& [key, existing] : defaults_) {
+        if (ravik::same(key, propertyName)) {
+            existing = value;
+            return;
+        }
+    }
+    defaults_.emplace_back(propertyName, value);
+}
+
+QString CiPrefs::FieldDefault(QString const& propertyName) const
+{
+    for (auto const& [key, value] : defaults_) {
+        if (ravik::same(key, propertyName))
+            return value;
     }
     return {};
 }
@@ -317,11 +338,22 @@ void registerApplicationPreferences(CiPrefs& prefs)
     prefs.Module_AddTextField("Driver", "GPS", "GoogleAPIKey");
     prefs.Module_AddLabel("System", "OTA", "Speed");
     prefs.Module_AddTextField("System", "OTA", "OTASpeed");
+    prefs.Module_SetDefault("OTASpeed", "4096");
     prefs.Module_SetCheck("OTASpeed", [](QString const& value) -> QString {
         bool ok = false;
         qlonglong const speed = value.trimmed().toLongLong(&ok);
-        if (value.isEmpty() || (ok && speed > 0))
+        if (ok && speed > 0)
             return {};
         return QStringLiteral("Speed must be a whole number greater than 0; \"%1\" was not stored.").arg(value);
+    });
+    // The address the Help menu's pages are found under.
+    prefs.Module_AddLabel("System", "Help", "Help site");
+    prefs.Module_AddTextField("System", "Help", "HelpSite");
+    prefs.Module_SetCheck("HelpSite", [](QString const& value) -> QString {
+        QUrl const url(value.trimmed(), QUrl::StrictMode);
+        bool const web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+        if (value.isEmpty() || (url.isValid() && web && !url.host().isEmpty()))
+            return {};
+        return QStringLiteral("The help site must be an http or https address; \"%1\" was not stored.").arg(value);
     });
 }

@@ -49,6 +49,10 @@ public:
     void Module_SetCheck(QString const& propertyName, FieldCheck check);
     // The message refusing value for that key; empty when it is accepted.
     QString CheckField(QString const& propertyName, QString const& value) const;
+    // The text a field of that key shows, and stores, while the key holds
+    // nothing yet; the empty text unless one is set.
+    void Module_SetDefault(QString const& propertyName, QString const& value);
+    QString FieldDefault(QString const& propertyName) const;
 
     // Control state, each kept as a record (a dictionary with its "Type")
     // under the key at the top of the tree. A restore changes nothing unless
@@ -74,6 +78,7 @@ private:
     std::shared_ptr<ravik::Dictionary> recordOf(QString const& name, QString const& kind);
 
     std::vector<std::pair<QString, FieldCheck>> checks_;
+    std::vector<std::pair<QString, QString>> defaults_;
 };
 
 // Registers the application's own modules, groups and fields on a new store

@@ -101,6 +101,12 @@ void winPreferences::CreateControls()
     lblSorry_->Enabled(false);
     page0.AddControl(lblSorry_);
 
+    lblRefusal_ = NewControl<DesktopLabel>(QStringLiteral("lblRefusal"), FieldLeft + 1, 445, 350, 36);
+    lblRefusal_->Multiline(true);
+    lblRefusal_->TextColor(Color::RGB(200, 0, 0));
+    lblRefusal_->FontName(QStringLiteral("Helvetica"));
+    lblRefusal_->FontSize(10);
+
     // The templates: member 0 of each set, hidden and disabled.
     auto addTemplate = [&](auto& set, QString const& name, int left, int top, int width, int height) {
         using C = typename std::decay_t<decltype(set.members)>::value_type::element_type;
@@ -303,7 +309,8 @@ void winPreferences::drawEntry(int page, Dictionary const& entry, int left, int 
                                   &winPreferences::fldTextField_Closing);
         // A secret kept by the store (a service key) is never shown in clear.
         field->Password(CPrefs::IsSecretKey(field->Name()));
-        field->Text(prefs.GetString(field->Name(), QString()));
+        field->Text(prefs.GetString(field->Name(), prefs.FieldDefault(field->Name())));
+        field->TextChanged.AddHandler([this](DesktopTextField& f) { fldTextField_TextChanged(f); });
     } else if (ravik::same(type, QStringLiteral("CheckBox"))) {
         auto box = newField(checkBoxes_, page, left, top, 352 - widthReduction, 20);
         box->Name(text(QStringLiteral("propertyName")));
@@ -349,12 +356,31 @@ void winPreferences::fldTextField_Closing(DesktopTextField& field)
     if (fieldsStored_ || textFields_.members.front().get() == &field)
         return;
     CiPrefs& prefs = applicationPrefs();
+    // A refused text was shown at its field while it was typed; the stored
+    // value stays.
+    if (!prefs.CheckField(field.Name(), field.Text()).isEmpty())
+        return;
+    prefs.SetString(field.Name(), field.Text());
+}
+
+void winPreferences::fldTextField_TextChanged(DesktopTextField& field)
+{
+    if (textFields_.members.front().get() == &field)
+        return;
+    CiPrefs& prefs = applicationPrefs();
     QString const refusal = prefs.CheckField(field.Name(), field.Text());
-    if (!refusal.isEmpty()) {
-        MessageBox(refusal);
+    field.TextColor(refusal.isEmpty() ? Color::RGB(0, 0, 0) : Color::RGB(200, 0, 0));
+    field.Tooltip(refusal);
+    if (refusal.isEmpty()) {
+        // The reason goes with the field that gave it.
+        if (ravik::same(refusingField_, field.Name())) {
+            refusingField_.clear();
+            lblRefusal_->Text(QString());
+        }
         return;
     }
-    prefs.SetString(field.Name(), field.Text());
+    refusingField_ = field.Name();
+    lblRefusal_->Text(refusal);
 }
 
 void winPreferences::fldCheckBox_ValueChanged(DesktopCheckBox& box)

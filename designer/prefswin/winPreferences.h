@@ -23,10 +23,14 @@ class DesktopMenuItem;
 
 // The preferences window: the modules of the store's description in a list
 // on the left, one page per module on the right, built on the module's first
-// choice. Fields show the store's values; check boxes store theirs on each
-// change, the other fields when the window closes, which also writes the
-// preferences file. Secret fields are masked and kept in the credential
-// store; a text the store's check refuses is reported and not stored.
+// choice. Fields show the store's values (a field's default while its key
+// holds nothing); check boxes store theirs on each change, the other fields
+// when the window closes, which also writes the preferences file. Secret
+// fields are masked and kept in the credential store. A text field is
+// checked as it is typed: a text the store's check refuses turns red, its
+// reason shows under the pages and in the field's tooltip, and the text
+// stays for correction; closing stores valid texts only, so the stored
+// value stays until a valid one is entered.
 class winPreferences : public ravik::DesktopWindow {
 public:
     winPreferences();
@@ -38,6 +42,8 @@ public:
     std::shared_ptr<ravik::DesktopListBox> const& BoxModules() const { return boxModules_; }
     std::shared_ptr<ravik::PagePanel> const& ppModules() const { return ppModules_; }
     std::shared_ptr<ravik::DesktopLabel> const& lblSorry() const { return lblSorry_; }
+    // The reason the last refused text field gives; empty while none is.
+    std::shared_ptr<ravik::DesktopLabel> const& lblRefusal() const { return lblRefusal_; }
     // The member of the set with that index (0: the template); nullptr when
     // there is none.
     std::shared_ptr<ravik::DesktopGroupBox> fldGroupBox(int index) const;
@@ -58,6 +64,7 @@ public:
     void Cmd_Close();
 
     void fldTextField_Closing(ravik::DesktopTextField& field);
+    void fldTextField_TextChanged(ravik::DesktopTextField& field);
     void fldCheckBox_ValueChanged(ravik::DesktopCheckBox& box);
     void fldPopupMenu_Closing(ravik::DesktopPopupMenu& menu);
     void fldPassField_Closing(ravik::DesktopTextField& field);
@@ -95,6 +102,9 @@ private:
     std::shared_ptr<ravik::DesktopListBox> boxModules_;
     std::shared_ptr<ravik::PagePanel> ppModules_;
     std::shared_ptr<ravik::DesktopLabel> lblSorry_;
+    std::shared_ptr<ravik::DesktopLabel> lblRefusal_;
+    // The key of the field whose refusal lblRefusal shows.
+    QString refusingField_;
     std::shared_ptr<ravik::DesktopTabPanel> fldTabPanel_;
     ControlSet<ravik::DesktopGroupBox> groupBoxes_;
     ControlSet<ravik::DesktopLabel> staticTexts_;

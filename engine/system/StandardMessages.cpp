@@ -41,8 +41,11 @@ constexpr char GetConfigReceive[] =
     "    };\n"
     "    me.drv[me.driver] = drv[me.driver];\n"
     "}";
+// A device that answers with an error sends no drivers back: the mirror
+// entry, and with it the names that requests are addressed by, stays.
 constexpr char GetConfigResponse[] =
     ":{\n"
+    "    if (lib.val.isError(me.result) == true) return(NIL);\n"
     "    h = me.sender.project + \"_\" + me.sender.device;\n"
     "    lib.val.erase(dev[h].drv,me.driver);\n"
     "    dev[h].drv[me.driver] = me.drv[me.driver];\n"

@@ -41,6 +41,27 @@ bool& systemStoreDown()
     return down;
 }
 
+// The fallback notice and who hears it; the notice is handed on once.
+struct FallbackNotice {
+    std::optional<QString> text;
+    CredentialStore::NoticeListener listener;
+    bool told = false;
+
+    void tellOnce()
+    {
+        if (told || !text || !listener)
+            return;
+        told = true;
+        listener(*text);
+    }
+};
+
+FallbackNotice& fallbackNotice()
+{
+    static FallbackNotice notice;
+    return notice;
+}
+
 // Runs a keychain job to its end; the store answers asynchronously, so the
 // caller waits in a local event loop that takes no user input meanwhile.
 // False when the platform's store could not be reached at all; a store
@@ -76,12 +97,15 @@ bool run(QKeychain::Job& job, QString const& account)
         break;
     }
     systemStoreDown() = true;
-    qWarning().noquote() << QStringLiteral("The platform's credential store cannot be used (%1); secrets are kept "
-                                               "in a file only you can read: %2")
-                                    .arg(job.errorString(), QDir::toNativeSeparators(
-                                                                QStandardPaths::writableLocation(
-                                                                    QStandardPaths::GenericConfigLocation)
-                                                                + QLatin1Char('/') + service()));
+    QString const notice = QStringLiteral("The platform's credential store cannot be used (%1); secrets are kept "
+                                          "in a file only you can read: %2")
+                               .arg(job.errorString(), QDir::toNativeSeparators(
+                                                           QStandardPaths::writableLocation(
+                                                               QStandardPaths::GenericConfigLocation)
+                                                           + QLatin1Char('/') + service()));
+    qWarning().noquote() << notice;
+    fallbackNotice().text = notice;
+    fallbackNotice().tellOnce();
     return false;
 }
 
@@ -204,6 +228,12 @@ void CredentialStore::UseMemoryStore()
 void CredentialStore::UseSystemStore()
 {
     memoryStore().reset();
+}
+
+void CredentialStore::OnFallback(NoticeListener listener)
+{
+    fallbackNotice().listener = std::move(listener);
+    fallbackNotice().tellOnce();
 }
 
 } // namespace ravik

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace ravik {
@@ -17,6 +18,7 @@ namespace ravik {
 // or written raises IOException.
 class CredentialStore {
 public:
+    using NoticeListener = std::function<void(QString const& notice)>;
     // The text kept under the account; nullopt when there is none.
     static std::optional<QString> Read(QString const& account);
     // Keeps the text under the account, replacing an earlier one.
@@ -29,6 +31,11 @@ public:
     static void UseMemoryStore();
     // Back to the platform's store (and its fallback file), as at start.
     static void UseSystemStore();
+
+    // The application's listener for the notice that secrets are kept in the
+    // fallback file: told once per process, when the platform's store first
+    // fails to answer, or at once when that happened before it was set.
+    static void OnFallback(NoticeListener listener);
 };
 
 } // namespace ravik

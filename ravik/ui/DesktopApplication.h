@@ -11,6 +11,7 @@
 namespace ravik {
 
 class DesktopMenuBar;
+class FolderItem;
 
 // The framework's application object. Every event Qt delivers passes the
 // event guard: an exception that a handler let out goes to the
@@ -18,14 +19,22 @@ class DesktopMenuBar;
 // and never into the Qt event loop.
 //
 // The application quits when its last window closes, unless
-// quitOnLastWindowClosed is switched off. When the object goes, the windows
-// still open close and every window is released while it still exists.
+// quitOnLastWindowClosed is switched off. A quit (the quit menu item,
+// QCoreApplication::quit, the window system's request) closes every open
+// window, shown or hidden, each running its Closing, and then ends the event
+// loop. When the object goes, the windows still open close and every
+// window is released while it still exists.
 class DesktopApplication : public QApplication {
 public:
     DesktopApplication(int& argc, char** argv);
     ~DesktopApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+
+public:
 
     // The running application object; nullptr when there is none or it is
     // not a DesktopApplication.
@@ -45,6 +54,8 @@ public:
     // Runs each time the user opens a menu bar, after the framework's update
     // of the enabled states and before the window's own step.
     Event<void()> MenuBarSelected;
+    // A document the desktop asks the application to open.
+    Event<void(std::shared_ptr<FolderItem> item)> DocumentOpened;
 
 private:
     friend class DesktopMenuBar;

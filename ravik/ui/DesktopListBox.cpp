@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QTreeView>
 
 namespace ravik {
@@ -96,6 +97,10 @@ public:
             return {};
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             return list_->CellTextAt(index.row(), index.column());
+        if (role == Qt::ToolTipRole) {
+            QString const tip = list_->CellTooltipAt(index.row(), index.column());
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
         return {};
     }
 
@@ -526,6 +531,14 @@ DesktopListBox::DesktopListBox()
     tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     tree->header()->setStretchLastSection(true);
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Nor does anything else: with no bar to scroll back, a row brought into
+    // view or a click that drifts into the narrow last column (a check box)
+    // would move the first column out of sight for good.
+    QScrollBar* const sideways = tree->horizontalScrollBar();
+    QObject::connect(sideways, &QScrollBar::rangeChanged, tree, [sideways](int, int maximum) {
+        if (maximum != 0)
+            sideways->setRange(0, 0);
+    });
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -617,7 +630,7 @@ void DesktopListBox::insertRow(Row row, int at)
 
 void DesktopListBox::AddRow(QStringList const& cells)
 {
-    Row row{cells, {}, 0, false, false, {}, {}, {}};
+    Row row{cells, {}, 0, false, false, {}, {}, {}, {}};
     if (insertAt_ < 0) {
         insertRow(std::move(row), RowCount());
         return;
@@ -640,14 +653,14 @@ void DesktopListBox::AddRowAt(int row, QStringList const& cells, int depth)
 {
     if (row < 0 || row > RowCount())
         throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
-    insertRow(Row{cells, {}, std::max(0, depth), false, false, {}, {}, {}}, row);
+    insertRow(Row{cells, {}, std::max(0, depth), false, false, {}, {}, {}, {}}, row);
 }
 
 void DesktopListBox::AddExpandableRowAt(int row, QString const& text, int depth)
 {
     if (row < 0 || row > RowCount())
         throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
-    insertRow(Row{QStringList{text}, {}, std::max(0, depth), true, false, {}, {}, {}}, row);
+    insertRow(Row{QStringList{text}, {}, std::max(0, depth), true, false, {}, {}, {}, {}}, row);
 }
 
 void DesktopListBox::RemoveAllRows()
@@ -787,6 +800,21 @@ void DesktopListBox::CellTagAt(int row, int column, Variant const& tag)
     rows_[size_t(row)].cellTags[column] = tag;
     // Paint handlers draw from cell tags.
     rowChanged(row);
+}
+
+QString DesktopListBox::CellTooltipAt(int row, int column) const
+{
+    checkRow(row);
+    auto const& tips = rows_[size_t(row)].cellTooltips;
+    auto const found = tips.find(column);
+    return found == tips.end() ? QString() : found->second;
+}
+
+void DesktopListBox::CellTooltipAt(int row, int column, QString const& text)
+{
+    checkRow(row);
+    checkColumn(column);
+    rows_[size_t(row)].cellTooltips[column] = text;
 }
 
 Variant DesktopListBox::RowTagAt(int row) const

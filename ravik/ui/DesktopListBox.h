@@ -68,6 +68,9 @@ public:
     // A value kept with a cell; nothing until one is set.
     Variant CellTagAt(int row, int column) const;
     void CellTagAt(int row, int column, Variant const& tag);
+    // The text shown when the pointer rests on the cell; none while empty.
+    QString CellTooltipAt(int row, int column) const;
+    void CellTooltipAt(int row, int column, QString const& text);
     Variant RowTagAt(int row) const;
     void RowTagAt(int row, Variant const& tag);
     int RowDepthAt(int row) const;
@@ -189,6 +192,7 @@ private:
         std::map<int, bool> checks;
         std::map<int, Variant> cellTags;
         std::shared_ptr<Picture> image;
+        std::map<int, QString> cellTooltips;
     };
 
     QTreeView* view() const;

@@ -340,16 +340,21 @@ void DesktopWindow::open()
     }
 }
 
+void DesktopWindow::PlaceWindow()
+{
+    if (location_ != Locations::MainScreen)
+        return;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect const area = screen->availableGeometry();
+        widget_->move(area.center() - QPoint(Width() / 2, Height() / 2));
+    }
+}
+
 void DesktopWindow::showNow()
 {
     if (!placed_) {
         placed_ = true;
-        if (location_ == Locations::MainScreen) {
-            if (QScreen* screen = QGuiApplication::primaryScreen()) {
-                QRect const area = screen->availableGeometry();
-                widget_->move(area.center() - QPoint(Width() / 2, Height() / 2));
-            }
-        }
+        PlaceWindow();
     }
     widget_->show();
     // The offscreen platform keeps no stacking order and says so on raise().

@@ -137,6 +137,12 @@ public:
     DesktopWindow* ParentWindow() const override { return const_cast<DesktopWindow*>(this); }
     QWidget* widget() const;
 
+protected:
+    // Runs once, when the window first shows and no code has placed it
+    // (Left, Top): the default centres a MainScreen window on the main
+    // screen and leaves any other where the platform puts it.
+    virtual void PlaceWindow();
+
 private:
     friend class WindowWidget;
     friend class DesktopApplication;

@@ -108,14 +108,27 @@ void MenuBarView::fill(QMenu& menu, DesktopMenuItem const& item)
             auto* sub = new QMenu(&menu);
             sub->setTitle(child->Text());
             items_[menu.addMenu(sub)] = child;
+            // An item with a shortcut of its own is also chosen itself: a
+            // submenu's title cannot be, so its entry leads its submenu and
+            // carries the shortcut.
+            if (!child->Shortcut().isEmpty()) {
+                addEntry(*sub, child);
+                sub->addSeparator();
+            }
             fill(*sub, *child);
         } else {
-            QAction* const action = menu.addAction(child->Text());
-            action->setMenuRole(menuRoleOf(child->Kind()));
-            connect(action, &QAction::triggered, this, [this, action] { chosen(action); });
-            items_[action] = child;
+            addEntry(menu, child);
         }
     }
+}
+
+QAction* MenuBarView::addEntry(QMenu& menu, std::shared_ptr<DesktopMenuItem> const& item)
+{
+    QAction* const action = menu.addAction(item->Text());
+    action->setMenuRole(menuRoleOf(item->Kind()));
+    connect(action, &QAction::triggered, this, [this, action] { chosen(action); });
+    items_[action] = item;
+    return action;
 }
 
 void MenuBarView::refresh()
@@ -139,11 +152,16 @@ void MenuBarView::refresh()
 
 QAction* MenuBarView::actionOf(DesktopMenuItem const& item) const
 {
+    // The entry that chooses the item, before the title of its submenu.
+    QAction* title = nullptr;
     for (auto const& [action, weak] : items_) {
-        if (weak.lock().get() == &item)
+        if (weak.lock().get() != &item)
+            continue;
+        if (!action->menu())
             return action;
+        title = action;
     }
-    return nullptr;
+    return title;
 }
 
 void MenuBarView::opening()

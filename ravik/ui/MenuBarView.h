@@ -19,7 +19,8 @@ class DesktopWindow;
 // menus from the event loop (never while one of them is open or one of its
 // actions runs). Opening one of its menus runs the bar's update for the
 // window; choosing an entry or pressing its shortcut chooses the item from
-// the window.
+// the window. An item that has both a submenu and a shortcut gets an entry
+// of its own at the head of its submenu.
 class MenuBarView : public QMenuBar {
 public:
     MenuBarView(std::shared_ptr<DesktopMenuBar> bar, DesktopWindow* window, QWidget* parent);
@@ -28,7 +29,9 @@ public:
     std::shared_ptr<DesktopMenuBar> const& bar() const { return bar_; }
     // Brings the drawing up to date with the bar now.
     void sync();
-    // The entry drawn for the item; nullptr when the item is not drawn here.
+    // The entry drawn for the item (for an item with a submenu, the entry
+    // that chooses it, else its submenu's title); nullptr when the item is
+    // not drawn here.
     QAction* actionOf(DesktopMenuItem const& item) const;
     // Runs the update a user's opening of the bar runs, and redraws.
     void opening();

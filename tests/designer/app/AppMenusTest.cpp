@@ -1,5 +1,6 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/app/AppWindows.h"
+#include "designer/app/PlaceholderWindow.h"
 #include "designer/catalogue/DriverCatalogue.h"
 #include "designer/catalogue/GlobalPickers.h"
 #include "designer/core/Globals_lib.h"
@@ -13,6 +14,7 @@
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/DesktopMenuBar.h"
+#include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/StartedAppTest.h"
 #include "tests/support/qt/Screenshot.h"
 
@@ -168,11 +170,20 @@ TEST_F(AppMenusTest, HandlersOpenTheApplicationsWindowsAndOnePlaceholderPerKind)
     ASSERT_EQ(openWindowsOf<winHTML>().size(), 1u);
     EXPECT_EQ(openWindowsOf<winHTML>()[0]->Title(), "Quorvel Help");
 
-    EXPECT_TRUE(chooseInMainWindow(QStringLiteral("FileOpenDashboard")));
-    EXPECT_TRUE(chooseInMainWindow(QStringLiteral("FileOpenDashboard")));
+    // Each Open Dashboard asks for a design; a cancelled dialog leaves no
+    // window behind.
+    auto const design = std::make_shared<ravik::FolderItem>(home.file(QStringLiteral("hall.dash")));
+    ravik::Dialogs::QueueFileAnswer(design);
+    ravik::Dialogs::QueueFileAnswer(nullptr);
+    ravik::Dialogs::QueueFileAnswer(design);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(chooseInMainWindow(QStringLiteral("FileOpenDashboard")));
+    EXPECT_EQ(ravik::Dialogs::Requests().back().kind, ravik::DialogRequest::Kind::OpenFile);
+    EXPECT_EQ(ravik::Dialogs::Requests().back().filter, QStringLiteral("binary/dash"));
     auto dashboards = openWindowsOf<winDashboard>();
     ASSERT_EQ(dashboards.size(), 2u);
     EXPECT_TRUE(dashboards[0]->Visible());
+    EXPECT_EQ(dashboards[0]->Design()->NativePath(), design->NativePath());
 
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerPixel")));
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerPixel")));

@@ -10,8 +10,12 @@
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"
 #include "tests/support/qt/QtTest.h"
+#include "tests/support/qt/RealInput.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DesktopPopupMenu.h"
+
+#include <QApplication>
+#include <QTest>
 
 using qv2core::PNewValue;
 using qv2core::System;
@@ -94,8 +98,9 @@ TEST_F(CommandsTest, RequestsAsSentToARemoteDeviceAndSkippedForTheLocalOne)
         EXPECT_EQ(sentText(sent, ":receiver.user"), "anna");
         EXPECT_EQ(sentText(sent, ":receiver.project"), "lab");
         EXPECT_EQ(sentText(sent, ":receiver.device"), "esp1");
-        if (c.driver)
+        if (c.driver) {
             EXPECT_EQ(sentText(sent, "driver"), c.driver);
+        }
         EXPECT_EQ(root->HandlerDict.at(root->sent[0].id).lock(), handler);
         if (c.withoutSendScript) {
             EXPECT_FALSE(sent.Contains(rvk::Variant("onSend")));
@@ -188,6 +193,39 @@ TEST_F(CommandsTest, SimpleMessageTakesTheDialogsValuesAsTypedAndNothingOnCancel
     Commands::Cmd_SimpleMessage("lab_esp1", "motor;lib.x=1", "stop()", handler, "result");
     Commands::Cmd_SimpleMessage("lab_esp1", "motor", "stop;lib.x=1", handler, "result");
     EXPECT_EQ(root->sent.size(), 1u);
+}
+
+TEST_F(CommandsTest, SimpleMessageKeepsEachParametersValueByPosition)
+{
+    struct Case {
+        char const* signature;
+        QStringList typed;
+        char const* call;
+    };
+    Case const cases[] = {
+        {"move(speed, dir)", {"12", "3"}, "drv.motor.move(12,3)"},
+        {"move(a,A)", {"x", "y"}, "drv.motor.move(x,y)"},
+        {"move(a,,a)", {"1", "2", "3"}, "drv.motor.move(1,2,3)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.signature);
+        root->sent.clear();
+        // The user types each value into its row's cell and moves on with
+        // Return, as in the shown dialog.
+        ravik::Dialogs::QueueWindowAnswer([&c](ravik::DesktopWindow& window) {
+            auto& dialog = static_cast<winMessageParams&>(window);
+            ASSERT_TRUE(qvtest::activate(dialog.widget()));
+            for (QString const& value : c.typed) {
+                QTest::keyClicks(QApplication::focusWidget(), value);
+                qvtest::pressKeys(QKeySequence(Qt::Key_Return));
+            }
+            dialog.btnOK()->Press();
+        });
+        Commands::Cmd_SimpleMessage("lab_esp1", "motor", c.signature, handler, "result");
+        ASSERT_EQ(root->sent.size(), 1u);
+        std::string const onReceive = root->sent[0].copy->Subscript(rvk::Variant("onReceive"))->toText();
+        EXPECT_NE(onReceive.find(c.call), std::string::npos) << onReceive;
+    }
 }
 
 TEST_F(CommandsTest, PathsOfDriversAndTheHomeMenu)

@@ -3,6 +3,7 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/app/AppSettings.h"
 #include "designer/app/CAccountStore.h"
+#include "designer/app/PlaceholderWindow.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
@@ -17,6 +18,7 @@
 #include "tests/support/qt/QtTest.h"
 #include "tests/support/qt/Screenshot.h"
 #include "ravik/core/CredentialStore.h"
+#include "ravik/core/FolderItem.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/ui/Dialogs.h"
@@ -132,16 +134,71 @@ TEST_F(StartupTest, ClosingTheAppStoresTheMainWindowGeometryEvenWhenAWindowFails
     EXPECT_TRUE(ravik::DesktopWindow::Implicit<winError>()->Visible()); // the failure was reported
 }
 
-TEST_F(StartupTest, PreferencesThatCannotBeReadEndTheStartAndAreNotWrittenOver)
+TEST_F(StartupTest, ADamagedPreferencesFileIsSetAsideWithAMessageAndTheStartGoesOnWithDefaults)
 {
     qvtest::writeFile(prefsFile(login()), "not a preferences file");
     App app;
-    EXPECT_FALSE(app.Cmd_Open());
-    EXPECT_EQ(startupMessages(), (QStringList{"Error Init_Prefs", "Quorvel2 failed to initialize"}));
-    EXPECT_EQ(app.ExitCode(), 1);
-    EXPECT_FALSE(Globals::qvSys->Running()); // shut down by the close path
-    app.Cmd_Close();                        // the closing that the quit raises
-    EXPECT_EQ(qvtest::readFile(prefsFile(login())), "not a preferences file");
+    ASSERT_TRUE(app.Cmd_Open()) << startupMessages().join('|').toStdString();
+    // The file is kept beside itself, and the user is told where.
+    QString const aside = prefsFile(login()) + ".corrupt";
+    EXPECT_EQ(qvtest::readFile(aside), "not a preferences file");
+    QStringList const messages = startupMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(prefsFile(login()))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(aside)) << messages[0].toStdString();
+    EXPECT_TRUE(Globals::Prefs->GetBoolean(QStringLiteral("winLog_autoOpen"), false)); // defaults
+    EXPECT_TRUE(ravik::DesktopWindow::Implicit<winQVDesigner>()->Visible());
+    app.Cmd_Close();
+    EXPECT_NE(qvtest::readFile(prefsFile(login())).indexOf("\"PrefsFileVersion\""), -1);
+
+    // A second damaged file never replaces the first one set aside.
+    qvtest::writeFile(prefsFile(login()), "[]");
+    Globals::qvSys.reset();
+    Globals::Prefs.reset();
+    App again;
+    ASSERT_TRUE(again.Cmd_Open());
+    EXPECT_EQ(qvtest::readFile(aside), "not a preferences file");
+    EXPECT_EQ(qvtest::readFile(aside + "1"), "[]");
+    again.Cmd_Close();
+}
+
+TEST_F(StartupTest, AStoreWithoutAKeyringIsToldOnceInTheApplicationLog)
+{
+    // No session bus, so no keyring: secrets go to the user's own file.
+    ravik::CredentialStore::UseSystemStore();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(home.file(QStringLiteral("no-bus"))));
+    App app;
+    ASSERT_TRUE(app.Cmd_Open()) << startupMessages().join('|').toStdString();
+    auto const notices = [] {
+        QStringList found;
+        for (QString const& entry : ravik::DesktopWindow::Implicit<winLog>()->Entries())
+            if (entry.contains(QStringLiteral("credential store cannot be used")))
+                found << entry;
+        return found;
+    };
+    EXPECT_EQ(notices().size(), 1) << ravik::DesktopWindow::Implicit<winLog>()->Entries().join('|').toStdString();
+    ravik::CredentialStore::Write(QStringLiteral("another"), QStringLiteral("secret"));
+    EXPECT_EQ(notices().size(), 1);
+    EXPECT_TRUE(startupMessages().isEmpty());
+    app.Cmd_Close();
+    ravik::CredentialStore::UseMemoryStore();
+}
+
+TEST_F(StartupTest, ADocumentGivenBeforeTheStartOpensOnceTheMainWindowIsUp)
+{
+    qvtest::writeFile(home.file(QStringLiteral("panel.disp")), "{}");
+    App app;
+    app.DocumentOpened(std::make_shared<ravik::FolderItem>(home.file(QStringLiteral("panel.disp"))));
+    EXPECT_TRUE(ravik::DesktopWindow::Windows().empty());
+    ASSERT_TRUE(app.Cmd_Open());
+    std::shared_ptr<PlaceholderWindow> designer;
+    for (auto const& window : ravik::DesktopWindow::Windows())
+        if (auto placeholder = std::dynamic_pointer_cast<PlaceholderWindow>(window))
+            designer = placeholder;
+    ASSERT_TRUE(designer);
+    EXPECT_EQ(designer->Detail(),
+              QStringLiteral("Mode: Display\nThe page designer will open ") + home.file(QStringLiteral("panel.disp")));
+    app.Cmd_Close();
 }
 
 TEST_F(StartupTest, AnEngineThatCannotStartEndsTheStartWithAMessage)

@@ -68,7 +68,8 @@ TEST_F(UserSwitchTest, ASwitchThatFailsHalfWayReturnsToThePreviousAccountOnAWork
     ASSERT_TRUE(started);
     auto const prefsBefore = Globals::Prefs;
     ASSERT_TRUE(Globals::accountStore->AddAccount("bob", "pw"));
-    qvtest::writeFile(folderOf("bob") + "/Quorvel2.prefs", "broken");
+    // A file where bob's engine folder belongs: his engine cannot start.
+    qvtest::writeFile(folderOf("bob"), "in the way");
 
     Globals::Switch_User(Globals::deviceDefault(), "bob");
     EXPECT_EQ(Globals::accountStore->CurrentUser(), login);
@@ -77,7 +78,7 @@ TEST_F(UserSwitchTest, ASwitchThatFailsHalfWayReturnsToThePreviousAccountOnAWork
     EXPECT_TRUE(Globals::qvSys->Running());
     EXPECT_EQ(qv2core::System::savePath, folderOf(login).toStdString());
     EXPECT_EQ(switchEngineText(":drv.sys.cfg.user"), login.toStdString());
-    EXPECT_EQ(qvtest::readFile(folderOf("bob") + "/Quorvel2.prefs"), "broken");
+    EXPECT_EQ(qvtest::readFile(folderOf("bob")), "in the way");
 }
 
 TEST_F(UserSwitchTest, ARemoteSwitchSendsTheScriptAndForgetsExactlyThatDevice)

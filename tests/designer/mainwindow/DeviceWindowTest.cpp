@@ -164,7 +164,9 @@ TEST_F(DeviceWindowTest, AnErrorReplyEndsTheChainWithTheErrorShown)
 
     EXPECT_EQ(sentCommands(), QStringList{"GetConfig"});
     ASSERT_EQ(ravik::Dialogs::Requests().size(), 1u);
-    EXPECT_TRUE(ravik::Dialogs::Requests()[0].text.contains(QStringLiteral("no such driver")));
+    // The box names the device and the command; the device's text stays as it came.
+    EXPECT_EQ(ravik::Dialogs::Requests()[0].text,
+              QStringLiteral("Device lab_esp answered GetConfig with an error:\rErrorCode:5(no such driver)"));
     EXPECT_FALSE(window->isSilentDevice(QStringLiteral("lab_esp")));
 }
 

@@ -189,6 +189,31 @@ TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
     EXPECT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("DriverInstall"); }));
 }
 
+TEST_F(DevicesEndToEndTest, AnErrorReplyIsShownWithTheDeviceAndTheDeviceStaysLoadable)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    QString const key = QString::fromStdString(device->deviceKey());
+    ASSERT_TRUE(device->setFault({"error", "GetConfig", 0, 1, "config store busy"}));
+    std::size_t const dialogs = ravik::Dialogs::Requests().size();
+    devices().SelectedRowIndex(deviceRow());
+    ASSERT_TRUE(endToEndUntil([&] { return ravik::Dialogs::Requests().size() > dialogs; }));
+    QString const shown = ravik::Dialogs::Requests().back().text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Device ") + key + QStringLiteral(" answered GetConfig with an error:")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("config store busy"))) << shown.toStdString();
+    // The mirror still addresses the device.
+    EXPECT_EQ(Commands::TextOf(Commands::MirrorValue(key, {"drv", "sys", "cfg", "device"})).toStdString(),
+              device->options().device);
+
+    // Selected again, the device loads as if nothing had happened.
+    reselect();
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    EXPECT_TRUE(endToEndUntil([&] { return driverNames().contains(QStringLiteral("led")); }));
+    EXPECT_FALSE(main->isSilentDevice(key));
+    qvtest::screenshot(main->widget(), QStringLiteral("main-window-after-an-error-reply"));
+}
+
 TEST_F(DevicesEndToEndTest, FaultSwitchesEndTheChainAndUnaskedResponsesChangeNothing)
 {
     ASSERT_TRUE(started);

@@ -83,6 +83,28 @@ TEST_F(DriverListTest, TheLocalDeviceListsTheEnginesOwnDrivers)
     EXPECT_TRUE(names.contains(QStringLiteral("sys")));
 }
 
+TEST_F(DriverListTest, LocalDriversShowTheirIconAndTheirOwnEnabledState)
+{
+    auto lamp = engine.addDriver("lamp");
+    (*lamp)[":cfg.startEnabled"] = true;
+    lamp->enable();
+    auto fan = engine.addDriver("fan");
+    (*fan)[":cfg.startEnabled"] = false;
+    auto pump = engine.addDriver("pump");
+    (*pump)[":cfg.startEnabled"] = true;
+    devices.SelectedRowIndex(0);
+
+    DriverList::Fill(devices, drivers, false, isSetControl);
+
+    std::map<QString, DriverListRow> byName;
+    for (auto const& row : driverListRows(drivers))
+        byName[row.name] = row;
+    EXPECT_EQ(byName["lamp"], (DriverListRow{"lamp", true, cap_x16()}));
+    EXPECT_EQ(byName["fan"], (DriverListRow{"fan", false, led_red_x10()}));
+    EXPECT_EQ(byName["pump"], (DriverListRow{"pump", false, cap_x16()}));
+    EXPECT_EQ(byName["sys"].checked, true);
+}
+
 TEST_F(DriverListTest, AnIncompleteEntryEndsTheRowsWhereItStands)
 {
     struct Case {

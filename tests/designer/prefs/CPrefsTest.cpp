@@ -12,7 +12,6 @@
 
 using namespace ravik;
 
-namespace {
 
 class PrefsTest : public qvtest::QtTest {
 protected:
@@ -38,7 +37,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(PrefsTest, FirstStartCreatesAPrivateFileWithAnEmptyTree)
 {
@@ -116,6 +114,38 @@ TEST_F(PrefsTest, FilesThatDoNotLoadAreNeverWrittenOver)
     unread->SetString(QStringLiteral("a"), QStringLiteral("2"));
     unread->Write();
     EXPECT_EQ(fileText(), QByteArray(R"({"PrefsFileVersion":"1"})"));
+}
+
+TEST_F(PrefsTest, AFileThatDidNotLoadIsSetAsideBesideItselfAndAFreshOneWritten)
+{
+    qvtest::writeFile(path(), "not json");
+    qvtest::writeFile(path() + ".corrupt", "set aside before");
+    auto prefs = store();
+    ASSERT_FALSE(prefs->Run());
+    EXPECT_FALSE(prefs->LoadError().isEmpty());
+    std::optional<QString> const aside = prefs->SetAsideAndStartEmpty();
+    ASSERT_TRUE(aside);
+    // Never over another file set aside.
+    EXPECT_EQ(*aside, path() + ".corrupt1");
+    EXPECT_EQ(qvtest::readFile(*aside), "not json");
+    EXPECT_EQ(qvtest::readFile(path() + ".corrupt"), "set aside before");
+    prefs->SetString(QStringLiteral("a"), QStringLiteral("2"));
+    prefs->Write();
+    auto again = store();
+    ASSERT_TRUE(again->Run());
+    EXPECT_EQ(again->GetString(QStringLiteral("a"), QString()), "2");
+
+    // A file that cannot be moved stays, and so does the store's refusal
+    // to write over it.
+    qvtest::writeFile(path(), "damaged again");
+    auto stuck = store();
+    ASSERT_FALSE(stuck->Run());
+    qvtest::Unchangeable const folder(home.path());
+    if (!folder.active())
+        GTEST_SKIP() << "no way to make the folder unchangeable here";
+    EXPECT_FALSE(stuck->SetAsideAndStartEmpty());
+    stuck->Write();
+    EXPECT_EQ(fileText(), "damaged again");
 }
 
 TEST_F(PrefsTest, VersionOneWithoutPreferencesLoadsAnEmptyTree)
@@ -221,6 +251,8 @@ void keepWarning(QtMsgType type, QMessageLogContext const&, QString const& text)
         warnings << text;
 }
 
+} // namespace
+
 // A machine without a keyring: the session bus that would lead to one does
 // not exist.
 class PrefsWithoutKeyringTest : public PrefsTest {
@@ -254,8 +286,6 @@ protected:
 
     QtMessageHandler previous = nullptr;
 };
-
-} // namespace
 
 TEST_F(PrefsWithoutKeyringTest, TheMapKeyStaysUsableInAPrivateFileAndStartUpGoesOn)
 {

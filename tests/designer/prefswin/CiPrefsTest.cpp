@@ -47,7 +47,10 @@ TEST_F(PrefsWinTest, ApplicationDescriptionListsItsEntriesInRegistrationOrder)
                            "Logs/API/fldLogsAPI:CheckBox", "Logs/Application/fldLogsApp:CheckBox",
                            "Logs/Serial/fldLogsSerial:CheckBox", "Driver/General/driverScan:CheckBox",
                            "Driver/GPS/0:DesktopLabel", "Driver/GPS/GoogleAPIKey:TextField", "System/OTA/0:DesktopLabel",
-                           "System/OTA/OTASpeed:TextField"}));
+                           "System/OTA/OTASpeed:TextField", "System/Help/0:DesktopLabel", "System/Help/HelpSite:TextField"}));
+    // A field shows its default while its key holds nothing.
+    EXPECT_EQ(store.FieldDefault("otaspeed"), "4096");
+    EXPECT_EQ(store.FieldDefault("HelpSite"), "");
     EXPECT_EQ(entryAt(store, "Driver", "GPS", "0")->Value("Title").StringValue(), "GoogleAPIKey");
     EXPECT_EQ(store.dictModulePictures->KeyCount(), 0);
     // The description never reaches the file.

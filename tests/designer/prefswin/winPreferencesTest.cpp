@@ -57,7 +57,7 @@ TEST_F(PrefsWinTest, EveryPageOfTheApplicationDescriptionBuildsOnce)
     EXPECT_EQ(window->dictDrawn->KeyCount(), 1);
     screenshotPrefs(window->widget(), "winPreferences_Behavior");
 
-    size_t const expected[] = {7, 6, 5, 3}; // frames and fields of each page
+    size_t const expected[] = {7, 6, 5, 6}; // frames and fields of each page
     for (int row = 0; row < 4; ++row) {
         window->BoxModules()->SelectedRowIndex(row);
         EXPECT_EQ(window->ppModules()->SelectedPanelIndex(), row);
@@ -67,7 +67,7 @@ TEST_F(PrefsWinTest, EveryPageOfTheApplicationDescriptionBuildsOnce)
     window->BoxModules()->SelectedRowIndex(3);
     window->BoxModules()->SelectedRowIndex(-1); // no row: the page stays
     EXPECT_EQ(window->ppModules()->SelectedPanelIndex(), 3);
-    EXPECT_EQ(pageControls(*window, 3).size(), 3u);
+    EXPECT_EQ(pageControls(*window, 3).size(), 6u);
     EXPECT_EQ(window->dictDrawn->KeyCount(), 4);
     // A second request brings the same window.
     EXPECT_EQ(winPreferences::Open(), window);
@@ -217,22 +217,32 @@ TEST_F(PrefsWinTest, SecretKeysAreMaskedAndRefusedValuesKeepTheStoredOne)
     speed->Text("fast");
     window->Close();
 
-    ASSERT_EQ(Dialogs::Requests().size(), 1u);
-    EXPECT_TRUE(Dialogs::Requests()[0].text.contains("\"fast\" was not stored")) << Dialogs::Requests()[0].text.toStdString();
+    // Refused at the field, not at closing: no box, and the stored value stays.
+    EXPECT_TRUE(Dialogs::Requests().empty());
     EXPECT_EQ(prefs->GetString("OTASpeed", ""), "115200");
     EXPECT_FALSE(fileText().contains("AIza-secret"));
     EXPECT_TRUE(fileText().contains("115200"));
 }
 
-TEST_F(PrefsWinTest, SpeedCheckAcceptsOnlyPositiveWholeNumbers)
+TEST_F(PrefsWinTest, FieldChecksAcceptPositiveWholeSpeedsAndWebAddressesOnly)
 {
     CiPrefs& store = restart();
     struct Case {
         char const* value;
         bool accepted;
-    } const cases[] = {{"", true}, {"921600", true}, {"0", false}, {"-5", false}, {"12.5", false}, {"fast", false}};
+    } const cases[] = {{"", false}, {"921600", true}, {"0", false}, {"-5", false}, {"12.5", false}, {"fast", false}};
     for (Case const& c : cases)
         EXPECT_EQ(store.CheckField("otaspeed", c.value).isEmpty(), c.accepted) << c.value;
+    // The help site: an http or https address, or none.
+    Case const sites[] = {{"", true},
+                          {"https://help.example/docs/", true},
+                          {"http://help.example", true},
+                          {"help.example", false},
+                          {"file:///etc/passwd", false},
+                          {"javascript:alert(1)", false},
+                          {"https://", false}};
+    for (Case const& c : sites)
+        EXPECT_EQ(store.CheckField("HelpSite", c.value).isEmpty(), c.accepted) << c.value;
     EXPECT_TRUE(store.CheckField("showRestarts", "anything").isEmpty());
 }
 

@@ -220,4 +220,36 @@ TEST_F(StandardMessageRuns, GetConfigAnswersWithTheDriverButHidesItsSecrets)
     EXPECT_EQ(driver->secretSetting("apiKey"), "k-123");
 }
 
+TEST_F(StandardMessageRuns, AGetConfigErrorReplyLeavesTheMirrorEntryAndAnAnswerReplacesIt)
+{
+    System::globalVals[":dev.home_lamp.drv.sys.cfg.user"] = "anna";
+    System::globalVals[":dev.home_lamp.drv.sys.cfg.project"] = "home";
+    System::globalVals[":dev.home_lamp.drv.sys.cfg.device"] = "lamp";
+    std::shared_ptr<Message> getConfig = stored("GetConfig");
+
+    // The device's error: no drivers come back, and the names that requests
+    // are addressed by stay in the mirror.
+    std::shared_ptr<Message> failed = answerFromLamp(sendToLamp(getConfig), getConfig);
+    (*failed)["result"] = errorValue("no configuration", 7);
+    accept(failed, gateA);
+    for (int i = 0; i < 3; ++i)
+        pump();
+    EXPECT_EQ(text(System::globalVals[":dev.home_lamp.drv.sys.cfg.user"]), "anna");
+    EXPECT_EQ(text(System::globalVals[":dev.home_lamp.drv.sys.cfg.device"]), "lamp");
+    EXPECT_FALSE(System::globalVals[":dev.home_lamp"].contains("drvList"));
+
+    // An answer replaces the entry with what the device sent.
+    std::shared_ptr<Message> answered = answerFromLamp(sendToLamp(getConfig), getConfig);
+    (*answered)[":drv.sys.cfg.user"] = "anna";
+    (*answered)[":drv.sys.cfg.device"] = "lamp2";
+    (*answered)[":drv.sys.driverID"] = 1;
+    (*answered)[":dl.dio"] = 8194;
+    accept(answered, gateA);
+    for (int i = 0; i < 3; ++i)
+        pump();
+    EXPECT_EQ(text(System::globalVals[":dev.home_lamp.drv.sys.cfg.device"]), "lamp2");
+    EXPECT_FALSE(System::globalVals[":dev.home_lamp.drv.sys.cfg"].contains("project"));
+    EXPECT_EQ(static_cast<int>(System::globalVals[":dev.home_lamp.drvList.dio"]), 8194);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/DesktopWindow.h"
 
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace {
 
 class First : public DesktopWindow {};
 class Second : public DesktopWindow {};
+class Third : public DesktopWindow {};
 
 struct Arguments {
     Arguments()
@@ -85,4 +87,28 @@ TEST(DesktopApplicationTest, KeepsRunningWhenAutoQuitIsOff)
     QTimer::singleShot(0, &app, [&] { only->Close(); });
     QTimer::singleShot(1, &app, [&app] { app.exit(2); });
     EXPECT_EQ(app.exec(), 2);
+}
+
+TEST(DesktopApplicationTest, QuitClosesEveryWindowShownOrHiddenAndEndsTheLoop)
+{
+    Arguments args;
+    DesktopApplication app(args.argc, args.argv);
+    auto first = DesktopWindow::Implicit<First>();
+    auto second = DesktopWindow::Implicit<Second>();
+    auto hidden = DesktopWindow::Implicit<Third>();
+    hidden->Visible(false);
+    QStringList closings;
+    first->Closing.AddHandler([&] { closings << "first"; });
+    second->Closing.AddHandler([&] { closings << "second"; });
+    hidden->Closing.AddHandler([&] { closings << "hidden"; });
+    QTimer::singleShot(0, &app, [] { QCoreApplication::quit(); });
+    // Ends a loop that the quit failed to end, with an exit code that tells
+    // it apart.
+    QTimer::singleShot(30000, &app, [&app] { app.exit(1); });
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_TRUE(first->IsClosed());
+    EXPECT_TRUE(second->IsClosed());
+    EXPECT_TRUE(hidden->IsClosed());
+    closings.sort();
+    EXPECT_EQ(closings, (QStringList{"first", "hidden", "second"}));
 }
