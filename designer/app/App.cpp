@@ -60,6 +60,13 @@ bool App::Cmd_Open()
     return false;
 }
 
+int App::Run()
+{
+    int const code = QCoreApplication::exec();
+    Cmd_Close();
+    return code != 0 ? code : exitCode_;
+}
+
 void App::Cmd_Close()
 {
     // Windows close before the preferences are written, so that what their
@@ -86,7 +93,7 @@ void App::Cmd_Close()
 bool App::UnhandledException(ravik::RuntimeException const& error)
 {
     auto report = ravik::DesktopWindow::Implicit<winError>();
-    report->Init(appTypeName(typeid(error)), error.Stack().join(QLatin1Char('\n')));
     report->Show();
+    report->Init(appTypeName(typeid(error)), error.Stack());
     return true;
 }

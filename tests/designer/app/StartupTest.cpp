@@ -174,5 +174,6 @@ TEST_F(StartupTest, AnExceptionNoHandlerCaughtOpensTheCrashReportAndTheProgramGo
     EXPECT_FALSE(ravik::Guard([] { throw ravik::NilObjectException("gone"); }));
     auto report = ravik::DesktopWindow::Implicit<winError>();
     EXPECT_TRUE(report->Visible());
-    EXPECT_TRUE(report->fldReport()->Text().startsWith("ravik::NilObjectException\n"));
+    EXPECT_EQ(report->lblErrorName()->Text(), "ravik::NilObjectException");
+    EXPECT_FALSE(report->fldErrorStack()->Text().isEmpty());
 }

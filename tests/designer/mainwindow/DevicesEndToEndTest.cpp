@@ -224,7 +224,7 @@ TEST_F(DevicesEndToEndTest, FaultSwitchesEndTheChainAndUnaskedResponsesChangeNot
     reselect();
     ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "ReadAll"}));
     EXPECT_FALSE(main->isSilentDevice(key));
-    QStringList const log = ravik::DesktopWindow::Implicit<winLog>()->Entries();
+    QStringList const log = ravik::DesktopWindow::Implicit<winLog>()->fldAppLog()->Text().split(QLatin1Char('\n'));
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](QString const& line) {
         return line.contains(key) && line.contains(QStringLiteral("sent a response nobody asked for"));
     })) << log.join(QLatin1Char('|')).toStdString();
