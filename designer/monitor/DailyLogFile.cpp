@@ -82,7 +82,12 @@ void DailyLogFile::Append(QDateTime const& moment, QString const& text)
     if (day != day_) {
         day_ = day;
         dayName_ = DayName(day).toUtf8();
+        // The day goes on in its last file, also one an earlier run wrote:
+        // a later entry never lands before an earlier one.
         part_ = 0;
+        struct stat next{};
+        while (::stat((folderPath_ + '/' + dayName_ + '.' + QByteArray::number(part_ + 1)).constData(), &next) == 0)
+            ++part_;
     }
     for (;;) {
         QByteArray const file = path();
