@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,77 +41,92 @@ QString DailyLogFile::TimeText(QDateTime const& moment) const
     return locale_.toString(moment, timeFormat_);
 }
 
-QByteArray const& DailyLogFile::timeBytes(QDateTime const& moment)
+QByteArray const& DailyLogFile::timeBytes(QDateTime const& moment, QDate day)
 {
     // Entries come many to the second: the text is made once per second.
-    QDateTime const second = moment.addMSecs(-moment.time().msec());
-    if (second != timeOf_ || timeText_.isEmpty()) {
-        timeOf_ = second;
-        timeText_ = TimeText(second).toUtf8();
+    // The local date and time are read as they stand; turning them into
+    // other times would ask the system's time zone each time.
+    int const second = moment.time().msecsSinceStartOfDay() / 1000;
+    if (second != timeSecond_ || day != timeDay_ || timeText_.isEmpty()) {
+        timeSecond_ = second;
+        timeDay_ = day;
+        timeText_ = TimeText(moment).toUtf8();
     }
     return timeText_;
 }
 
-QByteArray DailyLogFile::path() const
+void DailyLogFile::choosePart(int part)
 {
-    QByteArray file = folderPath_ + '/' + dayName_;
+    part_ = part;
+    path_ = folderPath_ + '/' + dayName_;
     if (part_ > 0)
-        file += '.' + QByteArray::number(part_);
-    return file;
+        path_ += '.' + QByteArray::number(part_);
+    partSize_ = -1;
 }
 
-int DailyLogFile::openPart(QByteArray const& file)
+int DailyLogFile::openPart()
 {
-    int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(path_.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 && errno == ENOENT && QDir().mkpath(folder_))
-        fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(path_.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     return fd;
+}
+
+ravik::IOException DailyLogFile::failure(int error) const
+{
+    return ravik::IOException(QStringLiteral("Cannot write the log file ") + QFile::decodeName(path_) + QStringLiteral(": ")
+                              + reasonOf(error));
 }
 
 void DailyLogFile::Append(QDateTime const& moment, QString const& text)
 {
-    QByteArray const& time = timeBytes(moment);
-    QByteArray const body = text.toUtf8();
-    QByteArray entry;
-    entry.reserve(1 + time.size() + 6 + body.size());
-    entry += '\n';
-    entry += time;
-    entry += " ---> ";
-    entry += body;
-
     QDate const day = moment.date();
+    QByteArray const& time = timeBytes(moment, day);
+    // One buffer for every entry: line end, time, arrow, the text in UTF-8.
+    entry_.resize(1 + time.size() + 6 + encoder_.requiredSpace(text.size()));
+    char* out = entry_.data();
+    *out++ = '\n';
+    out = std::copy(time.begin(), time.end(), out);
+    out = std::copy_n(" ---> ", 6, out);
+    out = encoder_.appendToBuffer(out, text);
+    qsizetype const size = out - entry_.constData();
+
     if (day != day_) {
         day_ = day;
         dayName_ = DayName(day).toUtf8();
         // The day goes on in its last file, also one an earlier run wrote:
         // a later entry never lands before an earlier one.
-        part_ = 0;
+        int last = 0;
         struct stat next{};
-        while (::stat((folderPath_ + '/' + dayName_ + '.' + QByteArray::number(part_ + 1)).constData(), &next) == 0)
-            ++part_;
+        while (::stat((folderPath_ + '/' + dayName_ + '.' + QByteArray::number(last + 1)).constData(), &next) == 0)
+            ++last;
+        choosePart(last);
     }
     for (;;) {
-        QByteArray const file = path();
-        int const fd = openPart(file);
+        int const fd = openPart();
         if (fd < 0)
-            throw ravik::IOException(QStringLiteral("Cannot write the log file ") + QFile::decodeName(file)
-                                     + QStringLiteral(": ") + reasonOf(errno));
-        struct stat status{};
-        if (::fstat(fd, &status) != 0) {
-            int const error = errno;
-            ::close(fd);
-            throw ravik::IOException(QStringLiteral("Cannot write the log file ") + QFile::decodeName(file)
-                                     + QStringLiteral(": ") + reasonOf(error));
+            throw failure(errno);
+        // The size is asked when a file is first opened and then counted;
+        // entries another program appends meanwhile can take a file past the
+        // cap by what they add.
+        if (partSize_ < 0) {
+            struct stat status{};
+            if (::fstat(fd, &status) != 0) {
+                int const error = errno;
+                ::close(fd);
+                throw failure(error);
+            }
+            partSize_ = status.st_size;
         }
-        if (sizeCap_ > 0 && status.st_size > 0 && status.st_size + entry.size() > sizeCap_) {
+        if (sizeCap_ > 0 && partSize_ > 0 && partSize_ + size > sizeCap_) {
             ::close(fd);
-            ++part_;
+            choosePart(part_ + 1);
             continue;
         }
         qsizetype written = 0;
         int error = 0;
-        while (written < entry.size()) {
-            ssize_t const done = ::write(fd, entry.constData() + written, size_t(entry.size() - written));
+        while (written < size) {
+            ssize_t const done = ::write(fd, entry_.constData() + written, size_t(size - written));
             if (done < 0 && errno == EINTR)
                 continue;
             if (done <= 0) {
@@ -120,14 +136,20 @@ void DailyLogFile::Append(QDateTime const& moment, QString const& text)
             written += done;
         }
         if (error != 0 && written > 0) {
-            // Nothing of a failed entry stays behind.
-            [[maybe_unused]] int const undone = ::ftruncate(fd, status.st_size);
+            // Nothing of a failed entry stays behind: the file ends where the
+            // entry began.
+            off_t const end = ::lseek(fd, 0, SEEK_CUR);
+            if (end >= written) {
+                [[maybe_unused]] int const undone = ::ftruncate(fd, end - written);
+            }
         }
         if (::close(fd) != 0 && error == 0)
             error = errno;
-        if (error != 0)
-            throw ravik::IOException(QStringLiteral("Cannot write the log file ") + QFile::decodeName(file)
-                                     + QStringLiteral(": ") + reasonOf(error));
+        if (error != 0) {
+            partSize_ = -1;
+            throw failure(error);
+        }
+        partSize_ += size;
         return;
     }
 }

@@ -5,8 +5,13 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringEncoder>
 
 #include <cstdint>
+
+namespace ravik {
+class IOException;
+}
 
 // The daily log files of one kind of log, in one folder. An entry goes to
 // the file named by the local date of its moment ("2024-05-01", no
@@ -42,10 +47,11 @@ public:
     QString TimeText(QDateTime const& moment) const;
 
 private:
-    QByteArray const& timeBytes(QDateTime const& moment);
-    QByteArray path() const;
+    QByteArray const& timeBytes(QDateTime const& moment, QDate day);
+    void choosePart(int part);
     // The open file of the current part; -1 after setting errno.
-    int openPart(QByteArray const& file);
+    int openPart();
+    ravik::IOException failure(int error) const;
 
     QString folder_;
     QByteArray folderPath_;
@@ -57,6 +63,12 @@ private:
     QDate day_;
     QByteArray dayName_;
     int part_ = 0;
-    QDateTime timeOf_;
+    QByteArray path_;
+    // The current part's size; -1 until it is asked.
+    qint64 partSize_ = -1;
+    QByteArray entry_;
+    QStringEncoder encoder_{QStringEncoder::Utf8};
+    QDate timeDay_;
+    int timeSecond_ = -1;
     QByteArray timeText_;
 };

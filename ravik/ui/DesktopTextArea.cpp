@@ -162,6 +162,8 @@ void DesktopTextArea::holdSelection()
     if (selectionPending_)
         return;
     selection_ = area()->textCursor();
+    // Text added at the selection's end stays outside it.
+    selection_.setKeepPositionOnInsert(true);
     selectionPending_ = true;
     QTimer::singleShot(0, deferred_.get(), [this] { showSelection(); });
 }
@@ -200,7 +202,9 @@ void DesktopTextArea::showSelection()
     QScrollBar* const horizontal = area()->horizontalScrollBar();
     int const top = vertical->value();
     int const left = horizontal->value();
-    area()->setTextCursor(selection_);
+    QTextCursor shown = selection_;
+    shown.setKeepPositionOnInsert(false);
+    area()->setTextCursor(shown);
     vertical->setValue(top);
     horizontal->setValue(left);
 }
