@@ -58,6 +58,7 @@ void winError::_CreateControls0()
     QString const cr = Globals_lib::cr;
     auto text = [](std::shared_ptr<ravik::DesktopTextArea> const& area, bool readOnly) {
         area->ReadOnly(readOnly);
+        area->AllowTabs(false);
         area->HasVerticalScrollbar(true);
         area->HasHorizontalScrollbar(false);
         area->HasBorder(true);

@@ -116,6 +116,7 @@ void winLog::createTab(Tab tab)
     parts.log->HasHorizontalScrollbar(false);
     parts.log->HasBorder(true);
     parts.log->ReadOnly(false);
+    parts.log->AllowTabs(false);
     parts.log->ConstructContextualMenu.AddHandler([this, tab](ravik::DesktopTextArea&, DesktopMenuItem& base, int, int) {
         switch (tab) {
         case TabApp:

@@ -115,6 +115,16 @@ void DesktopTextArea::BackgroundColor(Color color)
     area()->setPalette(palette);
 }
 
+bool DesktopTextArea::AllowTabs() const
+{
+    return !area()->tabChangesFocus();
+}
+
+void DesktopTextArea::AllowTabs(bool allow)
+{
+    area()->setTabChangesFocus(!allow);
+}
+
 int DesktopTextArea::MaximumLineCount() const
 {
     return area()->maximumBlockCount();

@@ -45,6 +45,10 @@ public:
     void HasHorizontalScrollbar(bool has);
     Color BackgroundColor() const { return backgroundColor_; }
     void BackgroundColor(Color color);
+    // Whether the Tab key types a tab (the default); otherwise it moves the
+    // focus to the next control.
+    bool AllowTabs() const;
+    void AllowTabs(bool allow);
 
     // The most lines the area keeps; beyond it the oldest lines go. 0, the
     // default, keeps every line.
