@@ -317,6 +317,14 @@ TEST_F(RecorderTest, MessagesAreReadWithoutAddingEntriesSoAMessageWithoutCmdStil
     EXPECT_EQ(list.RowCount(), 2);
     EXPECT_EQ(logWindow()->fldAppLog()->Text(), nil + "_esp1 send a message with no command\n");
     EXPECT_EQ(QString::fromStdString(bare->toText()), before);
+
+    // A reply to a request with a handler is read for its result the same way.
+    auto handler = std::make_shared<NotingHandler>();
+    std::uint32_t const id = root->SendMessage(std::make_shared<RI20::Message>(), handler);
+    auto reply = replyWithId(id);
+    root->Event_MessageReceived(reply);
+    EXPECT_EQ(handler->replies, std::vector<std::uint32_t>{id});
+    EXPECT_FALSE(reply->Contains(rvk::Variant(std::string("result"))));
 }
 
 TEST_F(RecorderTest, TheRecorderKeepsThePreferenceNumberOfRowsNewestFirst)
