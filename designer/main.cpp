@@ -55,7 +55,5 @@ int main(int argc, char** argv)
         if (quitAfterStart)
             QCoreApplication::exit(0);
     });
-    int const code = application.exec();
-    app.Cmd_Close();
-    return code != 0 ? code : app.ExitCode();
+    return app.Run();
 }

@@ -78,6 +78,13 @@ bool App::Cmd_Open()
     return false;
 }
 
+int App::Run()
+{
+    int const code = QCoreApplication::exec();
+    Cmd_Close();
+    return code != 0 ? code : exitCode_;
+}
+
 void App::Cmd_Close()
 {
     // Windows close before the preferences are written, so that what their
@@ -128,7 +135,7 @@ void App::routeDocument(ravik::FolderItem const& item)
 bool App::UnhandledException(ravik::RuntimeException const& error)
 {
     auto report = ravik::DesktopWindow::Implicit<winError>();
-    report->Init(appTypeName(typeid(error)), error.Stack().join(QLatin1Char('\n')));
     report->Show();
+    report->Init(appTypeName(typeid(error)), error.Stack());
     return true;
 }

@@ -38,6 +38,10 @@ public:
     // windows, writes the preferences (unless they failed to load) and stops
     // the engine, once.
     void Cmd_Close();
+    // Runs the event loop until the application quits (the Quit item, the
+    // last window closed, the error report), then the closing; the exit
+    // code of the run.
+    int Run();
     // Shows the crash report; the exception counts as handled.
     bool UnhandledException(ravik::RuntimeException const& error);
     // A document given on the command line or opened by the desktop: display,

@@ -1,6 +1,7 @@
 #include "designer/app/ROZirira.h"
 
 #include "designer/mainwindow/winQVDesigner.h"
+#include "designer/monitor/MessageRead.h"
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
@@ -75,7 +76,8 @@ void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
                 HandlerDict.erase(entry);
             return;
         }
-        std::shared_ptr<RI20::Value> result = qvm->Subscript(rvk::Variant("result"));
+        // Read without adding: the recorder shows the reply as it came.
+        std::shared_ptr<RI20::Value> result = MessageRead::Entry(*qvm, QStringLiteral("result"));
         if (result && result->Type() == qv2core::V_ERROR) {
             if (!handler->MessageError(qvm))
                 ravik::MessageBox(QString::fromStdString(result->toText()));

@@ -35,8 +35,9 @@ inline std::shared_ptr<RI20::Value> qvGlobals;
 // The accounts known on this computer; loaded at start-up.
 inline std::shared_ptr<CAccountStore> accountStore;
 
-// Mail settings for crash reports; nothing fills them.
-inline std::shared_ptr<ravik::Dictionary> dictErrorSetting = std::make_shared<ravik::Dictionary>();
+// Mail settings for crash reports: absent until the error report's send
+// reads them (CrashMailSettings), and absent again when they are not set.
+inline std::shared_ptr<ravik::Dictionary> dictErrorSetting;
 
 // The data folders (Init_Folders) and the per-user designer folder, the
 // engine's data location and the home of the preferences file.

@@ -54,7 +54,7 @@ QPoint SecondaryWindow::OnScreen(QRect const& frame)
     return {area.left(), area.top() + std::min(55, std::max(0, area.height() - 30))};
 }
 
-QPoint SecondaryWindow::OffsetFromMainWindow() const
+QPoint SecondaryWindow::OffsetFromMainWindow()
 {
     if (std::shared_ptr<winQVDesigner> const main = OpenMainWindow())
         return {main->Left() + OffsetStep, main->Top() + OffsetStep};
@@ -62,12 +62,12 @@ QPoint SecondaryWindow::OffsetFromMainWindow() const
     return {area.left() + OffsetStep, area.top() + OffsetStep};
 }
 
-std::optional<QPoint> SecondaryWindow::BesideMainWindow(int below) const
+std::optional<QPoint> SecondaryWindow::BesideMainWindow(int width, int below)
 {
     std::shared_ptr<winQVDesigner> const main = OpenMainWindow();
     if (!main)
         return std::nullopt;
-    int const left = winQVDesigner::dockedLeft(mainScreenArea().width(), main->Left(), main->Width(), -1, Width());
+    int const left = winQVDesigner::dockedLeft(mainScreenArea().width(), main->Left(), main->Width(), -1, width);
     if (left < 0)
         return std::nullopt;
     return QPoint(left, main->Top() + below);

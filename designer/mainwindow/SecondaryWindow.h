@@ -28,17 +28,17 @@ public:
     // frame's own when some screen shows enough of its title strip, else
     // one near the top left of the main screen's available area.
     static QPoint OnScreen(QRect const& frame);
+    // Offset from the main window (cascading one step down and right);
+    // without a main window, the same step from the available area's top
+    // left.
+    static QPoint OffsetFromMainWindow();
+    // Beside the main window's right edge, `below` pixels under its top,
+    // when a window `width` wide fits there on the main screen; else nothing.
+    static std::optional<QPoint> BesideMainWindow(int width, int below);
 
 protected:
     // Where the window opens when no place is kept.
     virtual QPoint DefaultPlace() const;
-    // Offset from the main window (cascading one step down and right);
-    // without a main window, the same step from the available area's top
-    // left.
-    QPoint OffsetFromMainWindow() const;
-    // Beside the main window's right edge, `below` pixels under its top,
-    // when the window fits there on the main screen; else nothing.
-    std::optional<QPoint> BesideMainWindow(int below) const;
 
     void PlaceWindow() override;
     // Runs when the window closes, after its place is kept.

@@ -1,43 +1,140 @@
 #include "designer/monitor/winRecorder.h"
 
+#include "designer/core/Globals.h"
 #include "designer/core/PasswordMask.h"
-#include "designer/dialogs/WindowSettings.h"
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/menus/MenuBars.h"
+#include "designer/monitor/MessageRead.h"
+#include "designer/monitor/MonitorClock.h"
+#include "designer/monitor/winLog.h"
+#include "designer/ui/IconSet.h"
 #include "engine/host/RI20Classes.h"
+#include "ravik/core/TextCompare.h"
+#include "ravik/host/QtHost.h"
+
+using ravik::Color;
+using ravik::DesktopListBox;
 
 namespace {
 
-// The log window's height, which the recorder opens below.
-constexpr int LogWindowHeight = 343;
+QString const recorderLeftKey = winRecorder::WindowTitle + QStringLiteral("_Left");
+QString const recorderTopKey = winRecorder::WindowTitle + QStringLiteral("_Top");
 
 } // namespace
 
 winRecorder::winRecorder()
-    : SecondaryWindow(WindowTitle)
 {
-    WindowSettings{WindowTitle, Types::Document, 776, 441, 300, 150, true, true, Locations::Default}.applyTo(*this);
-    lstMessages_ = NewControl<ravik::DesktopListBox>(QStringLiteral("lstMessages"), 0, 0, 776, 441);
-    lockAllEdges(*lstMessages_);
-    lstMessages_->ColumnCount(2);
-    AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
-    AddMenuHandler(QStringLiteral("EditClearAll"), [this] { return _EditClearAll_Action(); });
-    // Opened hidden by its first use; shown by the start-up or the Tools menu.
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    Opening.AddHandler([this] { Event_Opening(); });
+    Closing.AddHandler([this] { Event_Closing(); });
+}
+
+void winRecorder::Layout()
+{
+    Title(WindowTitle);
+    Type(Types::Document);
+    Width(776);
+    Height(441);
+    MinimumWidth(300);
+    MinimumHeight(150);
+    MaximumWidth(32000);
+    MaximumHeight(32000);
+    Resizeable(true);
+    HasCloseButton(true);
+    HasMinimizeButton(true);
+    HasMaximizeButton(true);
+    HasFullScreenButton(false);
     Visible(false);
 }
 
-QPoint winRecorder::DefaultPlace() const
+void winRecorder::CreateControls()
 {
-    return BesideMainWindow(LogWindowHeight + 40).value_or(OffsetFromMainWindow() + QPoint(40, 40));
+    _CreateControls0();
 }
 
-void winRecorder::Add(std::shared_ptr<RI20::Message> const& msg, bool sent)
+void winRecorder::_CreateControls0()
 {
-    QString const text = QString::fromStdString(msg->toText());
-    lstMessages_->AddRow({sent ? QStringLiteral("sent") : QStringLiteral("received"), MaskUserDataPasswords(text)});
+    // Made in the order of the keyboard focus.
+    boxQVM_ = NewControl<DesktopListBox>(QStringLiteral("BoxQVM"), 0, 49, 432, 392);
+    boxQVM_->LockLeft(true);
+    boxQVM_->LockTop(true);
+    boxQVM_->LockBottom(true);
+    boxQVM_->SelectionType(DesktopListBox::SelectionTypes::Single);
+    boxQVM_->FontSize(10);
+    boxQVM_->SelectionChanged.AddHandler([this](DesktopListBox& list) { BoxQVM_SelectionChanged(list); });
+
+    boxMessage_ = NewControl<DesktopListBox>(QStringLiteral("BoxMessage"), 434, 49, 342, 273);
+    boxMessage_->LockLeft(true);
+    boxMessage_->LockTop(true);
+    boxMessage_->LockRight(true);
+    boxMessage_->LockBottom(true);
+    boxMessage_->FontSize(10);
+    boxMessage_->RowExpanded.AddHandler([this](DesktopListBox& list, int row) { BoxMessage_RowExpanded(list, row); });
+    boxMessage_->SelectionChanged.AddHandler([this](DesktopListBox& list) { BoxMessage_SelectionChanged(list); });
+
+    label1_ = NewControl<ravik::DesktopLabel>(QStringLiteral("Label1"), 7, 10, 48, 20);
+    label1_->LockLeft(true);
+    label1_->LockTop(true);
+    label1_->Text(QStringLiteral("Device"));
+    label1_->TextColor(Color::RGB(0, 0, 0));
+
+    popDevices_ = NewControl<ravik::DesktopPopupMenu>(QStringLiteral("popDevices"), 67, 10, 172, 20);
+    popDevices_->LockLeft(true);
+    popDevices_->LockTop(true);
+
+    fldText_ = NewControl<ravik::DesktopTextArea>(QStringLiteral("fldText"), 434, 325, 342, 116);
+    fldText_->LockLeft(true);
+    fldText_->LockRight(true);
+    fldText_->LockBottom(true);
+    fldText_->FontSize(10);
+    fldText_->TextColor(Color::RGB(0, 0, 0));
+    fldText_->BackgroundColor(Color::RGB(255, 255, 255));
+    fldText_->HasVerticalScrollbar(true);
+    fldText_->HasHorizontalScrollbar(false);
+}
+
+void winRecorder::AddMenuHandlers()
+{
+    AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+    AddMenuHandler(QStringLiteral("EditClearAll"), [this] { return _EditClearAll_Action(); });
+}
+
+void winRecorder::Event_Opening()
+{
+    dictDevices = std::make_shared<ravik::Dictionary>();
+    BoxQVM_Init();
+    BoxMessage_Init();
+    if (Visible()) {
+        if (auto item = ToolsRecorder())
+            item->HasCheckMark(true);
+    }
+    // Below the log window beside the main window where it fits on the
+    // screen, else one step further from the main window than the log.
+    int const below = ravik::DesktopWindow::Implicit<winLog>()->Height() + 40;
+    QPoint const beside = SecondaryWindow::BesideMainWindow(Width(), below)
+                              .value_or(SecondaryWindow::OffsetFromMainWindow() + QPoint(40, 40));
+    int left = beside.x();
+    int top = beside.y();
+    if (Globals::Prefs) {
+        left = int(Globals::Prefs->GetInteger(recorderLeftKey, left));
+        top = int(Globals::Prefs->GetInteger(recorderTopKey, top));
+        maxRows_ = int(std::max<std::int64_t>(1, Globals::Prefs->GetInteger(RowsKey, DefaultRows)));
+    }
+    // A kept place that no screen shows any more comes back onto the main
+    // screen.
+    QPoint const place = SecondaryWindow::OnScreen(QRect(left, top, Width(), Height()));
+    Left(place.x());
+    Top(place.y());
 }
 
 void winRecorder::Event_Closing()
 {
+    if (Globals::Prefs) {
+        Globals::Prefs->SetInteger(recorderLeftKey, Left());
+        Globals::Prefs->SetInteger(recorderTopKey, Top());
+    }
     if (auto item = ToolsRecorder())
         item->HasCheckMark(false);
 }
@@ -45,11 +142,92 @@ void winRecorder::Event_Closing()
 bool winRecorder::_FileClose_Action()
 {
     Close();
-    return true;
+    return false;
 }
 
 bool winRecorder::_EditClearAll_Action()
 {
-    lstMessages_->RemoveAllRows();
+    boxQVM_->RemoveAllRows();
     return true;
+}
+
+void winRecorder::BoxQVM_Init()
+{
+    boxQVM_->ColumnCount(5);
+    boxQVM_->ColumnWidths(QStringLiteral("22,80, 100,100"));
+    boxQVM_->HasHeader(true);
+    int column = 0;
+    for (char const* heading : {"tx", "cmd", "sender", "receiver", "TimeStamp"})
+        boxQVM_->HeaderAt(column++, QString::fromLatin1(heading));
+}
+
+void winRecorder::Add(std::shared_ptr<RI20::Message> const& message, bool isTx)
+{
+    PopDevices_Show(message);
+    Do_FilterView(message, isTx);
+    Do_FilterFile(message, isTx);
+}
+
+void winRecorder::PopDevices_Show(std::shared_ptr<RI20::Message> const& message)
+{
+    if (!message)
+        return;
+    bool changed = false;
+    auto learn = [&](QString const& key) {
+        if (dictDevices->HasKey(key))
+            return;
+        dictDevices->Value(key, QString());
+        changed = true;
+    };
+    if (MessageRead::Entry(*message, QStringLiteral("sender")))
+        learn(MaskUserDataPasswords(QString::fromStdString(message->CombinedSender())));
+    learn(MaskUserDataPasswords(MessageRead::ReceiverKey(*message)));
+    if (!changed)
+        return;
+    popDevices_->RemoveAllRows();
+    for (ravik::Variant const& key : dictDevices->Keys())
+        popDevices_->AddRow(key.StringValue());
+}
+
+void winRecorder::Do_FilterView(std::shared_ptr<RI20::Message> const& message, bool isTx)
+{
+    if (!message)
+        return;
+    int const chosen = popDevices_->SelectedRowIndex();
+    if (chosen >= 0) {
+        QString const device = popDevices_->RowTextAt(chosen);
+        bool const passes = device == QLatin1String("*_*")
+                         || ravik::same(device, QString::fromStdString(message->CombinedSender()))
+                         || ravik::same(device, QString::fromStdString(message->CombinedReceiver()));
+        if (!passes)
+            return;
+    }
+    boxQVM_->AddRowAt(0, {QString()});
+    boxQVM_->RowImageAt(0, isTx ? led_green_x10() : led_red_x10());
+    boxQVM_->CellTextAt(0, 1, MaskUserDataPasswords(MessageRead::EntryText(*message, QStringLiteral("cmd"))));
+    bool const hasSender = MessageRead::Entry(*message, QStringLiteral("sender")) != nullptr;
+    boxQVM_->CellTextAt(0, 2,
+                        hasSender ? MaskUserDataPasswords(QString::fromStdString(message->CombinedSender()))
+                                  : QStringLiteral("self"));
+    boxQVM_->CellTextAt(0, 3, MaskUserDataPasswords(MessageRead::ReceiverKey(*message)));
+    boxQVM_->RowTagAt(0, ravik::QtHost::fromPlugin(rvk::Variant(std::static_pointer_cast<rvk::Object>(message))));
+    boxQVM_->CellTextAt(0, 4, MonitorClock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    while (boxQVM_->RowCount() > maxRows_)
+        boxQVM_->RemoveRowAt(boxQVM_->LastRowIndex());
+}
+
+void winRecorder::Do_FilterFile(std::shared_ptr<RI20::Message> const&, bool)
+{
+    // The recorder keeps its rows in memory only.
+}
+
+void winRecorder::BoxQVM_SelectionChanged(DesktopListBox& list)
+{
+    int const row = list.SelectedRowIndex();
+    if (row < 0)
+        return;
+    boxMessage_->RemoveAllRows();
+    auto const tagged = std::dynamic_pointer_cast<RI20::Value>(ravik::QtHost::toPlugin(list.RowTagAt(row)).ObjectValue());
+    BoxMessage_Show(tagged);
+    fldText_->Text(QString());
 }

@@ -1,34 +1,78 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
-#include "designer/mainwindow/SecondaryWindow.h"
+#include "ravik/core/Dictionary.h"
+#include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopListBox.h"
+#include "ravik/ui/DesktopPopupMenu.h"
+#include "ravik/ui/DesktopTextArea.h"
+#include "ravik/ui/DesktopWindow.h"
 
-// The message recorder ("Command Recorder"), for now one row per message
-// sent or received: the direction and the message's text form with the
-// passwords of user data calls masked. It shows the application's menu bar
-// (File > Close, Edit > Clear All), opens beside the main window below the
-// log window at the place it was left, and clears the Tools > Recorder
-// check mark when it closes.
-class winRecorder : public SecondaryWindow {
+#include <memory>
+
+// The message recorder: every message the application sends, and every one
+// it receives while the recorder is shown, newest first, with the
+// direction, the command, the sender, the receiver and the time. The device
+// popup narrows which later messages get a row. Selecting a row shows its
+// message as a tree of names and values (BoxMessage), and the whole value
+// of the tree line selected last in fldText. One instance, reached with
+// Implicit and made hidden; closing it discards everything.
+//
+// The recorder writes no file and keeps at most the preference number of
+// rows (the oldest go first). It reads messages without adding entries to
+// them (the reply dispatch looks at them after it), and shows every text
+// with the passwords of user data calls masked. A row's tag, and a map
+// row's tag in the tree, keep their message alive.
+class winRecorder : public ravik::DesktopWindow {
 public:
     winRecorder();
 
     static inline QString const WindowTitle = QStringLiteral("Command Recorder");
+    // The rows the list keeps; read when the window opens.
+    static inline QString const RowsKey = QStringLiteral("Command Recorder_MaxRows");
+    static constexpr int DefaultRows = 10000;
 
-    void Add(std::shared_ptr<RI20::Message> const& msg, bool sent);
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
 
+    std::shared_ptr<ravik::DesktopLabel> const& Label1() const { return label1_; }
+    std::shared_ptr<ravik::DesktopPopupMenu> const& popDevices() const { return popDevices_; }
+    std::shared_ptr<ravik::DesktopListBox> const& BoxQVM() const { return boxQVM_; }
+    std::shared_ptr<ravik::DesktopListBox> const& BoxMessage() const { return boxMessage_; }
+    std::shared_ptr<ravik::DesktopTextArea> const& fldText() const { return fldText_; }
+
+    // Records one message; isTx for one the application sent.
+    void Add(std::shared_ptr<RI20::Message> const& message, bool isTx);
+    void PopDevices_Show(std::shared_ptr<RI20::Message> const& message);
+    void Do_FilterView(std::shared_ptr<RI20::Message> const& message, bool isTx);
+    void Do_FilterFile(std::shared_ptr<RI20::Message> const& message, bool isTx);
+    void BoxQVM_Init();
+    void BoxQVM_SelectionChanged(ravik::DesktopListBox& list);
+
+    // The message view.
+    void BoxMessage_Init();
+    // Appends the rows of the value's entries, in the value's key order:
+    // a plain row per scalar or other value, an expandable row per map
+    // ("result" and "var" expanded at once), a row per element of an array.
+    void BoxMessage_Show(std::shared_ptr<RI20::Value> const& value);
+    void BoxMessage_RowExpanded(ravik::DesktopListBox& list, int row);
+    void BoxMessage_SelectionChanged(ravik::DesktopListBox& list);
+
+    void AddMenuHandlers();
+    void Event_Opening();
+    void Event_Closing();
     bool _FileClose_Action();
     bool _EditClearAll_Action();
 
-    std::shared_ptr<ravik::DesktopListBox> const& lstMessages() const { return lstMessages_; }
-
-protected:
-    // Beside the main window's right edge, below where the log window
-    // opens, where that fits on the main screen.
-    QPoint DefaultPlace() const override;
-    void Event_Closing() override;
+    // The device keys seen since the window opened.
+    std::shared_ptr<ravik::Dictionary> dictDevices;
 
 private:
-    std::shared_ptr<ravik::DesktopListBox> lstMessages_;
+    std::shared_ptr<ravik::DesktopLabel> label1_;
+    std::shared_ptr<ravik::DesktopPopupMenu> popDevices_;
+    std::shared_ptr<ravik::DesktopListBox> boxQVM_;
+    std::shared_ptr<ravik::DesktopListBox> boxMessage_;
+    std::shared_ptr<ravik::DesktopTextArea> fldText_;
+    int maxRows_ = DefaultRows;
 };

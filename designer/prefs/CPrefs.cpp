@@ -26,7 +26,7 @@ namespace {
 
 // Preferences whose values are secrets, by the name of their credential
 // store entry.
-QStringList const SecretKeys = {QStringLiteral("GoogleApiKey")};
+QStringList const SecretKeys = {QStringLiteral("GoogleApiKey"), QStringLiteral("ErrorReporter_Pass")};
 
 std::optional<QString> secretKey(QString const& name)
 {

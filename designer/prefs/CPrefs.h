@@ -24,7 +24,8 @@
 // whole on each write. A file that failed to load is never written over.
 //
 // Secrets are not kept in the tree: the map service key ("GoogleApiKey")
-// lives in the credential store, where GetString and SetString reach it.
+// and the error report's mail password ("ErrorReporter_Pass") live in the
+// credential store, where GetString and SetString reach them.
 // The store is what Globals::Prefs holds (through the PrefsStore interface
 // the windows use).
 class CPrefs : public PrefsStore {

@@ -437,13 +437,19 @@ std::shared_ptr<qv2core::Message> messageOf(Obj const& obj)
     return gClassData<qv2core::Message>(&obj);
 }
 
+// The text of an entry of the message's map `part`, read without adding
+// the entry when it is missing: monitors read messages that the reply
+// dispatch still looks at.
+std::string partText(qv2core::Message& message, char const* part, char const* key)
+{
+    PNewValue holder = message[std::string(part)];
+    return static_cast<std::string>(holder.contains(key) ? holder[key] : PNewValue());
+}
+
 std::string combined(qv2core::Message& message, char const* part)
 {
-    if (message.contains(part)) {
-        std::string const base = std::string(":") + part;
-        return static_cast<std::string>(message[base + ".project"]) + "_" +
-               static_cast<std::string>(message[base + ".device"]);
-    }
+    if (message.contains(part))
+        return partText(message, part, "project") + "_" + partText(message, part, "device");
     if (!System::sys)
         return "_";
     return static_cast<std::string>((*System::sys)[":cfg.project"]) + "_" +

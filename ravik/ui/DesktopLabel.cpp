@@ -19,12 +19,17 @@ QLabel* DesktopLabel::label() const
 
 QString DesktopLabel::Text() const
 {
-    return label()->text();
+    return text_;
 }
 
 void DesktopLabel::Text(QString const& text)
 {
-    label()->setText(text);
+    text_ = text;
+    // A carriage return breaks the line, as a line feed does.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    label()->setText(shown);
 }
 
 void DesktopLabel::TextAlignment(TextAlignments alignment)

@@ -7,7 +7,8 @@ class QLabel;
 
 namespace ravik {
 
-// The framework's label: one line by default, or wrapped at its width.
+// The framework's label: one line by default, or wrapped at its width. A
+// carriage return in the text breaks the line.
 class DesktopLabel : public DesktopUIControl, public FontSettings {
 public:
     enum class TextAlignments { Default = 0, Left = 1, Center = 2, Right = 3 };
@@ -27,6 +28,7 @@ private:
     QLabel* label() const;
     void applyAlignment();
 
+    QString text_;
     TextAlignments alignment_ = TextAlignments::Default;
 };
 

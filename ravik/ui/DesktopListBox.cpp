@@ -862,17 +862,22 @@ void DesktopListBox::RowExpandedAt(int row, bool expanded)
     }
     int const savedAt = insertAt_;
     int const savedDepth = insertDepth_;
+    int const rowsBefore = RowCount();
     insertAt_ = row + 1;
     insertDepth_ = r.depth + 1;
+    // A row expanded while another one is filled: the outer filling goes on
+    // after this row's children.
+    auto restore = [&] {
+        insertAt_ = savedAt > row ? std::max(row + 1, savedAt + RowCount() - rowsBefore) : savedAt;
+        insertDepth_ = savedDepth;
+    };
     try {
         RowExpanded.Raise(*this, row);
     } catch (...) {
-        insertAt_ = savedAt;
-        insertDepth_ = savedDepth;
+        restore();
         throw;
     }
-    insertAt_ = savedAt;
-    insertDepth_ = savedDepth;
+    restore();
 }
 
 std::shared_ptr<Picture> DesktopListBox::RowImageAt(int row) const

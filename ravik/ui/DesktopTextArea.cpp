@@ -1,25 +1,45 @@
 #include "ravik/ui/DesktopTextArea.h"
 
 #include "ravik/core/UnhandledException.h"
+#include "ravik/ui/DesktopMenuItem.h"
 
-#include <QTextCursor>
-#include <QTextEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace ravik {
 
 DesktopTextArea::DesktopTextArea()
-    : DesktopUIControl(new QTextEdit)
+    : DesktopUIControl(new QPlainTextEdit)
     , FontSettings(widget())
+    , deferred_(std::make_unique<QObject>())
 {
-    area()->setAcceptRichText(false);
-    QObject::connect(area(), &QTextEdit::textChanged, area(), [this] { Guard([this] { TextChanged.Raise(*this); }); });
+    QObject::connect(area(), &QPlainTextEdit::textChanged, area(), [this] {
+        if (TextChanged.IsHandled())
+            Guard([this] { TextChanged.Raise(*this); });
+    });
+    area()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(area(), &QPlainTextEdit::customContextMenuRequested, area(), [this](QPoint at) {
+        if (ConstructContextualMenu.IsHandled()) {
+            Guard([this, at] { ShowContextualMenu(at.x(), at.y()); });
+            return;
+        }
+        std::unique_ptr<QMenu> const standard(area()->createStandardContextMenu());
+        standard->exec(area()->viewport()->mapToGlobal(at));
+    });
 }
 
-QTextEdit* DesktopTextArea::area() const
+DesktopTextArea::~DesktopTextArea() = default;
+
+QPlainTextEdit* DesktopTextArea::area() const
 {
-    return static_cast<QTextEdit*>(widget());
+    return static_cast<QPlainTextEdit*>(widget());
 }
 
 QString DesktopTextArea::Text() const
@@ -29,7 +49,21 @@ QString DesktopTextArea::Text() const
 
 void DesktopTextArea::Text(QString const& text)
 {
+    applyPendingStyle();
     area()->setPlainText(text);
+}
+
+void DesktopTextArea::AddText(QString const& text)
+{
+    applyPendingStyle();
+    QTextCursor end(area()->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text, QTextCharFormat());
+}
+
+int DesktopTextArea::TextLength() const
+{
+    return area()->document()->characterCount() - 1;
 }
 
 bool DesktopTextArea::ReadOnly() const
@@ -70,7 +104,7 @@ bool DesktopTextArea::HasHorizontalScrollbar() const
 void DesktopTextArea::HasHorizontalScrollbar(bool has)
 {
     area()->setHorizontalScrollBarPolicy(has ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    area()->setLineWrapMode(has ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+    area()->setLineWrapMode(has ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
 }
 
 void DesktopTextArea::BackgroundColor(Color color)
@@ -81,46 +115,148 @@ void DesktopTextArea::BackgroundColor(Color color)
     area()->setPalette(palette);
 }
 
+bool DesktopTextArea::AllowTabs() const
+{
+    return !area()->tabChangesFocus();
+}
+
+void DesktopTextArea::AllowTabs(bool allow)
+{
+    area()->setTabChangesFocus(!allow);
+}
+
+int DesktopTextArea::MaximumLineCount() const
+{
+    return area()->maximumBlockCount();
+}
+
+void DesktopTextArea::MaximumLineCount(int lines)
+{
+    area()->setMaximumBlockCount(std::max(0, lines));
+}
+
+int DesktopTextArea::LineNumber(int position) const
+{
+    QTextDocument const* const document = area()->document();
+    QTextBlock block = document->findBlock(std::clamp(position, 0, TextLength()));
+    if (!block.isValid())
+        block = document->lastBlock();
+    int line = block.firstLineNumber();
+    if (QTextLayout const* const layout = block.layout(); layout && layout->lineCount() > 0) {
+        QTextLine const inBlock = layout->lineForTextPosition(position - block.position());
+        if (inBlock.isValid())
+            line += inBlock.lineNumber();
+    }
+    return line;
+}
+
+int DesktopTextArea::VerticalScrollPosition() const
+{
+    return area()->verticalScrollBar()->value();
+}
+
+void DesktopTextArea::VerticalScrollPosition(int line)
+{
+    area()->verticalScrollBar()->setValue(line);
+}
+
+QTextCursor const& DesktopTextArea::selection() const
+{
+    if (!selectionPending_)
+        selection_ = area()->textCursor();
+    return selection_;
+}
+
+void DesktopTextArea::holdSelection()
+{
+    if (selectionPending_)
+        return;
+    selection_ = area()->textCursor();
+    // Text added at the selection's end stays outside it.
+    selection_.setKeepPositionOnInsert(true);
+    selectionPending_ = true;
+    QTimer::singleShot(0, deferred_.get(), [this] { showSelection(); });
+}
+
+QTextCursor& DesktopTextArea::changeSelection()
+{
+    applyPendingStyle();
+    holdSelection();
+    return selection_;
+}
+
+void DesktopTextArea::mergeStyle(QTextCharFormat const& format)
+{
+    // The styles set on one selection go to the document in one change.
+    holdSelection();
+    pendingStyle_.merge(format);
+}
+
+void DesktopTextArea::applyPendingStyle() const
+{
+    if (pendingStyle_.properties().isEmpty())
+        return;
+    QTextCharFormat const style = pendingStyle_;
+    pendingStyle_ = QTextCharFormat();
+    if (selection_.hasSelection())
+        selection_.mergeCharFormat(style);
+}
+
+void DesktopTextArea::showSelection()
+{
+    applyPendingStyle();
+    if (!selectionPending_)
+        return;
+    selectionPending_ = false;
+    QScrollBar* const vertical = area()->verticalScrollBar();
+    QScrollBar* const horizontal = area()->horizontalScrollBar();
+    int const top = vertical->value();
+    int const left = horizontal->value();
+    QTextCursor shown = selection_;
+    shown.setKeepPositionOnInsert(false);
+    area()->setTextCursor(shown);
+    vertical->setValue(top);
+    horizontal->setValue(left);
+}
+
 int DesktopTextArea::SelectionStart() const
 {
-    return area()->textCursor().selectionStart();
+    return selection().selectionStart();
 }
 
 void DesktopTextArea::SelectionStart(int start)
 {
-    QTextCursor cursor = area()->textCursor();
-    cursor.setPosition(std::clamp(start, 0, int(Text().size())));
-    area()->setTextCursor(cursor);
+    changeSelection().setPosition(std::clamp(start, 0, TextLength()));
 }
 
 int DesktopTextArea::SelectionLength() const
 {
-    QTextCursor const cursor = area()->textCursor();
+    QTextCursor const& cursor = selection();
     return cursor.selectionEnd() - cursor.selectionStart();
 }
 
 void DesktopTextArea::SelectionLength(int length)
 {
-    QTextCursor cursor = area()->textCursor();
+    QTextCursor& cursor = changeSelection();
     int const start = cursor.selectionStart();
     cursor.setPosition(start);
-    cursor.setPosition(std::clamp(start + length, 0, int(Text().size())), QTextCursor::KeepAnchor);
-    area()->setTextCursor(cursor);
+    cursor.setPosition(std::clamp(start + length, 0, TextLength()), QTextCursor::KeepAnchor);
 }
 
 QString DesktopTextArea::SelectedText() const
 {
-    return area()->textCursor().selectedText();
+    return selection().selectedText();
 }
 
 template <class Test>
 bool DesktopTextArea::selectionAll(Test test) const
 {
-    QTextCursor const selection = area()->textCursor();
-    if (!selection.hasSelection())
+    applyPendingStyle();
+    QTextCursor const& chosen = selection();
+    if (!chosen.hasSelection())
         return false;
     QTextCursor probe(area()->document());
-    for (int position = selection.selectionStart(); position < selection.selectionEnd(); ++position) {
+    for (int position = chosen.selectionStart(); position < chosen.selectionEnd(); ++position) {
         probe.setPosition(position + 1);
         if (!test(probe.charFormat()))
             return false;
@@ -137,7 +273,7 @@ void DesktopTextArea::SelectionBold(bool bold)
 {
     QTextCharFormat format;
     format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    area()->textCursor().mergeCharFormat(format);
+    mergeStyle(format);
 }
 
 bool DesktopTextArea::SelectionUnderline() const
@@ -149,13 +285,14 @@ void DesktopTextArea::SelectionUnderline(bool underline)
 {
     QTextCharFormat format;
     format.setFontUnderline(underline);
-    area()->textCursor().mergeCharFormat(format);
+    mergeStyle(format);
 }
 
 Color DesktopTextArea::SelectionTextColor() const
 {
-    int const start = area()->textCursor().selectionStart();
-    if (start >= Text().size())
+    applyPendingStyle();
+    int const start = selection().selectionStart();
+    if (start >= TextLength())
         return TextColor();
     QTextCursor probe(area()->document());
     probe.setPosition(start + 1);
@@ -167,7 +304,17 @@ void DesktopTextArea::SelectionTextColor(Color color)
 {
     QTextCharFormat format;
     format.setForeground(color.toQColor());
-    area()->textCursor().mergeCharFormat(format);
+    mergeStyle(format);
+}
+
+bool DesktopTextArea::ShowContextualMenu(int x, int y)
+{
+    DesktopMenuItem base;
+    ConstructContextualMenu.Raise(*this, base, x, y);
+    if (base.Count() == 0)
+        return false;
+    std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
+    return chosen && ContextualMenuItemSelected.Raise(*this, *chosen);
 }
 
 } // namespace ravik

@@ -49,8 +49,15 @@ void FontSettings::TextColor(Color color)
 void FontSettings::apply()
 {
     QFont font = QApplication::font();
-    if (!name_.isEmpty() && !same(name_, QStringLiteral("System")))
+    if (!name_.isEmpty() && !same(name_, QStringLiteral("System"))) {
         font.setFamily(name_);
+        // Where a monospaced family of the original platform is missing,
+        // another monospaced one stands in.
+        for (char const* fixed : {"Monaco", "Menlo", "Courier", "Courier New"}) {
+            if (same(name_, QLatin1String(fixed)))
+                font.setStyleHint(QFont::Monospace);
+        }
+    }
     if (size_ > 0)
         font.setPixelSize(std::max(1, int(std::lround(size_))));
     font.setBold(bold_);

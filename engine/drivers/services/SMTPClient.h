@@ -57,17 +57,20 @@ public:
     // header: local part, "@", domain; no blanks, controls or delimiters.
     static bool plainMailAddress(std::string_view address);
 
-private:
+    // The account a mail is delivered with: the user name is also the
+    // sender's address.
     struct Account {
         std::string userName;
         std::string password;
         std::string mailServer;
         std::string portNum;
     };
-
-    void smtp_client_task();
-    // Delivers one mail; the empty text on success, else the reason.
+    // Delivers one mail over its own connection, blocking; the empty text on
+    // success, else the reason. `sender` is the display name in From.
     static std::string deliver(EmailData const& mail, std::string const& sender, Account const& account);
+
+private:
+    void smtp_client_task();
     void stopWorker();
     // The settings as read now, secrets included.
     Account currentAccount();

@@ -86,7 +86,7 @@ TEST_F(AppMenusTest, MainWindowShowsTheDesignerBarAndToolsLogShowsAndHidesTheLog
     EXPECT_TRUE(ToolsLog()->HasCheckMark());
     EXPECT_TRUE(log->Visible());
     EXPECT_EQ(DesktopWindow::Implicit<winLog>(), log);
-    EXPECT_TRUE(log->Entries().join('\n').contains("kept across hiding"));
+    EXPECT_TRUE(log->fldAppLog()->Text().contains("kept across hiding"));
 }
 
 TEST_F(AppMenusTest, DeveloperMenuComesBeforeHelpOnlyWithTheDeveloperFlag)

@@ -4,6 +4,7 @@
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/ui/IconSet.h"
 #include "tests/designer/app/AppTestSupport.h"
 #include "tests/support/qt/QtTest.h"
 #include "ravik/ui/Dialogs.h"
@@ -75,7 +76,7 @@ TEST_F(ROZiriraTest, AClosedOrGoneWindowsRepliesAreDropped)
     EXPECT_TRUE(closing->replies.empty());
     // Dropped, not handed on to the main window or the log as unasked-for.
     EXPECT_TRUE(DesktopWindow::Implicit<winQVDesigner>()->LastCommand().isEmpty());
-    EXPECT_TRUE(DesktopWindow::Implicit<winLog>()->Entries().isEmpty());
+    EXPECT_TRUE(DesktopWindow::Implicit<winLog>()->fldAppLog()->Text().isEmpty());
     EXPECT_FALSE(root->HandlerDict.contains(goneId));
 }
 
@@ -104,8 +105,7 @@ TEST_F(ROZiriraTest, UnaskedRepliesGoToTheMainWindowByCommandElseToTheLog)
     plain->Subscript(rvk::Variant(":sender.project"), std::make_shared<RI20::Value>(rvk::Variant("lab")));
     plain->Subscript(rvk::Variant(":sender.device"), std::make_shared<RI20::Value>(rvk::Variant("esp1")));
     root->Event_MessageReceived(plain);
-    EXPECT_EQ(DesktopWindow::Implicit<winLog>()->Entries(),
-              QStringList{"App: lab_esp1 send a message with no command\n"});
+    EXPECT_EQ(DesktopWindow::Implicit<winLog>()->fldAppLog()->Text(), "lab_esp1 send a message with no command\n");
 }
 
 TEST_F(ROZiriraTest, RecorderKeepsEverySendButReceivedOnlyWhileShownWithPasswordsMasked)
@@ -119,13 +119,19 @@ TEST_F(ROZiriraTest, RecorderKeepsEverySendButReceivedOnlyWhileShownWithPassword
     recorder->Show();
     root->Event_MessageReceived(msg);
 
-    auto const& rows = *recorder->lstMessages();
+    // Newest first: the received message, then the sent one.
+    auto& rows = *recorder->BoxQVM();
     ASSERT_EQ(rows.RowCount(), 2);
-    EXPECT_EQ(rows.CellTextAt(0, 0), "sent");
-    EXPECT_EQ(rows.CellTextAt(1, 0), "received");
+    EXPECT_EQ(rows.RowImageAt(0), led_red_x10());
+    EXPECT_EQ(rows.RowImageAt(1), led_green_x10());
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(rows.CellTextAt(row, 1).indexOf("Secret"), -1) << rows.CellTextAt(row, 1).toStdString();
-        EXPECT_NE(rows.CellTextAt(row, 1).indexOf("setUserData"), -1);
+        rows.SelectedRowIndex(row);
+        auto const& tree = *recorder->BoxMessage();
+        QStringList shown;
+        for (int line = 0; line < tree.RowCount(); ++line)
+            shown << tree.CellTextAt(line, 0) << tree.CellTextAt(line, 1);
+        EXPECT_FALSE(shown.join('|').contains("Secret")) << shown.join('|').toStdString();
+        EXPECT_TRUE(shown.join('|').contains("setUserData"));
     }
 }
 
@@ -145,9 +151,8 @@ TEST_F(ROZiriraTest, DashboardsSeeEveryMessageAndLogTextAndTheLogGetsEachKind)
         EXPECT_EQ(dashboard->MessagesSeen(), 1);
         EXPECT_EQ(dashboard->LogTextsSeen(), 2);
     }
-    QStringList const entries = DesktopWindow::Implicit<winLog>()->Entries();
-    EXPECT_TRUE(entries.contains("API: engine text"));
-    EXPECT_TRUE(entries.contains("Serial: serial text"));
-    EXPECT_TRUE(entries.contains("Stream cam: bytes"));
-    EXPECT_TRUE(entries.contains("App: Result (7) from async execute:42")) << entries.join('|').toStdString();
+    auto const log = DesktopWindow::Implicit<winLog>();
+    EXPECT_EQ(log->fldAPILog()->Text(), "engine text");
+    EXPECT_EQ(log->fldSerialLog()->Text(), "serial text");
+    EXPECT_EQ(log->fldAppLog()->Text(), "_ send a message with no command\ncam bytesResult (7) from async execute:42");
 }

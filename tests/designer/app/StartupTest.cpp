@@ -171,12 +171,13 @@ TEST_F(StartupTest, AStoreWithoutAKeyringIsToldOnceInTheApplicationLog)
     ASSERT_TRUE(app.Cmd_Open()) << startupMessages().join('|').toStdString();
     auto const notices = [] {
         QStringList found;
-        for (QString const& entry : ravik::DesktopWindow::Implicit<winLog>()->Entries())
+        QString const text = ravik::DesktopWindow::Implicit<winLog>()->fldAppLog()->Text();
+        for (QString const& entry : text.split(QLatin1Char('\n')))
             if (entry.contains(QStringLiteral("credential store cannot be used")))
                 found << entry;
         return found;
     };
-    EXPECT_EQ(notices().size(), 1) << ravik::DesktopWindow::Implicit<winLog>()->Entries().join('|').toStdString();
+    EXPECT_EQ(notices().size(), 1) << ravik::DesktopWindow::Implicit<winLog>()->fldAppLog()->Text().toStdString();
     ravik::CredentialStore::Write(QStringLiteral("another"), QStringLiteral("secret"));
     EXPECT_EQ(notices().size(), 1);
     EXPECT_TRUE(startupMessages().isEmpty());
@@ -231,5 +232,6 @@ TEST_F(StartupTest, AnExceptionNoHandlerCaughtOpensTheCrashReportAndTheProgramGo
     EXPECT_FALSE(ravik::Guard([] { throw ravik::NilObjectException("gone"); }));
     auto report = ravik::DesktopWindow::Implicit<winError>();
     EXPECT_TRUE(report->Visible());
-    EXPECT_TRUE(report->fldReport()->Text().startsWith("ravik::NilObjectException\n"));
+    EXPECT_EQ(report->lblErrorName()->Text(), "ravik::NilObjectException");
+    EXPECT_FALSE(report->fldErrorStack()->Text().isEmpty());
 }

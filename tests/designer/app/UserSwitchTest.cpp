@@ -107,8 +107,19 @@ TEST_F(UserSwitchTest, ARemoteSwitchSendsTheScriptAndForgetsExactlyThatDevice)
     EXPECT_TRUE(qv2core::System::globalVals["dev"].contains(std::string("lab_other")));
     EXPECT_FALSE(qv2core::System::globalVals["dev"].contains(std::string("y")));
 
-    auto const& rows = *ravik::DesktopWindow::Implicit<winRecorder>()->lstMessages();
+    // The recorder lists the request (newest first) with its passwords
+    // masked, in the row and in the tree of its entries.
+    auto const recorder = ravik::DesktopWindow::Implicit<winRecorder>();
+    ravik::DesktopListBox& rows = *recorder->BoxQVM();
     ASSERT_GE(rows.RowCount(), 1);
-    EXPECT_EQ(rows.CellTextAt(rows.RowCount() - 1, 1).indexOf("Secret"), -1);
+    rows.SelectedRowIndex(0);
+    ravik::DesktopListBox const& tree = *recorder->BoxMessage();
+    QStringList shown;
+    for (int row = 0; row < tree.RowCount(); ++row)
+        shown << tree.CellTextAt(row, 0) << tree.CellTextAt(row, 1);
+    for (int column = 0; column < rows.ColumnCount(); ++column)
+        shown << rows.CellTextAt(0, column);
+    EXPECT_TRUE(shown.join('|').contains("setUserData")) << shown.join('|').toStdString();
+    EXPECT_FALSE(shown.join('|').contains("Secret")) << shown.join('|').toStdString();
     Globals::qvSys = running;
 }

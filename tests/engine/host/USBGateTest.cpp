@@ -13,6 +13,7 @@
 #include "tests/support/MemoryGate.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/SerialBytes.h"
+#include "tests/support/SocatDevice.h"
 #include "tests/support/TestCA.h"
 
 #include <gtest/gtest.h>
@@ -26,52 +27,6 @@ using namespace qv2core;
 using namespace qvtest;
 
 namespace usbgatetest {
-
-// One socat pty pair that stands in for a USB serial device: the gate opens
-// `port`, the test plays the device on the other end.
-class SocatDevice {
-public:
-    SocatDevice(TempDir const& dir, std::string const& name, std::string deviceName)
-        : port(dir.file(name)), deviceName(std::move(deviceName)), peerPath(dir.file(name + "-device"))
-    {
-        process = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"socat", "pty,rawer,link=" + port, "pty,rawer,link=" + peerPath});
-        bool const linked = eventually([this] { return present() && exists(peerPath); });
-        std::string error;
-        opened = linked && peer.open(peerPath, {}, error);
-    }
-
-    static bool exists(std::string const& path)
-    {
-        struct stat info{};
-        return ::stat(path.c_str(), &info) == 0;
-    }
-    // Whether the device is attached: its link leads to a live pty.
-    bool present() const { return process && exists(port); }
-    void unplug()
-    {
-        peer.close();
-        process.reset();
-    }
-    // What the device received so far.
-    std::string received()
-    {
-        seen += peer.readAll();
-        return seen;
-    }
-    void clearReceived() { seen.clear(); }
-    void send(std::string const& bytes) { ASSERT_TRUE(peer.write(bytes)); }
-
-    std::string const port;
-    std::string const deviceName;
-    bool opened = false;
-
-private:
-    std::string const peerPath;
-    std::unique_ptr<ChildProcess> process;
-    SerialPort peer;
-    std::string seen;
-};
 
 // The gate, with what it hands to the system recorded.
 class RecordingUSBGate : public RavikUSBGate {

@@ -1,7 +1,7 @@
 // The mail driver end to end against a local SMTP server with STARTTLS.
 #include "engine/drivers/services/SMTPClient.h"
 #include "engine/script/Error.h"
-#include "tests/engine/drivers/services/ServiceFake.h"
+#include "tests/support/ServiceFake.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"

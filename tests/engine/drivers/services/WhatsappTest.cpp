@@ -2,7 +2,7 @@
 #include "engine/drivers/services/Whatsapp.h"
 #include "engine/io/HTTPClientT.h"
 #include "engine/script/Error.h"
-#include "tests/engine/drivers/services/ServiceFake.h"
+#include "tests/support/ServiceFake.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"
 

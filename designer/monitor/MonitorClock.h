@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <functional>
+
+// The local time as the monitoring windows read it: log entries and their
+// daily files, the recorder's rows and the error report. Tests put their
+// own clock in its place.
+namespace MonitorClock {
+
+QDateTime Now();
+// Replaces the clock; nullptr goes back to the system's.
+void Set(std::function<QDateTime()> clock);
+
+} // namespace MonitorClock

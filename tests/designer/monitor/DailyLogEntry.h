@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+// The entries the killed writer makes: each names its index at both ends
+// and has a length of its own (some hundred bytes, so that entries straddle
+// the pages of the file), all at one moment.
+namespace DailyLogEntry {
+
+inline QDateTime moment(long long)
+{
+    return QDateTime(QDate(2024, 5, 1), QTime(12, 30, 45));
+}
+
+inline QString text(long long n)
+{
+    return QStringLiteral("entry %1 ").arg(n) + QString(int(40 + (n * 37) % 700), QChar(char16_t(u'a' + n % 26)))
+         + QStringLiteral(" end %1").arg(n);
+}
+
+} // namespace DailyLogEntry

@@ -1,0 +1,465 @@
+// The message recorder and its message view: with the application and the
+// device double on loopback, and with messages made by hand for the cases
+// no device sends.
+
+#include "designer/app/ROZirira.h"
+#include "designer/app/AppGlobals.h"
+#include "designer/core/Globals.h"
+#include "designer/monitor/MonitorClock.h"
+#include "designer/monitor/winLog.h"
+#include "designer/monitor/winRecorder.h"
+#include "designer/ui/IconSet.h"
+#include "engine/host/RI20Classes.h"
+#include "ravik/ui/Dialogs.h"
+#include "designer/menus/MenuBars.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include "tests/designer/app/AppTestSupport.h"
+
+#include <QRegularExpression>
+#include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/designer/monitor/MonitorFixture.h"
+#include "tests/support/qt/Screenshot.h"
+
+#include <algorithm>
+
+namespace {
+
+std::shared_ptr<RI20::Value> text(char const* value)
+{
+    return std::make_shared<RI20::Value>(rvk::Variant(std::string(value)));
+}
+
+// A message with the entries of the script (":"-paths to values).
+std::shared_ptr<RI20::Message> message(std::vector<std::pair<char const*, std::shared_ptr<RI20::Value>>> const& entries)
+{
+    auto made = std::make_shared<RI20::Message>();
+    for (auto const& [path, value] : entries)
+        made->Subscript(rvk::Variant(std::string(path)), value);
+    return made;
+}
+
+// The rows of a list as "depth:cell0|cell1", expandable rows marked "+" or,
+// expanded, "-".
+QStringList treeRows(ravik::DesktopListBox const& list)
+{
+    QStringList rows;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        QString mark = list.RowExpandableAt(row) ? (list.RowExpandedAt(row) ? QStringLiteral("-") : QStringLiteral("+"))
+                                                 : QString();
+        rows.append(QString::number(list.RowDepthAt(row)) + QLatin1Char(':') + mark + list.CellTextAt(row, 0)
+                    + QLatin1Char('|') + list.CellTextAt(row, 1));
+    }
+    return rows;
+}
+
+QStringList recordedRow(ravik::DesktopListBox const& list, int row)
+{
+    QStringList cells;
+    for (int column = 1; column < 5; ++column)
+        cells.append(list.CellTextAt(row, column));
+    return cells;
+}
+
+} // namespace
+
+class RecorderWithDoubleTest : public AppWithDeviceDouble {
+protected:
+    RecorderWithDoubleTest()
+    {
+        MonitorClock::Set([] { return QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30)); });
+    }
+    ~RecorderWithDoubleTest() override { MonitorClock::Set(nullptr); }
+
+    std::shared_ptr<winRecorder> recorder() { return ravik::DesktopWindow::Implicit<winRecorder>(); }
+    QString appKey() const { return Globals::deviceDefault(); }
+    QString doubleKey() const { return QString::fromStdString(device->deviceKey()); }
+    // The rows of the recorder whose command is cmd, received ones when not
+    // sent.
+    std::vector<int> rowsOf(QString const& cmd, bool sent)
+    {
+        std::vector<int> found;
+        ravik::DesktopListBox const& list = *recorder()->BoxQVM();
+        for (int row = 0; row < list.RowCount(); ++row) {
+            if (list.CellTextAt(row, 1) == cmd && list.RowImageAt(row) == (sent ? led_green_x10() : led_red_x10()))
+                found.push_back(row);
+        }
+        return found;
+    }
+};
+
+TEST_F(RecorderWithDoubleTest, SentAndReceivedMessagesAreListedNewestFirstWithDirectionCommandDevicesAndTime)
+{
+    ASSERT_TRUE(started);
+    auto shown = recorder();
+    ASSERT_TRUE(shown->Visible()); // the start opened it
+    ASSERT_TRUE(startDouble());
+    shown->MenuAction(QStringLiteral("EditClearAll"));
+    devices().SelectedRowIndex(deviceRow());
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    ASSERT_TRUE(endToEndUntil([&] { return !rowsOf(QStringLiteral("ReadAll"), false).empty(); }));
+
+    ravik::DesktopListBox const& list = *shown->BoxQVM();
+    std::vector<int> const sent = rowsOf(QStringLiteral("GetConfig"), true);
+    std::vector<int> const answered = rowsOf(QStringLiteral("GetConfig"), false);
+    ASSERT_EQ(sent.size(), 1u) << treeRows(list).join('\n').toStdString();
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_LT(answered[0], sent[0]); // newest first
+    EXPECT_EQ(recordedRow(list, sent[0]), (QStringList{"GetConfig", "self", doubleKey(), "2024-05-01 10:20:30"}));
+    EXPECT_EQ(recordedRow(list, answered[0]), (QStringList{"GetConfig", doubleKey(), appKey(), "2024-05-01 10:20:30"}));
+    EXPECT_LT(rowsOf(QStringLiteral("ReadAll"), false)[0], rowsOf(QStringLiteral("GetLib"), false)[0]);
+    EXPECT_TRUE(list.CellTextAt(0, 0).isEmpty());
+
+    // Both devices were learned, in the set's own order.
+    ravik::DesktopPopupMenu const& popup = *shown->popDevices();
+    QStringList entries;
+    for (int row = 0; row < popup.RowCount(); ++row)
+        entries.append(popup.RowTextAt(row));
+    EXPECT_TRUE(entries.contains(doubleKey())) << entries.join('|').toStdString();
+    EXPECT_TRUE(entries.contains(appKey())) << entries.join('|').toStdString();
+    EXPECT_EQ(popup.SelectedRowIndex(), -1);
+}
+
+TEST_F(RecorderWithDoubleTest, ReceivedMessagesAreListedOnlyWhileTheRecorderIsShown)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    auto window = recorder();
+    window->Visible(false);
+    window->MenuAction(QStringLiteral("EditClearAll"));
+    devices().SelectedRowIndex(deviceRow());
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    ASSERT_TRUE(endToEndUntil([&] { return !rowsOf(QStringLiteral("ReadAll"), true).empty(); }));
+    // The replies came while hidden: the main window had them, the
+    // recorder did not.
+    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }));
+    EXPECT_TRUE(rowsOf(QStringLiteral("GetConfig"), false).empty());
+    EXPECT_EQ(rowsOf(QStringLiteral("GetConfig"), true).size(), 1u);
+
+    window->Show();
+    reselect();
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "ReadAll"}));
+    ASSERT_TRUE(endToEndUntil([&] { return !rowsOf(QStringLiteral("ReadAll"), false).empty(); }));
+    EXPECT_EQ(rowsOf(QStringLiteral("GetConfig"), false).size(), 1u);
+}
+
+TEST_F(RecorderWithDoubleTest, ThePopupNarrowsLaterRowsClearAllKeepsItAndANewDeviceClearsTheChoice)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    auto window = recorder();
+    devices().SelectedRowIndex(deviceRow());
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    ASSERT_TRUE(endToEndUntil([&] { return !rowsOf(QStringLiteral("ReadAll"), false).empty(); }));
+
+    auto between = message({{":cmd", text("Elsewhere")},
+                            {":sender.project", text("lab")},
+                            {":sender.device", text("a")},
+                            {":receiver.project", text("lab")},
+                            {":receiver.device", text("b")}});
+    window->Add(between, false); // brings two new devices
+    ravik::DesktopPopupMenu& popup = *window->popDevices();
+    ravik::DesktopListBox& list = *window->BoxQVM();
+    EXPECT_EQ(list.CellTextAt(0, 1), "Elsewhere");
+    int const rowsBefore = list.RowCount();
+
+    // The double's entry, chosen in other letters' case than the messages.
+    int const doubleEntry = [&] {
+        for (int row = 0; row < popup.RowCount(); ++row)
+            if (popup.RowTextAt(row) == doubleKey())
+                return row;
+        return -1;
+    }();
+    ASSERT_GE(doubleEntry, 0);
+    popup.SelectedRowIndex(doubleEntry);
+    EXPECT_EQ(list.RowCount(), rowsBefore); // choosing hides nothing
+    window->Add(between, false);
+    EXPECT_EQ(list.RowCount(), rowsBefore);
+    auto upper = message({{":cmd", text("Upper")},
+                          {":sender.project", text(doubleKey().section('_', 0, 0).toUpper().toUtf8().constData())},
+                          {":sender.device", text(doubleKey().section('_', 1).toUpper().toUtf8().constData())},
+                          {":receiver.project", text("lab")},
+                          {":receiver.device", text("b")}});
+    window->Add(upper, false);
+    EXPECT_EQ(list.CellTextAt(0, 1), "Upper");
+    reselect();
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "ReadAll"}));
+    ASSERT_TRUE(endToEndUntil([&] { return rowsOf(QStringLiteral("ReadAll"), false).size() == 2; }));
+
+    // Clear All: the rows go, the popup and its choice stay.
+    list.SelectedRowIndex(rowsOf(QStringLiteral("GetConfig"), false)[0]);
+    QStringList const shown = treeRows(*window->BoxMessage());
+    EXPECT_TRUE(window->MenuAction(QStringLiteral("EditClearAll")));
+    EXPECT_EQ(list.RowCount(), 0);
+    EXPECT_EQ(popup.SelectedRowIndex(), doubleEntry);
+    EXPECT_EQ(treeRows(*window->BoxMessage()), shown);
+
+    // The scan's messages to every device made "*_*" an entry; chosen, it
+    // lets every message pass.
+    window->Add(between, false);
+    EXPECT_EQ(list.RowCount(), 0);
+    int all = -1;
+    for (int row = 0; row < popup.RowCount(); ++row)
+        if (popup.RowTextAt(row) == QLatin1String("*_*"))
+            all = row;
+    ASSERT_GE(all, 0);
+    popup.SelectedRowIndex(all);
+    window->Add(between, false);
+    EXPECT_EQ(list.CellTextAt(0, 1), "Elsewhere");
+
+    // A message from a device not seen yet rebuilds the popup without a
+    // choice, and passes.
+    popup.SelectedRowIndex(doubleEntry);
+    window->Add(message({{":cmd", text("Newcomer")}, {":sender.project", text("lab")}, {":sender.device", text("c")}}),
+                false);
+    EXPECT_EQ(popup.SelectedRowIndex(), -1);
+    EXPECT_EQ(list.CellTextAt(0, 1), "Newcomer");
+    qvtest::screenshot(window->widget(), QStringLiteral("monitor-recorder-popup"));
+}
+
+TEST_F(RecorderWithDoubleTest, AReplyOfTheDoubleOpensAsATreeAndClosingTheRecorderDiscardsEverything)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    auto window = recorder();
+    devices().SelectedRowIndex(deviceRow());
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    ASSERT_TRUE(endToEndUntil([&] { return !rowsOf(QStringLiteral("GetEvents"), false).empty(); }));
+
+    window->BoxQVM()->SelectedRowIndex(rowsOf(QStringLiteral("GetEvents"), false)[0]);
+    QStringList const tree = treeRows(*window->BoxMessage());
+    // The entries in byte order; "result" open at once with its entries
+    // under it, before the entries after it.
+    int const result = int(tree.indexOf(QRegularExpression(QStringLiteral("^0:-result\\|$"))));
+    ASSERT_GE(result, 0) << tree.join('\n').toStdString();
+    ASSERT_GT(tree.size(), result + 1);
+    EXPECT_TRUE(tree[result + 1].startsWith(QStringLiteral("1:"))) << tree.join('\n').toStdString();
+    EXPECT_TRUE(tree.contains(QStringLiteral("0:cmd|GetEvents"))) << tree.join('\n').toStdString();
+    EXPECT_TRUE(tree.contains(QStringLiteral("0:+sender|"))) << tree.join('\n').toStdString();
+    QStringList topKeys;
+    for (QString const& row : tree)
+        if (row.startsWith(QStringLiteral("0:")))
+            topKeys.append(row.mid(2).remove(QRegularExpression(QStringLiteral("^[-+]"))).section('|', 0, 0));
+    QStringList sorted = topKeys;
+    std::sort(sorted.begin(), sorted.end(), [](QString const& a, QString const& b) { return a.toUtf8() < b.toUtf8(); });
+    EXPECT_EQ(topKeys, sorted);
+    qvtest::screenshot(window->widget(), QStringLiteral("monitor-recorder-message"));
+
+    window->Left(210);
+    window->Top(120);
+    window->Width(900);
+    EXPECT_FALSE(window->MenuAction(QStringLiteral("FileClose")));
+    EXPECT_FALSE(ToolsRecorder()->HasCheckMark());
+    EXPECT_EQ(Globals::Prefs->GetInteger(QStringLiteral("Command Recorder_Left"), 0), 210);
+    EXPECT_EQ(Globals::Prefs->GetInteger(QStringLiteral("Command Recorder_Top"), 0), 120);
+    qvtest::flushEvents();
+
+    // The next use is a send: a fresh, hidden recorder with that one row, at
+    // the stored place and its own size.
+    auto ask = message({{":cmd", text("Ping")}, {":receiver.project", text("lab")}, {":receiver.device", text("b")}});
+    Globals::qvSys->SendMessage(ask, nullptr);
+    auto fresh = recorder();
+    EXPECT_NE(fresh, window);
+    EXPECT_FALSE(fresh->Visible());
+    ASSERT_EQ(fresh->BoxQVM()->RowCount(), 1);
+    EXPECT_EQ(fresh->BoxQVM()->CellTextAt(0, 1), "Ping");
+    EXPECT_EQ(fresh->popDevices()->RowCount(), 1); // "lab_b"
+    EXPECT_EQ(QPoint(fresh->Left(), fresh->Top()), QPoint(210, 120));
+    EXPECT_EQ(QSize(fresh->Width(), fresh->Height()), QSize(776, 441));
+    EXPECT_EQ(fresh->BoxMessage()->RowCount(), 0);
+}
+
+class RecorderTest : public MonitorFixture {
+protected:
+    std::shared_ptr<winRecorder> recorder() { return ravik::DesktopWindow::Implicit<winRecorder>(); }
+};
+
+TEST_F(RecorderTest, ANewRecorderOpensHiddenBelowTheLogWindowBesideTheMainWindow)
+{
+    auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+    int const available = QGuiApplication::primaryScreen()->availableGeometry().width();
+    // Placed so that the recorder fits to its right.
+    int const mainLeft = available - 776 - 10 - main->Width();
+    main->Left(mainLeft);
+    main->Top(40);
+    auto window = recorder();
+    EXPECT_FALSE(window->Visible());
+    EXPECT_EQ(window->Title(), "Command Recorder");
+    EXPECT_EQ(window->Left(), mainLeft + main->Width() + 10);
+    EXPECT_EQ(window->Top(), 40 + logWindow()->Height() + 40);
+    EXPECT_EQ(prefs.store->values.value(QStringLiteral("command recorder_top")).toInt(), window->Top());
+    ravik::DesktopListBox const& list = *window->BoxQVM();
+    EXPECT_EQ(list.ColumnCount(), 5);
+    EXPECT_EQ(list.ColumnWidths(), "22,80, 100,100");
+    QStringList headings;
+    for (int column = 0; column < 5; ++column)
+        headings.append(list.HeaderAt(column));
+    EXPECT_EQ(headings, (QStringList{"tx", "cmd", "sender", "receiver", "TimeStamp"}));
+    EXPECT_EQ(window->BoxMessage()->ColumnCount(), 2);
+    EXPECT_EQ(window->BoxMessage()->HeaderAt(0), "Name");
+    EXPECT_EQ(window->BoxMessage()->HeaderAt(1), "Value");
+}
+
+TEST_F(RecorderTest, MessagesAreReadWithoutAddingEntriesSoAMessageWithoutCmdStillReachesTheAppLog)
+{
+    auto window = recorder();
+    window->Show();
+    auto bare = std::make_shared<RI20::Message>();
+    bare->Erase(rvk::Variant(std::string("receiver")));
+    bare->Subscript(rvk::Variant(std::string(":sender.device")), text("esp1")); // no project, no cmd
+    ASSERT_FALSE(bare->Contains(rvk::Variant(std::string("cmd"))));
+    QString const before = QString::fromStdString(bare->toText());
+    window->Add(bare, false);
+    ravik::DesktopListBox& list = *window->BoxQVM();
+    QString const nil = QString::fromStdString(RI20::Value().toText());
+    EXPECT_EQ(recordedRow(list, 0), (QStringList{nil, nil + "_esp1", nil + '_' + nil, "2024-05-01 10:20:30"}));
+    list.SelectedRowIndex(0);
+    EXPECT_EQ(QString::fromStdString(bare->toText()), before);
+
+    // The bridge: the recorder reads first, then the dispatch asks for "cmd".
+    auto root = std::make_shared<CapturingRoot>();
+    root->Event_MessageReceived(bare);
+    EXPECT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(logWindow()->fldAppLog()->Text(), nil + "_esp1 send a message with no command\n");
+    EXPECT_EQ(QString::fromStdString(bare->toText()), before);
+
+    // A reply to a request with a handler is read for its result the same way.
+    auto handler = std::make_shared<NotingHandler>();
+    std::uint32_t const id = root->SendMessage(std::make_shared<RI20::Message>(), handler);
+    auto reply = replyWithId(id);
+    root->Event_MessageReceived(reply);
+    EXPECT_EQ(handler->replies, std::vector<std::uint32_t>{id});
+    EXPECT_FALSE(reply->Contains(rvk::Variant(std::string("result"))));
+}
+
+TEST_F(RecorderTest, TheRecorderKeepsThePreferenceNumberOfRowsNewestFirst)
+{
+    prefs.store->SetInteger(winRecorder::RowsKey, 3);
+    auto window = recorder();
+    for (char const* cmd : {"m1", "m2", "m3", "m4", "m5"})
+        window->Add(message({{":cmd", text(cmd)}}), true);
+    ravik::DesktopListBox const& list = *window->BoxQVM();
+    ASSERT_EQ(list.RowCount(), 3);
+    EXPECT_EQ(QStringList({list.CellTextAt(0, 1), list.CellTextAt(1, 1), list.CellTextAt(2, 1)}),
+              (QStringList{"m5", "m4", "m3"}));
+}
+
+// The view with an engine running, for values only scripts make.
+class RecorderViewTest : public StartedAppTest {
+protected:
+    std::shared_ptr<winRecorder> recorder() { return ravik::DesktopWindow::Implicit<winRecorder>(); }
+};
+
+TEST_F(RecorderViewTest, EntriesShowByTheirTypeInByteOrderAndResultAndVarOpenAtEveryDepth)
+{
+    ASSERT_TRUE(started);
+    auto list = std::make_shared<RI20::Value>();
+    list->Reset(qv2core::V_ARRAY);
+    for (std::int64_t i = 0; i < 3; ++i)
+        list->Subscript(rvk::Variant(i), std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(10 * (i + 1)))));
+    auto none = std::make_shared<RI20::Value>();
+    none->Reset(qv2core::V_ARRAY);
+    auto emptyMap = std::make_shared<RI20::Value>();
+    emptyMap->Reset(qv2core::V_MAP);
+    auto script = std::make_shared<RI20::Value>(rvk::Variant(std::string(":{a = 1;}")));
+    ASSERT_EQ(script->Type(), qv2core::V_BLOCK);
+    QString const scriptText = QString::fromStdString(script->toText());
+    auto msg = message({
+        {":cmd", text("Read")},
+        {":sender.project", text("lab")},
+        {":sender.device", text("esp1")},
+        {":receiver.project", text("lab")},
+        {":receiver.device", text("esp2")},
+        {":result.b", std::make_shared<RI20::Value>(rvk::Variant(true))},
+        {":result.a", std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(-5)))},
+        {":result.Z", text("upper first")},
+        {":result.list", list},
+        {":result.none", none},
+        {":result.map.inner", text("kept closed")},
+        {":result.var.x", std::make_shared<RI20::Value>(rvk::Variant(2.5))},
+        {":result.var.var.y", text("deep")},
+        {":result.empty", emptyMap},
+        {":result.code", script},
+        {":result.err", RI20::Value::Error(3, "Wrong Pwd")},
+        {":result.secret", text("drv.sys.setUserData(\"u\",\"p\",\"d\",\"oldPw\",\"newPw\")")},
+    });
+    auto window = recorder();
+    window->Show();
+    window->Add(msg, true);
+    window->BoxQVM()->SelectedRowIndex(0);
+    QString const error = QString::fromStdString(RI20::Value::Error(3, "Wrong Pwd")->toText());
+    QStringList const expected = {
+        "0:cmd|Read",
+        "0:onReceive|NIL",
+        "0:onResponse|NIL",
+        "0:onSend|NIL",
+        "0:+receiver|",
+        "0:-result|",
+        "1:Z|upper first",
+        "1:a|-5",
+        "1:b|True",
+        "1:code|" + scriptText,
+        "1:+empty|",
+        "1:err|" + error,
+        "1:10|",
+        "1:20|",
+        "1:30|",
+        "1:+map|",
+        "1:secret|drv.sys.setUserData(\"u\",\"p\",\"d\",\"****\",\"****\")",
+        "1:-var|",
+        "2:-var|",
+        "3:y|deep",
+        "2:x|2.5",
+        "0:+sender|",
+    };
+    ravik::DesktopListBox& tree = *window->BoxMessage();
+    EXPECT_EQ(treeRows(tree), expected) << treeRows(tree).join('\n').toStdString();
+
+    // A line's whole value goes to fldText; a map or element line empties
+    // it; no selection leaves it.
+    int const code = int(treeRows(tree).indexOf("1:code|" + scriptText));
+    tree.SelectedRowIndex(code);
+    EXPECT_EQ(window->fldText()->Text(), scriptText);
+    tree.SelectedRowIndex(int(treeRows(tree).indexOf("1:secret|drv.sys.setUserData(\"u\",\"p\",\"d\",\"****\",\"****\")")));
+    EXPECT_FALSE(window->fldText()->Text().contains("Pw"));
+    tree.SelectedRowIndex(code);
+    tree.SelectedRowIndex(-1);
+    EXPECT_EQ(window->fldText()->Text(), scriptText);
+    tree.SelectedRowIndex(int(treeRows(tree).indexOf("1:20|")));
+    EXPECT_TRUE(window->fldText()->Text().isEmpty());
+
+    // Expanding: an empty map adds nothing; collapsing and expanding again
+    // lists the entries once.
+    int const empty = int(treeRows(tree).indexOf("1:+empty|"));
+    tree.RowExpandedAt(empty, true);
+    EXPECT_EQ(tree.RowCount(), expected.size());
+    int const receiver = int(treeRows(tree).indexOf("0:+receiver|"));
+    tree.RowExpandedAt(receiver, true);
+    tree.RowExpandedAt(receiver, false);
+    tree.RowExpandedAt(receiver, true);
+    EXPECT_EQ(treeRows(tree).mid(receiver, 3), (QStringList{"0:-receiver|", "1:device|esp2", "1:project|lab"}));
+
+    // A value that is no map shows nothing.
+    tree.RemoveAllRows();
+    window->BoxMessage_Show(std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(7))));
+    EXPECT_EQ(tree.RowCount(), 0);
+}
+
+TEST_F(RecorderViewTest, AMapRowKeepsItsMessageAliveAfterTheListLetItGo)
+{
+    ASSERT_TRUE(started);
+    auto window = recorder();
+    {
+        auto msg = message({{":cmd", text("Gone")}, {":sender.project", text("lab")}, {":sender.device", text("esp1")}});
+        window->Add(msg, true);
+    }
+    window->BoxQVM()->SelectedRowIndex(0);
+    window->MenuAction(QStringLiteral("EditClearAll"));
+    EXPECT_EQ(window->BoxQVM()->RowCount(), 0);
+    ravik::DesktopListBox& tree = *window->BoxMessage();
+    int const sender = int(treeRows(tree).indexOf("0:+sender|"));
+    ASSERT_GE(sender, 0) << treeRows(tree).join('\n').toStdString();
+    tree.RowExpandedAt(sender, true);
+    EXPECT_EQ(treeRows(tree).mid(sender), (QStringList{"0:-sender|", "1:device|esp1", "1:project|lab"}));
+}
