@@ -207,7 +207,13 @@ TEST_F(ErrorReportRunTest, AConfiguredReportIsMailedOverVerifiedStartTlsAndItsPa
     EXPECT_EQ(qvtest::ServiceFake::field(mail, "rcpt"), "RCPT TO:<dev@example.test>");
     QString const data = QString::fromStdString(qvtest::ServiceFake::field(mail, "data"));
     QString const head = data.section(QStringLiteral("\r\n\r\n"), 0, 0);
-    QString const body = data.section(QStringLiteral("\r\n\r\n"), 1);
+    // The fake keeps the lines as they came: one beginning with a dot
+    // carries one more on the wire (a stack frame may begin "./").
+    QStringList bodyLines = data.section(QStringLiteral("\r\n\r\n"), 1).split(QStringLiteral("\r\n"));
+    for (QString& line : bodyLines)
+        if (line.startsWith(QLatin1Char('.')))
+            line.remove(0, 1);
+    QString const body = bodyLines.join(QStringLiteral("\r\n"));
     EXPECT_TRUE(head.contains(QStringLiteral("Subject: 2024-05-01 10:20:30 Quorvel crash\r\n"))) << head.toStdString();
     // Every carriage return of the report is a line of its own.
     QStringList expected = {"Tester reportet a Crash", "", "Exeption: ravik::NilObjectException", "",

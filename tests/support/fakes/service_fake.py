@@ -84,8 +84,7 @@ def serve_smtp_connection(conn, args):
                 got = line()
                 if got == ".\r\n":
                     break
-                # A line the sender began with a dot carries one more.
-                data += got[1:] if got.startswith(".") else got
+                data += got
             mail.update(data=data, ehloAfterTls=ehlo_after_tls)
             record(args.log, mail)
             send("250 queued\r\n")
