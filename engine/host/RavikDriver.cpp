@@ -4,6 +4,7 @@
 #include "engine/script/Error.h"
 #include "engine/system/Event.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
@@ -40,9 +41,9 @@ bool RavikDriver::fromFile(IOCon& config)
     if (config.readAborted)
         return false;
     std::ostringstream printed;
-    printed << settings;
+    printed << redactSecrets(settings);
     logLine(printed.str());
-    member("cfg") = std::move(settings);
+    takeStoredSettings(std::move(settings));
     return true;
 }
 
@@ -67,17 +68,20 @@ bool RavikDriver::toFile(std::string const& folder)
 {
     if (!System::getCanSave() || !DirHelper::isPlainName(folder))
         return false;
+    std::optional<PNewValue> settings = storedSettings();
+    if (!settings)
+        return false;
     DirHelper dir = System::getDirHelper();
     DirHelper inside = dir;
     if (inside.changeDir(folder))
         dir.deleteDir(folder, true, false);
     if (!dir.createDir(folder, 0777) || !dir.changeDir(folder))
         return false;
-    bool const config = dir.writeFile("cfg.dat", [this](std::ostream& stream) {
+    bool const config = dir.writeFile("cfg.dat", [this, &settings](std::ostream& stream) {
         IOCon connection(stream);
         connection.write(static_cast<std::uint32_t>(getUID()));
         connection.write(hostUID);
-        member("cfg").toIOCon(connection);
+        settings->toIOCon(connection);
         return !connection.writeFailed();
     });
     bool const events = dir.writeFile("events.dat", [this](std::ostream& stream) {

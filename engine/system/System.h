@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace qv2core {
@@ -209,6 +210,13 @@ public:
     static inline PNewValue globalVals{V_MAP};
     // The save folder; empty until a host chooses one.
     static inline std::string savePath;
+    // The home data in the save folder.
+    static constexpr char const* HomeFile = "data.dat";
+    // Whether an entry directly in the save folder holds the engine's own
+    // state: the engine key, the home data, a driver folder ("<name>.drv",
+    // the system folder among them), or a temporary or set-aside form of
+    // one of them. Only the engine's own code reads or writes these.
+    static bool isOwnStateName(std::string_view name);
     // The transfer thread of every gate without a send thread of its own.
     static inline IOHandler ioHandler;
     // The scripts' random numbers (lib.math.random); seeded once from the

@@ -2,6 +2,7 @@
 #include "engine/system/IOCon.h"
 #include "engine/system/PasswordProtection.h"
 #include "engine/system/RegisterLib.h"
+#include "engine/system/SecretRedaction.h"
 #include "engine/value/DirHelper.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/StartedEngine.h"
@@ -236,6 +237,39 @@ TEST_F(SystemStart, AClearPasswordOfAnOlderFolderLoadsAndIsSealedAtOnce)
     }
     StartedEngine engine(folder.path());
     EXPECT_EQ(engine.system->getPwd(), "plainpw");
+}
+
+TEST_F(SystemStart, ClearSecretSettingsOfAnOlderFolderLoadHiddenAndAreSealed)
+{
+    writeBytes(file("sys.drv/cfg.dat"),
+               configFile(0,
+                          mapOf({{"user", PNewValue("ann")}, {"project", PNewValue("p")}, {"device", PNewValue("d")},
+                                 {"hubToken", PNewValue("sys-tok-1")}}),
+                          std::string("plainpw")));
+    writeBytes(file("lamp.drv/cfg.dat"),
+               configFile(KeptUID, mapOf({{"token", PNewValue("lamp-tok-2")}, {"level", PNewValue(3)}})));
+    auto secretsOf = [](StartedEngine& engine) {
+        std::shared_ptr<Driver> lamp = engine.system->driverByName("lamp");
+        EXPECT_TRUE(lamp);
+        EXPECT_EQ(text(engine.global(":drv.lamp.cfg.token")), HiddenSecret);
+        EXPECT_EQ(text(engine.global(":drv.sys.cfg.hubToken")), HiddenSecret);
+        return std::make_pair(engine.system->secretSetting("hubToken"), lamp ? lamp->secretSetting("token") : "");
+    };
+    auto const both = std::make_pair(std::string("sys-tok-1"), std::string("lamp-tok-2"));
+    {
+        StartedEngine engine(folder.path());
+        ASSERT_TRUE(engine.started);
+        EXPECT_EQ(secretsOf(engine), both);
+        // The system folder is sealed at once, like its password; a
+        // driver's folder at its next save.
+        EXPECT_EQ(readBytes(file("sys.drv/cfg.dat")).find("sys-tok-1"), std::string::npos);
+        EXPECT_EQ(printed(runScript(":out = drv.lamp.saveConfig()")), "OK");
+        EXPECT_EQ(readBytes(file("lamp.drv/cfg.dat")).find("lamp-tok-2"), std::string::npos);
+    }
+    StartedEngine engine(folder.path());
+    ASSERT_TRUE(engine.started);
+    EXPECT_EQ(secretsOf(engine), both);
+    EXPECT_EQ(static_cast<int>(engine.global(":drv.lamp.cfg.level")), 3);
 }
 
 TEST_F(SystemStart, ASealedPasswordWithoutItsKeyLeavesTheEngineLocked)
