@@ -116,6 +116,13 @@ void Driver::takeStoredSettings(PNewValue settings)
     sweepSecrets();
 }
 
+void Driver::getHelper()
+{
+    // Whatever a script is about to read of the driver shows its secrets
+    // hidden, also those it wrote a moment ago.
+    sweepSecrets();
+}
+
 void Driver::sweepSecrets()
 {
     PNewValue cfg = member("cfg");

@@ -120,9 +120,11 @@ public:
     std::string secretSetting(std::string_view key);
     // Takes secret settings written into "cfg" into the driver's own store
     // and leaves "***" in their place. Runs where settings come in (loading,
-    // setConfig), before saving, at enable and update, and after every
-    // script pass of the system.
+    // setConfig), before saving, at enable and update, whenever a script
+    // reaches the driver (getHelper), and after every script pass of the
+    // system.
     void sweepSecrets();
+    void getHelper() override;
 
     // The settings as "cfg.dat" stores them: "cfg" with the secrets it hides
     // put back, each sealed with the engine key; nothing (and an error line)

@@ -98,6 +98,25 @@ TEST(DriverSecrets, TheDriverFileKeepsTheSecretSealedAndLoadingHidesItAgain)
         << errors.text();
 }
 
+TEST(DriverSecrets, ASecretReadsHiddenFromTheMomentAScriptWritesIt)
+{
+    TestEngine engine;
+    auto driver = engine.addDriver("svc");
+    // One run, no pass of the system in between: by path, through a variable
+    // that holds the driver, and as part of the whole settings.
+    PNewValue seen = runScript(":{drv.svc.cfg.password = \"pw-1\"; a = drv.svc.cfg.password;"
+                               "d = drv.svc; d.cfg.token = \"tk-2\"; b = d.cfg.token;"
+                               "drv.svc.cfg.apiKey = \"k-3\"; c = drv.svc.cfg;"
+                               "out.a = a; out.b = b; out.c = c.apiKey; out.json = lib.val.toJSON(drv.svc.cfg)}");
+    for (char const* read : {"a", "b", "c"})
+        EXPECT_EQ(text(seen[read]), HiddenSecret) << read;
+    for (char const* secret : {"pw-1", "tk-2", "k-3"})
+        EXPECT_EQ(printed(seen).find(secret), std::string::npos) << secret;
+    EXPECT_EQ(driver->secretSetting("password"), "pw-1");
+    EXPECT_EQ(driver->secretSetting("token"), "tk-2");
+    EXPECT_EQ(driver->secretSetting("apiKey"), "k-3");
+}
+
 TEST(DriverSecrets, WriteOnlySettingsAreTheSecretValues)
 {
     for (char const* key : {"password", "keyPassword", "apiKey", "token", "accessToken", "pwd", "clientSecret", "key"})
