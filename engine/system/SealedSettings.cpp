@@ -14,6 +14,14 @@ bool holdsSecret(PNewValue const& entry)
     return type != V_NONE && !(type == V_STRING && static_cast<std::string>(entry).empty());
 }
 
+// Puts `value` in place of what `slot` held; an object held there is let go
+// of, never written through.
+void replace(Register& slot, PNewValue value)
+{
+    CleanReg(slot);
+    slot.adopt(value.invalidate());
+}
+
 // Calls `secret` for every entry under a secret key and `walk` for every
 // other container entry, in maps, arrays and lists at any depth; stops at the
 // first false.
@@ -53,7 +61,7 @@ bool seal(PNewValue& settings, DirHelper const& saveFolder)
         std::string sealed;
         if (!PasswordProtection::sealSetting(entry, saveFolder, sealed))
             return false;
-        entry = std::move(sealed);
+        replace(slot, PNewValue(sealed));
         return true;
     });
 }
@@ -69,10 +77,10 @@ Opened open(PNewValue& settings, DirHelper const& saveFolder)
         }
         PNewValue value;
         if (PasswordProtection::openSetting(static_cast<std::string>(entry), saveFolder, value)) {
-            entry = std::move(value);
+            replace(slot, std::move(value));
         } else {
             opened.unreadable.push_back(key);
-            entry = std::string();
+            replace(slot, PNewValue(std::string()));
         }
         return true;
     });

@@ -66,7 +66,8 @@ bool isWriteOnlySetting(std::string_view key)
 {
     // Runs over every setting whenever a script reaches a driver: no copy.
     static constexpr std::array<std::string_view, 4> marks = {"password", "pwd", "token", "secret"};
-    bool marked = std::any_of(marks.begin(), marks.end(), [key](std::string_view mark) { return containsLower(key, mark); });
+    bool marked =
+        std::any_of(marks.begin(), marks.end(), [key](std::string_view mark) { return containsLower(key, mark); });
     return marked || (key.size() >= 3 && sameLower(key.substr(key.size() - 3), "key"));
 }
 

@@ -108,7 +108,8 @@ TEST_F(SecretsAtRest, APeerReachesNoneOfTheEnginesOwnStateThroughTheStorageDrive
     ASSERT_EQ(answer, "OK") << "the peer's request found no answer";
 
     std::string const refused = "ErrorCode:2(Path is reserved for the engine)";
-    for (char const* attempt : {"key", "config", "system", "home", "size", "into", "overwrite", "plant", "drop", "move"})
+    for (char const* attempt :
+         {"key", "config", "system", "home", "size", "into", "overwrite", "plant", "drop", "move"})
         EXPECT_EQ(nodes["peer"].get(std::string("home.answer.") + attempt), refused) << attempt;
     EXPECT_EQ(nodes["peer"].get("home.answer.there"), "false");
     std::string const listing = nodes["peer"].get("home.answer.listing").value_or("");
