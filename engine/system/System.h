@@ -154,6 +154,10 @@ public:
     std::set<std::shared_ptr<Gate>> getGates() const;
 
     // Identity
+    // The identity a fresh system starts with. A stored system whose
+    // settings lack a user, project or device text takes the missing part
+    // from here: an engine never goes without a name.
+    virtual UserData defaultIdentity() const;
     bool getUserData(UserData& out);
     void updateAddrHelper();
     std::string const& getPwd() const { return password; }
@@ -313,6 +317,10 @@ private:
     long long startDueEntry(bool& started);
 
     static bool freshStart(int level);
+    // Gives stored settings that lack a user, project or device text the
+    // default of that part, each with an error line and an entry in
+    // "Errors".
+    void completeIdentity(PNewValue& settings);
 
     std::string password;
     // The password was stored in the clear by an older writer.

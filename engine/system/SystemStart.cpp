@@ -252,8 +252,34 @@ bool System::fromFile(IOCon& config)
         passwordWasClear = false;
     }
     password = std::move(clear);
+    completeIdentity(stored);
     takeStoredSettings(std::move(stored));
     return true;
+}
+
+void System::completeIdentity(PNewValue& settings)
+{
+    UserData const fresh = defaultIdentity();
+    std::pair<char const*, std::string const*> const fields[] = {
+        {"user", &fresh.user}, {"project", &fresh.project}, {"device", &fresh.device}};
+    for (auto const& [key, fallback] : fields) {
+        // Only plain text names an engine; an object there could even take
+        // the default in as its own.
+        if (settings.contains(key)) {
+            PNewValue entry = settings[key];
+            if (entry.Indirect(false).kind() == K_TEXT && !static_cast<std::string>(entry).empty())
+                continue;
+            settings.erase(key);
+        }
+        std::string why =
+            std::string("The system folder names no ") + key + ": the default \"" + *fallback + "\" is used";
+        std::cerr << why << '\n';
+        PNewValue errors = member("Errors");
+        if (errors.Type() != V_LIST)
+            errors = PNewValue(V_LIST);
+        errors.push_back(PNewValue(why));
+        settings[key] = *fallback;
+    }
 }
 
 PNewValue System::saveData(PNewValue&)
