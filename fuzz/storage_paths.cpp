@@ -142,8 +142,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::ofstream(save / "lamp.drv" / "cfg.dat") << "x";
     std::ofstream(save / "sys.key") << "x";
     std::ofstream(save / "data.dat") << "x";
-    fs::create_symlink("../sys.key", save / "sub" / "keylink");
-    fs::create_directory_symlink("../lamp.drv", save / "sub" / "drvlink");
+    fs::create_directories(save / "user");
+    fs::create_symlink("../sys.key", save / "user" / "keylink");
+    fs::create_directory_symlink("../lamp.drv", save / "user" / "drvlink");
     System::savePath = save.string();
 
     storage = std::make_shared<Storage>();
