@@ -1,7 +1,9 @@
 // Resolves script paths of the storage driver against a fixed tree that holds
-// links inside, out of and around its mounts. Whatever the path and the
-// current folder, a path the resolver accepts must lead to a place under its
-// mount's folder once every link on the way is followed.
+// links inside, out of and around its mounts, and the engine's own state in
+// the save folder with links to it. Whatever the path and the current
+// folder, a path the resolver accepts must lead to a place under its mount's
+// folder once every link on the way is followed, and never into the engine's
+// own state (nor, for an entry acted on itself, to the save folder).
 //
 // Input: the current folder text, a newline, then the script path (the whole
 // input is the path when there is no newline).
@@ -60,6 +62,33 @@ bool staysUnder(std::string const& root, fs::path host)
     return under(root, existing);
 }
 
+// Whether `host` (links followed as far as it exists; with `leaf` false the
+// last entry is taken as itself) is or lies in the engine's own state in the
+// save folder, or, as an entry acted on itself, holds the save folder.
+bool touchesEngineState(fs::path host, bool leaf)
+{
+    fs::path missing;
+    if (!leaf && host.has_filename()) {
+        missing = host.filename();
+        host = host.parent_path();
+    }
+    std::error_code error;
+    while (!fs::exists(fs::symlink_status(host, error)) && host.has_relative_path()) {
+        missing = host.filename() / missing;
+        host = host.parent_path();
+    }
+    std::string existing = real(host.string());
+    if (existing.empty())
+        return false;
+    std::string save = real(System::savePath);
+    fs::path whole = (fs::path(existing) / missing).lexically_normal();
+    if (!leaf && under(whole.string(), save))
+        return true;
+    fs::path inside = whole.lexically_relative(save);
+    return !inside.empty() && *inside.begin() != ".." && *inside.begin() != "." &&
+           System::isOwnStateName(inside.begin()->string());
+}
+
 void check(std::string const& mountFolder, Storage::Resolved const& resolved, Storage::Leaf leaf)
 {
     std::string root = real(mountFolder);
@@ -76,6 +105,10 @@ void check(std::string const& mountFolder, Storage::Resolved const& resolved, St
     }
     if (!ok) {
         std::cerr << "escaped: " << resolved.scriptPath << " -> " << resolved.hostPath << '\n';
+        std::abort();
+    }
+    if (touchesEngineState(host, leaf == Storage::Leaf::Follow)) {
+        std::cerr << "engine state: " << resolved.scriptPath << " -> " << resolved.hostPath << '\n';
         std::abort();
     }
 }
@@ -104,6 +137,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fs::create_symlink(outside / "secret", save / "outfile");
     fs::create_symlink(base / "gone", save / "dangling");
     fs::create_symlink(save / "loop", save / "loop");
+    // The engine's own state, and links that lead to it from inside a mount.
+    fs::create_directories(save / "lamp.drv");
+    std::ofstream(save / "lamp.drv" / "cfg.dat") << "x";
+    std::ofstream(save / "sys.key") << "x";
+    std::ofstream(save / "data.dat") << "x";
+    fs::create_directories(save / "user");
+    fs::create_symlink("../sys.key", save / "user" / "keylink");
+    fs::create_directory_symlink("../lamp.drv", save / "user" / "drvlink");
     System::savePath = save.string();
 
     storage = std::make_shared<Storage>();

@@ -1,8 +1,12 @@
 // Restores the system from a system folder whose "cfg.dat" is arbitrary
-// bytes (class UID, settings, sealed or clear password field), through the
-// loader the engine runs at start-up. A damaged file must be set aside
-// before the running system is touched; a sound one must leave a system
-// whose password is whatever the field unseals to, never crash or hang.
+// bytes (class UID, settings with sealed or clear secrets, sealed or clear
+// password field), through the loader the engine runs at start-up, with the
+// host's system running as it does in the application. A damaged file must
+// be set aside before the running system is touched; a sound one must give
+// a system of the running system's class (the start puts it in place of the
+// running one) that has a name and whose password is whatever the field
+// unseals to, and never crash or hang.
+#include "engine/host/RavikSystem.h"
 #include "engine/system/Driver.h"
 #include "engine/system/PasswordProtection.h"
 #include "engine/system/RegisterLib.h"
@@ -23,12 +27,13 @@ using namespace qv2core;
 
 namespace {
 
-class FuzzSystem : public System {
-public:
-    void initStdSystem() override {}
-};
-
 std::filesystem::path saveFolder;
+
+bool namedBy(PNewValue& settings, char const* part)
+{
+    return settings.contains(part) && settings[part].Type() == V_STRING &&
+           !static_cast<std::string>(settings[part]).empty();
+}
 
 } // namespace
 
@@ -50,13 +55,24 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::ofstream(saveFolder / "sys.drv" / "cfg.dat", std::ios::binary)
         .write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
 
-    auto system = std::make_shared<FuzzSystem>();
+    auto system = std::make_shared<RavikSystem>();
     System::sys = system;
-    std::shared_ptr<Driver> loaded = Driver::loadFromFile("sys.drv", 0);
-    // Only a folder written by this system class restores it.
-    if (loaded && loaded != system)
+    auto loaded = std::dynamic_pointer_cast<System>(Driver::loadFromFile("sys.drv", 0));
+    if (loaded) {
+        // Only a folder written by the running system's class restores a
+        // system, and an engine never goes without a name.
+        PNewValue settings = loaded->member("cfg");
+        if (loaded->getUID() != system->getUID() || !namedBy(settings, "user") || !namedBy(settings, "project") ||
+            !namedBy(settings, "device"))
+            std::abort();
+        if (loaded->getPwd().size() > size)
+            std::abort();
+    } else if (std::filesystem::exists(saveFolder / "sys.drv")) {
+        // Whatever does not restore the system is set aside.
         std::abort();
-    if (loaded && system->getPwd().size() > size)
+    }
+    // The host's system gives way to a restored one and is never touched.
+    if (system->member("cfg").Size() != 0)
         std::abort();
     qvtest::stopAllRuns();
     qvtest::forgetNotificationsAndResults();

@@ -347,6 +347,9 @@ void QVSys::PerformAction()
 
     if (anyVirtualThread()) {
         IExec::executeCode(nullptr);
+        // Secrets the slice wrote into driver settings by ways that reach
+        // no driver object first are hidden before the host reads them.
+        sys->sweepDriverSecrets();
         sendHere.emplace(System::ioHandler);
         sys->completeMessageRuns([this](std::shared_ptr<qv2core::Message> const& message) { raiseMessage(message); });
         sendHere.reset();

@@ -5,6 +5,7 @@
 #include "engine/system/Event.h"
 #include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
+#include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
@@ -55,7 +56,7 @@ bool RavikDriver::fromFile(IOCon& config)
         return false;
     // Printed as scripts see it: secret settings hidden.
     std::ostringstream printed;
-    printed << member("cfg");
+    printed << redactSecrets(member("cfg"));
     logLine(printed.str());
     return true;
 }

@@ -92,6 +92,11 @@ void RavikSystem::initStdSystem()
     member("cfg")["startEnabled"] = true;
 }
 
+UserData RavikSystem::defaultIdentity() const
+{
+    return {"default", "default", "desktop"};
+}
+
 void RavikSystem::init(IOCon* config)
 {
     System::init(config);
@@ -99,12 +104,6 @@ void RavikSystem::init(IOCon* config)
     hostObject = RI20::QVSys::current();
     if (config)
         return;
-    PNewValue cfg = member("cfg");
-    cfg["device"] = "desktop";
-    cfg["project"] = "default";
-    PNewValue none;
-    update(none);
-    updateAddrHelper();
     globalVals[":home.macro"] = PNewValue(V_MAP);
     globalVals[":home.msg"] = PNewValue(V_MAP);
 }

@@ -34,6 +34,7 @@ public:
     void initStdSystem() override;
     void init(IOCon* config) override;
     std::string Idf() const override { return "qvRavikSys"; }
+    UserData defaultIdentity() const override;
 
     // Queues the object for the pump and wakes the pump (any thread).
     void acceptObject(std::shared_ptr<IOObject>& object) override;

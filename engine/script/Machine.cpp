@@ -1402,6 +1402,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // A member of the library (a closed map no script changes) is
             // looked up once per instruction and run.
             Register& searched = follow(container);
+            // An object is brought up to date before it is looked into, as
+            // before it is read: a driver hides the secrets just written to
+            // it even from a script that holds it in a variable.
+            if (searched.kind() == K_SHARED && *searched.data.shared)
+                (*searched.data.shared)->getHelper();
             IExec::MemberCacheEntry* kept = nullptr;
             if (searched.kind() == K_CMAP && searched.isClosed() && key.kind() == K_BORROWED) {
                 kept = &x->memberCache_[(pc - 1) % x->memberCache_.size()];

@@ -8,6 +8,8 @@
 #include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
 #include "engine/system/Message.h"
+#include "engine/system/PasswordProtection.h"
+#include "engine/system/SealedSettings.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/AtomicFile.h"
@@ -81,9 +83,44 @@ bool Driver::fromFile(IOCon& config)
     // A damaged file must not become the configuration.
     if (config.readAborted || stored.Type() != V_MAP)
         return false;
-    member("cfg") = std::move(stored);
-    sweepSecrets();
+    takeStoredSettings(std::move(stored));
     return true;
+}
+
+std::optional<PNewValue> Driver::storedSettings()
+{
+    sweepSecrets();
+    PNewValue stored = member("cfg").clone();
+    {
+        std::lock_guard guard(secretLock);
+        if (stored.Type() == V_MAP)
+            for (auto const& [key, value] : secretValues)
+                PNewValue(&stored.SMap()[key]) = value.clone();
+    }
+    if (!SealedSettings::seal(stored, System::getDirHelper())) {
+        std::cerr << "The secret settings of " << (getName().empty() ? Idf() : getName())
+                  << " could not be sealed: they are not saved\n";
+        return std::nullopt;
+    }
+    return stored;
+}
+
+void Driver::takeStoredSettings(PNewValue settings)
+{
+    SealedSettings::Opened opened = SealedSettings::open(settings, System::getDirHelper());
+    for (std::string const& key : opened.unreadable)
+        std::cerr << "The secret setting " << key << " of a " << Idf() << " driver cannot be read (key file "
+                  << PasswordProtection::KeyFile << " missing or changed): it is left empty\n";
+    secretsWereClear = opened.clearFound;
+    member("cfg") = std::move(settings);
+    sweepSecrets();
+}
+
+void Driver::getHelper()
+{
+    // Whatever a script is about to read of the driver shows its secrets
+    // hidden, also those it wrote a moment ago.
+    sweepSecrets();
 }
 
 void Driver::sweepSecrets()
@@ -270,22 +307,18 @@ bool Driver::toFile(std::string const& folder)
 {
     if (!System::getCanSave() || !DirHelper::isPlainName(folder))
         return false;
+    // The file keeps the secrets that "cfg" shows hidden, sealed.
+    std::optional<PNewValue> stored = storedSettings();
+    if (!stored)
+        return false;
     DirHelper dir = System::getDirHelper();
     if (!dir.changeDir(folder) && !(dir.createDir(folder, 0777) && dir.changeDir(folder)))
         return false;
-    // The file keeps the secrets that "cfg" shows hidden.
-    sweepSecrets();
-    PNewValue stored = member("cfg").clone();
-    {
-        std::lock_guard guard(secretLock);
-        for (auto const& [key, value] : secretValues)
-            stored[key] = value.clone();
-    }
     return dir.writeFile("cfg.dat", [this, &stored](std::ostream& stream) {
         IOCon connection(stream);
         connection.write(static_cast<std::uint32_t>(getUID()));
         writeClassData(connection);
-        stored.toIOCon(connection);
+        stored->toIOCon(connection);
         return !connection.writeFailed();
     });
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -125,9 +126,25 @@ public:
     std::string secretSetting(std::string_view key);
     // Takes secret settings written into "cfg" into the driver's own store
     // and leaves "***" in their place. Runs where settings come in (loading,
-    // setConfig), before saving, at enable and update, and after every
-    // script pass of the system.
+    // setConfig), before saving, at enable and update, whenever a script
+    // reaches the driver (getHelper), and after every script pass of the
+    // system.
     void sweepSecrets();
+    void getHelper() override;
+
+    // The settings as "cfg.dat" stores them: "cfg" with the secrets it hides
+    // put back, each sealed with the engine key; nothing (and an error line)
+    // when a secret cannot be sealed. Every writer of a driver's "cfg.dat"
+    // writes these.
+    std::optional<PNewValue> storedSettings();
+    // Makes settings read from "cfg.dat" the driver's "cfg": sealed secrets
+    // are opened (one that does not open is left empty, with an error line)
+    // and, like every secret, kept out of "cfg". Every reader of a driver's
+    // "cfg.dat" hands its settings here.
+    void takeStoredSettings(PNewValue settings);
+    // Whether the settings last taken held a secret in the clear (a file
+    // written before sealing existed); the next save seals it.
+    bool secretsStoredClear() const { return secretsWereClear; }
 
     // The driver's own lock, for state shared with threads of its own (the
     // system guards its identity with it). No base operation takes it.
@@ -177,6 +194,7 @@ private:
     // Values of the secret settings, by key; guarded by secretLock.
     std::mutex secretLock;
     std::map<std::string, PNewValue, std::less<>> secretValues;
+    bool secretsWereClear = false;
 };
 
 } // namespace qv2core

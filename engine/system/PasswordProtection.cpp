@@ -1,7 +1,9 @@
 #include "engine/system/PasswordProtection.h"
 
 #include "engine/io/SecureRandom.h"
+#include "engine/system/IOCon.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/PNewValue.h"
 
 #include <mbedtls/gcm.h>
 #include <mbedtls/platform_util.h>
@@ -9,11 +11,13 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace qv2core {
 namespace {
 
-constexpr std::string_view Marker{"QVPW\x01", 5};
+constexpr std::string_view PasswordMarker{"QVPW\x01", 5};
+constexpr std::string_view SettingMarker{"QVST\x01", 5};
 constexpr std::size_t KeySize = 32;
 constexpr std::size_t IvSize = 12;
 constexpr std::size_t TagSize = 16;
@@ -75,9 +79,9 @@ unsigned char const* bytesOf(std::string_view text)
     return reinterpret_cast<unsigned char const*>(text.data());
 }
 
-} // namespace
-
-bool PasswordProtection::protect(std::string const& clear, DirHelper const& saveFolder, std::string& sealed)
+// `clear` sealed under the save folder's key, behind `marker` (which the
+// tag also covers).
+bool sealWith(std::string_view marker, std::string_view clear, DirHelper const& saveFolder, std::string& sealed)
 {
     KeyHolder key;
     if (!keyFor(saveFolder, key.bytes))
@@ -88,7 +92,7 @@ bool PasswordProtection::protect(std::string const& clear, DirHelper const& save
     Gcm gcm(key.bytes);
     if (!gcm.ok)
         return false;
-    std::string out(Marker);
+    std::string out(marker);
     out.append(reinterpret_cast<char const*>(iv.data()), iv.size());
     std::size_t tagAt = out.size();
     out.append(TagSize, '\0');
@@ -96,7 +100,7 @@ bool PasswordProtection::protect(std::string const& clear, DirHelper const& save
     out.append(clear.size(), '\0');
     auto* base = reinterpret_cast<unsigned char*>(out.data());
     if (mbedtls_gcm_crypt_and_tag(&gcm.context, MBEDTLS_GCM_ENCRYPT, clear.size(), iv.data(), iv.size(),
-                                  bytesOf(Marker), Marker.size(), bytesOf(clear), base + textAt, TagSize,
+                                  bytesOf(marker), marker.size(), bytesOf(clear), base + textAt, TagSize,
                                   base + tagAt)
         != 0)
         return false;
@@ -104,13 +108,10 @@ bool PasswordProtection::protect(std::string const& clear, DirHelper const& save
     return true;
 }
 
-bool PasswordProtection::reveal(std::string const& field, DirHelper const& saveFolder, std::string& clear)
+// The clear bytes of a field sealed behind `marker`.
+bool openWith(std::string_view marker, std::string const& field, DirHelper const& saveFolder, std::string& clear)
 {
-    if (field.compare(0, Marker.size(), Marker) != 0) {
-        clear = field;
-        return true;
-    }
-    if (field.size() < Marker.size() + IvSize + TagSize)
+    if (field.size() < marker.size() + IvSize + TagSize || field.compare(0, marker.size(), marker) != 0)
         return false;
     KeyHolder key;
     if (!readKey(saveFolder, key.bytes))
@@ -118,18 +119,66 @@ bool PasswordProtection::reveal(std::string const& field, DirHelper const& saveF
     Gcm gcm(key.bytes);
     if (!gcm.ok)
         return false;
-    auto const* iv = bytesOf(field) + Marker.size();
+    auto const* iv = bytesOf(field) + marker.size();
     auto const* tag = iv + IvSize;
     auto const* text = tag + TagSize;
-    std::size_t length = field.size() - Marker.size() - IvSize - TagSize;
+    std::size_t length = field.size() - marker.size() - IvSize - TagSize;
     std::string out(length, '\0');
-    if (mbedtls_gcm_auth_decrypt(&gcm.context, length, iv, IvSize, bytesOf(Marker), Marker.size(), tag, TagSize, text,
+    if (mbedtls_gcm_auth_decrypt(&gcm.context, length, iv, IvSize, bytesOf(marker), marker.size(), tag, TagSize, text,
                                  reinterpret_cast<unsigned char*>(out.data()))
         != 0) {
         mbedtls_platform_zeroize(out.data(), out.size());
         return false;
     }
     clear = std::move(out);
+    return true;
+}
+
+} // namespace
+
+bool PasswordProtection::protect(std::string const& clear, DirHelper const& saveFolder, std::string& sealed)
+{
+    return sealWith(PasswordMarker, clear, saveFolder, sealed);
+}
+
+bool PasswordProtection::reveal(std::string const& field, DirHelper const& saveFolder, std::string& clear)
+{
+    if (field.compare(0, PasswordMarker.size(), PasswordMarker) != 0) {
+        clear = field;
+        return true;
+    }
+    return openWith(PasswordMarker, field, saveFolder, clear);
+}
+
+bool PasswordProtection::sealSetting(PNewValue const& value, DirHelper const& saveFolder, std::string& sealed)
+{
+    std::ostringstream stream(std::ios::binary);
+    {
+        IOCon connection(stream);
+        value.toIOCon(connection);
+        if (connection.writeFailed())
+            return false;
+    }
+    return sealWith(SettingMarker, stream.str(), saveFolder, sealed);
+}
+
+bool PasswordProtection::isSealedSetting(std::string_view field)
+{
+    return field.starts_with(SettingMarker);
+}
+
+bool PasswordProtection::openSetting(std::string const& field, DirHelper const& saveFolder, PNewValue& value)
+{
+    std::string form;
+    if (!openWith(SettingMarker, field, saveFolder, form))
+        return false;
+    std::istringstream stream(form, std::ios::binary);
+    IOCon connection(stream);
+    PNewValue opened;
+    opened.fromIOCon(connection, false);
+    if (connection.readAborted)
+        return false;
+    value = std::move(opened);
     return true;
 }
 

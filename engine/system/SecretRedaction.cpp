@@ -37,25 +37,38 @@ void redact(Register& r)
     }
 }
 
+// Whether `text` equals `lower` (lower-case letters) with letter case ignored.
+bool sameLower(std::string_view text, std::string_view lower)
+{
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// Whether `text` contains `lower` (lower-case letters) with letter case ignored.
+bool containsLower(std::string_view text, std::string_view lower)
+{
+    for (std::size_t at = 0; at + lower.size() <= text.size(); ++at)
+        if (sameLower(text.substr(at, lower.size()), lower))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool isSecretKey(std::string_view key)
 {
-    std::string lower(key);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     static constexpr std::array<std::string_view, 5> marks = {"password", "pwd", "token", "secret", "key"};
-    return std::any_of(marks.begin(), marks.end(),
-                       [&lower](std::string_view mark) { return lower.find(mark) != std::string::npos; });
+    return std::any_of(marks.begin(), marks.end(), [key](std::string_view mark) { return containsLower(key, mark); });
 }
 
 bool isWriteOnlySetting(std::string_view key)
 {
-    std::string lower(key);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    // Runs over every setting whenever a script reaches a driver: no copy.
     static constexpr std::array<std::string_view, 4> marks = {"password", "pwd", "token", "secret"};
-    bool marked = std::any_of(marks.begin(), marks.end(),
-                              [&lower](std::string_view mark) { return lower.find(mark) != std::string::npos; });
-    return marked || lower.ends_with("key");
+    bool marked =
+        std::any_of(marks.begin(), marks.end(), [key](std::string_view mark) { return containsLower(key, mark); });
+    return marked || (key.size() >= 3 && sameLower(key.substr(key.size() - 3), "key"));
 }
 
 void keepHiddenSecrets(PNewValue& settings, PNewValue const& current)

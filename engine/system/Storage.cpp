@@ -86,6 +86,27 @@ std::optional<std::vector<std::string>> mountSegments(std::string_view rest)
     return segments;
 }
 
+// Whether `host`, a path as the resolver makes it (existing part with links
+// resolved), is or lies in the engine's own state in the save folder (the
+// engine key beside the sealed password, the driver folders with their
+// sealed settings, the home data). An entry that is renamed or removed
+// (`whole`) must not hold the save folder either.
+bool engineState(std::string const& host, bool whole)
+{
+    if (System::savePath.empty())
+        return false;
+    std::optional<std::string> folder = canonical(System::savePath);
+    if (!folder)
+        return false;
+    if (whole && inside(host, *folder))
+        return true;
+    if (host.size() <= folder->size() || !inside(*folder, host))
+        return false;
+    std::string_view rest(host);
+    rest.remove_prefix(*folder == "/" ? 1 : folder->size() + 1);
+    return System::isOwnStateName(rest.substr(0, rest.find('/')));
+}
+
 // Enters `value` under `key` as a plain key (names of files may begin with
 // ":", which the indexing operator takes for a key path).
 void putPlain(PNewValue& map, std::string const& key, PNewValue const& value)
@@ -226,6 +247,12 @@ bool Storage::underAllowedRoot(std::string const& folder)
     });
 }
 
+bool Storage::mountAllowed(std::string const& folder)
+{
+    std::optional<std::string> real = canonical(folder);
+    return real && underAllowedRoot(folder) && !engineState(*real, false);
+}
+
 PNewValue Storage::enable()
 {
     Driver::enable();
@@ -243,7 +270,7 @@ PNewValue Storage::enable()
                 debugLine("Directory " + folder + " does not exist or is not accessible.");
                 continue;
             }
-            if (!underAllowedRoot(folder)) {
+            if (!mountAllowed(folder)) {
                 std::cerr << "Storage: mount " << name << " lies outside the allowed folders\n";
                 continue;
             }
@@ -282,7 +309,7 @@ std::optional<std::string> Storage::activeMount(std::string const& name)
     PNewValue folder = mounts[name];
     // var is open to scripts: a folder written there directly is held to
     // the same roots as a registered one.
-    if (folder.Type() != V_STRING || !underAllowedRoot(static_cast<std::string>(folder)))
+    if (folder.Type() != V_STRING || !mountAllowed(static_cast<std::string>(folder)))
         return std::nullopt;
     return static_cast<std::string>(folder);
 }
@@ -348,6 +375,11 @@ Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
             host = next;
         }
     }
+    // Whatever mount leads there, the engine's own files stay the engine's.
+    if (engineState(host, leaf == Leaf::Entry)) {
+        out.error = errorValue(ReservedText);
+        return out;
+    }
     out.hostPath = host;
     return out;
 }
@@ -367,7 +399,7 @@ PNewValue Storage::registerMount(PNewValue& params)
         debugLine("Directory " + path + " does not exist or is not accessible.");
         return errorValue("Directory does not exist or is not accessible.");
     }
-    if (!underAllowedRoot(path))
+    if (!mountAllowed(path))
         return storageError("Directory is outside the allowed folders.");
     debugLine("Directory " + path + " is accessible with access level: " + std::to_string(access));
     if (static_cast<bool>(params["save"])) {
@@ -442,7 +474,10 @@ PNewValue Storage::listFolder(std::string const& scriptPath, bool recursive, std
     open.insert(id);
     std::vector<std::string> names;
     while (dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] != '.')
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string host = where.hostPath + "/" + entry->d_name;
+        if (!engineState(canonical(host).value_or(host), false))
             names.emplace_back(entry->d_name);
     }
     ::closedir(folder);
@@ -690,11 +725,13 @@ PNewValue Storage::rename(PNewValue& params)
         return errorValue("New name is empty");
     if (newName.find('/') != std::string::npos)
         return errorValue("New name cannot contain '/'");
+    if (newName == "." || newName == "..")
+        return errorValue("Invalid path");
     Resolved from = resolve(textArg(params, "oldName"), Leaf::Entry);
     if (!from.ok())
         return from.error;
-    // The new name goes through the resolver too, so "." or ".." cannot
-    // lead out of the folder.
+    // The new name goes through the resolver too: a name of the engine's own
+    // state is refused there.
     std::string parent = from.scriptPath.substr(0, from.scriptPath.rfind('/'));
     Resolved to = resolve(parent + "/" + newName, Leaf::Entry);
     if (!to.ok())

@@ -26,6 +26,12 @@ namespace qv2core {
 // Mount folders come from scripts, and scripts reach an engine in messages,
 // so a mount is only taken (registered or activated) when its folder lies
 // under an allowed root: the save folder, and whatever the host adds.
+//
+// The engine's own state in the save folder (System::isOwnStateName: the
+// engine key, the driver folders, the home data) is out of reach under every
+// mount: the resolver refuses a path that is or lies in it ("Path is reserved
+// for the engine"), and to rename or remove a folder that holds the save
+// folder; listings leave it out.
 class Storage : public Driver {
 public:
     std::string Idf() const override { return "storage"; }
@@ -64,6 +70,12 @@ public:
     static void clearMountRoots();
     // Whether `folder` (as a mount stores it) lies under an allowed root.
     static bool underAllowedRoot(std::string const& folder);
+    // Whether `folder` may be a mount: under an allowed root and outside
+    // the engine's own state.
+    static bool mountAllowed(std::string const& folder);
+
+    // The refusal of a path into the engine's own state.
+    static constexpr char const* ReservedText = "Path is reserved for the engine";
 
     // Largest piece one read returns when the configuration sets no
     // "maxReadSize".

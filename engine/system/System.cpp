@@ -97,9 +97,10 @@ void System::init(IOCon* config)
     StrMap& globals = globalVals.SMap();
     if (!config) {
         PNewValue cfg = member("cfg");
-        cfg["user"] = "default";
-        cfg["project"] = "morvi";
-        cfg["device"] = "newDevice";
+        UserData fresh = defaultIdentity();
+        cfg["user"] = fresh.user;
+        cfg["project"] = fresh.project;
+        cfg["device"] = fresh.device;
         cfg["allowStranger"] = false;
         cfg["qvHub"] = false;
         setGlobal(globals, "home", PNewValue(V_MAP));
@@ -167,6 +168,11 @@ PNewValue System::disable()
 }
 
 // ------------------------------------------------------------------ identity
+
+UserData System::defaultIdentity() const
+{
+    return {"default", "morvi", "newDevice"};
+}
 
 PNewValue System::update(PNewValue&)
 {

@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace qv2core {
@@ -153,6 +154,10 @@ public:
     std::set<std::shared_ptr<Gate>> getGates() const;
 
     // Identity
+    // The identity a fresh system starts with. A stored system whose
+    // settings lack a user, project or device text takes the missing part
+    // from here: an engine never goes without a name.
+    virtual UserData defaultIdentity() const;
     bool getUserData(UserData& out);
     void updateAddrHelper();
     std::string const& getPwd() const { return password; }
@@ -209,6 +214,13 @@ public:
     static inline PNewValue globalVals{V_MAP};
     // The save folder; empty until a host chooses one.
     static inline std::string savePath;
+    // The home data in the save folder.
+    static constexpr char const* HomeFile = "data.dat";
+    // Whether an entry directly in the save folder holds the engine's own
+    // state: the engine key, the home data, a driver folder ("<name>.drv",
+    // the system folder among them), or a temporary or set-aside form of
+    // one of them. Only the engine's own code reads or writes these.
+    static bool isOwnStateName(std::string_view name);
     // The transfer thread of every gate without a send thread of its own.
     static inline IOHandler ioHandler;
     // The scripts' random numbers (lib.math.random); seeded once from the
@@ -309,6 +321,10 @@ private:
     long long startDueEntry(bool& started);
 
     static bool freshStart(int level);
+    // Gives stored settings that lack a user, project or device text the
+    // default of that part, each with an error line and an entry in
+    // "Errors".
+    void completeIdentity(PNewValue& settings);
 
     std::string password;
     // The password was stored in the clear by an older writer.

@@ -16,7 +16,6 @@
 namespace qv2core {
 namespace {
 
-constexpr char const* HomeFile = "data.dat";
 void setGlobal(std::string const& name, PNewValue value)
 {
     PNewValue slot(&System::globalVals.SMap()[name]);
@@ -38,6 +37,25 @@ std::string unknownPassword()
 }
 
 } // namespace
+
+bool System::isOwnStateName(std::string_view name)
+{
+    auto own = [](std::string_view entry) {
+        return entry == PasswordProtection::KeyFile || entry == HomeFile || entry.ends_with(".drv");
+    };
+    if (own(name))
+        return true;
+    // A file being written atomically ("<name>.tmp" and six characters) or
+    // set aside ("<name>.corrupt", then a number) is what it was named after.
+    for (std::string_view mark : {".tmp", ".corrupt"}) {
+        if (std::size_t at = name.rfind(mark); at != std::string_view::npos && at > 0) {
+            name = name.substr(0, at);
+            if (own(name))
+                return true;
+        }
+    }
+    return false;
+}
 
 System::HomeRead System::readHome()
 {
@@ -116,8 +134,9 @@ bool System::GlobalSystemStart(int& level)
         if (loaded) {
             sys = loaded;
             system = loaded;
-            // A password stored in the clear before is protected at once.
-            if (system->passwordWasClear)
+            // A password or secret setting stored in the clear before is
+            // sealed at once.
+            if (system->passwordWasClear || system->secretsStoredClear())
                 system->toFile(SystemFolder);
         } else {
             std::cerr << "An error occured, the system folder was set aside; the system starts afresh\n";
@@ -203,10 +222,13 @@ bool System::toFile(std::string const& folderName)
         std::cerr << "The password could not be protected: the system configuration was not saved\n";
         return false;
     }
-    return dir.writeFile("cfg.dat", [this, &sealed](std::ostream& stream) {
+    std::optional<PNewValue> settings = storedSettings();
+    if (!settings)
+        return false;
+    return dir.writeFile("cfg.dat", [this, &sealed, &settings](std::ostream& stream) {
         IOCon connection(stream);
         connection.write(static_cast<std::uint32_t>(getUID()));
-        member("cfg").toIOCon(connection);
+        settings->toIOCon(connection);
         connection.write(sealed);
         return !connection.writeFailed();
     });
@@ -230,8 +252,34 @@ bool System::fromFile(IOCon& config)
         passwordWasClear = false;
     }
     password = std::move(clear);
-    member("cfg") = std::move(stored);
+    completeIdentity(stored);
+    takeStoredSettings(std::move(stored));
     return true;
+}
+
+void System::completeIdentity(PNewValue& settings)
+{
+    UserData const fresh = defaultIdentity();
+    std::pair<char const*, std::string const*> const fields[] = {
+        {"user", &fresh.user}, {"project", &fresh.project}, {"device", &fresh.device}};
+    for (auto const& [key, fallback] : fields) {
+        // Only plain text names an engine; an object there could even take
+        // the default in as its own.
+        if (settings.contains(key)) {
+            PNewValue entry = settings[key];
+            if (entry.Indirect(false).kind() == K_TEXT && !static_cast<std::string>(entry).empty())
+                continue;
+            settings.erase(key);
+        }
+        std::string why =
+            std::string("The system folder names no ") + key + ": the default \"" + *fallback + "\" is used";
+        std::cerr << why << '\n';
+        PNewValue errors = member("Errors");
+        if (errors.Type() != V_LIST)
+            errors = PNewValue(V_LIST);
+        errors.push_back(PNewValue(why));
+        settings[key] = *fallback;
+    }
 }
 
 PNewValue System::saveData(PNewValue&)

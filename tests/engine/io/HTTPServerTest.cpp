@@ -259,6 +259,16 @@ TEST_F(HTTPServerTest, AccessTokenAndOrigin)
                         "Connection: close\r\n\r\nint:1");
 }
 
+TEST_F(HTTPServerTest, AnAccessTokenAScriptWritesReadsHiddenAtOnceAndStillGuardsTheServer)
+{
+    PNewValue seen = runScript(":{drv.web.cfg.accessToken = \"s3cret\"; out = drv.web.cfg.accessToken}");
+    EXPECT_EQ(static_cast<std::string>(seen), "***");
+    start();
+    EXPECT_EQ(get("/lamp?state=1").substr(0, 25), "HTTP/1.1 401 Unauthorized");
+    std::string response = exchange({"GET /lamp?state=1 HTTP/1.1\r\nAuthorization: Bearer s3cret\r\n\r\n"});
+    EXPECT_EQ(response.substr(0, response.find("\r\n")), "HTTP/1.1 200 OK");
+}
+
 TEST_F(HTTPServerTest, SettingsOfANewServer)
 {
     EXPECT_EQ(static_cast<std::string>(me()["cfg"]["bindAddress"]), "127.0.0.1");

@@ -3,12 +3,15 @@
 #include "engine/script/Error.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOCon.h"
+#include "engine/system/PasswordProtection.h"
 #include "engine/system/SecretRedaction.h"
+#include "tests/support/ErrorCapture.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -47,24 +50,71 @@ TEST(DriverSecrets, ScriptsWriteSecretSettingsButReadThemHidden)
     EXPECT_EQ(text(runScript(":out = drv.svc.cfg.apiKey")), "");
 }
 
-TEST(DriverSecrets, TheDriverFileKeepsTheSecretAndLoadingHidesItAgain)
+std::string configBytes(std::string const& path)
 {
-    TestEngine engine;
-    auto driver = engine.addDriver("svc");
-    driver->member("cfg")["token"] = "t-9";
-    ASSERT_EQ(callMethod(*driver, "saveConfig").Type(), V_OK);
-    EXPECT_EQ(text(driver->member("cfg")["token"]), HiddenSecret);
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
-    std::ifstream file(engine.saveFolder.file("svc.drv/cfg.dat"), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_NE(bytes.find("t-9"), std::string::npos);
-
+// A driver made from the bytes of a cfg.dat, as the folder loader makes it.
+std::shared_ptr<TestDriver> loadedFrom(std::string const& bytes)
+{
     std::istringstream stored(bytes.substr(4), std::ios::binary);
     IOCon connection(stored);
     auto loaded = std::make_shared<TestDriver>();
     loaded->init(&connection);
+    return loaded;
+}
+
+TEST(DriverSecrets, TheDriverFileKeepsTheSecretSealedAndLoadingHidesItAgain)
+{
+    TestEngine engine;
+    auto driver = engine.addDriver("svc");
+    driver->member("cfg")["token"] = "t-9";
+    driver->member("cfg")["port"] = 8883;
+    runScript(":drv.svc.cfg.accounts.main.password = \"inner-pw\"");
+    ASSERT_EQ(callMethod(*driver, "saveConfig").Type(), V_OK);
+    EXPECT_EQ(text(driver->member("cfg")["token"]), HiddenSecret);
+
+    std::string const bytes = configBytes(engine.saveFolder.file("svc.drv/cfg.dat"));
+    for (char const* secret : {"t-9", "inner-pw"})
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+
+    auto loaded = loadedFrom(bytes);
     EXPECT_EQ(text(loaded->member("cfg")["token"]), HiddenSecret);
     EXPECT_EQ(loaded->secretSetting("token"), "t-9");
+    EXPECT_EQ(static_cast<int>(loaded->member("cfg")["port"]), 8883);
+    EXPECT_EQ(text(loaded->member("cfg")[":accounts.main.password"]), "inner-pw");
+    EXPECT_FALSE(loaded->secretsStoredClear());
+
+    // Without its key a sealed secret is gone: the driver loads without it
+    // and says so.
+    std::filesystem::remove(engine.saveFolder.file(PasswordProtection::KeyFile));
+    ErrorCapture errors;
+    auto keyless = loadedFrom(bytes);
+    EXPECT_EQ(keyless->secretSetting("token"), "");
+    EXPECT_EQ(static_cast<int>(keyless->member("cfg")["port"]), 8883);
+    EXPECT_NE(errors.text().find("The secret setting token of a testdriver driver cannot be read"), std::string::npos)
+        << errors.text();
+}
+
+TEST(DriverSecrets, ASecretReadsHiddenFromTheMomentAScriptWritesIt)
+{
+    TestEngine engine;
+    auto driver = engine.addDriver("svc");
+    // One run, no pass of the system in between: by path, through a variable
+    // that holds the driver, and as part of the whole settings.
+    PNewValue seen = runScript(":{drv.svc.cfg.password = \"pw-1\"; a = drv.svc.cfg.password;"
+                               "d = drv.svc; d.cfg.token = \"tk-2\"; b = d.cfg.token;"
+                               "drv.svc.cfg.apiKey = \"k-3\"; c = drv.svc.cfg;"
+                               "out.a = a; out.b = b; out.c = c.apiKey; out.json = lib.val.toJSON(drv.svc.cfg)}");
+    for (char const* read : {"a", "b", "c"})
+        EXPECT_EQ(text(seen[read]), HiddenSecret) << read;
+    for (char const* secret : {"pw-1", "tk-2", "k-3"})
+        EXPECT_EQ(printed(seen).find(secret), std::string::npos) << secret;
+    EXPECT_EQ(driver->secretSetting("password"), "pw-1");
+    EXPECT_EQ(driver->secretSetting("token"), "tk-2");
+    EXPECT_EQ(driver->secretSetting("apiKey"), "k-3");
 }
 
 TEST(DriverSecrets, WriteOnlySettingsAreTheSecretValues)

@@ -3,6 +3,7 @@
 #include "engine/system/Storage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEngine.h"
+#include "tests/support/ValueBuilders.h"
 #include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -395,6 +398,85 @@ TEST_F(StorageTest, FolderOperations)
     for (Case const& c : cases)
         EXPECT_EQ(run(c.method, {PNewValue(c.path)}), c.expected) << c.method << " " << c.path;
     EXPECT_EQ(printed((*storage)["var"]["currentDir"]), "/qv/full/x");
+}
+
+// The engine's own state in the save folder: what a script reads, writes,
+// renames or removes there would hand out or break the engine's secrets.
+TEST_F(StorageTest, TheEnginesOwnStateIsOutOfReachUnderEveryMount)
+{
+    std::map<std::string, std::string> const own = {
+        {"sys.key", std::string(32, 'k')},  {"sys.drv/cfg.dat", "system"}, {"lamp.drv/cfg.dat", "lamp"},
+        {"data.dat", "home"},               {"data.dat.corrupt", "old home"}, {"old.drv.corrupt/cfg.dat", "old"},
+        {"sys.key.tmpAb12Cd", "half key"},
+    };
+    for (auto const& [name, bytes] : own) {
+        fs::create_directories(fs::path(save(name)).parent_path());
+        putFile(save(name), bytes);
+    }
+    fs::create_directories(save("user/sub"));
+    putFile(save("user/notes.txt"), "mine");
+    fs::create_symlink(save("sys.key"), save("user/key-link"));
+    // Listings leave the engine's state out.
+    std::set<std::string> const visible = {"user"};
+    EXPECT_EQ(keysOf(callMethod(*storage, "readDir", {"/", true})["qv"]), visible);
+    EXPECT_EQ(keysOf(callMethod(*storage, "readDir", {"/qv/user", false})), (std::set<std::string>{"notes.txt", "sub"}))
+        << "a link into the engine's state is left out too";
+    // A mount above the save folder reaches it as a folder of its own.
+    fs::path const above = fs::path(engine.saveFolder.path()).parent_path();
+    std::string const inAbove = "/up/" + fs::path(engine.saveFolder.path()).filename().string();
+    Storage::allowMountRoot(above.string());
+    ASSERT_EQ(run("registerMount", {"up", above.string(), false}), "OK");
+
+    std::string const reserved = std::string("E:") + Storage::ReservedText;
+    struct Case {
+        char const* method;
+        std::vector<PNewValue> arguments;
+        std::string expected;
+    };
+    Case const cases[] = {
+        {"read", {"/qv/sys.key", 0, 0}, reserved},
+        {"read", {"/qv/lamp.drv/cfg.dat", 0, 0}, reserved},
+        {"read", {"/qv/user/../sys.drv/cfg.dat", 0, 0}, reserved},
+        {"read", {"/qv/user/key-link", 0, 0}, reserved},
+        {"read", {"/qv/sys.key.tmpAb12Cd", 0, 0}, reserved},
+        {"read", {inAbove + "/sys.key", 0, 0}, reserved},
+        {"readValue", {"/qv/data.dat"}, reserved},
+        {"fileSize", {"/qv/data.dat.corrupt"}, reserved},
+        {"exists", {"/qv/sys.key"}, "false"},
+        {"readDir", {"/qv/lamp.drv", false}, reserved},
+        {"changeDir", {"/qv/old.drv.corrupt"}, reserved},
+        {"write", {"/qv/sys.key", PNewValue("k"), false}, reserved},
+        {"write", {"/qv/new.drv", PNewValue("x"), false}, reserved},
+        {"writeValue", {"/qv/data.dat", PNewValue(1)}, reserved},
+        {"writeCSV", {"/qv/lamp.drv/cfg.dat", mapOf({{"k", PNewValue(1)}}), false}, reserved},
+        {"createDir", {"/qv/planted.drv"}, reserved},
+        {"remove", {"/qv/data.dat"}, reserved},
+        {"remove", {"/qv"}, reserved},
+        {"remove", {inAbove}, reserved},
+        {"rename", {"/qv/lamp.drv", "lamp2"}, reserved},
+        {"rename", {"/qv/user/notes.txt", "x"}, "OK"},
+        {"rename", {"/qv/user", "user.drv"}, reserved},
+        {"rename", {"/qv/user", "sys.key"}, reserved},
+        {"rename", {inAbove, "moved"}, reserved},
+        {"write", {"/qv/user/sub/n.txt", PNewValue("hello"), false}, "OK"},
+        {"read", {inAbove + "/user/sub/n.txt", 0, 0}, "hello"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(run(c.method, c.arguments), c.expected) << c.method << " " << printed(c.arguments[0]);
+
+    for (auto const& [name, bytes] : own)
+        EXPECT_EQ(fileBytes(save(name)), bytes) << name;
+    for (char const* absent : {"new.drv", "planted.drv", "lamp2", "user.drv", "moved"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(save(absent)))) << absent;
+    EXPECT_TRUE(fs::exists(engine.saveFolder.path()));
+
+    // Also where a mount above the save folder lists it.
+    EXPECT_EQ(keysOf(callMethod(*storage, "readDir", {inAbove, true})), visible);
+
+    // No mount can be made of the engine's state.
+    EXPECT_EQ(run("registerMount", {"drv", save("lamp.drv"), false}), "E:Directory is outside the allowed folders.");
+    (*storage)["var"]["mounts"]["drv"] = save("lamp.drv");
+    EXPECT_EQ(run("read", {"/drv/cfg.dat", 0, 0}), "E:Mount not found.");
 }
 
 TEST_F(StorageTest, RenameStaysInItsFolder)

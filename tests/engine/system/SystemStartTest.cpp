@@ -2,7 +2,11 @@
 #include "engine/system/IOCon.h"
 #include "engine/system/PasswordProtection.h"
 #include "engine/system/RegisterLib.h"
+#include "engine/system/SecretRedaction.h"
+#include "engine/value/Base64.h"
 #include "engine/value/DirHelper.h"
+#include "tests/support/EngineNodes.h"
+#include "tests/support/ErrorCapture.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/StartedEngine.h"
 #include "tests/support/TempDir.h"
@@ -20,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -236,6 +241,108 @@ TEST_F(SystemStart, AClearPasswordOfAnOlderFolderLoadsAndIsSealedAtOnce)
     }
     StartedEngine engine(folder.path());
     EXPECT_EQ(engine.system->getPwd(), "plainpw");
+}
+
+TEST_F(SystemStart, ClearSecretSettingsOfAnOlderFolderLoadHiddenAndAreSealed)
+{
+    writeBytes(file("sys.drv/cfg.dat"),
+               configFile(0,
+                          mapOf({{"user", PNewValue("ann")}, {"project", PNewValue("p")}, {"device", PNewValue("d")},
+                                 {"hubToken", PNewValue("sys-tok-1")}}),
+                          std::string("plainpw")));
+    writeBytes(file("lamp.drv/cfg.dat"),
+               configFile(KeptUID, mapOf({{"token", PNewValue("lamp-tok-2")}, {"level", PNewValue(3)}})));
+    auto secretsOf = [](StartedEngine& engine) {
+        std::shared_ptr<Driver> lamp = engine.system->driverByName("lamp");
+        EXPECT_TRUE(lamp);
+        EXPECT_EQ(text(engine.global(":drv.lamp.cfg.token")), HiddenSecret);
+        EXPECT_EQ(text(engine.global(":drv.sys.cfg.hubToken")), HiddenSecret);
+        return std::make_pair(engine.system->secretSetting("hubToken"), lamp ? lamp->secretSetting("token") : "");
+    };
+    auto const both = std::make_pair(std::string("sys-tok-1"), std::string("lamp-tok-2"));
+    {
+        StartedEngine engine(folder.path());
+        ASSERT_TRUE(engine.started);
+        EXPECT_EQ(secretsOf(engine), both);
+        // The system folder is sealed at once, like its password; a
+        // driver's folder at its next save.
+        EXPECT_EQ(readBytes(file("sys.drv/cfg.dat")).find("sys-tok-1"), std::string::npos);
+        EXPECT_EQ(printed(runScript(":out = drv.lamp.saveConfig()")), "OK");
+        EXPECT_EQ(readBytes(file("lamp.drv/cfg.dat")).find("lamp-tok-2"), std::string::npos);
+    }
+    StartedEngine engine(folder.path());
+    ASSERT_TRUE(engine.started);
+    EXPECT_EQ(secretsOf(engine), both);
+    EXPECT_EQ(static_cast<int>(engine.global(":drv.lamp.cfg.level")), 3);
+}
+
+TEST_F(SystemStart, ASystemFolderWithoutIdentityStartsNamedByTheDefaultsAndSaysWhy)
+{
+    struct Case {
+        char const* what;
+        PNewValue settings;
+        char const* address;
+        std::vector<std::string> missing;
+    };
+    Case const cases[] = {
+        {"no identity", mapOf({{"allowStranger", PNewValue(false)}}), "default.morvi.newDevice",
+         {"user", "project", "device"}},
+        {"a device of no text type",
+         mapOf({{"user", PNewValue("ann")}, {"project", PNewValue("p")}, {"device", PNewValue(7)}}), "ann.p.newDevice",
+         {"device"}},
+        {"an empty project",
+         mapOf({{"user", PNewValue("ann")}, {"project", PNewValue("")}, {"device", PNewValue("d")}}), "ann.morvi.d",
+         {"project"}},
+        {"an object as project",
+         mapOf({{"user", PNewValue("ann")},
+                {"project", PNewValue(std::static_pointer_cast<PNewValue>(Message::createMessage()))},
+                {"device", PNewValue("d")}}),
+         "ann.morvi.d", {"project"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir saved;
+        writeBytes(saved.file("sys.drv/cfg.dat"), configFile(0, c.settings, std::string("pw")));
+        ErrorCapture errors;
+        StartedEngine engine(saved.path());
+        ASSERT_TRUE(engine.started);
+        EXPECT_EQ(engine.system->getOwnAddress(), c.address);
+        EXPECT_EQ(engine.system->getPwd(), "pw") << "the rest of the system folder is kept";
+        PNewValue reported = engine.global(":drv.sys.Errors");
+        EXPECT_EQ(reported.Size(), c.missing.size());
+        std::string const lines = errors.text();
+        for (std::string const& part : c.missing)
+            EXPECT_NE(lines.find("The system folder names no " + part), std::string::npos) << lines;
+        // What the system saves from now on is that identity.
+        EXPECT_EQ(printed(runScript(":out = drv.sys.saveConfig()")), "OK");
+        std::istringstream stored(readBytes(saved.file("sys.drv/cfg.dat")).substr(4), std::ios::binary);
+        IOCon connection(stored);
+        PNewValue cfg;
+        cfg.fromIOCon(connection, false);
+        EXPECT_EQ(text(cfg["user"]) + "." + text(cfg["project"]) + "." + text(cfg["device"]), c.address);
+    }
+}
+
+// The host's own system class restores a new system object of that class
+// from the folder (the running one gives way to it): a folder of that class
+// without identity, as a fuzz run found it, gets the host's defaults.
+TEST(SystemStartOnTheHost, AHostSystemFolderWithoutIdentityAnnouncesTheHostDefaults)
+{
+    EngineNodes nodes;
+    NodeOptions options;
+    options.startUp = true;
+    nodes.add("dev", options);
+    writeBytes(nodes.folder("dev") + "/sys.drv/cfg.dat",
+               base64_decode(std::string("ABAAABkGAAAADQAAAGFsbG93U3RyYW5nZXIAAAAAAAAAAAAAAAAAAAAAAAAA"
+                                         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                                         "BgAAAGRldmljZRYAAGQHAAAAAAAA")));
+    ASSERT_TRUE(nodes.start());
+    EXPECT_TRUE(nodes["dev"].saw("ready default.default.desktop"));
+    for (char const* part : {"user", "project", "device"})
+        EXPECT_TRUE(nodes["dev"].saw(std::string("error The system folder names no ") + part)) << part;
+    EXPECT_EQ(nodes["dev"].get("drv.sys.cfg.device"), "desktop");
+    nodes.stop();
+    EXPECT_EQ(nodes["dev"].exitCode(), 0);
 }
 
 TEST_F(SystemStart, ASealedPasswordWithoutItsKeyLeavesTheEngineLocked)
