@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -89,12 +90,16 @@ public:
         return out;
     }
 
-    // True when the peer closed the connection within the time-out.
+    // True when the peer closed the connection within the time-out (a peer
+    // that closes with bytes of ours unread resets it instead).
     bool closedByPeer(int timeoutMs = 8000)
     {
         pollfd p{fd, POLLIN, 0};
         char byte;
-        return ::poll(&p, 1, timeoutMs) == 1 && ::recv(fd, &byte, 1, 0) == 0;
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return false;
+        ssize_t got = ::recv(fd, &byte, 1, 0);
+        return got == 0 || (got < 0 && errno == ECONNRESET);
     }
 
     int fd;
