@@ -385,14 +385,15 @@ void HTTPServer2::dispatch(Request& request)
             parameters["body"] = plainText(request.body);
         }
     }
-    std::string query = urlDecode(request.query);
-    std::size_t start = 0;
-    while (start <= query.size()) {
+    // Split at "&" and "=" before decoding, so that an escaped "&" or "="
+    // stays inside its name or value.
+    std::string const& query = request.query;
+    for (std::size_t start = 0; start <= query.size();) {
         std::size_t end = query.find('&', start);
         std::string part = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::size_t equals = part.find('=');
         if (equals != std::string::npos)
-            parameters[part.substr(0, equals)] = queryValue(part.substr(equals + 1));
+            parameters[urlDecode(part.substr(0, equals))] = queryValue(urlDecode(part.substr(equals + 1)));
         if (end == std::string::npos)
             break;
         start = end + 1;

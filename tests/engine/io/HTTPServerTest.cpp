@@ -171,6 +171,11 @@ TEST_F(HTTPServerTest, QueryParametersArriveAsData)
         {"/lamp?state=:drv.light.cfg.note=1", 200, "OK", "text::drv.light.cfg.note=1"},
         {"/lamp?state=%3Adrv.light.cfg.note%3D1", 200, "OK", "text::drv.light.cfg.note=1"},
         {"/lamp?x=1&state=2&state=3", 200, "OK", "int:3"},
+        // Escaped separators stay inside their name or value.
+        {"/lamp?state=a%26b%3Dc", 200, "OK", "text:a&b=c"},
+        {"/lamp?state=x%26state%3Dinjected", 200, "OK", "text:x&state=injected"},
+        {"/lamp?st%61te=%221%22", 200, "OK", "text:1"},
+        {"/lamp?state%3D1", 400, "BAD REQUEST", "Missing parameter: state"},
         {"/lamp", 400, "BAD REQUEST", "Missing parameter: state"},
         {"/other", 400, "No such request registered", ""},
         {"/gone", 404, "Not Found", "No such function: drv.nothing.here"},
@@ -182,8 +187,9 @@ TEST_F(HTTPServerTest, QueryParametersArriveAsData)
         EXPECT_EQ(response.substr(0, response.find("\r\n")),
                   "HTTP/1.1 " + std::to_string(c.status) + " " + c.reason)
             << c.target;
-        if (c.status != 500)
+        if (c.status != 500) {
             EXPECT_EQ(response, responseOf(c.status, c.reason, c.body)) << c.target;
+        }
     }
     // Nothing the requests sent ran as script.
     PNewValue& light = *lamp;
