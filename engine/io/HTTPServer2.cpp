@@ -1,6 +1,7 @@
 #include "engine/io/HTTPServer2.h"
 
 #include "engine/binding/ObjFunction2.h"
+#include "engine/io/TlsSession.h"
 #include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
@@ -188,34 +189,32 @@ void HTTPServer2::stopListener()
     running = false;
     if (listenThread.joinable())
         listenThread.join();
+    callers.stop();
     listener.close(0);
 }
 
 void HTTPServer2::listenLoop()
 {
     while (running) {
-        IOSocket client;
-        bool accepted = false;
-        if (secure) {
-            accepted = listener.listenSSL(client, static_cast<unsigned>(port));
-        } else {
-            accepted = listener.listenTCP(client, static_cast<unsigned>(port));
-            if (!accepted) {
-                // Wait for the next caller on the listening descriptor, short
-                // enough to see a cleared `running` soon.
-                pollfd wait{listener.fd(), POLLIN, 0};
-                if (listener.fd() < 0 || ::poll(&wait, 1, 200) <= 0) {
-                    if (listener.fd() < 0)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    continue;
-                }
-                accepted = listener.listenTCP(client, static_cast<unsigned>(port));
-            }
-        }
-        if (!accepted)
+        // With every worker busy, callers wait in the listener's queue.
+        if (!callers.waitForRoom(200))
             continue;
+        IOSocket client;
+        if (!listener.accept(client, static_cast<unsigned>(port), secure, 200)) {
+            // Not listening (the port is taken, or the certificate did not
+            // load): the next try comes a little later.
+            if (listener.fd() < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            continue;
+        }
         debugLine("SOCKET FOUND SOMEONE");
-        serveClient(std::move(client));
+        std::shared_ptr<TlsIdentity const> identity = secure ? listener.tlsIdentity() : nullptr;
+        unsigned handshakeMs = listener.handshakeTimeoutMs;
+        callers.submit(std::move(client), [this, identity, handshakeMs](IOSocket& caller) {
+            if (identity && !caller.acceptTLS(identity, handshakeMs))
+                return;
+            serveClient(std::move(caller));
+        });
     }
 }
 
@@ -235,17 +234,20 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
     fields.parseHeader(probe, true);
     std::string body;
     if (fields.chunked()) {
-        client.readMs(body, 0);
-        while (!chunkedBodyEnd(body) && body.size() <= MaxBodyBytes && client.fd() >= 0 && left() > 0) {
+        // Taken as it comes, never more than one byte beyond the longest
+        // body: a body that reaches that is refused.
+        std::optional<std::size_t> end;
+        while (!(end = chunkedBodyEnd(body))) {
+            if (body.size() > MaxBodyBytes || left() == 0 || client.fd() < 0)
+                return false;
+            std::string more;
+            if (client.read(more, MaxBodyBytes + 1 - body.size())) {
+                body += more;
+                continue;
+            }
             pollfd wait{client.fd(), POLLIN, 0};
             ::poll(&wait, 1, static_cast<int>(std::min(left(), 100u)));
-            std::string more;
-            if (client.read(more))
-                body += more;
         }
-        std::optional<std::size_t> end = chunkedBodyEnd(body);
-        if (!end)
-            return false;
         body.resize(*end);
     } else if (std::optional<std::string> declared = fields.field("Content-Length")) {
         std::optional<std::int64_t> length = parseContentLength(*declared);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/io/CallerPool.h"
 #include "engine/io/HTTPHeaders.h"
 #include "engine/io/IOSocket.h"
 #include "engine/io/ListenerSocket.h"
@@ -20,8 +21,11 @@ namespace qv2core {
 // value tree; query parameters (and a body) are matched by name to the
 // function's parameters and passed as data, never compiled.
 //
-// The listener thread only accepts, reads and parses requests: it reads
-// each request until its head and body are complete. Everything that looks
+// The listener thread only accepts: each caller's TLS handshake and request
+// are read on a worker thread of its own (CallerPool), until head and body
+// are complete or the read time-out passes, so a silent caller holds no
+// other, and one address gets only a few callers served at once. Everything
+// that looks
 // at the value tree or runs script happens in update, on the pump's thread:
 // a bound method runs there at once, a macro or program is queued in the
 // script machine and answered on the update after it ends. Requests waiting
@@ -52,6 +56,10 @@ public:
 
     static constexpr std::size_t MaxBodyBytes = 1 << 20;
     static constexpr std::size_t MaxHeadBytes = 64 << 10;
+    // Callers whose request is being read at once, in all and from one
+    // address.
+    static constexpr std::size_t MaxCallers = 32;
+    static constexpr std::size_t MaxCallersPerAddress = 8;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -84,6 +92,7 @@ private:
     std::size_t waitingCount();
 
     ListenerSocket listener;
+    CallerPool callers{MaxCallers, MaxCallersPerAddress};
     int port = 80;
     bool secure = false;
     std::string allowOrigin;
