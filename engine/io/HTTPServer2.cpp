@@ -12,8 +12,10 @@
 #include <cJSON.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 namespace qv2core {
 
@@ -195,27 +197,89 @@ void HTTPServer2::stopListener()
 
 void HTTPServer2::listenLoop()
 {
+    // Plain callers wait here a moment for their request while the listener
+    // goes on accepting: a request that arrives whole is taken at once,
+    // which spares a thread switch; a caller that sends part of one, or
+    // nothing within the moment, goes to a worker.
+    struct Fresh {
+        IOSocket socket;
+        Clock::time_point handOverAt;
+    };
+    std::vector<Fresh> fresh;
+    std::vector<pollfd> watched;
     while (running) {
-        // With every worker busy, callers wait in the listener's queue.
-        if (!callers.waitForRoom(200))
-            continue;
-        IOSocket client;
-        if (!listener.accept(client, static_cast<unsigned>(port), secure, 200)) {
-            // Not listening (the port is taken, or the certificate did not
-            // load): the next try comes a little later.
-            if (listener.fd() < 0)
+        bool room = fresh.size() < MaxFreshCallers && callers.hasRoom();
+        if (room) {
+            IOSocket client;
+            if (listener.accept(client, static_cast<unsigned>(port), secure, 0)) {
+                debugLine("SOCKET FOUND SOMEONE");
+                if (secure)
+                    handOver(std::move(client));
+                else
+                    fresh.push_back({std::move(client), Clock::now() + std::chrono::milliseconds(FreshWaitMs)});
+                continue;
+            }
+            if (listener.fd() < 0) {
+                // Not listening (the port is taken, or the certificate did
+                // not load): the next try comes a little later.
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            continue;
+                continue;
+            }
         }
-        debugLine("SOCKET FOUND SOMEONE");
-        std::shared_ptr<TlsIdentity const> identity = secure ? listener.tlsIdentity() : nullptr;
-        unsigned handshakeMs = listener.handshakeTimeoutMs;
-        callers.submit(std::move(client), [this, identity, handshakeMs](IOSocket& caller) {
-            if (identity && !caller.acceptTLS(identity, handshakeMs))
-                return;
-            serveClient(std::move(caller));
-        });
+        watched.assign(1, pollfd{room ? listener.fd() : -1, POLLIN, 0});
+        Clock::time_point next = Clock::now() + std::chrono::milliseconds(200);
+        for (Fresh const& caller : fresh) {
+            watched.push_back({caller.socket.fd(), POLLIN, 0});
+            next = std::min(next, caller.handOverAt);
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(wait, 0)));
+        Clock::time_point now = Clock::now();
+        std::vector<Fresh> waiting;
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            if (watched[i + 1].revents == 0 && now < fresh[i].handOverAt) {
+                waiting.push_back(std::move(fresh[i]));
+                continue;
+            }
+            if (requestWaiting(fresh[i].socket))
+                serveClient(std::move(fresh[i].socket));
+            else
+                handOver(std::move(fresh[i].socket));
+        }
+        fresh.swap(waiting);
     }
+}
+
+void HTTPServer2::handOver(IOSocket client)
+{
+    std::shared_ptr<TlsIdentity const> identity = secure ? listener.tlsIdentity() : nullptr;
+    unsigned handshakeMs = listener.handshakeTimeoutMs;
+    callers.submit(std::move(client), [this, identity, handshakeMs](IOSocket& caller) {
+        if (identity && !caller.acceptTLS(identity, handshakeMs))
+            return;
+        serveClient(std::move(caller));
+    });
+}
+
+bool HTTPServer2::requestWaiting(IOSocket& client)
+{
+    // Larger requests take the worker's way.
+    constexpr std::size_t Enough = 16 << 10;
+    std::string seen = client.peek(Enough);
+    std::size_t headEnd = seen.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return false;
+    std::string head = seen.substr(0, headEnd + 4);
+    std::string_view body = std::string_view(seen).substr(headEnd + 4);
+    HTTPHeaders fields;
+    fields.parseHeader(head, true);
+    if (fields.chunked())
+        return chunkedBodyEnd(body).has_value();
+    if (std::optional<std::string> declared = fields.field("Content-Length")) {
+        std::optional<std::int64_t> length = parseContentLength(*declared);
+        return length && static_cast<std::uint64_t>(*length) <= body.size();
+    }
+    return true;
 }
 
 bool HTTPServer2::readRequest(IOSocket& client, std::string& text)

@@ -644,6 +644,18 @@ bool IOSocket::read(std::string& out, std::uint64_t count, int timeoutMs)
     }
 }
 
+std::string IOSocket::peek(std::size_t maxBytes)
+{
+    std::string seen = pendingText.substr(0, maxBytes);
+    if (tls || pfd.fd < 0 || seen.size() >= maxBytes)
+        return seen;
+    std::size_t const had = seen.size();
+    seen.resize(maxBytes);
+    ssize_t n = ::recv(pfd.fd, seen.data() + had, maxBytes - had, MSG_PEEK | MSG_DONTWAIT);
+    seen.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return seen;
+}
+
 // ----------------------------------------------------------------- health
 
 bool IOSocket::canRead()

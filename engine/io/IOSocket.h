@@ -97,6 +97,9 @@ public:
     static constexpr std::size_t DefaultMaxLineBytes = 64 << 10;
     bool read(std::string& out, std::string const& terminator, unsigned timeoutMs,
               std::size_t maxBytes = DefaultMaxLineBytes);
+    // What a read would find now, without taking it: the kept text and, on
+    // a plain connection, what waits on the descriptor; at most `maxBytes`.
+    std::string peek(std::size_t maxBytes);
     // Exactly `count` bytes within `timeoutMs` (negative: no limit); no
     // more than those are taken from the connection.
     bool read(std::string& out, std::uint64_t count, int timeoutMs);
