@@ -1,15 +1,18 @@
 // Feeds arbitrary bytes through a connected socket pair into the reads of a
-// client socket, mixing line reads, count reads and reads of what is there,
-// the way a protocol on one connection does. Nothing may be lost, doubled or
-// reordered: what the reads return, with the terminators they drop, is
-// exactly what was sent.
+// client socket, mixing line reads, count reads, reads of what is there and
+// duration reads, the way a protocol on one connection does. Nothing may be
+// lost, doubled or reordered: what the reads return, with the terminators
+// they drop, is exactly what was sent. No read returns more than its cap:
+// a count read its count, a line read that succeeds its longest line, a read
+// of what is there or a duration read its most number of bytes.
 //
 // Input: one byte t (the terminator is 1 + t % 3 bytes taken from the
 // bytes after it), then pairs of a step byte and a size byte: the step's
-// low 2 bits choose the read (line, count, what is there), the size byte the
-// count or how many bytes the peer writes before it; step bit 2 limits a
-// line read to the size byte % 32 bytes. The rest after the
-// last whole pair is sent at the end.
+// low 2 bits choose the read (line, count, what is there, duration), the size
+// byte the count or how many bytes the peer writes before it; step bit 2
+// limits a line read to the size byte % 32 bytes, and a read of what is
+// there or a duration read to the size byte % 64 + 1 bytes. The rest after
+// the last whole pair is sent at the end.
 #include "engine/io/IOSocket.h"
 
 #include <sys/socket.h>
@@ -55,22 +58,39 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         auto step = static_cast<std::uint8_t>(rest[i]);
         auto amount = static_cast<std::uint8_t>(rest[i + 1]);
         peerWrites(amount);
+        bool capped = (step & 4) != 0;
+        std::size_t most = capped ? amount % 64 + 1 : IOSocket::DefaultMaxReadBytes;
         switch (step & 3) {
-        case 0:
-            if (socket.read(out, terminator, 0, step & 4 ? amount % 32 : IOSocket::DefaultMaxLineBytes))
+        case 0: {
+            std::size_t longest = capped ? amount % 32 : IOSocket::DefaultMaxLineBytes;
+            if (socket.read(out, terminator, 0, longest)) {
+                if (out.size() > longest)
+                    std::abort();
                 received += out + terminator;
-            else
+            } else {
                 received += out;
+            }
             break;
+        }
         case 1:
-            if (socket.read(out, std::uint64_t(amount % 64), 0))
+            socket.read(out, std::uint64_t(amount % 64), 0);
+            if (out.size() > amount % 64u)
+                std::abort();
+            received += out;
+            break;
+        case 2:
+            if (socket.read(out, most)) {
+                if (out.size() > most)
+                    std::abort();
                 received += out;
-            else
-                received += out;
+            }
             break;
         default:
-            if (socket.read(out))
-                received += out;
+            out.clear();
+            socket.readMs(out, 0, most);
+            if (out.size() > most)
+                std::abort();
+            received += out;
             break;
         }
     }

@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 
@@ -24,24 +25,31 @@ int msLeftUntil(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Reads into `body` until `complete` says it is, the peer closes, or the
-// deadline passes. Waits on the descriptor, so a server that answers at once
-// is never waited for.
+// Reads into `body` until `complete` says it is, the peer closes or the
+// deadline passes; false as soon as the body would be longer than `limit`.
+// Waits on the descriptor, so a server that answers at once is never
+// waited for.
 template <class Complete>
-void readUntil(IOSocket& socket, std::string& body, Clock::time_point deadline, Complete complete)
+bool readUntil(IOSocket& socket, std::string& body, std::size_t limit, Clock::time_point deadline, Complete complete)
 {
-    socket.readMs(body, 0); // what came with the head
-    while (!complete(body) && socket.fd() >= 0) {
+    while (!complete(body)) {
+        if (body.size() > limit)
+            return false;
         int left = msLeftUntil(deadline);
-        if (left == 0)
-            return;
-        pollfd wait{socket.fd(), POLLIN, 0};
-        if (::poll(&wait, 1, std::min(left, 100)) < 0 && errno != EINTR)
-            return;
+        if (socket.fd() < 0 || left == 0)
+            return true;
+        // One byte beyond the limit shows a body that is too long; reads of
+        // a bounded size let the deadline be tested between them.
         std::string more;
-        if (socket.read(more))
+        if (socket.read(more, std::min(limit + 1 - body.size(), IOSocket::DefaultMaxReadBytes))) {
             body += more;
+            continue;
+        }
+        pollfd wait{socket.fd(), POLLIN, 0};
+        if (socket.fd() >= 0 && ::poll(&wait, 1, std::min(left, 100)) < 0 && errno != EINTR)
+            return true;
     }
+    return true;
 }
 
 std::size_t hostStart(std::string const& url)
@@ -134,8 +142,10 @@ void HTTPClientT::init(IOCon* config)
     if (initDone)
         return;
     Driver::init(config);
-    if (!config)
+    if (!config) {
         member("cfg")["timeout"] = 5000;
+        member("cfg")["maxResponseSize"] = static_cast<long long>(DefaultMaxResponseSize);
+    }
     std::shared_ptr<HTTPClientT> shared = std::dynamic_pointer_cast<HTTPClientT>(self());
     using F = ObjFunction2<HTTPClientT>;
     F::Create(&HTTPClientT::httpPOST, shared, "url,port,header,type,content,async", "httpPOST");
@@ -146,7 +156,10 @@ void HTTPClientT::init(IOCon* config)
 
 PNewValue HTTPClientT::enable()
 {
-    timeoutMs = static_cast<std::int32_t>(static_cast<long long>(member("cfg")["timeout"]));
+    PNewValue cfg = member("cfg");
+    timeoutMs = static_cast<std::int32_t>(static_cast<long long>(cfg["timeout"]));
+    long long most = cfg.contains("maxResponseSize") ? static_cast<long long>(cfg["maxResponseSize"]) : 0;
+    maxResponseSize = most > 0 ? static_cast<std::size_t>(most) : DefaultMaxResponseSize;
     Driver::enable();
     return Error::OK;
 }
@@ -287,16 +300,27 @@ PNewValue HTTPClientT::transferHTTP(std::string& responseText, std::uint8_t meth
             length = parseContentLength(*declared);
     }
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::size_t const limit = maxResponseSize;
     std::string body;
+    bool withinLimit = true;
     if (status == 204 || status == 304 || (status >= 100 && status < 200)) {
         // These never carry a body.
     } else if (chunked) {
-        readUntil(socket, body, deadline, [](std::string const& b) { return chunkedBodyEnd(b).has_value(); });
+        withinLimit = readUntil(socket, body, limit, deadline,
+                                [](std::string const& b) { return chunkedBodyEnd(b).has_value(); });
     } else if (length) {
-        std::size_t want = static_cast<std::size_t>(*length);
-        readUntil(socket, body, deadline, [want](std::string const& b) { return b.size() >= want; });
+        withinLimit = static_cast<std::uint64_t>(*length) <= limit;
+        // Exactly the bytes declared; a body cut short by the time-out or
+        // the end of the stream is taken as it came.
+        if (withinLimit && *length > 0)
+            socket.read(body, static_cast<std::uint64_t>(*length), msLeftUntil(deadline));
     } else {
-        readUntil(socket, body, deadline, [](std::string const&) { return false; });
+        withinLimit = readUntil(socket, body, limit, deadline, [](std::string const&) { return false; });
+    }
+    if (!withinLimit) {
+        socket.close(false);
+        std::cerr << "HTTP response longer than " << limit << " bytes\n";
+        return errorValue("HTTP response too large");
     }
     debugLine("got " + std::to_string(body.size()) + " bytes for body");
     socket.close(false);

@@ -16,7 +16,9 @@ namespace qv2core {
 // The engine's HTTP/1.1 client as a driver. Each request opens its own
 // connection (plain or TLS), sends "Connection: close", and reads the
 // response until its Content-Length, its last chunk or the end of the
-// stream, whichever delimits it; the time-out only bounds a silent server.
+// stream, whichever delimits it; the time-out bounds the wait for the head
+// and the reading of the body, and ":cfg.maxResponseSize" the body's length
+// (a longer one fails the request without being read further).
 //
 // A request runs on the caller's thread, or, when asked for asynchronously,
 // on the driver's one worker thread, which serves queued requests in order.
@@ -26,6 +28,7 @@ class HTTPClientT : public Driver {
 public:
     // Method codes: above 1 is TLS; 1 and 3 send a body.
     enum Method : std::uint8_t { Get = 0, Post = 1, GetTls = 2, PostTls = 3 };
+    static constexpr std::size_t DefaultMaxResponseSize = 16 << 20;
 
     HTTPClientT() = default;
     ~HTTPClientT() override;
@@ -85,6 +88,7 @@ protected:
     void stopWorker();
 
     std::int32_t timeoutMs = 7000;
+    std::size_t maxResponseSize = DefaultMaxResponseSize;
 
 private:
     std::thread worker;

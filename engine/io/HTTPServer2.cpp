@@ -1,6 +1,7 @@
 #include "engine/io/HTTPServer2.h"
 
 #include "engine/binding/ObjFunction2.h"
+#include "engine/io/TlsSession.h"
 #include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
@@ -11,8 +12,10 @@
 #include <cJSON.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 namespace qv2core {
 
@@ -188,35 +191,95 @@ void HTTPServer2::stopListener()
     running = false;
     if (listenThread.joinable())
         listenThread.join();
+    callers.stop();
     listener.close(0);
 }
 
 void HTTPServer2::listenLoop()
 {
+    // Plain callers wait here a moment for their request while the listener
+    // goes on accepting: a request that arrives whole is taken at once,
+    // which spares a thread switch; a caller that sends part of one, or
+    // nothing within the moment, goes to a worker.
+    struct Fresh {
+        IOSocket socket;
+        Clock::time_point handOverAt;
+    };
+    std::vector<Fresh> fresh;
+    std::vector<pollfd> watched;
     while (running) {
-        IOSocket client;
-        bool accepted = false;
-        if (secure) {
-            accepted = listener.listenSSL(client, static_cast<unsigned>(port));
-        } else {
-            accepted = listener.listenTCP(client, static_cast<unsigned>(port));
-            if (!accepted) {
-                // Wait for the next caller on the listening descriptor, short
-                // enough to see a cleared `running` soon.
-                pollfd wait{listener.fd(), POLLIN, 0};
-                if (listener.fd() < 0 || ::poll(&wait, 1, 200) <= 0) {
-                    if (listener.fd() < 0)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    continue;
-                }
-                accepted = listener.listenTCP(client, static_cast<unsigned>(port));
+        bool room = fresh.size() < MaxFreshCallers && callers.hasRoom();
+        if (room) {
+            IOSocket client;
+            if (listener.accept(client, static_cast<unsigned>(port), secure, 0)) {
+                debugLine("SOCKET FOUND SOMEONE");
+                if (secure)
+                    handOver(std::move(client));
+                else
+                    fresh.push_back({std::move(client), Clock::now() + std::chrono::milliseconds(FreshWaitMs)});
+                continue;
+            }
+            if (listener.fd() < 0) {
+                // Not listening (the port is taken, or the certificate did
+                // not load): the next try comes a little later.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                continue;
             }
         }
-        if (!accepted)
-            continue;
-        debugLine("SOCKET FOUND SOMEONE");
-        serveClient(std::move(client));
+        watched.assign(1, pollfd{room ? listener.fd() : -1, POLLIN, 0});
+        Clock::time_point next = Clock::now() + std::chrono::milliseconds(200);
+        for (Fresh const& caller : fresh) {
+            watched.push_back({caller.socket.fd(), POLLIN, 0});
+            next = std::min(next, caller.handOverAt);
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(wait, 0)));
+        Clock::time_point now = Clock::now();
+        std::vector<Fresh> waiting;
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            if (watched[i + 1].revents == 0 && now < fresh[i].handOverAt) {
+                waiting.push_back(std::move(fresh[i]));
+                continue;
+            }
+            if (requestWaiting(fresh[i].socket))
+                serveClient(std::move(fresh[i].socket));
+            else
+                handOver(std::move(fresh[i].socket));
+        }
+        fresh.swap(waiting);
     }
+}
+
+void HTTPServer2::handOver(IOSocket client)
+{
+    std::shared_ptr<TlsIdentity const> identity = secure ? listener.tlsIdentity() : nullptr;
+    unsigned handshakeMs = listener.handshakeTimeoutMs;
+    callers.submit(std::move(client), [this, identity, handshakeMs](IOSocket& caller) {
+        if (identity && !caller.acceptTLS(identity, handshakeMs))
+            return;
+        serveClient(std::move(caller));
+    });
+}
+
+bool HTTPServer2::requestWaiting(IOSocket& client)
+{
+    // Larger requests take the worker's way.
+    constexpr std::size_t Enough = 16 << 10;
+    std::string seen = client.peek(Enough);
+    std::size_t headEnd = seen.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return false;
+    std::string head = seen.substr(0, headEnd + 4);
+    std::string_view body = std::string_view(seen).substr(headEnd + 4);
+    HTTPHeaders fields;
+    fields.parseHeader(head, true);
+    if (fields.chunked())
+        return chunkedBodyEnd(body).has_value();
+    if (std::optional<std::string> declared = fields.field("Content-Length")) {
+        std::optional<std::int64_t> length = parseContentLength(*declared);
+        return length && static_cast<std::uint64_t>(*length) <= body.size();
+    }
+    return true;
 }
 
 bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
@@ -235,17 +298,20 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
     fields.parseHeader(probe, true);
     std::string body;
     if (fields.chunked()) {
-        client.readMs(body, 0);
-        while (!chunkedBodyEnd(body) && body.size() <= MaxBodyBytes && client.fd() >= 0 && left() > 0) {
+        // Taken as it comes, never more than one byte beyond the longest
+        // body: a body that reaches that is refused.
+        std::optional<std::size_t> end;
+        while (!(end = chunkedBodyEnd(body))) {
+            if (body.size() > MaxBodyBytes || left() == 0 || client.fd() < 0)
+                return false;
+            std::string more;
+            if (client.read(more, MaxBodyBytes + 1 - body.size())) {
+                body += more;
+                continue;
+            }
             pollfd wait{client.fd(), POLLIN, 0};
             ::poll(&wait, 1, static_cast<int>(std::min(left(), 100u)));
-            std::string more;
-            if (client.read(more))
-                body += more;
         }
-        std::optional<std::size_t> end = chunkedBodyEnd(body);
-        if (!end)
-            return false;
         body.resize(*end);
     } else if (std::optional<std::string> declared = fields.field("Content-Length")) {
         std::optional<std::int64_t> length = parseContentLength(*declared);
@@ -385,14 +451,15 @@ void HTTPServer2::dispatch(Request& request)
             parameters["body"] = plainText(request.body);
         }
     }
-    std::string query = urlDecode(request.query);
-    std::size_t start = 0;
-    while (start <= query.size()) {
+    // Split at "&" and "=" before decoding, so that an escaped "&" or "="
+    // stays inside its name or value.
+    std::string const& query = request.query;
+    for (std::size_t start = 0; start <= query.size();) {
         std::size_t end = query.find('&', start);
         std::string part = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::size_t equals = part.find('=');
         if (equals != std::string::npos)
-            parameters[part.substr(0, equals)] = queryValue(part.substr(equals + 1));
+            parameters[urlDecode(part.substr(0, equals))] = queryValue(urlDecode(part.substr(equals + 1)));
         if (end == std::string::npos)
             break;
         start = end + 1;

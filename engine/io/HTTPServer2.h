@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/io/CallerPool.h"
 #include "engine/io/HTTPHeaders.h"
 #include "engine/io/IOSocket.h"
 #include "engine/io/ListenerSocket.h"
@@ -20,8 +21,13 @@ namespace qv2core {
 // value tree; query parameters (and a body) are matched by name to the
 // function's parameters and passed as data, never compiled.
 //
-// The listener thread only accepts, reads and parses requests: it reads
-// each request until its head and body are complete. Everything that looks
+// The listener thread accepts, and watches fresh plain callers for a short
+// moment beside the listening socket: a request that arrives whole it
+// reads and parses itself, since that cannot wait on the caller. Any other
+// caller's TLS handshake and request are read on a worker thread of its own
+// (CallerPool), until head and body are complete or the read time-out
+// passes, so a silent caller holds no other, and one address gets only a
+// few callers served at once. Everything that looks
 // at the value tree or runs script happens in update, on the pump's thread:
 // a bound method runs there at once, a macro or program is queued in the
 // script machine and answered on the update after it ends. Requests waiting
@@ -52,6 +58,14 @@ public:
 
     static constexpr std::size_t MaxBodyBytes = 1 << 20;
     static constexpr std::size_t MaxHeadBytes = 64 << 10;
+    // Callers whose request is being read at once, in all and from one
+    // address.
+    static constexpr std::size_t MaxCallers = 32;
+    static constexpr std::size_t MaxCallersPerAddress = 8;
+    // Plain callers the listener itself waits for at once, and how long,
+    // before it hands them to a worker.
+    static constexpr std::size_t MaxFreshCallers = 16;
+    static constexpr int FreshWaitMs = 20;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -76,7 +90,14 @@ private:
     // Reads one request (head, then the body its head announces) within the
     // read time-out; false when it did not complete.
     bool readRequest(IOSocket& client, std::string& text);
+    // Whether a whole request, its head and the body the head announces,
+    // already waits on a plain connection, so that reading it cannot wait
+    // on the caller.
+    static bool requestWaiting(IOSocket& client);
     void serveClient(IOSocket client);
+    // Gives the caller to a worker, which completes its TLS handshake (on a
+    // secure server) and then serves it.
+    void handOver(IOSocket client);
     // Runs or queues one parsed request; on the pump's thread.
     void dispatch(Request& request);
     void answerResult(IOSocket& socket, PNewValue const& result);
@@ -84,6 +105,7 @@ private:
     std::size_t waitingCount();
 
     ListenerSocket listener;
+    CallerPool callers{MaxCallers, MaxCallersPerAddress};
     int port = 80;
     bool secure = false;
     std::string allowOrigin;

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -269,6 +270,71 @@ bool IOSocket::startTLS(std::string const& host, unsigned timeoutMs)
     return true;
 }
 
+bool IOSocket::acceptTLS(std::shared_ptr<TlsIdentity const> identity, unsigned timeoutMs)
+{
+    if (pfd.fd < 0 || tls || !identity)
+        return false;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto session = std::make_unique<TlsSession>();
+    session->identity = std::move(identity);
+    auto fail = [this](std::string const& why) {
+        debugLine(why);
+        close(true);
+        return false;
+    };
+    // Each connection draws from a generator of its own, so none is
+    // re-seeded while another connection uses it.
+    if (!session->seed("quorvel tls listener"))
+        return fail("Failed to initialize DRBG");
+    int result = mbedtls_ssl_config_defaults(&session->config, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM,
+                                             MBEDTLS_SSL_PRESET_DEFAULT);
+    if (result != 0)
+        return fail("Failed to set SSL defaults");
+    mbedtls_ssl_conf_min_version(&session->config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+    mbedtls_ssl_conf_max_version(&session->config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+    mbedtls_ssl_conf_authmode(&session->config, MBEDTLS_SSL_VERIFY_NONE);
+    mbedtls_ssl_conf_rng(&session->config, mbedtls_ctr_drbg_random, &session->random);
+    result = mbedtls_ssl_conf_own_cert(&session->config, const_cast<mbedtls_x509_crt*>(&session->identity->certificate),
+                                       const_cast<mbedtls_pk_context*>(&session->identity->key));
+    if (result != 0) {
+        std::cerr << "Failed to load certs: " << tlsErrorText(result) << "\n";
+        return fail("Failed to load certs");
+    }
+    if (mbedtls_ssl_setup(&session->ssl, &session->config) != 0)
+        return fail("SSL setup failed");
+    mbedtls_ssl_set_bio(&session->ssl, &session->net, my_net_send, my_net_recv, nullptr);
+    pendingText.clear();
+    session->net.fd = pfd.fd; // from here on the session owns the descriptor
+    pfd.fd = -1;
+    result = tlsHandshake(*session, deadline);
+    if (result == MBEDTLS_ERR_SSL_TIMEOUT)
+        std::cerr << "SSL handshake timed out\n";
+    else if (result != 0)
+        std::cerr << "SSL handshake failed with error code " << tlsErrorText(result) << "\n";
+    if (result != 0) {
+        dead = true;
+        return false; // the session closes the descriptor
+    }
+    debugLine("SSL handshake successful");
+    pfd.fd = session->fd();
+    tls = std::move(session);
+    dead = false;
+    ensureBuffer();
+    return true;
+}
+
+void IOSocket::keepAlive(int idleS, int intervalS, int count)
+{
+    int fd = getSocketFd();
+    if (fd < 0)
+        return;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleS, sizeof idleS);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalS, sizeof intervalS);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
 // ---------------------------------------------------------------- writing
 
 std::uint64_t IOSocket::write(std::string const& data, int timeoutMs)
@@ -347,10 +413,21 @@ std::int64_t IOSocket::read(int count)
     return -1;
 }
 
-IOSocket::Drained IOSocket::drain(std::string& out, std::size_t limit)
+bool IOSocket::tlsHasBytes() const
 {
-    while (out.size() < limit) {
-        std::int64_t n = read(static_cast<int>(bufferSize));
+    return tls && mbedtls_ssl_get_bytes_avail(&tls->ssl) > 0;
+}
+
+IOSocket::Drained IOSocket::drain(std::string& out, std::size_t limit, Clock::time_point deadline)
+{
+    for (;;) {
+        bool decrypted = tlsHasBytes();
+        if (!decrypted && (out.size() >= limit || Clock::now() >= deadline))
+            return Drained::NoMore;
+        // Below the limit no more than the rest of it is asked for, so a
+        // plain read never takes a byte beyond it.
+        std::size_t want = out.size() < limit ? std::min<std::size_t>(limit - out.size(), bufferSize) : bufferSize;
+        std::int64_t n = read(static_cast<int>(want));
         if (n > 0) {
             out.append(readBuffer.get(), static_cast<std::size_t>(n));
             continue;
@@ -359,7 +436,6 @@ IOSocket::Drained IOSocket::drain(std::string& out, std::size_t limit)
             return Drained::Closed;
         return noDataNow(errno) ? Drained::NoMore : Drained::Failed;
     }
-    return Drained::NoMore;
 }
 
 int IOSocket::pollFor(short events, int ms)
@@ -367,17 +443,30 @@ int IOSocket::pollFor(short events, int ms)
     pfd.events = events;
     pfd.revents = 0;
     // Bytes that TLS has decrypted already wait in memory, not on the socket.
-    if ((events & POLLIN) && tls && mbedtls_ssl_get_bytes_avail(&tls->ssl) > 0) {
+    if ((events & POLLIN) && tlsHasBytes()) {
         pfd.revents = POLLIN;
         return 1;
     }
     return ::poll(&pfd, 1, ms);
 }
 
-void IOSocket::takePending(std::string& out)
+void IOSocket::takePending(std::string& out, std::size_t limit)
 {
-    out = std::move(pendingText);
-    pendingText.clear();
+    if (pendingText.size() <= limit) {
+        out = std::move(pendingText);
+        pendingText.clear();
+        return;
+    }
+    out.assign(pendingText, 0, limit);
+    pendingText.erase(0, limit);
+}
+
+void IOSocket::keepBeyond(std::string& out, std::size_t limit)
+{
+    if (out.size() <= limit)
+        return;
+    pendingText.insert(0, out, limit);
+    out.resize(limit);
 }
 
 bool IOSocket::splitAt(std::string& out, std::string const& terminator)
@@ -390,9 +479,11 @@ bool IOSocket::splitAt(std::string& out, std::string const& terminator)
     return true;
 }
 
-bool IOSocket::readMs(std::string& out, unsigned durationMs)
+bool IOSocket::readMs(std::string& out, unsigned durationMs, std::size_t maxBytes)
 {
-    takePending(out);
+    takePending(out, maxBytes);
+    if (out.size() >= maxBytes)
+        return true;
     if (!isOpen())
         return !out.empty();
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(durationMs);
@@ -411,7 +502,8 @@ bool IOSocket::readMs(std::string& out, unsigned durationMs)
             close(true);
             return false;
         }
-        Drained end = drain(out);
+        Drained end = drain(out, maxBytes, deadline);
+        keepBeyond(out, maxBytes);
         if (end != Drained::NoMore) {
             if (end == Drained::Failed)
                 debugLine(std::string("Unexpected read error on socket ") + std::to_string(pfd.fd) + ": " +
@@ -420,16 +512,28 @@ bool IOSocket::readMs(std::string& out, unsigned durationMs)
             close(true);
             return !out.empty();
         }
+        if (out.size() >= maxBytes)
+            return true;
     }
     return true;
 }
 
-bool IOSocket::read(std::string& out)
+bool IOSocket::read(std::string& out, std::size_t maxBytes)
 {
+    if (!pendingText.empty()) {
+        // Kept text is readable now, whatever the descriptor says; a close
+        // is reported by the call after it.
+        takePending(out, maxBytes);
+        if (pfd.fd >= 0 && out.size() < maxBytes && drain(out, maxBytes) == Drained::Failed)
+            close(true);
+        keepBeyond(out, maxBytes);
+        return true;
+    }
     if (!canRead())
         return false;
-    takePending(out);
-    Drained end = drain(out);
+    takePending(out, maxBytes);
+    Drained end = drain(out, maxBytes);
+    keepBeyond(out, maxBytes);
     if (end == Drained::Failed) {
         debugLine(std::string("READ ERRRORROR: ") + std::strerror(errno));
         close(true);
@@ -474,7 +578,7 @@ bool IOSocket::read(std::string& out, std::string const& terminator, unsigned ti
                 close(true);
                 return false;
             }
-            Drained end = drain(out, enough);
+            Drained end = drain(out, enough, deadline);
             bool refused = tooLong();
             bool found = !refused && splitAt(out, terminator);
             if (end != Drained::NoMore) {
@@ -504,7 +608,9 @@ bool IOSocket::read(std::string& out, std::uint64_t count, int timeoutMs)
     takePending(out);
     if (!isOpen())
         return false;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    Clock::time_point deadline = timeoutMs < 0 ? Clock::time_point::max()
+                                               : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto const want = static_cast<std::size_t>(count);
     for (;;) {
         int ready = pollFor(POLLIN, timeoutMs < 0 ? -1 : msLeft(deadline));
         if (ready < 0 && errno == EINTR)
@@ -519,10 +625,11 @@ bool IOSocket::read(std::string& out, std::uint64_t count, int timeoutMs)
             close(true);
             return false;
         }
-        Drained end = drain(out);
-        if (out.size() >= count) {
-            pendingText.assign(out, count);
-            out.resize(count);
+        Drained end = drain(out, want, deadline);
+        if (out.size() >= want) {
+            // Only TLS, which decrypts whole records, can have read beyond.
+            pendingText.assign(out, want);
+            out.resize(want);
             if (end != Drained::NoMore)
                 close(true);
             return true;
@@ -535,6 +642,18 @@ bool IOSocket::read(std::string& out, std::uint64_t count, int timeoutMs)
         if (timeoutMs >= 0 && msLeft(deadline) == 0)
             return false;
     }
+}
+
+std::string IOSocket::peek(std::size_t maxBytes)
+{
+    std::string seen = pendingText.substr(0, maxBytes);
+    if (tls || pfd.fd < 0 || seen.size() >= maxBytes)
+        return seen;
+    std::size_t const had = seen.size();
+    seen.resize(maxBytes);
+    ssize_t n = ::recv(pfd.fd, seen.data() + had, maxBytes - had, MSG_PEEK | MSG_DONTWAIT);
+    seen.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return seen;
 }
 
 // ----------------------------------------------------------------- health

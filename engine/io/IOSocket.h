@@ -11,6 +11,7 @@
 
 namespace qv2core {
 
+struct TlsIdentity;
 struct TlsSession;
 
 // One TCP connection over IPv4, plain or TLS, with a bounded wait on every
@@ -21,6 +22,13 @@ struct TlsSession;
 // opened, closed, or closed because it failed (dead). Descriptors are
 // non-blocking; waits are poll on the socket's own descriptor. Writes never
 // raise the broken-pipe signal.
+//
+// Every read is capped: the peer decides how much it sends, so each read
+// takes at most what its caller asked for (a count, a line of a longest
+// length, a most number of bytes) and leaves the rest unread in the system's
+// buffers, where the peer's sending stalls. Timed reads test their deadline
+// between every two low-level reads, so a peer that sends without pause
+// cannot hold them past it.
 class IOSocket {
 public:
     IOSocket();
@@ -48,6 +56,11 @@ public:
     // received and not yet read is dropped. False when the handshake fails
     // or `timeoutMs` passes; the connection is then closed.
     bool startTLS(std::string const& host, unsigned timeoutMs);
+    // The server side of TLS 1.2 on a connection a listener accepted, with
+    // the listener's certificate and key; any thread may run it. False when
+    // the handshake fails or `timeoutMs` passes; the connection is then
+    // closed.
+    bool acceptTLS(std::shared_ptr<TlsIdentity const> identity, unsigned timeoutMs);
 
     // The PEM file of certificate authorities that TLS clients trust; the
     // system bundle unless set. A file without any certificate fails every
@@ -64,13 +77,17 @@ public:
     // 0 when the peer closed, negative on an error or when nothing waits
     // (errno EAGAIN).
     std::int64_t read(int count);
-    // Everything that arrives within `durationMs`; false when the socket
-    // failed or closed and nothing was received.
-    bool readMs(std::string& out, unsigned durationMs);
-    // What is readable now, without waiting. False when nothing is readable
-    // (kept text stays kept) or the peer has closed and nothing came before
-    // the close.
-    bool read(std::string& out);
+    // The most a duration read or a read of what is there returns unless
+    // its caller says otherwise.
+    static constexpr std::size_t DefaultMaxReadBytes = 1 << 20;
+    // Everything that arrives within `durationMs`, up to `maxBytes`: the read
+    // ends early once `out` holds that much, and the rest waits for the next
+    // read. False when the socket failed or closed and nothing was received.
+    bool readMs(std::string& out, unsigned durationMs, std::size_t maxBytes = DefaultMaxReadBytes);
+    // What is readable now, without waiting, up to `maxBytes` (the rest waits
+    // for the next read). False when nothing is readable (kept text stays
+    // kept) or the peer has closed and nothing came before the close.
+    bool read(std::string& out, std::size_t maxBytes = DefaultMaxReadBytes);
     // Up to the first `terminator`, which is dropped; the rest is kept. False
     // when it did not come within `timeoutMs` or the connection ended (out
     // then holds what came). More than `maxBytes` before the terminator
@@ -80,7 +97,11 @@ public:
     static constexpr std::size_t DefaultMaxLineBytes = 64 << 10;
     bool read(std::string& out, std::string const& terminator, unsigned timeoutMs,
               std::size_t maxBytes = DefaultMaxLineBytes);
-    // Exactly `count` bytes within `timeoutMs` (negative: no limit).
+    // What a read would find now, without taking it: the kept text and, on
+    // a plain connection, what waits on the descriptor; at most `maxBytes`.
+    std::string peek(std::size_t maxBytes);
+    // Exactly `count` bytes within `timeoutMs` (negative: no limit); no
+    // more than those are taken from the connection.
     bool read(std::string& out, std::uint64_t count, int timeoutMs);
 
     // Zero-wait health tests; a socket found in error is closed as dead.
@@ -95,6 +116,11 @@ public:
     bool isTls() const { return tls != nullptr; }
     // The last close was caused by a failure or a hang-up.
     bool wasDead() const { return dead; }
+    // Asks the system to probe an idle connection: after `idleS` seconds
+    // without traffic, every `intervalS` seconds, and to fail it after
+    // `count` probes go unanswered. A peer that vanished without closing
+    // (a power cut, a cable pulled) is then found dead.
+    void keepAlive(int idleS, int intervalS, int count);
     sockaddr_in const& peer() const { return peerAddress; }
 
     // Logs why a descriptor was closed, from the events of its last poll.
@@ -103,16 +129,23 @@ public:
 private:
     friend class ListenerSocket;
 
+    using Clock = std::chrono::steady_clock;
     enum class Drained { NoMore, Closed, Failed };
 
     // Reads what is readable now and appends it to `out`, stopping once
-    // `out` holds `limit` bytes (more stays unread).
-    Drained drain(std::string& out, std::size_t limit = SIZE_MAX);
+    // `out` holds `limit` bytes or the deadline has passed (more stays
+    // unread). Bytes TLS has already decrypted are always taken, so that a
+    // poll of the descriptor tells whether more is waiting.
+    Drained drain(std::string& out, std::size_t limit, Clock::time_point deadline = Clock::time_point::max());
+    bool tlsHasBytes() const;
     // Polls for `events` up to `ms` (negative: no limit); the poll result.
     int pollFor(short events, int ms);
     void ensureBuffer();
-    // Moves the kept text into `out`.
-    void takePending(std::string& out);
+    // Moves the kept text into `out`, at most `limit` bytes of it.
+    void takePending(std::string& out, std::size_t limit = SIZE_MAX);
+    // Keeps what `out` holds beyond `limit` (TLS decrypts whole records) for
+    // the next read.
+    void keepBeyond(std::string& out, std::size_t limit);
     // Splits at the first `terminator`: true when found.
     bool splitAt(std::string& out, std::string const& terminator);
 

@@ -77,11 +77,23 @@ bool ListenerSocket::open(unsigned port)
 
 bool ListenerSocket::listenTCP(IOSocket& client, unsigned port)
 {
-    if (pfd.fd >= 0 && tlsMode)
+    return accept(client, port, false, 0);
+}
+
+bool ListenerSocket::accept(IOSocket& client, unsigned port, bool tls, int waitMs)
+{
+    if (pfd.fd >= 0 && tlsMode != tls)
         close(0);
-    tlsMode = false;
-    if (pfd.fd < 0 && !open(port))
-        return false;
+    tlsMode = tls;
+    if (pfd.fd < 0) {
+        if (tls) {
+            if (!identity && !loadIdentity())
+                return false;
+            debugLine("BINDING");
+        }
+        if (!open(port))
+            return false;
+    }
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(pfd.fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
@@ -93,7 +105,7 @@ bool ListenerSocket::listenTCP(IOSocket& client, unsigned port)
     }
     pfd.events = POLLIN;
     pfd.revents = 0;
-    if (::poll(&pfd, 1, 0) <= 0)
+    if (::poll(&pfd, 1, waitMs) <= 0)
         return false;
     if (!(pfd.revents & POLLIN)) {
         debugLine("ERRRRORRR LISTENER SOCKET");
@@ -144,78 +156,10 @@ bool ListenerSocket::loadIdentity()
 
 bool ListenerSocket::listenSSL(IOSocket& client, unsigned port)
 {
-    if (pfd.fd >= 0 && !tlsMode)
-        close(0);
-    tlsMode = true;
-    if (pfd.fd < 0) {
-        if (!identity && !loadIdentity())
-            return false;
-        debugLine("BINDING");
-        if (!open(port))
-            return false;
-    }
-    pfd.events = POLLIN;
-    pfd.revents = 0;
-    if (::poll(&pfd, 1, TlsAcceptWaitMs) <= 0)
+    if (!accept(client, port, true, TlsAcceptWaitMs))
         return false;
-    if (!(pfd.revents & POLLIN)) {
-        close(1);
-        return false;
-    }
-    sockaddr_in peer{};
-    socklen_t peerSize = sizeof peer;
-    int fd = ::accept4(pfd.fd, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-        debugLine("Failed to accept incoming connection");
-        return false;
-    }
-    debugLine("FD = " + std::to_string(fd) + " ACCEPTED");
-    client.close(false);
-    auto session = std::make_unique<TlsSession>();
-    session->net.fd = fd; // from here on the session owns the descriptor
-    session->identity = identity;
-    // Each connection draws from a generator of its own, so none is
-    // re-seeded while another connection uses it.
-    if (!session->seed("quorvel tls listener"))
-        return false;
-    int result = mbedtls_ssl_config_defaults(&session->config, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM,
-                                             MBEDTLS_SSL_PRESET_DEFAULT);
-    if (result != 0) {
-        debugLine("Failed to set SSL defaults");
-        return false;
-    }
-    mbedtls_ssl_conf_min_version(&session->config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
-    mbedtls_ssl_conf_max_version(&session->config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
-    mbedtls_ssl_conf_authmode(&session->config, MBEDTLS_SSL_VERIFY_NONE);
-    mbedtls_ssl_conf_rng(&session->config, mbedtls_ctr_drbg_random, &session->random);
-    result = mbedtls_ssl_conf_own_cert(&session->config, const_cast<mbedtls_x509_crt*>(&identity->certificate),
-                                       const_cast<mbedtls_pk_context*>(&identity->key));
-    if (result != 0) {
-        std::cerr << "Failed to load certs: " << tlsErrorText(result) << "\n";
-        return false;
-    }
-    if (mbedtls_ssl_setup(&session->ssl, &session->config) != 0) {
-        debugLine("SSL setup failed");
-        return false;
-    }
-    mbedtls_ssl_set_bio(&session->ssl, &session->net, my_net_send, my_net_recv, nullptr);
-    result = tlsHandshake(*session,
-                          std::chrono::steady_clock::now() + std::chrono::milliseconds(handshakeTimeoutMs));
-    if (result == MBEDTLS_ERR_SSL_TIMEOUT) {
-        std::cerr << "SSL handshake timed out\n";
-        return false;
-    }
-    if (result != 0) {
-        std::cerr << "SSL handshake failed with error code " << tlsErrorText(result) << "\n";
-        return false;
-    }
-    debugLine("SSL handshake successful");
-    client.pfd.fd = fd;
-    client.peerAddress = peer;
-    client.tls = std::move(session);
-    client.dead = false;
-    client.ensureBuffer();
-    return true;
+    debugLine("FD = " + std::to_string(client.fd()) + " ACCEPTED");
+    return client.acceptTLS(identity, handshakeTimeoutMs);
 }
 
 void ListenerSocket::close(int reason)

@@ -32,6 +32,14 @@ public:
     // True when `client` now holds a TLS 1.2 connection whose handshake
     // completed. The certificate and key come from certFile and keyFile.
     bool listenSSL(IOSocket& client, unsigned port);
+    // Accepts one caller into `client`, waiting up to `waitMs` for one, as a
+    // plain connection. With `tls` the listener first loads its certificate
+    // and key and leaves the caller's handshake to the owner
+    // (IOSocket::acceptTLS with tlsIdentity()), which may run it on another
+    // thread, so that a caller who never completes it holds no other.
+    bool accept(IOSocket& client, unsigned port, bool tls, int waitMs);
+    // The certificate and key a TLS listener presents; null before it opened.
+    std::shared_ptr<TlsIdentity const> tlsIdentity() const { return identity; }
     // Closes the listening descriptor and drops its certificate (connections
     // already handed out keep theirs). A reason other than 0 is logged.
     void close(int reason);

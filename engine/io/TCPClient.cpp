@@ -10,8 +10,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -290,16 +288,8 @@ void TCPClient::keepSocketAlive()
 {
     if (keepAliveS == 0)
         return;
-    int const fd = serverSocket.getSocketFd();
-    int const on = 1;
     int const idle = static_cast<int>(keepAliveS);
-    int const interval = std::max(1, idle / 3);
-    int const count = 3;
-    if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0
-        || ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0
-        || ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0
-        || ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) != 0)
-        debugLine("TCPClient could not set the socket's keep-alive");
+    serverSocket.keepAlive(idle, std::max(1, idle / 3), 3);
 }
 
 bool TCPClient::commandReceived(std::string const& peer, std::shared_ptr<GateCommand> const& command)

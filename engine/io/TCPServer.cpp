@@ -8,6 +8,7 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <mutex>
@@ -25,6 +26,7 @@ TCPServer::TCPServer() = default;
 TCPServer::~TCPServer()
 {
     stopAndWait();
+    callers.stop();
 }
 
 void TCPServer::init(IOCon* from)
@@ -66,6 +68,9 @@ PNewValue TCPServer::enable()
 PNewValue TCPServer::disable()
 {
     stop();
+    // Handshakes still in progress end before the tables are emptied, so
+    // none registers a client afterwards.
+    callers.stop();
     {
         std::lock_guard guard(accessMutex);
         clients.clear();
@@ -94,26 +99,26 @@ void TCPServer::run()
 {
     if (!registered.exchange(true))
         gateUp();
-    IOSocket caller;
-    if (!listener.listenTCP(caller, port)) {
-        idlePause();
-        return;
+    bool room;
+    while ((room = callers.hasRoom())) {
+        IOSocket caller;
+        if (!listener.listenTCP(caller, port))
+            break;
+        callers.submit(std::move(caller), [this](IOSocket& accepted) { handshake(accepted); });
     }
-    if (!handshake(caller))
-        return;
-    idlePause();
+    idlePause(room);
 }
 
-void TCPServer::idlePause()
+void TCPServer::idlePause(bool watchListener)
 {
-    std::vector<int> fds{listener.fd()};
+    std::vector<int> fds{watchListener ? listener.fd() : -1};
     {
         std::unique_lock lock(accessMutex, std::defer_lock);
         if (lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
             for (pollfd const& entry : clientPoll)
                 fds.push_back(entry.fd);
     }
-    if (fds.size() == 1 || listener.fd() < 0) {
+    if (std::none_of(fds.begin(), fds.end(), [](int fd) { return fd >= 0; })) {
         wait(IdlePassMs);
         return;
     }
@@ -122,6 +127,45 @@ void TCPServer::idlePause()
         // Leaves the handler time to read before the next look.
         wait(1);
     }
+}
+
+bool TCPServer::alive(std::size_t index)
+{
+    pollfd probe{clientPoll[index].fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&probe, 1, 0) < 0)
+        return false;
+    return !(probe.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL));
+}
+
+bool TCPServer::reserve(std::string const& name, std::string& why)
+{
+    if (state() == StopRequested) {
+        why = "gate stopping";
+        return false;
+    }
+    if (registering.count(name)) {
+        why = name + " is being registered";
+        return false;
+    }
+    std::size_t existing = clients.size();
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        if (clients[i].name == name)
+            existing = i;
+    if (existing != clients.size()) {
+        // Whoever names a device's address may call; the device keeps its
+        // place while its connection lives.
+        if (alive(existing)) {
+            why = name + " is connected";
+            return false;
+        }
+        debugLine("Connection of " + name + " found dead");
+        removeAt(existing);
+    } else if (clients.size() + registering.size() >= maxClients) {
+        why = std::to_string(maxClients) + " clients registered";
+        return false;
+    }
+    registering.insert(name);
+    return true;
 }
 
 bool TCPServer::handshake(IOSocket& caller)
@@ -150,30 +194,36 @@ bool TCPServer::handshake(IOSocket& caller)
     if (!complete || name.find('.') == std::string::npos || userOf(name) != ownUser)
         return refuse("Caller refused: " + name);
 
+    std::string why;
+    {
+        std::unique_lock lock(accessMutex, std::defer_lock);
+        if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+            return refuse("Caller refused: lock not taken");
+        if (!reserve(name, why))
+            return refuse("Caller refused: " + why);
+    }
     // Records of an earlier connection under this name must not mix with
-    // the new one's bytes.
+    // the new one's bytes. The I/O handler takes the tables' lock inside its
+    // own, so its records are cleared outside the tables' lock; the
+    // reservation keeps the name for this caller meanwhile.
     if (std::shared_ptr<Gate> self = selfGate())
         System::ioHandler.forgetPeer(self, name);
     std::unique_lock lock(accessMutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+    if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs))) {
+        lock.lock(); // only to give the name back
+        registering.erase(name);
+        lock.unlock();
         return refuse("Caller refused: lock not taken");
+    }
+    registering.erase(name);
     if (state() == StopRequested)
         return refuse("Caller refused: gate stopping");
-    std::size_t existing = clients.size();
-    for (std::size_t i = 0; i < clients.size(); ++i)
-        if (clients[i].name == name)
-            existing = i;
-    // A client that connects again replaces its earlier connection; a new
-    // one needs room.
-    if (existing == clients.size() && clients.size() >= maxClients)
-        return refuse("Caller refused: " + std::to_string(maxClients) + " clients registered");
     if (caller.write("OK\n", HandshakeTimeoutMs) != 3) {
         caller.close(true);
         return false;
     }
-    if (existing != clients.size())
-        removeAt(existing);
     debugLine("User " + name + " registered");
+    caller.keepAlive(KeepAliveIdleS, KeepAliveIntervalS, KeepAliveProbes);
     int fd = caller.getSocketFd();
     clients.push_back({name, std::make_shared<IOSocket>(std::move(caller))});
     clientPoll.push_back({fd, POLLIN, 0});

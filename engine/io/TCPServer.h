@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/io/CallerPool.h"
 #include "engine/io/IOSocket.h"
 #include "engine/io/ListenerSocket.h"
 #include "engine/system/MultiGate.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ namespace qv2core {
 // registered under that address and "NOK\n" otherwise. Engine objects then
 // travel in the I/O handler's framing; the registered address is the peer
 // name, and a message must carry it as its sender.
+//
+// Each caller's handshake runs on a thread of its own (CallerPool), so a
+// silent caller holds up neither other callers nor the gate. A name whose
+// connection is alive is not given to a second caller; the old connection
+// makes room only once it is found dead (closed, reset, or silent through
+// the keep-alive probes the hub sets on every client connection).
 class TCPServer : public MultiGate {
 public:
     static constexpr unsigned HandshakeTimeoutMs = 5000;
@@ -28,6 +36,15 @@ public:
     static constexpr unsigned IdlePassMs = 300;
     // Longest user line a caller may send.
     static constexpr std::size_t MaxNameLength = 256;
+    // Handshakes in progress at once, in all and from one address.
+    static constexpr std::size_t MaxCallers = 32;
+    static constexpr std::size_t MaxCallersPerAddress = 8;
+    // A client connection silent for KeepAliveIdleS seconds is probed every
+    // KeepAliveIntervalS seconds and found dead after KeepAliveProbes
+    // unanswered probes.
+    static constexpr int KeepAliveIdleS = 20;
+    static constexpr int KeepAliveIntervalS = 5;
+    static constexpr int KeepAliveProbes = 3;
 
     TCPServer();
     ~TCPServer() override;
@@ -51,8 +68,8 @@ public:
     std::vector<std::string> clientNames();
 
 protected:
-    // One pass of the gate thread: accepts at most one caller and runs its
-    // handshake.
+    // One pass of the gate thread: hands every waiting caller to a
+    // handshake of its own, then pauses.
     void run() override;
 
 private:
@@ -62,22 +79,34 @@ private:
     };
 
     // Registers the caller; false when it was refused (it has then been
-    // answered "NOK\n" where it got that far, and closed).
+    // answered "NOK\n" where it got that far, and closed). On a worker
+    // thread of `callers`.
     bool handshake(IOSocket& caller);
+    // Takes the name for the caller: false when it is registered to a live
+    // connection, being registered by another caller, or there is no room.
+    // A registered connection found dead is removed. Caller holds accessMutex.
+    bool reserve(std::string const& name, std::string& why);
+    // Whether the client's connection still looks alive: not closed, reset or
+    // failed by keep-alive. Caller holds accessMutex.
+    bool alive(std::size_t index);
     // The socket of a registered name, taken under the lock; null when the
     // name is not registered or the lock was not had.
     std::shared_ptr<IOSocket> socketOf(std::string const& name);
     // Sockets of every registered name that the pattern matches.
     std::vector<Client> matching(std::string const& pattern);
     // The pause between passes: up to IdlePassMs, ended early by a caller
-    // or by bytes from a client, which wake the I/O handler.
-    void idlePause();
+    // (while there is room for one) or by bytes from a client, which wake
+    // the I/O handler.
+    void idlePause(bool watchListener);
     // Caller holds accessMutex.
     void removeAt(std::size_t index);
 
     // clientPoll[i] watches clients[i]; both change only under accessMutex.
     std::vector<pollfd> clientPoll;
     std::vector<Client> clients;
+    // Names whose handshake is between its checks and its registration;
+    // guarded by accessMutex.
+    std::set<std::string> registering;
     std::size_t pollCursor = 0;
     std::string ownUser;
     std::string ownAddress;
@@ -85,6 +114,7 @@ private:
     std::uint32_t maxClients = 100;
     std::atomic<bool> registered{false};
     ListenerSocket listener;
+    CallerPool callers{MaxCallers, MaxCallersPerAddress};
 };
 
 } // namespace qv2core

@@ -141,6 +141,67 @@ private:
     std::vector<std::string> received;
 };
 
+// A server on 127.0.0.1 that answers its one caller with `head` and then
+// sends `piece` again and again, `pauseMs` apart, until the caller goes or
+// `budget` bytes are out.
+class HttpFloodServer {
+public:
+    HttpFloodServer(std::string head, std::string piece, int pauseMs)
+        : head(std::move(head)), piece(std::move(piece)), pauseMs(pauseMs)
+    {
+        listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listenFd, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] { serve(); });
+    }
+    ~HttpFloodServer()
+    {
+        thread.join();
+        ::close(listenFd);
+    }
+
+    unsigned port = 0;
+    static constexpr std::size_t budget = 256 << 20;
+
+private:
+    void serve()
+    {
+        pollfd p{listenFd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            return;
+        int fd = ::accept(listenFd, nullptr, nullptr);
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::size_t sent = 0;
+        bool going = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        while (going && sent < budget) {
+            if (pauseMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            ssize_t n = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+            going = n > 0;
+            sent += going ? static_cast<std::size_t>(n) : 0;
+        }
+        ::close(fd);
+    }
+
+    std::string head, piece;
+    int pauseMs;
+    int listenFd = -1;
+    std::thread thread;
+};
+
 class HTTPClientTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -179,9 +240,10 @@ protected:
 
 } // namespace
 
-TEST_F(HTTPClientTest, ANewClientHasTheDefaultTimeout)
+TEST_F(HTTPClientTest, ANewClientHasTheDefaultTimeoutAndMostResponseSize)
 {
     EXPECT_EQ(static_cast<long long>(clientMember("cfg", "timeout")), 5000);
+    EXPECT_EQ(static_cast<long long>(clientMember("cfg", "maxResponseSize")), 16 << 20);
 }
 
 TEST_F(HTTPClientTest, RequestsAreWrittenExactly)
@@ -278,6 +340,43 @@ TEST_F(HTTPClientTest, FailuresAreReported)
     unsigned closedPort = freeLoopbackPort();
     PNewValue get = args("127.0.0.1/", closedPort);
     EXPECT_EQ(resultText(client->httpGET(get)), "E:Failed to connect to server");
+}
+
+// A response is read no further than the client's most (":cfg.maxResponseSize")
+// and no longer than its time-out, whatever the server sends.
+TEST_F(HTTPClientTest, AnEndlessResponseStaysWithinTheCapAndTheTimeOut)
+{
+    client->member("cfg")["maxResponseSize"] = 1 << 20;
+    ASSERT_EQ(client->enable(), Error::OK);
+    std::string const block(64 << 10, 'x');
+    struct Case {
+        char const* label;
+        std::string head;
+        std::string piece;
+        int pauseMs;
+        long long timeoutMs;
+        bool tooLarge; // else: what came within the time-out
+    } const cases[] = {
+        {"no framing", "HTTP/1.1 200 OK\r\n\r\n", block, 0, 60000, true},
+        {"chunks without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "10000\r\n" + block + "\r\n", 0, 60000, true},
+        {"a length beyond the most", "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n", block, 0, 60000, true},
+        {"a trickle without end", "HTTP/1.1 200 OK\r\n\r\n", "xxxx", 20, 300, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        setTimeout(c.timeoutMs);
+        HttpFloodServer server(c.head, c.piece, c.pauseMs);
+        PNewValue get = args("127.0.0.1/", server.port);
+        std::string result = resultText(client->httpGET(get));
+        if (c.tooLarge) {
+            EXPECT_EQ(result, "E:HTTP response too large");
+        } else {
+            EXPECT_FALSE(result.empty());
+            EXPECT_LT(result.size(), std::size_t(1) << 20);
+            EXPECT_EQ(result.find_first_not_of('x'), std::string::npos);
+        }
+    }
 }
 
 TEST_F(HTTPClientTest, LineBreaksInUrlOrHeaderAreRefusedBeforeConnecting)

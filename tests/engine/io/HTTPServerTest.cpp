@@ -10,9 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -144,6 +153,47 @@ protected:
     unsigned port = 0;
 };
 
+// A connection to the server from the local address `from`; -1 when it
+// failed.
+int connectFrom(char const* from, unsigned port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the server sent until it closed the connection (or `waitMs` passed);
+// "<reset>" when it reset it with nothing sent.
+std::string receiveUntilClosed(int fd, int waitMs = 20000)
+{
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        char buffer[4096];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && got.empty())
+            return "<reset>";
+        if (n <= 0)
+            return got;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got + "<still open>";
+}
+
 std::string responseOf(int status, std::string const& reason, std::string const& body)
 {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
@@ -171,6 +221,11 @@ TEST_F(HTTPServerTest, QueryParametersArriveAsData)
         {"/lamp?state=:drv.light.cfg.note=1", 200, "OK", "text::drv.light.cfg.note=1"},
         {"/lamp?state=%3Adrv.light.cfg.note%3D1", 200, "OK", "text::drv.light.cfg.note=1"},
         {"/lamp?x=1&state=2&state=3", 200, "OK", "int:3"},
+        // Escaped separators stay inside their name or value.
+        {"/lamp?state=a%26b%3Dc", 200, "OK", "text:a&b=c"},
+        {"/lamp?state=x%26state%3Dinjected", 200, "OK", "text:x&state=injected"},
+        {"/lamp?st%61te=%221%22", 200, "OK", "text:1"},
+        {"/lamp?state%3D1", 400, "BAD REQUEST", "Missing parameter: state"},
         {"/lamp", 400, "BAD REQUEST", "Missing parameter: state"},
         {"/other", 400, "No such request registered", ""},
         {"/gone", 404, "Not Found", "No such function: drv.nothing.here"},
@@ -182,8 +237,9 @@ TEST_F(HTTPServerTest, QueryParametersArriveAsData)
         EXPECT_EQ(response.substr(0, response.find("\r\n")),
                   "HTTP/1.1 " + std::to_string(c.status) + " " + c.reason)
             << c.target;
-        if (c.status != 500)
+        if (c.status != 500) {
             EXPECT_EQ(response, responseOf(c.status, c.reason, c.body)) << c.target;
+        }
     }
     // Nothing the requests sent ran as script.
     PNewValue& light = *lamp;
@@ -197,6 +253,91 @@ TEST_F(HTTPServerTest, UnacceptableRequestsAnswer400)
                                 "GET /lamp HTTP/1.1\r\nX: a\rY: b\r\n\r\n",
                                 "POST /post HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n"})
         EXPECT_EQ(exchange({request}), responseOf(400, "Invalid request", "")) << request;
+}
+
+// The body is read to the length its head declares and no further: what a
+// client sends beyond it is never taken, so the client cannot deliver it
+// all once the server has answered and closed.
+TEST_F(HTTPServerTest, ABodyIsReadNoFurtherThanItsDeclaredLength)
+{
+    start();
+    unsigned target = port;
+    auto outcome = whilePumping([target] {
+        int fd = connectFrom("127.0.0.1", target);
+        std::string const head = "POST /post HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n\r\n";
+        // The head alone first, so that the server reads the body from the
+        // connection rather than from what came with the head; then the body
+        // and a flood behind it in the same stream.
+        (void)!::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::size_t const beyond = 64 << 20;
+        std::atomic<std::size_t> delivered{0};
+        std::thread flood([fd, &delivered] {
+            std::string block(1 << 20, 'z');
+            block.replace(0, 10, "0123456789");
+            while (delivered < beyond) {
+                ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+                if (n <= 0)
+                    return;
+                delivered += static_cast<std::size_t>(n);
+                block.assign(block.size(), 'z');
+            }
+        });
+        std::string response = receiveUntilClosed(fd);
+        ::shutdown(fd, SHUT_RDWR); // ends a flood the server did not end
+        flood.join();
+        ::close(fd);
+        return std::make_pair(response, delivered < beyond);
+    });
+    EXPECT_EQ(outcome.first, responseOf(200, "OK", "text:0123456789"));
+    EXPECT_TRUE(outcome.second) << "the server took every byte sent beyond the body";
+}
+
+// Each caller's handshake and request are read side by side: callers that
+// connect and say nothing hold up no request, plain or TLS.
+TEST_F(HTTPServerTest, SilentCallersHoldUpNoRequest)
+{
+    TestCA ca;
+    ASSERT_TRUE(ca.ok());
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "TLS" : "plain");
+        me()["cfg"]["secure"] = tls;
+        me()["cfg"]["certFile"] = ca.certFile();
+        me()["cfg"]["keyFile"] = ca.keyFile();
+        start();
+        std::vector<int> silent;
+        for (int i = 0; i < 6; ++i)
+            silent.push_back(connectFrom("127.0.0.1", port));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the server take them first
+        if (tls) {
+            std::string previousTrust = IOSocket::trustFile();
+            IOSocket::setTrustFile(ca.caFile());
+            EXPECT_EQ(engineClientGet("https://localhost/lamp?state=7", true), "int:7");
+            IOSocket::setTrustFile(previousTrust);
+        } else {
+            EXPECT_EQ(get("/lamp?state=7"), responseOf(200, "OK", "int:7"));
+        }
+        for (int fd : silent)
+            ::close(fd);
+        server->disable();
+    }
+}
+
+// One address gets only a few callers served at once: one more is closed
+// unanswered, while a caller from elsewhere is served.
+TEST_F(HTTPServerTest, CallersFromOneAddressAreCapped)
+{
+    start();
+    std::vector<int> held;
+    for (std::size_t i = 0; i < HTTPServer2::MaxCallersPerAddress; ++i)
+        held.push_back(connectFrom("127.0.0.2", port));
+    int beyond = connectFrom("127.0.0.2", port);
+    ASSERT_GE(beyond, 0);
+    EXPECT_EQ(receiveUntilClosed(beyond, 4000), "");
+    EXPECT_EQ(get("/lamp?state=1"), responseOf(200, "OK", "int:1"));
+    for (int fd : held)
+        ::close(fd);
+    ::close(beyond);
 }
 
 TEST_F(HTTPServerTest, RootListsTheRegisteredPaths)

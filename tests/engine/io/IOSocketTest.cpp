@@ -6,9 +6,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -130,13 +132,15 @@ TEST(IOSocket, ATerminatorReadHoldsNoMoreThanItsLimit)
         char const* terminator;
         bool read;
         char const* out;
-        char const* next; // what a second read finds; null: nothing
+        char const* rest; // what a read of what is there finds next; "": nothing
     } const cases[] = {
-        {"12345678\nnext\n", "\n", true, "12345678", "next"},
-        {"1234567\r\n\r\nnext\r\n\r\n", "\r\n\r\n", true, "1234567", "next"},
-        {"123456789\nnext\n", "\n", false, "123456789\nnext\n", nullptr},
-        {"123456789", "\n", false, "123456789", nullptr},
-        {"123456789\r\n\r", "\r\n\r\n", false, "123456789\r\n\r", nullptr},
+        {"12345678\nnext\n", "\n", true, "12345678", "next\n"},
+        {"1234567\r\n\r\nnext\r\n\r\n", "\r\n\r\n", true, "1234567", "next\r\n\r\n"},
+        // Refused as soon as the limit and a terminator's length are read:
+        // the rest stays with the peer.
+        {"123456789\nnext\n", "\n", false, "123456789", "\nnext\n"},
+        {"123456789", "\n", false, "123456789", ""},
+        {"123456789\r\n\r", "\r\n\r\n", false, "123456789\r\n\r", ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.sent);
@@ -145,13 +149,9 @@ TEST(IOSocket, ATerminatorReadHoldsNoMoreThanItsLimit)
         std::string out;
         EXPECT_EQ(pair.client.read(out, c.terminator, 60000, 8), c.read);
         EXPECT_EQ(out, c.out);
-        std::string next;
-        if (c.next) {
-            EXPECT_TRUE(pair.client.read(next, c.terminator, 2000, 8));
-            EXPECT_EQ(next, c.next);
-        } else {
-            EXPECT_FALSE(pair.client.read(next));
-        }
+        std::string rest;
+        EXPECT_EQ(pair.client.read(rest), *c.rest != 0);
+        EXPECT_EQ(rest, *c.rest ? c.rest : "");
     }
 
     // A peer that sends without end: the read stops at its limit, and the
@@ -170,6 +170,73 @@ TEST(IOSocket, ATerminatorReadHoldsNoMoreThanItsLimit)
     peer.join();
     EXPECT_GE(out.size(), limit);
     EXPECT_LT(out.size(), limit + (64 << 10));
+}
+
+// Bytes the system holds for the connection and no read has taken yet.
+int unreadBytes(IOSocket const& socket)
+{
+    int count = -1;
+    ::ioctl(socket.fd(), FIONREAD, &count);
+    return count;
+}
+
+// Every read takes at most what its caller asked for and leaves the rest
+// with the system (where the peer's sending stalls), not in memory.
+TEST(IOSocket, EveryReadTakesNoMoreThanItsCap)
+{
+    struct Case {
+        char const* name;
+        bool (*read)(IOSocket&, std::string&);
+        bool result;
+        std::size_t taken;
+    };
+    Case const cases[] = {
+        {"count", [](IOSocket& s, std::string& out) { return s.read(out, std::uint64_t(10), 2000); }, true, 10},
+        {"what is there", [](IOSocket& s, std::string& out) { return s.read(out, 1000); }, true, 1000},
+        {"duration", [](IOSocket& s, std::string& out) { return s.readMs(out, 60000, 1000); }, true, 1000},
+        // The longest line and the terminator's length, then refused.
+        {"terminator", [](IOSocket& s, std::string& out) { return s.read(out, "\n", 2000, 100); }, false, 101},
+    };
+    std::string const sent(32 << 10, 'x');
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        pair.serverSends(sent);
+        for (int tries = 0; tries < 2000 && unreadBytes(pair.client) < static_cast<int>(sent.size()); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::string out;
+        EXPECT_EQ(c.read(pair.client, out), c.result);
+        EXPECT_EQ(out.size(), c.taken);
+        EXPECT_EQ(unreadBytes(pair.client), static_cast<int>(sent.size() - c.taken));
+        // Nothing was lost: the rest comes with the next read.
+        std::string rest;
+        EXPECT_TRUE(pair.client.read(rest, std::uint64_t(sent.size() - c.taken), 2000));
+        EXPECT_EQ(out + rest, sent);
+    }
+}
+
+// A peer that sends without pause cannot make a read hold more than its cap
+// nor keep it reading: each read ends with the connection still usable.
+TEST(IOSocket, AReadFromAPeerThatNeverPausesEndsAtItsCap)
+{
+    Pair pair;
+    std::atomic<bool> done{false};
+    std::thread peer([&pair, &done] {
+        std::string const chunk(64 << 10, 'x');
+        while (!done && pair.server.write(chunk, 5000) == chunk.size()) {
+        }
+    });
+    std::string out;
+    EXPECT_TRUE(pair.client.readMs(out, 60000, 1 << 20));
+    EXPECT_EQ(out.size(), std::size_t(1) << 20);
+    for (int tries = 0; tries < 2000 && !pair.client.canRead(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(pair.client.read(out, 4096));
+    EXPECT_LE(out.size(), 4096u);
+    EXPECT_GE(pair.client.fd(), 0);
+    done = true;
+    pair.client.close(false);
+    peer.join();
 }
 
 TEST(IOSocket, ReadsOfEveryKindEndWhenThePeerClosesMidRead)

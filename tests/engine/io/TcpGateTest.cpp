@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -52,12 +53,19 @@ public:
             ::close(fd);
     }
 
-    // Connects, retrying while the listener is not up yet.
-    static TcpRawPeer connectTo(char const* host, unsigned port)
+    // Connects, retrying while the listener is not up yet; from the local
+    // address `from` when one is given.
+    static TcpRawPeer connectTo(char const* host, unsigned port, char const* from = nullptr)
     {
         for (auto end = TcpClock::now() + std::chrono::seconds(10); TcpClock::now() < end;
              std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
             int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (from) {
+                sockaddr_in local{};
+                local.sin_family = AF_INET;
+                ::inet_pton(AF_INET, from, &local.sin_addr);
+                ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+            }
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -89,12 +97,16 @@ public:
         return out;
     }
 
-    // True when the peer closed the connection within the time-out.
+    // True when the peer closed the connection within the time-out (a peer
+    // that closes with bytes of ours unread resets it instead).
     bool closedByPeer(int timeoutMs = 8000)
     {
         pollfd p{fd, POLLIN, 0};
         char byte;
-        return ::poll(&p, 1, timeoutMs) == 1 && ::recv(fd, &byte, 1, 0) == 0;
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return false;
+        ssize_t got = ::recv(fd, &byte, 1, 0);
+        return got == 0 || (got < 0 && errno == ECONNRESET);
     }
 
     int fd;
@@ -211,7 +223,7 @@ struct TcpHub {
         server->member("cfg")["bindAddress"] = bindAddress;
         server->enable();
     }
-    TcpRawPeer connect() const { return TcpRawPeer::connectTo("127.0.0.1", port); }
+    TcpRawPeer connect(char const* from = nullptr) const { return TcpRawPeer::connectTo("127.0.0.1", port, from); }
     // A caller that completes the handshake with `line`; the reply it got.
     std::string call(TcpRawPeer& peer, std::string const& line)
     {
@@ -319,15 +331,68 @@ TEST(TCPServer, ACallerIsRefusedWhileTheTablesStayLocked)
 TEST(TCPServer, BeyondMaxClientsACallerIsRefusedButAKnownNameReconnects)
 {
     TcpHub hub(1);
-    TcpRawPeer first = hub.connect();
-    EXPECT_EQ(hub.call(first, "test.mesh.a\n"), "OK\n");
+    auto first = std::make_optional(hub.connect());
+    EXPECT_EQ(hub.call(*first, "test.mesh.a\n"), "OK\n");
     TcpRawPeer second = hub.connect();
     EXPECT_EQ(hub.call(second, "test.mesh.b\n"), "NOK\n");
-    // The same engine connecting again takes its old place.
+    // The same engine connecting again takes its old place once the old
+    // connection has ended.
+    first.reset();
     TcpRawPeer again = hub.connect();
     EXPECT_EQ(hub.call(again, "test.mesh.a\n"), "OK\n");
-    EXPECT_TRUE(first.closedByPeer());
     EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
+}
+
+// Whoever knows the user may name any device; a name whose connection lives
+// stays with it, so no caller takes over a connected device's messages.
+TEST(TCPServer, ALiveNameIsRefusedToASecondCallerUntilItsConnectionIsDead)
+{
+    TcpHub hub;
+    auto device = std::make_optional(hub.connect());
+    ASSERT_EQ(hub.call(*device, "test.mesh.c1\n"), "OK\n");
+    TcpRawPeer impostor = hub.connect();
+    EXPECT_EQ(hub.call(impostor, "test.mesh.c1\n"), "NOK\n");
+    EXPECT_TRUE(impostor.closedByPeer());
+    // The device still gets what is sent to its name.
+    EXPECT_EQ(hub.server->dataOut("test.mesh.c1", "mine"), 4u);
+    EXPECT_EQ(device->receive(4), "mine");
+
+    // Once the device's connection has ended, the name is free again.
+    device.reset();
+    TcpRawPeer back = hub.connect();
+    EXPECT_EQ(hub.call(back, "test.mesh.c1\n"), "OK\n");
+    EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.c1"});
+    EXPECT_EQ(hub.server->dataOut("test.mesh.c1", "back"), 4u);
+    EXPECT_EQ(back.receive(4), "back");
+}
+
+// Handshakes run side by side: callers that connect and say nothing hold up
+// no other caller.
+TEST(TCPServer, SilentCallersHoldUpNoOtherCaller)
+{
+    TcpHub hub;
+    std::vector<TcpRawPeer> silent;
+    for (int i = 0; i < 6; ++i)
+        silent.push_back(hub.connect());
+    TcpRawPeer caller = hub.connect();
+    EXPECT_EQ(hub.call(caller, "test.mesh.a\n"), "OK\n");
+    EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
+}
+
+// One address gets only a few handshakes at once; a caller beyond them is
+// closed without a greeting, while callers from elsewhere are served.
+TEST(TCPServer, CallersFromOneAddressAreCapped)
+{
+    TcpHub hub;
+    std::vector<TcpRawPeer> held;
+    for (std::size_t i = 0; i < TCPServer::MaxCallersPerAddress; ++i) {
+        held.push_back(hub.connect("127.0.0.2"));
+        ASSERT_EQ(held.back().receive(4), Gate::TIDS) << i;
+    }
+    TcpRawPeer beyond = hub.connect("127.0.0.2");
+    EXPECT_TRUE(beyond.closedByPeer());
+    TcpRawPeer elsewhere = hub.connect();
+    EXPECT_EQ(hub.call(elsewhere, "test.mesh.a\n"), "OK\n");
 }
 
 TEST(TCPServer, AClientWhoseStreamEndedIsRemovedAndCounted)
@@ -433,8 +498,9 @@ TEST(TCPClient, ConnectsOnlyWhenTheServerAnswersOk)
         client->enable();
         EXPECT_EQ(client->connectServer(address), c.connected);
         EXPECT_EQ(client->isConnected(), c.connected);
-        if (c.greeting == Gate::TIDS)
+        if (c.greeting == Gate::TIDS) {
             EXPECT_EQ(fake.callers(), std::vector<std::string>{engine.system->getOwnAddress()});
+        }
         // Only a server that accepted this engine is kept and stored.
         PNewValue none;
         client->update(none);
@@ -696,6 +762,33 @@ TEST_F(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
 
     nodes.stop();
     for (char const* name : {"h", "a", "b", "stranger"})
+        EXPECT_EQ(nodes[name].exitCode(), 0) << name;
+}
+
+TEST_F(TCPMesh, NoCallerTakesOverTheNameOfAConnectedEngine)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndRegister());
+    // A caller that knows the user names engine "b".
+    auto impostor = [this] {
+        TcpRawPeer peer = TcpRawPeer::connectTo("127.0.0.1", port);
+        if (peer.receive(4) != Gate::TIDS)
+            return std::string("<no greeting>");
+        peer.send(Gate::TIDS + "test.mesh.b\n");
+        return peer.receive(3);
+    };
+    EXPECT_EQ(impostor(), "NOK");
+    EXPECT_TRUE(nodes["h"].waitFor("log Caller refused: test.mesh.b is connected", 20s));
+
+    // "b" keeps its messages.
+    std::optional<std::string> sent = nodes["a"].run(tcpMeshSend("test.mesh.b", "{home.got = 1;}", ""));
+    ASSERT_TRUE(sent && !sent->empty() && std::isdigit(static_cast<unsigned char>((*sent)[0]))) << sent.value_or("");
+    EXPECT_TRUE(nodes["b"].waitForMessage(static_cast<unsigned>(std::stoul(*sent)), 20s));
+
+    // With "b" gone its name is free.
+    nodes["b"].kill();
+    EXPECT_TRUE(tcpEventually([&] { return impostor() == "OK\n"; }));
+    nodes.stop();
+    for (char const* name : {"h", "a"})
         EXPECT_EQ(nodes[name].exitCode(), 0) << name;
 }
 
