@@ -25,6 +25,9 @@
 #include <QScrollBar>
 #include <QTreeView>
 
+#include <algorithm>
+#include <vector>
+
 namespace ravik {
 
 namespace {
@@ -539,6 +542,13 @@ DesktopListBox::DesktopListBox()
         if (maximum != 0)
             sideways->setRange(0, 0);
     });
+    // The vertical bar coming or going changes the room the columns share.
+    QObject::connect(tree->verticalScrollBar(), &QScrollBar::rangeChanged, tree, [this](int, int maximum) {
+        if ((maximum > 0) != verticalBarShown_) {
+            verticalBarShown_ = maximum > 0;
+            ColumnWidths(columnWidths_);
+        }
+    });
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -897,12 +907,28 @@ void DesktopListBox::ColumnWidths(QString const& widths)
 {
     columnWidths_ = widths;
     QStringList const parts = widths.split(QLatin1Char(','));
+    std::vector<int> sized(size_t(columnCount_), -1);
     for (int column = 0; column < parts.size() && column < columnCount_; ++column) {
         bool ok = false;
         int const pixels = parts[column].trimmed().toInt(&ok);
         if (ok && pixels >= 0)
-            view()->setColumnWidth(column, pixels);
+            sized[size_t(column)] = pixels;
     }
+    // The widths are meant for scroll bars that float over the rows. Here a
+    // vertical bar takes room of its own, which would all come out of the
+    // last column (often a narrow check column); the widest sized column
+    // gives it up instead.
+    QScrollBar const* const bar = view()->verticalScrollBar();
+    bool const lastStretches = sized.back() < 0 || parts.size() < columnCount_;
+    if (lastStretches && bar->maximum() > 0 && view()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        auto widest = std::max_element(sized.begin(), sized.end());
+        int const room = bar->sizeHint().width();
+        if (*widest > 2 * room)
+            *widest -= room;
+    }
+    for (int column = 0; column < columnCount_; ++column)
+        if (sized[size_t(column)] >= 0)
+            view()->setColumnWidth(column, sized[size_t(column)]);
 }
 
 QString DesktopListBox::HeaderAt(int column) const

@@ -217,6 +217,8 @@ private:
     std::vector<CellTypes> columnTypes_;
     QStringList headings_;
     QString columnWidths_;
+    // Whether the vertical scroll bar was last seen with something to scroll.
+    bool verticalBarShown_ = false;
     QStringList acceptedRawKinds_;
     // A random mark that tells this list's own row drags from others.
     QByteArray dragMark_;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include "tests/support/qt/QtTest.h"
@@ -659,6 +660,34 @@ TEST_F(ListBoxTest, AHandlerMayDeleteTheListBoxWhoseEventItHandles)
         qvtest::flushEvents();
         EXPECT_FALSE(widget) << int(via);
     }
+}
+
+// The widths are meant for scroll bars that float over the rows; a bar that
+// takes room of its own takes it from the widest sized column, so a narrow
+// check column beside it keeps its width.
+TEST_F(ListBoxTest, AVerticalScrollBarLeavesTheLastColumnItsWidth)
+{
+    list->SetBounds(0, 0, 170, 120);
+    list->ColumnCount(2);
+    list->ColumnWidths("144");
+    list->DefaultRowHeight(18);
+    list->AddRow({"one"});
+    show();
+    QTreeView* const tree = view();
+    int const lastWithoutBar = tree->columnWidth(1);
+    ASSERT_EQ(tree->columnWidth(0), 144);
+    for (int row = 0; row < 30; ++row)
+        list->AddRow({QStringLiteral("row %1").arg(row)});
+    qvtest::flushEvents();
+    ASSERT_TRUE(tree->verticalScrollBar()->isVisible());
+    EXPECT_GE(tree->columnWidth(1), lastWithoutBar - 2);
+    EXPECT_LT(tree->columnWidth(0), 144);
+    EXPECT_EQ(list->ColumnWidths(), "144");
+
+    // Without the bar the sized column has its width again.
+    list->RemoveAllRows();
+    qvtest::flushEvents();
+    EXPECT_EQ(tree->columnWidth(0), 144);
 }
 
 TEST_F(ListBoxTest, ScreenshotOfFoldersCheckCellsAndPaintedCells)
