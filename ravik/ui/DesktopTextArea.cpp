@@ -1,7 +1,10 @@
 #include "ravik/ui/DesktopTextArea.h"
 
 #include "ravik/core/UnhandledException.h"
+#include "ravik/ui/DesktopMenuItem.h"
 
+#include <QContextMenuEvent>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -9,10 +12,40 @@
 
 namespace ravik {
 
+namespace {
+
+// The Qt text edit of an area: a right click goes to the area's own
+// contextual menu events while it has a handler for them.
+class AreaEdit : public QTextEdit {
+public:
+    void setOwner(DesktopTextArea* owner) { owner_ = owner; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (!owner_ || !owner_->ConstructContextualMenu.IsHandled()) {
+            QTextEdit::contextMenuEvent(event);
+            return;
+        }
+        QPoint const at = viewport()->mapTo(this, event->pos());
+        // The area may close while its menu is open.
+        QPointer<AreaEdit> const alive(this);
+        Guard([&] { owner_->ShowContextualMenu(at.x(), at.y()); });
+        if (alive)
+            event->accept();
+    }
+
+private:
+    DesktopTextArea* owner_ = nullptr;
+};
+
+} // namespace
+
 DesktopTextArea::DesktopTextArea()
-    : DesktopUIControl(new QTextEdit)
+    : DesktopUIControl(new AreaEdit)
     , FontSettings(widget())
 {
+    static_cast<AreaEdit*>(widget())->setOwner(this);
     area()->setAcceptRichText(false);
     QObject::connect(area(), &QTextEdit::textChanged, area(), [this] { Guard([this] { TextChanged.Raise(*this); }); });
 }
@@ -30,6 +63,32 @@ QString DesktopTextArea::Text() const
 void DesktopTextArea::Text(QString const& text)
 {
     area()->setPlainText(text);
+}
+
+void DesktopTextArea::AddText(QString const& text)
+{
+    QTextCursor end(area()->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+}
+
+bool DesktopTextArea::AllowTabs() const
+{
+    return !area()->tabChangesFocus();
+}
+
+void DesktopTextArea::AllowTabs(bool allow)
+{
+    area()->setTabChangesFocus(!allow);
+}
+
+bool DesktopTextArea::ShowContextualMenu(int x, int y)
+{
+    DesktopMenuItem base;
+    if (!ConstructContextualMenu.Raise(*this, base, x, y) || base.Count() == 0)
+        return false;
+    std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
+    return chosen && ContextualMenuItemSelected.Raise(*this, *chosen);
 }
 
 bool DesktopTextArea::ReadOnly() const

@@ -7,6 +7,8 @@ class QTextEdit;
 
 namespace ravik {
 
+class DesktopMenuItem;
+
 // The framework's text area: plain or styled text in many lines. Styles are
 // read and set through the selection. TextChanged fires for every change,
 // also for changes made by code.
@@ -16,6 +18,11 @@ public:
 
     QString Text() const;
     void Text(QString const& text);
+    // Appends the text after the last character; the selection stays.
+    void AddText(QString const& text);
+    // Whether the tab key types a tab (true unless set) or moves the focus.
+    bool AllowTabs() const;
+    void AllowTabs(bool allow);
     bool ReadOnly() const;
     void ReadOnly(bool readOnly);
     bool HasBorder() const;
@@ -42,6 +49,15 @@ public:
     void SelectionTextColor(Color color);
 
     Event<void(DesktopTextArea&)> TextChanged;
+    // A right click (or the menu key): ConstructContextualMenu fills the base
+    // item and answers true to show it at (x, y); the entry chosen goes to
+    // ContextualMenuItemSelected. Without a handler the area shows its own
+    // editing menu.
+    Event<bool(DesktopTextArea&, DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
+    Event<bool(DesktopTextArea&, DesktopMenuItem& item)> ContextualMenuItemSelected;
+    // Runs those two steps as a right click at (x, y) does; true when an
+    // entry was chosen and handled.
+    bool ShowContextualMenu(int x, int y);
 
 private:
     QTextEdit* area() const;
