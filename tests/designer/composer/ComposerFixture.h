@@ -110,7 +110,8 @@ protected:
     }
 
     // The seeded mirror: two users sharing the project "lab", and two
-    // projects of anna that differ only in letter case.
+    // projects of anna that differ only in letter case; a driver name and a
+    // parameter list that are not plain.
     void seedMirror()
     {
         mirroredDevice("anna", "lab", "esp1");
@@ -118,6 +119,8 @@ protected:
         mirroredDevice("anna", "LAB", "esp3");
         mirroredCommand("lab_esp1", "led", "blink", "count,delay");
         mirroredCommand("lab_esp1", "led", "toggle", "");
+        // A parameter list that would carry script of its own into a call.
+        mirroredCommand("lab_esp1", "led", "evil", "a);drv.sys.reset(");
         mirroredCommand("lab_esp1", "adc1", "sample", "channel", true);
         mirror("lab_esp1", {"drv", "adc1", "cfg", "pin"}, 34LL);
         mirror("lab_esp1", {"drv", "bad name", "cfg", "pin"}, 3LL);

@@ -10,100 +10,29 @@
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winLog.h"
 #include "designer/ui/IconSet.h"
-#include "engine/io/TCPClient.h"
-#include "engine/system/NetInfo.h"
-#include "engine/system/System.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Picture.h"
 #include "tests/designer/app/StartedAppTest.h"
-#include "tests/support/DeviceDouble.h"
-#include "tests/support/Eventually.h"
+#include "tests/designer/mainwindow/LinkedDouble.h"
 #include "tests/support/qt/Screenshot.h"
-
-#include <arpa/inet.h>
 
 #include <algorithm>
 
-namespace {
-
-// The host as the engine sees it: loopback only, so a scan never reaches a
-// real interface.
-class EndToEndLoopbackOnly : public qv2core::NetInfo {
-public:
-    bool addresses(std::vector<qv2core::InterfaceAddress>& out) const override
-    {
-        out = {{htonl(INADDR_LOOPBACK), htonl(0xFF000000u)}};
-        return true;
-    }
-};
-
-// Runs the event loop (the engine's pump among it) until the condition holds.
-bool endToEndUntil(std::function<bool()> const& condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    return qvtest::eventually(
-        [&] {
-            qvtest::flushEvents();
-            return condition();
-        },
-        limit);
-}
-
-} // namespace
-
 class DevicesEndToEndTest : public StartedAppTest {
 protected:
-    DevicesEndToEndTest()
-    {
-        savedNetInfo = qv2core::System::netInfo;
-        qv2core::System::netInfo = std::make_shared<EndToEndLoopbackOnly>();
-    }
-    ~DevicesEndToEndTest() override
-    {
-        winQVDesigner::AnswerTimeoutMs = 10000;
-        if (link)
-            link->disable();
-        qv2core::System::netInfo = savedNetInfo;
-    }
+    ~DevicesEndToEndTest() override { winQVDesigner::AnswerTimeoutMs = 10000; }
 
-    // Starts the double with the application's user and links the
-    // application's engine to it by a TCP client gate that finds it by
-    // scanning loopback; then scans until the double's row is listed.
     bool startDouble()
     {
-        qvtest::DoubleOptions options;
-        options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
-        device = std::make_unique<qvtest::DeviceDouble>(options);
-        if (!device->start())
+        if (!linked.start(*main))
             return false;
-        link = std::make_shared<qv2core::TCPClient>();
-        qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
-        auto [entry, added] = drivers.try_emplace("tcpLink");
-        qv2core::PNewValue(&entry->second) = link;
-        link->setName(&entry->first);
-        link->init(nullptr);
-        link->member("cfg")["infoPort"] = static_cast<long long>(device->port());
-        link->member("cfg")["autoScan"] = true;
-        link->enable();
-        for (int attempt = 0; attempt < 15; ++attempt) {
-            main->_FileScan_Action();
-            if (endToEndUntil([&] { return deviceRow() >= 0; }, std::chrono::seconds(2)))
-                return device->forget();
-        }
-        return false;
+        device = linked.device.get();
+        return true;
     }
-
-    int deviceRow()
-    {
-        auto& list = devices();
-        for (int row = 0; row < list.RowCount(); ++row) {
-            if (list.CellTextAt(row, 0) == QString::fromStdString(device->deviceKey()))
-                return row;
-        }
-        return -1;
-    }
+    int deviceRow() { return linked.rowOf(*main); }
     template <class T>
     T& control(char const* name)
     {
@@ -136,11 +65,15 @@ protected:
     {
         return endToEndUntil([&] { return device->commands() == chain; });
     }
+    static bool endToEndUntil(std::function<bool()> const& condition,
+                              std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        return appEventually(condition, limit);
+    }
 
-    std::shared_ptr<qv2core::NetInfo const> savedNetInfo;
     std::shared_ptr<winQVDesigner> main = ravik::DesktopWindow::Implicit<winQVDesigner>();
-    std::unique_ptr<qvtest::DeviceDouble> device;
-    std::shared_ptr<qv2core::TCPClient> link;
+    LinkedDouble linked;
+    qvtest::DeviceDouble* device = nullptr;
 };
 
 TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
