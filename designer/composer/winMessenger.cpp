@@ -47,6 +47,13 @@ std::shared_ptr<RI20::Value> entryIgnoringCase(RI20::Value& map, QString const& 
     return nullptr;
 }
 
+// Where the device's drivers lie: the local engine's own (the closing "."
+// reads the same node as ":drv"), else its mirror.
+QString driverMapPath(QString const& device)
+{
+    return Commands::IsLocalDevice(device) ? QStringLiteral(":drv.") : QStringLiteral(":dev.") + device + QStringLiteral(".drv");
+}
+
 } // namespace
 
 void winMessenger::Init_New(QString const& device, QString const& driver)
@@ -54,7 +61,7 @@ void winMessenger::Init_New(QString const& device, QString const& driver)
     messageEditType = QStringLiteral("New");
     deviceName = device;
     driverName = driver;
-    pathDrivers = Commands::IsLocalDevice(device) ? QStringLiteral(":drv.") : QStringLiteral(":dev.") + device + QStringLiteral(".drv");
+    pathDrivers = driverMapPath(device);
     PopDevices_Show();
 }
 
@@ -66,7 +73,7 @@ void winMessenger::Init_Event(QString const& device, QString const& driver, QStr
     deviceName = device;
     driverName = driver;
     fldMessagePath_->Text(path);
-    pathDrivers = Commands::IsLocalDevice(device) ? QStringLiteral(":drv.") : QStringLiteral(":dev.") + device + QStringLiteral(".drv");
+    pathDrivers = driverMapPath(device);
     btnOpenMessage_->Enabled(false);
     PopDevices_Show();
     Show_Message();
