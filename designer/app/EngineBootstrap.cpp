@@ -33,6 +33,25 @@ QString newEnginePassword()
     return QString::fromLatin1(QByteArray(reinterpret_cast<char const*>(bytes.data()), int(bytes.size())).toHex());
 }
 
+// Puts the engine's standard system messages into ":home.smsg" by name.
+// Messages the user stored beside them there came back with the home data
+// and stay; a home data without such a map gets a fresh one.
+void restoreStandardMessages(RI20::Value& tree)
+{
+    std::shared_ptr<RI20::Value> const standard = RI20::RestoreSmsg();
+    std::shared_ptr<RI20::Value> const stored =
+        tree.Contains(rvk::Variant(":home.smsg")) ? tree.Subscript(rvk::Variant(":home.smsg")) : nullptr;
+    std::shared_ptr<rvk::Array> const names = standard->Keys();
+    if (!stored || stored->Type() != qv2core::V_MAP || !names) {
+        tree.Subscript(rvk::Variant(":home.smsg"), standard);
+        return;
+    }
+    for (std::int64_t i = 0; i < names->Count(); ++i) {
+        rvk::Variant const name(names->At(i).StringValue());
+        stored->Subscript(name, standard->Subscript(name));
+    }
+}
+
 std::shared_ptr<RI20::Value> bootstrapText(QString const& text)
 {
     auto value = std::make_shared<RI20::Value>();
@@ -60,7 +79,7 @@ bool Init_System()
     auto dev = std::make_shared<RI20::Value>();
     dev->Reset(qv2core::V_MAP);
     qvGlobals->Subscript(rvk::Variant("dev"), dev);
-    qvGlobals->Subscript(rvk::Variant(":home.smsg"), RI20::RestoreSmsg());
+    restoreStandardMessages(*qvGlobals);
 
     std::shared_ptr<RI20::Value> user = qvGlobals->Subscript(rvk::Variant(":drv.sys.cfg.user"));
     if (user && !ravik::same(QString::fromStdString(static_cast<std::string>(user->value())), QStringLiteral("default")))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
+#include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopListBox.h"

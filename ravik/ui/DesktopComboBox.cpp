@@ -1,8 +1,11 @@
 #include "ravik/ui/DesktopComboBox.h"
 
 #include "ravik/core/Exceptions.h"
+#include "ravik/core/UnhandledException.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QSignalBlocker>
 
 namespace ravik {
 
@@ -11,6 +14,8 @@ DesktopComboBox::DesktopComboBox()
 {
     box()->setEditable(true);
     box()->setInsertPolicy(QComboBox::NoInsert);
+    box()->setCompleter(nullptr);
+    QObject::connect(box(), &QComboBox::editTextChanged, box(), [this] { Guard([this] { TextChanged.Raise(*this); }); });
 }
 
 QComboBox* DesktopComboBox::box() const
@@ -20,6 +25,8 @@ QComboBox* DesktopComboBox::box() const
 
 void DesktopComboBox::AddRow(QString const& text)
 {
+    // The first row would become the text for a moment.
+    QSignalBlocker const quiet(box());
     QString const typed = box()->currentText();
     box()->addItem(text);
     box()->setCurrentIndex(-1);
@@ -28,7 +35,10 @@ void DesktopComboBox::AddRow(QString const& text)
 
 void DesktopComboBox::RemoveAllRows()
 {
+    QSignalBlocker const quiet(box());
+    QString const typed = box()->currentText();
     box()->clear();
+    box()->setEditText(typed);
 }
 
 int DesktopComboBox::RowCount() const
@@ -61,6 +71,19 @@ QString DesktopComboBox::Text() const
 void DesktopComboBox::Text(QString const& text)
 {
     box()->setEditText(text);
+}
+
+void DesktopComboBox::AllowAutoComplete(bool allow)
+{
+    autoComplete_ = allow;
+    if (!allow) {
+        box()->setCompleter(nullptr);
+        return;
+    }
+    auto* completer = new QCompleter(box()->model(), box());
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    box()->setCompleter(completer);
 }
 
 } // namespace ravik

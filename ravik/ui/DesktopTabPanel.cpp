@@ -3,8 +3,10 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/UnhandledException.h"
 
-#include <QEvent>
 #include <QFont>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
@@ -13,20 +15,32 @@ namespace ravik {
 
 namespace {
 
-// Tells the panel when the area of its pages moves or changes size.
-class PageWatch : public QObject {
+// The Qt tab widget of a panel: it tells the panel whenever it has laid its
+// pages out, so that their controls keep their places on the panel.
+class PanelTabs : public QTabWidget {
 public:
-    explicit PageWatch(std::function<void()> moved) : moved_(std::move(moved)) {}
+    void setOwner(DesktopTabPanel* owner) { owner_ = owner; }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+protected:
+    void resizeEvent(QResizeEvent* event) override
     {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
-            moved_();
-        return QObject::eventFilter(watched, event);
+        QTabWidget::resizeEvent(event);
+        placed();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QTabWidget::showEvent(event);
+        placed();
     }
 
 private:
-    std::function<void()> moved_;
+    void placed()
+    {
+        if (owner_)
+            Guard([this] { owner_->placePages(); });
+    }
+
+    DesktopTabPanel* owner_ = nullptr;
 };
 
 } // namespace
@@ -44,16 +58,26 @@ DesktopWindow* TabPanelPage::ParentWindow() const
     return panel_.Window();
 }
 
-DesktopTabPanel::DesktopTabPanel()
-    : DesktopUIControl(new QTabWidget)
-    , FontSettings(widget())
-    , pageWatch_(std::make_unique<PageWatch>([this] { placePages(); }))
+void TabPanelPage::place(QPoint offset, QSize size)
 {
+    setSurfaceOrigin(-offset);
+    resizeSurface(size);
+}
+
+DesktopTabPanel::DesktopTabPanel()
+    : DesktopUIControl(new PanelTabs)
+    , FontSettings(widget())
+{
+    static_cast<PanelTabs*>(tabs())->setOwner(this);
     QObject::connect(tabs(), &QTabWidget::currentChanged, tabs(),
                      [this] { Guard([this] { PanelChanged.Raise(*this); }); });
 }
 
-DesktopTabPanel::~DesktopTabPanel() = default;
+DesktopTabPanel::~DesktopTabPanel()
+{
+    if (tabs())
+        static_cast<PanelTabs*>(tabs())->setOwner(nullptr);
+}
 
 QTabWidget* DesktopTabPanel::tabs() const
 {
@@ -64,9 +88,6 @@ void DesktopTabPanel::AddTab(QString const& caption)
 {
     auto* page = new QWidget;
     tabs()->addTab(page, caption);
-    page->installEventFilter(pageWatch_.get());
-    if (QWidget* stack = page->parentWidget())
-        stack->installEventFilter(pageWatch_.get());
     pages_.push_back(std::make_unique<TabPanelPage>(*this, page));
     placePages();
 }
@@ -92,6 +113,13 @@ void DesktopTabPanel::SelectedPanelIndex(int tab)
         tabs()->setCurrentIndex(tab);
 }
 
+TabPanelPage& DesktopTabPanel::Panel(int tab)
+{
+    if (tab < 0 || tab >= int(pages_.size()))
+        throw OutOfBoundsException(QStringLiteral("tab %1 of %2").arg(tab).arg(pages_.size()));
+    return *pages_[size_t(tab)];
+}
+
 void DesktopTabPanel::SmallTabs(bool small)
 {
     smallTabs_ = small;
@@ -101,23 +129,17 @@ void DesktopTabPanel::SmallTabs(bool small)
     tabs()->tabBar()->setFont(font);
 }
 
-TabPanelPage& DesktopTabPanel::Panel(int tab)
-{
-    if (tab < 0 || tab >= int(pages_.size()))
-        throw OutOfBoundsException(QStringLiteral("tab %1 of %2").arg(tab).arg(pages_.size()));
-    return *pages_[size_t(tab)];
-}
-
 void DesktopTabPanel::placePages()
 {
-    for (auto const& page : pages_)
-        page->setSurfaceOrigin(-page->surface()->mapTo(tabs(), QPoint(0, 0)));
+    for (auto const& page : pages_) {
+        QWidget* surface = page->surface();
+        page->place(surface ? surface->mapTo(tabs(), QPoint(0, 0)) : QPoint(), QSize(Width(), Height()));
+    }
 }
 
 void DesktopTabPanel::sizeChanged(QSize)
 {
-    for (auto const& page : pages_)
-        page->resizeSurface(QSize(Width(), Height()));
+    placePages();
 }
 
 void DesktopTabPanel::open()

@@ -14,9 +14,9 @@ namespace ravik {
 
 class DesktopTabPanel;
 
-// The page of one tab. Its controls sit relative to the panel's top left
-// corner, as the panel's tabs take no room of their own, and follow their
-// anchors when the panel changes size.
+// One page of a tab panel. Its controls are placed relative to the panel's
+// top-left corner, as those of a page panel are, wherever the tab row puts
+// the page, and follow their anchors when the panel changes size.
 class TabPanelPage : public ControlParent {
 public:
     TabPanelPage(DesktopTabPanel& panel, QWidget* page);
@@ -26,6 +26,9 @@ public:
 
 private:
     friend class DesktopTabPanel;
+    // The page now sits at `offset` in the panel, which has `size`.
+    void place(QPoint offset, QSize size);
+
     DesktopTabPanel& panel_;
 };
 
@@ -42,14 +45,16 @@ public:
     QString Caption(int tab) const;
     int SelectedPanelIndex() const;
     void SelectedPanelIndex(int tab);
+    // The page of a tab; OutOfBoundsException for a tab that does not exist.
+    TabPanelPage& Panel(int tab);
     // Small tabs: the tab row drawn with the small system font size.
     void SmallTabs(bool small);
     bool SmallTabs() const { return smallTabs_; }
-    // The page of a tab, which holds that tab's controls;
-    // OutOfBoundsException for a tab that does not exist.
-    TabPanelPage& Panel(int tab);
 
     Event<void(DesktopTabPanel&)> PanelChanged;
+
+    // The tab row laid the pages out anew.
+    void placePages();
 
 protected:
     void sizeChanged(QSize oldSize) override;
@@ -59,13 +64,8 @@ protected:
 
 private:
     QTabWidget* tabs() const;
-    // Where the pages start inside the panel: the controls' origin is moved
-    // by as much, so their coordinates stay those of the panel.
-    void placePages();
-
-    std::vector<std::unique_ptr<TabPanelPage>> pages_;
-    std::unique_ptr<QObject> pageWatch_;
     bool smallTabs_ = false;
+    std::vector<std::unique_ptr<TabPanelPage>> pages_;
 };
 
 } // namespace ravik

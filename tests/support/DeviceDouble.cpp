@@ -33,16 +33,38 @@ DeviceDouble::~DeviceDouble()
 
 bool DeviceDouble::start(std::chrono::milliseconds timeout)
 {
+    if (options_.connectTo.empty()) {
+        port_ = freeLoopbackPort();
+        if (port_ == 0)
+            return false;
+    }
+    return launch(timeout);
+}
+
+bool DeviceDouble::restart(std::chrono::milliseconds timeout)
+{
+    stop();
+    ++restarts_;
+    return launch(timeout);
+}
+
+std::string DeviceDouble::saveFolder() const
+{
+    return nodes_.folder(DoubleNodeName);
+}
+
+bool DeviceDouble::launch(std::chrono::milliseconds timeout)
+{
     NodeOptions node;
     node.user = options_.user;
     node.project = options_.project;
     node.device = options_.device;
     node.stranger = options_.allowStranger;
     node.debug = options_.debug;
+    // Restored from its folder, the double keeps the identity it was
+    // saved with.
+    node.startUp = true;
     if (options_.connectTo.empty()) {
-        port_ = freeLoopbackPort();
-        if (port_ == 0)
-            return false;
         node.tcpServerPort = port_;
         // A scanning engine skips its own address, 127.0.0.1.
         node.tcpBind = DoubleBindAddress;
@@ -51,7 +73,7 @@ bool DeviceDouble::start(std::chrono::milliseconds timeout)
     }
     std::vector<std::string>& args = node.extraArgs;
     args = {"--double", "--env", options_.env, "--os-version", options_.version, "--starts",
-            std::to_string(options_.starts), "--image-bytes", std::to_string(options_.imageBytes)};
+            std::to_string(options_.starts + restarts_), "--image-bytes", std::to_string(options_.imageBytes)};
     for (auto const& [name, uid] : options_.offered) {
         args.push_back("--offer");
         args.push_back(name + "=" + std::to_string(uid));

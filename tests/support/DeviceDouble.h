@@ -91,6 +91,14 @@ public:
     // server, accepts connections; false when it did not in time.
     bool start(std::chrono::milliseconds timeout = 20s);
     void stop();
+    // A power cycle: stops the double and starts it again on the same save
+    // folder and port. What its folder holds comes back (the system, the
+    // stub drivers with their configurations, the home data); what it kept
+    // in memory does not (the journal, fault switches set since the start,
+    // the file-system image); drv.sys.var.starts counts one start more.
+    bool restart(std::chrono::milliseconds timeout = 20s);
+    // The double's save folder (it stays the same across restarts).
+    std::string saveFolder() const;
     // Once stopped: the process's exit code (0 for a clean end), or minus
     // the signal that ended it; nothing while it runs or when it never
     // started.
@@ -128,8 +136,11 @@ private:
     std::optional<std::string> ask(std::string const& line);
     std::vector<std::vector<std::string>> journal();
 
+    bool launch(std::chrono::milliseconds timeout);
+
     DoubleOptions options_;
     unsigned port_ = 0;
+    long long restarts_ = 0;
     unsigned asked_ = 0;
     EngineNodes nodes_;
 };

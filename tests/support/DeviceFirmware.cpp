@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 using namespace qv2core;
 
@@ -400,6 +401,52 @@ std::shared_ptr<RecordingDriver> FirmwareSystem::makeStub(std::string const& nam
     return stub;
 }
 
+namespace {
+
+// The stub types the class registry makes, one slot per type id: a creator
+// is a plain function, so each slot is a class of its own that reads its
+// type from this table.
+constexpr std::size_t StubSlots = 16;
+std::vector<std::pair<std::string, unsigned>>& stubSlotTypes()
+{
+    static std::vector<std::pair<std::string, unsigned>> types;
+    return types;
+}
+
+template <std::size_t Slot>
+class RestoredStub : public RecordingDriver {
+public:
+    RestoredStub() : RecordingDriver(stubSlotTypes().at(Slot).first, stubSlotTypes().at(Slot).second) {}
+};
+
+template <std::size_t... Slots>
+void registerStubSlots(std::index_sequence<Slots...>)
+{
+    std::size_t const used = stubSlotTypes().size();
+    ((Slots < used ? (void)IOObject::registerClass<RestoredStub<Slots>>(stubSlotTypes()[Slots].second) : (void)0), ...);
+}
+
+} // namespace
+
+void registerFirmwareDrivers(FirmwareSettings const& settings)
+{
+    std::vector<std::pair<std::string, unsigned>>& types = stubSlotTypes();
+    auto known = [&types](unsigned uid) {
+        return std::any_of(types.begin(), types.end(), [uid](auto const& type) { return type.second == uid; });
+    };
+    for (auto const& [name, uid] : settings.offered)
+        if (!known(uid))
+            types.emplace_back(name, uid);
+    for (FirmwareSettings::Installed const& installed : settings.drivers)
+        if (!known(installed.uid))
+            types.emplace_back("driver" + std::to_string(installed.uid), installed.uid);
+    if (types.size() > StubSlots) {
+        std::cerr << "The double restores the stubs of " << StubSlots << " driver types only\n";
+        types.resize(StubSlots);
+    }
+    registerStubSlots(std::make_index_sequence<StubSlots>());
+}
+
 void FirmwareSystem::setUp()
 {
     member("env") = settings.env;
@@ -408,7 +455,10 @@ void FirmwareSystem::setUp()
     member("var")["starts"] = settings.starts;
     member("cfg")["speed"] = 240;
     for (FirmwareSettings::Installed const& installed : settings.drivers) {
-        if (!Driver::isItemName(installed.name) || driverByName(installed.name)) {
+        // Started again on its save folder, the double has its drivers back.
+        if (driverByName(installed.name))
+            continue;
+        if (!Driver::isItemName(installed.name)) {
             std::cerr << "The double's driver " << installed.name << " was not installed\n";
             continue;
         }
@@ -520,6 +570,9 @@ void FirmwareSystem::acceptObject(std::shared_ptr<IOObject>& object)
             fields.emplace_back(key, key == "data" ? byteCount(value) : journalValue(key, value));
             if (key == "cmd")
                 cmd = valuetext::text(value);
+            if (auto carried = static_cast<std::shared_ptr<Message>>(value);
+                carried && carried->Indirect(false).kind() == K_MAP && carried->contains("cmd"))
+                fields.emplace_back(key + ".cmd", journalValue("cmd", (*carried)["cmd"]));
         }
     }
     Decision decision;

@@ -63,7 +63,9 @@ struct FirmwareSettings {
 
 // The double's record: one line per arrived request and per recorded call,
 // fields separated by tabs (journalField escapes them); secrets show as
-// "***". Past its limit it keeps no more lines and ends with "full".
+// "***". A field that holds a message (a carried one) also gives the field
+// "<key>.cmd" with that message's command. Past its limit it keeps no more
+// lines and ends with "full".
 class FirmwareJournal {
 public:
     void request(std::string const& cmd, std::string const& fault, std::string const& sender,
@@ -206,5 +208,11 @@ private:
 
 // The device double's system for a node with these settings.
 std::shared_ptr<qv2core::RavikSystem> makeFirmwareSystem(FirmwareSettings const& settings);
+
+// Makes the stub drivers of these settings (the types offered and the
+// drivers installed) known to the class registry, so that a double started
+// again on its save folder restores them from their folders as recording
+// stubs, with what their configurations hold. Before the engine starts.
+void registerFirmwareDrivers(FirmwareSettings const& settings);
 
 } // namespace qvtest

@@ -355,6 +355,8 @@ Node::Node(Options const& options)
 {
     registerLib();
     IOObject::registerClass<NodeDriver>(0xF0F0);
+    if (options.firmware.active)
+        registerFirmwareDrivers(options.firmware);
     debugLog.store(options.debug);
     System::netInfo = std::make_shared<LoopbackOnly>();
     System::startNetworkGates = false;

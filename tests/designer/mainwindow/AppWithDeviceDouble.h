@@ -1,20 +1,13 @@
 #pragma once
 
-// The application started offline with the device double on loopback: the
-// double serves TCP on 127.0.0.75, the application's engine reaches it by a
-// TCP client gate that scans loopback, and the main window lists it.
+// The application started offline with the device double linked on
+// loopback (LinkedDouble), and the main window's lists at hand.
 
-#include "designer/app/Commands.h"
 #include "designer/mainwindow/winQVDesigner.h"
-#include "engine/io/TCPClient.h"
-#include "engine/system/NetInfo.h"
-#include "engine/system/System.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "tests/designer/app/StartedAppTest.h"
+#include "tests/designer/mainwindow/LinkedDouble.h"
 #include "tests/support/DeviceDouble.h"
-#include "tests/support/Eventually.h"
-
-#include <arpa/inet.h>
 
 #include <chrono>
 #include <functional>
@@ -23,79 +16,27 @@
 #include <string>
 #include <vector>
 
-// The host as the engine sees it: loopback only, so a scan never reaches a
-// real interface.
-class EndToEndLoopbackOnly : public qv2core::NetInfo {
-public:
-    bool addresses(std::vector<qv2core::InterfaceAddress>& out) const override
-    {
-        out = {{htonl(INADDR_LOOPBACK), htonl(0xFF000000u)}};
-        return true;
-    }
-};
-
 // Runs the event loop (the engine's pump among it) until the condition holds.
 inline bool endToEndUntil(std::function<bool()> const& condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
-    return qvtest::eventually(
-        [&] {
-            qvtest::flushEvents();
-            return condition();
-        },
-        limit);
+    return appEventually(condition, limit);
 }
 
 class AppWithDeviceDouble : public StartedAppTest {
 protected:
-    AppWithDeviceDouble()
-    {
-        savedNetInfo = qv2core::System::netInfo;
-        qv2core::System::netInfo = std::make_shared<EndToEndLoopbackOnly>();
-    }
-    ~AppWithDeviceDouble() override
-    {
-        winQVDesigner::AnswerTimeoutMs = 10000;
-        if (link)
-            link->disable();
-        qv2core::System::netInfo = savedNetInfo;
-    }
+    ~AppWithDeviceDouble() override { winQVDesigner::AnswerTimeoutMs = 10000; }
 
-    // Starts the double with the application's user and links the
-    // application's engine to it by a TCP client gate that finds it by
-    // scanning loopback; then scans until the double's row is listed.
-    bool startDouble()
+    // Starts the double with the application's user, links the application's
+    // engine to it and scans until the main window lists it.
+    bool startDouble(qvtest::DoubleOptions options = {})
     {
-        qvtest::DoubleOptions options;
-        options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
-        device = std::make_unique<qvtest::DeviceDouble>(options);
-        if (!device->start())
+        if (!linked.start(*main, std::move(options)))
             return false;
-        link = std::make_shared<qv2core::TCPClient>();
-        qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
-        auto [entry, added] = drivers.try_emplace("tcpLink");
-        qv2core::PNewValue(&entry->second) = link;
-        link->setName(&entry->first);
-        link->init(nullptr);
-        link->member("cfg")["infoPort"] = static_cast<long long>(device->port());
-        link->member("cfg")["autoScan"] = true;
-        link->enable();
-        for (int attempt = 0; attempt < 15; ++attempt) {
-            main->_FileScan_Action();
-            if (endToEndUntil([&] { return deviceRow() >= 0; }, std::chrono::seconds(2)))
-                return device->forget();
-        }
-        return false;
+        device = linked.device.get();
+        return true;
     }
 
-    int deviceRow()
-    {
-        auto& list = devices();
-        for (int row = 0; row < list.RowCount(); ++row) {
-            if (list.CellTextAt(row, 0) == QString::fromStdString(device->deviceKey()))
-                return row;
-        }
-        return -1;
-    }
+    int deviceRow() { return linked.rowOf(*main); }
     template <class T>
     T& control(char const* name)
     {
@@ -129,8 +70,7 @@ protected:
         return endToEndUntil([&] { return device->commands() == chain; });
     }
 
-    std::shared_ptr<qv2core::NetInfo const> savedNetInfo;
     std::shared_ptr<winQVDesigner> main = ravik::DesktopWindow::Implicit<winQVDesigner>();
-    std::unique_ptr<qvtest::DeviceDouble> device;
-    std::shared_ptr<qv2core::TCPClient> link;
+    LinkedDouble linked;
+    qvtest::DeviceDouble* device = nullptr;
 };

@@ -10,17 +10,12 @@
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winLog.h"
 #include "designer/ui/IconSet.h"
-#include "engine/io/TCPClient.h"
-#include "engine/system/NetInfo.h"
-#include "engine/system/System.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Picture.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
-#include "tests/support/DeviceDouble.h"
-#include "tests/support/Eventually.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <arpa/inet.h>

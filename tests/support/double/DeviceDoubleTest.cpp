@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -357,6 +358,42 @@ TEST_F(DeviceDoubleLink, ADeviceSentToDeepSleepLeavesLaterRequestsUnanswered)
 
 // The firmware methods, called on the double in this order: each answer is
 // what the window relies on.
+TEST_F(DeviceDoubleLink, ARestartBringsBackWhatTheSaveFolderHoldsOnTheSamePort)
+{
+    ASSERT_TRUE(startLinked());
+    unsigned const port = device->port();
+    std::string const folder = device->saveFolder();
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/led.drv")) << folder;
+    // A message in a stub's configuration, a driver installed for good and
+    // one only for the run.
+    ASSERT_EQ(device->run("{m = lib.newMessage(); m.cmd = \"blink\"; drv.led.cfg.stored = m;"
+                          " drv.led.cfg.level = 3; return(drv.led.saveConfig());}"),
+              "OK");
+    ASSERT_EQ(device->run("{return(lib.val.isError(drv.sys.loadDriver(\"strip\",8199,true)));}"), "false");
+    ASSERT_EQ(device->run("{return(lib.val.isError(drv.sys.loadDriver(\"blip\",8194,false)));}"), "false");
+
+    ASSERT_TRUE(device->restart());
+    EXPECT_EQ(device->port(), port);
+    EXPECT_EQ(device->saveFolder(), folder);
+    EXPECT_EQ(device->get(":drv.led.cfg.stored.cmd"), "blink");
+    EXPECT_EQ(device->get(":drv.led.cfg.level"), "3");
+    EXPECT_EQ(device->get(":drv.sys.cfg.device"), "dev1");
+    EXPECT_EQ(device->get(":drv.sys.var.starts"), "1");
+    EXPECT_EQ(device->run("{return(lib.val.contains(drv,\"strip\"));}"), "true");
+    EXPECT_EQ(device->run("{return(lib.val.contains(drv,\"blip\"));}"), "false");
+    // The drivers came back as recording stubs of their types, and the
+    // journal starts empty.
+    EXPECT_TRUE(device->calls().empty());
+    EXPECT_EQ(device->run("{return(drv.strip.enabled(true));}"), "OK");
+    EXPECT_EQ(device->callTexts(), std::vector<std::string>{"strip.enabled(true)"});
+
+    // The application's link finds the double again.
+    bool answered = false;
+    for (int attempt = 0; attempt < 30 && !answered; ++attempt)
+        answered = answerTo(request("Ping")).has_value();
+    EXPECT_TRUE(answered);
+}
+
 TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
 {
     DoubleOptions options;

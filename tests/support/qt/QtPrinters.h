@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -23,4 +24,9 @@ inline void PrintTo(QStringList const& list, std::ostream* out)
 inline void PrintTo(QByteArray const& bytes, std::ostream* out)
 {
     *out << bytes.toHex(' ').toStdString();
+}
+
+inline void PrintTo(QRect const& rect, std::ostream* out)
+{
+    *out << '(' << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height() << ')';
 }
