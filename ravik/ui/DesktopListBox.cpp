@@ -893,11 +893,24 @@ void DesktopListBox::ColumnWidths(QString const& widths)
     columnWidths_ = widths;
     QStringList const parts = widths.split(QLatin1Char(','));
     for (int column = 0; column < parts.size() && column < columnCount_; ++column) {
+        QString const part = parts[column].trimmed();
         bool ok = false;
-        int const pixels = parts[column].trimmed().toInt(&ok);
+        int pixels = 0;
+        if (part.endsWith(QLatin1Char('%'))) {
+            double const percent = part.chopped(1).toDouble(&ok);
+            pixels = int(std::max(0, Width()) * percent / 100);
+        } else {
+            pixels = part.toInt(&ok);
+        }
         if (ok && pixels >= 0)
             view()->setColumnWidth(column, pixels);
     }
+}
+
+void DesktopListBox::sizeChanged(QSize)
+{
+    if (columnWidths_.contains(QLatin1Char('%')))
+        ColumnWidths(columnWidths_);
 }
 
 QString DesktopListBox::HeaderAt(int column) const
