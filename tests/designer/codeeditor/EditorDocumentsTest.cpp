@@ -40,14 +40,6 @@ public:
     QStringList events;
 };
 
-QStringList keysOf(Ctrl_CodeFinal const& editor)
-{
-    QStringList keys;
-    for (ravik::Variant const& key : editor.multiDictionary->Keys())
-        keys << key.StringValue();
-    return keys;
-}
-
 class EditorDocumentsTest : public qvtest::QtTest {};
 
 TEST_F(EditorDocumentsTest, AChangedDocumentGoesOnlyWhenTheHostLetsItGo)

@@ -4,12 +4,14 @@
 // hosts set theirs up, and probes of the control's view picture.
 
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
+#include "ravik/core/Dictionary.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Picture.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <functional>
@@ -83,6 +85,15 @@ inline std::shared_ptr<EditorWindow> openEditor(EditorSetup const& setup = Edito
     if (!setup.timerRuns)
         window->editor->EditorTimer().Enabled(false);
     return window;
+}
+
+// The keys of the open documents in multi-document mode, in their order.
+inline QStringList keysOf(Ctrl_CodeFinal const& editor)
+{
+    QStringList keys;
+    for (ravik::Variant const& key : editor.multiDictionary->Keys())
+        keys << key.StringValue();
+    return keys;
 }
 
 // The view's measures, as its own graphics give them.
