@@ -19,7 +19,7 @@ QString const CodeFontName = QStringLiteral("Courier");
 constexpr double CodeFontSize = 14;
 
 template <class C>
-std::shared_ptr<C> child(ravik::ControlParent& parent, QString const& name, int left, int top, int width, int height,
+std::shared_ptr<C> placedChild(ravik::ControlParent& parent, QString const& name, int left, int top, int width, int height,
                          bool lockLeft, bool lockTop, bool lockRight, bool lockBottom)
 {
     auto control = std::make_shared<C>();
@@ -78,17 +78,17 @@ void Ctrl_CodeFinal::createChildren()
     editorTimer_.RunMode(ravik::Timer::RunModes::Multiple);
     editorTimer_.Action.AddHandler([this](ravik::Timer&) { EditorTimer_Action(); });
 
-    cnvText_ = child<ravik::DesktopCanvas>(*this, QStringLiteral("CnvText"), 0, 20, 1339, 929, true, true, true, true);
+    cnvText_ = placedChild<ravik::DesktopCanvas>(*this, QStringLiteral("CnvText"), 0, 20, 1339, 929, true, true, true, true);
 
     // The completion box lies over the text; its list sits inside it.
     rectAutoComp_ =
-        child<ravik::DesktopRectangle>(*this, QStringLiteral("RectAutoComp"), 299, 348, 300, 160, true, true, false, false);
+        placedChild<ravik::DesktopRectangle>(*this, QStringLiteral("RectAutoComp"), 299, 348, 300, 160, true, true, false, false);
     rectAutoComp_->Visible(false);
     rectAutoComp_->BorderThickness(1);
     rectAutoComp_->BorderColor(ravik::Color(0xFF000000));
     rectAutoComp_->CornerSize(20);
     rectAutoComp_->FillColor(ravik::Color(0xFFFFFF));
-    lbAutoComp_ = child<ravik::DesktopListBox>(*rectAutoComp_, QStringLiteral("LbAutoComp"), 310 - 299, 357 - 348, 276,
+    lbAutoComp_ = placedChild<ravik::DesktopListBox>(*rectAutoComp_, QStringLiteral("LbAutoComp"), 310 - 299, 357 - 348, 276,
                                               141, true, true, false, false);
     lbAutoComp_->ColumnCount(1);
     lbAutoComp_->HasHeader(false);
@@ -96,16 +96,16 @@ void Ctrl_CodeFinal::createChildren()
     lbAutoComp_->FontSize(CodeFontSize);
     lbAutoComp_->DefaultRowHeight(15);
 
-    scrY_ = child<ravik::DesktopScrollbar>(*this, QStringLiteral("ScrY"), 1337, 24, 15, 929, false, true, true, true);
+    scrY_ = placedChild<ravik::DesktopScrollbar>(*this, QStringLiteral("ScrY"), 1337, 24, 15, 929, false, true, true, true);
     setUpScrollbar(*scrY_);
     scrY_->ValueChanged.AddHandler([this](ravik::DesktopScrollbar&) { ScrY_ValueChanged(); });
-    scrX_ = child<ravik::DesktopScrollbar>(*this, QStringLiteral("ScrX"), 0, 951, 1339, 15, true, false, true, true);
+    scrX_ = placedChild<ravik::DesktopScrollbar>(*this, QStringLiteral("ScrX"), 0, 951, 1339, 15, true, false, true, true);
     setUpScrollbar(*scrX_);
     scrX_->ValueChanged.AddHandler([this](ravik::DesktopScrollbar&) { ScrX_ValueChanged(); });
 
-    butPrev_ = child<ravik::DesktopButton>(*this, QStringLiteral("ButPrev"), 10, 0, 33, 20, true, true, false, false);
+    butPrev_ = placedChild<ravik::DesktopButton>(*this, QStringLiteral("ButPrev"), 10, 0, 33, 20, true, true, false, false);
     butPrev_->Caption(QStringLiteral("<"));
-    butNext_ = child<ravik::DesktopButton>(*this, QStringLiteral("ButNext"), 43, 0, 33, 20, true, true, false, false);
+    butNext_ = placedChild<ravik::DesktopButton>(*this, QStringLiteral("ButNext"), 43, 0, 33, 20, true, true, false, false);
     butNext_->Caption(QStringLiteral(">"));
     for (auto const& button : {butPrev_, butNext_}) {
         button->Visible(false);
@@ -113,9 +113,9 @@ void Ctrl_CodeFinal::createChildren()
     }
 
     cnvNavigator_ =
-        child<ravik::DesktopCanvas>(*this, QStringLiteral("CnvNavigator"), 0, 0, 1352, 24, true, true, true, false);
+        placedChild<ravik::DesktopCanvas>(*this, QStringLiteral("CnvNavigator"), 0, 0, 1352, 24, true, true, true, false);
 
-    lbErrors_ = child<ravik::DesktopListBox>(*this, QStringLiteral("LBErrors"), 0, 766, 1352, 200, true, false, true, true);
+    lbErrors_ = placedChild<ravik::DesktopListBox>(*this, QStringLiteral("LBErrors"), 0, 766, 1352, 200, true, false, true, true);
     lbErrors_->ColumnCount(2);
     lbErrors_->HasHeader(true);
     lbErrors_->ColumnWidths(QStringLiteral("5%,*"));

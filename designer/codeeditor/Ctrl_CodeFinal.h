@@ -56,6 +56,7 @@ public:
     std::int64_t HistoryDepth = 200;
     // Blanks that one tab stands for.
     std::int64_t TabulatorLength = 5;
+    // Switches on the typing aids.
     bool FormatHelper = true;
     ravik::Color SelectionColor{0xB4D5FE};
     ravik::Color CompleteBoxColor{0x909090};
@@ -101,8 +102,6 @@ public:
     // recovery file holds its state. The file is written at the same pause
     // as an undo snapshot would be, also while a selection holds that back.
     std::int64_t recoveryTimeCounter = -1;
-    // The completion popup's state: -1 while it is closed.
-    std::int64_t autoBoxStatus = -1;
 
     // The child controls.
     ravik::Timer& EditorTimer() { return editorTimer_; }
@@ -116,14 +115,12 @@ public:
     std::shared_ptr<ravik::DesktopCanvas> const& CnvNavigator() const { return cnvNavigator_; }
     std::shared_ptr<ravik::DesktopListBox> const& LBErrors() const { return lbErrors_; }
 
-    // Handlers of the children's and the container's events; the framework
-    // calls them, and a test may call them as the framework would.
+    // Handlers of the children's and the container's events.
     void EditorTimer_Action();
     void ScrY_ValueChanged();
     void ScrX_ValueChanged();
     void LBErrors_SelectionChanged();
     void Event_Resizing();
-    void Event_Resized() {}
     bool Event_MouseWheel(int x, int y, int deltaX, int deltaY);
     void Event_DropObject(ravik::DragItem& item);
 

@@ -22,7 +22,7 @@ ravik::Variant positionTag(CompileErrors::Position position)
 
 // A row's position kept inside the document: its line among the lines, its
 // column within that line.
-CompileErrors::Position inside(CEditData const& document, ravik::Variant const& tag)
+CompileErrors::Position keptInside(CEditData const& document, ravik::Variant const& tag)
 {
     std::shared_ptr<ravik::Pair> const pair = tag.ObjectValue<ravik::Pair>();
     if (!pair)
@@ -81,8 +81,8 @@ void Ctrl_CodeFinal::LBErrors_SelectionChanged()
         return;
     // The row may belong to another document than the one now current, or
     // to an older text: its positions are kept inside the current one.
-    CompileErrors::Position const end = inside(*currentEdit, LBErrors()->CellTagAt(row, 1));
-    CompileErrors::Position const start = std::min(end, inside(*currentEdit, LBErrors()->CellTagAt(row, 0)));
+    CompileErrors::Position const end = keptInside(*currentEdit, LBErrors()->CellTagAt(row, 1));
+    CompileErrors::Position const start = std::min(end, keptInside(*currentEdit, LBErrors()->CellTagAt(row, 0)));
     currentEdit->selBackwards = false;
     currentEdit->EditLine = end.line;
     currentEdit->EditPosition = end.column;

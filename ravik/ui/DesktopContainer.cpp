@@ -1,5 +1,6 @@
 #include "ravik/ui/DesktopContainer.h"
 
+#include "ravik/core/TextCompare.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/Keyboard.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ravik/core/TextCompare.h"
 #include "ravik/ui/ControlParent.h"
 #include "ravik/ui/DesktopUIControl.h"
 #include "ravik/ui/DragItem.h"
