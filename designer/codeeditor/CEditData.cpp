@@ -3,6 +3,7 @@
 #include "designer/core/TextChars.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
+#include "ravik/core/Introspection.h"
 
 namespace {
 
@@ -19,6 +20,13 @@ QString lineFrom(QString const& line, std::int64_t column)
 }
 
 } // namespace
+
+ravik::TypeInfo const& CEditData::StaticType()
+{
+    static ravik::TypeInfo const info(QStringLiteral("CEditData"), &ravik::Object::StaticType(),
+                                      ravik::makeFactory<CEditData>());
+    return info;
+}
 
 CEditData::CEditData()
     : History{LineStore::fromText(QString())}

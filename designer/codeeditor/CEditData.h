@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/codeeditor/LineStore.h"
+#include "ravik/core/Object.h"
 #include "ravik/core/Pair.h"
 
 #include <QString>
@@ -27,10 +28,11 @@ class RecoveryWriter;
 // the line indexes they use and throw ravik::OutOfBoundsException, changing
 // nothing, for one outside the lines (or a selection that starts after the
 // cursor). A column beyond the end of its line stands for the line's end.
-class CEditData {
+class CEditData : public ravik::Object {
+    RAVIK_OBJECT
 public:
     CEditData();
-    virtual ~CEditData();
+    ~CEditData() override;
     CEditData(CEditData const&) = delete;
     CEditData& operator=(CEditData const&) = delete;
 

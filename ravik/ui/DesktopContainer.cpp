@@ -1,11 +1,85 @@
 #include "ravik/ui/DesktopContainer.h"
 
+#include "ravik/core/TextCompare.h"
+#include "ravik/core/UnhandledException.h"
+#include "ravik/ui/Keyboard.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace ravik {
 
+class ContainerWidget : public QWidget {
+public:
+    explicit ContainerWidget(DesktopContainer* container) : container_(container) {}
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        // A wheel turns in notches of 120 units, each worth the platform's
+        // lines per notch; finer wheels add up until they make a line.
+        int const lines = QApplication::wheelScrollLines();
+        QPoint const delta = event->angleDelta();
+        remainder_ += QPoint(-delta.x() * lines, -delta.y() * lines);
+        QPoint const steps(remainder_.x() / 120, remainder_.y() / 120);
+        remainder_ -= steps * 120;
+        if (steps.isNull()) {
+            event->accept();
+            return;
+        }
+        Keyboard::EventScope const scope(event->modifiers());
+        QPoint const at = event->position().toPoint() - container_->surfaceOrigin();
+        bool used = false;
+        Guard([&] { used = container_->MouseWheel.Raise(at.x(), at.y(), steps.x(), steps.y()); });
+        event->setAccepted(used);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (container_->acceptsDrop(*event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (container_->acceptsDrop(*event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        QMimeData const& data = *event->mimeData();
+        if (!container_->acceptsDrop(data)) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        DragItem item = DragItem::fromMimeData(data);
+        DragItem::Types action = DragItem::Types::Default;
+        switch (event->dropAction()) {
+        case Qt::CopyAction: action = DragItem::Types::Copy; break;
+        case Qt::MoveAction: action = DragItem::Types::Move; break;
+        case Qt::LinkAction: action = DragItem::Types::Link; break;
+        default: break;
+        }
+        QPoint const at = event->position().toPoint() - container_->surfaceOrigin();
+        Guard([&] { container_->DropObject.Raise(item, action, at.x(), at.y()); });
+    }
+
+private:
+    DesktopContainer* container_;
+    QPoint remainder_;
+};
+
 DesktopContainer::DesktopContainer(int width, int height)
-    : DesktopUIControl(new QWidget)
+    : DesktopUIControl(new ContainerWidget(this))
 {
     SetBounds(0, 0, width, height);
     setSurface(widget(), QSize(width, height));
@@ -15,6 +89,27 @@ void DesktopContainer::EmbedWithin(ControlParent& parent, int left, int top, int
 {
     SetBounds(left, top, width, height);
     parent.AddControl(shared_from_this());
+}
+
+void DesktopContainer::AcceptTextDrop()
+{
+    acceptsText_ = true;
+    widget()->setAcceptDrops(true);
+}
+
+bool DesktopContainer::acceptsDrop(QMimeData const& data) const
+{
+    // Files travel as URLs, often with their paths as text besides.
+    return acceptsText_ && data.hasText() && !data.hasUrls();
+}
+
+bool DesktopContainer::IsEventImplemented(QString const& name) const
+{
+    for (auto const& [declared, handled] : declaredEvents_) {
+        if (same(declared, name))
+            return handled();
+    }
+    return false;
 }
 
 void DesktopContainer::sizeChanged(QSize)

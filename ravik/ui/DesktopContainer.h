@@ -2,6 +2,13 @@
 
 #include "ravik/ui/ControlParent.h"
 #include "ravik/ui/DesktopUIControl.h"
+#include "ravik/ui/DragItem.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QMimeData;
 
 namespace ravik {
 
@@ -19,14 +26,46 @@ public:
 
     DesktopWindow* ParentWindow() const override { return Window(); }
 
+    // Takes dropped text from now on; drags that carry no text, or files,
+    // are refused.
+    void AcceptTextDrop();
+    bool AcceptsTextDrop() const { return acceptsText_; }
+
+    // Whether the container's user has attached a handler to the event of
+    // that name (letter case ignored), among the events the container
+    // declares for its users; false for a name it does not declare.
+    bool IsEventImplemented(QString const& name) const;
+
     Event<void()> Resizing;
     Event<void()> Resized;
+    // The wheel turned over the container where no control inside used it,
+    // at (x, y); the deltas count lines, positive down and to the right.
+    // True when the container used it; otherwise it goes on to the parent.
+    Event<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
+    // Accepted data dropped at (x, y).
+    Event<void(DragItem& item, DragItem::Types action, int x, int y)> DropObject;
 
 protected:
     void sizeChanged(QSize oldSize) override;
     void open() override;
     void close() override;
     std::vector<ControlParent*> innerParents() override { return {this}; }
+
+    // Declares one of the container's events under its name, for
+    // IsEventImplemented.
+    template <class Signature>
+    void declareEvent(QString name, Event<Signature> const& event)
+    {
+        declaredEvents_.emplace_back(std::move(name), [&event] { return event.IsHandled(); });
+    }
+
+private:
+    friend class ContainerWidget;
+
+    bool acceptsDrop(QMimeData const& data) const;
+
+    std::vector<std::pair<QString, std::function<bool()>>> declaredEvents_;
+    bool acceptsText_ = false;
 };
 
 } // namespace ravik

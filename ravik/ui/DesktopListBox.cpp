@@ -909,8 +909,15 @@ void DesktopListBox::ColumnWidths(QString const& widths)
     QStringList const parts = widths.split(QLatin1Char(','));
     std::vector<int> sized(size_t(columnCount_), -1);
     for (int column = 0; column < parts.size() && column < columnCount_; ++column) {
+        QString const part = parts[column].trimmed();
         bool ok = false;
-        int const pixels = parts[column].trimmed().toInt(&ok);
+        int pixels = 0;
+        if (part.endsWith(QLatin1Char('%'))) {
+            double const percent = part.chopped(1).toDouble(&ok);
+            pixels = int(std::max(0, Width()) * percent / 100);
+        } else {
+            pixels = part.toInt(&ok);
+        }
         if (ok && pixels >= 0)
             sized[size_t(column)] = pixels;
     }
@@ -929,6 +936,12 @@ void DesktopListBox::ColumnWidths(QString const& widths)
     for (int column = 0; column < columnCount_; ++column)
         if (sized[size_t(column)] >= 0)
             view()->setColumnWidth(column, sized[size_t(column)]);
+}
+
+void DesktopListBox::sizeChanged(QSize)
+{
+    if (columnWidths_.contains(QLatin1Char('%')))
+        ColumnWidths(columnWidths_);
 }
 
 QString DesktopListBox::HeaderAt(int column) const

@@ -82,8 +82,9 @@ public:
     std::shared_ptr<Picture> RowImageAt(int row) const;
     void RowImageAt(int row, std::shared_ptr<Picture> picture);
 
-    // The column widths as given (pixels or "*" shares, separated by
-    // commas); pixel widths are applied.
+    // The column widths as given (pixels, percentages of the list's width
+    // or "*" shares, separated by commas); pixel and percentage widths are
+    // applied, percentages again whenever the list changes size.
     QString ColumnWidths() const { return columnWidths_; }
     void ColumnWidths(QString const& widths);
     // A column's heading; the empty text for a column without one.
@@ -176,6 +177,9 @@ public:
     // end), under parentRow (-1: at the top level); true refuses the move.
     Event<bool(DesktopListBox&, int newPosition, int parentRow)> DragReorderRows;
     Event<void(DesktopListBox&, DragItem& item, DragItem::Types action)> DropObject;
+
+protected:
+    void sizeChanged(QSize oldSize) override;
 
 private:
     friend class ListBoxModel;

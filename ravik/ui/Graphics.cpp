@@ -49,18 +49,46 @@ QPaintDevice* Graphics::device() const
 void Graphics::FontName(QString const& name)
 {
     fontName_ = name;
+    fontChanged();
 }
 
 void Graphics::FontSize(double pixels)
 {
     fontSize_ = pixels;
+    fontChanged();
 }
 
-QFont Graphics::font() const
+void Graphics::Bold(bool bold)
 {
-    QFont font(fontName_);
-    font.setPixelSize(std::max(1, int(std::lround(fontSize_))));
-    return font;
+    bold_ = bold;
+    fontChanged();
+}
+
+void Graphics::fontChanged()
+{
+    font_.reset();
+    metrics_.reset();
+}
+
+QFont const& Graphics::font() const
+{
+    if (!font_) {
+        QFont font(fontName_);
+        font.setPixelSize(std::max(1, int(std::lround(fontSize_))));
+        font.setBold(bold_);
+        font_ = font;
+    }
+    return *font_;
+}
+
+QFontMetricsF const& Graphics::metrics() const
+{
+    // A painter's device may change under it; its metrics are not kept.
+    if (painter_)
+        metrics_.reset();
+    if (!metrics_)
+        metrics_.emplace(font(), device());
+    return *metrics_;
 }
 
 void Graphics::prepare(QPainter& painter) const
@@ -72,19 +100,78 @@ void Graphics::prepare(QPainter& painter) const
     painter.setPen(drawingColor_.toQColor());
 }
 
+double Graphics::Width() const
+{
+    QPaintDevice const* target = device();
+    return target ? target->width() : 0;
+}
+
+double Graphics::Height() const
+{
+    QPaintDevice const* target = device();
+    return target ? target->height() : 0;
+}
+
 double Graphics::TextWidth(QString const& text) const
 {
-    return QFontMetricsF(font(), device()).horizontalAdvance(text);
+    return metrics().horizontalAdvance(text);
 }
 
 double Graphics::TextHeight() const
 {
-    return QFontMetricsF(font(), device()).height();
+    return metrics().height();
+}
+
+void Graphics::DrawLine(double x1, double y1, double x2, double y2)
+{
+    paint([&](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(drawingColor_.toQColor());
+        pen.setWidth(1);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(std::floor(x1), std::floor(y1)), QPointF(std::floor(x2), std::floor(y2)));
+    });
 }
 
 void Graphics::FillRectangle(double x, double y, double width, double height)
 {
     paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor()); });
+}
+
+void Graphics::DrawRectangle(double x, double y, double width, double height)
+{
+    paint([&](QPainter& painter) {
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(x + 0.5, y + 0.5, width - 1, height - 1));
+    });
+}
+
+void Graphics::FillRoundRectangle(double x, double y, double width, double height, double arcWidth,
+                                  double arcHeight)
+{
+    paint([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(drawingColor_.toQColor());
+        painter.drawRoundedRect(QRectF(x, y, width, height), arcWidth / 2, arcHeight / 2);
+    });
+}
+
+void Graphics::DrawRoundRectangle(double x, double y, double width, double height, double arcWidth,
+                                  double arcHeight)
+{
+    paint([&](QPainter& painter) {
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(x + 0.5, y + 0.5, width - 1, height - 1), arcWidth / 2, arcHeight / 2);
+    });
+}
+
+void Graphics::ClearRectangle(double x, double y, double width, double height)
+{
+    paint([&](QPainter& painter) {
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRectF(x, y, width, height), Qt::transparent);
+    });
 }
 
 void Graphics::FillOval(double x, double y, double width, double height)

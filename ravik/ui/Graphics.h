@@ -3,7 +3,10 @@
 #include "ravik/core/Color.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QString>
+
+#include <optional>
 
 class QImage;
 class QPaintDevice;
@@ -29,14 +32,31 @@ public:
     void FontName(QString const& name);
     double FontSize() const { return fontSize_; }
     void FontSize(double pixels);
+    bool Bold() const { return bold_; }
+    void Bold(bool bold);
     Color DrawingColor() const { return drawingColor_; }
     void DrawingColor(Color color) { drawingColor_ = color; }
+
+    // The size of what is drawn on, in pixels.
+    double Width() const;
+    double Height() const;
 
     // Measures in pixels, as reals.
     double TextWidth(QString const& text) const;
     double TextHeight() const;
 
+    // A line of one pixel from the pixel at (x1, y1) to the pixel at
+    // (x2, y2), drawn without smoothing, so that drawing it again in the
+    // background colour erases it without a trace.
+    void DrawLine(double x1, double y1, double x2, double y2);
     void FillRectangle(double x, double y, double width, double height);
+    // The outline of the box, one pixel inside its edges.
+    void DrawRectangle(double x, double y, double width, double height);
+    // A box whose corners are quarter ovals of that width and height.
+    void FillRoundRectangle(double x, double y, double width, double height, double arcWidth, double arcHeight);
+    void DrawRoundRectangle(double x, double y, double width, double height, double arcWidth, double arcHeight);
+    // Makes the box fully transparent.
+    void ClearRectangle(double x, double y, double width, double height);
     // Fills the oval inside the box.
     void FillOval(double x, double y, double width, double height);
     // Draws the text with its baseline at y, without wrapping.
@@ -53,7 +73,9 @@ public:
     void DrawStopIcon(double x, double y);
 
 private:
-    QFont font() const;
+    QFont const& font() const;
+    QFontMetricsF const& metrics() const;
+    void fontChanged();
     void drawStandardIcon(int icon, double x, double y);
     void prepare(QPainter& painter) const;
     template <class Draw>
@@ -64,7 +86,11 @@ private:
     QPainter* painter_ = nullptr;
     QString fontName_;
     double fontSize_ = 12;
+    bool bold_ = false;
     Color drawingColor_;
+    // The font and its measures, made when first needed after a change.
+    mutable std::optional<QFont> font_;
+    mutable std::optional<QFontMetricsF> metrics_;
 };
 
 } // namespace ravik

@@ -110,3 +110,65 @@ TEST_F(PictureTest, DataThatIsNoImageOrTooLargeGivesNoPicture)
         EXPECT_EQ(Picture::FromData(data), nullptr) << size.width() << "x" << size.height();
     }
 }
+
+TEST_F(PictureTest, LinesArePixelExactSoThatTheBackgroundColourErasesThem)
+{
+    Picture picture(20, 20, 32);
+    Graphics& g = picture.Graphics();
+    EXPECT_EQ(g.Width(), 20);
+    EXPECT_EQ(g.Height(), 20);
+    g.DrawingColor(Color::RGB(0, 0, 0));
+    g.DrawLine(5, 15.6, 5, 3.2);
+    RGBSurface* surface = picture.RGBSurface();
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            bool const onLine = x == 5 && y >= 3 && y <= 15;
+            EXPECT_EQ(surface->Pixel(x, y), onLine ? Color::RGB(0, 0, 0) : Color::RGB(255, 255, 255)) << x << "," << y;
+        }
+    }
+    g.DrawingColor(Color::RGB(255, 255, 255));
+    g.DrawLine(5, 15.6, 5, 3.2);
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ(surface->Pixel(5, y), Color::RGB(255, 255, 255)) << y;
+}
+
+TEST_F(PictureTest, RectanglesRoundedCornersAndClearing)
+{
+    Picture picture(40, 40);
+    Graphics& g = picture.Graphics();
+    RGBSurface* surface = picture.RGBSurface();
+    g.DrawingColor(Color::RGB(0, 0, 255));
+    g.FillRoundRectangle(0, 0, 40, 40, 20, 20);
+    // The corner lies outside the rounding, the edges' middles inside.
+    EXPECT_EQ(surface->Pixel(0, 0).Alpha(), 255);
+    EXPECT_EQ(surface->Pixel(20, 0), Color::RGB(0, 0, 255));
+    EXPECT_EQ(surface->Pixel(0, 20), Color::RGB(0, 0, 255));
+
+    g.ClearRectangle(10, 10, 20, 20);
+    EXPECT_EQ(surface->Pixel(15, 15).Alpha(), 255);
+    EXPECT_EQ(surface->Pixel(5, 20), Color::RGB(0, 0, 255));
+
+    g.DrawingColor(Color::RGB(255, 0, 0));
+    g.DrawRectangle(10, 10, 20, 20);
+    EXPECT_EQ(surface->Pixel(10, 15), Color::RGB(255, 0, 0));
+    EXPECT_EQ(surface->Pixel(29, 15), Color::RGB(255, 0, 0));
+    EXPECT_EQ(surface->Pixel(20, 10), Color::RGB(255, 0, 0));
+    EXPECT_EQ(surface->Pixel(20, 20).Alpha(), 255);
+    g.DrawRoundRectangle(0, 0, 40, 40, 20, 20);
+    EXPECT_EQ(surface->Pixel(20, 0), Color::RGB(255, 0, 0));
+    EXPECT_EQ(surface->Pixel(20, 1), Color::RGB(0, 0, 255));
+}
+
+TEST_F(PictureTest, BoldTextIsMeasuredInTheBoldFont)
+{
+    Picture picture(10, 10);
+    Graphics& g = picture.Graphics();
+    g.FontName(QStringLiteral("DejaVu Sans"));
+    g.FontSize(20);
+    double const plain = g.TextWidth(QStringLiteral("Wide text"));
+    g.Bold(true);
+    EXPECT_TRUE(g.Bold());
+    EXPECT_GT(g.TextWidth(QStringLiteral("Wide text")), plain);
+    g.Bold(false);
+    EXPECT_EQ(g.TextWidth(QStringLiteral("Wide text")), plain);
+}

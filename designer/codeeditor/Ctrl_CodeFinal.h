@@ -1,0 +1,226 @@
+#pragma once
+
+#include "designer/codeeditor/CEditData.h"
+#include "ravik/core/Color.h"
+#include "ravik/core/Timer.h"
+#include "ravik/ui/DesktopContainer.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace ravik {
+class DesktopButton;
+class DesktopCanvas;
+class DesktopListBox;
+class DesktopMenuItem;
+class DesktopRectangle;
+class DesktopScrollbar;
+class Dictionary;
+class DragItem;
+class FolderItem;
+class Picture;
+} // namespace ravik
+
+// The script editor: a container that a host embeds once and that then
+// shows script documents by itself. It paints the current document into an
+// off-screen picture shown on its text canvas (line numbers, syntax colours,
+// selection, a blinking cursor), scrolls with its bars and the wheel, takes
+// dropped text, lists the compiler's errors under the text and takes undo
+// snapshots when typing pauses. It holds one document, or in multi-document
+// mode (MultiFile) several documents by key behind a tab bar.
+//
+// Hosts open, read and close documents through the document operations and
+// hear of the user's document actions through the Data_ events. With a
+// recovery folder (TempFolder) every open document keeps its whole state in
+// a recovery file there, and the documents found there come back when the
+// control opens.
+//
+// Lines, columns and the scrollbars' values count from 0. Text is drawn at
+// the measured widths of the code font (a monospaced "Courier" at 14 pixels),
+// never by counting character cells.
+class Ctrl_CodeFinal : public ravik::DesktopContainer {
+public:
+    // The design size; a host's instance sizes the control afterwards and the
+    // children follow their locked edges.
+    static constexpr int DesignWidth = 1352;
+    static constexpr int DesignHeight = 966;
+
+    Ctrl_CodeFinal();
+    ~Ctrl_CodeFinal() override;
+
+    // Settings, fixed by the host before the control opens.
+    bool MultiFile = false;
+    // Undo snapshots a document keeps; a negative depth keeps all.
+    std::int64_t HistoryDepth = 200;
+    // Blanks that one tab stands for.
+    std::int64_t TabulatorLength = 5;
+    // Switches on the typing aids.
+    bool FormatHelper = true;
+    ravik::Color SelectionColor{0xB4D5FE};
+    ravik::Color CompleteBoxColor{0x909090};
+    ravik::Color StringColor{0xF38701};
+    ravik::Color CommentColor{0xD3D3D3};
+    ravik::Color KeywordColor{0xF6CEFC};
+    ravik::Color VarColor{0x00FF00};
+    ravik::Color NumberColor{0x0000FF};
+    ravik::Color ErrorColor{0xFF0000};
+    // The recovery folder; none: no recovery files.
+    std::shared_ptr<ravik::FolderItem> TempFolder;
+
+    // The document shown and edited; none between documents.
+    std::shared_ptr<CEditData> currentEdit;
+
+    // The open documents by key in multi-document mode, in tab order; none
+    // in single-document mode.
+    std::shared_ptr<ravik::Dictionary> multiDictionary;
+    // The tab bar's extents of each key; made when the control opens in
+    // multi-document mode.
+    std::shared_ptr<ravik::Dictionary> navHelper;
+    // Tabs scrolled out at the left of the tab bar.
+    std::int64_t navOffset = 0;
+
+    // View state. The control keeps it; hosts read it at most.
+    // The off-screen view, of the text canvas's size at the opening or the
+    // last Cmd_Resizing.
+    std::shared_ptr<ravik::Picture> imgNext;
+    // The view shows script in colours.
+    bool iscode = true;
+    // The blanks a tab is shown as.
+    QString tabHelper;
+    // The width of "x" in the code font, whole pixels. Positions are never
+    // worked out from it: every width is measured.
+    std::int64_t charWidth = 0;
+    // The last line the last paint showed.
+    std::int64_t bottomLine = 99999999;
+    // True while the blinking cursor is not painted.
+    bool cursorOn = true;
+    // Ticks since the last typed edit; -1 while no undo snapshot is due.
+    std::int64_t historyTimeCounter = -1;
+    // Ticks since the current document last changed in any way; -1 while its
+    // recovery file holds its state. The file is written at the same pause
+    // as an undo snapshot would be, also while a selection holds that back.
+    std::int64_t recoveryTimeCounter = -1;
+
+    // The child controls.
+    ravik::Timer& EditorTimer() { return editorTimer_; }
+    std::shared_ptr<ravik::DesktopCanvas> const& CnvText() const { return cnvText_; }
+    std::shared_ptr<ravik::DesktopRectangle> const& RectAutoComp() const { return rectAutoComp_; }
+    std::shared_ptr<ravik::DesktopListBox> const& LbAutoComp() const { return lbAutoComp_; }
+    std::shared_ptr<ravik::DesktopScrollbar> const& ScrY() const { return scrY_; }
+    std::shared_ptr<ravik::DesktopScrollbar> const& ScrX() const { return scrX_; }
+    std::shared_ptr<ravik::DesktopButton> const& ButPrev() const { return butPrev_; }
+    std::shared_ptr<ravik::DesktopButton> const& ButNext() const { return butNext_; }
+    std::shared_ptr<ravik::DesktopCanvas> const& CnvNavigator() const { return cnvNavigator_; }
+    std::shared_ptr<ravik::DesktopListBox> const& LBErrors() const { return lbErrors_; }
+
+    // Handlers of the children's and the container's events.
+    void EditorTimer_Action();
+    void ScrY_ValueChanged();
+    void ScrX_ValueChanged();
+    void LBErrors_SelectionChanged();
+    void Event_Resizing();
+    bool Event_MouseWheel(int x, int y, int deltaX, int deltaY);
+    void Event_DropObject(ravik::DragItem& item);
+
+    // Repaints the visible part of the current document; the argument is
+    // not used (callers pass -1).
+    void drawText(std::int64_t line);
+
+    // Documents. A key argument names the document filed under it, one
+    // leading ":" dropped; the empty key names the current document.
+    void Cmd_New(std::shared_ptr<ravik::Dictionary> const& dict, QString const& name, QString const& text);
+    void Cmd_Open(QString const& path, QString const& text, std::shared_ptr<ravik::Dictionary> const& autoDict,
+                  bool isCode, bool replaceText);
+    void Cmd_Cut();
+    void Cmd_Copy();
+    void Cmd_Paste();
+    void Cmd_Close(QString const& path);
+    QString GetCurrentCode(QString const& path) const;
+    QString GetCurrentText(QString const& path) const;
+    void SetCurrentText(QString const& text);
+    void SetSaved(bool saved, QString const& path);
+    bool isOpen(QString const& path) const;
+    bool isChanged(QString const& path) const;
+
+    // Fills the error list from the compiler's error text for the document
+    // of that key; the empty text hides the list.
+    void setErrors(QString const& errorText, QString const& path);
+    void Cmd_SetErrorBox(bool visible);
+
+    // Brings the view to the text canvas's size and repaints.
+    void Cmd_Resizing();
+
+    // The control's own events for its host. With no handler, Data_Close
+    // answers 0 and Data_Store false.
+    // The host stores the document; true when it did.
+    ravik::Event<bool(std::shared_ptr<CEditData>)> Data_Store;
+    // A document with unsaved changes is about to be closed or replaced: 0
+    // keeps it, 2 stores it through Data_Store first, any other answer drops
+    // the changes.
+    ravik::Event<std::int64_t(std::shared_ptr<CEditData>)> Data_Close;
+    // A document came back from its recovery file.
+    ravik::Event<void(std::shared_ptr<CEditData>)> Data_Reload;
+    ravik::Event<QString(std::shared_ptr<CEditData>)> Data_Build;
+    ravik::Event<void(std::shared_ptr<CEditData>)> Data_New;
+    ravik::Event<void(std::shared_ptr<CEditData>)> Data_Open;
+    // (Opening, the first of all when the control opens, is the container's.)
+    ravik::Event<bool(ravik::DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
+    ravik::Event<bool(ravik::DesktopMenuItem& item)> ContextualMenuItemSelected;
+    ravik::Event<bool(QString const& key)> Data_Closing;
+
+protected:
+    void open() override;
+    void sizeChanged(QSize oldSize) override;
+
+private:
+    void createChildren();
+    void Event_Opening();
+    // Opens the documents found in the recovery folder.
+    void restoreDocuments();
+
+    // The document a key names: the current one for the empty key, else the
+    // one filed under the key without its leading ":"; none when there is
+    // no such document.
+    std::shared_ptr<CEditData> documentOf(QString const& path) const;
+    std::shared_ptr<CEditData> filed(QString const& key) const;
+    // The key, or the key followed by "_" and the first number that makes it
+    // a key no open document has.
+    QString uniqueKey(QString const& key) const;
+    // Asks the host before a document with unsaved changes is dropped; false
+    // when it stays.
+    bool mayDrop(std::shared_ptr<CEditData> const& document);
+    // The document becomes current; a recovery file still due for the one
+    // that was current is written first.
+    void makeCurrent(std::shared_ptr<CEditData> document);
+    // The recovery file of a new document of that key; none without a
+    // recovery folder.
+    std::shared_ptr<ravik::FolderItem> recoveryFileFor(QString const& key) const;
+    // The document is closed: its recovery file goes and it writes no more.
+    void dropRecoveryFile(CEditData& document);
+    // Records an undo snapshot of the current document.
+    void recordSnapshot(std::int64_t depth);
+    // The current document changed otherwise than by a recorded snapshot.
+    void textChanged() { recoveryTimeCounter = 0; }
+    void storeRecovery();
+
+    void drawCodeText(QString const& line, std::int64_t y, std::int64_t index);
+    void drawCursor();
+    // A line as shown: every tab replaced by tabHelper.
+    QString shownText(QString const& line) const;
+    // The part of a shown text right of the horizontal scroll.
+    QString visiblePart(QString const& shown) const;
+    ravik::Color pieceColor(int kind) const;
+
+    ravik::Timer editorTimer_;
+    std::shared_ptr<ravik::DesktopCanvas> cnvText_;
+    std::shared_ptr<ravik::DesktopRectangle> rectAutoComp_;
+    std::shared_ptr<ravik::DesktopListBox> lbAutoComp_;
+    std::shared_ptr<ravik::DesktopScrollbar> scrY_;
+    std::shared_ptr<ravik::DesktopScrollbar> scrX_;
+    std::shared_ptr<ravik::DesktopButton> butPrev_;
+    std::shared_ptr<ravik::DesktopButton> butNext_;
+    std::shared_ptr<ravik::DesktopCanvas> cnvNavigator_;
+    std::shared_ptr<ravik::DesktopListBox> lbErrors_;
+};

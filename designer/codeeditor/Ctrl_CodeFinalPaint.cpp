@@ -1,0 +1,261 @@
+// The editor control's view: painting the visible lines with their numbers,
+// the selection and the syntax colours into the off-screen picture, the
+// blinking cursor and the edit timer.
+//
+// Layout of the view: the baseline of screen row r lies at 20 + r * (h + 2),
+// h being the code font's text height; line numbers end at x 45 and text
+// starts at x 50. Widths are measured in the picture's graphics. A paint
+// touches only the rows that fit, so its cost does not grow with the
+// document.
+#include "designer/codeeditor/Ctrl_CodeFinal.h"
+
+#include "designer/codeeditor/SyntaxHighlight.h"
+#include "designer/core/TextChars.h"
+#include "ravik/ui/DesktopCanvas.h"
+#include "ravik/ui/DesktopRectangle.h"
+#include "ravik/ui/DesktopScrollbar.h"
+#include "ravik/ui/Graphics.h"
+#include "ravik/ui/Picture.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double FirstBaseline = 20;
+constexpr double RowGap = 2;
+constexpr double NumbersRight = 45;
+constexpr double TextLeft = 50;
+constexpr ravik::Color Background(0xFFFFFF);
+constexpr ravik::Color LineNumberColor(0x404040);
+constexpr ravik::Color PlainText(0x000000);
+constexpr ravik::Color SeparatorColor(0x000000);
+constexpr ravik::Color CursorColor(0x000000);
+// A bottom line that tells that the document ends inside the view.
+constexpr std::int64_t DocumentEndsInView = 999999999;
+
+double baseline(std::int64_t row, double textHeight)
+{
+    return FirstBaseline + double(row) * (textHeight + RowGap);
+}
+
+// The line's first `count` characters.
+QString firstChars(QString const& line, std::int64_t count)
+{
+    return line.left(TextChars::unitsOfFirstChars(line, count));
+}
+
+} // namespace
+
+QString Ctrl_CodeFinal::shownText(QString const& line) const
+{
+    if (!line.contains(QLatin1Char('\t')))
+        return line;
+    QString shown = line;
+    return shown.replace(QLatin1Char('\t'), tabHelper);
+}
+
+QString Ctrl_CodeFinal::visiblePart(QString const& shown) const
+{
+    return shown.mid(TextChars::unitsOfFirstChars(shown, ScrX()->Value()));
+}
+
+ravik::Color Ctrl_CodeFinal::pieceColor(int kind) const
+{
+    switch (SyntaxHighlight::PieceKind(kind)) {
+    case SyntaxHighlight::PieceKind::String: return StringColor;
+    case SyntaxHighlight::PieceKind::Comment: return CommentColor;
+    case SyntaxHighlight::PieceKind::Separator: return SeparatorColor;
+    case SyntaxHighlight::PieceKind::Keyword: return KeywordColor;
+    case SyntaxHighlight::PieceKind::Name: return VarColor;
+    case SyntaxHighlight::PieceKind::Number: return NumberColor;
+    case SyntaxHighlight::PieceKind::Error: break;
+    }
+    return ErrorColor;
+}
+
+void Ctrl_CodeFinal::ScrY_ValueChanged()
+{
+    drawText(-1);
+}
+
+void Ctrl_CodeFinal::ScrX_ValueChanged()
+{
+    drawText(-1);
+}
+
+void Ctrl_CodeFinal::drawText(std::int64_t)
+{
+    RectAutoComp()->Visible(false);
+    if (!imgNext)
+        return;
+    ravik::Graphics& g = imgNext->Graphics();
+    double const width = g.Width();
+    if (!currentEdit) {
+        g.ClearRectangle(0, 0, width, imgNext->Height());
+        CnvText()->Backdrop(imgNext);
+        return;
+    }
+    CEditData const& document = *currentEdit;
+    g.DrawingColor(Background);
+    g.FillRectangle(0, 0, width, imgNext->Height());
+    double const h = g.TextHeight();
+    double const h0 = std::trunc(h);
+    std::int64_t const top = ScrY()->Value();
+    bool const selected = document.SelPosition >= 0;
+
+    // The selection band covers its rows whole; its first and last rows are
+    // trimmed below.
+    if (selected) {
+        g.DrawingColor(SelectionColor);
+        double const bandTop = std::trunc(baseline(document.SelLine - top, h)) - h0 + 1;
+        double const bandBottom = baseline(document.EditLine - top, h) + 2;
+        g.FillRectangle(TextLeft, bandTop, width - TextLeft, bandBottom - bandTop);
+    }
+
+    bottomLine = DocumentEndsInView;
+    std::int64_t const last = document.CurrentText.size() - 1;
+    qsizetype const numberWidth = QString::number(last).size();
+    int const canvasHeight = CnvText()->Height();
+    std::int64_t widest = 0;
+    QString widestText;
+    for (std::int64_t i = top; i <= last; ++i) {
+        double const y = baseline(i - top, h);
+        if (y > canvasHeight) {
+            bottomLine = i - 1;
+            ScrY()->MaximumValue(int(last - i + top + 1));
+            break;
+        }
+        QString const number = QString::number(i).rightJustified(numberWidth, QLatin1Char(' '));
+        g.DrawingColor(LineNumberColor);
+        g.DrawText(number, NumbersRight - g.TextWidth(number), y);
+
+        QString const& line = document.CurrentText.at(i);
+        double const rowTop = std::trunc(y - h0 + 1);
+        if (selected && i == document.SelLine) {
+            g.DrawingColor(Background);
+            g.FillRectangle(TextLeft, rowTop,
+                            g.TextWidth(visiblePart(shownText(firstChars(line, document.SelPosition)))), h0 + 2);
+        }
+        if (selected && i == document.EditLine) {
+            double const end =
+                TextLeft + g.TextWidth(visiblePart(shownText(firstChars(line, document.EditPosition))));
+            g.DrawingColor(Background);
+            g.FillRectangle(end, rowTop, width - end, h0 + 2);
+        }
+
+        QString const shown = shownText(line);
+        auto const shownWidth = std::int64_t(g.TextWidth(shown));
+        if (shownWidth > width - TextLeft && shownWidth > widest) {
+            widest = shownWidth;
+            widestText = shown;
+        }
+        if (iscode) {
+            drawCodeText(shown, std::int64_t(y), i);
+        } else {
+            g.DrawingColor(PlainText);
+            g.DrawText(visiblePart(shown), TextLeft, y);
+        }
+    }
+
+    // The horizontal range follows the widest line on screen: scrolled to its
+    // maximum, its last characters stand at the right edge, two more to spare.
+    if (widest > 0) {
+        std::int64_t const n = TextChars::charCount(widestText);
+        // The fewest first characters that reach the picture's right edge.
+        std::int64_t low = 1;
+        std::int64_t high = n;
+        while (low < high) {
+            std::int64_t const k = (low + high) / 2;
+            if (g.TextWidth(firstChars(widestText, k)) + TextLeft >= imgNext->Width())
+                high = k;
+            else
+                low = k + 1;
+        }
+        std::int64_t const hidden = n - low;
+        // Setting the value repaints the view with it at once.
+        if (hidden < ScrX()->Value() - 2)
+            ScrX()->Value(int(hidden));
+        ScrX()->MaximumValue(int(hidden + 2));
+    } else {
+        if (ScrX()->Value() > 0)
+            ScrX()->Value(0);
+        ScrX()->MaximumValue(0);
+    }
+    CnvText()->Backdrop(imgNext);
+}
+
+void Ctrl_CodeFinal::drawCodeText(QString const& line, std::int64_t y, std::int64_t)
+{
+    ravik::Graphics& g = imgNext->Graphics();
+    double const lineWidth = g.TextWidth(line);
+    if (lineWidth == 0)
+        return;
+    auto const imageWidth = int(lineWidth);
+    auto const imageHeight = int(g.TextHeight() + 4);
+    // A line narrower than a pixel shows nothing.
+    if (imageWidth <= 0 || imageHeight <= 0)
+        return;
+    ravik::Picture lineImage(imageWidth, imageHeight);
+    ravik::Graphics& lg = lineImage.Graphics();
+    lg.FontName(g.FontName());
+    lg.FontSize(g.FontSize());
+    // Each piece stands where one drawing of the whole line puts it: at the
+    // measured width of everything before it.
+    for (SyntaxHighlight::Piece const& piece : SyntaxHighlight::pieces(line)) {
+        lg.DrawingColor(pieceColor(int(piece.kind)));
+        lg.DrawText(line.mid(piece.start, piece.length), lg.TextWidth(line.left(piece.start)), imageHeight - 4);
+    }
+    double const scrolled = lg.TextWidth(firstChars(line, ScrX()->Value()));
+    if (scrolled >= imageWidth)
+        return;
+    g.DrawPicture(lineImage, TextLeft, double(y - imageHeight + 2), imageWidth - scrolled, imageHeight, scrolled, 0,
+                  imageWidth - scrolled, imageHeight);
+}
+
+void Ctrl_CodeFinal::drawCursor()
+{
+    if (!imgNext || !currentEdit)
+        return;
+    ravik::Color const colour = cursorOn ? CursorColor : Background;
+    cursorOn = !cursorOn;
+    CEditData const& document = *currentEdit;
+    if (document.EditLine < 0 || document.EditLine >= document.CurrentText.size())
+        return;
+    QString const prefix = shownText(firstChars(document.CurrentText.at(document.EditLine), document.EditPosition));
+    // A cursor in the columns scrolled out at the left is not drawn, one at
+    // the first visible column is.
+    if (TextChars::charCount(prefix) < ScrX()->Value())
+        return;
+    ravik::Graphics& g = imgNext->Graphics();
+    double const w = std::trunc(g.TextWidth(visiblePart(prefix)));
+    if (w >= g.Width() - TextLeft)
+        return;
+    double const h = g.TextHeight();
+    std::int64_t const row = document.EditLine - ScrY()->Value();
+    g.DrawingColor(colour);
+    g.DrawLine(TextLeft + w, baseline(row, h) + 2, TextLeft + w, baseline(row - 1, h) + 2);
+    CnvText()->Backdrop(imgNext);
+}
+
+void Ctrl_CodeFinal::EditorTimer_Action()
+{
+    if (!imgNext || !currentEdit)
+        return;
+    // While text is selected the cursor does not blink and the undo count
+    // stands still.
+    if (currentEdit->SelPosition < 0) {
+        drawCursor();
+        if (historyTimeCounter == 4) {
+            recordSnapshot(HistoryDepth);
+            historyTimeCounter = -1;
+        } else if (historyTimeCounter >= 0) {
+            ++historyTimeCounter;
+        }
+    }
+    // The recovery file follows every change at the same pause, selection
+    // or not.
+    if (recoveryTimeCounter >= 4)
+        storeRecovery();
+    else if (recoveryTimeCounter >= 0)
+        ++recoveryTimeCounter;
+}
