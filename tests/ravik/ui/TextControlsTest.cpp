@@ -17,7 +17,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 using namespace ravik;
 
@@ -77,7 +77,7 @@ TEST_F(TextControlsTest, TextAreaContextMenuIsTheHandlersAndAddTextAppendsBehind
     });
     Dialogs::QueueChoice("toggle()");
     // A right click in the area reaches the handlers.
-    QWidget* viewport = static_cast<QTextEdit*>(area->widget())->viewport();
+    QWidget* viewport = static_cast<QPlainTextEdit*>(area->widget())->viewport();
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(viewport, &click);
 
@@ -94,7 +94,7 @@ TEST_F(TextControlsTest, TextAreaContextMenuIsTheHandlersAndAddTextAppendsBehind
 
     area->AllowTabs(false);
     EXPECT_FALSE(area->AllowTabs());
-    EXPECT_TRUE(static_cast<QTextEdit*>(area->widget())->tabChangesFocus());
+    EXPECT_TRUE(static_cast<QPlainTextEdit*>(area->widget())->tabChangesFocus());
 }
 
 TEST_F(TextControlsTest, TabPanelPageControlsSitRelativeToThePanelAndShowWithTheirTab)
