@@ -35,8 +35,6 @@ public:
     void saveHome() override { ++saves; }
 };
 
-} // namespace
-
 class winSaveCodeTest : public qvtest::QtTest {
 protected:
     winSaveCodeTest()
@@ -185,3 +183,5 @@ TEST_F(winSaveCodeTest, NewFolderCancelledBlankOrExistingMakesNothing)
         EXPECT_EQ(Globals_lib::dState, "");
     }
 }
+
+} // namespace

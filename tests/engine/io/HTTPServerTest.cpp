@@ -200,8 +200,6 @@ std::string responseOf(int status, std::string const& reason, std::string const&
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-} // namespace
-
 TEST_F(HTTPServerTest, QueryParametersArriveAsData)
 {
     start();
@@ -484,3 +482,5 @@ TEST_F(HTTPServerTest, TlsServerAndTlsClient)
     IOSocket::setTrustFile(previousTrust);
     EXPECT_EQ(body, "text:tls");
 }
+
+} // namespace

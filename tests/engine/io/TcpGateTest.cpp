@@ -254,8 +254,6 @@ struct TcpHub {
     std::shared_ptr<TCPServer> server;
 };
 
-} // namespace
-
 TEST(TCPServer, HandshakeAcceptsOnlyACompleteLineOfTheOwnUser)
 {
     struct Case {
@@ -671,8 +669,6 @@ TEST(TCPClient, AConnectedClientTellsCallersOfItsUserWhereTheServerIs)
     client->disable();
 }
 
-namespace {
-
 // A script that sends a message from a node to `receiver` (three parts)
 // with the statements `onReceive` to run there and `onResponse` back home.
 std::string tcpMeshSend(std::string const& receiver, std::string const& onReceive, std::string const& onResponse)
@@ -726,8 +722,6 @@ protected:
     std::string address = "127.0.0.1:" + std::to_string(port);
     EngineNodes nodes;
 };
-
-} // namespace
 
 TEST_F(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
 {
@@ -822,3 +816,5 @@ TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
     }
     EXPECT_FALSE(nodes["h"].saw("error transfer test fail"));
 }
+
+} // namespace
