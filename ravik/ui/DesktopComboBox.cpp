@@ -3,6 +3,7 @@
 #include "ravik/core/Exceptions.h"
 
 #include <QComboBox>
+#include <QCompleter>
 
 namespace ravik {
 
@@ -61,6 +62,25 @@ QString DesktopComboBox::Text() const
 void DesktopComboBox::Text(QString const& text)
 {
     box()->setEditText(text);
+}
+
+bool DesktopComboBox::AllowAutoComplete() const
+{
+    return box()->completer() != nullptr;
+}
+
+void DesktopComboBox::AllowAutoComplete(bool allow)
+{
+    if (allow == AllowAutoComplete())
+        return;
+    if (!allow) {
+        box()->setCompleter(nullptr);
+        return;
+    }
+    auto* completer = new QCompleter(box()->model(), box());
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    box()->setCompleter(completer);
 }
 
 } // namespace ravik

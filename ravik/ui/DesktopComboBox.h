@@ -20,6 +20,9 @@ public:
     void SelectedRowIndex(int row);
     QString Text() const;
     void Text(QString const& text);
+    // Whether typing completes the text from the rows (on by default).
+    bool AllowAutoComplete() const;
+    void AllowAutoComplete(bool allow);
 
 private:
     QComboBox* box() const;
