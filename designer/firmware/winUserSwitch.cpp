@@ -124,14 +124,20 @@ void winUserSwitch::CreateControls()
     btnSave_->Default(true);
     btnSave_->Pressed.AddHandler([this](DesktopButton&) { btnSave_Pressed(); });
 
-    anchorBottomLeft(*newLabel(QStringLiteral("Label5"), 20, 214, QStringLiteral("New Password")));
+    // The password labels take the room up to their fields, so that the
+    // system font shows their text whole.
+    auto const label5 = newLabel(QStringLiteral("Label5"), 20, 214, QStringLiteral("New Password"));
+    label5->Width(88);
+    anchorBottomLeft(*label5);
     fldPasswordNew_ = newField(QStringLiteral("fldPasswordNew"), 110, 214, 141);
     fldPasswordNew_->Password(true);
     anchorBottomLeft(*fldPasswordNew_);
     fldPasswordOld_ = newField(QStringLiteral("fldPasswordOld"), 110, 188, 141);
     fldPasswordOld_->Password(true);
     anchorBottomLeft(*fldPasswordOld_);
-    anchorBottomLeft(*newLabel(QStringLiteral("Label4"), 20, 188, QStringLiteral("Old Password")));
+    auto const label4 = newLabel(QStringLiteral("Label4"), 20, 188, QStringLiteral("Old Password"));
+    label4->Width(88);
+    anchorBottomLeft(*label4);
 }
 
 void winUserSwitch::AddMenuHandlers()
