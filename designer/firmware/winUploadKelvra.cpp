@@ -4,6 +4,8 @@
 #include "designer/monitor/winLog.h"
 #include "ravik/core/TextCompare.h"
 
+#include <initializer_list>
+
 using namespace ravik;
 
 namespace {
