@@ -63,9 +63,8 @@ protected:
     // Starts the double with the application's user and links the
     // application's engine to it by a TCP client gate that finds it by
     // scanning loopback; then scans until the double's row is listed.
-    bool startDouble()
+    bool startDouble(qvtest::DoubleOptions options = {})
     {
-        qvtest::DoubleOptions options;
         options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
         device = std::make_unique<qvtest::DeviceDouble>(options);
         if (!device->start())
