@@ -43,7 +43,8 @@ void winAboutDevice::InitHome(QString const& key)
     for (HostInterfaces::Interface const& network : interfaces) {
         macs->Value(ravik::Variant(std::int64_t(macs->KeyCount())), network.mac);
         ips->Value(ravik::Variant(std::int64_t(ips->KeyCount())), network.ip);
-        // The list may be long; the window stays responsive meanwhile.
+        // One turn of the event loop per interface, so the engine's pump
+        // keeps running; no user input is taken while the window fills.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     QString const count = QString::number(interfaces.size());

@@ -170,6 +170,14 @@ TEST_F(HelpWindowTest, OnlyTrustedHttpsAndLocalFilesLoad)
     EXPECT_TRUE(help->Text().contains(QStringLiteral("Offline help")));
     EXPECT_EQ(help->HTMLViewer1()->ImagesShown(), 1);
 
+    // A page beyond the viewer's limit is not taken.
+    qvtest::writeFile(local.filePath(QStringLiteral("huge.html")),
+                      QByteArray(int(ravik::DesktopHTMLViewer::MaxPageBytes) + 1, 'x'));
+    errors.clear();
+    help->Init(QStringLiteral("Quorvel"), QUrl::fromLocalFile(local.filePath(QStringLiteral("huge.html"))).toString());
+    ASSERT_TRUE(loaded(*help));
+    EXPECT_EQ(errors, QStringList{"This page could not be shown: it is larger than 4 MB."});
+
     // No address: nothing loads, the viewer says how to set one.
     help->Init(QStringLiteral("Quorvel"), QString());
     EXPECT_EQ(help->Text(), winHTML::NoHelpSite);
