@@ -117,8 +117,10 @@ public:
                 scrollToAnchor(link.fragment());
                 return;
             }
+            // A link the viewer may not follow leaves the page as it is.
             QUrl const target = base_.resolved(link);
-            Guard([&] { loadAddress(target.toString()); });
+            if (mayLoadPage(target))
+                Guard([&] { loadAddress(target.toString()); });
         });
     }
     ~HTMLViewerWidget() override { stopAll(); }
@@ -154,14 +156,6 @@ public:
         document()->setBaseUrl(base);
         setHtml(html);
         fetchImages();
-    }
-
-    void clearAll()
-    {
-        stopAll();
-        base_ = QUrl();
-        document()->setBaseUrl(QUrl());
-        clear();
     }
 
     bool loading() const { return page_ || !pending_.empty(); }
@@ -356,11 +350,6 @@ void DesktopHTMLViewer::LoadPage(QString const& html, QString const& base)
 void DesktopHTMLViewer::LoadURL(QString const& address)
 {
     browser()->loadAddress(address);
-}
-
-void DesktopHTMLViewer::Clear()
-{
-    browser()->clearAll();
 }
 
 bool DesktopHTMLViewer::IsLoading() const

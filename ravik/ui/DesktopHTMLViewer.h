@@ -16,7 +16,8 @@ class HTMLViewerWidget;
 // names is fetched (style sheets, scripts, frames); a page's images come
 // from https, or from local files when the page is a local file itself.
 // An image address (content type image/...) shows as that image. A link
-// the user follows loads under the same rules.
+// the user follows loads under the same rules; one it may not load is
+// ignored.
 //
 // What the viewer shows of a failure never contains the address, which may
 // carry a key (a map service's), and the viewer logs nothing.
@@ -37,8 +38,6 @@ public:
     void LoadPage(QString const& html, QString const& base = {});
     // Loads the address; returns at once, the page arrives later.
     void LoadURL(QString const& address);
-    // Stops what is loading and shows nothing.
-    void Clear();
 
     // Whether the page or any of its images is still on its way.
     bool IsLoading() const;

@@ -184,6 +184,28 @@ TEST_F(HelpWindowTest, OnlyTrustedHttpsAndLocalFilesLoad)
     EXPECT_FALSE(help->HTMLViewer1()->IsLoading());
 }
 
+TEST_F(HelpWindowTest, AFollowedLinkLoadsUnderTheSameRulesAndOneThatMayNotLoadIsIgnored)
+{
+    ASSERT_TRUE(service.listening);
+    qvtest::writeFile(site.filePath(QStringLiteral("second.html")), "<p>The second page</p>");
+    auto help = DesktopWindow::Implicit<winHTML>();
+    help->Init(QStringLiteral("Quorvel Help"), address("index.html"));
+    ASSERT_TRUE(loaded(*help));
+    QWidget* browser = help->HTMLViewer1()->widget();
+    auto follow = [&](QString const& link) {
+        QMetaObject::invokeMethod(browser, "anchorClicked", Q_ARG(QUrl, QUrl(link)));
+        return loaded(*help);
+    };
+
+    ASSERT_TRUE(follow(QStringLiteral("http://localhost:%1/second.html").arg(service.port)));
+    ASSERT_TRUE(follow(QStringLiteral("mailto:help@example.invalid")));
+    EXPECT_TRUE(help->Text().contains(QStringLiteral("Welcome")));
+    ASSERT_TRUE(follow(QStringLiteral("second.html")));
+    EXPECT_EQ(help->Text(), "The second page");
+    EXPECT_EQ(requested().back(), "/second.html");
+    EXPECT_EQ(requested().count(QStringLiteral("/second.html")), 1);
+}
+
 TEST_F(HelpWindowTest, TheHelpCommandsShareOneWindowThatComesBackAtItsDesignSize)
 {
     ASSERT_TRUE(service.listening);
