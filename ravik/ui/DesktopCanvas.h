@@ -1,8 +1,13 @@
 #pragma once
 
 #include "ravik/ui/DesktopUIControl.h"
+#include "ravik/ui/DragItem.h"
+
+#include <QStringList>
 
 #include <memory>
+
+class QMimeData;
 
 namespace ravik {
 
@@ -13,6 +18,10 @@ class Picture;
 // the top-left corner, then whatever the Paint handler draws; what lies
 // beyond the canvas is cut off. Each paint draws into a fresh transparent
 // picture of the canvas's size, put on screen in one piece.
+//
+// Drops are taken only of what is accepted: files of the accepted types
+// (judged by the drag's first item) and pictures; each arrives as
+// DropObject.
 class DesktopCanvas : public DesktopUIControl {
 public:
     DesktopCanvas();
@@ -20,11 +29,24 @@ public:
     std::shared_ptr<Picture> const& Backdrop() const { return backdrop_; }
     void Backdrop(std::shared_ptr<Picture> picture);
 
+    // Accepts dropped files of the file types named in the filter (type
+    // names joined by ";", as the file dialogs take them).
+    void AcceptFileDrop(QString const& filter);
+    void AcceptPictureDrop();
+    // Whether a drag of that data would be taken.
+    bool acceptsDrop(QMimeData const& data) const;
+
     Event<void(DesktopCanvas&, Graphics&)> Paint;
+    Event<void(DesktopCanvas&, DragItem& item, DragItem::Types action)> DropObject;
 
 private:
     friend class CanvasWidget;
+    void updateDropping();
+
     std::shared_ptr<Picture> backdrop_;
+    // Accepted file-name extensions, lower case without points; "*": any.
+    QStringList acceptedExtensions_;
+    bool acceptsPictures_ = false;
 };
 
 } // namespace ravik

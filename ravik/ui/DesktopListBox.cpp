@@ -226,13 +226,28 @@ public:
             style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
         }
 
-        QFontMetrics const metrics(opt.font);
-        int const x = parts.textLeft - cell.left();
+        QFont font = opt.font;
+        if (list_.CellBoldAt(row, column))
+            font.setBold(true);
+        QFontMetrics const metrics(font);
+        QString const text = list_.CellTextAt(row, column);
+        int const room = cell.right() - parts.textLeft;
+        int x = parts.textLeft - cell.left();
+        switch (list_.CellAlignmentAt(row, column)) {
+        case DesktopListBox::Alignments::Center:
+            x += std::max(0, (room - metrics.horizontalAdvance(text)) / 2);
+            break;
+        case DesktopListBox::Alignments::Right:
+            x += std::max(0, room - metrics.horizontalAdvance(text) - ListBoxCellPadding);
+            break;
+        case DesktopListBox::Alignments::Default:
+        case DesktopListBox::Alignments::Left:
+            break;
+        }
         int const y = (cell.height() - metrics.height()) / 2 + metrics.ascent();
         bool const selected = opt.state & QStyle::State_Selected;
         QPalette::ColorGroup const group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         Color colour = Color::fromQColor(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        QString const text = list_.CellTextAt(row, column);
         paintInCell(painter, cell, [&](Graphics& g) {
             g.DrawingColor(colour);
             painted = list_.PaintCellText.Raise(list_, g, row, column, x, y);
@@ -241,11 +256,11 @@ public:
         if (painted)
             return;
         painter->save();
-        painter->setFont(opt.font);
+        painter->setFont(font);
         painter->setPen(colour.toQColor());
         painter->setClipRect(cell);
         painter->drawText(QPoint(cell.left() + x, cell.top() + y),
-                          metrics.elidedText(text, Qt::ElideRight, cell.right() - parts.textLeft));
+                          metrics.elidedText(text, Qt::ElideRight, cell.right() - (cell.left() + x)));
         painter->restore();
     }
 
@@ -640,7 +655,8 @@ void DesktopListBox::insertRow(Row row, int at)
 
 void DesktopListBox::AddRow(QStringList const& cells)
 {
-    Row row{cells, {}, 0, false, false, {}, {}, {}, {}};
+    Row row;
+    row.cells = cells;
     if (insertAt_ < 0) {
         insertRow(std::move(row), RowCount());
         return;
@@ -663,14 +679,21 @@ void DesktopListBox::AddRowAt(int row, QStringList const& cells, int depth)
 {
     if (row < 0 || row > RowCount())
         throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
-    insertRow(Row{cells, {}, std::max(0, depth), false, false, {}, {}, {}, {}}, row);
+    Row added;
+    added.cells = cells;
+    added.depth = std::max(0, depth);
+    insertRow(std::move(added), row);
 }
 
 void DesktopListBox::AddExpandableRowAt(int row, QString const& text, int depth)
 {
     if (row < 0 || row > RowCount())
         throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
-    insertRow(Row{QStringList{text}, {}, std::max(0, depth), true, false, {}, {}, {}, {}}, row);
+    Row added;
+    added.cells = QStringList{text};
+    added.depth = std::max(0, depth);
+    added.expandable = true;
+    insertRow(std::move(added), row);
 }
 
 void DesktopListBox::RemoveAllRows()
@@ -809,6 +832,38 @@ void DesktopListBox::CellTagAt(int row, int column, Variant const& tag)
     checkColumn(column);
     rows_[size_t(row)].cellTags[column] = tag;
     // Paint handlers draw from cell tags.
+    rowChanged(row);
+}
+
+bool DesktopListBox::CellBoldAt(int row, int column) const
+{
+    checkRow(row);
+    auto const& bolds = rows_[size_t(row)].bolds;
+    auto const found = bolds.find(column);
+    return found != bolds.end() && found->second;
+}
+
+void DesktopListBox::CellBoldAt(int row, int column, bool bold)
+{
+    checkRow(row);
+    checkColumn(column);
+    rows_[size_t(row)].bolds[column] = bold;
+    rowChanged(row);
+}
+
+DesktopListBox::Alignments DesktopListBox::CellAlignmentAt(int row, int column) const
+{
+    checkRow(row);
+    auto const& alignments = rows_[size_t(row)].alignments;
+    auto const found = alignments.find(column);
+    return found == alignments.end() ? Alignments::Default : found->second;
+}
+
+void DesktopListBox::CellAlignmentAt(int row, int column, Alignments alignment)
+{
+    checkRow(row);
+    checkColumn(column);
+    rows_[size_t(row)].alignments[column] = alignment;
     rowChanged(row);
 }
 

@@ -68,6 +68,13 @@ public:
     // A value kept with a cell; nothing until one is set.
     Variant CellTagAt(int row, int column) const;
     void CellTagAt(int row, int column, Variant const& tag);
+    // A cell drawn in bold; none is at first.
+    bool CellBoldAt(int row, int column) const;
+    void CellBoldAt(int row, int column, bool bold);
+    // Where a cell's text sits in its cell; Default is the left.
+    enum class Alignments { Default = 0, Left = 1, Center = 2, Right = 3 };
+    Alignments CellAlignmentAt(int row, int column) const;
+    void CellAlignmentAt(int row, int column, Alignments alignment);
     // The text shown when the pointer rests on the cell; none while empty.
     QString CellTooltipAt(int row, int column) const;
     void CellTooltipAt(int row, int column, QString const& text);
@@ -197,6 +204,8 @@ private:
         std::map<int, Variant> cellTags;
         std::shared_ptr<Picture> image;
         std::map<int, QString> cellTooltips;
+        std::map<int, bool> bolds;
+        std::map<int, Alignments> alignments;
     };
 
     QTreeView* view() const;

@@ -5,13 +5,18 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QMimeData;
 
 namespace ravik {
 
-// What a drag carries: a text and raw data of named kinds (such as "CAPS").
-// Kinds compare as the framework compares text, ignoring letter case.
+class FolderItem;
+class Picture;
+
+// What a drag carries: a text, raw data of named kinds (such as "CAPS"),
+// files and a picture. Kinds compare as the framework compares text,
+// ignoring letter case.
 class DragItem {
 public:
     // The action of a drop.
@@ -26,6 +31,20 @@ public:
     void RawData(QString const& kind, QByteArray const& data);
     bool RawDataAvailable(QString const& kind) const;
 
+    // The first file of the drag; nullptr when it carries none. A drag of
+    // several files carries them all, in order (Files).
+    std::shared_ptr<ravik::FolderItem> FolderItem() const;
+    bool FolderItemAvailable() const { return !files_.empty(); }
+    std::vector<std::shared_ptr<ravik::FolderItem>> const& Files() const { return files_; }
+    void AddFolderItem(std::shared_ptr<ravik::FolderItem> file);
+    // Whether the drag's first item is something other than a local file
+    // (an address of elsewhere): then it is neither a file nor a picture.
+    bool OtherItemFirst() const { return otherFirst_; }
+
+    std::shared_ptr<ravik::Picture> const& Picture() const { return picture_; }
+    bool PictureAvailable() const { return picture_ != nullptr; }
+    void Picture(std::shared_ptr<ravik::Picture> picture);
+
     // The Qt form of the item and back. Raw data of a kind travels under the
     // MIME type rawDataMimeType(kind).
     std::unique_ptr<QMimeData> toMimeData() const;
@@ -37,6 +56,9 @@ private:
     bool hasText_ = false;
     // Keyed by the kind in lower case.
     std::map<QString, QByteArray> raw_;
+    std::vector<std::shared_ptr<ravik::FolderItem>> files_;
+    std::shared_ptr<ravik::Picture> picture_;
+    bool otherFirst_ = false;
 };
 
 } // namespace ravik

@@ -145,6 +145,25 @@ bool FirmwareSettings::take(std::string const& flag, std::function<std::string()
         if (!number || *number < 0 || static_cast<unsigned long long>(*number) > FirmwareSystem::MaxImageBytes)
             return false;
         imageBytes = static_cast<std::size_t>(*number);
+    } else if (flag == "--mac") {
+        macAddress = value();
+    } else if (flag == "--int-memory" || flag == "--spi-memory" || flag == "--heap" || flag == "--free-space") {
+        std::optional<long long> number = wholeNumber(value());
+        if (!number || *number < 0)
+            return false;
+        (flag == "--int-memory" ? intMemory
+         : flag == "--spi-memory" ? spiMemory
+         : flag == "--heap"       ? heapSize
+                                  : freeSpace) = *number;
+    } else if (flag == "--partition") {
+        std::string const text = value();
+        std::size_t at = text.rfind('=');
+        std::optional<long long> size = at == std::string::npos ? std::nullopt : wholeNumber(text.substr(at + 1));
+        if (at == 0 || !size || *size < 0)
+            return false;
+        partitions.emplace_back(text.substr(0, at), *size);
+    } else if (flag == "--no-partitions") {
+        noPartitions = true;
     } else if (flag == "--offer") {
         std::pair<std::string, unsigned> type;
         if (!namedNumber(value(), type.first, type.second, nullptr))
@@ -453,6 +472,7 @@ void FirmwareSystem::setUp()
     member("version") = settings.version;
     member("driverID") = FirmwareSystemUID;
     member("var")["starts"] = settings.starts;
+    member("var")["heapSize"] = settings.heapSize;
     member("cfg")["speed"] = 240;
     for (FirmwareSettings::Installed const& installed : settings.drivers) {
         // Started again on its save folder, the double has its drivers back.
@@ -849,6 +869,16 @@ PNewValue FirmwareSystem::deviceInfo(PNewValue& params)
     info["drivers"] = drivers;
     PNewValue noArguments;
     info["pinMap"] = pinMap(noArguments);
+    info["macAddress"] = settings.macAddress;
+    info["intMemory"] = settings.intMemory;
+    info["spiMemory"] = settings.spiMemory;
+    info["freeSpace"] = settings.freeSpace;
+    if (!settings.noPartitions) {
+        PNewValue partitions(V_MAP);
+        for (auto const& [label, size] : settings.partitions)
+            partitions[label] = size;
+        info["partitions"] = partitions;
+    }
     return info;
 }
 

@@ -43,6 +43,17 @@ struct FirmwareSettings {
     long long starts = 0;
     // Size of the file-system image getFSImage hands out at start.
     std::size_t imageBytes = 5000;
+    // What deviceInfo reports of the hardware: MAC address, installed
+    // internal and external (SPI) RAM, the flash partitions (label to size;
+    // none at all with noPartitions) and the free bytes of the user
+    // storage. The free heap is drv.sys.var.heapSize.
+    std::string macAddress = "24:0A:C4:01:02:03";
+    long long intMemory = 327680;
+    long long spiMemory = 0;
+    long long heapSize = 150000;
+    std::vector<std::pair<std::string, long long>> partitions;
+    bool noPartitions = false;
+    long long freeSpace = 250000;
     // Driver types the firmware can load: type name and driver type id.
     std::vector<std::pair<std::string, unsigned>> offered;
     // Drivers installed and enabled at start: name, type id, pin (-1: none).

@@ -441,6 +441,12 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
         {"drv.sys.deviceInfo().device", "dev1"},
         {"drv.sys.deviceInfo().pinMap[\"34\"]", "adc1"},
         {"drv.sys.deviceInfo().drivers.led", "8194"},
+        {"drv.sys.deviceInfo().macAddress", "24:0A:C4:01:02:03"},
+        {"drv.sys.deviceInfo().intMemory", "327680"},
+        {"drv.sys.deviceInfo().spiMemory", "0"},
+        {"drv.sys.deviceInfo().partitions.qvapp_1", "1966080"},
+        {"drv.sys.deviceInfo().freeSpace", "250000"},
+        {"drv.sys.var.heapSize", "150000"},
         {"drv.sys.deepSleep(-1)", "ErrorCode:2(Invalid sleep time)"},
         {"drv.sys.getFSImage(lib.math.pow(10,300),8)", "ErrorCode:2(Invalid block)"},
         {"drv.sys.setSpeed(160.5)", "ErrorCode:2(Invalid speed)"},
@@ -457,6 +463,42 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
                                  "sys.resetRestartCount()",
                                  "sys.setUserData(test,test,dev1,***,***)", "sys.factoryReset(false)"})
         EXPECT_NE(std::find(calls.begin(), calls.end(), recorded), calls.end()) << recorded;
+}
+
+// The hardware the device information report reads is set by the options;
+// the partition map can be left out of the answer.
+TEST(DeviceDoubleFirmware, DeviceInfoReportsTheHardwareTheOptionsSet)
+{
+    DoubleOptions options;
+    options.macAddress = "AA:BB:CC:DD:EE:FF";
+    options.intMemory = 524288;
+    options.spiMemory = 4194304;
+    options.heapSize = 99000;
+    options.partitions = {{"qvapp_0", 1966080}, {"qvapp_1(*)", 1966080}};
+    options.freeSpace = 1234;
+    DeviceDouble marked(options);
+    ASSERT_TRUE(marked.start());
+    struct Case {
+        char const* call;
+        char const* answer;
+    };
+    Case const cases[] = {
+        {"drv.sys.deviceInfo().macAddress", "AA:BB:CC:DD:EE:FF"},
+        {"drv.sys.deviceInfo().intMemory", "524288"},
+        {"drv.sys.deviceInfo().spiMemory", "4194304"},
+        {"drv.sys.deviceInfo().freeSpace", "1234"},
+        {"drv.sys.var.heapSize", "99000"},
+        {"lib.val.size(drv.sys.deviceInfo().partitions)", "2"},
+        {"drv.sys.deviceInfo().partitions[\"qvapp_1(*)\"]", "1966080"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(marked.run("{return(" + std::string(c.call) + ");}"), c.answer) << c.call;
+
+    options.noPartitions = true;
+    DeviceDouble bare(options);
+    ASSERT_TRUE(bare.start());
+    EXPECT_EQ(bare.run("{return(lib.val.contains(drv.sys.deviceInfo(),\"partitions\"));}"), "false");
+    EXPECT_EQ(bare.run("{return(drv.sys.deviceInfo().freeSpace);}"), "1234");
 }
 
 TEST(DeviceDoubleFaults, ASwitchReadsBackFromItsTextAndAMalformedOneIsRefused)
