@@ -433,8 +433,9 @@ TEST(TCPClient, ConnectsOnlyWhenTheServerAnswersOk)
         client->enable();
         EXPECT_EQ(client->connectServer(address), c.connected);
         EXPECT_EQ(client->isConnected(), c.connected);
-        if (c.greeting == Gate::TIDS)
+        if (c.greeting == Gate::TIDS) {
             EXPECT_EQ(fake.callers(), std::vector<std::string>{engine.system->getOwnAddress()});
+        }
         // Only a server that accepted this engine is kept and stored.
         PNewValue none;
         client->update(none);
@@ -605,7 +606,9 @@ TEST(TCPClient, AConnectedClientTellsCallersOfItsUserWhereTheServerIs)
     client->disable();
 }
 
-namespace {
+// Named, so that the fixture's tests, compiled in a batch with other files,
+// may derive from it.
+namespace tcpmesh {
 
 // A script that sends a message from a node to `receiver` (three parts)
 // with the statements `onReceive` to run there and `onResponse` back home.
@@ -661,7 +664,9 @@ protected:
     EngineNodes nodes;
 };
 
-} // namespace
+} // namespace tcpmesh
+
+using namespace tcpmesh;
 
 TEST_F(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
 {
@@ -697,6 +702,30 @@ TEST_F(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
     nodes.stop();
     for (char const* name : {"h", "a", "b", "stranger"})
         EXPECT_EQ(nodes[name].exitCode(), 0) << name;
+}
+
+TEST_F(TCPMesh, AHubCarriesAClientsRequestToAnEngineOnItsOtherGateAndTheResponseBack)
+{
+    // "c" reaches the hub over a gate of another kind (a device on a
+    // serial cable, an engine on UDP): the server gate hands what is for
+    // neither its clients nor its own engine to the hub's system.
+    nodes.add("c");
+    nodes.link("h", "c");
+    nodes.add("h", [&] {
+        NodeOptions hub = tcpMeshNode("test", port, "");
+        hub.hub = true;
+        return hub;
+    }());
+    ASSERT_NO_FATAL_FAILURE(startAndRegister());
+
+    std::optional<std::string> sent =
+        nodes["a"].run(tcpMeshSend("test.mesh.c", "{me.result = 6 * 7;}", "{home.answer = me.result;}"));
+    ASSERT_TRUE(sent && !sent->empty() && std::isdigit(static_cast<unsigned char>((*sent)[0]))) << sent.value_or("");
+    unsigned id = static_cast<unsigned>(std::stoul(*sent));
+    std::optional<NodeMessage> request = nodes["c"].waitForMessage(id, 20s);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->sender, "test.mesh.a");
+    EXPECT_TRUE(tcpEventually([&] { return nodes["a"].get("home.answer").value_or("") == "42"; }));
 }
 
 TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
