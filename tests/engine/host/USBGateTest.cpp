@@ -237,6 +237,28 @@ TEST_F(USBGateTest, ARemovedPtyIsDroppedWithoutError)
     host.runFor(std::chrono::milliseconds(20));
 }
 
+TEST_F(USBGateTest, APortWhoseLineHungUpIsDroppedByTheNextScanEvenWhenItsNameIsBack)
+{
+    // A board that resets (or a cable pulled and plugged in again) comes
+    // back under the same name while the gate still holds the old line.
+    SocatDevice& board = attachConnected("ttyUSB0", "board-1");
+    std::string const port = board.port;
+    board.unplug();
+    devices.clear();
+    SocatDevice& back = attach("ttyUSB0", "board-1");
+    ASSERT_EQ(back.port, port);
+    // The gate notices the hang-up on the host's loop, as it polls the port.
+    host.runFor(std::chrono::milliseconds(50));
+
+    EXPECT_EQ(call("update", ""), Error::OK);
+    EXPECT_EQ(textsOf(var("connected")), std::vector<std::string>{});
+    EXPECT_EQ(textsOf(var("disconnected")), std::vector<std::string>{port});
+    ASSERT_EQ(resultText(call("connect", port)), "OK");
+    auto hello = std::make_shared<StreamData>("after the reset");
+    ASSERT_TRUE(gate->sendObject("u.p.any", hello));
+    EXPECT_TRUE(pumpUntil([&] { return back.received() == framed(hello); })) << hex(back.received());
+}
+
 TEST_F(USBGateTest, ConnectAndDisconnectAnswers)
 {
     SocatDevice& device = attach("ttyUSB0", "board-1");
