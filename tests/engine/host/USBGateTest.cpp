@@ -8,9 +8,11 @@
 #include "tests/engine/host/HostFixture.h"
 #include "tests/engine/host/HostSystemFixture.h"
 #include "tests/engine/value/LogCapture.h"
+#include "tests/support/EngineNodes.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/MemoryGate.h"
+#include "tests/support/NodeRequest.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/SocatDevice.h"
@@ -467,4 +469,25 @@ TEST_F(USBGateTest, InputStaysInThePortWhileTransferIsOffAndNothingArrivesAfterD
     ASSERT_EQ(call("disconnect", device.port), Error::OK);
     EXPECT_FALSE(helper->hasDataReceived());
     EXPECT_FALSE(helper->isOpen());
+}
+
+TEST(USBEngines, TwoEnginesOnASerialCableExchangeARequestAndItsResponse)
+{
+    // Each engine holds its end of the cable with its USB gate, as the
+    // desktop holds a board's port.
+    TempDir dir;
+    std::string const desk = dir.file("desk-usb");
+    std::string const board = dir.file("board-usb");
+    ChildProcess cable({"socat", "pty,rawer,link=" + desk, "pty,rawer,link=" + board});
+    ASSERT_TRUE(eventually([&] { return SocatDevice::exists(desk) && SocatDevice::exists(board); }));
+    EngineNodes nodes;
+    NodeOptions a;
+    a.usbPort = desk;
+    NodeOptions b;
+    b.usbPort = board;
+    nodes.add("a", a);
+    nodes.add("b", b);
+    ASSERT_TRUE(nodes.start());
+    expectDoublingExchange(nodes, "b", "a");
+    EXPECT_TRUE(nodes["a"].saw("log USB is mapping test.mesh.b to desk-usb"));
 }
