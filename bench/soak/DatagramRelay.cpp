@@ -114,7 +114,10 @@ void DatagramRelay::impair(Pending datagram)
         ++lost_;
         return;
     }
-    Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs_.load());
+    // In order unless reordered on purpose: when a delay ends, what comes
+    // next waits for what was held back before it.
+    Clock::time_point due = std::max(Clock::now() + std::chrono::milliseconds(delayMs_.load()), lastInOrder_);
+    lastInOrder_ = due;
     if (chance(duplicateOneIn_)) {
         ++duplicated_;
         queue_.emplace(due, datagram);

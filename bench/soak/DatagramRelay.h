@@ -88,7 +88,10 @@ private:
     // Source address and port -> its own socket, and back.
     std::map<std::uint64_t, int> sources_;
     std::map<int, sockaddr_in> sourceOf_;
+    // Datagrams by the time they leave (equal times in the order they came).
     std::multimap<Clock::time_point, Pending> queue_;
+    // When the last datagram not reordered on purpose leaves.
+    Clock::time_point lastInOrder_{};
     std::atomic<unsigned> lossOneIn_{0};
     std::atomic<unsigned> duplicateOneIn_{0};
     std::atomic<unsigned> reorderOneIn_{0};
