@@ -786,6 +786,30 @@ TEST_F(TCPMesh, NoCallerTakesOverTheNameOfAConnectedEngine)
         EXPECT_EQ(nodes[name].exitCode(), 0) << name;
 }
 
+TEST_F(TCPMesh, AHubCarriesAClientsRequestToAnEngineOnItsOtherGateAndTheResponseBack)
+{
+    // "c" reaches the hub over a gate of another kind (a device on a
+    // serial cable, an engine on UDP): the server gate hands what is for
+    // neither its clients nor its own engine to the hub's system.
+    nodes.add("c");
+    nodes.link("h", "c");
+    nodes.add("h", [&] {
+        NodeOptions hub = tcpMeshNode("test", port, "");
+        hub.hub = true;
+        return hub;
+    }());
+    ASSERT_NO_FATAL_FAILURE(startAndRegister());
+
+    std::optional<std::string> sent =
+        nodes["a"].run(tcpMeshSend("test.mesh.c", "{me.result = 6 * 7;}", "{home.answer = me.result;}"));
+    ASSERT_TRUE(sent && !sent->empty() && std::isdigit(static_cast<unsigned char>((*sent)[0]))) << sent.value_or("");
+    unsigned id = static_cast<unsigned>(std::stoul(*sent));
+    std::optional<NodeMessage> request = nodes["c"].waitForMessage(id, 20s);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->sender, "test.mesh.a");
+    EXPECT_TRUE(tcpEventually([&] { return nodes["a"].get("home.answer").value_or("") == "42"; }));
+}
+
 TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
 {
     // Two requests of many packets each, to the hub and through it to the
