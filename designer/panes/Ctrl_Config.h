@@ -10,6 +10,9 @@
 
 class ConfigTreeEditor;
 
+namespace qv2core::RI20 {
+class Value;
+}
 namespace ravik {
 class DesktopButton;
 class DesktopGroupBox;
