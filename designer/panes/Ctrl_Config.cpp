@@ -9,6 +9,7 @@
 #include "engine/host/RI20Classes.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopGroupBox.h"
+#include "ravik/core/Exceptions.h"
 #include "ravik/ui/Dialogs.h"
 
 namespace {
@@ -101,8 +102,16 @@ void Ctrl_Config::Cmd_SaveConfig()
 
 void Ctrl_Config::saveLocally(std::shared_ptr<RI20::Value> const& settings)
 {
-    std::shared_ptr<RI20::Value> const result =
-        Commands::RunAt(QStringLiteral(":drv.") + driverName_ + QStringLiteral(".setConfig"), {settings->Clone()});
+    // The driver's method gets a copy of the settings map itself: a host
+    // value passed through RI20::Value::Execute reaches a native method
+    // wrapped as a shared object, which setConfig refuses as no map.
+    qv2core::PNewValue method = Commands::TreeValue({QStringLiteral("drv"), driverName_, QStringLiteral("setConfig")});
+    if (method.Type() != qv2core::V_FUNCTION)
+        throw ravik::NilObjectException(QStringLiteral("the driver ") + driverName_ + QStringLiteral(" has no setConfig"));
+    qv2core::PNewValue arguments(qv2core::V_LIST);
+    arguments.push_back(settings->value().clone());
+    auto result = std::make_shared<RI20::Value>();
+    result->value() = method.execute(true, qv2core::PNewValue(), arguments);
     if (result->Type() == qv2core::V_ERROR)
         ravik::MessageBox(QString::fromStdString(result->toText()));
 }
