@@ -119,11 +119,10 @@ void Ctrl_Config::saveLocally(std::shared_ptr<RI20::Value> const& settings)
 void Ctrl_Config::saveRemotely(std::shared_ptr<RI20::Value> const& settings)
 {
     // Addressed from the device's mirror entry, read by plain keys; the
-    // message carries a copy of the settings as they are now, and nothing
-    // but the receiver, the script, the settings and the command.
+    // message carries a copy of the settings as they are now. Of a new
+    // message's own entries the empty "onResponse" stays: it asks for the
+    // reply.
     std::shared_ptr<RI20::Message> const msg = Commands::GetQVM(deviceName_, {});
-    msg->Erase(rvk::Variant("onSend"));
-    msg->Erase(rvk::Variant("onResponse"));
     msg->Subscript(rvk::Variant(":onReceive"),
                    std::make_shared<RI20::Value>(rvk::Variant(
                        (QStringLiteral(":me.result = drv.") + driverName_ + QStringLiteral(".setConfig(me.cfg)")).toStdString())));

@@ -251,6 +251,14 @@ void RecordingDriver::init(IOCon* config)
     auto shared = std::dynamic_pointer_cast<RecordingDriver>(self());
     ObjFunction2<RecordingDriver>::Create(&RecordingDriver::recordedEnabled, shared, "boolVal", "enabled");
     ObjFunction2<RecordingDriver>::Create(&RecordingDriver::answer, shared, "kind,value", "answer");
+    ObjFunction2<RecordingDriver>::Create(&RecordingDriver::secretIs, shared, "key,value", "secretIs");
+}
+
+PNewValue RecordingDriver::secretIs(PNewValue& params)
+{
+    std::string const key = params.contains("key") ? valuetext::text(params["key"]) : std::string();
+    std::string const value = params.contains("value") ? valuetext::text(params["value"]) : std::string();
+    return PNewValue(!key.empty() && secretSetting(key) == value);
 }
 
 PNewValue RecordingDriver::update(PNewValue& params)

@@ -102,6 +102,8 @@ FirmwareJournal& firmwareJournal();
 // map holding a map ({"inner": {"value": value}, "value": value}), "array"
 // [value, "a", true], "number" the value, "boolean" the value as a Boolean,
 // "error" an error whose text is the value; any other kind the kind itself.
+// secretIs(key,value) tells whether the driver holds that secret setting
+// (which scripts never read back), without showing it.
 class RecordingDriver : public qv2core::Driver {
 public:
     RecordingDriver(std::string typeName, unsigned uid);
@@ -112,6 +114,7 @@ public:
 
     qv2core::PNewValue recordedEnabled(qv2core::PNewValue& params);
     qv2core::PNewValue answer(qv2core::PNewValue& params);
+    qv2core::PNewValue secretIs(qv2core::PNewValue& params);
     qv2core::PNewValue update(qv2core::PNewValue& params) override;
     qv2core::PNewValue disable() override;
     qv2core::PNewValue setConfig(qv2core::PNewValue& params) override;

@@ -123,14 +123,19 @@ TEST_F(ConfigPageTest, ALocalSaveGoesThroughSetConfigAndShowsOnlyAnError)
     EXPECT_TRUE(root->sent.empty());
 }
 
-TEST_F(ConfigPageTest, ARemoteSaveSendsExactlyTheSixKeysWithTheSettingsAsTheyWereAtThePress)
+TEST_F(ConfigPageTest, ARemoteSaveSetsExactlySixKeysWithTheSettingsAsTheyWereAtThePress)
 {
     pane->Init("lab_esp", "led");
     save();
     ASSERT_EQ(root->sent.size(), 1u);
     CapturingRoot::Sent const& sent = root->sent[0];
     RI20::Value& copy = *sent.copy;
-    EXPECT_EQ(keysOf(copy), (QStringList{"cfg", "cmd", "onReceive", "receiver"}));
+    // The six keys the pane sets, beside the empty send and response
+    // scripts every new message has (the empty "onResponse" asks for the
+    // reply).
+    EXPECT_EQ(keysOf(copy), (QStringList{"cfg", "cmd", "onReceive", "onResponse", "onSend", "receiver"}));
+    EXPECT_EQ(copy.Subscript(rvk::Variant("onSend"))->Type(), qv2core::V_NONE);
+    EXPECT_EQ(copy.Subscript(rvk::Variant("onResponse"))->Type(), qv2core::V_NONE);
     EXPECT_EQ(keysOf(*copy.Subscript(rvk::Variant("receiver"))), (QStringList{"device", "project", "user"}));
     EXPECT_EQ(sentText(copy, ":receiver.user"), QStringLiteral("anna"));
     EXPECT_EQ(sentText(copy, ":receiver.project"), QStringLiteral("lab"));

@@ -492,6 +492,10 @@ TEST(DeviceDoubleFirmware, AStubAnswersInTheShapeAskedForAndCountsItsUpdates)
     for (Case const& c : cases)
         EXPECT_EQ(device.run("{return(" + std::string(c.call) + ");}"), c.answer) << c.call;
     EXPECT_EQ(device.run("{a = drv.led.update().reads; b = drv.led.update().reads; return(b - a);}"), "1");
+    // A secret setting is kept out of sight; the stub says whether it holds one.
+    EXPECT_EQ(device.run("{drv.led.cfg.password = \"s3cret\"; return(drv.led.cfg.password);}"), "***");
+    EXPECT_EQ(device.run("{return(drv.led.secretIs(\"password\",\"s3cret\"));}"), "true");
+    EXPECT_EQ(device.run("{return(drv.led.secretIs(\"password\",\"***\"));}"), "false");
     std::vector<std::string> const calls = device.callTexts();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "led.answer(error,no such shape)"), calls.end());
 }
