@@ -85,7 +85,9 @@ std::shared_ptr<RI20::Value> RunLocal(QString const& call)
 {
     if (call.isEmpty())
         return nullptr;
-    auto code = std::make_shared<RI20::Value>(rvk::Variant((QLatin1Char(':') + call).toStdString()));
+    // The call's value is the run's result.
+    auto code = std::make_shared<RI20::Value>(
+        rvk::Variant((QStringLiteral(":{return(") + call + QStringLiteral(");}")).toStdString()));
     if (!code->IsExecutable())
         return nullptr;
     return code->Execute(true, {});

@@ -31,8 +31,9 @@ class Value;
 // P3  A remote device is asked with one message (Send) whose reply comes
 //     back to the pane: ":cmd" the command, ":onReceive" the call as
 //     "{me.result = <call>;}".
-// P4  The local engine runs the same call at once (RunLocal); no message,
-//     no reply; the result is the only answer.
+// P4  The local engine runs the same call at once (RunLocal, as
+//     "{return(<call>);}" so that the call's value is the result); no
+//     message, no reply; the result is the only answer.
 // P5  The reply reaches the pane's MessageReceived: "cmd" as sent, "result"
 //     as the device's script left it. Nothing times out.
 // P6  A reply whose "result" is an error goes to MessageError; a pane that
