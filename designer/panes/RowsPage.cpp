@@ -6,6 +6,8 @@
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Picture.h"
 
+#include <algorithm>
+
 namespace {
 
 void rowsPageLock(ravik::DesktopUIControl& control, bool left, bool top, bool right, bool bottom)

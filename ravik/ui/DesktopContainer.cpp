@@ -38,8 +38,9 @@ protected:
     {
         QPoint const inside = event->position().toPoint();
         // A press on one of the controls that the control did not take is
-        // not the container's own.
-        if (childAt(inside)) {
+        // not the container's own; one the container does not handle goes
+        // on to what lies below.
+        if (childAt(inside) || !container_->MouseDown.IsHandled()) {
             event->ignore();
             return;
         }
