@@ -2,6 +2,9 @@
 
 #include "designer/core/MessageHandler.h"
 #include "designer/mainwindow/PagePlaceholder.h"
+#include "designer/panes/Ctrl_Config.h"
+#include "designer/panes/Ctrl_Controls.h"
+#include "designer/panes/Ctrl_Plugins.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Timer.h"
 #include "ravik/ui/DesktopButton.h"
@@ -24,9 +27,6 @@ class Graphics;
 
 // The pages of later subsystems are placeholders until those exist; the
 // names are the classes the page accessors hand out.
-using Ctrl_Plugins = PagePlaceholder;
-using Ctrl_Controls = PagePlaceholder;
-using Ctrl_Config = PagePlaceholder;
 using Ctrl_Events = PagePlaceholder;
 using Ctrl_Macros = PagePlaceholder;
 using Ctrl_Messages = PagePlaceholder;

@@ -9,4 +9,9 @@ bool IsContextualClick()
     return QGuiApplication::mouseButtons().testFlag(Qt::RightButton);
 }
 
+bool IsMouseButtonDown()
+{
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
 } // namespace ravik

@@ -7,4 +7,7 @@ namespace ravik {
 // a context menu alone.
 bool IsContextualClick();
 
+// Whether a mouse button is held down at this moment.
+bool IsMouseButtonDown();
+
 } // namespace ravik

@@ -3,6 +3,7 @@
 #include "ravik/core/FileType.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/Graphics.h"
+#include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
 
 #include <QDragEnterEvent>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
 #include <QWidget>
@@ -35,6 +37,13 @@ protected:
         Guard([&] { canvas_->Paint.Raise(*canvas_, graphics); });
         QPainter painter(this);
         painter.drawImage(0, 0, image);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        Keyboard::EventScope const scope(event->modifiers());
+        QPoint const at = event->position().toPoint();
+        Guard([&] { canvas_->MouseDown.Raise(*canvas_, at.x(), at.y()); });
     }
 
     void dragEnterEvent(QDragEnterEvent* event) override

@@ -37,6 +37,8 @@ public:
     bool acceptsDrop(QMimeData const& data) const;
 
     Event<void(DesktopCanvas&, Graphics&)> Paint;
+    // A mouse button pressed at (x, y) on the canvas.
+    Event<bool(DesktopCanvas&, int x, int y)> MouseDown;
     Event<void(DesktopCanvas&, DragItem& item, DragItem::Types action)> DropObject;
 
 private:

@@ -2,11 +2,17 @@
 
 #include "ravik/core/TextCompare.h"
 #include "ravik/core/UnhandledException.h"
+#include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Keyboard.h"
+#include "ravik/ui/Picture.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QEnterEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -17,6 +23,47 @@ public:
     explicit ContainerWidget(DesktopContainer* container) : container_(container) {}
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!container_->hasBackgroundColor_ && !container_->backdrop_)
+            return;
+        QPainter painter(this);
+        if (container_->hasBackgroundColor_)
+            painter.fillRect(rect(), container_->backgroundColor_.toQColor());
+        if (container_->backdrop_)
+            painter.drawImage(0, 0, container_->backdrop_->image());
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QPoint const inside = event->position().toPoint();
+        // A press on one of the controls that the control did not take is
+        // not the container's own; one the container does not handle goes
+        // on to what lies below.
+        if (childAt(inside) || !container_->MouseDown.IsHandled()) {
+            event->ignore();
+            return;
+        }
+        Keyboard::EventScope const scope(event->modifiers());
+        QPoint const at = inside - container_->surfaceOrigin();
+        Guard([&] { container_->MouseDown.Raise(at.x(), at.y()); });
+    }
+
+    void enterEvent(QEnterEvent*) override
+    {
+        Guard([this] { container_->MouseEnter.Raise(); });
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (!container_->ConstructContextualMenu.IsHandled()) {
+            event->ignore();
+            return;
+        }
+        QPoint const at = event->pos() - container_->surfaceOrigin();
+        Guard([&] { container_->ShowContextualMenu(at.x(), at.y()); });
+    }
+
     void wheelEvent(QWheelEvent* event) override
     {
         // A wheel turns in notches of 120 units, each worth the platform's
@@ -101,6 +148,33 @@ bool DesktopContainer::acceptsDrop(QMimeData const& data) const
 {
     // Files travel as URLs, often with their paths as text besides.
     return acceptsText_ && data.hasText() && !data.hasUrls();
+}
+
+void DesktopContainer::HasBackgroundColor(bool has)
+{
+    hasBackgroundColor_ = has;
+    Refresh();
+}
+
+void DesktopContainer::BackgroundColor(Color color)
+{
+    backgroundColor_ = color;
+    Refresh();
+}
+
+void DesktopContainer::Backdrop(std::shared_ptr<Picture> picture)
+{
+    backdrop_ = std::move(picture);
+    Refresh();
+}
+
+bool DesktopContainer::ShowContextualMenu(int x, int y)
+{
+    DesktopMenuItem base;
+    if (!ConstructContextualMenu.Raise(base, x, y) || base.Count() == 0)
+        return false;
+    std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
+    return chosen && ContextualMenuItemSelected.Raise(*chosen);
 }
 
 bool DesktopContainer::IsEventImplemented(QString const& name) const

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ravik/core/Color.h"
 #include "ravik/ui/ControlParent.h"
 #include "ravik/ui/DesktopUIControl.h"
 #include "ravik/ui/DragItem.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,11 +14,16 @@ class QMimeData;
 
 namespace ravik {
 
+class DesktopMenuItem;
+class Picture;
+
 // The framework's container control: a control that holds controls of its
 // own, placed in a window at design time or embedded in a window or another
 // container at run time. Its controls follow their anchors when the
 // container changes size; Resizing and Resized then fire, for changes made
-// by code and by anchors alike.
+// by code and by anchors alike. It is transparent: it paints only its
+// background colour (while HasBackgroundColor) and its backdrop picture,
+// from its top-left corner at the picture's own size.
 class DesktopContainer : public DesktopUIControl, public ControlParent {
 public:
     DesktopContainer(int width, int height);
@@ -31,6 +38,13 @@ public:
     void AcceptTextDrop();
     bool AcceptsTextDrop() const { return acceptsText_; }
 
+    bool HasBackgroundColor() const { return hasBackgroundColor_; }
+    void HasBackgroundColor(bool has);
+    Color BackgroundColor() const { return backgroundColor_; }
+    void BackgroundColor(Color color);
+    std::shared_ptr<Picture> const& Backdrop() const { return backdrop_; }
+    void Backdrop(std::shared_ptr<Picture> picture);
+
     // Whether the container's user has attached a handler to the event of
     // that name (letter case ignored), among the events the container
     // declares for its users; false for a name it does not declare.
@@ -44,6 +58,20 @@ public:
     Event<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
     // Accepted data dropped at (x, y).
     Event<void(DragItem& item, DragItem::Types action, int x, int y)> DropObject;
+    // A mouse button pressed at (x, y) on the container's own area, not on
+    // one of its controls.
+    Event<bool(int x, int y)> MouseDown;
+    // The pointer came over the container.
+    Event<void()> MouseEnter;
+    // A right click (or the menu key) on the container or on a control of
+    // it that shows no menu of its own: ConstructContextualMenu fills the
+    // base item and answers true to show its entries at (x, y); the entry
+    // chosen goes to ContextualMenuItemSelected.
+    Event<bool(DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
+    Event<bool(DesktopMenuItem& item)> ContextualMenuItemSelected;
+    // Runs those two steps as a right click at (x, y) does; true when an
+    // entry was chosen and handled.
+    bool ShowContextualMenu(int x, int y);
 
 protected:
     void sizeChanged(QSize oldSize) override;
@@ -65,6 +93,9 @@ private:
     bool acceptsDrop(QMimeData const& data) const;
 
     std::vector<std::pair<QString, std::function<bool()>>> declaredEvents_;
+    std::shared_ptr<Picture> backdrop_;
+    Color backgroundColor_ = Color::RGB(255, 255, 255);
+    bool hasBackgroundColor_ = false;
     bool acceptsText_ = false;
 };
 

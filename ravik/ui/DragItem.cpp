@@ -1,6 +1,8 @@
 #include "ravik/ui/DragItem.h"
 
 #include "ravik/core/FolderItem.h"
+#include "ravik/ui/DesktopUIControl.h"
+#include "ravik/ui/Drags.h"
 #include "ravik/ui/Picture.h"
 
 #include <QImage>
@@ -14,6 +16,17 @@ namespace {
 QString const RawDataMimePrefix = QStringLiteral("application/x-ravik-raw-");
 
 } // namespace
+
+DragItem::DragItem(DesktopUIControl& source, int left, int top, int width, int height)
+    : source_(source.weak_from_this())
+    , dragRect_(left, top, width, height)
+{
+}
+
+void DragItem::Drag() const
+{
+    Drags::Start(*this);
+}
 
 void DragItem::Text(QString const& text)
 {

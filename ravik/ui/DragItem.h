@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 
 #include <map>
@@ -11,16 +12,32 @@ class QMimeData;
 
 namespace ravik {
 
+class DesktopUIControl;
 class FolderItem;
 class Picture;
 
 // What a drag carries: a text, raw data of named kinds (such as "CAPS"),
 // files and a picture. Kinds compare as the framework compares text,
-// ignoring letter case.
+// ignoring letter case. An item made for a control starts a drag from it.
 class DragItem {
 public:
     // The action of a drop.
     enum class Types { Default = 0, Copy = 1, Move = 2, Link = 3 };
+
+    DragItem() = default;
+    // An item whose drag starts from the control; the rectangle, in the
+    // control's coordinates, is the area that follows the pointer.
+    DragItem(DesktopUIControl& source, int left, int top, int width, int height);
+
+    // The control the drag starts from; nullptr for a dropped item and once
+    // the control is gone.
+    std::shared_ptr<DesktopUIControl> Source() const { return source_.lock(); }
+    QRect const& DragRect() const { return dragRect_; }
+    // What follows the pointer.
+    std::shared_ptr<ravik::Picture> const& DragPicture() const { return dragPicture_; }
+    void DragPicture(std::shared_ptr<ravik::Picture> picture) { dragPicture_ = std::move(picture); }
+    // Starts the drag (through Drags) and returns when it has ended.
+    void Drag() const;
 
     QString Text() const { return text_; }
     void Text(QString const& text);
@@ -59,6 +76,9 @@ private:
     std::vector<std::shared_ptr<ravik::FolderItem>> files_;
     std::shared_ptr<ravik::Picture> picture_;
     bool otherFirst_ = false;
+    std::weak_ptr<DesktopUIControl> source_;
+    QRect dragRect_;
+    std::shared_ptr<ravik::Picture> dragPicture_;
 };
 
 } // namespace ravik

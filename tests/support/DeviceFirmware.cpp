@@ -247,8 +247,53 @@ void RecordingDriver::init(IOCon* config)
     if (!first)
         return;
     member("var")["calls"] = PNewValue(V_LIST);
+    member("var")["reads"] = 0LL;
     auto shared = std::dynamic_pointer_cast<RecordingDriver>(self());
     ObjFunction2<RecordingDriver>::Create(&RecordingDriver::recordedEnabled, shared, "boolVal", "enabled");
+    ObjFunction2<RecordingDriver>::Create(&RecordingDriver::answer, shared, "kind,value", "answer");
+    ObjFunction2<RecordingDriver>::Create(&RecordingDriver::secretIs, shared, "key,value", "secretIs");
+}
+
+PNewValue RecordingDriver::secretIs(PNewValue& params)
+{
+    std::string const key = params.contains("key") ? valuetext::text(params["key"]) : std::string();
+    std::string const value = params.contains("value") ? valuetext::text(params["value"]) : std::string();
+    return PNewValue(!key.empty() && secretSetting(key) == value);
+}
+
+PNewValue RecordingDriver::update(PNewValue& params)
+{
+    PNewValue var = member("var");
+    long long const reads = var.contains("reads") && var["reads"].isNumeric() ? static_cast<long long>(var["reads"]) : 0;
+    var["reads"] = reads + 1;
+    return Driver::update(params);
+}
+
+PNewValue RecordingDriver::answer(PNewValue& params)
+{
+    record("answer", params, {"kind", "value"});
+    std::string const kind = params.contains("kind") ? valuetext::text(params["kind"]) : std::string();
+    PNewValue value = params.contains("value") ? params["value"].clone() : PNewValue();
+    if (kind == "map") {
+        PNewValue map(V_MAP);
+        map["inner"]["value"] = value.clone();
+        map["value"] = value;
+        return map;
+    }
+    if (kind == "array") {
+        PNewValue array(V_ARRAY);
+        array.push_back(value);
+        array.push_back(PNewValue("a"));
+        array.push_back(PNewValue(true));
+        return array;
+    }
+    if (kind == "number")
+        return value;
+    if (kind == "boolean")
+        return PNewValue(value.isNumeric() ? static_cast<double>(value) != 0 : static_cast<bool>(value));
+    if (kind == "error")
+        return errorValue(valuetext::text(value), 7);
+    return PNewValue(kind);
 }
 
 void RecordingDriver::record(std::string const& method, PNewValue& params, std::vector<char const*> const& names)

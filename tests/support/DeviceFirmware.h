@@ -96,7 +96,14 @@ private:
 FirmwareJournal& firmwareJournal();
 
 // A driver of a type the firmware offers: it does what the base driver does
-// and records each script method called on it.
+// and records each script method called on it. Besides, var.reads counts
+// its updates (so every "Read" brings a changed value), and its script
+// method answer(kind,value) answers in the shape the kind names: "map" a
+// map holding a map ({"inner": {"value": value}, "value": value}), "array"
+// [value, "a", true], "number" the value, "boolean" the value as a Boolean,
+// "error" an error whose text is the value; any other kind the kind itself.
+// secretIs(key,value) tells whether the driver holds that secret setting
+// (which scripts never read back), without showing it.
 class RecordingDriver : public qv2core::Driver {
 public:
     RecordingDriver(std::string typeName, unsigned uid);
@@ -106,6 +113,9 @@ public:
     void init(qv2core::IOCon* config) override;
 
     qv2core::PNewValue recordedEnabled(qv2core::PNewValue& params);
+    qv2core::PNewValue answer(qv2core::PNewValue& params);
+    qv2core::PNewValue secretIs(qv2core::PNewValue& params);
+    qv2core::PNewValue update(qv2core::PNewValue& params) override;
     qv2core::PNewValue disable() override;
     qv2core::PNewValue setConfig(qv2core::PNewValue& params) override;
     qv2core::PNewValue saveConfig(qv2core::PNewValue& params) override;

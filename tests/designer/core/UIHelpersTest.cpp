@@ -159,15 +159,18 @@ TEST_F(UIHelpersTest, BoxShowGivesEachValueTypeItsRow)
     dict->Value("half", 0.5);
     dict->Value("name", "esp1");
     dict->Value("tree", nested);
+    // A device's text that reads like script stays the text it is.
+    dict->Value("script", ":drv.sys.reset()");
     int expanded = 0;
     list.RowExpanded.AddHandler([&](DesktopListBox&, int) { ++expanded; });
     Globals::Box_Show(&list, dict);
 
-    ASSERT_EQ(list.RowCount(), 7); // the expanded map adds no children
+    ASSERT_EQ(list.RowCount(), 8); // the expanded map adds no children
     QStringList names;
     for (int row = 0; row < list.RowCount(); ++row)
         names.append(list.CellTextAt(row, 0));
-    EXPECT_EQ(names, (QStringList{"on", "off", "count", "pi", "half", "name", "tree"}));
+    EXPECT_EQ(names, (QStringList{"on", "off", "count", "pi", "half", "name", "tree", "script"}));
+    EXPECT_EQ(list.CellTextAt(7, 1), ":drv.sys.reset()");
     EXPECT_TRUE(list.CellIsCheckBox(0, 1));
     EXPECT_TRUE(list.CellCheckBoxValueAt(0, 1));
     EXPECT_FALSE(list.CellCheckBoxValueAt(1, 1));

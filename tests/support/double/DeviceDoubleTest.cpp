@@ -465,6 +465,41 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
         EXPECT_NE(std::find(calls.begin(), calls.end(), recorded), calls.end()) << recorded;
 }
 
+// The stub drivers answer in the shape a command asks for, and count their
+// updates, so a pane sees each result shape and a changed value per read.
+TEST(DeviceDoubleFirmware, AStubAnswersInTheShapeAskedForAndCountsItsUpdates)
+{
+    DeviceDouble device;
+    ASSERT_TRUE(device.start());
+    struct Case {
+        char const* call;
+        char const* answer;
+    };
+    Case const cases[] = {
+        {"drv.led.answer(\"map\",5).inner.value", "5"},
+        {"drv.led.answer(\"map\",5).value", "5"},
+        {"lib.val.type(drv.led.answer(\"map\",5).inner)", "25"},
+        {"drv.led.answer(\"array\",10)[0]", "10"},
+        {"drv.led.answer(\"array\",10)[1]", "a"},
+        {"drv.led.answer(\"array\",10)[2]", "true"},
+        {"lib.val.type(drv.led.answer(\"array\",10))", "26"},
+        {"drv.led.answer(\"number\",2.5)", "2.5"},
+        {"drv.led.answer(\"boolean\",1)", "true"},
+        {"drv.led.answer(\"boolean\",false)", "false"},
+        {"drv.led.answer(\"error\",\"no such shape\")", "ErrorCode:7(no such shape)"},
+        {"drv.led.answer(\"plain\",1)", "plain"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(device.run("{return(" + std::string(c.call) + ");}"), c.answer) << c.call;
+    EXPECT_EQ(device.run("{a = drv.led.update().reads; b = drv.led.update().reads; return(b - a);}"), "1");
+    // A secret setting is kept out of sight; the stub says whether it holds one.
+    EXPECT_EQ(device.run("{drv.led.cfg.password = \"s3cret\"; return(drv.led.cfg.password);}"), "***");
+    EXPECT_EQ(device.run("{return(drv.led.secretIs(\"password\",\"s3cret\"));}"), "true");
+    EXPECT_EQ(device.run("{return(drv.led.secretIs(\"password\",\"***\"));}"), "false");
+    std::vector<std::string> const calls = device.callTexts();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "led.answer(error,no such shape)"), calls.end());
+}
+
 // The hardware the device information report reads is set by the options;
 // the partition map can be left out of the answer.
 TEST(DeviceDoubleFirmware, DeviceInfoReportsTheHardwareTheOptionsSet)
