@@ -10,7 +10,7 @@
 #include "engine/script/Macro2.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/script/RegisterOps.h"
-#include "engine/system/System.h"
+#include "engine/script/ScriptGlobals.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/RegisterArith.h"
@@ -1076,9 +1076,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             variables[bytecode::LiteralMe].late = &follow(x->me_);
             variables[bytecode::LiteralSelf].late = &x->self_;
             variables[bytecode::LiteralSuper].late = &follow(x->super_);
-            Register const* globals = &System::globalVals;
+            Register const* globals = &ScriptGlobals::globalVals;
             if (globals->kind() != K_MAP)
-                globals = &resolveRegister(System::globalVals, true);
+                globals = &resolveRegister(ScriptGlobals::globalVals, true);
             if (globals->kind() == K_MAP) {
                 StrMap& map = *globals->data.map;
                 for (IExec::Unit::GlobalSearch const& search : unit.globalSlots)

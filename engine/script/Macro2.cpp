@@ -3,8 +3,8 @@
 #include "engine/binding/ClassStruct2.h"
 #include "engine/script/Error.h"
 #include "engine/script/IExec.h"
+#include "engine/script/ScriptGlobals.h"
 #include "engine/system/IOCon.h"
-#include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
 
@@ -103,7 +103,7 @@ bool Macro2::reload()
 {
     if (!DirHelper::isPlainName(folder) || !DirHelper::isPlainName(fName))
         return false;
-    DirHelper dir = System::getDirHelper();
+    DirHelper dir = ScriptGlobals::saveFolder;
     std::ifstream file;
     if (!dir.readFile(folder + "/" + fName + ".bin", file, true))
         return false;

@@ -172,6 +172,16 @@ bool Gate::commandReceived(std::string const& peer, std::shared_ptr<GateCommand>
     return true;
 }
 
+void Gate::objectReceived(std::string const& peer, std::shared_ptr<IOObject> object)
+{
+    if (object->getUID() == GateCommandUID) {
+        auto command = std::static_pointer_cast<GateCommand>(object);
+        if (commandReceived(peer, command))
+            return;
+    }
+    notifyReceived(peer, object);
+}
+
 void Gate::dataReceived(std::string const&, std::string_view bytes)
 {
     if (debugLog.load(std::memory_order_relaxed))

@@ -7,17 +7,22 @@
 #include "engine/io/TCPServer.h"
 #include "engine/io/UDPGate2.h"
 #include "engine/host/HostClasses.h"
+#include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
 #include "engine/system/DriverStub.h"
 #include "engine/system/Event.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/Message.h"
 #include "engine/system/Storage.h"
+#include "engine/system/SystemScriptHost.h"
+#include "engine/value/ProgramSupport.h"
 
 namespace qv2core {
 
 void registerLib()
 {
+    ProgramSupport::install(IExec::programSupport());
+    ScriptHost::install(systemScriptHost());
     IOObject::registerClass<PNewValue>(PVALUE);
     IOObject::registerClass<Message>(MESSAGE);
     IOObject::registerClass<GateCommand>(GateCommandUID);
@@ -26,6 +31,8 @@ void registerLib()
     IOObject::registerClass<Macro2>(MACRO);
     IOObject::registerClass<Event>(EVENT);
     IOObject::registerClass<DriverStub>(4095);
+    IOObject::registerDriverStub(
+        [](unsigned int uid) -> std::shared_ptr<IOObject> { return std::make_shared<DriverStub>(uid); });
     IOObject::registerClass<MobileApp>(61441);
     IOObject::registerClass<Tasmota>(61442);
     IOObject::registerClass<QVCloud>(61443);
