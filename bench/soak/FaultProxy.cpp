@@ -1,6 +1,6 @@
 #include "bench/soak/FaultProxy.h"
 
-#include "engine/system/GateWire.h"
+#include "engine/value/GateWire.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

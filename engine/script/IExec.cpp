@@ -2,15 +2,15 @@
 // result handles, stopping them, and the program's stored form.
 #include "engine/script/IExec.h"
 
-#include "engine/binding/ClassStruct2.h"
-#include "engine/script/ByteCode.h"
-#include "engine/script/Error.h"
 #include "engine/script/Machine.h"
 #include "engine/script/Macro2.h"
 #include "engine/script/ScriptHost.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/ProgramSupport.h"
 
 #include <utility>

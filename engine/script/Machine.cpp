@@ -3,16 +3,16 @@
 #include "engine/script/Machine.h"
 #include "engine/script/MachineInline.h"
 
-#include "engine/script/ByteCode.h"
-#include "engine/script/Error.h"
 #include "engine/script/Function2.h"
 #include "engine/script/MachineLimits.h"
 #include "engine/script/Macro2.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/script/RegisterOps.h"
 #include "engine/script/ScriptGlobals.h"
+#include "engine/value/ByteCode.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
+#include "engine/value/Error.h"
 #include "engine/value/RegisterArith.h"
 #include "engine/value/ValueText.h"
 

@@ -1,8 +1,8 @@
 #include "engine/script/MathLib.h"
 
-#include "engine/script/Error.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/script/ScriptGlobals.h"
+#include "engine/value/Error.h"
 
 #include <cmath>
 #include <iterator>

@@ -1,11 +1,11 @@
 // Pure calls: decoding a unit's pure form, and running a call of it (and the
 // pure calls it makes) on frames of slots instead of virtual threads.
-#include "engine/script/ByteCode.h"
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/script/Machine.h"
 #include "engine/script/MachineInline.h"
 #include "engine/script/MachineLimits.h"
 #include "engine/script/ScriptGlobals.h"
+#include "engine/value/ByteCode.h"
 
 #include <array>
 #include <cstring>

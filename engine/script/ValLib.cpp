@@ -1,13 +1,13 @@
 #include "engine/script/ValLib.h"
 
-#include "engine/script/Error.h"
 #include "engine/script/Macro2.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/script/ScriptGlobals.h"
 #include "engine/script/ScriptHost.h"
-#include "engine/system/IOCon.h"
 #include "engine/value/AtomicFile.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/StringHelpers.h"
 
 #include <cjson/cJSON.h>

@@ -1,13 +1,13 @@
 #include "engine/system/Gate.h"
 
 #include "engine/binding/ObjFunction2.h"
-#include "engine/io/OStreamBuffer.h"
-#include "engine/script/Error.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
+#include "engine/system/OStreamBuffer.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <chrono>
 #include <iostream>

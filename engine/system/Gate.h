@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/system/Driver.h"
-#include "engine/system/GateWire.h"
+#include "engine/value/GateWire.h"
 #include "engine/value/IOConGate.h"
 #include "engine/value/SafeQueue.h"
 #include "engine/value/Thread.h"

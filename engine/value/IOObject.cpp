@@ -1,7 +1,7 @@
 #include "engine/value/IOObject.h"
 
-#include "engine/system/IOCon.h"
 #include "engine/value/AtomicFile.h"
+#include "engine/value/IOCon.h"
 
 #include <cstdint>
 #include <fstream>

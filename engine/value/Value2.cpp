@@ -1,6 +1,5 @@
 #include "engine/value/Value2.h"
 
-#include "engine/script/Error.h"
 #include "engine/script/Function2.h"
 #include "engine/script/IExec.h"
 #include "engine/script/MacroControl.h"
@@ -15,6 +14,7 @@
 #include "engine/script/MacroLoopWhile.h"
 #include "engine/script/MacroSwitch.h"
 #include "engine/script/MacroVarCall.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
 
 #include <cjson/cJSON.h>

@@ -2,9 +2,9 @@
 // framing of a whole program.
 #include "engine/value/ValueCode.h"
 
-#include "engine/script/ByteCode.h"
-#include "engine/script/Error.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/ProgramSupport.h"
 #include "engine/value/Value2.h"

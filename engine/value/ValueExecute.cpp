@@ -1,6 +1,6 @@
 // Running a value: the one way engine code starts script code.
-#include "engine/script/Error.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/ProgramSupport.h"
 

@@ -2,7 +2,7 @@
 // splitting of value-tree paths.
 #include "engine/value/ValueText.h"
 
-#include "engine/script/ByteCode.h"
+#include "engine/value/ByteCode.h"
 #include "engine/value/NumberText.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/ProgramSupport.h"

@@ -1,7 +1,7 @@
 #include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/RegisterLib.h"
+#include "engine/value/IOCon.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"

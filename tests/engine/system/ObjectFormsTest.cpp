@@ -4,9 +4,9 @@
 #include "engine/script/Macro2.h"
 #include "engine/system/DriverStub.h"
 #include "engine/system/GateRecords.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/Message.h"
 #include "engine/system/RegisterLib.h"
+#include "engine/value/IOCon.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/ValueBuilders.h"
 

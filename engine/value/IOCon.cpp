@@ -1,10 +1,10 @@
-#include "engine/system/IOCon.h"
+#include "engine/value/IOCon.h"
 
-#include "engine/io/GateBuffer.h"
-#include "engine/system/GateWire.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DecodeBudget.h"
+#include "engine/value/GateBuffer.h"
+#include "engine/value/GateWire.h"
 #include "engine/value/IOObject.h"
 
 #include <algorithm>
