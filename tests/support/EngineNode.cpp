@@ -96,7 +96,7 @@
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
-#include "engine/system/RegisterLib.h"
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/StandardMessages.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"

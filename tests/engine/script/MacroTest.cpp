@@ -1,6 +1,6 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/IOCon.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/TestEngine.h"

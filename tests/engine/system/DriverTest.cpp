@@ -1,7 +1,7 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/binding/ObjFunction2.h"
 #include "engine/drivers/NativeDrivers.h"
 #include "engine/system/Event.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
 #include "tests/support/TestEngine.h"

@@ -1,7 +1,7 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/Message.h"
 #include "engine/system/MultiGate.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"

@@ -1,6 +1,6 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/GateWire.h"

@@ -1,7 +1,7 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Message.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/IOCon.h"
 #include "tests/support/SerialBytes.h"

@@ -1,3 +1,4 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/drivers/NativeDrivers.h"
 #include "engine/host/HostClasses.h"
 #include "engine/script/Function2.h"
@@ -5,7 +6,6 @@
 #include "engine/system/DriverStub.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/Message.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/IOCon.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/ValueBuilders.h"

@@ -1,6 +1,6 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/script/Macro2.h"
 #include "engine/system/PasswordProtection.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/value/Base64.h"
 #include "engine/value/DirHelper.h"

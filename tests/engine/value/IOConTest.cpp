@@ -1,6 +1,6 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/drivers/NativeDrivers.h"
 #include "engine/system/DriverStub.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/IOCon.h"
 #include "tests/support/SerialBytes.h"
 

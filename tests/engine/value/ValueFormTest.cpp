@@ -1,6 +1,6 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/script/Function2.h"
 #include "engine/system/DriverStub.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/ValueSerializer.h"
