@@ -1,6 +1,6 @@
 #include "bench/soak/StreamFaults.h"
 
-#include "engine/system/GateWire.h"
+#include "engine/value/GateWire.h"
 
 #include <algorithm>
 

@@ -3,11 +3,11 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/host/RavikSystem.h"
 #include "engine/io/SerialHelper.h"
-#include "engine/script/Error.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 #include "ravik/rvk/Host.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "engine/io/TCPServer.h"
 
 #include "engine/io/TcpHandshake.h"
-#include "engine/script/Error.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <algorithm>
 #include <chrono>

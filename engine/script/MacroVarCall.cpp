@@ -1,10 +1,10 @@
 #include "engine/script/MacroVarCall.h"
 
-#include "engine/binding/ClassStruct2.h"
-#include "engine/script/ByteCode.h"
 #include "engine/script/IString2.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "tests/support/DeviceFirmware.h"
 
 #include "engine/binding/ObjFunction2.h"
-#include "engine/script/Error.h"
 #include "engine/system/Message.h"
 #include "engine/system/SecretRedaction.h"
+#include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
 #include "tests/support/JournalFields.h"

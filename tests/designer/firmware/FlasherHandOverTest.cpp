@@ -6,7 +6,7 @@
 #include "designer/monitor/winLog.h"
 #include "engine/host/RavikUSBGate.h"
 #include "engine/io/SerialHelper.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "engine/system/System.h"
 #include "tests/designer/app/StartedAppTest.h"
 #include "tests/designer/firmware/FlasherFixture.h"

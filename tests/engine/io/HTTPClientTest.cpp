@@ -1,6 +1,6 @@
 #include "engine/io/HTTPClientT.h"
 #include "engine/io/IOSocket.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCA.h"

@@ -5,11 +5,11 @@
 
 #include "engine/io/TCPClient.h"
 #include "engine/io/TCPServer.h"
-#include "engine/script/Error.h"
 #include "engine/system/Gate.h"
 #include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/System.h"
+#include "engine/value/Error.h"
 #include "tests/support/EngineNodes.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TestCA.h"

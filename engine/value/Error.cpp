@@ -1,8 +1,8 @@
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 
-#include "engine/binding/ClassStruct2.h"
-#include "engine/script/ByteCode.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/ClassStruct2.h"
+#include "engine/value/IOCon.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/drivers/NativeDrivers.h"
 #include "engine/system/DriverStub.h"
-#include "engine/system/IOCon.h"
-#include "engine/system/RegisterLib.h"
+#include "engine/value/IOCon.h"
 #include "tests/support/SerialBytes.h"
 
 #include <gtest/gtest.h>

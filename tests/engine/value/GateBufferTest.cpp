@@ -1,8 +1,8 @@
-#include "engine/io/GateBuffer.h"
-#include "engine/io/OStreamBuffer.h"
 #include "engine/system/GateRecords.h"
-#include "engine/system/IOCon.h"
+#include "engine/system/OStreamBuffer.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/GateBuffer.h"
+#include "engine/value/IOCon.h"
 #include "tests/support/MemoryGate.h"
 #include "tests/support/SerialBytes.h"
 

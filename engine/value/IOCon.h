@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/value/IOConGate.h"
 #include "engine/value/Thread.h"
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 
 namespace qv2core {
 
-class Gate;
 class GateBuffer;
 class IOObject;
 
@@ -27,21 +27,21 @@ class IOObject;
 // without reading (a number keeps its value, a text comes back empty).
 // Readers of nested values stop there too.
 //
-// A gate connection owns a GateBuffer and belongs to a gate. Written objects
-// leave as chunks through the gate's dataOut. Received bytes come in through
-// dataIn: each object on the stream is [u32 length][marker][u32 class UID]
-// [body], where the length counts the bytes after it when the object fits
-// one chunk and is 0 when it spans several. Objects whose bytes are all
-// there are read at once on the receiving thread; longer ones on the
+// A gate connection owns a GateBuffer and belongs to a gate (IOConGate).
+// Written objects leave as chunks through the gate's dataOut. Received bytes
+// come in through dataIn: each object on the stream is [u32 length][marker]
+// [u32 class UID][body], where the length counts the bytes after it when the
+// object fits one chunk and is 0 when it spans several. Objects whose bytes
+// are all there are read at once on the receiving thread, longer ones on the
 // connection's own one-shot reader thread, which waits for more bytes while
-// the object is incomplete. Bytes that cannot start an object go to the
-// gate's dataReceived, each once.
+// the object is incomplete; each goes to the gate's objectReceived. Bytes
+// that cannot start an object go to the gate's dataReceived, each once.
 class IOCon : public std::iostream, public Thread {
 public:
     explicit IOCon(std::basic_ios<char> const& stream);
     // A gate connection with a buffer of `size` bytes (and a separate input
     // buffer of `extra` + 4 bytes when that is over 4).
-    IOCon(std::shared_ptr<Gate> const& gate, std::size_t size, std::size_t extra);
+    IOCon(std::shared_ptr<IOConGate> const& gate, std::size_t size, std::size_t extra);
     IOCon(IOCon const&) = delete;
     IOCon& operator=(IOCon const&) = delete;
     ~IOCon() override;
@@ -150,7 +150,7 @@ private:
 
     std::unique_ptr<GateBuffer> buffer;
     std::shared_ptr<IOObject> currentObject;
-    std::weak_ptr<Gate> gate;
+    std::weak_ptr<IOConGate> gate;
     std::uint32_t expectedLength = 0;
     // The length word of the object about to be read (0: none given).
     std::uint32_t announcedLength = 0;

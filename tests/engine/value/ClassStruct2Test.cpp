@@ -1,4 +1,4 @@
-#include "engine/binding/ClassStruct2.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/PNewValue.h"
 #include "tests/support/SerialBytes.h"
 

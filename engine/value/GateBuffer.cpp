@@ -1,6 +1,6 @@
-#include "engine/io/GateBuffer.h"
+#include "engine/value/GateBuffer.h"
 
-#include "engine/system/IOCon.h"
+#include "engine/value/IOCon.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/io/OStreamBuffer.h"
+#include "engine/system/OStreamBuffer.h"
 
 #include "engine/system/Gate.h"
 #include "engine/system/GateRecords.h"

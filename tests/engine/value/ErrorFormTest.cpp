@@ -1,4 +1,4 @@
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/support/SerialBytes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/io/SecureRandom.h"
+#include "engine/system/SecureRandom.h"
 
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>

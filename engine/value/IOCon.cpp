@@ -1,13 +1,10 @@
-#include "engine/system/IOCon.h"
+#include "engine/value/IOCon.h"
 
-#include "engine/io/GateBuffer.h"
-#include "engine/system/DriverStub.h"
-#include "engine/system/Gate.h"
-#include "engine/system/GateRecords.h"
-#include "engine/system/GateWire.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DecodeBudget.h"
+#include "engine/value/GateBuffer.h"
+#include "engine/value/GateWire.h"
 #include "engine/value/IOObject.h"
 
 #include <algorithm>
@@ -32,7 +29,7 @@ IOCon::IOCon(std::basic_ios<char> const& stream) : std::iostream(stream.rdbuf())
 {
 }
 
-IOCon::IOCon(std::shared_ptr<Gate> const& gate, std::size_t size, std::size_t extra)
+IOCon::IOCon(std::shared_ptr<IOConGate> const& gate, std::size_t size, std::size_t extra)
     : std::iostream(nullptr), Thread(false, 0), buffer(std::make_unique<GateBuffer>(size, extra + 4, this)),
       gate(gate)
 {
@@ -106,7 +103,7 @@ void IOCon::performEOF()
 
 void IOCon::dataOut(std::string_view bytes)
 {
-    if (std::shared_ptr<Gate> owner = gate.lock())
+    if (std::shared_ptr<IOConGate> owner = gate.lock())
         owner->dataOut(peerId, bytes);
 }
 
@@ -175,7 +172,7 @@ void IOCon::passOnStray(std::size_t count)
 {
     std::string stray = buffer->peek(count);
     buffer->skip(count);
-    if (std::shared_ptr<Gate> owner = gate.lock())
+    if (std::shared_ptr<IOConGate> owner = gate.lock())
         owner->dataReceived(peerId, stray);
 }
 
@@ -274,15 +271,8 @@ void IOCon::readObject()
         return;
     }
     std::shared_ptr<IOObject> object = std::move(currentObject);
-    std::shared_ptr<Gate> owner = gate.lock();
-    if (!owner)
-        return;
-    if (object->getUID() == GateCommandUID) {
-        auto command = std::static_pointer_cast<GateCommand>(object);
-        if (owner->commandReceived(peerId, command))
-            return;
-    }
-    owner->notifyReceived(peerId, object);
+    if (std::shared_ptr<IOConGate> owner = gate.lock())
+        owner->objectReceived(peerId, std::move(object));
 }
 
 IOCon& IOCon::write(std::string_view text)
@@ -349,7 +339,7 @@ IOCon& IOCon::readObjPtr(std::shared_ptr<IOObject>& target, bool flag)
     if (!readBytes(&uid, 4))
         return *this;
     if (uid >= 4096 && stubUnknownDrivers)
-        target = std::make_shared<DriverStub>(uid);
+        target = IOObject::driverStub(uid);
     else
         target = IOObject::sharedByUID(uid);
     if (target)
