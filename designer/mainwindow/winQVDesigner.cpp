@@ -176,9 +176,15 @@ void winQVDesigner::_CreateControls0()
     panel->PanelChanged.AddHandler([this](ravik::PagePanel& changed) { PagePanel1_PanelChanged(changed); });
 
     for (MainPageControl const& row : mainPageCreation) {
-        auto page = std::make_shared<PagePlaceholder>();
+        std::shared_ptr<ravik::DesktopContainer> page;
+        if (row.page == PageScript) {
+            page = std::make_shared<RI20ValueEdit>();
+        } else {
+            auto placeholder = std::make_shared<PagePlaceholder>();
+            placeholder->PageName(QString::fromLatin1(mainPageNames[row.page]));
+            page = placeholder;
+        }
         page->Name(QString::fromLatin1(row.name));
-        page->PageName(QString::fromLatin1(mainPageNames[row.page]));
         page->EmbedWithin(panel->Panel(row.page), row.left - mainPanelLeft, row.top - mainPanelTop, row.width,
                           row.height);
         mainLockEdges(*page, true, true, true, true);
@@ -535,6 +541,7 @@ void winQVDesigner::Init()
     Init_Menus();
     BoxDriver_Init();
     BoxDevices_Init();
+    CtrlScript()->Init(QStringLiteral(":"), nullptr);
     showPage(PageLibrary);
     Cmd_Scan();
     Show_PresentUser();

@@ -96,6 +96,8 @@ QString mainPageName(winQVDesigner& window)
     for (auto const& control : panel->Panel(panel->SelectedPanelIndex()).Controls())
         if (auto page = std::dynamic_pointer_cast<PagePlaceholder>(control))
             shown = page->PageName();
+        else if (std::dynamic_pointer_cast<RI20ValueEdit>(control))
+            shown = QStringLiteral("Script"); // the value tree editor
     return shown;
 }
 
