@@ -234,11 +234,11 @@ public:
         QFontMetrics const metrics(font);
         QString const text = list_.CellTextAt(row, column);
         int const room = cell.right() - parts.textLeft;
-        // The text handler's area leaves out column 0's indentation and
-        // triangle.
+        // The text handler's area is where the text goes: after column 0's
+        // indentation, triangle and picture.
         QRect area = cell;
         if (column == 0)
-            area.setLeft(cell.left() + r.depth * ListBoxIndentStep + (list_.hierarchical_ ? ListBoxIndentStep : 0));
+            area.setLeft(parts.textLeft - ListBoxCellPadding);
         int x = parts.textLeft - area.left();
         switch (list_.CellAlignmentAt(row, column)) {
         case DesktopListBox::Alignments::Center:
@@ -444,16 +444,20 @@ protected:
     {
         // The open cell closes, and reports it, before the press is handled.
         closeOpenCell();
-        if (!owner_ || pressedPart(event))
+        pressConsumed_ = false;
+        if (!owner_ || pressedPart(event, true))
             return;
         QTreeView::mousePressEvent(event);
     }
 
+    // Comes after the press of the second click, which CellPressed saw.
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         closeOpenCell();
+        if (!owner_ || pressConsumed_)
+            return;
         // A second click on a box or triangle acts as a click, not a double click.
-        if (!owner_ || pressedPart(event))
+        if (pressedPart(event, false))
             return;
         QTreeView::mouseDoubleClickEvent(event);
     }
@@ -591,7 +595,7 @@ private:
 
     // Raises CellPressed and acts on a press on a check box or a
     // disclosure triangle; true when nothing else should follow.
-    bool pressedPart(QMouseEvent* event)
+    bool pressedPart(QMouseEvent* event, bool raisePressed)
     {
         QPoint const at = event->position().toPoint();
         QModelIndex const index = indexAt(at);
@@ -602,7 +606,10 @@ private:
         QRect const cell = visualRect(index);
         Keyboard::EventScope const held(event->modifiers());
         bool consumed = false;
-        Guard([&] { consumed = owner_->CellPressed.Raise(*owner_, row, column, at.x() - cell.left(), at.y() - cell.top()); });
+        if (raisePressed) {
+            Guard([&] { consumed = owner_->CellPressed.Raise(*owner_, row, column, at.x() - cell.left(), at.y() - cell.top()); });
+            pressConsumed_ = consumed;
+        }
         if (!owner_)
             return true;
         if (consumed || row >= owner_->RowCount() || event->button() != Qt::LeftButton)
@@ -620,6 +627,9 @@ private:
 
     DesktopListBox* owner_;
     QPoint wheelRemainder_;
+    // Whether CellPressed took the last press; its double click is then
+    // no double click.
+    bool pressConsumed_ = false;
 };
 
 DesktopListBox::DesktopListBox()

@@ -206,8 +206,9 @@ public:
     // control characters (arrows 28 to 31, Return 13, Delete 127 ...).
     Event<bool(DesktopListBox&, QString key)> KeyDown;
     // A mouse press in a cell, at (x, y) inside the cell, the second press
-    // of a double click included; true consumes it (no selection, no
-    // double click, no box or triangle handling follows).
+    // of a double click included; true consumes it (no selection, no box
+    // or triangle handling and, for a second press, no double click
+    // follows).
     Event<bool(DesktopListBox&, int row, int column, int x, int y)> CellPressed;
     Event<void(DesktopListBox&, int row, int column)> CellTextChanged;
     Event<void(DesktopListBox&, int row, int column)> CellFocusReceived;
@@ -226,9 +227,9 @@ public:
     // answers true replaces the list's background and selection drawing;
     // a text handler that answers true replaces the text, and otherwise the
     // list draws the text at (x, y) (its baseline) in the drawing colour the
-    // handler left. The text handler's context starts after the indentation
-    // and the disclosure triangle of column 0, so its width is what the
-    // cell leaves for the picture and the text; its font is the cell's.
+    // handler left. In column 0 the text handler's context starts after the
+    // indentation, the disclosure triangle and the row's picture, so its
+    // width is what the cell leaves for the text; its font is the cell's.
     Event<bool(DesktopListBox&, Graphics&, int row, int column)> PaintCellBackground;
     Event<bool(DesktopListBox&, Graphics&, int row, int column, int x, int y)> PaintCellText;
     Event<bool(DesktopListBox&, DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
