@@ -151,7 +151,7 @@ protected:
         qvtest::flushEvents();
     }
     // Where a name's text starts in its cell: past the indentation.
-    int nameX(int row) { return int(rows().CellTagAt(row, 0).DoubleValue()) + 30; }
+    int nameX(int row) { return int(rows().CellTagAt(row, 0).DoubleValue()) + 3; }
     QLineEdit* field()
     {
         for (QLineEdit* edit : view()->findChildren<QLineEdit*>()) {
