@@ -147,7 +147,7 @@ TEST_F(ValueEditingTest, ScriptTypedIntoACellIsStoredWhenLeftAndOnlyWhenItCompil
     EXPECT_EQ(engineReads("t.s"), "\"untouched\"");
     EXPECT_TRUE(rows().CellTextAt(n, 1).contains("x + 1") || rows().CellTextAt(n, 1) == "x+1..") << rows().CellTextAt(n, 1).toStdString();
 
-    std::size_t const shown = dialogCount();
+    qsizetype const shown = dialogCount();
     int const m = rowOf(":t.m");
     click(m, 1);
     replaceAll(":x+");
@@ -182,7 +182,7 @@ TEST_F(ValueEditingTest, RenamesApplyOrRestoreTheOldName)
     };
     for (Case const& c : refused) {
         SCOPED_TRACE(c.name.toStdString());
-        std::size_t const shown = dialogCount();
+        qsizetype const shown = dialogCount();
         rename(c.path, c.name);
         EXPECT_EQ(dialogCount(), shown + (c.message ? 1 : 0));
         if (c.message) {

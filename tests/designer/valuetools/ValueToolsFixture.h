@@ -170,6 +170,16 @@ protected:
         ASSERT_NE(field(), nullptr) << "no cell is open";
         QTest::keyClick(field(), code);
     }
-    std::size_t dialogCount() { return ravik::Dialogs::Requests().size(); }
-    QString lastMessage() { return ravik::Dialogs::Requests().empty() ? QString() : ravik::Dialogs::Requests().back().text; }
+    // The message boxes shown so far, and the text of the last one.
+    static QStringList messages()
+    {
+        QStringList texts;
+        for (ravik::DialogRequest const& request : ravik::Dialogs::Requests()) {
+            if (request.kind == ravik::DialogRequest::Kind::Message)
+                texts << request.text;
+        }
+        return texts;
+    }
+    static qsizetype dialogCount() { return messages().size(); }
+    static QString lastMessage() { return messages().isEmpty() ? QString() : messages().back(); }
 };
