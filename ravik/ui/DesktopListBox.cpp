@@ -932,34 +932,43 @@ ListBoxTextField::ListBoxTextField(QLineEdit* field)
 {
 }
 
+QLineEdit* ListBoxTextField::open() const
+{
+    // A closed cell's field is hidden until the event loop deletes it.
+    return field_ && !field_->isHidden() ? field_.data() : nullptr;
+}
+
 QString ListBoxTextField::Text() const
 {
-    return field_ ? field_->text() : QString();
+    QLineEdit const* field = open();
+    return field ? field->text() : QString();
 }
 
 void ListBoxTextField::Text(QString const& text)
 {
-    if (field_)
-        field_->setText(text);
+    if (QLineEdit* field = open())
+        field->setText(text);
 }
 
 int ListBoxTextField::Left() const
 {
-    QWidget const* list = field_ ? field_->parentWidget() : nullptr;
+    QLineEdit const* field = open();
+    QWidget const* list = field ? field->parentWidget() : nullptr;
     while (list && !qobject_cast<QTreeView const*>(list))
         list = list->parentWidget();
-    return list ? field_->mapTo(list, QPoint(0, 0)).x() : 0;
+    return list ? field->mapTo(list, QPoint(0, 0)).x() : 0;
 }
 
 int ListBoxTextField::Width() const
 {
-    return field_ ? field_->width() : 0;
+    QLineEdit const* field = open();
+    return field ? field->width() : 0;
 }
 
 void ListBoxTextField::Width(int width)
 {
-    if (field_)
-        field_->resize(std::max(0, width), field_->height());
+    if (QLineEdit* field = open())
+        field->resize(std::max(0, width), field->height());
 }
 
 QString DesktopListBox::CellTextAt(int row, int column) const

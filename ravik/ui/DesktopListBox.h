@@ -42,6 +42,8 @@ public:
     void Width(int width);
 
 private:
+    QLineEdit* open() const;
+
     QPointer<QLineEdit> field_;
 };
 

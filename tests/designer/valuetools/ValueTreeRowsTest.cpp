@@ -3,6 +3,8 @@
 // painting puts in, the fitted name column, and that looking at the tree
 // never changes it.
 
+#include "designer/app/AppGlobals.h"
+#include "designer/app/CAccountStore.h"
 #include "designer/ui/IconSet.h"
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Picture.h"
@@ -318,4 +320,17 @@ TEST_F(ValueTreeRowsTest, AnEntryAScriptRemovedStaysGoneThroughPaintsPressesAndL
     EXPECT_FALSE(holds(":t.sub.gone"));
     EXPECT_EQ(engineReads("t"), R"({"keep":"k","sub":{}})");
     EXPECT_EQ(texts(), (QStringList{"keep=k", "sub="}));
+}
+
+TEST_F(ValueTreeRowsTest, AUserSwitchListsTheNewEnginesTree)
+{
+    ASSERT_TRUE(started);
+    showScript();
+    script().Init(":drv.sys.cfg", nullptr);
+    ASSERT_TRUE(Globals::accountStore->AddAccount("anna", "pw"));
+    Globals::Switch_User(Globals::deviceDefault(), "anna");
+    EXPECT_EQ(script().rootPath, ":");
+    int const user = open({":drv", ":drv.sys", ":drv.sys.cfg", ":drv.sys.cfg.user"});
+    ASSERT_GE(user, 0);
+    EXPECT_EQ(rows().CellTextAt(user, 1), "anna");
 }
