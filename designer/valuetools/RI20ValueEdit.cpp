@@ -149,13 +149,14 @@ QString RI20ValueEdit::rowPath(int row) const
     return lbEntries_->RowTagAt(row).StringValue();
 }
 
-int RI20ValueEdit::parentRowOf(int row) const
+int RI20ValueEdit::parentRowOf(int row, bool yielding) const
 {
     int const depth = lbEntries_->RowDepthAt(row);
     for (int above = row - 1; above >= 0; --above) {
         if (lbEntries_->RowDepthAt(above) < depth)
             return above;
-        BackgroundYield();
+        if (yielding)
+            BackgroundYield();
     }
     return -1;
 }

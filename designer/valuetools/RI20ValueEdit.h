@@ -105,7 +105,9 @@ private:
     std::shared_ptr<RI20::Value> rowValue(int row) const;
     QString rowPath(int row) const;
     // The nearest row above with a smaller depth; -1 for a first-level row.
-    int parentRowOf(int row) const;
+    // The searches after an edit yield to the event loop on the way;
+    // painting never does.
+    int parentRowOf(int row, bool yielding = false) const;
     // Lists the children of the row anew (collapsed and expanded again);
     // the first level for a negative row.
     void relist(int row);

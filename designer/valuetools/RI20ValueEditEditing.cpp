@@ -262,7 +262,7 @@ void RI20ValueEdit::renameRow(int row, QString const& newName)
     root->Erase(rvk::Variant(path.toStdString()));
     list.RowTagAt(row, ravik::Variant(newPath));
     storeAt(newPath, copy);
-    int const parent = parentRowOf(row);
+    int const parent = parentRowOf(row, true);
     if (parent >= 0) {
         relist(parent);
         return;
@@ -322,7 +322,7 @@ void RI20ValueEdit::commitCodeEditor()
     }
     codeEdit_->SetSaved(true, QString());
     int const edited = rowWithPath(editPath);
-    int const parent = edited >= 0 ? parentRowOf(edited) : -1;
+    int const parent = edited >= 0 ? parentRowOf(edited, true) : -1;
     closeCodeEditor();
     if (parent >= 0) {
         relist(parent);
