@@ -201,6 +201,11 @@ bool RI20ValueEdit::rowIsSecret(int row) const
     return qv2core::isSecretKey(lbEntries_->CellTextAt(row, 0).toStdString());
 }
 
+QString RI20ValueEdit::secretShown()
+{
+    return QString::fromUtf8(qv2core::HiddenSecret.data(), qsizetype(qv2core::HiddenSecret.size()));
+}
+
 void RI20ValueEdit::expand(int row)
 {
     ravik::DesktopListBox& list = *lbEntries_;
@@ -278,8 +283,7 @@ void RI20ValueEdit::setRowProps(int row, QString const& path, std::shared_ptr<RI
         break;
     default:
         // Secret settings are never shown.
-        list.CellTextAt(row, 1, rowIsSecret(row) ? QString::fromUtf8(qv2core::HiddenSecret.data(), qv2core::HiddenSecret.size())
-                                                 : QString::fromStdString(value->toText()));
+        list.CellTextAt(row, 1, rowIsSecret(row) ? secretShown() : QString::fromStdString(value->toText()));
         list.CellTypeAt(row, 1, addressable ? CellTypes::TextField : CellTypes::Normal);
         break;
     }

@@ -111,8 +111,9 @@ private:
     // Lists the children of the row anew (collapsed and expanded again);
     // the first level for a negative row.
     void relist(int row);
-    // Whether the row holds a secret setting, shown as "***".
+    // Whether the row holds a secret setting, shown as secretShown().
     bool rowIsSecret(int row) const;
+    static QString secretShown();
     void storeAt(QString const& path, std::shared_ptr<RI20::Value> const& value);
     int rowWithPath(QString const& path) const;
     int firstColumnWidth() const;

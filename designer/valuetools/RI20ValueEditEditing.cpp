@@ -11,7 +11,6 @@
 #include "designer/valuetools/CellNumbers.h"
 #include "designer/valuetools/ValuePaths.h"
 #include "engine/host/RI20Classes.h"
-#include "engine/system/SecretRedaction.h"
 #include "ravik/ui/ContextualClick.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/Dialogs.h"
@@ -60,11 +59,6 @@ std::shared_ptr<RI20::Value> valueOfCell(qv2core::vtype type, QString const& tex
     }
     std::optional<double> const number = CellNumbers::readDouble(text);
     return number ? newValue(rvk::Variant(*number)) : nullptr;
-}
-
-QString hiddenSecret()
-{
-    return QString::fromUtf8(qv2core::HiddenSecret.data(), qsizetype(qv2core::HiddenSecret.size()));
 }
 
 } // namespace
@@ -190,7 +184,7 @@ void RI20ValueEdit::storeLeftValueCell(int row, QString const& text)
     editingSecret_ = false;
     if (secret) {
         // An empty field keeps the secret.
-        list.CellTextAt(row, 1, hiddenSecret());
+        list.CellTextAt(row, 1, secretShown());
         if (text.isEmpty())
             return;
     } else if (text == oldCellText) {
