@@ -84,6 +84,7 @@ std::shared_ptr<ravik::DesktopContainer> newMainPage(int page)
     case winQVDesigner::PageLibrary: return std::make_shared<Ctrl_Plugins>();
     case winQVDesigner::PageControl: return std::make_shared<Ctrl_Controls>();
     case winQVDesigner::PageConfig: return std::make_shared<Ctrl_Config>();
+    case winQVDesigner::PageScript: return std::make_shared<RI20ValueEdit>();
     default: {
         auto placeholder = std::make_shared<PagePlaceholder>();
         placeholder->PageName(QString::fromLatin1(mainPageNames[page]));
@@ -561,6 +562,7 @@ void winQVDesigner::Init()
     Init_Menus();
     BoxDriver_Init();
     BoxDevices_Init();
+    CtrlScript()->Init(QStringLiteral(":"), nullptr);
     showPage(PageLibrary);
     Cmd_Scan();
     Show_PresentUser();

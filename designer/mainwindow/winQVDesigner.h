@@ -5,6 +5,7 @@
 #include "designer/panes/Ctrl_Config.h"
 #include "designer/panes/Ctrl_Controls.h"
 #include "designer/panes/Ctrl_Plugins.h"
+#include "designer/valuetools/RI20ValueEdit.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Timer.h"
 #include "ravik/ui/DesktopButton.h"
@@ -30,7 +31,6 @@ class Graphics;
 using Ctrl_Events = PagePlaceholder;
 using Ctrl_Macros = PagePlaceholder;
 using Ctrl_Messages = PagePlaceholder;
-using RI20ValueEdit = PagePlaceholder;
 
 // The main designer window: toolbar on top, device and driver lists on the
 // left, the page panel with the seven pages on the right and a status line
