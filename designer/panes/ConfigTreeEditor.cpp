@@ -1,60 +1,47 @@
 #include "designer/panes/ConfigTreeEditor.h"
 
-#include "designer/core/Globals.h"
-#include "designer/core/UIHelpers.h"
-#include "designer/catalogue/TreeWalk.h"
+#include "designer/valuetools/RI20ValueEdit.h"
 #include "engine/host/RI20Classes.h"
-#include "ravik/ui/DesktopListBox.h"
+#include "ravik/core/Color.h"
 
 namespace {
 
-// Until the value tree editor comes: the first level of the element, read
-// only, one row per entry.
-class ConfigTreeList : public ConfigTreeEditor {
+// The value tree editor on the engine's global tree, without a background
+// of its own: the page shows through it.
+class ConfigValueEdit : public ConfigTreeEditor {
 public:
-    ConfigTreeList()
-        : list_(std::make_shared<ravik::DesktopListBox>())
+    ConfigValueEdit()
+        : editor_(std::make_shared<RI20ValueEdit>())
     {
-        list_->ColumnCount(2);
-        list_->HasHeader(true);
-        list_->HeaderAt(0, QStringLiteral("Key"));
-        list_->HeaderAt(1, QStringLiteral("Value"));
-        list_->ColumnWidths(QStringLiteral("50%"));
+        editor_->BackgroundColor(ravik::Color::RGB(255, 255, 255));
+        editor_->HasBackgroundColor(false);
     }
 
-    std::shared_ptr<ravik::DesktopUIControl> control() const override { return list_; }
+    std::shared_ptr<ravik::DesktopUIControl> control() const override { return editor_; }
 
-    void Init(QString const& rootPath) override
-    {
-        rootPath_ = rootPath.startsWith(QLatin1Char(':')) ? rootPath : QLatin1Char(':') + rootPath;
-        std::shared_ptr<qv2core::RI20::Value> const element = edited();
-        Globals::Box_Show(list_.get(), element && element->Type() == qv2core::V_MAP ? TreeWalk::mapOf(element)
-                                                                                       : nullptr);
-    }
+    void Init(QString const& rootPath) override { editor_->Init(rootPath, nullptr); }
 
-    void Reset() override
-    {
-        rootPath_.clear();
-        list_->RemoveAllRows();
-    }
+    void Reset() override { editor_->Reset(); }
 
-    QString rootPath() const override { return rootPath_; }
+    QString rootPath() const override { return editor_->rootPath; }
 
     std::shared_ptr<qv2core::RI20::Value> edited() override
     {
-        if (rootPath_.isEmpty() || !Globals::qvGlobals)
+        // A cell still open writes its text into the tree when it loses the
+        // focus.
+        editor_->SetFocus();
+        if (!editor_->root)
             return nullptr;
-        return Globals::qvGlobals->Subscript(rvk::Variant(rootPath_.toStdString()));
+        return editor_->root->Subscript(rvk::Variant(editor_->rootPath.toStdString()));
     }
 
 private:
-    std::shared_ptr<ravik::DesktopListBox> list_;
-    QString rootPath_;
+    std::shared_ptr<RI20ValueEdit> editor_;
 };
 
 } // namespace
 
 std::unique_ptr<ConfigTreeEditor> newConfigTreeEditor()
 {
-    return std::make_unique<ConfigTreeList>();
+    return std::make_unique<ConfigValueEdit>();
 }

@@ -14,9 +14,7 @@ class DesktopUIControl;
 // What the configuration pane asks of each of its two value tree editors:
 // show a path of the engine's global tree, let go of it, and hand back the
 // element it works on, with an edit still open in a cell written into the
-// tree first. The value tree editor (RI20ValueEdit) takes this place; until
-// it does, newConfigTreeEditor gives a read-only list of the element's
-// first level.
+// tree first.
 class ConfigTreeEditor {
 public:
     virtual ~ConfigTreeEditor() = default;
@@ -35,6 +33,6 @@ public:
     virtual std::shared_ptr<qv2core::RI20::Value> edited() = 0;
 };
 
-// The editor the configuration pane places; the one point to change when
-// the value tree editor comes.
+// The editor the configuration pane places: the value tree editor
+// (RI20ValueEdit) on the engine's global tree.
 std::unique_ptr<ConfigTreeEditor> newConfigTreeEditor();

@@ -90,7 +90,6 @@ void Ctrl_Config::Cmd_SaveConfig()
     // Blank, the page has no settings to read, and no driver to give them.
     if (deviceName_.isEmpty())
         return;
-    BoxConfig_->control()->SetFocus();
     std::shared_ptr<RI20::Value> const settings = BoxConfig_->edited();
     if (!settings)
         return;
