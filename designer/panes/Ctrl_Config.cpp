@@ -6,6 +6,7 @@
 #include "designer/core/ScriptText.h"
 #include "designer/panes/ConfigTreeEditor.h"
 #include "designer/panes/PaneProtocol.h"
+#include "designer/valuetools/RI20ValueEdit.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopGroupBox.h"
@@ -26,8 +27,8 @@ void configLock(ravik::DesktopUIControl& control, bool left, bool top, bool righ
 
 Ctrl_Config::Ctrl_Config()
     : ravik::DesktopContainer(DesignWidth, DesignHeight)
-    , BoxConfig_(newConfigTreeEditor())
-    , BoxVars_(newConfigTreeEditor())
+    , BoxConfig_(std::make_unique<ConfigTreeEditor>())
+    , BoxVars_(std::make_unique<ConfigTreeEditor>())
 {
     GroupBox1_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox1"), 10, 0, 283, 442);
     configLock(*GroupBox1_, true, true, true, true);

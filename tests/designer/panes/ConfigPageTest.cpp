@@ -1,26 +1,35 @@
 // The Config page over an engine in this process: which trees its editors
 // show, the blank page, a save on the desktop's own engine through the
-// driver's setConfig, and the message a save to a device sends.
+// driver's setConfig, the message a save to a device sends, and a save
+// pressed while a cell of the settings is still open.
 
 #include "designer/panes/Ctrl_Config.h"
 
 #include "designer/panes/ConfigTreeEditor.h"
+#include "designer/valuetools/RI20ValueEdit.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/panes/PaneSideFixture.h"
+#include "tests/support/qt/RealInput.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
 
 namespace {
 
-// A local driver that counts the settings it was given.
+// A local driver that counts the settings it was given and keeps the last.
 class SavedLamp : public qvtest::TestDriver {
 public:
     qv2core::PNewValue setConfig(qv2core::PNewValue& params) override
     {
         ++saves;
+        received = params["cfgMap"].clone();
         return qvtest::TestDriver::setConfig(params);
     }
     int saves = 0;
+    qv2core::PNewValue received;
 };
 
 } // namespace
@@ -43,6 +52,43 @@ protected:
         for (std::int64_t i = 0; names && i < names->Count(); ++i)
             keys << QString::fromStdString(names->At(i).StringValue());
         return keys;
+    }
+
+    // The settings editor and its rows.
+    RI20ValueEdit& settingsEditor() { return *pane->BoxConfig().control(); }
+    ravik::DesktopListBox& settingsRows() { return *settingsEditor().LBEntries(); }
+    QTreeView* settingsView() { return qobject_cast<QTreeView*>(settingsRows().widget()); }
+    int settingRow(QString const& key)
+    {
+        for (int row = 0; row < settingsRows().RowCount(); ++row) {
+            if (settingsRows().CellTextAt(row, 0) == key)
+                return row;
+        }
+        return -1;
+    }
+    // The cell being edited, if one is open.
+    QLineEdit* openCell()
+    {
+        for (QLineEdit* edit : settingsView()->findChildren<QLineEdit*>()) {
+            if (!edit->isHidden())
+                return edit;
+        }
+        return nullptr;
+    }
+    // Opens the setting's value cell with a click through the window
+    // system and types the text over it; the cell stays open.
+    void typeIntoSetting(QString const& key, QString const& text)
+    {
+        int const row = settingRow(key);
+        ASSERT_GE(row, 0) << key.toStdString();
+        QModelIndex const cell = settingsView()->model()->index(row, 1);
+        settingsView()->scrollTo(cell);
+        QTest::mouseClick(settingsView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          settingsView()->visualRect(cell).center());
+        qvtest::flushEvents();
+        ASSERT_NE(openCell(), nullptr) << key.toStdString();
+        openCell()->selectAll();
+        QTest::keyClicks(openCell(), text);
     }
 
     std::shared_ptr<Ctrl_Config> pane = std::make_shared<Ctrl_Config>();
@@ -174,4 +220,52 @@ TEST_F(ConfigPageTest, EachSaveIsItsOwnRequestAndEachReplyGoesToTheOwnerByItself
     ASSERT_EQ(ravik::Dialogs::Requests().size(), 1u);
     EXPECT_EQ(ravik::Dialogs::Requests()[0].text, QStringLiteral("ErrorCode:2(cfgMap is not a map)"));
     EXPECT_EQ(replies.size(), 2u);
+}
+
+TEST_F(ConfigPageTest, ACellStillOpenAtSaveIsWhatTheDriverGetsAndSecretsShowOnlyAsStars)
+{
+    auto lamp = engine.addDriver<SavedLamp>("lamp");
+    lamp->member("cfg")["level"] = 1LL;
+    lamp->member("cfg")["password"] = std::string("hunter2");
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+
+    // What the last save handed over: on the desktop's engine the settings
+    // setConfig got, to a device the settings of the message.
+    auto const sent = [&](bool local, char const* key) {
+        if (local)
+            return QString::fromStdString(static_cast<std::string>(lamp->received[key]));
+        return root->sent.empty() ? QStringLiteral("<nothing sent>")
+                                  : sentText(*root->sent.back().copy, (std::string(":cfg.") + key).c_str());
+    };
+    for (bool const local : {true, false}) {
+        SCOPED_TRACE(local ? "local" : "remote");
+        pane->Init(local ? "home_desktop" : "lab_esp", local ? "lamp" : "led");
+        // The secret never shows, neither the live driver's nor the mirror's mark.
+        ASSERT_GE(settingRow("password"), 0);
+        EXPECT_EQ(settingsRows().CellTextAt(settingRow("password"), 1), QStringLiteral("***"));
+
+        typeIntoSetting("level", "42");
+        typeIntoSetting("password", "n3w");
+        ASSERT_NE(openCell(), nullptr);
+        pane->btnSaveConfig()->Press();
+        EXPECT_EQ(openCell(), nullptr) << "the cell closed for the save";
+        EXPECT_EQ(sent(local, "level"), QStringLiteral("42"));
+        EXPECT_EQ(sent(local, "password"), QStringLiteral("n3w"));
+        EXPECT_EQ(settingsRows().CellTextAt(settingRow("password"), 1), QStringLiteral("***"));
+    }
+    EXPECT_EQ(lamp->saves, 1);
+    EXPECT_EQ(lamp->secretSetting("password"), "n3w");
+    EXPECT_EQ(root->sent.size(), 1u);
+    for (auto const& request : ravik::Dialogs::Requests())
+        ADD_FAILURE() << request.text.toStdString();
+}
+
+TEST_F(ConfigPageTest, ALocalSaveKeepsTheDriversSecretThatTheEditorShowsAsStars)
+{
+    auto lamp = engine.addDriver<SavedLamp>("lamp");
+    lamp->member("cfg")["password"] = std::string("hunter2");
+    pane->Init("home_desktop", "lamp");
+    save();
+    EXPECT_EQ(lamp->saves, 1);
+    EXPECT_EQ(lamp->secretSetting("password"), "hunter2");
 }
