@@ -11,11 +11,8 @@
 #include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/panes/PaneSideFixture.h"
+#include "tests/designer/panes/SettingsCells.h"
 #include "tests/support/qt/RealInput.h"
-
-#include <QLineEdit>
-#include <QTest>
-#include <QTreeView>
 
 namespace {
 
@@ -54,42 +51,10 @@ protected:
         return keys;
     }
 
-    // The settings editor and its rows.
     RI20ValueEdit& settingsEditor() { return *pane->BoxConfig().control(); }
     ravik::DesktopListBox& settingsRows() { return *settingsEditor().LBEntries(); }
-    QTreeView* settingsView() { return qobject_cast<QTreeView*>(settingsRows().widget()); }
-    int settingRow(QString const& key)
-    {
-        for (int row = 0; row < settingsRows().RowCount(); ++row) {
-            if (settingsRows().CellTextAt(row, 0) == key)
-                return row;
-        }
-        return -1;
-    }
-    // The cell being edited, if one is open.
-    QLineEdit* openCell()
-    {
-        for (QLineEdit* edit : settingsView()->findChildren<QLineEdit*>()) {
-            if (!edit->isHidden())
-                return edit;
-        }
-        return nullptr;
-    }
-    // Opens the setting's value cell with a click through the window
-    // system and types the text over it; the cell stays open.
-    void typeIntoSetting(QString const& key, QString const& text)
-    {
-        int const row = settingRow(key);
-        ASSERT_GE(row, 0) << key.toStdString();
-        QModelIndex const cell = settingsView()->model()->index(row, 1);
-        settingsView()->scrollTo(cell);
-        QTest::mouseClick(settingsView()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          settingsView()->visualRect(cell).center());
-        qvtest::flushEvents();
-        ASSERT_NE(openCell(), nullptr) << key.toStdString();
-        openCell()->selectAll();
-        QTest::keyClicks(openCell(), text);
-    }
+    int settingRow(QString const& key) { return settingscells::rowOf(settingsEditor(), key); }
+    QLineEdit* openCell() { return settingscells::openCell(settingsEditor()); }
 
     std::shared_ptr<Ctrl_Config> pane = std::make_shared<Ctrl_Config>();
 };
@@ -227,6 +192,8 @@ TEST_F(ConfigPageTest, ACellStillOpenAtSaveIsWhatTheDriverGetsAndSecretsShowOnly
     auto lamp = engine.addDriver<SavedLamp>("lamp");
     lamp->member("cfg")["level"] = 1LL;
     lamp->member("cfg")["password"] = std::string("hunter2");
+    // As on a running engine, the live settings hold the secret's mark only.
+    lamp->sweepSecrets();
     ASSERT_TRUE(qvtest::activate(window->widget()));
 
     // What the last save handed over: on the desktop's engine the settings
@@ -240,32 +207,35 @@ TEST_F(ConfigPageTest, ACellStillOpenAtSaveIsWhatTheDriverGetsAndSecretsShowOnly
     for (bool const local : {true, false}) {
         SCOPED_TRACE(local ? "local" : "remote");
         pane->Init(local ? "home_desktop" : "lab_esp", local ? "lamp" : "led");
-        // The secret never shows, neither the live driver's nor the mirror's mark.
+        // The secret never shows, neither the live driver's nor the mirror's.
         ASSERT_GE(settingRow("password"), 0);
         EXPECT_EQ(settingsRows().CellTextAt(settingRow("password"), 1), QStringLiteral("***"));
 
-        typeIntoSetting("level", "42");
-        typeIntoSetting("password", "n3w");
-        ASSERT_NE(openCell(), nullptr);
-        pane->btnSaveConfig()->Press();
+        // A secret's cell opens empty; left empty at the save, the secret
+        // goes as its mark, which the driver keeps its own secret for.
+        ASSERT_TRUE(settingscells::typeInto(settingsEditor(), "password", QString()));
+        save();
         EXPECT_EQ(openCell(), nullptr) << "the cell closed for the save";
+        EXPECT_EQ(sent(local, "password"), QStringLiteral("***"));
+        EXPECT_EQ(settingsRows().CellTextAt(settingRow("password"), 1), QStringLiteral("***"));
+        if (local) {
+            EXPECT_EQ(lamp->secretSetting("password"), "hunter2");
+        }
+
+        ASSERT_TRUE(settingscells::typeInto(settingsEditor(), "level", "42"));
+        ASSERT_TRUE(settingscells::typeInto(settingsEditor(), "password", "n3w"));
+        ASSERT_NE(openCell(), nullptr);
+        save();
+        EXPECT_EQ(openCell(), nullptr);
         EXPECT_EQ(sent(local, "level"), QStringLiteral("42"));
         EXPECT_EQ(sent(local, "password"), QStringLiteral("n3w"));
         EXPECT_EQ(settingsRows().CellTextAt(settingRow("password"), 1), QStringLiteral("***"));
+        if (local) {
+            EXPECT_EQ(lamp->saves, 2);
+            EXPECT_EQ(lamp->secretSetting("password"), "n3w");
+        }
     }
-    EXPECT_EQ(lamp->saves, 1);
-    EXPECT_EQ(lamp->secretSetting("password"), "n3w");
-    EXPECT_EQ(root->sent.size(), 1u);
+    EXPECT_EQ(root->sent.size(), 2u);
     for (auto const& request : ravik::Dialogs::Requests())
         ADD_FAILURE() << request.text.toStdString();
-}
-
-TEST_F(ConfigPageTest, ALocalSaveKeepsTheDriversSecretThatTheEditorShowsAsStars)
-{
-    auto lamp = engine.addDriver<SavedLamp>("lamp");
-    lamp->member("cfg")["password"] = std::string("hunter2");
-    pane->Init("home_desktop", "lamp");
-    save();
-    EXPECT_EQ(lamp->saves, 1);
-    EXPECT_EQ(lamp->secretSetting("password"), "hunter2");
 }
