@@ -13,6 +13,10 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/ui/Dialogs.h"
 
+#include <QScopeGuard>
+
+#include <utility>
+
 namespace {
 
 void configLock(ravik::DesktopUIControl& control, bool left, bool top, bool right, bool bottom)
@@ -62,7 +66,49 @@ Ctrl_Config::~Ctrl_Config() = default;
 
 void Ctrl_Config::Init(QString const& device, QString const& driver)
 {
-    Reset();
+    show({device, driver});
+}
+
+void Ctrl_Config::Reset()
+{
+    show({});
+}
+
+void Ctrl_Config::show(Showing next)
+{
+    // Blanking or refilling the editors now would pull their rows away from
+    // the listing under way.
+    if (showing_) {
+        pending_ = std::move(next);
+        return;
+    }
+    showing_ = true;
+    auto const done = qScopeGuard([this] {
+        showing_ = false;
+        pending_.reset();
+    });
+    for (;;) {
+        blank();
+        if (!next.device.isEmpty())
+            showDriver(next.device, next.driver);
+        if (!pending_)
+            return;
+        next = std::exchange(pending_, std::nullopt).value();
+    }
+}
+
+void Ctrl_Config::blank()
+{
+    deviceName_.clear();
+    driverName_.clear();
+    GroupBox1_->Caption(QStringLiteral("Configuration"));
+    GroupBox2_->Caption(QStringLiteral("Variables"));
+    BoxConfig_->Reset();
+    BoxVars_->Reset();
+}
+
+void Ctrl_Config::showDriver(QString const& device, QString const& driver)
+{
     bool const local = PaneProtocol::IsLocal(device);
     if ((!local && !ScriptText::IsIdentifier(device)) || !ScriptText::IsIdentifier(driver))
         return;
@@ -74,16 +120,6 @@ void Ctrl_Config::Init(QString const& device, QString const& driver)
                                : QStringLiteral("dev.") + device + QStringLiteral(".drv.") + driver;
     BoxConfig_->Init(node + QStringLiteral(".cfg"));
     BoxVars_->Init(node + QStringLiteral(".var"));
-}
-
-void Ctrl_Config::Reset()
-{
-    deviceName_.clear();
-    driverName_.clear();
-    GroupBox1_->Caption(QStringLiteral("Configuration"));
-    GroupBox2_->Caption(QStringLiteral("Variables"));
-    BoxConfig_->Reset();
-    BoxVars_->Reset();
 }
 
 void Ctrl_Config::Cmd_SaveConfig()

@@ -14,6 +14,8 @@
 #include "tests/designer/panes/SettingsCells.h"
 #include "tests/support/qt/RealInput.h"
 
+#include <QTimer>
+
 namespace {
 
 // A local driver that counts the settings it was given and keeps the last.
@@ -238,4 +240,53 @@ TEST_F(ConfigPageTest, ACellStillOpenAtSaveIsWhatTheDriverGetsAndSecretsShowOnly
     EXPECT_EQ(root->sent.size(), 2u);
     for (auto const& request : ravik::Dialogs::Requests())
         ADD_FAILURE() << request.text.toStdString();
+}
+
+TEST_F(ConfigPageTest, AShowOrResetThatArrivesWhileTheEditorsListRowsIsTakenUpAfterwards)
+{
+    // The editors let the event loop run at every row they list: a reply
+    // handled then may show another driver or blank the page.
+    for (char const* key : {"a", "b", "c"})
+        mirror("lab_esp", {"drv", "led", "cfg", key}, 1LL);
+    struct Case {
+        char const* name;
+        std::function<void()> meanwhile;
+        QString device;
+        QString settings;
+    } const cases[] = {
+        {"reset", [&] { pane->Reset(); }, QString(), QString()},
+        {"another driver", [&] { pane->Init("home_desktop", "sys"); }, "home_desktop", ":drv.sys.cfg"},
+        {"reset, then another driver",
+         [&] {
+             pane->Reset();
+             pane->Init("home_desktop", "sys");
+         },
+         "home_desktop", ":drv.sys.cfg"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->Reset();
+        bool ran = false;
+        QObject const arrival;
+        QTimer::singleShot(0, &arrival, [&] {
+            ran = true;
+            c.meanwhile();
+        });
+        pane->Init("lab_esp", "led");
+        ASSERT_TRUE(ran) << "nothing arrived while the rows were listed";
+        EXPECT_EQ(pane->deviceName(), c.device);
+        EXPECT_EQ(pane->BoxConfig().rootPath(), c.settings);
+        // Exactly the rows of what is shown, none left from the listing
+        // that was under way.
+        QStringList names;
+        for (int row = 0; row < settingsRows().RowCount(); ++row)
+            names << settingsRows().CellTextAt(row, 0);
+        QStringList keys;
+        if (std::shared_ptr<RI20::Value> const shown = pane->BoxConfig().edited()) {
+            std::shared_ptr<rvk::Array> const each = shown->Keys();
+            for (std::int64_t i = 0; each && i < each->Count(); ++i)
+                keys << QString::fromStdString(each->At(i).StringValue());
+        }
+        EXPECT_EQ(names, keys);
+    }
 }
