@@ -10,6 +10,7 @@
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 
 #include "designer/codeeditor/SyntaxHighlight.h"
+#include "designer/codeeditor/ViewLayout.h"
 #include "designer/core/TextChars.h"
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopRectangle.h"
@@ -21,10 +22,6 @@
 
 namespace {
 
-constexpr double FirstBaseline = 20;
-constexpr double RowGap = 2;
-constexpr double NumbersRight = 45;
-constexpr double TextLeft = 50;
 constexpr ravik::Color Background(0xFFFFFF);
 constexpr ravik::Color LineNumberColor(0x404040);
 constexpr ravik::Color PlainText(0x000000);
@@ -33,16 +30,10 @@ constexpr ravik::Color CursorColor(0x000000);
 // A bottom line that tells that the document ends inside the view.
 constexpr std::int64_t DocumentEndsInView = 999999999;
 
-double baseline(std::int64_t row, double textHeight)
-{
-    return FirstBaseline + double(row) * (textHeight + RowGap);
-}
-
-// The line's first `count` characters.
-QString firstChars(QString const& line, std::int64_t count)
-{
-    return line.left(TextChars::unitsOfFirstChars(line, count));
-}
+using TextChars::firstChars;
+using ViewLayout::baseline;
+using ViewLayout::NumbersRight;
+using ViewLayout::TextLeft;
 
 } // namespace
 
@@ -181,6 +172,9 @@ void Ctrl_CodeFinal::drawText(std::int64_t)
             ScrX()->Value(0);
         ScrX()->MaximumValue(0);
     }
+    // The popup is filled and shown again over the new view.
+    if (autoBoxStatus >= 0)
+        drawAutoComp();
     CnvText()->Backdrop(imgNext);
 }
 

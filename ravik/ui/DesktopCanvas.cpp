@@ -1,20 +1,66 @@
 #include "ravik/ui/DesktopCanvas.h"
 
 #include "ravik/core/UnhandledException.h"
+#include "ravik/ui/ContextualClick.h"
 #include "ravik/ui/Graphics.h"
+#include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace ravik {
 
 class CanvasWidget : public QWidget {
 public:
-    explicit CanvasWidget(DesktopCanvas* canvas) : canvas_(canvas) {}
+    explicit CanvasWidget(DesktopCanvas* canvas) : canvas_(canvas)
+    {
+        repeat_.setInterval(DesktopCanvas::DragRepeatMs);
+        connect(&repeat_, &QTimer::timeout, this, [this] { drag(); });
+    }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override { press(*event, false); }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override { press(*event, true); }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!following_) {
+            event->ignore();
+            return;
+        }
+        pointer_ = event->position().toPoint();
+        drag();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != pressedButton_) {
+            event->ignore();
+            return;
+        }
+        repeat_.stop();
+        QPoint const at = event->position().toPoint();
+        QPointer<CanvasWidget> alive(this);
+        scoped([&] {
+            if (following_) {
+                following_ = false;
+                canvas_->MouseUp.Raise(at.x(), at.y());
+            }
+        });
+        if (alive && doublePress_) {
+            doublePress_ = false;
+            scoped([&] { canvas_->DoublePressed.Raise(at.x(), at.y()); });
+        }
+        if (alive)
+            pressedButton_ = Qt::NoButton;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QImage image(size(), QImage::Format_ARGB32_Premultiplied);
@@ -32,7 +78,42 @@ protected:
     }
 
 private:
+    void press(QMouseEvent const& event, bool second)
+    {
+        pressedButton_ = event.button();
+        modifiers_ = event.modifiers();
+        pointer_ = event.position().toPoint();
+        doublePress_ = second;
+        bool taken = false;
+        scoped([&] { taken = canvas_->MouseDown.Raise(pointer_.x(), pointer_.y()); });
+        following_ = taken;
+        if (taken)
+            repeat_.start();
+    }
+
+    void drag()
+    {
+        if (!following_)
+            return;
+        scoped([&] { canvas_->MouseDrag.Raise(pointer_.x(), pointer_.y()); });
+    }
+
+    // Runs a handler with the press's modifiers and kind, behind the guard.
+    template <class Handler>
+    void scoped(Handler const& handler)
+    {
+        Keyboard::EventScope const keys(modifiers_);
+        ContextualClickScope const kind(pressedButton_ == Qt::RightButton);
+        Guard(handler);
+    }
+
     DesktopCanvas* canvas_;
+    QTimer repeat_;
+    QPoint pointer_;
+    Qt::MouseButton pressedButton_ = Qt::NoButton;
+    Qt::KeyboardModifiers modifiers_;
+    bool following_ = false;
+    bool doublePress_ = false;
 };
 
 DesktopCanvas::DesktopCanvas()

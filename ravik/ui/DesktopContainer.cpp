@@ -2,10 +2,13 @@
 
 #include "ravik/core/TextCompare.h"
 #include "ravik/core/UnhandledException.h"
+#include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Keyboard.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QWheelEvent>
 #include <QWidget>
@@ -17,6 +20,44 @@ public:
     explicit ContainerWidget(DesktopContainer* container) : container_(container) {}
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // Tab would move the focus on before the key reaches keyPressEvent.
+        if (event->type() == QEvent::KeyPress && container_->AllowTabs()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                keyPressEvent(key);
+                return true;
+            }
+        }
+        return QWidget::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Keys that controls inside leave unused come here too; KeyDown is
+        // the container's own.
+        QString const key = Keyboard::KeyText(*event);
+        if (key.isEmpty() || window()->focusWidget() != this) {
+            event->ignore();
+            return;
+        }
+        Keyboard::EventScope const scope(event->modifiers());
+        bool used = false;
+        Guard([&] { used = container_->KeyDown.Raise(key); });
+        event->setAccepted(used);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (!container_->ConstructContextualMenu.IsHandled()) {
+            event->ignore();
+            return;
+        }
+        QPoint const at = event->pos() - container_->surfaceOrigin();
+        Guard([&] { container_->ShowContextualMenu(at.x(), at.y()); });
+    }
+
     void wheelEvent(QWheelEvent* event) override
     {
         // A wheel turns in notches of 120 units, each worth the platform's
@@ -95,6 +136,22 @@ void DesktopContainer::AcceptTextDrop()
 {
     acceptsText_ = true;
     widget()->setAcceptDrops(true);
+}
+
+void DesktopContainer::AllowFocus(bool allow)
+{
+    allowFocus_ = allow;
+    widget()->setFocusPolicy(allow ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+bool DesktopContainer::ShowContextualMenu(int x, int y)
+{
+    DesktopMenuItem base;
+    ConstructContextualMenu.Raise(base, x, y);
+    if (base.Count() == 0)
+        return false;
+    std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
+    return chosen && ContextualMenuItemSelected.Raise(*chosen);
 }
 
 bool DesktopContainer::acceptsDrop(QMimeData const& data) const

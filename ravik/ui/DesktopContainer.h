@@ -12,6 +12,8 @@ class QMimeData;
 
 namespace ravik {
 
+class DesktopMenuItem;
+
 // The framework's container control: a control that holds controls of its
 // own, placed in a window at design time or embedded in a window or another
 // container at run time. Its controls follow their anchors when the
@@ -31,6 +33,21 @@ public:
     void AcceptTextDrop();
     bool AcceptsTextDrop() const { return acceptsText_; }
 
+    // Whether the container itself takes the keyboard focus (by a click or
+    // the Tab key) and so receives KeyDown; it does not at first.
+    bool AllowFocus() const { return allowFocus_; }
+    void AllowFocus(bool allow);
+    // Whether Tab and Shift+Tab reach KeyDown while the container has the
+    // focus, instead of moving the focus on.
+    bool AllowTabs() const { return allowTabs_; }
+    void AllowTabs(bool allow) { allowTabs_ = allow; }
+
+    // A right click (or the menu key) over the container where no control
+    // inside took it: ConstructContextualMenu fills the base item; when it
+    // holds entries they pop up at (x, y) and the entry chosen goes to
+    // ContextualMenuItemSelected. True when an entry was chosen and handled.
+    bool ShowContextualMenu(int x, int y);
+
     // Whether the container's user has attached a handler to the event of
     // that name (letter case ignored), among the events the container
     // declares for its users; false for a name it does not declare.
@@ -44,6 +61,13 @@ public:
     Event<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
     // Accepted data dropped at (x, y).
     Event<void(DragItem& item, DragItem::Types action, int x, int y)> DropObject;
+    // A key while the container itself has the focus, as the framework's key
+    // text (Keyboard::KeyText); true when it was used. The modifiers are the
+    // event's (Keyboard). A key not used goes on to the window, so that the
+    // window's menu shortcuts work while the container has the focus.
+    Event<bool(QString const& key)> KeyDown;
+    Event<bool(DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
+    Event<bool(DesktopMenuItem& item)> ContextualMenuItemSelected;
 
 protected:
     void sizeChanged(QSize oldSize) override;
@@ -66,6 +90,8 @@ private:
 
     std::vector<std::pair<QString, std::function<bool()>>> declaredEvents_;
     bool acceptsText_ = false;
+    bool allowFocus_ = false;
+    bool allowTabs_ = false;
 };
 
 } // namespace ravik
