@@ -16,6 +16,11 @@
 
 namespace {
 
+std::shared_ptr<ravik::Dictionary> asMap(ravik::Variant const& value)
+{
+    return value.IsA<ravik::Dictionary>() ? value.ObjectValue<ravik::Dictionary>() : nullptr;
+}
+
 // The engine's global value tree in its framework form; none when there is
 // no engine.
 std::shared_ptr<ravik::Dictionary> globalTree()
@@ -23,7 +28,7 @@ std::shared_ptr<ravik::Dictionary> globalTree()
     std::shared_ptr<qv2core::RI20::Value> const root = qv2core::RI20::GlobalData();
     if (!root)
         return nullptr;
-    return ravik::QtHost::fromPlugin(root->Val()).ObjectValue<ravik::Dictionary>();
+    return asMap(ravik::QtHost::fromPlugin(root->Val()));
 }
 
 // The map of known devices (the global tree's "dev"); none when missing or
@@ -33,7 +38,7 @@ std::shared_ptr<ravik::Dictionary> knownDevices()
     std::shared_ptr<qv2core::RI20::Value> const root = qv2core::RI20::GlobalData();
     if (!root || !root->Contains(rvk::Variant("dev")))
         return nullptr;
-    return ravik::QtHost::fromPlugin(root->Subscript(rvk::Variant("dev"))->Val()).ObjectValue<ravik::Dictionary>();
+    return asMap(ravik::QtHost::fromPlugin(root->Subscript(rvk::Variant("dev"))->Val()));
 }
 
 std::shared_ptr<ravik::DesktopMenuItem> menuEntry(QString const& caption, bool enabled = true)
@@ -128,7 +133,7 @@ bool Ctrl_CodeFinal::Event_ContextualMenuItemSelected(ravik::DesktopMenuItem& it
         if (is("Home")) {
             tree = globalTree();
         } else if (std::shared_ptr<ravik::Dictionary> const known = knownDevices()) {
-            tree = known->Lookup(caption, ravik::Variant()).ObjectValue<ravik::Dictionary>();
+            tree = asMap(known->Lookup(caption, ravik::Variant()));
         }
         currentEdit->AutoDict = CEditData::createAutoDict(tree, true);
         currentEdit->updateDictionary();

@@ -24,9 +24,15 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override { press(*event, false); }
+    void mousePressEvent(QMouseEvent* event) override { press(*event); }
 
-    void mouseDoubleClickEvent(QMouseEvent* event) override { press(*event, true); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        QPointer<CanvasWidget> alive(this);
+        press(*event);
+        if (alive)
+            scoped([&] { canvas_->DoublePressed.Raise(pointer_.x(), pointer_.y()); });
+    }
 
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -53,10 +59,6 @@ protected:
                 canvas_->MouseUp.Raise(at.x(), at.y());
             }
         });
-        if (alive && doublePress_) {
-            doublePress_ = false;
-            scoped([&] { canvas_->DoublePressed.Raise(at.x(), at.y()); });
-        }
         if (alive)
             pressedButton_ = Qt::NoButton;
     }
@@ -78,12 +80,11 @@ protected:
     }
 
 private:
-    void press(QMouseEvent const& event, bool second)
+    void press(QMouseEvent const& event)
     {
         pressedButton_ = event.button();
         modifiers_ = event.modifiers();
         pointer_ = event.position().toPoint();
-        doublePress_ = second;
         bool taken = false;
         scoped([&] { taken = canvas_->MouseDown.Raise(pointer_.x(), pointer_.y()); });
         following_ = taken;
@@ -113,7 +114,6 @@ private:
     Qt::MouseButton pressedButton_ = Qt::NoButton;
     Qt::KeyboardModifiers modifiers_;
     bool following_ = false;
-    bool doublePress_ = false;
 };
 
 DesktopCanvas::DesktopCanvas()

@@ -18,8 +18,8 @@ class Picture;
 // canvas follows the press until the button comes up: MouseDrag with the
 // pointer's position (which may lie outside the canvas) on every move and,
 // while the button is held, every DragRepeatMs also without a move; then
-// MouseUp. A double click raises MouseDown and MouseUp for its second press
-// as for any press, then DoublePressed. During each of them the keyboard's
+// MouseUp. The second press of a double click raises MouseDown as any
+// press does, then DoublePressed. During each of them the keyboard's
 // modifiers (Keyboard) and whether the press is a contextual click
 // (IsContextualClick) are those of the press.
 class DesktopCanvas : public DesktopUIControl {

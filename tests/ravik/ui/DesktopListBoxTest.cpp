@@ -95,8 +95,6 @@ protected:
     std::shared_ptr<DesktopListBox> list;
 };
 
-} // namespace
-
 TEST_F(ListBoxTest, ExpandingInsertsChildrenAfterTheRowOneLevelDeeper)
 {
     list->ColumnCount(2);
@@ -360,8 +358,9 @@ TEST_F(ListBoxTest, AContextMenuGoesToTheListAndWithoutAHandlerToItsWindow)
         QApplication::sendEvent(view()->viewport(), &event);
         EXPECT_EQ(chose, c.listChose);
         EXPECT_EQ(windowAsked, c.windowAsked);
-        if (c.handler != Handler::None)
+        if (c.handler != Handler::None) {
             EXPECT_EQ(asked, view()->viewport()->mapTo(view(), at)); // in the list's coordinates, below the header
+        }
     }
     EXPECT_TRUE(Dialogs::AllAnswered());
 }
@@ -503,8 +502,9 @@ TEST_F(ListBoxTest, DraggingARowOutCarriesWhatDragRowPutsOnTheItem)
         std::unique_ptr<QMimeData> const data = list->rowMimeData(1);
         EXPECT_EQ(asked, c.dragging ? std::vector<int>{1} : std::vector<int>{});
         ASSERT_EQ(bool(data), c.carries);
-        if (data)
+        if (data) {
             EXPECT_EQ(data->text(), "b");
+        }
     }
     EXPECT_THROW(list->rowMimeData(2), OutOfBoundsException);
 }
@@ -726,3 +726,25 @@ TEST_F(ListBoxTest, ScreenshotOfFoldersCheckCellsAndPaintedCells)
     QString const path = qvtest::screenshot(window->widget(), "DesktopListBox_FoldersChecksPainted");
     EXPECT_FALSE(QImage(path).isNull());
 }
+
+TEST_F(ListBoxTest, FocusLostIsReportedAndTheBorderAndFocusRingAreSettings)
+{
+    auto other = window->NewControl<DesktopListBox>("Other", 0, 210, 200, 50);
+    int lost = 0;
+    list->FocusLost.AddHandler([&lost](DesktopListBox&) { ++lost; });
+    show();
+    list->SetFocus();
+    other->SetFocus();
+    EXPECT_EQ(lost, 1);
+
+    EXPECT_TRUE(list->HasBorder());
+    list->HasBorder(false);
+    EXPECT_FALSE(list->HasBorder());
+    EXPECT_EQ(view()->frameWidth(), 0);
+    EXPECT_TRUE(list->AllowFocusRing());
+    list->AllowFocusRing(false);
+    EXPECT_FALSE(list->AllowFocusRing());
+    EXPECT_FALSE(view()->testAttribute(Qt::WA_MacShowFocusRect));
+}
+
+} // namespace

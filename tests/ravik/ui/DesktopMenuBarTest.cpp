@@ -77,8 +77,6 @@ protected:
     static DesktopApplication& app() { return *DesktopApplication::Current(); }
 };
 
-} // namespace
-
 TEST(DesktopMenuItemKeys, ShortcutTextsMapToControlKeys)
 {
     struct Case {
@@ -353,3 +351,5 @@ TEST_F(DesktopMenuBarTest, AHandlerThatChangesTheBarWhileItRunsLeavesTheViewWhol
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->text(), "Log again");
 }
+
+} // namespace
