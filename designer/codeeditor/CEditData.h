@@ -128,6 +128,13 @@ private:
     void restore(LineStore const& snapshot);
     void keepCursorInside();
 
+    // The names of the lines as last read, and what the last gathering of
+    // names entered into which dictionary; with them a gathering over a
+    // text that gives the same names changes nothing and costs about a
+    // look-up per line.
+    struct GatheredNames;
+    std::shared_ptr<GatheredNames> gathered_;
+
     static void recDictSave(ravik::Dictionary const& dict, RecoveryWriter& out, int depth, std::int64_t& entries);
     static std::shared_ptr<ravik::Dictionary> recDictLoad(std::shared_ptr<ravik::Dictionary> dict,
                                                            std::int64_t count, RecoveryReader& in, int depth);

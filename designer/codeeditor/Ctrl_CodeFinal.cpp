@@ -216,6 +216,7 @@ void Ctrl_CodeFinal::Cmd_Resizing()
     if (width <= 0 || height <= 0)
         return;
     imgNext = newView(width, height);
+    layouts_.clear();
     drawText(-1);
     if (MultiFile)
         cnvNavigator_->Refresh();

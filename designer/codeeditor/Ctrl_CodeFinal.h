@@ -1,11 +1,13 @@
 #pragma once
 
 #include "designer/codeeditor/CEditData.h"
+#include "designer/codeeditor/SyntaxHighlight.h"
 #include "ravik/core/Color.h"
 #include "ravik/core/Pair.h"
 #include "ravik/core/Timer.h"
 #include "ravik/ui/DesktopContainer.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -276,6 +278,17 @@ private:
     void storeRecovery();
 
     void drawCodeText(QString const& line, std::int64_t y, std::int64_t index);
+    // A shown line cut into its coloured pieces, each with its text and the
+    // measured width of the line before it, and the whole line's width.
+    struct LineLayout {
+        std::vector<SyntaxHighlight::Piece> pieces;
+        std::vector<QString> texts;
+        std::vector<double> starts;
+        double width = 0;
+    };
+    // The layout of a shown line, kept from one paint to the next while the
+    // line stays as it is.
+    LineLayout const& layoutOf(QString const& shown);
     void drawCursor();
     // Fills, places and shows the completion popup for autoBoxSValue.
     void drawAutoComp();
@@ -308,6 +321,10 @@ private:
     // The part of a shown text right of the horizontal scroll.
     QString visiblePart(QString const& shown) const;
     ravik::Color pieceColor(int kind) const;
+
+    // The layouts of the lines of the paint going on and of the one before.
+    QHash<QString, LineLayout> layouts_;
+    QHash<QString, LineLayout> previousLayouts_;
 
     ravik::Timer editorTimer_;
     std::shared_ptr<ravik::DesktopCanvas> cnvText_;

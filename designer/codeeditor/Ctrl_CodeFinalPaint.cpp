@@ -87,6 +87,9 @@ void Ctrl_CodeFinal::drawText(std::int64_t)
         return;
     }
     CEditData const& document = *currentEdit;
+    // Lines of the last paint keep their layouts; the others' go.
+    std::swap(previousLayouts_, layouts_);
+    layouts_.clear();
     g.DrawingColor(Background);
     g.FillRectangle(0, 0, width, imgNext->Height());
     double const h = g.TextHeight();
@@ -135,7 +138,7 @@ void Ctrl_CodeFinal::drawText(std::int64_t)
         }
 
         QString const shown = shownText(line);
-        auto const shownWidth = std::int64_t(g.TextWidth(shown));
+        auto const shownWidth = std::int64_t(iscode ? layoutOf(shown).width : g.TextWidth(shown));
         if (shownWidth > width - TextLeft && shownWidth > widest) {
             widest = shownWidth;
             widestText = shown;
@@ -178,32 +181,49 @@ void Ctrl_CodeFinal::drawText(std::int64_t)
     CnvText()->Backdrop(imgNext);
 }
 
+Ctrl_CodeFinal::LineLayout const& Ctrl_CodeFinal::layoutOf(QString const& shown)
+{
+    if (auto const kept = layouts_.constFind(shown); kept != layouts_.constEnd())
+        return *kept;
+    if (auto const last = previousLayouts_.find(shown); last != previousLayouts_.end())
+        return *layouts_.insert(shown, std::move(*last));
+    ravik::Graphics const& g = imgNext->Graphics();
+    LineLayout layout;
+    layout.width = g.TextWidth(shown);
+    layout.pieces = SyntaxHighlight::pieces(shown);
+    for (SyntaxHighlight::Piece const& piece : layout.pieces) {
+        layout.texts.push_back(shown.mid(piece.start, piece.length));
+        layout.starts.push_back(g.TextWidth(shown.left(piece.start)));
+    }
+    return *layouts_.insert(shown, std::move(layout));
+}
+
 void Ctrl_CodeFinal::drawCodeText(QString const& line, std::int64_t y, std::int64_t)
 {
     ravik::Graphics& g = imgNext->Graphics();
-    double const lineWidth = g.TextWidth(line);
-    if (lineWidth == 0)
+    LineLayout const& layout = layoutOf(line);
+    if (layout.width == 0)
         return;
-    auto const imageWidth = int(lineWidth);
-    auto const imageHeight = int(g.TextHeight() + 4);
+    // The line as one picture of its measured width and the text's height
+    // would show it: each piece at the width of everything before it, the
+    // part left of the horizontal scroll cut off at the gutter.
+    auto const lineWidth = int(layout.width);
+    auto const lineHeight = int(g.TextHeight() + 4);
     // A line narrower than a pixel shows nothing.
-    if (imageWidth <= 0 || imageHeight <= 0)
+    if (lineWidth <= 0 || lineHeight <= 0)
         return;
-    ravik::Picture lineImage(imageWidth, imageHeight);
-    ravik::Graphics& lg = lineImage.Graphics();
-    lg.FontName(g.FontName());
-    lg.FontSize(g.FontSize());
-    // Each piece stands where one drawing of the whole line puts it: at the
-    // measured width of everything before it.
-    for (SyntaxHighlight::Piece const& piece : SyntaxHighlight::pieces(line)) {
-        lg.DrawingColor(pieceColor(int(piece.kind)));
-        lg.DrawText(line.mid(piece.start, piece.length), lg.TextWidth(line.left(piece.start)), imageHeight - 4);
+    double const scrolled = g.TextWidth(firstChars(line, ScrX()->Value()));
+    if (scrolled >= lineWidth)
+        return;
+    double const top = double(y - lineHeight + 2);
+    double const baselineY = top + lineHeight - 4;
+    g.SaveState();
+    g.ClipToRectangle(TextLeft, top, lineWidth - scrolled, lineHeight);
+    for (std::size_t k = 0; k < layout.pieces.size(); ++k) {
+        g.DrawingColor(pieceColor(int(layout.pieces[k].kind)));
+        g.DrawText(layout.texts[k], TextLeft - scrolled + layout.starts[k], baselineY);
     }
-    double const scrolled = lg.TextWidth(firstChars(line, ScrX()->Value()));
-    if (scrolled >= imageWidth)
-        return;
-    g.DrawPicture(lineImage, TextLeft, double(y - imageHeight + 2), imageWidth - scrolled, imageHeight, scrolled, 0,
-                  imageWidth - scrolled, imageHeight);
+    g.RestoreState();
 }
 
 void Ctrl_CodeFinal::drawCursor()

@@ -65,6 +65,13 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
+        QPainter painter(this);
+        // A backdrop alone goes to the screen as it is.
+        if (!canvas_->Paint.IsHandled()) {
+            if (canvas_->backdrop_)
+                painter.drawImage(0, 0, canvas_->backdrop_->image());
+            return;
+        }
         QImage image(size(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             return;
@@ -73,9 +80,10 @@ protected:
             QPainter backdrop(&image);
             backdrop.drawImage(0, 0, canvas_->backdrop_->image());
         }
-        Graphics graphics(image);
-        Guard([&] { canvas_->Paint.Raise(*canvas_, graphics); });
-        QPainter painter(this);
+        {
+            Graphics graphics(image);
+            Guard([&] { canvas_->Paint.Raise(*canvas_, graphics); });
+        }
         painter.drawImage(0, 0, image);
     }
 
