@@ -1,6 +1,8 @@
 // The editor control's construction, opening, layout, wheel and drop.
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 
+#include "designer/codeeditor/RecoveryFileWriter.h"
+
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopCanvas.h"
@@ -75,6 +77,9 @@ Ctrl_CodeFinal::~Ctrl_CodeFinal()
 {
     // The list may lose the focus while the control goes.
     lbAutoComp_->FocusLost.RemoveHandler();
+    // The recovery files hold the last state of every document.
+    if (recoveryWriter_)
+        recoveryWriter_->finish();
 }
 
 void Ctrl_CodeFinal::createChildren()
@@ -193,8 +198,10 @@ void Ctrl_CodeFinal::Event_Opening()
     for (std::int64_t i = 1; i <= TabulatorLength; ++i)
         tabHelper += QLatin1Char(' ');
     editorTimer_.Enabled(true);
-    if (TempFolder)
+    if (TempFolder) {
+        recoveryWriter_ = std::make_shared<RecoveryFileWriter>();
         restoreDocuments();
+    }
     cnvNavigator_->Refresh();
 }
 

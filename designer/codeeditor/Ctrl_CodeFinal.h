@@ -27,6 +27,8 @@ class Graphics;
 class Picture;
 } // namespace ravik
 
+class RecoveryFileWriter;
+
 // The script editor: a container that a host embeds once and that then
 // shows script documents by itself. It paints the current document into an
 // off-screen picture shown on its text canvas (line numbers, syntax colours,
@@ -279,11 +281,15 @@ private:
 
     void drawCodeText(QString const& line, std::int64_t y, std::int64_t index);
     // A shown line cut into its coloured pieces, each with its text and the
-    // measured width of the line before it, and the whole line's width.
+    // measured width of the line before it (pieces of blanks, which show
+    // nothing, left out), and the whole line's width.
     struct LineLayout {
-        std::vector<SyntaxHighlight::Piece> pieces;
-        std::vector<QString> texts;
-        std::vector<double> starts;
+        struct Run {
+            QString text;
+            double start = 0;
+            SyntaxHighlight::PieceKind kind = SyntaxHighlight::PieceKind::Error;
+        };
+        std::vector<Run> runs;
         double width = 0;
     };
     // The layout of a shown line, kept from one paint to the next while the
@@ -321,6 +327,10 @@ private:
     // The part of a shown text right of the horizontal scroll.
     QString visiblePart(QString const& shown) const;
     ravik::Color pieceColor(int kind) const;
+
+    // Writes the documents' recovery files off the user-interface thread;
+    // made when the control opens with a recovery folder.
+    std::shared_ptr<RecoveryFileWriter> recoveryWriter_;
 
     // The layouts of the lines of the paint going on and of the one before.
     QHash<QString, LineLayout> layouts_;

@@ -190,10 +190,11 @@ Ctrl_CodeFinal::LineLayout const& Ctrl_CodeFinal::layoutOf(QString const& shown)
     ravik::Graphics const& g = imgNext->Graphics();
     LineLayout layout;
     layout.width = g.TextWidth(shown);
-    layout.pieces = SyntaxHighlight::pieces(shown);
-    for (SyntaxHighlight::Piece const& piece : layout.pieces) {
-        layout.texts.push_back(shown.mid(piece.start, piece.length));
-        layout.starts.push_back(g.TextWidth(shown.left(piece.start)));
+    for (SyntaxHighlight::Piece const& piece : SyntaxHighlight::pieces(shown)) {
+        QString text = shown.mid(piece.start, piece.length);
+        if (text.count(QLatin1Char(' ')) == text.size())
+            continue;
+        layout.runs.push_back({std::move(text), g.TextWidth(shown.left(piece.start)), piece.kind});
     }
     return *layouts_.insert(shown, std::move(layout));
 }
@@ -219,9 +220,9 @@ void Ctrl_CodeFinal::drawCodeText(QString const& line, std::int64_t y, std::int6
     double const baselineY = top + lineHeight - 4;
     g.SaveState();
     g.ClipToRectangle(TextLeft, top, lineWidth - scrolled, lineHeight);
-    for (std::size_t k = 0; k < layout.pieces.size(); ++k) {
-        g.DrawingColor(pieceColor(int(layout.pieces[k].kind)));
-        g.DrawText(layout.texts[k], TextLeft - scrolled + layout.starts[k], baselineY);
+    for (LineLayout::Run const& run : layout.runs) {
+        g.DrawingColor(pieceColor(int(run.kind)));
+        g.DrawText(run.text, TextLeft - scrolled + run.start, baselineY);
     }
     g.RestoreState();
 }
