@@ -15,8 +15,9 @@
 // - heap (mallinfo2) after the open, and after the 200 snapshots (the
 //   anchor after the same edits), one side at a time;
 // - with a recovery folder: the same keys while the control rewrites a
-//   full-history recovery file, and that write beside a plain write of the
-//   same bytes.
+//   full-history recovery file after every 40 keys (a pause of five timer
+//   ticks), beside the anchor's typing; and one such write beside a plain
+//   write of the same bytes (open, write, fdatasync, close), both durable.
 //
 //   bench_ScriptEditor [rounds] [ours|anchor]
 //
@@ -25,6 +26,7 @@
 // Prints each figure, the ratio and its goal.
 
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
+#include "designer/codeeditor/RecoveryFileWriter.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopApplication.h"
@@ -479,6 +481,85 @@ Figures runSide(Side& side, QString const& script, QStringList const& keys, std:
     return figures;
 }
 
+// Typing with a recovery folder, the file rewritten with the whole history
+// at every pause; and one such write beside a plain write of its bytes.
+struct RecoveryFigures {
+    double keyP50 = 1e300;
+    double keyP99 = 1e300;
+    double pauseMax = 0;
+    double write = 1e300;
+    double plainWrite = 1e300;
+    double megabytes = 0;
+
+    void keep(RecoveryFigures const& round)
+    {
+        keyP50 = std::min(keyP50, round.keyP50);
+        keyP99 = std::min(keyP99, round.keyP99);
+        pauseMax = std::max(pauseMax, round.pauseMax);
+        write = std::min(write, round.write);
+        plainWrite = std::min(plainWrite, round.plainWrite);
+        megabytes = round.megabytes;
+    }
+};
+
+RecoveryFigures runRecovery(QString const& script, QStringList const& keys)
+{
+    RecoveryFigures figures;
+    QTemporaryDir folder;
+    OursSide side(std::make_shared<ravik::FolderItem>(folder.path()));
+    side.open(script);
+    side.render();
+    for (int k = 0; k < Snapshots; ++k)
+        side.recordChange(100 + k * 40);
+    CEditData& document = *side.editor->currentEdit;
+    RecoveryFileWriter& writer = *document.recoveryWriter;
+    writer.finish();
+
+    // One write of the whole history, beside a plain write of its bytes
+    // (both made durable before they count as written).
+    QElapsedTimer timer;
+    timer.start();
+    document.storeTemporaryLater();
+    writer.finish();
+    figures.write = millis(timer);
+    QString const path = document.tmpFolder->NativePath();
+    QFile written(path);
+    written.open(QIODevice::ReadOnly);
+    QByteArray const bytes = written.readAll();
+    figures.megabytes = double(bytes.size()) / 1e6;
+    QByteArray const plainPath = QFile::encodeName(folder.filePath(QStringLiteral("plain")));
+    timer.start();
+    int const fd = ::open(plainPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    qint64 done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+        ssize_t const wrote = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (wrote <= 0)
+            break;
+        done += wrote;
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+    figures.plainWrite = millis(timer);
+
+    // Typing on while the file is rewritten: a pause of five ticks every
+    // 40 keys takes a snapshot and hands the next state to the writer.
+    std::vector<double> pauses;
+    std::vector<double> const latencies = typeKeys(side, keys, [&](int i) {
+        if (i % 40 != 39)
+            return;
+        QElapsedTimer pause;
+        pause.start();
+        for (int tick = 0; tick < 5; ++tick)
+            side.editor->EditorTimer_Action();
+        pauses.push_back(millis(pause));
+    });
+    writer.finish();
+    figures.keyP50 = percentile(latencies, 0.50);
+    figures.keyP99 = percentile(latencies, 0.99);
+    figures.pauseMax = *std::max_element(pauses.begin(), pauses.end());
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -494,6 +575,7 @@ int main(int argc, char** argv)
 
     Figures ours;
     Figures anchor;
+    RecoveryFigures recovery;
     for (int round = 0; round < rounds; ++round) {
         bool const heap = round == 0;
         if (only != "anchor") {
@@ -510,6 +592,10 @@ int main(int argc, char** argv)
             anchor.keep(runSide(side, script, keys, before));
         }
         settle();
+        if (only != "anchor") {
+            recovery.keep(runRecovery(script, keys));
+            settle();
+        }
     }
 
     std::printf("%-52s %14s %14s %6s\n", "", "editor", "QPlainTextEdit", "ratio");
@@ -521,5 +607,13 @@ int main(int argc, char** argv)
     report("the whole text by the wheel", ours.wheel, anchor.wheel, 2.0, "ms");
     report("heap after open", ours.heapOpen, anchor.heapOpen, 2.0, "MB");
     report("heap after 200 snapshots", ours.heapHistory, anchor.heapHistory, 3.0, "MB");
+    std::printf("with a recovery folder, the file rewritten with 200 snapshots (%.1f MB):\n", recovery.megabytes);
+    report("  a key at line 5,000 while it is written, p50", recovery.keyP50, anchor.keyP50, 2.0, "ms");
+    report("  a key at line 5,000 while it is written, p99", recovery.keyP99, anchor.keyP99, 3.0, "ms");
+    std::printf("  %-50s %10.3f ms (longest)\n", "a pause of five ticks that hands the state over", recovery.pauseMax);
+    // The write's speed beside the plain write's: the plain time over ours.
+    double const speed = recovery.plainWrite / recovery.write;
+    std::printf("  %-50s %10.3f ms %10.3f ms %6.2f  (goal >= 0.5%s)\n", "the file written, beside a plain write (speed)",
+                recovery.write, recovery.plainWrite, speed, speed >= 0.5 ? "" : ", UNDER");
     return 0;
 }

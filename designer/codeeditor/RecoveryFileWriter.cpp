@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 RecoveryFileWriter::RecoveryFileWriter()
     : thread_([this] { run(); })
 {
@@ -71,6 +75,8 @@ void RecoveryFileWriter::finish()
 
 void RecoveryFileWriter::run()
 {
+    // The writing yields to the user's typing when both want the processor.
+    ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !order_.empty(); });
