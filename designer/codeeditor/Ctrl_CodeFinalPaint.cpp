@@ -190,11 +190,17 @@ Ctrl_CodeFinal::LineLayout const& Ctrl_CodeFinal::layoutOf(QString const& shown)
     ravik::Graphics const& g = imgNext->Graphics();
     LineLayout layout;
     layout.width = g.TextWidth(shown);
-    for (SyntaxHighlight::Piece const& piece : SyntaxHighlight::pieces(shown)) {
-        QString text = shown.mid(piece.start, piece.length);
+    std::vector<SyntaxHighlight::Piece> const pieces = SyntaxHighlight::pieces(shown);
+    std::vector<qsizetype> starts;
+    for (SyntaxHighlight::Piece const& piece : pieces)
+        starts.push_back(piece.start);
+    // Each piece where one drawing of the whole line puts it.
+    std::vector<double> const offsets = g.TextOffsets(shown, starts);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        QString text = shown.mid(pieces[k].start, pieces[k].length);
         if (text.count(QLatin1Char(' ')) == text.size())
             continue;
-        layout.runs.push_back({std::move(text), g.TextWidth(shown.left(piece.start)), piece.kind});
+        layout.runs.push_back({std::move(text), offsets[k], pieces[k].kind});
     }
     return *layouts_.insert(shown, std::move(layout));
 }

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ravik {
@@ -227,6 +229,19 @@ double Graphics::TextWidth(QString const& text) const
     double const width = metrics().horizontalAdvance(text);
     widths_.insert(text, width);
     return width;
+}
+
+std::vector<double> Graphics::TextOffsets(QString const& text, std::vector<qsizetype> const& positions) const
+{
+    QTextLayout layout(text, font(), device());
+    layout.beginLayout();
+    QTextLine const line = layout.createLine();
+    layout.endLayout();
+    std::vector<double> offsets;
+    offsets.reserve(positions.size());
+    for (qsizetype position : positions)
+        offsets.push_back(line.isValid() ? line.cursorToX(int(std::clamp<qsizetype>(position, 0, text.size()))) : 0);
+    return offsets;
 }
 
 QStaticText const& Graphics::shaped(QString const& text) const

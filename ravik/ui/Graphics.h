@@ -64,6 +64,10 @@ public:
     // Measures in pixels, as reals.
     double TextWidth(QString const& text) const;
     double TextHeight() const;
+    // Where each of the positions (counts of UTF-16 units from the start)
+    // of the text stands when the text is drawn in one piece, from the
+    // text's start; the text is measured once for all of them.
+    std::vector<double> TextOffsets(QString const& text, std::vector<qsizetype> const& positions) const;
 
     // A line of one pixel from the pixel at (x1, y1) to the pixel at
     // (x2, y2), drawn without smoothing, so that drawing it again in the
