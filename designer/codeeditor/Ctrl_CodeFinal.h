@@ -301,13 +301,16 @@ private:
     // Inserts the popup's entry of that row.
     void autoComplete(std::int64_t row);
 
-    // The key handler's steps.
+    // The key handler's steps. The jumps answer whether they took the Tab;
+    // the field jump takes it whenever a field is selected.
     void followCursorSideways();
-    bool commandShortcut(char16_t code);
+    void commandShortcut(char16_t code);
     void toggleComment();
     bool fieldJump();
     bool parameterJump();
     void insertBlock();
+    // The completion state, the repaint and the vertical follow after an
+    // edit; resetsHistoryCount starts the count to the next undo snapshot.
     void afterEdit(bool resetsHistoryCount);
     void followCursorDownwards();
     // The line and position under a point of the text canvas; limited when
@@ -318,8 +321,9 @@ private:
         bool limited = false;
     };
     TextPoint hitTest(std::int64_t x, std::int64_t y) const;
-    // The extents of the tabs painted and the canvas's shift while tabs
-    // overflow.
+    // Closes the tab of that key after asking the host; switchPending is
+    // set when the closed tab was current and no tab lies left of it, so that
+    // the next tab drawn takes over.
     void closeTab(QString const& key, std::shared_ptr<CEditData> const& previous, bool& switchPending);
     void switchToTab(std::shared_ptr<CEditData> document);
     // A line as shown: every tab replaced by tabHelper.

@@ -215,8 +215,9 @@ bool Ctrl_CodeFinal::LbAutoComp_PaintCellBackground(ravik::Graphics& g, int row,
 bool Ctrl_CodeFinal::LbAutoComp_KeyDown(QString const& key)
 {
     char16_t const code = key.isEmpty() ? 0 : key.at(0).unicode();
-    // Up and Down move the list's selection.
-    if (code == 30 || code == 31)
+    // Up and Down, Home, End, Page Up and Page Down move the list's
+    // selection.
+    if (code == 30 || code == 31 || code == 1 || code == 4 || code == 11 || code == 12)
         return false;
     int const row = LbAutoComp()->SelectedRowIndex();
     if (code == 13 || code == 9) {

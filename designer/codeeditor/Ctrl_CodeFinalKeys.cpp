@@ -230,7 +230,7 @@ void Ctrl_CodeFinal::followCursorSideways()
     ScrX()->Value(int(ScrX()->Value() + low + 2));
 }
 
-bool Ctrl_CodeFinal::commandShortcut(char16_t code)
+void Ctrl_CodeFinal::commandShortcut(char16_t code)
 {
     CEditData& d = *currentEdit;
     switch (code) {
@@ -242,22 +242,22 @@ bool Ctrl_CodeFinal::commandShortcut(char16_t code)
         d.EditLine = last;
         d.EditPosition = lineLength(d, last);
         drawText(-1);
-        return true;
+        return;
     }
     case u'c':
         Cmd_Copy();
-        return true;
+        return;
     case u'v':
         Cmd_Paste();
-        return true;
+        return;
     case u'x':
         Cmd_Cut();
-        return true;
+        return;
     case u'7':
         toggleComment();
         textChanged();
         drawText(-1);
-        return true;
+        return;
     case u'z':
         if (ravik::Keyboard::ShiftKey())
             d.redo();
@@ -265,9 +265,9 @@ bool Ctrl_CodeFinal::commandShortcut(char16_t code)
             d.undo();
         textChanged();
         drawText(-1);
-        return true;
+        return;
     default:
-        return false;
+        return;
     }
 }
 

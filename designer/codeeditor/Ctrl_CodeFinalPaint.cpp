@@ -6,7 +6,8 @@
 // h being the code font's text height; line numbers end at x 45 and text
 // starts at x 50. Widths are measured in the picture's graphics. A paint
 // touches only the rows that fit, so its cost does not grow with the
-// document.
+// document, and a line that stays as it is keeps its pieces and their
+// places from one paint to the next.
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 
 #include "designer/codeeditor/SyntaxHighlight.h"

@@ -327,6 +327,23 @@ public:
     void detach() { owner_ = nullptr; }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // Tab reaches KeyDown before it moves the focus on; a handler that
+        // uses it keeps the focus where it is.
+        if (owner_ && event->type() == QEvent::KeyPress && state() != EditingState) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && owner_->KeyDown.IsHandled()) {
+                Keyboard::EventScope const held(key->modifiers());
+                bool used = false;
+                Guard([&] { used = owner_->KeyDown.Raise(*owner_, Keyboard::KeyText(*key)); });
+                if (used)
+                    return true;
+            }
+        }
+        return QTreeView::event(event);
+    }
+
     bool viewportEvent(QEvent* event) override
     {
         // Without its list box the view takes no more input.

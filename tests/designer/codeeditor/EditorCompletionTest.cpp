@@ -266,11 +266,23 @@ TEST_F(EditorCompletionTest, ThePopupStandsBelowTheCursorOrAboveAndInsideTheCanv
     EXPECT_EQ(editor->LbAutoComp()->Top(), 9);
 
     // Near the canvas's bottom: above the cursor's line.
-    editor->SetCurrentText(QStringLiteral("\n\n\n\n\n\n\n\n\n\n\n\n"));
+    editor->SetCurrentText(QStringLiteral("// read the sensor and report\n"
+                                          "sensorTask = func(level, threshold) {\n"
+                                          "\tif (drv.sys.cfg.user == \"lab \\\"1\\\"\") {\n"
+                                          "\t\tlevel = drv.adc1.var.level * 0.25 + threshold;\n"
+                                          "\t\tdrv.mqtt.publish(\"lab/sensor\", level); // out\n"
+                                          "\t} else {\n"
+                                          "\t\tdelay(100);\n"
+                                          "\t\tnotify(\"idle\", me.count + 0x1F);\n"
+                                          "\t};\n"
+                                          "};\n"
+                                          "\n"
+                                          "result = "));
     document().EditLine = 11;
-    document().EditPosition = 0;
+    document().EditPosition = 9;
     type("dr");
     double const below = 30 + 11 * (view.h + 2);
+    ASSERT_TRUE(editor->RectAutoComp()->Visible());
     ASSERT_LT(editor->CnvText()->Height(), below + 160);
     EXPECT_EQ(editor->RectAutoComp()->Top(), editor->CnvText()->Top() + int(std::trunc(below)) - 200);
     qvtest::screenshot(window->widget(), QStringLiteral("CodeEditor_CompletionPopup"));
@@ -300,10 +312,18 @@ TEST_F(EditorCompletionTest, TypingGoesOnWhileTheListHasTheFocus)
     EXPECT_EQ(editor->GetCurrentText(QString()), "lib.math.sqrt(number);");
     EXPECT_EQ(document().getSelectedText(), "number");
     EXPECT_EQ(QApplication::focusWidget(), editor->widget());
-    // Backspace in the list too, and Escape closes it from there.
+    // Tab in the list takes its row as well.
     QTest::keyClick(editor->widget(), Qt::Key_End);
     document().SelPosition = -1;
     document().EditPosition = 22;
+    typeReal(QStringLiteral(" de"));
+    ASSERT_EQ(QApplication::focusWidget(), editor->LbAutoComp()->widget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(editor->GetCurrentText(QString()), "lib.math.sqrt(number); delay(1000);");
+    EXPECT_EQ(QApplication::focusWidget(), editor->widget());
+    // Backspace in the list too, and Escape closes it from there.
+    document().SelPosition = -1;
+    document().EditPosition = 35;
     typeReal(QStringLiteral(" lib.x"));
     ASSERT_FALSE(editor->RectAutoComp()->Visible());
     QTest::keyClick(editor->widget(), Qt::Key_Backspace);
