@@ -10,10 +10,10 @@
 // chunks: the low 7 bits give a chunk's length less one, the high bit the
 // peer it comes from. What is left after the last cut is one last chunk
 // from the first peer.
-#include "engine/system/IOCon.h"
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/MultiGate.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/IOObject.h"
 
 #include <chrono>

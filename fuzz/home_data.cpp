@@ -1,7 +1,7 @@
 // Reads a save folder's home data "data.dat" made of arbitrary bytes, as the
 // engine does at start-up. A damaged file must be set aside whole (never
 // deleted or half taken into "home"); a sound one becomes "home".
-#include "engine/system/RegisterLib.h"
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/DirHelper.h"
 #include "fuzz/support/SaveFolder.h"

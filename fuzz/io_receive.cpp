@@ -5,9 +5,9 @@
 //
 // Input: one byte n (taken modulo 8), then n bytes giving the lengths of the
 // first n chunks, then the received bytes (the rest is one last chunk).
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/Gate.h"
 #include "engine/system/IOHandler.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/ValueSerializer.h"
 

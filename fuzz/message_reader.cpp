@@ -5,8 +5,8 @@
 // intake, which verifies received byte code and compiles received
 // statements before it queues them. Queued runs are stopped before they get
 // a slice, and the machine is left empty.
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/Message.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 

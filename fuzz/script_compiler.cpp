@@ -3,7 +3,7 @@
 // must compile back to the same print and the same code, and its stored
 // form must read back to the same code.
 #include "engine/script/IExec.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
 #include "tests/support/ByteCodeListing.h"
 

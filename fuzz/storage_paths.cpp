@@ -7,10 +7,10 @@
 //
 // Input: the current folder text, a newline, then the script path (the whole
 // input is the path when there is no newline).
-#include "engine/script/Error.h"
 #include "engine/system/Storage.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <cstdint>
 #include <cstdlib>

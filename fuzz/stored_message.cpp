@@ -2,12 +2,12 @@
 // then asks the driver for the message and sends it, as scripts do. A
 // damaged file must leave the message installed by name only and the file
 // as it was; nothing may crash, hang or take what the bytes merely announce.
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/Driver.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/Message.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/IOCon.h"
 #include "fuzz/support/SaveFolder.h"
 
 #include "tests/support/MachineReset.h"

@@ -6,8 +6,8 @@
 //
 // Input: two bytes n (little-endian), then n bytes of "cfg.dat" (fewer when
 // the input ends first); the rest is "m.bin".
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/Driver.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"

@@ -6,10 +6,10 @@
 // a system of the running system's class (the start puts it in place of the
 // running one) that has a name and whose password is whatever the field
 // unseals to, and never crash or hang.
+#include "engine/assembly/RegisterLib.h"
 #include "engine/host/RavikSystem.h"
 #include "engine/system/Driver.h"
 #include "engine/system/PasswordProtection.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/DirHelper.h"
 #include "fuzz/support/SaveFolder.h"

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as an object in the buffer form (class UID, then the
 // body) and checks that the readers and writers agree (ObjectRoundTrip.h).
-#include "engine/system/RegisterLib.h"
+#include "engine/assembly/RegisterLib.h"
 
 #include "fuzz/ObjectRoundTrip.h"
 

@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as an object in the stream form (class UID, then the
 // body) on a stream connection, and checks that an object read back writes
 // the same bytes each further round.
-#include "engine/system/IOCon.h"
-#include "engine/system/RegisterLib.h"
+#include "engine/assembly/RegisterLib.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/IOObject.h"
 
 #include <cstdlib>

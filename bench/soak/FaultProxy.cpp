@@ -1,7 +1,5 @@
 #include "bench/soak/FaultProxy.h"
 
-#include "engine/system/GateWire.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,8 +16,6 @@ namespace qvsoak {
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr auto PieceSpacing = std::chrono::microseconds(300);
 
 void setQuick(int fd)
 {
@@ -100,26 +96,10 @@ void FaultProxy::accept()
     Link link;
     link.up.from = link.down.to = client;
     link.up.to = link.down.from = server;
+    link.up.bytes = std::make_unique<StreamFlow>(faults_, random_);
+    link.down.bytes = std::make_unique<StreamFlow>(faults_, random_);
     links_.push_back(std::move(link));
     ++connections_;
-}
-
-void FaultProxy::corruptMarkers(Flow& flow, std::string& bytes)
-{
-    unsigned oneIn = corruptOneIn_;
-    std::string_view marker = qv2core::gateMarkerBytes();
-    std::string seen = flow.tail + bytes;
-    if (oneIn != 0) {
-        for (std::size_t at = seen.find(marker); at != std::string::npos; at = seen.find(marker, at + 1)) {
-            // The marker's last byte is always among the new bytes.
-            std::size_t last = at + marker.size() - 1 - flow.tail.size();
-            if (std::uniform_int_distribution<unsigned>(1, oneIn)(random_) != 1)
-                continue;
-            bytes[last] = static_cast<char>(bytes[last] ^ std::uniform_int_distribution<int>(1, 255)(random_));
-            ++corrupted_;
-        }
-    }
-    flow.tail = seen.substr(seen.size() - std::min<std::size_t>(seen.size(), marker.size() - 1));
 }
 
 bool FaultProxy::take(Flow& flow)
@@ -130,44 +110,19 @@ bool FaultProxy::take(Flow& flow)
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     if (n == 0)
         return false;
-    std::string bytes(buffer, static_cast<std::size_t>(n));
-    corruptMarkers(flow, bytes);
-    Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs_.load());
-    // Pieces never overtake what waits before them.
-    if (!flow.queue.empty())
-        due = std::max(due, flow.queue.back().due);
-    unsigned chunk = chunk_;
-    if (chunk == 0) {
-        flow.queue.push_back({due, std::move(bytes)});
-        return true;
-    }
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t size = std::uniform_int_distribution<std::size_t>(1, chunk)(random_);
-        size = std::min(size, bytes.size() - at);
-        due += PieceSpacing;
-        flow.queue.push_back({due, bytes.substr(at, size)});
-        at += size;
-    }
+    flow.bytes->take(std::string(buffer, static_cast<std::size_t>(n)));
     return true;
 }
 
 bool FaultProxy::give(Flow& flow)
 {
-    Clock::time_point now = Clock::now();
-    while (!flow.queue.empty() && flow.queue.front().due <= now) {
-        std::string& bytes = flow.queue.front().bytes;
-        ssize_t n = ::send(flow.to, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    int to = flow.to;
+    return flow.bytes->give([to](std::string_view bytes) -> long {
+        ssize_t n = ::send(to, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        bytes.erase(0, static_cast<std::size_t>(n));
-        if (!bytes.empty())
-            return true;
-        flow.queue.pop_front();
-        // Each piece goes in a write of its own.
-        if (chunk_ != 0)
-            break;
-    }
-    return true;
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+        return static_cast<long>(n);
+    });
 }
 
 void FaultProxy::loop()
@@ -185,12 +140,12 @@ void FaultProxy::loop()
         for (Link& link : links_) {
             for (Flow* flow : {&link.up, &link.down}) {
                 wait.push_back({flow->from, POLLIN, 0});
-                if (flow->queue.empty())
+                if (!flow->bytes->waiting())
                     continue;
-                if (flow->queue.front().due <= now)
+                if (flow->bytes->nextDue() <= now)
                     wait.push_back({flow->to, POLLOUT, 0});
                 else
-                    next = std::min(next, flow->queue.front().due);
+                    next = std::min(next, flow->bytes->nextDue());
             }
         }
         auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();

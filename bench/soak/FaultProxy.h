@@ -6,11 +6,12 @@
 // the start marker of objects corrupted, or the link dropped (every
 // connection closed and new ones refused) until it is restored.
 
+#include "bench/soak/StreamFaults.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -29,34 +30,23 @@ public:
     bool listening() const { return listener_ >= 0; }
     unsigned port() const { return port_; }
 
-    // Pieces of at most this many bytes, sent apart (0: as read).
-    void setChunk(unsigned maxBytes) { chunk_ = maxBytes; }
-    // Every byte leaves this long after it came (0: at once).
-    void setDelay(std::chrono::milliseconds delay) { delayMs_ = static_cast<unsigned>(delay.count()); }
-    // One in `oneIn` object start markers passing through gets a byte
-    // flipped (0: none).
-    void setCorrupt(unsigned oneIn) { corruptOneIn_ = oneIn; }
+    // The impairments of every connection's bytes, both ways.
+    StreamFaults& faults() { return faults_; }
     // Closes every connection and refuses new ones, until restore().
     void drop() { dropped_ = true; }
     void restore() { dropped_ = false; }
 
     // Markers corrupted so far.
-    std::uint64_t corrupted() const { return corrupted_; }
+    std::uint64_t corrupted() const { return faults_.corrupted; }
     // Connections accepted so far.
     std::uint64_t connections() const { return connections_; }
 
 private:
-    struct Pending {
-        std::chrono::steady_clock::time_point due;
-        std::string bytes;
-    };
     // One direction of a relayed connection.
     struct Flow {
         int from = -1;
         int to = -1;
-        std::deque<Pending> queue;
-        // The last bytes seen, so that a marker cut by a read is found.
-        std::string tail;
+        std::unique_ptr<StreamFlow> bytes;
     };
     struct Link {
         Flow up, down;
@@ -69,19 +59,15 @@ private:
     bool take(Flow& flow);
     // Sends what is due; false when the peer is gone.
     bool give(Flow& flow);
-    void corruptMarkers(Flow& flow, std::string& bytes);
     void close(Link& link);
 
     unsigned upstreamPort_;
     int listener_ = -1;
     unsigned port_ = 0;
     std::vector<Link> links_;
-    std::atomic<unsigned> chunk_{0};
-    std::atomic<unsigned> delayMs_{0};
-    std::atomic<unsigned> corruptOneIn_{0};
+    StreamFaults faults_;
     std::atomic<bool> dropped_{false};
     std::atomic<bool> stopping_{false};
-    std::atomic<std::uint64_t> corrupted_{0};
     std::atomic<std::uint64_t> connections_{0};
     std::mt19937 random_{std::random_device{}()};
     std::thread thread_;

@@ -154,8 +154,13 @@ void Ledger::response(std::string const& engine, unsigned id, std::string const&
         return;
     }
     if (open == open_.end()) {
-        if (ended_[key] == End::TimedOut || ended_[key] == End::Abandoned) {
+        Ended const& ended = ended_.at(key);
+        if (ended.how == End::TimedOut || ended.how == End::Abandoned) {
             ++counts_.lateResponses;
+            return;
+        }
+        if (excused(ended.request, true)) {
+            ++counts_.repeatedResponses;
             return;
         }
         ++counts_.duplicateResponses;
@@ -172,6 +177,8 @@ void Ledger::response(std::string const& engine, unsigned id, std::string const&
     }
     if (messageField(text, "result") == "1") {
         ++counts_.answered;
+        Clock::time_point& last = lastAnswered_[from];
+        last = std::max(last, open->second.sentAt);
         end(open, End::Answered);
     } else {
         ++counts_.answeredWithError;
@@ -202,16 +209,18 @@ void Ledger::request(std::string const& engine, std::string const& text)
 
 void Ledger::end(std::map<Key, Request>::iterator open, End how)
 {
-    ended_[open->first] = how;
+    ended_.insert_or_assign(open->first, Ended{how, open->second});
     open_.erase(open);
 }
 
-bool Ledger::excused(Request const& request)
+bool Ledger::excused(Request const& request, bool repeating)
 {
     auto path = paths_.find({request.client, request.target});
     if (path == paths_.end())
         return false;
     for (Fault const& fault : faults_) {
+        if (repeating && !fault.repeats)
+            continue;
         if (std::find(path->second.begin(), path->second.end(), fault.part) == path->second.end())
             continue;
         bool before = fault.begin <= request.sentAt + timeout_;
@@ -222,10 +231,10 @@ bool Ledger::excused(Request const& request)
     return false;
 }
 
-void Ledger::faultBegan(std::string const& part)
+void Ledger::faultBegan(std::string const& part, bool repeats)
 {
     std::lock_guard guard(lock_);
-    faults_.push_back({part, Clock::now()});
+    faults_.push_back({part, Clock::now(), Clock::time_point::max(), repeats});
 }
 
 void Ledger::faultEnded(std::string const& part)
@@ -247,6 +256,13 @@ void Ledger::killed(std::string const& client)
         }
         open = next;
     }
+}
+
+bool Ledger::answeredSince(std::string const& client, Clock::time_point since)
+{
+    std::lock_guard guard(lock_);
+    auto last = lastAnswered_.find(client);
+    return last != lastAnswered_.end() && last->second >= since;
 }
 
 void Ledger::sweep(bool all)

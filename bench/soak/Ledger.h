@@ -5,10 +5,14 @@
 // error the engine reported (the send failed, or the answer carries an
 // error), or a time-out once the engine has let go of its response script.
 // A time-out is excused only when a fault that can lose messages (corrupt
-// bytes, a dropped link, a killed engine) touched the request's path while
-// it was on its way; any other is a silent loss. A response that comes
-// twice, an object whose contents differ from what was sent, and a response
-// nobody asked for are faults of their own.
+// bytes, a dropped link, lost datagrams, a killed engine) touched the
+// request's path while it was on its way; any other is a silent loss. A
+// request taken in twice, an object whose contents differ from what was
+// sent, and a response nobody asked for are faults of their own; so is a
+// response that comes twice, unless a fault that repeats datagrams touched
+// the request's path: the engine runs a response's script for each copy
+// that arrives (several engines may answer one request), so it takes in a
+// repeated response as such a copy.
 
 #include <chrono>
 #include <cstdint>
@@ -41,6 +45,8 @@ struct Counts {
     std::uint64_t answeredWithError = 0;
     std::uint64_t timedOut = 0;
     std::uint64_t lateResponses = 0;
+    // Second responses that a repeating fault on the path explains.
+    std::uint64_t repeatedResponses = 0;
     std::uint64_t abandoned = 0;
     std::uint64_t delivered = 0;
     // Faults.
@@ -75,11 +81,15 @@ public:
     // One event line of engine `engine`.
     void line(std::string const& engine, std::string const& text);
 
-    // A fault on `part` began, or ended (lossy faults only).
-    void faultBegan(std::string const& part);
+    // A fault on `part` began, or ended (lossy faults only); `repeats`: it
+    // also delivers some datagrams twice.
+    void faultBegan(std::string const& part, bool repeats = false);
     void faultEnded(std::string const& part);
     // The engine `client` was killed: its open requests end with it.
     void killed(std::string const& client);
+
+    // Whether a request of `client` sent at `since` or later was answered.
+    bool answeredSince(std::string const& client, Clock::time_point since);
 
     // Ends the requests whose time is up; `all` ends every open one.
     void sweep(bool all = false);
@@ -100,15 +110,22 @@ private:
         std::string part;
         Clock::time_point begin;
         Clock::time_point end = Clock::time_point::max();
+        bool repeats = false;
     };
     enum class End { Answered, Failed, TimedOut, Abandoned };
+    struct Ended {
+        End how;
+        Request request;
+    };
     using Key = std::pair<std::string, unsigned long>;
 
     void response(std::string const& engine, unsigned id, std::string const& text);
     void request(std::string const& engine, std::string const& text);
     void result(std::string const& engine, std::string const& tag, std::string const& text);
     void end(std::map<Key, Request>::iterator open, End how);
-    bool excused(Request const& request);
+    // Whether a fault (a repeating one, with `repeating`) touched the
+    // request's path while it was on its way.
+    bool excused(Request const& request, bool repeating = false);
     void finding(std::string text);
 
     Clock::duration timeout_;
@@ -117,9 +134,11 @@ private:
     std::mutex lock_;
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> paths_;
     std::map<Key, Request> open_;
-    std::map<Key, End> ended_;
+    std::map<Key, Ended> ended_;
     std::set<std::tuple<std::string, std::string, unsigned long>> deliveries_;
     std::vector<Fault> faults_;
+    // The time the last answered request of each client was sent.
+    std::map<std::string, Clock::time_point> lastAnswered_;
     Counts counts_;
     std::vector<std::string> findings_;
 };

@@ -10,6 +10,7 @@
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/prefswin/winPreferences.h"
+#include "designer/viewers/winPicture.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopApplication.h"
 
@@ -21,7 +22,6 @@ enum class PlaceholderKind {
     PageDesigner,
     LedDesigner,
     MelodyDesigner,
-    PictureViewer,
     CloudLogin,
     Upgrade,
 };
@@ -40,7 +40,6 @@ private:
         case PlaceholderKind::PageDesigner: return QStringLiteral("Page Designer");
         case PlaceholderKind::LedDesigner: return QStringLiteral("LED Designer");
         case PlaceholderKind::MelodyDesigner: return QStringLiteral("Melody Designer");
-        case PlaceholderKind::PictureViewer: return QStringLiteral("Picture Viewer");
         case PlaceholderKind::CloudLogin: return QStringLiteral("Quorvel Cloud Login");
         case PlaceholderKind::Upgrade: return QStringLiteral("Upgrade");
         }
@@ -52,7 +51,6 @@ private:
         case PlaceholderKind::PageDesigner: return MBDesignerDisplay::Instance();
         case PlaceholderKind::LedDesigner: return MBDesignerPix::Instance();
         case PlaceholderKind::MelodyDesigner: return MBDesignerSound::Instance();
-        case PlaceholderKind::PictureViewer: return MBPictures::Instance();
         case PlaceholderKind::CloudLogin:
         case PlaceholderKind::Upgrade: return nullptr;
         }
@@ -145,13 +143,16 @@ void AppWindows::showMonitor(Monitor which, bool visible)
 
 void AppWindows::showPictureViewer()
 {
-    showPlaceholder<PlaceholderKind::PictureViewer>(QStringLiteral("Picture Viewer"), QStringLiteral("No picture"));
+    auto viewer = DesktopWindow::Implicit<winPicture>();
+    viewer->Init();
+    viewer->Show();
 }
 
 void AppWindows::openPicture(ravik::FolderItem const& file)
 {
-    showPlaceholder<PlaceholderKind::PictureViewer>(QStringLiteral("Picture Viewer"),
-                                                    QStringLiteral("The picture viewer will show %1").arg(file.NativePath()));
+    auto viewer = DesktopWindow::Implicit<winPicture>();
+    viewer->Read_RGB565(std::make_shared<ravik::FolderItem>(file));
+    viewer->Show();
 }
 
 void AppWindows::showCloudLogin()

@@ -10,9 +10,9 @@ class FolderItem;
 }
 
 // What the application's menu handlers open: the application's own windows
-// (About, clipboard, preferences, log, recorder, dashboard runner, help),
-// each found or made on first use, and a placeholder, one per window kind,
-// for the designers, the picture viewer, cloud login and the update lists,
+// (About, clipboard, preferences, log, recorder, dashboard runner, help,
+// picture viewer), each found or made on first use, and a placeholder, one
+// per window kind, for the designers, cloud login and the update lists,
 // whose windows do not exist yet. It keeps no state of its own.
 class AppWindows : public AppMenuTarget {
 public:
@@ -30,10 +30,10 @@ public:
     void devNewOS() override;
     void devUpdateDesigner() override;
 
-    // A design document for the page designer in that mode, and a picture
-    // for the picture viewer: until those windows exist, their placeholders
-    // name the file and what will open it.
+    // A design document for the page designer in that mode: until that
+    // window exists, its placeholder names the file and what will open it.
     static void openPageDesign(PageMode mode, ravik::FolderItem const& file);
+    // An RGB565 picture file ("image/pix") in the picture viewer.
     static void openPicture(ravik::FolderItem const& file);
 };
 

@@ -69,23 +69,27 @@ bool CAccountStore::AddAccount(QString const& user, QString const& password)
     return true;
 }
 
-bool CAccountStore::MakeCurrent(QString const& user)
+std::optional<QString> CAccountStore::knownAs(QString const& user) const
 {
     for (QString const& u : users_) {
-        if (ravik::same(u, user)) {
-            current_ = u;
-            save();
-            return true;
-        }
+        if (ravik::same(u, user))
+            return u;
     }
     // The login name is the implicit account of the computer's user, the
     // current one of a fresh installation.
-    if (user == loginName_) {
-        current_.clear();
-        save();
-        return true;
-    }
-    return false;
+    if (user == loginName_)
+        return QString();
+    return std::nullopt;
+}
+
+bool CAccountStore::MakeCurrent(QString const& user)
+{
+    std::optional<QString> const known = knownAs(user);
+    if (!known)
+        return false;
+    current_ = *known;
+    save();
+    return true;
 }
 
 std::optional<QString> CAccountStore::Password(QString const& user) const

@@ -35,6 +35,8 @@ public:
     // Makes the known account (or the login name) current and saves; false
     // for an unknown one.
     bool MakeCurrent(QString const& user);
+    // Whether MakeCurrent would take the user.
+    bool IsKnown(QString const& user) const { return knownAs(user).has_value(); }
 
     std::optional<QString> Password(QString const& user) const;
     std::optional<QString> Token(QString const& user) const;
@@ -45,6 +47,9 @@ public:
 private:
     void load();
     void save() const;
+    // The known account's own spelling of the user, the empty text for the
+    // login name; nothing for an unknown user.
+    std::optional<QString> knownAs(QString const& user) const;
 
     std::shared_ptr<ravik::FolderItem> folder_;
     QStringList users_;

@@ -83,17 +83,10 @@ void commandsSend(std::shared_ptr<RI20::Message> const& msg, std::shared_ptr<Mes
         Globals::qvSys->SendMessage(msg, handler);
 }
 
-// A new message for the device with "onSend" removed and the command and
-// scripts given.
 void commandsSendScripted(QString const& device, QString const& cmd, QString const& onReceive,
                           QString const& onResponse, std::shared_ptr<MessageHandler> const& handler)
 {
-    auto msg = Commands::GetQVM(device, {});
-    msg->Erase(rvk::Variant("onSend"));
-    commandsSet(*msg, "cmd", commandsText(cmd));
-    commandsSet(*msg, "onReceive", commandsScript(onReceive));
-    commandsSet(*msg, "onResponse", commandsScript(onResponse));
-    commandsSend(msg, handler);
+    commandsSend(Commands::ScriptedQVM(device, cmd, onReceive, onResponse), handler);
 }
 
 // The mirror entry of the device inside a response script.
@@ -115,7 +108,12 @@ PNewValue TreeValue(QStringList const& keys)
 {
     if (!Globals::qvGlobals)
         return PNewValue();
-    Register* node = &Globals::qvGlobals->value().Indirect(true);
+    return ValueAt(Globals::qvGlobals->value(), keys);
+}
+
+PNewValue ValueAt(PNewValue& from, QStringList const& keys)
+{
+    Register* node = &from.Indirect(true);
     for (QString const& key : keys)
         node = commandsChild(node, key.toStdString());
     return node ? PNewValue(node) : PNewValue();
@@ -170,6 +168,17 @@ std::shared_ptr<RI20::Message> GetQVM(QString const& device, QString const& path
     }
     if (!device.isEmpty())
         commandsAddress(*msg, device);
+    return msg;
+}
+
+std::shared_ptr<RI20::Message> ScriptedQVM(QString const& device, QString const& cmd, QString const& onReceive,
+                                           QString const& onResponse)
+{
+    auto msg = GetQVM(device, {});
+    msg->Erase(rvk::Variant("onSend"));
+    commandsSet(*msg, "cmd", commandsText(cmd));
+    commandsSet(*msg, "onReceive", commandsScript(onReceive));
+    commandsSet(*msg, "onResponse", commandsScript(onResponse));
     return msg;
 }
 

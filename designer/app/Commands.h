@@ -26,6 +26,10 @@ namespace Commands {
 // its receiver set from the mirror entry of the device key (when not
 // empty); null when the path holds no message.
 std::shared_ptr<RI20::Message> GetQVM(QString const& device, QString const& path);
+// A new message for the device with "onSend" removed and the command and
+// scripts given (the scripts are code of ours, never text from outside).
+std::shared_ptr<RI20::Message> ScriptedQVM(QString const& device, QString const& cmd, QString const& onReceive,
+                                           QString const& onResponse);
 // Where a driver's data lives: ":drv" for the local device, else
 // ":dev.<key>.drv", then ".<driver>", ".<sub1>", ".<sub2>" up to the first
 // empty part.
@@ -57,6 +61,8 @@ bool IsLocalDevice(QString const& device);
 qv2core::PNewValue TreeValue(QStringList const& keys);
 // The mirror entry of the device key, then the plain keys.
 qv2core::PNewValue MirrorValue(QString const& device, QStringList const& keys);
+// The same walk from any value (a received message among them).
+qv2core::PNewValue ValueAt(qv2core::PNewValue& from, QStringList const& keys);
 // The keys of a map value in its order; empty for anything else.
 QStringList KeysOf(qv2core::PNewValue const& value);
 // A value as text; the empty text for no value.

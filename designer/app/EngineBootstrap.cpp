@@ -7,7 +7,7 @@
 #include "designer/prefs/CPrefs.h"
 #include "designer/prefswin/CiPrefs.h"
 #include "engine/host/pmain.h"
-#include "engine/io/SecureRandom.h"
+#include "engine/system/SecureRandom.h"
 #include "engine/system/System.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/core/TextCompare.h"

@@ -37,6 +37,17 @@ void switchBack(SwitchPoint const& before)
     Globals::Init_System();
 }
 
+// The main window's script page lists the new engine's tree.
+void showNewTree()
+{
+    for (std::shared_ptr<ravik::DesktopWindow> const& window : ravik::DesktopWindow::Windows()) {
+        if (auto main = std::dynamic_pointer_cast<winQVDesigner>(window)) {
+            if (std::shared_ptr<RI20ValueEdit> const script = main->CtrlScript())
+                script->Init(QStringLiteral(":"), nullptr);
+        }
+    }
+}
+
 } // namespace
 
 namespace Globals {
@@ -60,6 +71,7 @@ void Switch_User(QString const& device, QString const& text)
             switchBack(before);
             throw;
         }
+        showNewTree();
         return;
     }
 

@@ -91,10 +91,10 @@ void Ctrl_CodeFinal::createChildren()
     // The control takes the focus itself; the canvas takes none.
     AllowFocus(true);
     cnvText_ = placedChild<ravik::DesktopCanvas>(*this, QStringLiteral("CnvText"), 0, 20, 1339, 929, true, true, true, true);
-    cnvText_->MouseUp.AddHandler([this](int x, int y) { CnvText_MouseUp(x, y); });
-    cnvText_->MouseDown.AddHandler([this](int x, int y) { return CnvText_MouseDown(x, y); });
-    cnvText_->MouseDrag.AddHandler([this](int x, int y) { CnvText_MouseDrag(x, y); });
-    cnvText_->DoublePressed.AddHandler([this](int x, int y) { CnvText_DoublePressed(x, y); });
+    cnvText_->MouseUp.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { CnvText_MouseUp(x, y); });
+    cnvText_->MouseDown.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { return CnvText_MouseDown(x, y); });
+    cnvText_->MouseDrag.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { CnvText_MouseDrag(x, y); });
+    cnvText_->DoublePressed.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { CnvText_DoublePressed(x, y); });
 
     // The completion box lies over the text; its list sits inside it.
     rectAutoComp_ =
@@ -142,7 +142,7 @@ void Ctrl_CodeFinal::createChildren()
     cnvNavigator_ =
         placedChild<ravik::DesktopCanvas>(*this, QStringLiteral("CnvNavigator"), 0, 0, 1352, 24, true, true, true, false);
     cnvNavigator_->Paint.AddHandler([this](ravik::DesktopCanvas&, ravik::Graphics& g) { CnvNavigator_Paint(g); });
-    cnvNavigator_->MouseDown.AddHandler([this](int x, int y) { return CnvNavigator_MouseDown(x, y); });
+    cnvNavigator_->MouseDown.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { return CnvNavigator_MouseDown(x, y); });
 
     lbErrors_ = placedChild<ravik::DesktopListBox>(*this, QStringLiteral("LBErrors"), 0, 766, 1352, 200, true, false, true, true);
     lbErrors_->ColumnCount(2);

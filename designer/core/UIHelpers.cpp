@@ -68,7 +68,13 @@ void Box_Show(DesktopListBox* list, std::shared_ptr<Dictionary> const& dict)
         return;
     for (Variant const& key : dict->Keys()) {
         Variant const value = dict->Value(key);
-        qv2core::RI20::Value engineValue(QtHost::toPlugin(value));
+        // A text stays a text: one that begins with ":" would otherwise be
+        // compiled as script (values shown here come from devices).
+        qv2core::RI20::Value engineValue;
+        if (value.Type() == Variant::TypeString)
+            engineValue.setText(value.StringValue().toStdString());
+        else
+            engineValue.Val(QtHost::toPlugin(value));
         QString const name = key.StringValue();
         switch (engineValue.Type()) {
         case qv2core::V_BOOLEAN:

@@ -26,7 +26,8 @@ void MsgBox(int reminder, QString const& message, QString const& explanation, QS
 // Empties the list box and adds one row per entry of the dictionary, in its
 // key order, tagged with the value: a check box for a boolean, the number
 // for integers, at most four decimals for reals, an expanded row for maps
-// and arrays, the engine's text form for anything else. Nothing happens
+// and arrays, a text as it is (never compiled), the engine's text form for
+// anything else. Nothing happens
 // without a list box; without a dictionary the list stays empty.
 void Box_Show(ravik::DesktopListBox* list, std::shared_ptr<ravik::Dictionary> const& dict);
 

@@ -40,14 +40,13 @@ winSaveCode::winSaveCode()
     popLocation_ = NewControl<DesktopPopupMenu>(QStringLiteral("popLocation"), 82, 44, 203, 20);
     popLocation_->LockRight(true);
     popLocation_->SelectionChanged.AddHandler([this](DesktopPopupMenu&) { popLocation_SelectionChanged(); });
-    boxData_ = NewControl<DesktopListBox>(QStringLiteral("BoxData"), 0, 76, 305, 172);
+    boxData_ = NewControl<QVBrowser>(QStringLiteral("BoxData"), 0, 76, 305, 172);
     boxData_->LockRight(true);
     boxData_->LockBottom(true);
-    boxData_->RowExpanded.AddHandler([this](DesktopListBox& box, int row) { addEntries(box.RowTagAt(row).StringValue()); });
-    boxData_->DoublePressed.AddHandler([this](DesktopListBox& box, int row) {
-        if (box.RowExpandableAt(row))
-            BoxData_DirectoryChanged(box.RowTagAt(row).StringValue());
-    });
+    boxData_->ColumnCount(1);
+    boxData_->HasHeader(false);
+    boxData_->SelectionType(DesktopListBox::SelectionTypes::Single);
+    boxData_->DirectoryChanged.AddHandler([this](QString const& path) { BoxData_DirectoryChanged(path); });
     btnNewFolder_ = NewControl<DesktopButton>(QStringLiteral("btnNewFolder"), 20, 260, 80, 20);
     btnNewFolder_->Caption(QStringLiteral("New Folder"));
     btnNewFolder_->LockTop(false);
@@ -67,6 +66,7 @@ winSaveCode::winSaveCode()
         Close();
         return false;
     });
+    Opening.AddHandler([this] { Event_Opening(); });
     Closing.AddHandler([this] {
         if (!saved_)
             Globals_lib::dState.clear();
@@ -106,21 +106,19 @@ void winSaveCode::PopLocation_Show(QString const& path)
     popLocation_->RowTagAt(popLocation_->RowCount() - 1, parts.join(QLatin1Char('.')));
 }
 
-void winSaveCode::addEntries(QString const& path)
-{
-    for (SaveCodeTree::Entry const& entry : tree->entries(path)) {
-        if (entry.isFolder)
-            boxData_->AddExpandableRow(entry.key);
-        else
-            boxData_->AddRow({entry.key});
-        boxData_->RowTagAt(boxData_->LastAddedRowIndex(), path + QLatin1Char('.') + entry.key);
-    }
-}
-
 void winSaveCode::BoxData_Show(QString const& path)
 {
-    boxData_->RemoveAllRows();
-    addEntries(path);
+    boxData_->Init(path);
+}
+
+void winSaveCode::Event_Opening()
+{
+    BoxData_Init();
+}
+
+void winSaveCode::BoxData_Init()
+{
+    boxData_->DefaultRowHeight(-1);
 }
 
 void winSaveCode::popLocation_SelectionChanged()
@@ -133,9 +131,9 @@ void winSaveCode::popLocation_SelectionChanged()
     BoxData_Show(path);
 }
 
+// The browser shows the folder it moved into already.
 void winSaveCode::BoxData_DirectoryChanged(QString const& path)
 {
-    BoxData_Show(path);
     selectFirstLocation(path);
 }
 

@@ -76,6 +76,23 @@ constexpr MainPageControl mainPageCreation[] = {
 constexpr int mainPanelLeft = 340;
 constexpr int mainPanelTop = 57;
 
+// The page control of a page: the driver palette, the Control page and the
+// Config page; a placeholder that names the page for the others.
+std::shared_ptr<ravik::DesktopContainer> newMainPage(int page)
+{
+    switch (page) {
+    case winQVDesigner::PageLibrary: return std::make_shared<Ctrl_Plugins>();
+    case winQVDesigner::PageControl: return std::make_shared<Ctrl_Controls>();
+    case winQVDesigner::PageConfig: return std::make_shared<Ctrl_Config>();
+    case winQVDesigner::PageScript: return std::make_shared<RI20ValueEdit>();
+    default: {
+        auto placeholder = std::make_shared<PagePlaceholder>();
+        placeholder->PageName(QString::fromLatin1(mainPageNames[page]));
+        return placeholder;
+    }
+    }
+}
+
 void mainLockEdges(ravik::DesktopUIControl& control, bool left, bool top, bool right, bool bottom)
 {
     control.LockLeft(left);
@@ -176,13 +193,23 @@ void winQVDesigner::_CreateControls0()
     panel->PanelChanged.AddHandler([this](ravik::PagePanel& changed) { PagePanel1_PanelChanged(changed); });
 
     for (MainPageControl const& row : mainPageCreation) {
-        auto page = std::make_shared<PagePlaceholder>();
+        std::shared_ptr<ravik::DesktopContainer> const page = newMainPage(row.page);
         page->Name(QString::fromLatin1(row.name));
-        page->PageName(QString::fromLatin1(mainPageNames[row.page]));
         page->EmbedWithin(panel->Panel(row.page), row.left - mainPanelLeft, row.top - mainPanelTop, row.width,
                           row.height);
         mainLockEdges(*page, true, true, true, true);
     }
+    CtrlConfig()->MessageReceivedEvent.AddHandler([this](Ctrl_Config& pane, std::shared_ptr<RI20::Message> msg) {
+        return CtrlConfig_MessageReceived(pane, std::move(msg));
+    });
+    // The palette's own handlers hold no reference to it.
+    Ctrl_Plugins* const plugins = CtrlPlugins().get();
+    plugins->ConstructContextualMenu.AddHandler([this, plugins](ravik::DesktopMenuItem& base, int x, int y) {
+        return CtrlPlugins_ConstructContextualMenu(*plugins, base, x, y);
+    });
+    plugins->ContextualMenuItemSelected.AddHandler([this, plugins](ravik::DesktopMenuItem& item) {
+        return CtrlPlugins_ContextualMenuItemSelected(*plugins, item);
+    });
 
     auto info = NewControl<ravik::DesktopLabel>(QStringLiteral("lblInfo"), 20, 748, 906, 20);
     info->TextColor(ravik::Color::RGB(0, 0, 0));
@@ -535,6 +562,7 @@ void winQVDesigner::Init()
     Init_Menus();
     BoxDriver_Init();
     BoxDevices_Init();
+    CtrlScript()->Init(QStringLiteral(":"), nullptr);
     showPage(PageLibrary);
     Cmd_Scan();
     Show_PresentUser();

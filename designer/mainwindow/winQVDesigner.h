@@ -2,6 +2,10 @@
 
 #include "designer/core/MessageHandler.h"
 #include "designer/mainwindow/PagePlaceholder.h"
+#include "designer/panes/Ctrl_Config.h"
+#include "designer/panes/Ctrl_Controls.h"
+#include "designer/panes/Ctrl_Plugins.h"
+#include "designer/valuetools/RI20ValueEdit.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Timer.h"
 #include "ravik/ui/DesktopButton.h"
@@ -24,13 +28,9 @@ class Graphics;
 
 // The pages of later subsystems are placeholders until those exist; the
 // names are the classes the page accessors hand out.
-using Ctrl_Plugins = PagePlaceholder;
-using Ctrl_Controls = PagePlaceholder;
-using Ctrl_Config = PagePlaceholder;
 using Ctrl_Events = PagePlaceholder;
 using Ctrl_Macros = PagePlaceholder;
 using Ctrl_Messages = PagePlaceholder;
-using RI20ValueEdit = PagePlaceholder;
 
 // The main designer window: toolbar on top, device and driver lists on the
 // left, the page panel with the seven pages on the right and a status line

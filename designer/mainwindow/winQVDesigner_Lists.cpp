@@ -11,6 +11,7 @@
 #include "designer/dialogs/winAsk.h"
 #include "designer/mainwindow/DeviceList.h"
 #include "designer/mainwindow/DriverList.h"
+#include "designer/panes/Ctrl_PlugIn.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/core/TextCompare.h"
@@ -91,8 +92,11 @@ void winQVDesigner::BoxDriver_DropObject(ravik::DesktopListBox&, ravik::DragItem
 {
     if (!obj.RawDataAvailable(QStringLiteral("CAPS")))
         return;
-    // The palette's tiles start such drags; until the palette exists no
-    // tile is known here, and dropDriverTile takes the tile's type.
+    // The drag names no driver type: the tile that started it does.
+    std::shared_ptr<Ctrl_PlugIn> const tile = Globals::ctrlDrag;
+    if (!tile)
+        return;
+    dropDriverTile(tile->name, tile->driverID);
 }
 
 void winQVDesigner::dropDriverTile(QString const& typeName, std::int64_t typeId)
@@ -138,14 +142,19 @@ bool winQVDesigner::BoxDriver_ConstructContextualMenu(ravik::DesktopListBox&, ra
     return false;
 }
 
-bool winQVDesigner::CtrlPlugins_ConstructContextualMenu(Ctrl_Plugins&, ravik::DesktopMenuItem&, int, int)
+bool winQVDesigner::CtrlPlugins_ConstructContextualMenu(Ctrl_Plugins&, ravik::DesktopMenuItem& base, int, int)
 {
-    return false;
+    for (char const* entry : {"All", "-", "Actuator", "Display", "Distance", "Enviroment", "HID", "Location", "Network",
+                              "Other", "System"})
+        base.AddMenu(std::make_shared<ravik::DesktopMenuItem>(QString::fromLatin1(entry)));
+    return true;
 }
 
-bool winQVDesigner::CtrlPlugins_ContextualMenuItemSelected(Ctrl_Plugins&, ravik::DesktopMenuItem&)
+bool winQVDesigner::CtrlPlugins_ContextualMenuItemSelected(Ctrl_Plugins& pane, ravik::DesktopMenuItem& item)
 {
-    return false;
+    pane.selectedLibraryGroup = item.Text();
+    pane.Cmd_PluginsShow();
+    return true;
 }
 
 // The test button hands itself to scripts, which find it at :var.test.

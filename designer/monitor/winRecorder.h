@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace qv2core::RI20 {
+class Value;
+}
+
 // The message recorder: every message the application sends, and every one
 // it receives while the recorder is shown, newest first, with the
 // direction, the command, the sender, the receiver and the time. The device

@@ -349,11 +349,12 @@ void registerApplicationPreferences(CiPrefs& prefs)
     // The address the Help menu's pages are found under.
     prefs.Module_AddLabel("System", "Help", "Help site");
     prefs.Module_AddTextField("System", "Help", "HelpSite");
+    // The help window loads only https pages (and local files).
     prefs.Module_SetCheck("HelpSite", [](QString const& value) -> QString {
         QUrl const url(value.trimmed(), QUrl::StrictMode);
-        bool const web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
-        if (value.isEmpty() || (url.isValid() && web && !url.host().isEmpty()))
+        bool const secure = url.scheme() == QLatin1String("https");
+        if (value.isEmpty() || (url.isValid() && secure && !url.host().isEmpty()))
             return {};
-        return QStringLiteral("The help site must be an http or https address; \"%1\" was not stored.").arg(value);
+        return QStringLiteral("The help site must be an https address; \"%1\" was not stored.").arg(value);
     });
 }

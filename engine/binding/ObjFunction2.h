@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/binding/ClassStruct2.h"
 #include "engine/binding/ObjFunctionHeader.h"
 #include "engine/binding/ParameterList.h"
-#include "engine/script/Error.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 

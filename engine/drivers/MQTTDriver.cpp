@@ -1,8 +1,8 @@
 #include "engine/drivers/MQTTDriver.h"
 
 #include "engine/drivers/MQTTGate2.h"
-#include "engine/script/Error.h"
 #include "engine/system/System.h"
+#include "engine/value/Error.h"
 
 namespace qv2core {
 

@@ -6,12 +6,12 @@
 #include "engine/drivers/mqtt/MQTTDisconnect.h"
 #include "engine/drivers/mqtt/MQTTPublish.h"
 #include "engine/drivers/mqtt/MQTTSubscribe.h"
-#include "engine/script/Error.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 #include <netinet/in.h>
 #include <poll.h>

@@ -2,10 +2,10 @@
 
 #include "engine/binding/ObjFunction2.h"
 #include "engine/drivers/MQTTGate2.h"
-#include "engine/script/Error.h"
 #include "engine/script/Macro2.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <cjson/cJSON.h>
 

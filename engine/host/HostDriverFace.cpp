@@ -1,7 +1,7 @@
 #include "engine/host/HostDriverFace.h"
 
-#include "engine/script/Error.h"
 #include "engine/system/Driver.h"
+#include "engine/value/Error.h"
 
 namespace qv2core::RI20 {
 

@@ -4,7 +4,7 @@
 #include "engine/host/Putils.h"
 #include "engine/host/VTypeNames.h"
 #include "engine/host/ValueConversion.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "engine/script/Macro2.h"
 #include "engine/system/Event.h"
 #include "engine/host/HostClasses.h"

@@ -1,14 +1,14 @@
 #include "engine/host/RavikDriver.h"
 
 #include "engine/host/RavikSystem.h"
-#include "engine/script/Error.h"
 #include "engine/system/Event.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 #include <fstream>
 #include <iostream>

@@ -3,7 +3,7 @@
 #include "engine/binding/ParameterList.h"
 #include "engine/host/Putils.h"
 #include "engine/host/RI20Classes.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 
 namespace qv2core {
 

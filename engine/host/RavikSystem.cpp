@@ -5,7 +5,7 @@
 #include "engine/host/Putils.h"
 #include "engine/host/RavikUSBGate.h"
 #include "engine/host/pmain.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/TextOfValue.h"
 #include "ravik/rvk/Host.h"

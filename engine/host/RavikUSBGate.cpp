@@ -3,11 +3,11 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/host/RavikSystem.h"
 #include "engine/io/SerialHelper.h"
-#include "engine/script/Error.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 #include "ravik/rvk/Host.h"
 
 #include <algorithm>
@@ -266,7 +266,11 @@ PNewValue RavikUSBGate::update(PNewValue& params)
     {
         std::lock_guard guard(tableLock);
         for (auto it = connections.begin(); it != connections.end();) {
-            if (present.count(it->first)) {
+            // A line that hung up stays dead even when a port of its name is
+            // back (a board that reset, a cable plugged in again): that port
+            // is a new one, to be connected anew.
+            auto* serial = dynamic_cast<SerialHelper*>(it->second->helper.get());
+            if (present.count(it->first) && !(serial && serial->hungUp())) {
                 ++it;
                 continue;
             }

@@ -6,7 +6,6 @@
 #include "engine/host/RavikHTTPClient.h"
 #include "engine/host/VTypeNames.h"
 #include "engine/io/SerialHelper.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/system/StandardMessages.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/LogBuffer.h"
@@ -270,7 +269,6 @@ extern "C" void PluginEntry()
         std::lock_guard guard(logStreamLock());
         std::clog.rdbuf(&putils::myBuf);
         std::cerr.rdbuf(&putils::myBuf);
-        registerLib();
     });
     // The module goes to every host the plug-in is entered with, once.
     rvk::Host* host = rvk::Host::current();

@@ -1,10 +1,10 @@
 #include "engine/io/HTTPClientT.h"
 
 #include "engine/binding/ObjFunction2.h"
-#include "engine/script/Error.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <poll.h>
 

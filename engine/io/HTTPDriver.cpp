@@ -1,7 +1,7 @@
 #include "engine/io/HTTPDriver.h"
 
-#include "engine/script/Error.h"
 #include "engine/system/System.h"
+#include "engine/value/Error.h"
 
 namespace qv2core {
 

@@ -2,12 +2,12 @@
 
 #include "engine/binding/ObjFunction2.h"
 #include "engine/io/TlsSession.h"
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <cJSON.h>
 #include <poll.h>

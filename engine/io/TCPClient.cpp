@@ -1,11 +1,11 @@
 #include "engine/io/TCPClient.h"
 
 #include "engine/io/TcpHandshake.h"
-#include "engine/script/Error.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

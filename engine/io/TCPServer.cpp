@@ -1,12 +1,12 @@
 #include "engine/io/TCPServer.h"
 
 #include "engine/io/TcpHandshake.h"
-#include "engine/script/Error.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <algorithm>
 #include <chrono>
@@ -366,7 +366,10 @@ bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObje
         if (socketOf(receiver)) {
             if (ready.load())
                 System::ioHandler.sendObjectOverGate(self, receiver, message->wireCopy(), true);
-        } else if (receiver == ownAddress && system) {
+        } else if (system) {
+            // For this engine, or for one a hub reaches over another gate:
+            // the system takes it in or forwards it (an engine that is no
+            // hub drops what is not its own).
             system->acceptMessage(message, self, sender);
         }
         return true;

@@ -1,15 +1,15 @@
 #include "engine/io/UDPGate2.h"
 
 #include "engine/binding/ObjFunction2.h"
-#include "engine/io/SecureRandom.h"
-#include "engine/script/Error.h"
-#include "engine/system/GateWire.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
+#include "engine/system/SecureRandom.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
+#include "engine/value/GateWire.h"
+#include "engine/value/IOCon.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

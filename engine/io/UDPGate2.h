@@ -52,6 +52,11 @@ public:
     std::size_t dataOut(std::string const& peer, std::string_view bytes) override;
     bool getIncData(std::string& peer, std::string& bytes) override;
     bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override;
+    // Every datagram leaves from the one sending socket, and a receiver
+    // takes all that comes from it as one stream: several names can stand
+    // for one address (a hub and the engines behind it), and a broadcast
+    // reaches every receiver. So objects leave one after the other.
+    std::string linkOf(std::string const&) const override { return {}; }
 
     // The word in front of every datagram this engine sends.
     static std::uint64_t engineWord();

@@ -1,6 +1,6 @@
 #include "engine/script/ByteCodeVerifier.h"
 
-#include "engine/script/ByteCode.h"
+#include "engine/value/ByteCode.h"
 #include "engine/value/Register.h"
 #include "engine/value/VType.h"
 #include "engine/value/ValueSerializer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/script/ByteCode.h"
+#include "engine/value/ByteCode.h"
 #include "engine/value/VType.h"
 
 #include <cstddef>

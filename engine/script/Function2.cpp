@@ -1,10 +1,10 @@
 #include "engine/script/Function2.h"
 
-#include "engine/binding/ClassStruct2.h"
 #include "engine/binding/ParameterList.h"
-#include "engine/script/Error.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/DeferredRelease.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 #include <cjson/cJSON.h>
 

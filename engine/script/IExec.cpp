@@ -2,15 +2,16 @@
 // result handles, stopping them, and the program's stored form.
 #include "engine/script/IExec.h"
 
-#include "engine/binding/ClassStruct2.h"
-#include "engine/script/ByteCode.h"
-#include "engine/script/Error.h"
 #include "engine/script/Machine.h"
 #include "engine/script/Macro2.h"
-#include "engine/system/IOCon.h"
-#include "engine/system/System.h"
+#include "engine/script/ScriptHost.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
+#include "engine/value/ProgramSupport.h"
 
 #include <utility>
 #include <algorithm>
@@ -42,7 +43,33 @@ namespace {
 // Guards building the verified form of a program's code.
 std::mutex unitBuild;
 
+// What values ask of programs, answered by IExec.
+class Programs final : public ProgramSupport {
+public:
+    bool isProgram(Value2 const& element) const override { return dynamic_cast<IExec const*>(&element); }
+    Value2* makeProgram(std::string code) const override { return new IExec(std::move(code)); }
+    bool isSound(Value2 const& program) const override { return static_cast<IExec const&>(program).isSound(); }
+    std::string const& codeOf(Value2 const& program) const override
+    {
+        return static_cast<IExec const&>(program).getCode();
+    }
+    std::string poolPart(std::list<std::string> const* literals) const override
+    {
+        return IExec::finishStringLits(literals);
+    }
+    PNewValue run(Value2& program, bool detach, bool immediate, PNewValue const& me, PNewValue& args) const override
+    {
+        return IExec::runProgram(&static_cast<IExec&>(program), detach, immediate, me, args);
+    }
+};
+
 } // namespace
+
+ProgramSupport const& IExec::programSupport()
+{
+    static Programs const programs;
+    return programs;
+}
 
 void IExec::Unit::indexRootNames(std::string_view code)
 {
@@ -686,8 +713,8 @@ PNewValue IExec::runProgram(IExec* program, bool detach, bool immediate, PNewVal
 
 PNewValue IExec::executeCode(IExec* exec)
 {
-    if (System::sys)
-        System::sys->setCodeExecuted();
+    if (ScriptHost* host = ScriptHost::installed())
+        host->codeExecuted();
     if (!exec) {
         Machine::runSlice();
         return PNewValue();

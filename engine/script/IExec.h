@@ -20,6 +20,7 @@
 namespace qv2core {
 
 class Macro2;
+class ProgramSupport;
 struct UnitLayout;
 
 // A compiled program: one byte-code unit. The same object is also one
@@ -114,6 +115,8 @@ public:
     // parameter list and returns the result. Otherwise queues it with `me`
     // and returns the handle.
     static PNewValue runProgram(IExec* program, bool detach, bool immediate, PNewValue const& me, PNewValue& args);
+    // How values make, read and run programs (see ProgramSupport).
+    static ProgramSupport const& programSupport();
 
     // Statics of the machine.
     static std::list<IExec*> virtThreads;

@@ -1,6 +1,5 @@
 #include "engine/script/IString2.h"
 
-#include "engine/script/Error.h"
 #include "engine/script/ExecLanguage.h"
 #include "engine/script/MacroControl.h"
 #include "engine/script/MacroCritical.h"
@@ -14,6 +13,7 @@
 #include "engine/script/MacroLoopWhile.h"
 #include "engine/script/MacroSwitch.h"
 #include "engine/script/MacroVarCall.h"
+#include "engine/value/Error.h"
 #include "engine/value/NumberText.h"
 
 #include <cstring>

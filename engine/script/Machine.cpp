@@ -1,18 +1,21 @@
-// The virtual machine: the instruction loop, thread ends and calls, and the
-// time slice over the virtual threads.
+// The script machine's instruction loop: one turn of a virtual thread, with
+// its variable look-ups and fused operations. Calls and returns end in
+// MachineCalls.cpp, slices, budgets and kills are in MachineSlices.cpp, the
+// decoding of a unit before its first run in MachineDecode.cpp.
 #include "engine/script/Machine.h"
 #include "engine/script/MachineInline.h"
+#include "engine/script/MachineShared.h"
 
-#include "engine/script/ByteCode.h"
-#include "engine/script/Error.h"
 #include "engine/script/Function2.h"
 #include "engine/script/MachineLimits.h"
 #include "engine/script/Macro2.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/script/RegisterOps.h"
-#include "engine/system/System.h"
+#include "engine/script/ScriptGlobals.h"
+#include "engine/value/ByteCode.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
+#include "engine/value/Error.h"
 #include "engine/value/RegisterArith.h"
 #include "engine/value/ValueText.h"
 
@@ -26,10 +29,18 @@
 #include <typeinfo>
 
 namespace qv2core {
+
+namespace machine {
+
+thread_local constinit int directNesting __attribute__((tls_model("initial-exec"))) = 0;
+
+} // namespace machine
+
 namespace {
 
 using bytecode::Op;
 using namespace std::chrono_literals;
+using namespace machine;
 
 constexpr int TurnBudget = 100;
 // Instructions between two full checks of a running thread.
@@ -43,23 +54,12 @@ constexpr std::int32_t StackStep = 40;
 // deadline stays representable.
 constexpr long long MaxWaitMillis = 100LL * 365 * 24 * 3600 * 1000;
 
-constexpr char const* FaultInvalid = "Invalid byte code";
-constexpr char const* FaultStack = "Stack overflow";
-constexpr char const* FaultCalls = "Call depth exceeded";
-constexpr char const* FaultSize = "Value too large";
-constexpr char const* FaultCritical = "Critical block took too long";
-
-// Window checks of an uninterrupted run between two readings of the clock
-// while a critical block holds the engine thread.
-constexpr int CriticalClockEvery = 64;
 // Steps a call in pure form may take inside a critical block: a longer one
 // is made again as a thread, whose window checks see the block's time bound.
 constexpr std::int64_t CriticalPureAllowance = std::int64_t(1) << 22;
 
 // Key of the end iterator that EACH keeps beside the loop variable.
 constexpr std::string_view EndKey{""};
-
-thread_local int directNesting __attribute__((tls_model("initial-exec"))) = 0;
 
 // The argument list of a native call and spare entries for it, kept between
 // native calls of one engine thread.
@@ -69,68 +69,11 @@ struct SpareArguments {
     RegList entries;
 };
 thread_local SpareArguments spareArguments __attribute__((tls_model("initial-exec")));
-// Whether this engine thread runs the time slice (then the threads in a turn
-// are its own), and the threads of the direct runs going on here.
-thread_local bool slicing __attribute__((tls_model("initial-exec"))) = false;
-thread_local std::vector<IExec* const*> directRuns;
 // Parked items after which a turn frees them at its next check instead of
 // waiting for the end of the pass or of the direct run.
 constexpr std::size_t FlushAfter = 4096;
-std::atomic<bool> sliceRunning{false};
 
 Register NoValue;
-
-// Slots are emptied completely, tag included, so no flag bit of an old value
-// reaches the next one. Forced inline only where a call of a compiled function
-// passes on every call: inlined everywhere, it makes the instruction loop too
-// large.
-__attribute__((always_inline)) inline void releaseInline(Register& r)
-{
-    if (holdsStorage(r))
-        CleanReg(r);
-    r.tag = 0;
-}
-
-inline void release(Register& r)
-{
-    releaseInline(r);
-}
-
-// Holds execAccess from take() to release() or the end of its scope. The
-// machine takes it twice in every call of a compiled function, so it goes
-// to the lock directly, without the checks of a general lock guard.
-class ExecAccessHold {
-public:
-    ExecAccessHold() = default;
-    ExecAccessHold(ExecAccessHold const&) = delete;
-    ExecAccessHold& operator=(ExecAccessHold const&) = delete;
-    ~ExecAccessHold()
-    {
-        if (held_)
-            IExec::execAccess.unlock();
-    }
-    // Waits for the lock when `wait` (an uninterrupted run, which has no
-    // other thread to go on with), otherwise tries for a while.
-    bool take(bool wait)
-    {
-        if (wait) {
-            IExec::execAccess.lock();
-            held_ = true;
-        } else {
-            held_ = IExec::execAccess.try_lock_for(10ms);
-        }
-        return held_;
-    }
-    void release()
-    {
-        held_ = false;
-        IExec::execAccess.unlock();
-    }
-    bool held() const { return held_; }
-
-private:
-    bool held_ = false;
-};
 
 Register reference(Register* target)
 {
@@ -150,15 +93,6 @@ Register boolean(bool value)
     return r;
 }
 
-Register errorRegister(char const* text)
-{
-    Register r;
-    r.data.exec = Error::Create(2, text);
-    r.tag = K_EXEC;
-    return r;
-}
-
-bool isIterator(std::uint8_t kind) { return kind >= K_MAPIT && kind <= K_LISTIT; }
 bool isIterable(std::uint8_t kind) { return kind == K_MAP || kind == K_CMAP || kind == K_ARRAY || kind == K_LIST; }
 
 // The value a slot designates for reading: references followed, a shared
@@ -173,187 +107,10 @@ Register& designated(Register& slot)
     return *r;
 }
 
-// The size of a deep copy of `r` as counted against the copy bound; stops
-// counting once the bound is passed. A reference inside a container counts
-// with what it designates, which a copy takes in its place (`nestedRefs`).
-std::size_t copySize(Register const& r, std::size_t budget, bool& nestedRefs, int depth = 0)
-{
-    if (depth > limits::MaxNesting)
-        return budget + 1;
-    std::size_t size = 1;
-    auto add = [&](Register const& element) {
-        Register const* counted = &element;
-        if (element.kind() == K_REF) {
-            nestedRefs = true;
-            counted = &follow(element);
-        }
-        size += copySize(*counted, budget - std::min(size, budget), nestedRefs, depth + 1);
-        return size <= budget;
-    };
-    switch (r.kind()) {
-    case K_TEXT:
-        return 1 + r.data.text->size() / 16;
-    case K_MAP:
-        for (auto const& entry : *r.data.map)
-            if (!add(entry.second))
-                break;
-        return size;
-    case K_CMAP:
-        for (auto const& entry : *r.data.cmap)
-            if (!add(entry.second))
-                break;
-        return size;
-    case K_ARRAY:
-        for (auto const& element : *r.data.array)
-            if (!add(element))
-                break;
-        return size;
-    case K_LIST:
-        for (auto const& element : *r.data.list)
-            if (!add(element))
-                break;
-        return size;
-    case K_MAPIT:
-    case K_CMAPIT:
-    case K_ARRAYIT:
-    case K_LISTIT: {
-        Register const* element = iteratorTarget(r);
-        return element ? copySize(*element, budget, nestedRefs, depth) : 1;
-    }
-    default:
-        return 1;
-    }
-}
-
-bool scalarKind(std::uint8_t kind)
-{
-    return kind <= K_DOUBLE || kind == K_BOOL || kind == K_REF || kind == K_BORROWED;
-}
-
 bool copyAllowed(Register const& r)
 {
     bool nestedRefs = false;
     return scalarKind(r.kind()) || copySize(r, limits::MaxCopySize, nestedRefs) <= limits::MaxCopySize;
-}
-
-// Replaces every reference inside the containers of a copy by a copy of what
-// it designates: a value that leaves the machine (assigned, returned,
-// notified) never refers to the variables of a run.
-void copyOutReferences(Register& r, int depth = 0)
-{
-    auto visit = [depth](Register& element) {
-        if (element.kind() == K_REF) {
-            Register value;
-            RegisterCopy(value, follow(element));
-            element = value;
-        }
-        if (depth < limits::MaxNesting)
-            copyOutReferences(element, depth + 1);
-    };
-    switch (r.kind()) {
-    case K_MAP:
-        for (auto& entry : *r.data.map)
-            visit(entry.second);
-        break;
-    case K_ARRAY:
-        for (auto& element : *r.data.array)
-            visit(element);
-        break;
-    case K_LIST:
-        for (auto& element : *r.data.list)
-            visit(element);
-        break;
-    default:
-        break;
-    }
-}
-
-// Deep copy under the copy bound; false (and `dst` untouched) when too large.
-inline bool boundedCopy(Register& dst, Register& src)
-{
-    if (scalarKind(src.kind()) && !holdsStorage(dst)) {
-        // A value that owns nothing (a number, a reference, a borrowed text)
-        // into a register that owns nothing, as RegisterCopy makes it.
-        dst.data = src.data;
-        dst.tag = static_cast<std::uint8_t>((src.tag & ~TagGoneBits) | (dst.tag & TagGoneBits));
-        return true;
-    }
-    bool nestedRefs = false;
-    if (!scalarKind(src.kind()) && copySize(src, limits::MaxCopySize, nestedRefs) > limits::MaxCopySize)
-        return false;
-    RegisterCopy(dst, src);
-    if (nestedRefs)
-        copyOutReferences(dst);
-    return true;
-}
-
-// The copy that takes the place of a reference or iterator into storage that
-// is gone: the value designated, or an error value when it is too large.
-Register detachedCopy(Register& value)
-{
-    Register copy;
-    if (!boundedCopy(copy, value))
-        return errorRegister(FaultSize);
-    return copy;
-}
-
-// An iterator that stands on an element whose storage is gone ends its loop:
-// it becomes a copy of that element. True when it did.
-bool detachGoneIterator(Register& it)
-{
-    Register* element = iteratorTarget(it);
-    if (!element || !isGone(*element))
-        return false;
-    Register copy = detachedCopy(follow(*element));
-    CleanReg(it);
-    it = copy;
-    return true;
-}
-
-void const* iteratedContainer(Register const& it)
-{
-    switch (it.kind()) {
-    case K_MAPIT: return it.data.mapIt->map;
-    case K_CMAPIT: return it.data.cmapIt->map;
-    case K_ARRAYIT: return it.data.arrayIt->array;
-    default: return it.data.listIt->list;
-    }
-}
-
-// While parked storage is about to be freed: a reference (anywhere along its
-// chain) or iterator that `holder` keeps into it becomes a detached copy.
-void detachHeld(Register& holder)
-{
-    std::uint8_t kind = holder.kind();
-    if (kind == K_REF) {
-        bool gone = false;
-        Register* target = &holder;
-        while (target->kind() == K_REF) {
-            target = target->data.ref;
-            gone = gone || isGone(*target);
-        }
-        if (gone)
-            holder = detachedCopy(*target);
-        return;
-    }
-    if (isIterator(kind)) {
-        if (detachGoneIterator(holder) || iteratorTarget(holder) ||
-            !DeferredRelease::isParkedContainer(iteratedContainer(holder)))
-            return;
-        CleanReg(holder); // at the end of a container that goes
-    }
-}
-
-// The same for every element of an array or list that holds references.
-void detachHeldElements(Register& holder)
-{
-    if (holder.kind() == K_ARRAY) {
-        for (auto& element : *holder.data.array)
-            detachHeld(element);
-    } else if (holder.kind() == K_LIST) {
-        for (auto& element : *holder.data.list)
-            detachHeld(element);
-    }
 }
 
 std::size_t textLength(Register const& r)
@@ -399,53 +156,10 @@ bool truth(Register& slot)
     }
 }
 
-bool notificationPending(std::string const& name)
-{
-    std::lock_guard lock(IExec::notifyAccess);
-    return IExec::notifyMap.count(name) != 0;
-}
-
 long long millisOf(Register& slot)
 {
     long long ms = static_cast<long long>(PNewValue(&slot));
     return std::clamp(ms, -MaxWaitMillis, MaxWaitMillis);
-}
-
-// What the blocking waits of the outermost run or slice on this engine
-// thread may still take of the blocking bound: the bound holds for the whole
-// call, so that a row of waits cannot hold the pump for a multiple of it.
-thread_local IExec::Clock::duration blockingLeft{};
-
-// The critical block that holds this engine thread (see
-// Machine::startCriticalBound): when it must end, and whether it has passed
-// that. Direct runs that the block starts through native calls are held by
-// it too.
-struct CriticalBound {
-    bool on = false;
-    bool over = false;
-    int countdown = 0;
-    IExec::Clock::time_point end;
-    std::chrono::milliseconds limit{};
-};
-thread_local CriticalBound criticalBound __attribute__((tls_model("initial-exec")));
-
-// Blocks the engine thread until the deadline, at most for what is left of
-// the blocking bound and of a critical block's time; a kill cuts it short.
-void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill)
-{
-    if (criticalBound.on) {
-        deadline = std::min(deadline, criticalBound.end);
-        criticalBound.countdown = 1; // the clock is read at the next check
-    }
-    auto const begin = IExec::Clock::now();
-    deadline = std::min(deadline, begin + blockingLeft);
-    for (;;) {
-        auto now = IExec::Clock::now();
-        if (now >= deadline || kill.load(std::memory_order_relaxed))
-            break;
-        std::this_thread::sleep_for(std::min<IExec::Clock::duration>(deadline - now, 10ms));
-    }
-    blockingLeft -= std::min(blockingLeft, IExec::Clock::now() - begin);
 }
 
 static_assert(K_UINT == 1 && K_INT == 2 && K_DOUBLE == 3);
@@ -466,17 +180,6 @@ inline __attribute__((always_inline)) bool callOneNumberFunction(Value2 const* c
     result.data.d = function->numberForm()(value);
     result.tag = K_DOUBLE;
     return true;
-}
-
-// The operator a compound assignment applies: "+=" adds, and so on.
-std::uint8_t compoundOperator(std::uint8_t op)
-{
-    switch (static_cast<Op>(op)) {
-    case Op::SUBSET: return bytecode::byteOf(Op::SUB);
-    case Op::MULSET: return bytecode::byteOf(Op::MUL);
-    case Op::DIVSET: return bytecode::byteOf(Op::DIV);
-    default: return bytecode::byteOf(Op::ADD);
-    }
 }
 
 void applyArith(std::uint8_t op, Register& left, Register& right)
@@ -522,52 +225,6 @@ QV_INLINE inline bool copyArgument(Register& dst, Register& src)
     return boundedCopy(dst, src);
 }
 
-
-// The operator that the instructions from the VAR at `at` (after the PUSH of
-// `firstName`) make with it, as the machine runs it fused; false when they
-// make none.
-bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstName, std::string_view const* literals,
-                 FusedOperation& f)
-{
-    std::uint64_t p = at + 1;
-    if (code[p] != bytecode::byteOf(Op::PUSH))
-        return false;
-    f.first = firstName;
-    f.count = 3; // the VAR, the second PUSH and the operator
-    std::uint8_t type = code[p + 1];
-    if (type == V_STRING) {
-        if (code[p + 4] != bytecode::byteOf(Op::VAR))
-            return false;
-        f.second = literals[codeU16(code + p + 2)].data();
-        ++f.count;
-        p += 5;
-    } else {
-        int width = numericConstant(type, code + p + 2, f.constant);
-        if (width < 0)
-            return false;
-        p += 2 + static_cast<std::uint64_t>(width);
-    }
-    auto const op = static_cast<Op>(code[p]);
-    f.compound = op == Op::ADDSET || op == Op::SUBSET || op == Op::MULSET || op == Op::DIVSET;
-    f.test = op >= Op::EQ && op <= Op::LE;
-    if (!f.compound && !f.test && op != Op::ADD && op != Op::SUB && op != Op::MUL && op != Op::DIV && op != Op::AND)
-        return false;
-    f.op = f.compound ? compoundOperator(code[p]) : code[p];
-    auto const next = static_cast<Op>(code[p + 1]);
-    f.joined = f.compound ? next == Op::POP : (f.test && (next == Op::JT || next == Op::JF));
-    f.end = p + 1;
-    if (f.joined) {
-        ++f.count;
-        ++f.end;
-        if (f.test) {
-            f.jumpWhenTrue = next == Op::JT;
-            f.target = f.end + static_cast<std::int64_t>(codeI32(code + f.end));
-            f.end += 4;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 bool Machine::isSelfRegister(Register const& r)
@@ -576,148 +233,6 @@ bool Machine::isSelfRegister(Register const& r)
         return false;
     auto const* program = dynamic_cast<IExec const*>(r.data.exec);
     return program && &program->self_ == &r;
-}
-
-bool Machine::ready(IExec* thread)
-{
-    bool killed = thread->kill_.load();
-    bool waiting = !thread->awaited_.empty();
-    bool pending = waiting && notificationPending(thread->awaited_);
-    auto& deadline = thread->deadline_;
-    bool isReady;
-    if (!deadline || killed)
-        isReady = killed || !waiting || pending;
-    else if (IExec::Clock::now() < *deadline)
-        isReady = waiting && pending; // woken early by a notification
-    else
-        isReady = true;
-    if (isReady)
-        deadline.reset();
-    return isReady;
-}
-
-void Machine::retire(IExec* thread)
-{
-    // While the thread still counts as active, a macro that drops its program
-    // on finish() only marks the program for deletion here.
-    thread->finish();
-    thread->active_ = false;
-    // A kill that came after the run had ended, while it was still listed,
-    // was for this run: the next one starts without it.
-    thread->kill_.store(false, std::memory_order_relaxed);
-    thread->discardResult_ = false;
-    if (!thread->keep_)
-        thread->dispose();
-}
-
-// endRun of a thread without a caller: its result goes to the run's result
-// handle, or to the direct run. Out of line, so that the end of a call
-// stays small.
-__attribute__((noinline)) Machine::Ending Machine::endRoot(IExec* x, Register value, bool returned, bool killed,
-                                                           std::uint64_t start)
-{
-    if (!direct)
-        uninterrupted = false;
-    endCriticalBound();
-    PNewValue outcome;
-    if (killed) {
-        release(value);
-        debugLine("code killed by force");
-        outcome = errorValue("killed by force");
-    } else if (returned) {
-        outcome = PNewValue(value);
-    }
-    if (direct) {
-        result = std::move(outcome);
-        debugLine("return from direct");
-    } else {
-        std::unique_lock lock(IExec::resultAccess, std::defer_lock);
-        if (!lock.try_lock_for(killed ? 2010ms : 10ms)) {
-            x->pc_ = start;
-            return {Next::Yield, x};
-        }
-        if (!x->discardResult_)
-            std::swap(static_cast<Register&>(IExec::results[x->handle_]), static_cast<Register&>(outcome));
-        lock.unlock(); // a replaced result is released after it
-    }
-    endScopes(x);
-    return {Next::Ended, x};
-}
-
-// Ends the run of `x` with `value` (owned; the returned value, or empty
-// for END). `start` is the position of the ending instruction, where it
-// is tried again when a lock is not free (Yield). With a caller the
-// machine goes on there (Caller); a thread without one has Ended.
-Machine::Ending Machine::endRun(IExec* x, IExec** entry, Register value, bool returned, std::uint64_t start)
-{
-    bool killed = x->kill_.load();
-    if (x->fault_ && !killed) {
-        // A critical block out of time ends every run of the call chain.
-        if (x->fault_ == FaultCritical && x->caller_)
-            x->caller_->fault_ = FaultCritical;
-        release(value);
-        value = errorRegister(x->fault_);
-        returned = true;
-    }
-    critDepth = -1;
-    if (!x->caller_)
-        return endRoot(x, value, returned, killed, start);
-    return endCall(x, entry, value, killed, start);
-}
-
-// endRun of a thread with a caller (its fault turned into its value
-// already); inlined where a call returns.
-QV_INLINE inline Machine::Ending Machine::endCall(IExec* x, IExec** entry, Register value, bool killed,
-                                                  std::uint64_t start)
-{
-    IExec* caller = x->caller_;
-    // A sibling goes back to its caller, which keeps it for its next call.
-    // One that a run of its own program called in a direct run is reached by
-    // nothing outside this engine thread, and its end is not the last run of
-    // its program (that run goes on): it needs no lock.
-    bool const keptByCaller = x->sibling_ && !caller->spareCallee_ && x->spareChain_ < IExec::MaxSpareChain;
-    bool const alone = keptByCaller && !entry && !killed && x->runsProgram_;
-    ExecAccessHold lock;
-    if (!alone && !lock.take(direct || uninterrupted)) {
-        release(value);
-        x->pc_ = start;
-        return {Next::Yield, x};
-    }
-    // A kill that came before the lock was taken is this run's too.
-    if (!alone && x->kill_.load())
-        killed = true;
-    if (killed) {
-        caller->kill_.store(true);
-        caller->discardResult_ = caller->discardResult_ || x->discardResult_;
-        release(value);
-    }
-    x->discardResult_ = false;
-    if (entry) {
-        *entry = caller;
-        caller->inTurn_ = true;
-        x->inTurn_ = false;
-    }
-    std::int32_t mark = caller->argMarks_.back();
-    caller->argMarks_.pop_back();
-    Register* const slots = caller->stack_.data();
-    for (std::int32_t i = mark, top = caller->top_; i <= top; ++i)
-        releaseInline(slots[i]);
-    caller->top_ = mark;
-    slots[mark] = value;
-    // A sibling that a run of its program called was not counted (see
-    // runsProgram_); its end is read before the reset clears it.
-    bool const counted = !x->sibling_ || !x->runsProgram_;
-    endScopes(x);
-    if (counted)
-        x->finish();
-    x->active_ = false;
-    if (keptByCaller) {
-        caller->spareCallee_ = x;
-        caller->spareChain_ = static_cast<std::uint16_t>(x->spareChain_ + 1);
-    } else if (!x->keep_) {
-        x->dispose();
-    }
-    return {Next::Caller, caller};
 }
 
 Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
@@ -841,51 +356,6 @@ QV_INLINE inline bool Machine::windowRenewable(IExec const* x, std::size_t parke
 {
     return !x->fault_ && !x->kill_.load(std::memory_order_relaxed) &&
            x->top_ + CheckWindow < static_cast<std::int32_t>(x->stack_.size()) && parkedCount < FlushAfter;
-}
-
-Machine::Machine(bool direct) : direct(direct), uninterrupted(direct), renewFreely(direct && !criticalBound.on) {}
-
-void Machine::startCriticalBound(IExec const* x)
-{
-    renewFreely = false;
-    CriticalBound& bound = criticalBound;
-    if (bound.on)
-        return;
-    auto const& limit = x->fromMessage_ ? IExec::messageCriticalLimit : IExec::criticalLimit;
-    bound.limit = limit.load(std::memory_order_relaxed);
-    bound.end = IExec::Clock::now() + bound.limit;
-    bound.countdown = CriticalClockEvery;
-    bound.over = false;
-    bound.on = true;
-    ownsCriticalBound = true;
-}
-
-void Machine::endCriticalBound()
-{
-    if (ownsCriticalBound) {
-        criticalBound.on = false;
-        ownsCriticalBound = false;
-    }
-    renewFreely = uninterrupted && !criticalBound.on;
-}
-
-void Machine::criticalOverdue(IExec* x)
-{
-    CriticalBound& bound = criticalBound;
-    if (!bound.on)
-        return;
-    if (!bound.over) {
-        if (--bound.countdown > 0)
-            return;
-        bound.countdown = CriticalClockEvery;
-        if (IExec::Clock::now() < bound.end)
-            return;
-        bound.over = true;
-        std::cerr << "A critical block held the engine thread for more than " << bound.limit.count()
-                  << " ms: its run ends\n";
-    }
-    if (!x->fault_)
-        x->fault_ = FaultCritical;
 }
 
 Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
@@ -1076,9 +546,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             variables[bytecode::LiteralMe].late = &follow(x->me_);
             variables[bytecode::LiteralSelf].late = &x->self_;
             variables[bytecode::LiteralSuper].late = &follow(x->super_);
-            Register const* globals = &System::globalVals;
+            Register const* globals = &ScriptGlobals::globalVals;
             if (globals->kind() != K_MAP)
-                globals = &resolveRegister(System::globalVals, true);
+                globals = &resolveRegister(ScriptGlobals::globalVals, true);
             if (globals->kind() == K_MAP) {
                 StrMap& map = *globals->data.map;
                 for (IExec::Unit::GlobalSearch const& search : unit.globalSlots)
@@ -2235,35 +1705,6 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     }
 }
 
-namespace {
-FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
-{
-    if (!f.joined)
-        return FusedForm::Single;
-    if (f.compound) {
-        if (kind == K_DOUBLE)
-            return f.op == bytecode::byteOf(Op::ADD) ? FusedForm::AddDouble : FusedForm::Arith;
-        if (f.op == bytecode::byteOf(Op::ADD))
-            return FusedForm::AddInteger;
-        return f.op == bytecode::byteOf(Op::SUB) ? FusedForm::SubInteger : FusedForm::Arith;
-    }
-    if (kind != K_INT)
-        return FusedForm::Compare;
-    // An integer form tells whether the jump is taken: the relation itself
-    // before JT, its opposite before JF.
-    bool const when = f.jumpWhenTrue;
-    switch (static_cast<Op>(f.op)) {
-    case Op::LT: return when ? FusedForm::LessInteger : FusedForm::GreaterEqualInteger;
-    case Op::LE: return when ? FusedForm::LessEqualInteger : FusedForm::GreaterInteger;
-    case Op::GT: return when ? FusedForm::GreaterInteger : FusedForm::LessEqualInteger;
-    case Op::GE: return when ? FusedForm::GreaterEqualInteger : FusedForm::LessInteger;
-    case Op::EQ: return when ? FusedForm::EqualInteger : FusedForm::NotEqualInteger;
-    case Op::NE: return when ? FusedForm::NotEqualInteger : FusedForm::EqualInteger;
-    default: return FusedForm::Compare;
-    }
-}
-} // namespace
-
 QV_INLINE inline bool Machine::lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
                                               std::uint64_t epoch)
 {
@@ -2534,136 +1975,6 @@ notRun:
     return {pc, -1, 0};
 }
 
-void Machine::decode(std::string_view text, IExec::Unit& unit)
-{
-    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
-    std::string_view const* literals = unit.layout.literals.data();
-    unit.fusedAt.assign(text.size(), -1);
-    // Along the instruction boundaries of the verified body: an operator
-    // runs fused only from the PUSH of a name that an instruction begins.
-    for (std::size_t pc = unit.layout.bodyStart; pc < text.size();) {
-        std::uint8_t const op = code[pc];
-        std::size_t const at = pc + 1;
-        switch (bytecode::opInfo(op).operands) {
-        case bytecode::Operands::None:
-        case bytecode::Operands::Pool:
-            pc = at;
-            break;
-        case bytecode::Operands::Lit16:
-            pc = at + 2;
-            break;
-        case bytecode::Operands::Rel32:
-            pc = at + 4;
-            break;
-        case bytecode::Operands::TwoRel32:
-            pc = at + 8;
-            break;
-        case bytecode::Operands::Typed:
-        case bytecode::Operands::TypedRel32: {
-            bool const inCase = bytecode::opInfo(op).operands == bytecode::Operands::TypedRel32;
-            int width = ByteCodeVerifier::fixedPayload(code[at], inCase);
-            if (width < 0) {
-                Register scratch;
-                width = static_cast<int>(ByteCodeVerifier::readValueLiteral(text.substr(at), scratch)) - 1;
-                CleanReg(scratch);
-            }
-            pc = at + 1 + static_cast<std::size_t>(width) + (inCase ? 4 : 0);
-            if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && code[pc] == bytecode::byteOf(Op::VAR)) {
-                FusedOperation f;
-                if (decodeFused(code, pc, literals[codeU16(code + at + 1)].data(), literals, f)) {
-                    f.index = static_cast<std::int32_t>(unit.fused.size());
-                    f.start = pc - 4;
-                    unit.fusedAt[pc] = f.index;
-                    unit.fused.push_back(f);
-                }
-            }
-            break;
-        }
-        }
-    }
-    // The fused operation that a PUSH of a name at `at` begins, or -1.
-    auto fusedFrom = [&](std::uint64_t at) -> std::int32_t {
-        // The PUSH is four bytes: opcode, type, literal index.
-        if (at + 4 >= text.size() || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
-            return -1;
-        return unit.fusedAt[at + 4];
-    };
-    for (FusedOperation& f : unit.fused) {
-        if (!f.joined)
-            continue;
-        std::uint64_t const places[2] = {f.end, f.target};
-        for (int way = 0; way < (f.test ? 2 : 1); ++way) {
-            std::uint64_t at = places[way];
-            if (at < text.size() && code[at] == bytecode::byteOf(Op::JMP)) {
-                // Verified: the target lies on an instruction of the body.
-                at = at + 1 + static_cast<std::int64_t>(codeI32(code + at + 1));
-                f.afterJump[way] = true;
-            }
-            f.after[way] = fusedFrom(at);
-        }
-    }
-    for (FusedOperation& f : unit.fused) {
-        for (int way = 0; way < 2; ++way) {
-            if (f.after[way] < 0)
-                continue;
-            f.afterOp[way] = &unit.fused[static_cast<std::size_t>(f.after[way])];
-            f.afterSteps[way] = f.afterJump[way] ? 2 : 1;
-            f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
-        }
-        for (std::uint8_t kind : {K_UINT, K_INT, K_DOUBLE})
-            f.forms[kind - K_UINT] = static_cast<std::uint8_t>(fusedFormOf(f, kind));
-        for (int way = 0; way < 2; ++way) {
-            f.chainSteps[way] = f.count + f.afterSteps[way];
-            f.chainNeeds[way] = f.afterOp[way] ? f.count + f.afterNeeds[way] : std::numeric_limits<int>::max();
-        }
-        f.lone = !f.afterOp[0] && !f.afterOp[1];
-    }
-}
-
-void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
-{
-    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
-    std::size_t const size = text.size();
-    std::size_t const literalCount = unit.layout.literals.size();
-    // The name pushed at `at` (a PUSH of a text literal: four bytes), or -1.
-    auto pushedName = [&](std::size_t at) -> std::int32_t {
-        if (at + 4 > size || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
-            return -1;
-        std::uint16_t const literal = codeU16(code + at + 2);
-        return literal < literalCount ? literal : -1;
-    };
-    // Every VAR after a PUSH of a name is tried: the machine consults the
-    // table only where an instruction begins, and from there the bytes below
-    // are read as the instructions they are.
-    for (std::size_t var = unit.layout.bodyStart + 4; var < size; ++var) {
-        if (code[var] != bytecode::byteOf(Op::VAR) || pushedName(var - 4) < 0)
-            continue;
-        MemberCall call;
-        std::size_t at = var + 1;
-        for (std::int32_t key; call.links < MemberCall::MaxLinks && (key = pushedName(at)) >= 0 && at + 4 < size &&
-                                code[at + 4] == bytecode::byteOf(Op::MEMBER);
-             at += 5)
-            call.keys[call.links++] = static_cast<std::uint16_t>(key);
-        if (call.links == 0 || at >= size || code[at] != bytecode::byteOf(Op::ARGS))
-            continue;
-        call.argsSteps = 2 * call.links + 1;
-        call.args = at + 1;
-        call.steps = 1 + call.argsSteps;
-        if (std::int32_t const argument = pushedName(at + 1);
-            argument >= 0 && at + 6 < size && code[at + 5] == bytecode::byteOf(Op::VAR) &&
-            code[at + 6] == bytecode::byteOf(Op::CALL)) {
-            call.argument = argument;
-            call.callSteps = 3;
-            call.call = at + 7;
-            call.steps += call.callSteps;
-        }
-        if (unit.memberCallAt.empty())
-            unit.memberCallAt.assign(size, -1);
-        unit.memberCallAt[var] = static_cast<std::int32_t>(unit.memberCalls.size());
-        unit.memberCalls.push_back(call);
-    }
-}
-
 Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
                                   IExec::MemberChainEntry& kept)
 {
@@ -2699,210 +2010,6 @@ Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& s
     kept.run = x->run_;
     kept.element = end;
     return end;
-}
-
-// Defined here, where the end of a run calls it, so that it is inlined there.
-QV_INLINE inline void IExec::resetRun()
-{
-    // The slots and the top in locals: every store of a tag byte may alias
-    // any member, which would be read again after each one.
-    Register* const slots = stack_.data();
-    std::int32_t const top = top_;
-    for (std::int32_t scope : scopes_)
-        if (scope <= top && slots[scope].kind() == K_CMAP)
-            closeScope(slots[scope]);
-    // Called with releases paused.
-    if (rootUsedCount_ > 0)
-        unbindRootVariables();
-    for (Register *slot = slots, *end = slots + top + 1; slot < end; ++slot) {
-        if (holdsStorage(*slot))
-            CleanReg(*slot);
-        slot->tag = 0;
-    }
-    top_ = -1;
-    pc_ = 0;
-    scopes_.clear();
-    floor_ = -1;
-    ++scopeEpoch_;
-    ++run_;
-    rootSlot_ = -1;
-    // A loop's four entries come and go together.
-    if (!loopBases_.empty()) {
-        breakTargets_.clear();
-        continueTargets_.clear();
-        loopBases_.clear();
-        loopOwnScope_.clear();
-    }
-    argMarks_.clear();
-    argIndex_ = 0;
-    restByReference_ = nullptr;
-    if (holdsStorage(me_))
-        CleanReg(me_);
-    else
-        me_.setKind(K_EMPTY);
-    self_.tag = 0; // names the program itself: nothing to release
-    if (holdsStorage(params_))
-        CleanReg(params_);
-    else
-        params_.setKind(K_EMPTY);
-    deadline_.reset();
-    awaited_.clear();
-    if (caller_) // read by killCode under execAccess; a root thread has none to clear
-        caller_ = nullptr;
-    runsProgram_ = nullptr;
-    pureCallsOff_ = false;
-    depth_ = 0;
-    fault_ = nullptr;
-    // discardResult_ is written under execAccess (see retire and endCall).
-    // A plain store: a locked exchange at the end of every call would wait
-    // for all the stores before it, and the flag's readers need no order
-    // with any other variable.
-    kill_.store(false, std::memory_order_release);
-}
-
-QV_INLINE inline void Machine::endScopes(IExec* thread)
-{
-    // What a run's scopes hold is reachable only through its own stack and
-    // the threads it called, which have ended.
-    DeferredRelease::Pause now;
-    thread->resetRun();
-}
-
-void Machine::detachReferences(IExec* thread)
-{
-    for (std::int32_t i = 0; i <= thread->top_; ++i) {
-        Register& slot = thread->stack_[static_cast<std::size_t>(i)];
-        if (slot.kind() == K_CMAP) {
-            for (auto& entry : *slot.data.cmap)
-                detachHeld(entry.second);
-        } else {
-            detachHeld(slot);
-        }
-    }
-    if (thread->rootSlot_ >= 0) {
-        for (std::size_t i = 0; i < thread->rootUsedCount_; ++i)
-            detachHeld(thread->rootVars_[thread->rootUsed_[i]].value);
-        // A global the run has not used yet but whose register goes (it was
-        // removed) is bound now, as a detached copy.
-        std::size_t const names = thread->unit_->slotNames.size();
-        for (std::size_t slot = 0; slot < names; ++slot) {
-            IExec::RootVariable& variable = thread->rootVars_[slot];
-            if (!variable.late || !isGone(*variable.late))
-                continue;
-            if (!variable.bound)
-                thread->rootVariable(static_cast<std::uint32_t>(slot)) = detachedCopy(*variable.late);
-            variable.late = nullptr;
-        }
-    }
-    detachHeld(thread->me_);
-    detachHeldElements(resolveRegister(thread->params_, false));
-    if (thread->restByReference_ && !thread->scopes_.empty()) {
-        // The parameter is in the outermost scope: the root scope's
-        // variable of its name, or an entry of the scope's map.
-        int const slot = thread->scopes_.front() == thread->rootSlot_ ? thread->unit_->slotOf(thread->restByReference_) : -1;
-        if (slot >= 0) {
-            IExec::RootVariable& variable = thread->rootVars_[static_cast<std::size_t>(slot)];
-            if (variable.bound)
-                detachHeldElements(variable.value);
-        } else if (Register& outer = thread->stack_[static_cast<std::size_t>(thread->scopes_.front())];
-                   outer.kind() == K_CMAP) {
-            auto found = outer.data.cmap->find(std::string_view(thread->restByReference_));
-            if (found != outer.data.cmap->end())
-                detachHeldElements(found->second);
-        }
-    }
-}
-
-void Machine::releaseParked()
-{
-    DeferredRelease::flush([] {
-        std::lock_guard lock(IExec::execAccess);
-        // A thread in a turn on another engine thread is not ours to touch.
-        for (IExec* listed : IExec::virtThreads)
-            if (slicing || !listed->inTurn_)
-                for (IExec* thread = listed; thread; thread = thread->caller_)
-                    detachReferences(thread);
-        for (IExec* const* running : directRuns)
-            for (IExec* thread = *running; thread; thread = thread->caller_)
-                detachReferences(thread);
-    });
-}
-
-bool Machine::pass()
-{
-    std::unique_lock lock(IExec::execAccess, std::defer_lock);
-    if (!lock.try_lock_for(10ms))
-        return false;
-    DeferredRelease::Scope deferred;
-    bool turns = false;
-    for (auto it = IExec::virtThreads.begin(); it != IExec::virtThreads.end();) {
-        IExec* thread = *it;
-        if (thread->inTurn_ || !ready(thread)) {
-            ++it;
-            continue;
-        }
-        turns = true;
-        thread->inTurn_ = true;
-        lock.unlock();
-        Machine machine(false);
-        Outcome outcome = machine.turn(thread, &*it);
-        lock.lock();
-        thread->inTurn_ = false;
-        if (outcome == Outcome::Ended) {
-            IExec::liveHandles.reset(thread->handle_);
-            it = IExec::virtThreads.erase(it);
-            retire(thread);
-        } else {
-            ++it;
-        }
-    }
-    if (DeferredRelease::outermost())
-        releaseParked();
-    return turns;
-}
-
-void Machine::runSlice()
-{
-    bool idle = false;
-    if (!sliceRunning.compare_exchange_strong(idle, true))
-        return;
-    struct Done {
-        ~Done() { sliceRunning.store(false); }
-    } done;
-    bool wasSlicing = std::exchange(slicing, true);
-    if (!wasSlicing && directNesting == 0)
-        blockingLeft = IExec::maxBlockingWait;
-    auto start = IExec::Clock::now();
-    while (pass() && IExec::Clock::now() - start < IExec::sliceLength) {
-    }
-    slicing = wasSlicing;
-}
-
-PNewValue Machine::runDirect(IExec* claimed)
-{
-    ++directNesting;
-    struct Nesting {
-        ~Nesting() { --directNesting; }
-    } nesting;
-    claimed->deadline_.reset();
-    if (directNesting == 1 && !slicing)
-        blockingLeft = IExec::maxBlockingWait;
-    Machine machine(true);
-    IExec* thread = claimed;
-    {
-        DeferredRelease::Scope deferred;
-        directRuns.push_back(&thread);
-        while (machine.turn(thread, nullptr) != Outcome::Ended) {
-        }
-        directRuns.pop_back();
-        {
-            std::lock_guard lock(IExec::execAccess);
-            retire(thread);
-        }
-        if (DeferredRelease::outermost())
-            releaseParked();
-    }
-    return std::move(machine.result);
 }
 
 } // namespace qv2core

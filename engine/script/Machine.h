@@ -1,7 +1,8 @@
 #pragma once
 
-// The script machine's own view of a program: shared by IExec.cpp and
-// Machine.cpp, not part of the engine's interface.
+// The script machine's own view of a program: shared by IExec.cpp, the pure
+// call tier (PureCall.cpp) and the machine's files (MachineShared.h), not part
+// of the engine's interface.
 
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/script/IExec.h"

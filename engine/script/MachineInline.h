@@ -3,7 +3,7 @@
 // Small rules of the script machine that its instruction loop and the pure
 // call tier share, kept inline for both.
 
-#include "engine/script/ByteCode.h"
+#include "engine/value/ByteCode.h"
 #include "engine/value/Register.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "engine/script/Macro2.h"
 
-#include "engine/binding/ClassStruct2.h"
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
-#include "engine/system/IOCon.h"
-#include "engine/system/System.h"
+#include "engine/script/ScriptGlobals.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 #include <fstream>
 #include <iostream>
@@ -103,7 +103,7 @@ bool Macro2::reload()
 {
     if (!DirHelper::isPlainName(folder) || !DirHelper::isPlainName(fName))
         return false;
-    DirHelper dir = System::getDirHelper();
+    DirHelper dir = ScriptGlobals::saveFolder;
     std::ifstream file;
     if (!dir.readFile(folder + "/" + fName + ".bin", file, true))
         return false;

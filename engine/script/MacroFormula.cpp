@@ -1,12 +1,12 @@
 #include "engine/script/MacroFormula.h"
 
-#include "engine/binding/ClassStruct2.h"
-#include "engine/script/ByteCode.h"
 #include "engine/script/ExecLanguage.h"
 #include "engine/script/IString2.h"
 #include "engine/script/RegisterOps.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
 
 #include <climits>

@@ -1,10 +1,10 @@
 #include "engine/script/MacroIfElse.h"
 
-#include "engine/binding/ClassStruct2.h"
 #include "engine/script/CodeWriter.h"
 #include "engine/script/IString2.h"
 #include "engine/script/StatementSyntax.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ClassStruct2.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
 
 namespace qv2core {

@@ -1,9 +1,9 @@
 #include "engine/script/MacroList.h"
 
-#include "engine/binding/ClassStruct2.h"
-#include "engine/script/ByteCode.h"
 #include "engine/script/IString2.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/ClassStruct2.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
 
 namespace qv2core {

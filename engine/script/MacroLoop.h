@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/binding/ClassStruct2.h"
 #include "engine/script/CodeWriter.h"
 #include "engine/script/MacroStatement.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ClassStruct2.h"
+#include "engine/value/IOCon.h"
 
 namespace qv2core {
 

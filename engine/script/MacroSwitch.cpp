@@ -1,11 +1,11 @@
 #include "engine/script/MacroSwitch.h"
 
-#include "engine/binding/ClassStruct2.h"
 #include "engine/script/CodeWriter.h"
 #include "engine/script/IString2.h"
 #include "engine/script/StatementSyntax.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
 
 #include <vector>

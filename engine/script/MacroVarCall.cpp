@@ -1,11 +1,16 @@
 #include "engine/script/MacroVarCall.h"
 
-#include "engine/binding/ClassStruct2.h"
-#include "engine/script/ByteCode.h"
 #include "engine/script/IString2.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
+
+#include <algorithm>
+#include <cctype>
+#include <locale>
+#include <sstream>
 
 namespace qv2core {
 namespace {
@@ -33,6 +38,49 @@ void appendToLastName(PNewValue& chain, std::string const& name)
 {
     PNewValue last = chain[static_cast<int>(chain.Size()) - 1];
     *last.Indirect(true).data.text += "." + name;
+}
+
+// Whether the chain so far names a user data call ("setUserData", or a
+// member of that name), letter case ignored.
+bool namesUserDataCall(PNewValue& chain)
+{
+    if (chain.Size() == 0)
+        return false;
+    PNewValue last = chain[static_cast<int>(chain.Size()) - 1];
+    Register const& name = last.Indirect(true);
+    if (name.kind() != K_TEXT)
+        return false;
+    std::string lower = *name.data.text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "setuserdata" || lower.ends_with(".setuserdata");
+}
+
+// The argument list as the debug log shows it. A user data call carries the
+// old and the new password as its fourth and fifth arguments; the log is
+// shown and kept in files, so they are masked there.
+std::string loggedArguments(PNewValue& chain, PNewValue& arguments)
+{
+    if (arguments.Type() != V_LIST || arguments.Size() < 4 || !namesUserDataCall(chain))
+        return static_cast<std::string>(arguments);
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << '(';
+    for (int i = 0; i < static_cast<int>(arguments.Size()); ++i) {
+        if (i > 0)
+            out << ',';
+        PNewValue element = arguments[i];
+        Register const& value = element.Indirect(true);
+        // Texts are quoted, as the list prints its elements.
+        if (i == 3 || i == 4)
+            out << "\"****\"";
+        else if (value.kind() == K_TEXT)
+            out << '"' << *value.data.text << '"';
+        else
+            element.ostrOpHelper(out, 1);
+    }
+    out << ')';
+    return out.str();
 }
 
 } // namespace
@@ -72,7 +120,7 @@ void MacroVarCall::fromIString2(IString2& node)
         } else if (type == TRBRACKET) {
             PNewValue arguments = part.interpret(nullptr);
             if (debugLog)
-                debugLine(static_cast<std::string>(arguments));
+                debugLine(loggedArguments(chain, arguments));
             chain.push_back(arguments.invalidate());
         } else if (type == TSBRACKET) {
             if (part.Parts().size() != 1) {

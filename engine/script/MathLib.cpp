@@ -1,8 +1,8 @@
 #include "engine/script/MathLib.h"
 
-#include "engine/script/Error.h"
 #include "engine/script/NativeLibrary.h"
-#include "engine/system/System.h"
+#include "engine/script/ScriptGlobals.h"
+#include "engine/value/Error.h"
 
 #include <cmath>
 #include <iterator>
@@ -114,7 +114,7 @@ PNewValue MathLib::random(PNewValue& params)
     long long high = static_cast<long long>(params["max"]);
     if (low > high)
         std::swap(low, high);
-    return PNewValue(std::uniform_int_distribution<long long>(low, high)(System::generator));
+    return PNewValue(std::uniform_int_distribution<long long>(low, high)(ScriptGlobals::generator));
 }
 
 PNewValue MathLib::sqrt(PNewValue& params) { return PNewValue(std::sqrt(number(params, "number"))); }

@@ -1,6 +1,6 @@
 #include "engine/script/NativeLibrary.h"
 
-#include "engine/system/System.h"
+#include "engine/script/ScriptGlobals.h"
 
 namespace qv2core {
 
@@ -35,7 +35,7 @@ bool inLibrary(Register const& target)
     // Only maps and functions make up the library.
     if (target.kind() != K_CMAP && target.kind() != K_EXEC)
         return false;
-    Register& globals = resolveRegister(System::globalVals, true);
+    Register& globals = resolveRegister(ScriptGlobals::globalVals, true);
     if (globals.kind() != K_MAP)
         return false;
     auto found = globals.data.map->find("lib");
@@ -44,7 +44,7 @@ bool inLibrary(Register const& target)
 
 bool isLibraryMap(Register const& map)
 {
-    Register& globals = resolveRegister(System::globalVals, true);
+    Register& globals = resolveRegister(ScriptGlobals::globalVals, true);
     if (globals.kind() != K_MAP)
         return false;
     auto found = globals.data.map->find("lib");

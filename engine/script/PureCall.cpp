@@ -1,11 +1,11 @@
 // Pure calls: decoding a unit's pure form, and running a call of it (and the
 // pure calls it makes) on frames of slots instead of virtual threads.
-#include "engine/script/ByteCode.h"
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/script/Machine.h"
 #include "engine/script/MachineInline.h"
 #include "engine/script/MachineLimits.h"
-#include "engine/system/System.h"
+#include "engine/script/ScriptGlobals.h"
+#include "engine/value/ByteCode.h"
 
 #include <array>
 #include <cstring>
@@ -491,9 +491,9 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
         callee.globals.clear();
         if (!callee.function->globals.empty() && !run.globalsFound) {
             run.globalsFound = true;
-            Register const* globals = &System::globalVals;
+            Register const* globals = &ScriptGlobals::globalVals;
             if (globals->kind() != K_MAP)
-                globals = &resolveRegister(System::globalVals, true);
+                globals = &resolveRegister(ScriptGlobals::globalVals, true);
             run.globals = globals->kind() == K_MAP ? globals->data.map : nullptr;
         }
         for (std::string const& name : callee.function->globals)

@@ -1,7 +1,7 @@
 #include "engine/script/TimeLib.h"
 
-#include "engine/script/Error.h"
 #include "engine/script/NativeLibrary.h"
+#include "engine/value/Error.h"
 
 #include <chrono>
 #include <initializer_list>

@@ -1,16 +1,13 @@
 #include "engine/script/ValLib.h"
 
-#include "engine/script/Error.h"
 #include "engine/script/Macro2.h"
 #include "engine/script/NativeLibrary.h"
-#include "engine/system/Driver.h"
-#include "engine/system/Event.h"
-#include "engine/system/Gate.h"
-#include "engine/system/IOCon.h"
-#include "engine/system/Message.h"
-#include "engine/system/System.h"
+#include "engine/script/ScriptGlobals.h"
+#include "engine/script/ScriptHost.h"
 #include "engine/value/AtomicFile.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/StringHelpers.h"
 
 #include <cjson/cJSON.h>
@@ -33,7 +30,7 @@ bool isPlainFileName(std::string const& name)
 // The error for a file name that cannot be used now, or none.
 std::optional<PNewValue> userFolderRefusal(std::string const& name)
 {
-    if (System::savePath.empty())
+    if (ScriptGlobals::savePath.empty())
         return errorValue("No sys savepath");
     if (!isPlainFileName(name))
         return errorValue("Could not open file");
@@ -42,13 +39,20 @@ std::optional<PNewValue> userFolderRefusal(std::string const& name)
 
 DirHelper userFolder()
 {
-    return DirHelper(System::savePath + "/user");
+    return DirHelper(ScriptGlobals::savePath + "/user");
 }
 
 template <class T>
 PNewValue holds(PNewValue& params)
 {
     return PNewValue(static_cast<bool>(static_cast<std::shared_ptr<T>>(params["val"])));
+}
+
+// The system's classes live above this library: the script host tells them.
+PNewValue holds(PNewValue& params, ScriptHost::Kind kind)
+{
+    ScriptHost const* host = ScriptHost::installed();
+    return PNewValue(host && host->holds(params["val"], kind));
 }
 
 } // namespace
@@ -205,10 +209,10 @@ PNewValue ValLib::fromJSON(PNewValue& params)
 
 PNewValue ValLib::clone(PNewValue& params) { return params["val"].clone(); }
 PNewValue ValLib::isMacro(PNewValue& params) { return holds<Macro2>(params); }
-PNewValue ValLib::isMessage(PNewValue& params) { return holds<Message>(params); }
-PNewValue ValLib::isEvent(PNewValue& params) { return holds<Event>(params); }
-PNewValue ValLib::isDriver(PNewValue& params) { return holds<Driver>(params); }
-PNewValue ValLib::isGate(PNewValue& params) { return holds<Gate>(params); }
+PNewValue ValLib::isMessage(PNewValue& params) { return holds(params, ScriptHost::Kind::Message); }
+PNewValue ValLib::isEvent(PNewValue& params) { return holds(params, ScriptHost::Kind::Event); }
+PNewValue ValLib::isDriver(PNewValue& params) { return holds(params, ScriptHost::Kind::Driver); }
+PNewValue ValLib::isGate(PNewValue& params) { return holds(params, ScriptHost::Kind::Gate); }
 
 PNewValue ValLib::isError(PNewValue& params)
 {

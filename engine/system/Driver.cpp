@@ -2,10 +2,8 @@
 
 #include "engine/binding/ObjFunction2.h"
 #include "engine/binding/ParameterList.h"
-#include "engine/script/Error.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Event.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
 #include "engine/system/Message.h"
 #include "engine/system/PasswordProtection.h"
@@ -15,6 +13,8 @@
 #include "engine/value/AtomicFile.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 #include <cstdint>
 #include <fstream>

@@ -2,16 +2,16 @@
 // rename and remove them, and the event list of the driver's folder. An
 // event is the entry evt.<name> of the driver; "events.dat" holds the whole
 // list without code and "<name>.evn" the code of one event as it was given.
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/system/Driver.h"
 #include "engine/system/Event.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
 #include "engine/system/MessageCodeMark.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 #include <fstream>
 #include <iostream>

@@ -3,16 +3,16 @@
 // top-level member of the driver under its name; its files in the driver
 // folder are "<name>.bin" (the macro with its compiled code) and, when the
 // source is kept, "<name>.mkr" (the source value).
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
 #include "engine/system/Driver.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
 #include "engine/system/MessageCodeMark.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 #include <fstream>
 #include <iostream>

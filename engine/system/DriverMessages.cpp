@@ -3,11 +3,11 @@
 // message is the entry msg.<name> of the driver; its files in the driver
 // folder are "<name>.bms" (handlers compiled) and, when the source is kept,
 // "<name>.oms" (handlers as given).
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Driver.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/IOCon.h"
 #include "engine/system/ItemFiles.h"
 #include "engine/system/MessageCodeMark.h"
 #include "engine/system/Message.h"

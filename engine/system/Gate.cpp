@@ -1,13 +1,13 @@
 #include "engine/system/Gate.h"
 
 #include "engine/binding/ObjFunction2.h"
-#include "engine/io/OStreamBuffer.h"
-#include "engine/script/Error.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
+#include "engine/system/OStreamBuffer.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <chrono>
 #include <iostream>
@@ -170,6 +170,16 @@ bool Gate::commandReceived(std::string const& peer, std::shared_ptr<GateCommand>
     answer->command = GateCommand::ProbeAnswer;
     sendObject(peer, answer);
     return true;
+}
+
+void Gate::objectReceived(std::string const& peer, std::shared_ptr<IOObject> object)
+{
+    if (object->getUID() == GateCommandUID) {
+        auto command = std::static_pointer_cast<GateCommand>(object);
+        if (commandReceived(peer, command))
+            return;
+    }
+    notifyReceived(peer, object);
 }
 
 void Gate::dataReceived(std::string const&, std::string_view bytes)

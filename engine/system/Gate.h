@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engine/system/Driver.h"
-#include "engine/system/GateWire.h"
+#include "engine/value/GateWire.h"
+#include "engine/value/IOConGate.h"
 #include "engine/value/SafeQueue.h"
 #include "engine/value/Thread.h"
 
@@ -32,7 +33,7 @@ class IOObject;
 // object ends in notifyReceived and bytes outside any object in
 // dataReceived. A gate takes part in the system only between gateUp and
 // gateDown.
-class Gate : public Driver, public Thread {
+class Gate : public Driver, public Thread, public IOConGate {
 public:
     using Entry = std::pair<std::string, std::shared_ptr<IOObject>>;
 
@@ -64,7 +65,7 @@ public:
     // gate class refuses).
     virtual std::streambuf* registerStream(std::string const& peer, std::ostream& stream, unsigned int size);
     // Sends bytes to the peer; the count sent.
-    virtual std::size_t dataOut(std::string const& peer, std::string_view bytes) = 0;
+    std::size_t dataOut(std::string const& peer, std::string_view bytes) override = 0;
     // Bytes received from the peer (own-send-thread way).
     virtual void dataIn(std::string const& peer, std::string_view bytes) = 0;
     virtual std::string calculateCheckSum(std::string_view) { return {}; }
@@ -88,8 +89,11 @@ public:
     // notifyReceived. A probe is answered to the peer that sent it, and the
     // answer to one is consumed: what the prober needs is that bytes came.
     virtual bool commandReceived(std::string const& peer, std::shared_ptr<GateCommand> const& command);
+    // An object a stream connection of the gate read: a gate command goes to
+    // commandReceived, and on to notifyReceived unless that consumed it.
+    void objectReceived(std::string const& peer, std::shared_ptr<IOObject> object) override;
     // Bytes outside any object.
-    virtual void dataReceived(std::string const& peer, std::string_view bytes);
+    void dataReceived(std::string const& peer, std::string_view bytes) override;
     // Script method: sends the engine's log to "<device>/Log" over this gate;
     // error 2 when the gate refuses that target or the size.
     virtual PNewValue logTo(PNewValue& params);

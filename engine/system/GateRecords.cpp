@@ -1,7 +1,7 @@
 #include "engine/system/GateRecords.h"
 
-#include "engine/binding/ClassStruct2.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ClassStruct2.h"
+#include "engine/value/IOCon.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #include "engine/system/IOHandler.h"
 
-#include "engine/io/SecureRandom.h"
 #include "engine/system/Gate.h"
 #include "engine/system/GateRecords.h"
-#include "engine/system/GateWire.h"
+#include "engine/system/SecureRandom.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/GateWire.h"
 #include "engine/value/IOObject.h"
 #include "engine/value/ValueSerializer.h"
 

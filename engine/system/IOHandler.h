@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/system/GateWire.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/DecodeBudget.h"
+#include "engine/value/GateWire.h"
 #include "engine/value/Thread.h"
 #include "engine/value/TimedMutex.h"
 

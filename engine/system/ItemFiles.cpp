@@ -1,7 +1,7 @@
 #include "engine/system/ItemFiles.h"
 
-#include "engine/system/IOCon.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/IOObject.h"
 
 #include <fcntl.h>

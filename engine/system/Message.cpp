@@ -1,17 +1,17 @@
 #include "engine/system/Message.h"
 
-#include "engine/binding/ClassStruct2.h"
+#include "engine/value/ClassStruct2.h"
 #include "engine/binding/ParameterList.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Driver.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/IOCon.h"
 #include "engine/system/MessageCodeMark.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
-#include "engine/io/SecureRandom.h"
+#include "engine/system/SecureRandom.h"
 #include "engine/value/TextOfValue.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "engine/system/MultiGate.h"
 
-#include "engine/script/Error.h"
-#include "engine/system/IOCon.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 namespace qv2core {
 

@@ -1,8 +1,8 @@
 #include "engine/system/PasswordProtection.h"
 
-#include "engine/io/SecureRandom.h"
-#include "engine/system/IOCon.h"
+#include "engine/system/SecureRandom.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
 
 #include <mbedtls/gcm.h>

@@ -1,10 +1,10 @@
 #include "engine/system/Storage.h"
 
 #include "engine/binding/ObjFunction2.h"
-#include "engine/script/Error.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -2,7 +2,6 @@
 
 #include "engine/binding/ObjFunction2.h"
 #include "engine/binding/ParameterList.h"
-#include "engine/script/Error.h"
 #include "engine/script/Function2.h"
 #include "engine/script/IExec.h"
 #include "engine/script/Macro2.h"
@@ -14,6 +13,7 @@
 #include "engine/system/Message.h"
 #include "engine/value/AtomicFile.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
 #include <arpa/inet.h>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/script/ScriptGlobals.h"
 #include "engine/system/ComEntry.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOHandler.h"
@@ -211,9 +212,9 @@ public:
     // The engine's one system; empty while none runs.
     static inline std::shared_ptr<System> sys;
     // The global namespace every script sees as its root names.
-    static inline PNewValue globalVals{V_MAP};
+    static inline PNewValue& globalVals = ScriptGlobals::globalVals;
     // The save folder; empty until a host chooses one.
-    static inline std::string savePath;
+    static inline std::string& savePath = ScriptGlobals::savePath;
     // The home data in the save folder.
     static constexpr char const* HomeFile = "data.dat";
     // Whether an entry directly in the save folder holds the engine's own
@@ -225,10 +226,10 @@ public:
     static inline IOHandler ioHandler;
     // The scripts' random numbers (lib.math.random); seeded once from the
     // operating system. Message ids and chain words come from SecureRandom.
-    static inline std::mt19937_64 generator{std::random_device{}()};
+    static inline std::mt19937_64& generator = ScriptGlobals::generator;
     // Whether the save folder is usable, and a helper on it.
     static inline bool canSave = false;
-    static inline DirHelper dh;
+    static inline DirHelper& dh = ScriptGlobals::saveFolder;
     // Free-memory query; none on this platform unless a host sets one.
     static inline std::uint64_t (*getMem)() = nullptr;
     // Whether the standard system a fresh engine builds switches its network

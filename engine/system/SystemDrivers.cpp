@@ -1,10 +1,10 @@
 // The driver registry drv of the global namespace and the script methods of
 // drv.sys that create, list, remove, rename, find and report drivers.
-#include "engine/script/Error.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
 #include <fcntl.h>

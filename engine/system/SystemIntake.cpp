@@ -2,12 +2,12 @@
 // start when the engine's thread takes them, and the completion of message
 // runs.
 #include "engine/script/ByteCodeVerifier.h"
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <chrono>
 #include <iostream>

@@ -1,13 +1,13 @@
 // The message switch of the system: sending, answering, taking in what gates
 // receive, and the routes learned from it.
 #include "engine/binding/ParameterList.h"
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Gate.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 // The engine's start-up and the persistence of the system's own data: the
 // system folder "sys.drv" (configuration and protected password) and the
 // home data "data.dat" in the save folder.
-#include "engine/io/SecureRandom.h"
-#include "engine/script/Error.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/ItemFiles.h"
 #include "engine/system/PasswordProtection.h"
+#include "engine/system/SecureRandom.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include "engine/value/IOObject.h"
 
-#include "engine/system/IOCon.h"
 #include "engine/value/AtomicFile.h"
+#include "engine/value/IOCon.h"
 
 #include <cstdint>
 #include <fstream>
@@ -19,6 +19,7 @@ struct Registry {
     std::mutex lock;
     std::unordered_map<unsigned int, IOObject::Creator> createMap;
     std::unordered_map<std::type_index, unsigned int> uidMap;
+    IOObject::StubCreator stubCreator = nullptr;
 };
 
 Registry& registry()
@@ -85,6 +86,24 @@ std::shared_ptr<IOObject> IOObject::sharedByUID(unsigned int const& uid)
             creator = found->second;
     }
     return creator ? creator() : nullptr;
+}
+
+void IOObject::registerDriverStub(StubCreator creator)
+{
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    r.stubCreator = creator;
+}
+
+std::shared_ptr<IOObject> IOObject::driverStub(unsigned int uid)
+{
+    StubCreator creator = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard guard(r.lock);
+        creator = r.stubCreator;
+    }
+    return creator ? creator(uid) : nullptr;
 }
 
 BaseSerialize* IOObject::getSerializer(bool const&)

@@ -73,6 +73,15 @@ public:
 
     static std::shared_ptr<IOObject> sharedByUID(unsigned int const& uid);
 
+    // Makes the object that stands for a driver of class `uid` (4096 and up)
+    // when a stream connection reads one with stubUnknownDrivers set
+    // (IOCon::readObjPtr). Drivers live above the values: the engine's
+    // assembly registers their stub when the library loads.
+    using StubCreator = std::shared_ptr<IOObject> (*)(unsigned int uid);
+    static void registerDriverStub(StubCreator creator);
+    // The stub for `uid`; empty while none is registered.
+    static std::shared_ptr<IOObject> driverStub(unsigned int uid);
+
 private:
     static bool registerCreator(unsigned int uid, std::type_index type, Creator creator);
 };

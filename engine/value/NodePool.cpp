@@ -31,13 +31,14 @@ struct PoolReleaser {
 thread_local PoolReleaser poolReleaser;
 
 // Makes room for more free blocks in the cache, doubling it up to the
-// class's capacity; false when the cache is at its capacity (or no memory).
+// class's capacity and to what the thread took from the heap; false when the
+// cache is at its limit (or no memory).
 bool growCache(ClassCache& c, std::size_t cls) noexcept
 {
-    std::size_t limit = capacity(cls);
+    std::size_t limit = std::min<std::size_t>(capacity(cls), std::max<std::uint64_t>(FirstCacheSize, c.fromHeap));
     if (c.size >= limit)
         return false;
-    std::size_t size = std::min<std::size_t>(limit, c.size ? 2 * std::size_t(c.size) : 256);
+    std::size_t size = std::min<std::size_t>(limit, c.size ? 2 * std::size_t(c.size) : FirstCacheSize);
     void* freeBlocks = std::realloc(c.freeBlocks, size * sizeof(void*));
     if (!freeBlocks)
         return false;
@@ -50,6 +51,7 @@ bool growCache(ClassCache& c, std::size_t cls) noexcept
 
 void* takeFromHeap(std::size_t cls)
 {
+    ++threadCaches.classes[cls].fromHeap;
     return ::operator new(blockBytes(cls));
 }
 

@@ -8,7 +8,11 @@
 // Every node is an ordinary heap block of its size class, so a node made on
 // one thread may be freed on any other (values travel between threads); a
 // full cache passes what it gets on to the heap, and a thread's cache goes
-// back to the heap when the thread ends.
+// back to the heap when the thread ends. A cache holds no more blocks than
+// its thread took from the heap (beyond a first small array): a thread that
+// frees what another made (messages read on the I/O thread and released by
+// the pump) would otherwise keep megabytes it never takes again, while the
+// other thread keeps taking new blocks from the heap.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +29,9 @@ inline constexpr std::size_t ClassCount = Largest / Granule;
 // What one thread keeps of one class: the nodes of a value of some megabytes
 // read and freed in turn.
 inline constexpr std::size_t CacheBytes = std::size_t(4) << 20;
+// Blocks a thread keeps of a class beyond those it took from the heap
+// itself (the room of a cache's first array).
+inline constexpr std::size_t FirstCacheSize = 256;
 
 // Blocks kept for reuse would hide uses after free from the address
 // sanitiser, so its builds keep none.
@@ -59,6 +66,8 @@ struct ClassCache {
     void** freeBlocks;
     std::uint32_t count;
     std::uint32_t size;
+    // Blocks the thread took from the heap.
+    std::uint64_t fromHeap;
 };
 
 struct ThreadCaches {

@@ -1,23 +1,11 @@
 #include "engine/value/Value2.h"
 
-#include "engine/script/Error.h"
-#include "engine/script/Function2.h"
-#include "engine/script/IExec.h"
-#include "engine/script/MacroControl.h"
-#include "engine/script/MacroCritical.h"
-#include "engine/script/MacroFormula.h"
-#include "engine/script/MacroFunc.h"
-#include "engine/script/MacroIfElse.h"
-#include "engine/script/MacroList.h"
-#include "engine/script/MacroLoopDo.h"
-#include "engine/script/MacroLoopEach.h"
-#include "engine/script/MacroLoopFor.h"
-#include "engine/script/MacroLoopWhile.h"
-#include "engine/script/MacroSwitch.h"
-#include "engine/script/MacroVarCall.h"
 #include "engine/value/PNewValue.h"
 
 #include <cjson/cJSON.h>
+
+#include <array>
+#include <atomic>
 #include <locale>
 #include <sstream>
 
@@ -71,49 +59,26 @@ bool Value2::operator<(Value2 const& other) const
 PNewValue Value2::operator[](std::string const&) { return PNewValue(); }
 PNewValue Value2::operator[](long long const&) { return PNewValue(); }
 
+namespace {
+
+// Filled while the library loads, read from any thread afterwards.
+std::array<std::atomic<Value2::ElementCreator>, 256>& elementCreators()
+{
+    static std::array<std::atomic<Value2::ElementCreator>, 256> creators{};
+    return creators;
+}
+
+} // namespace
+
+void Value2::registerElementClass(vtype type, ElementCreator creator)
+{
+    elementCreators()[type].store(creator, std::memory_order_release);
+}
+
 Value2* Value2::createByvtype(vtype const& type)
 {
-    switch (type) {
-    case V_OK:
-        return new Error(0);
-    case V_ERROR:
-        return new Error(1);
-    case V_FUNC:
-        return new MacroFunc;
-    case V_FORMULA:
-        return new MacroFormula;
-    case V_RETURN:
-    case V_BREAK:
-    case V_CONTINUE:
-    case V_DELAY:
-    case V_WAIT:
-    case V_NOTIFY:
-        return new MacroControl(type);
-    case V_WHILE:
-        return new MacroLoopWhile;
-    case V_FOR:
-        return new MacroLoopFor;
-    case V_EACH:
-        return new MacroLoopEach;
-    case V_DO:
-        return new MacroLoopDo;
-    case V_IF:
-        return new MacroIfElse;
-    case V_BLOCK:
-        return new MacroList;
-    case V_VARCALL:
-        return new MacroVarCall;
-    case V_SWITCH:
-        return new MacroSwitch;
-    case V_CRITICAL:
-        return new MacroCritical;
-    case V_FUNCTION:
-        return new Function2;
-    case V_BINEXEC:
-        return new IExec;
-    default:
-        return nullptr;
-    }
+    ElementCreator creator = elementCreators()[type].load(std::memory_order_acquire);
+    return creator ? creator(type) : nullptr;
 }
 
 Value2* Value2::createExecutable(std::string const&)

@@ -66,6 +66,11 @@ public:
     // A new, empty element for a type byte, owned by the caller; none (null)
     // for a type without an element class.
     static Value2* createByvtype(vtype const& type);
+    // Makes the element of a type byte. Most element classes (statements,
+    // native functions, compiled programs) live above the values: the
+    // engine's assembly registers every one when the library loads.
+    using ElementCreator = Value2* (*)(vtype type);
+    static void registerElementClass(vtype type, ElementCreator creator);
 
     // The vtype that stands for the native type T.
     template <class T>

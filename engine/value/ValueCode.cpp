@@ -2,11 +2,11 @@
 // framing of a whole program.
 #include "engine/value/ValueCode.h"
 
-#include "engine/script/ByteCode.h"
-#include "engine/script/Error.h"
-#include "engine/script/IExec.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
+#include "engine/value/ProgramSupport.h"
 #include "engine/value/Value2.h"
 
 #include <sstream>
@@ -168,12 +168,13 @@ PNewValue PNewValue::toExecCode(std::list<std::string>* literals, bool const& di
     std::string why;
     if (!poolIsAddressable(pool, why))
         return errorValue(why);
+    ProgramSupport const& programs = ProgramSupport::installed();
     std::string unit;
     unit += opByte(Op::UNIT);
-    unit += IExec::finishStringLits(&pool);
+    unit += programs.poolPart(&pool);
     unit += body;
     unit += opByte(Op::END);
-    return PNewValue(static_cast<Value2*>(new IExec(std::move(unit))));
+    return PNewValue(programs.makeProgram(std::move(unit)));
 }
 
 std::string Value2::toExecCode(std::list<std::string>*, bool const& discard) const

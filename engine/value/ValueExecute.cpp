@@ -1,8 +1,8 @@
 // Running a value: the one way engine code starts script code.
-#include "engine/script/Error.h"
-#include "engine/script/IExec.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
+#include "engine/value/ProgramSupport.h"
 
 namespace qv2core {
 
@@ -21,14 +21,14 @@ PNewValue PNewValue::execute(bool const& immediate, PNewValue const& me, PNewVal
     Value2* element = held.data.exec;
     switch (element->getvtype()) {
     case V_BINEXEC: {
-        auto* program = dynamic_cast<IExec*>(element);
-        if (!program)
+        ProgramSupport const& programs = ProgramSupport::installed();
+        if (!programs.isProgram(*element))
             return PNewValue();
         // Held directly, the program goes with its run and the value is left
         // empty; through a reference it stays where it is.
         if (!isReference)
             held.setKind(K_EMPTY);
-        return IExec::runProgram(program, !isReference, immediate, me, args);
+        return programs.run(*element, !isReference, immediate, me, args);
     }
     case V_FUNCTION:
         return element->execute(args);

@@ -1,7 +1,7 @@
 // Containers, keys and paths of values: one lookup step (RegisterFind) and
 // the operations built on it.
-#include "engine/script/Error.h"
 #include "engine/value/DeferredRelease.h"
+#include "engine/value/Error.h"
 #include "engine/value/NumberText.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/ValueText.h"

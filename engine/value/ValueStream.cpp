@@ -1,7 +1,7 @@
 // The stream form of values on a stream connection: the same bytes as the
 // buffer form (ValueSerializer), written and read in one pass.
-#include "engine/system/IOCon.h"
 #include "engine/value/DecodeBudget.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 #include "engine/value/ValueSerializer.h"

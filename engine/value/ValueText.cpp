@@ -2,10 +2,10 @@
 // splitting of value-tree paths.
 #include "engine/value/ValueText.h"
 
-#include "engine/script/ByteCode.h"
-#include "engine/script/IExec.h"
+#include "engine/value/ByteCode.h"
 #include "engine/value/NumberText.h"
 #include "engine/value/PNewValue.h"
+#include "engine/value/ProgramSupport.h"
 #include "engine/value/StringHelpers.h"
 #include "engine/value/Value2.h"
 
@@ -126,8 +126,9 @@ cJSON* registerToJSON(Register& value, bool base64)
     case V_BINEXEC: {
         // Byte code travels only in the Base64 form; plain JSON has no room
         // for its bytes and carries the empty text.
-        auto const* program = r.kind() == K_EXEC ? dynamic_cast<IExec const*>(r.data.exec) : nullptr;
-        return jsonString(base64 && program ? program->getCode() : std::string(), base64);
+        ProgramSupport const& programs = ProgramSupport::installed();
+        bool const program = r.kind() == K_EXEC && programs.isProgram(*r.data.exec);
+        return jsonString(base64 && program ? programs.codeOf(*r.data.exec) : std::string(), base64);
     }
     case V_NONE:
         return cJSON_CreateNull();
@@ -147,12 +148,13 @@ PNewValue programFromBytes(std::string const& bytes)
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes.front()) != bytecode::byteOf(Op::UNIT)
         || static_cast<unsigned char>(bytes.back()) != bytecode::byteOf(Op::END))
         return PNewValue();
-    auto* program = new IExec(bytes);
-    if (!program->isSound()) {
+    ProgramSupport const& programs = ProgramSupport::installed();
+    Value2* program = programs.makeProgram(bytes);
+    if (!programs.isSound(*program)) {
         delete program;
         return PNewValue();
     }
-    return PNewValue(static_cast<Value2*>(program));
+    return PNewValue(program);
 }
 
 // Whole numbers that a signed 64-bit integer holds exactly come back as

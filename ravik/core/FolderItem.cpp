@@ -3,6 +3,7 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/FileType.h"
 #include "ravik/core/Introspection.h"
+#include "ravik/core/Shell.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,11 @@ bool linkStatus(QString const& path, struct stat& status)
 FolderItem::FolderItem(QString nativePath)
     : path_(QDir::cleanPath(nativePath))
 {
+}
+
+QString FolderItem::ShellPath() const
+{
+    return Shell::Escaped(path_);
 }
 
 QString FolderItem::Name() const

@@ -19,6 +19,9 @@ public:
     explicit FolderItem(QString nativePath);
 
     QString const& NativePath() const { return path_; }
+    // The path as a shell would need it typed (see Shell::Escaped); for
+    // showing only.
+    QString ShellPath() const;
     QString Name() const;
     // nullptr at the root.
     std::shared_ptr<FolderItem> Parent() const;

@@ -22,6 +22,11 @@ bool IsContextualClick()
     return QGuiApplication::mouseButtons().testFlag(Qt::RightButton);
 }
 
+bool IsMouseButtonDown()
+{
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
 ContextualClickScope::ContextualClickScope(bool contextual)
     : saved_(deliveredPress())
 {

@@ -21,4 +21,7 @@ private:
     int saved_;
 };
 
+// Whether a mouse button is held down at this moment.
+bool IsMouseButtonDown();
+
 } // namespace ravik

@@ -6,8 +6,11 @@
 #include "ravik/ui/DesktopWindow.h"
 
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileOpenEvent>
 
+#include <algorithm>
 #include <vector>
 
 namespace ravik {
@@ -47,6 +50,13 @@ bool DesktopApplication::event(QEvent* event)
         return true;
     }
     return QApplication::event(event);
+}
+
+void DesktopApplication::DoEvents(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max(0, milliseconds), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 DesktopApplication* DesktopApplication::Current()

@@ -40,6 +40,10 @@ public:
     // not a DesktopApplication.
     static DesktopApplication* Current();
 
+    // Lets the event loop run for that many milliseconds before it returns:
+    // events, timers and child processes are served meanwhile.
+    static void DoEvents(int milliseconds);
+
     // The application's menu bar, shown by the windows that bind menu
     // handlers and have no bar of their own.
     std::shared_ptr<DesktopMenuBar> const& MenuBar() const { return menuBar_; }

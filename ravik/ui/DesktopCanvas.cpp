@@ -1,16 +1,22 @@
 #include "ravik/ui/DesktopCanvas.h"
 
+#include "ravik/core/FileType.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/ContextualClick.h"
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 namespace ravik {
@@ -31,7 +37,7 @@ protected:
         QPointer<CanvasWidget> alive(this);
         press(*event);
         if (alive)
-            scoped([&] { canvas_->DoublePressed.Raise(pointer_.x(), pointer_.y()); });
+            scoped([&] { canvas_->DoublePressed.Raise(*canvas_, pointer_.x(), pointer_.y()); });
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -56,7 +62,7 @@ protected:
         scoped([&] {
             if (following_) {
                 following_ = false;
-                canvas_->MouseUp.Raise(at.x(), at.y());
+                canvas_->MouseUp.Raise(*canvas_, at.x(), at.y());
             }
         });
         if (alive)
@@ -87,6 +93,39 @@ protected:
         painter.drawImage(0, 0, image);
     }
 
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (canvas_->acceptsDrop(*event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (canvas_->acceptsDrop(*event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        QMimeData const& data = *event->mimeData();
+        if (!canvas_->acceptsDrop(data)) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        DragItem item = DragItem::fromMimeData(data);
+        DragItem::Types action = DragItem::Types::Default;
+        switch (event->dropAction()) {
+        case Qt::CopyAction: action = DragItem::Types::Copy; break;
+        case Qt::MoveAction: action = DragItem::Types::Move; break;
+        case Qt::LinkAction: action = DragItem::Types::Link; break;
+        default: break;
+        }
+        Guard([&] { canvas_->DropObject.Raise(*canvas_, item, action); });
+    }
+
 private:
     void press(QMouseEvent const& event)
     {
@@ -94,7 +133,7 @@ private:
         modifiers_ = event.modifiers();
         pointer_ = event.position().toPoint();
         bool taken = false;
-        scoped([&] { taken = canvas_->MouseDown.Raise(pointer_.x(), pointer_.y()); });
+        scoped([&] { taken = canvas_->MouseDown.Raise(*canvas_, pointer_.x(), pointer_.y()); });
         following_ = taken;
         if (taken)
             repeat_.start();
@@ -104,7 +143,7 @@ private:
     {
         if (!following_)
             return;
-        scoped([&] { canvas_->MouseDrag.Raise(pointer_.x(), pointer_.y()); });
+        scoped([&] { canvas_->MouseDrag.Raise(*canvas_, pointer_.x(), pointer_.y()); });
     }
 
     // Runs a handler with the press's modifiers and kind, behind the guard.
@@ -133,6 +172,43 @@ void DesktopCanvas::Backdrop(std::shared_ptr<Picture> picture)
 {
     backdrop_ = std::move(picture);
     Refresh();
+}
+
+void DesktopCanvas::AcceptFileDrop(QString const& filter)
+{
+    for (FileType::Registered const& type : FileType::TypesInFilter(filter)) {
+        for (QString const& extension : type.extensions) {
+            QString const plain = extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
+            if (!plain.isEmpty() && !acceptedExtensions_.contains(plain.toLower()))
+                acceptedExtensions_.append(plain.toLower());
+        }
+    }
+    updateDropping();
+}
+
+void DesktopCanvas::AcceptPictureDrop()
+{
+    acceptsPictures_ = true;
+    updateDropping();
+}
+
+void DesktopCanvas::updateDropping()
+{
+    widget()->setAcceptDrops(acceptsPictures_ || !acceptedExtensions_.isEmpty());
+}
+
+bool DesktopCanvas::acceptsDrop(QMimeData const& data) const
+{
+    // The drag's first item decides, as it is the one a drop looks at.
+    QList<QUrl> const urls = data.urls();
+    if (!urls.isEmpty()) {
+        if (!urls.front().isLocalFile())
+            return false;
+        QString const extension = QFileInfo(urls.front().toLocalFile()).suffix().toLower();
+        return acceptedExtensions_.contains(QStringLiteral("*"))
+            || (!extension.isEmpty() && acceptedExtensions_.contains(extension));
+    }
+    return acceptsPictures_ && data.hasImage();
 }
 
 } // namespace ravik

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "ravik/ui/DesktopUIControl.h"
+#include "ravik/ui/DragItem.h"
+
+#include <QStringList>
 
 #include <memory>
+
+class QMimeData;
 
 namespace ravik {
 
@@ -22,6 +27,10 @@ class Picture;
 // press does, then DoublePressed. During each of them the keyboard's
 // modifiers (Keyboard) and whether the press is a contextual click
 // (IsContextualClick) are those of the press.
+//
+// Drops are taken only of what is accepted: files of the accepted types
+// (judged by the drag's first item) and pictures; each arrives as
+// DropObject.
 class DesktopCanvas : public DesktopUIControl {
 public:
     static constexpr int DragRepeatMs = 50;
@@ -31,15 +40,28 @@ public:
     std::shared_ptr<Picture> const& Backdrop() const { return backdrop_; }
     void Backdrop(std::shared_ptr<Picture> picture);
 
+    // Accepts dropped files of the file types named in the filter (type
+    // names joined by ";", as the file dialogs take them).
+    void AcceptFileDrop(QString const& filter);
+    void AcceptPictureDrop();
+    // Whether a drag of that data would be taken.
+    bool acceptsDrop(QMimeData const& data) const;
+
     Event<void(DesktopCanvas&, Graphics&)> Paint;
-    Event<bool(int x, int y)> MouseDown;
-    Event<void(int x, int y)> MouseDrag;
-    Event<void(int x, int y)> MouseUp;
-    Event<void(int x, int y)> DoublePressed;
+    Event<bool(DesktopCanvas&, int x, int y)> MouseDown;
+    Event<void(DesktopCanvas&, int x, int y)> MouseDrag;
+    Event<void(DesktopCanvas&, int x, int y)> MouseUp;
+    Event<void(DesktopCanvas&, int x, int y)> DoublePressed;
+    Event<void(DesktopCanvas&, DragItem& item, DragItem::Types action)> DropObject;
 
 private:
     friend class CanvasWidget;
+    void updateDropping();
+
     std::shared_ptr<Picture> backdrop_;
+    // Accepted file-name extensions, lower case without points; "*": any.
+    QStringList acceptedExtensions_;
+    bool acceptsPictures_ = false;
 };
 
 } // namespace ravik

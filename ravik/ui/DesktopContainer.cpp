@@ -4,12 +4,16 @@
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Keyboard.h"
+#include "ravik/ui/Picture.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -46,6 +50,37 @@ protected:
         bool used = false;
         Guard([&] { used = container_->KeyDown.Raise(key); });
         event->setAccepted(used);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!container_->hasBackgroundColor_ && !container_->backdrop_)
+            return;
+        QPainter painter(this);
+        if (container_->hasBackgroundColor_)
+            painter.fillRect(rect(), container_->backgroundColor_.toQColor());
+        if (container_->backdrop_)
+            painter.drawImage(0, 0, container_->backdrop_->image());
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QPoint const inside = event->position().toPoint();
+        // A press on one of the controls that the control did not take is
+        // not the container's own; one the container does not handle goes
+        // on to what lies below.
+        if (childAt(inside) || !container_->MouseDown.IsHandled()) {
+            event->ignore();
+            return;
+        }
+        Keyboard::EventScope const scope(event->modifiers());
+        QPoint const at = inside - container_->surfaceOrigin();
+        Guard([&] { container_->MouseDown.Raise(at.x(), at.y()); });
+    }
+
+    void enterEvent(QEnterEvent*) override
+    {
+        Guard([this] { container_->MouseEnter.Raise(); });
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override
@@ -144,20 +179,39 @@ void DesktopContainer::AllowFocus(bool allow)
     widget()->setFocusPolicy(allow ? Qt::StrongFocus : Qt::NoFocus);
 }
 
+bool DesktopContainer::acceptsDrop(QMimeData const& data) const
+{
+    // Files travel as URLs, often with their paths as text besides.
+    return acceptsText_ && data.hasText() && !data.hasUrls();
+}
+
+void DesktopContainer::HasBackgroundColor(bool has)
+{
+    hasBackgroundColor_ = has;
+    Refresh();
+}
+
+void DesktopContainer::BackgroundColor(Color color)
+{
+    backgroundColor_ = color;
+    Refresh();
+}
+
+void DesktopContainer::Backdrop(std::shared_ptr<Picture> picture)
+{
+    backdrop_ = std::move(picture);
+    Refresh();
+}
+
 bool DesktopContainer::ShowContextualMenu(int x, int y)
 {
+    // What the handler added pops up, whatever it answers.
     DesktopMenuItem base;
     ConstructContextualMenu.Raise(base, x, y);
     if (base.Count() == 0)
         return false;
     std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
     return chosen && ContextualMenuItemSelected.Raise(*chosen);
-}
-
-bool DesktopContainer::acceptsDrop(QMimeData const& data) const
-{
-    // Files travel as URLs, often with their paths as text besides.
-    return acceptsText_ && data.hasText() && !data.hasUrls();
 }
 
 bool DesktopContainer::IsEventImplemented(QString const& name) const

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ravik/core/Color.h"
 #include "ravik/ui/ControlParent.h"
 #include "ravik/ui/DesktopUIControl.h"
 #include "ravik/ui/DragItem.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,12 +15,15 @@ class QMimeData;
 namespace ravik {
 
 class DesktopMenuItem;
+class Picture;
 
 // The framework's container control: a control that holds controls of its
 // own, placed in a window at design time or embedded in a window or another
 // container at run time. Its controls follow their anchors when the
 // container changes size; Resizing and Resized then fire, for changes made
-// by code and by anchors alike.
+// by code and by anchors alike. It is transparent: it paints only its
+// background colour (while HasBackgroundColor) and its backdrop picture,
+// from its top-left corner at the picture's own size.
 class DesktopContainer : public DesktopUIControl, public ControlParent {
 public:
     DesktopContainer(int width, int height);
@@ -42,11 +47,12 @@ public:
     bool AllowTabs() const { return allowTabs_; }
     void AllowTabs(bool allow) { allowTabs_ = allow; }
 
-    // A right click (or the menu key) over the container where no control
-    // inside took it: ConstructContextualMenu fills the base item; when it
-    // holds entries they pop up at (x, y) and the entry chosen goes to
-    // ContextualMenuItemSelected. True when an entry was chosen and handled.
-    bool ShowContextualMenu(int x, int y);
+    bool HasBackgroundColor() const { return hasBackgroundColor_; }
+    void HasBackgroundColor(bool has);
+    Color BackgroundColor() const { return backgroundColor_; }
+    void BackgroundColor(Color color);
+    std::shared_ptr<Picture> const& Backdrop() const { return backdrop_; }
+    void Backdrop(std::shared_ptr<Picture> picture);
 
     // Whether the container's user has attached a handler to the event of
     // that name (letter case ignored), among the events the container
@@ -66,8 +72,20 @@ public:
     // event's (Keyboard). A key not used goes on to the window, so that the
     // window's menu shortcuts work while the container has the focus.
     Event<bool(QString const& key)> KeyDown;
+    // A mouse button pressed at (x, y) on the container's own area, not on
+    // one of its controls.
+    Event<bool(int x, int y)> MouseDown;
+    // The pointer came over the container.
+    Event<void()> MouseEnter;
+    // A right click (or the menu key) on the container or on a control of
+    // it that shows no menu of its own: ConstructContextualMenu fills the
+    // base item, and the entries it added pop up at (x, y); the entry chosen
+    // goes to ContextualMenuItemSelected.
     Event<bool(DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
     Event<bool(DesktopMenuItem& item)> ContextualMenuItemSelected;
+    // Runs those two steps as a right click at (x, y) does; true when an
+    // entry was chosen and handled.
+    bool ShowContextualMenu(int x, int y);
 
 protected:
     void sizeChanged(QSize oldSize) override;
@@ -89,6 +107,9 @@ private:
     bool acceptsDrop(QMimeData const& data) const;
 
     std::vector<std::pair<QString, std::function<bool()>>> declaredEvents_;
+    std::shared_ptr<Picture> backdrop_;
+    Color backgroundColor_ = Color::RGB(255, 255, 255);
+    bool hasBackgroundColor_ = false;
     bool acceptsText_ = false;
     bool allowFocus_ = false;
     bool allowTabs_ = false;

@@ -8,6 +8,7 @@ DesktopGroupBox::DesktopGroupBox()
     : DesktopUIControl(new QGroupBox)
     , FontSettings(widget())
 {
+    setSurface(widget(), QSize());
 }
 
 QGroupBox* DesktopGroupBox::box() const
@@ -23,6 +24,23 @@ QString DesktopGroupBox::Caption() const
 void DesktopGroupBox::Caption(QString const& caption)
 {
     box()->setTitle(caption);
+}
+
+void DesktopGroupBox::sizeChanged(QSize)
+{
+    resizeSurface(QSize(Width(), Height()));
+}
+
+void DesktopGroupBox::open()
+{
+    openControls();
+    Opening.Raise();
+}
+
+void DesktopGroupBox::close()
+{
+    Closing.Raise();
+    closeControls();
 }
 
 } // namespace ravik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ravik/ui/ControlParent.h"
 #include "ravik/ui/DesktopUIControl.h"
 #include "ravik/ui/FontSettings.h"
 
@@ -8,13 +9,23 @@ class QGroupBox;
 namespace ravik {
 
 // The framework's group box: a captioned frame drawn behind the controls
-// placed over it.
-class DesktopGroupBox : public DesktopUIControl, public FontSettings {
+// placed over it. It can also hold controls of its own, placed in its
+// coordinates, following their anchors as in a container, cut off at its
+// edges and hidden with it.
+class DesktopGroupBox : public DesktopUIControl, public ControlParent, public FontSettings {
 public:
     DesktopGroupBox();
 
     QString Caption() const;
     void Caption(QString const& caption);
+
+    DesktopWindow* ParentWindow() const override { return Window(); }
+
+protected:
+    void sizeChanged(QSize oldSize) override;
+    void open() override;
+    void close() override;
+    std::vector<ControlParent*> innerParents() override { return {this}; }
 
 private:
     QGroupBox* box() const;

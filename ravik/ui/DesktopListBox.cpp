@@ -13,6 +13,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <vector>
@@ -154,7 +156,7 @@ public:
                 x += size.width() + 4;
             }
         }
-        if (r.checks.contains(column)) {
+        if (list_.CellTypeAt(row, column) == DesktopListBox::CellTypes::CheckBox) {
             int const side = style->pixelMetric(QStyle::PM_IndicatorWidth);
             parts.check = QRect(x, cell.top() + (cell.height() - side) / 2, side, side);
             x += side + 4;
@@ -197,22 +199,45 @@ public:
         }
         if (parts.image.isValid())
             painter->drawImage(parts.image, r.image->image());
-        if (auto const box = r.checks.find(column); box != r.checks.end()) {
+        if (parts.check.isValid()) {
             QStyleOptionViewItem check = opt;
             check.rect = parts.check;
             check.state = (check.state & ~(QStyle::State_On | QStyle::State_Off))
-                          | (box->second ? QStyle::State_On : QStyle::State_Off);
+                          | (list_.CellCheckBoxValueAt(row, column) ? QStyle::State_On : QStyle::State_Off);
             style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
         }
 
-        QFontMetrics const metrics(opt.font);
-        int const x = parts.textLeft - cell.left();
+        QFont font = opt.font;
+        if (list_.CellBoldAt(row, column))
+            font.setBold(true);
+        QFontMetrics const metrics(font);
+        QString const text = list_.CellTextAt(row, column);
+        int const room = cell.right() - parts.textLeft;
+        // The text handler's area is where the text goes: after column 0's
+        // indentation, triangle and picture.
+        QRect area = cell;
+        if (column == 0)
+            area.setLeft(parts.textLeft - ListBoxCellPadding);
+        int x = parts.textLeft - area.left();
+        switch (list_.CellAlignmentAt(row, column)) {
+        case DesktopListBox::Alignments::Center:
+            x += std::max(0, (room - metrics.horizontalAdvance(text)) / 2);
+            break;
+        case DesktopListBox::Alignments::Right:
+            x += std::max(0, room - metrics.horizontalAdvance(text) - ListBoxCellPadding);
+            break;
+        case DesktopListBox::Alignments::Default:
+        case DesktopListBox::Alignments::Left:
+            break;
+        }
         int const y = (cell.height() - metrics.height()) / 2 + metrics.ascent();
         bool const selected = opt.state & QStyle::State_Selected;
         QPalette::ColorGroup const group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         Color colour = Color::fromQColor(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        QString const text = list_.CellTextAt(row, column);
-        paintInCell(painter, cell, [&](Graphics& g) {
+        paintInCell(painter, area, [&](Graphics& g) {
+            g.FontName(font.family());
+            g.FontSize(QFontInfo(font).pixelSize());
+            g.Bold(font.bold());
             g.DrawingColor(colour);
             painted = list_.PaintCellText.Raise(list_, g, row, column, x, y);
             colour = g.DrawingColor();
@@ -220,35 +245,70 @@ public:
         if (painted)
             return;
         painter->save();
-        painter->setFont(opt.font);
+        painter->setFont(font);
         painter->setPen(colour.toQColor());
         painter->setClipRect(cell);
-        painter->drawText(QPoint(cell.left() + x, cell.top() + y),
-                          metrics.elidedText(text, Qt::ElideRight, cell.right() - parts.textLeft));
+        painter->drawText(QPoint(area.left() + x, cell.top() + y),
+                          metrics.elidedText(text, Qt::ElideRight, cell.right() - (area.left() + x)));
         painter->restore();
     }
 
-    QWidget* createEditor(QWidget* parent, QStyleOptionViewItem const&, QModelIndex const&) const override
+    QWidget* createEditor(QWidget* parent, QStyleOptionViewItem const&, QModelIndex const& index) const override
     {
         auto* editor = new QLineEdit(parent);
         editor->installEventFilter(const_cast<ListBoxCellDelegate*>(this));
+        QPersistentModelIndex const cell(index);
+        DesktopListBox* list = &list_;
+        // Every change goes into the cell; the cell follows its row when
+        // rows come or go before it.
+        QObject::connect(editor, &QLineEdit::textChanged, editor, [list, cell](QString const& text) {
+            if (cell.isValid())
+                Guard([&] { list->editorTextChanged(cell.row(), cell.column(), text); });
+        });
         open_ = editor;
         return editor;
     }
-    // Stores and closes the open editor, if any; the view opens no second
-    // editor while one is open.
+    // The open editor, if it still shows.
+    QLineEdit* openEditor() const
+    {
+        QLineEdit* editor = open_.data();
+        return editor && !editor->isHidden() ? editor : nullptr;
+    }
+    // Stores and closes the open editor, if any, then reports the cell's
+    // loss of focus; the view opens no second editor while one is open.
     void closeOpen()
     {
-        if (QLineEdit* editor = open_.data(); editor && !editor->isHidden()) {
+        QLineEdit* editor = openEditor();
+        open_.clear();
+        if (editor) {
             emit commitData(editor);
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
+        list_.raiseFocusLost();
+    }
+    // Closes the open editor without storing its text.
+    void cancelOpen()
+    {
+        QLineEdit* editor = openEditor();
         open_.clear();
+        if (!editor)
+            return;
+        list_.focusLostRow_ = list_.editedRow_;
+        list_.focusLostColumn_ = list_.editedColumn_;
+        list_.editedRow_ = -1;
+        list_.editedColumn_ = -1;
+        emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        list_.raiseFocusLost();
     }
     void setEditorData(QWidget* editor, QModelIndex const& index) const override
     {
-        if (index.row() < list_.RowCount())
-            static_cast<QLineEdit*>(editor)->setText(list_.CellTextAt(index.row(), index.column()));
+        if (index.row() >= list_.RowCount())
+            return;
+        // Setting the same text again would move the field's cursor.
+        auto* field = static_cast<QLineEdit*>(editor);
+        QString const text = list_.CellTextAt(index.row(), index.column());
+        if (field->text() != text)
+            field->setText(text);
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, QModelIndex const& index) const override
     {
@@ -279,9 +339,20 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::FocusOut) {
+            // Losing the focus stores and closes the editor; the cell's loss
+            // of focus is reported once it is closed.
+            bool const handled = QStyledItemDelegate::eventFilter(object, event);
+            list_.raiseFocusLost();
+            return handled;
+        }
         if (!editor || event->type() != QEvent::KeyPress)
             return QStyledItemDelegate::eventFilter(object, event);
         auto const* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            cancelOpen();
+            return true;
+        }
         QString text;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             text = QStringLiteral("\r");
@@ -309,7 +380,7 @@ private:
         painter->save();
         painter->translate(cell.topLeft());
         painter->setClipRect(QRect(QPoint(0, 0), cell.size()), Qt::IntersectClip);
-        Graphics graphics(*painter);
+        Graphics graphics(*painter, cell.size());
         Guard([&] { paint(graphics); });
         painter->restore();
     }
@@ -367,17 +438,50 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (pressedPart(event, true))
+        // The open cell closes, and reports it, before the press is handled.
+        closeOpenCell();
+        pressConsumed_ = false;
+        if (!owner_ || pressedPart(event, true))
             return;
         QTreeView::mousePressEvent(event);
     }
 
+    // Comes after the press of the second click, which CellPressed saw.
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
+        closeOpenCell();
+        if (!owner_ || pressConsumed_)
+            return;
         // A second click on a box or triangle acts as a click, not a double click.
         if (pressedPart(event, false))
             return;
         QTreeView::mouseDoubleClickEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!owner_) {
+            QTreeView::wheelEvent(event);
+            return;
+        }
+        // A wheel turns in notches of 120 units, each worth the platform's
+        // lines per notch; finer wheels add up until they make a line.
+        int const lines = QApplication::wheelScrollLines();
+        QPoint const delta = event->angleDelta();
+        QPoint const turned = wheelRemainder_ + QPoint(-delta.x() * lines, -delta.y() * lines);
+        QPoint const steps(turned.x() / 120, turned.y() / 120);
+        wheelRemainder_ = turned - steps * 120;
+        bool used = false;
+        if (!steps.isNull()) {
+            Keyboard::EventScope const held(event->modifiers());
+            QPoint const at = viewport()->mapTo(this, event->position().toPoint());
+            Guard([&] { used = owner_->MouseWheel.Raise(*owner_, at.x(), at.y(), steps.x(), steps.y()); });
+        }
+        if (used) {
+            event->accept();
+            return;
+        }
+        QTreeView::wheelEvent(event);
     }
 
     void keyPressEvent(QKeyEvent* event) override
@@ -486,6 +590,12 @@ protected:
     }
 
 private:
+    void closeOpenCell()
+    {
+        if (owner_ && owner_->EditedRow() >= 0)
+            Guard([&] { static_cast<ListBoxCellDelegate*>(itemDelegate())->closeOpen(); });
+    }
+
     // Raises CellPressed and acts on a press on a check box or a
     // disclosure triangle; true when nothing else should follow.
     bool pressedPart(QMouseEvent* event, bool raisePressed)
@@ -499,8 +609,10 @@ private:
         QRect const cell = visualRect(index);
         Keyboard::EventScope const held(event->modifiers());
         bool consumed = false;
-        if (raisePressed)
+        if (raisePressed) {
             Guard([&] { consumed = owner_->CellPressed.Raise(*owner_, row, column, at.x() - cell.left(), at.y() - cell.top()); });
+            pressConsumed_ = consumed;
+        }
         if (!owner_)
             return true;
         if (consumed || row >= owner_->RowCount() || event->button() != Qt::LeftButton)
@@ -517,6 +629,10 @@ private:
     }
 
     DesktopListBox* owner_;
+    QPoint wheelRemainder_;
+    // Whether CellPressed took the last press; its double click is then
+    // no double click.
+    bool pressConsumed_ = false;
 };
 
 DesktopListBox::DesktopListBox()
@@ -574,6 +690,7 @@ DesktopListBox::~DesktopListBox()
 {
     // The widget outlives this object until the event loop deletes it; cut
     // everything in it that reaches back here.
+    closing_ = true;
     if (QTreeView* tree = view()) {
         static_cast<ListBoxCellDelegate*>(tree->itemDelegate())->closeOpen();
         QObject::disconnect(tree->selectionModel(), nullptr, tree, nullptr);
@@ -592,6 +709,13 @@ void DesktopListBox::selectionChanged()
 {
     if (!quiet_)
         Guard([this] { SelectionChanged.Raise(*this); });
+}
+
+int DesktopListBox::RowHeight() const
+{
+    if (defaultRowHeight_ > 0)
+        return defaultRowHeight_;
+    return QFontMetrics(view()->font()).height() + 2 * ListBoxCellPadding;
 }
 
 void DesktopListBox::DefaultRowHeight(int pixels)
@@ -643,7 +767,8 @@ void DesktopListBox::insertRow(Row row, int at)
 
 void DesktopListBox::AddRow(QStringList const& cells)
 {
-    Row row{cells, {}, 0, false, false, {}, {}, {}, {}};
+    Row row;
+    row.cells = cells;
     if (insertAt_ < 0) {
         insertRow(std::move(row), RowCount());
         return;
@@ -666,14 +791,21 @@ void DesktopListBox::AddRowAt(int row, QStringList const& cells, int depth)
 {
     if (row < 0 || row > RowCount())
         throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
-    insertRow(Row{cells, {}, std::max(0, depth), false, false, {}, {}, {}, {}}, row);
+    Row added;
+    added.cells = cells;
+    added.depth = std::max(0, depth);
+    insertRow(std::move(added), row);
 }
 
 void DesktopListBox::AddExpandableRowAt(int row, QString const& text, int depth)
 {
     if (row < 0 || row > RowCount())
         throw OutOfBoundsException(QStringLiteral("row %1 of %2").arg(row).arg(RowCount()));
-    insertRow(Row{QStringList{text}, {}, std::max(0, depth), true, false, {}, {}, {}, {}}, row);
+    Row added;
+    added.cells = QStringList{text};
+    added.depth = std::max(0, depth);
+    added.expandable = true;
+    insertRow(std::move(added), row);
 }
 
 void DesktopListBox::RemoveAllRows()
@@ -734,10 +866,30 @@ void DesktopListBox::EditCellAt(int row, int column)
 {
     checkRow(row);
     checkColumn(column);
-    static_cast<ListBoxCellDelegate*>(view()->itemDelegate())->closeOpen();
+    auto* delegate = static_cast<ListBoxCellDelegate*>(view()->itemDelegate());
+    delegate->closeOpen();
+    // The handler of the closed cell's loss of focus may have changed the rows.
+    checkRow(row);
     editedRow_ = row;
     editedColumn_ = column;
     view()->edit(model_->index(row, column));
+    if (!delegate->openEditor()) {
+        editedRow_ = -1;
+        editedColumn_ = -1;
+        return;
+    }
+    CellFocusReceived.Raise(*this, row, column);
+}
+
+QLineEdit* DesktopListBox::openEditor() const
+{
+    return static_cast<ListBoxCellDelegate*>(view()->itemDelegate())->openEditor();
+}
+
+std::shared_ptr<ListBoxTextField> DesktopListBox::ActiveTextControl() const
+{
+    QLineEdit* const field = editedRow_ >= 0 ? openEditor() : nullptr;
+    return field ? std::make_shared<ListBoxTextField>(field) : nullptr;
 }
 
 void DesktopListBox::editorClosed(int row, int column, QString const& text)
@@ -747,8 +899,79 @@ void DesktopListBox::editorClosed(int row, int column, QString const& text)
         editedRow_ = -1;
         editedColumn_ = -1;
     }
-    if (row >= 0 && row < RowCount())
+    if (row >= 0 && row < RowCount()) {
         CellTextAt(row, column, text);
+        focusLostRow_ = row;
+        focusLostColumn_ = column;
+    }
+}
+
+void DesktopListBox::editorTextChanged(int row, int column, QString const& text)
+{
+    if (row < 0 || row >= RowCount() || column < 0 || CellTextAt(row, column) == text)
+        return;
+    QStringList& cells = rows_[size_t(row)].cells;
+    while (cells.size() <= column)
+        cells.append(QString());
+    // The field covers the cell: no repaint, which would also set the
+    // field's text again.
+    cells[column] = text;
+    CellTextChanged.Raise(*this, row, column);
+}
+
+void DesktopListBox::raiseFocusLost()
+{
+    int const row = focusLostRow_;
+    int const column = focusLostColumn_;
+    focusLostRow_ = -1;
+    focusLostColumn_ = -1;
+    if (row < 0 || closing_ || row >= RowCount())
+        return;
+    Guard([&] { CellFocusLost.Raise(*this, row, column); });
+}
+
+ListBoxTextField::ListBoxTextField(QLineEdit* field)
+    : field_(field)
+{
+}
+
+QLineEdit* ListBoxTextField::open() const
+{
+    // A closed cell's field is hidden until the event loop deletes it.
+    return field_ && !field_->isHidden() ? field_.data() : nullptr;
+}
+
+QString ListBoxTextField::Text() const
+{
+    QLineEdit const* field = open();
+    return field ? field->text() : QString();
+}
+
+void ListBoxTextField::Text(QString const& text)
+{
+    if (QLineEdit* field = open())
+        field->setText(text);
+}
+
+int ListBoxTextField::Left() const
+{
+    QLineEdit const* field = open();
+    QWidget const* list = field ? field->parentWidget() : nullptr;
+    while (list && !qobject_cast<QTreeView const*>(list))
+        list = list->parentWidget();
+    return list ? field->mapTo(list, QPoint(0, 0)).x() : 0;
+}
+
+int ListBoxTextField::Width() const
+{
+    QLineEdit const* field = open();
+    return field ? field->width() : 0;
+}
+
+void ListBoxTextField::Width(int width)
+{
+    if (QLineEdit* field = open())
+        field->resize(std::max(0, width), field->height());
 }
 
 QString DesktopListBox::CellTextAt(int row, int column) const
@@ -788,8 +1011,26 @@ void DesktopListBox::CellCheckBoxValueAt(int row, int column, bool checked)
 
 bool DesktopListBox::CellIsCheckBox(int row, int column) const
 {
+    return CellTypeAt(row, column) == CellTypes::CheckBox;
+}
+
+DesktopListBox::CellTypes DesktopListBox::CellTypeAt(int row, int column) const
+{
     checkRow(row);
-    return rows_[size_t(row)].checks.contains(column);
+    Row const& r = rows_[size_t(row)];
+    if (auto const own = r.types.find(column); own != r.types.end() && own->second != CellTypes::Default)
+        return own->second;
+    if (r.checks.contains(column))
+        return CellTypes::CheckBox;
+    return ColumnTypeAt(column);
+}
+
+void DesktopListBox::CellTypeAt(int row, int column, CellTypes type)
+{
+    checkRow(row);
+    checkColumn(column);
+    rows_[size_t(row)].types[column] = type;
+    rowChanged(row);
 }
 
 void DesktopListBox::toggleCheckBox(int row, int column)
@@ -812,6 +1053,38 @@ void DesktopListBox::CellTagAt(int row, int column, Variant const& tag)
     checkColumn(column);
     rows_[size_t(row)].cellTags[column] = tag;
     // Paint handlers draw from cell tags.
+    rowChanged(row);
+}
+
+bool DesktopListBox::CellBoldAt(int row, int column) const
+{
+    checkRow(row);
+    auto const& bolds = rows_[size_t(row)].bolds;
+    auto const found = bolds.find(column);
+    return found != bolds.end() && found->second;
+}
+
+void DesktopListBox::CellBoldAt(int row, int column, bool bold)
+{
+    checkRow(row);
+    checkColumn(column);
+    rows_[size_t(row)].bolds[column] = bold;
+    rowChanged(row);
+}
+
+DesktopListBox::Alignments DesktopListBox::CellAlignmentAt(int row, int column) const
+{
+    checkRow(row);
+    auto const& alignments = rows_[size_t(row)].alignments;
+    auto const found = alignments.find(column);
+    return found == alignments.end() ? Alignments::Default : found->second;
+}
+
+void DesktopListBox::CellAlignmentAt(int row, int column, Alignments alignment)
+{
+    checkRow(row);
+    checkColumn(column);
+    rows_[size_t(row)].alignments[column] = alignment;
     rowChanged(row);
 }
 
@@ -852,6 +1125,17 @@ bool DesktopListBox::RowExpandableAt(int row) const
 {
     checkRow(row);
     return rows_[size_t(row)].expandable;
+}
+
+void DesktopListBox::RowExpandableAt(int row, bool expandable)
+{
+    checkRow(row);
+    if (!expandable)
+        RowExpandedAt(row, false);
+    rows_[size_t(row)].expandable = expandable;
+    hierarchical_ = hierarchical_ || expandable;
+    rowChanged(row);
+    view()->viewport()->update();
 }
 
 bool DesktopListBox::RowExpandedAt(int row) const
@@ -1156,11 +1440,12 @@ void DesktopListBox::AllowFocusRing(bool allow)
 
 bool DesktopListBox::ShowContextualMenu(int x, int y)
 {
-    DesktopMenuItem base;
-    ConstructContextualMenu.Raise(*this, base, x, y);
-    if (base.Count() == 0)
+    // Shared, so that the handler may hand the base item on as a menu.
+    auto const base = std::make_shared<DesktopMenuItem>();
+    ConstructContextualMenu.Raise(*this, *base, x, y);
+    if (base->Count() == 0)
         return false;
-    std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
+    std::shared_ptr<DesktopMenuItem> const chosen = base->PopUp();
     return chosen && ContextualMenuItemSelected.Raise(*this, *chosen);
 }
 

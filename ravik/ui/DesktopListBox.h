@@ -5,22 +5,47 @@
 #include "ravik/ui/DragItem.h"
 #include "ravik/ui/FontSettings.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <map>
 #include <memory>
 #include <vector>
 
+class QLineEdit;
 class QMimeData;
 class QTreeView;
 
 namespace ravik {
 
+class DesktopListBox;
 class DesktopMenuItem;
 class Graphics;
 class ListBoxModel;
 class ListBoxView;
 class Picture;
+
+// The text field of a cell being edited in place (the list's
+// ActiveTextControl). Its place is in the list's coordinates. It lives as
+// long as the cell stays open; afterwards it reads as empty and ignores
+// changes.
+class ListBoxTextField {
+public:
+    explicit ListBoxTextField(QLineEdit* field);
+
+    // Setting the text counts as a change of the cell: the cell takes it and
+    // CellTextChanged is raised, as for a keystroke.
+    QString Text() const;
+    void Text(QString const& text);
+    int Left() const;
+    int Width() const;
+    void Width(int width);
+
+private:
+    QLineEdit* open() const;
+
+    QPointer<QLineEdit> field_;
+};
 
 // The framework's list box: rows of cells, addressed by their flat index.
 // Hierarchy is flat too: an expandable row's children are the rows that
@@ -39,6 +64,9 @@ public:
     // take the height its contents need.
     int DefaultRowHeight() const { return defaultRowHeight_; }
     void DefaultRowHeight(int pixels);
+    // The height of a row of plain text: the default row height when one is
+    // set, else what the list's font needs.
+    int RowHeight() const;
 
     // Adds a row of cells (the first cell is column 0). While a row is being
     // expanded the new row becomes its last child; otherwise it goes last.
@@ -60,14 +88,23 @@ public:
     // reads as the empty text.
     QString CellTextAt(int row, int column) const;
     void CellTextAt(int row, int column, QString const& text);
-    // A cell given a check-box value shows as a check box from then on. A
-    // click on the box turns it over and raises CellAction.
+    // A cell given a check-box value shows as a check box from then on
+    // (unless its cell type says otherwise). A click on the box turns it
+    // over and raises CellAction.
     bool CellCheckBoxValueAt(int row, int column) const;
     void CellCheckBoxValueAt(int row, int column, bool checked);
+    // Whether the cell's type is CheckBox.
     bool CellIsCheckBox(int row, int column) const;
     // A value kept with a cell; nothing until one is set.
     Variant CellTagAt(int row, int column) const;
     void CellTagAt(int row, int column, Variant const& tag);
+    // A cell drawn in bold; none is at first.
+    bool CellBoldAt(int row, int column) const;
+    void CellBoldAt(int row, int column, bool bold);
+    // Where a cell's text sits in its cell; Default is the left.
+    enum class Alignments { Default = 0, Left = 1, Center = 2, Right = 3 };
+    Alignments CellAlignmentAt(int row, int column) const;
+    void CellAlignmentAt(int row, int column, Alignments alignment);
     // The text shown when the pointer rests on the cell; none while empty.
     QString CellTooltipAt(int row, int column) const;
     void CellTooltipAt(int row, int column, QString const& text);
@@ -75,6 +112,9 @@ public:
     void RowTagAt(int row, Variant const& tag);
     int RowDepthAt(int row) const;
     bool RowExpandableAt(int row) const;
+    // Marks a row as one with children (a disclosure triangle) or takes the
+    // mark away; taking it from an expanded row collapses the row first.
+    void RowExpandableAt(int row, bool expandable);
     bool RowExpandedAt(int row) const;
     void RowExpandedAt(int row, bool expanded);
 
@@ -114,18 +154,30 @@ public:
     int ScrollPosition() const;
     void ScrollPosition(int row);
 
-    // A text-field column is edited in place: EditCellAt opens a cell's
-    // editor (in any column), a double click opens one of such a column.
-    // Return and Tab in an open editor first store the text, then raise
-    // CellKeyDown with the row, column and key ("\r" or "\t"), which may open
-    // another cell.
-    enum class CellTypes { Default = 0, TextField = 3 };
+    // How a cell shows and takes input. A check-box cell draws a box that a
+    // click turns over. A text-field column is edited in place: a double
+    // click opens a cell of such a column. EditCellAt opens any cell's
+    // editor. A cell's own type, when set, wins over its column's; Default
+    // leaves a cell to its column (and to a check-box value given to it).
+    //
+    // While a cell is open, every change of its text goes into the cell and
+    // raises CellTextChanged. CellFocusReceived comes when its field takes
+    // the focus, CellFocusLost when the cell closes (its text stored), also
+    // before a press on the list that closed it is reported. Return and Tab
+    // in an open editor first close it, then raise CellKeyDown with the row,
+    // column and key ("\r" or "\t"), which may open another cell; Escape
+    // closes it as it is.
+    enum class CellTypes { Default = 0, Normal = 1, CheckBox = 2, TextField = 3 };
     void ColumnTypeAt(int column, CellTypes type);
     CellTypes ColumnTypeAt(int column) const;
+    CellTypes CellTypeAt(int row, int column) const;
+    void CellTypeAt(int row, int column, CellTypes type);
     void EditCellAt(int row, int column);
     // The cell being edited; -1 when none.
     int EditedRow() const { return editedRow_; }
     int EditedColumn() const { return editedColumn_; }
+    // The open cell's text field; nullptr while no cell is open.
+    std::shared_ptr<ListBoxTextField> ActiveTextControl() const;
 
     // Dragging: with AllowRowDragging a row dragged out raises DragRow,
     // whose handler fills the drag item and answers true to start the drag.
@@ -164,8 +216,18 @@ public:
     // the list from handling it (and Tab from moving the focus on). Keys without text come as the framework's
     // control characters (arrows 28 to 31, Return 13, Delete 127 ...).
     Event<bool(DesktopListBox&, QString key)> KeyDown;
-    // A mouse press in a cell, at (x, y) inside the cell; true consumes it.
+    // A mouse press in a cell, at (x, y) inside the cell, the second press
+    // of a double click included; true consumes it (no selection, no box
+    // or triangle handling and, for a second press, no double click
+    // follows).
     Event<bool(DesktopListBox&, int row, int column, int x, int y)> CellPressed;
+    Event<void(DesktopListBox&, int row, int column)> CellTextChanged;
+    Event<void(DesktopListBox&, int row, int column)> CellFocusReceived;
+    Event<void(DesktopListBox&, int row, int column)> CellFocusLost;
+    // The wheel over the list at (x, y) in the list's coordinates; the
+    // deltas count lines, positive down and to the right. True keeps the
+    // list from scrolling.
+    Event<bool(DesktopListBox&, int x, int y, int deltaX, int deltaY)> MouseWheel;
     // The user turned a check box over; the cell holds the new value.
     Event<void(DesktopListBox&, int row, int column)> CellAction;
     // A double click on a row.
@@ -176,7 +238,9 @@ public:
     // answers true replaces the list's background and selection drawing;
     // a text handler that answers true replaces the text, and otherwise the
     // list draws the text at (x, y) (its baseline) in the drawing colour the
-    // handler left.
+    // handler left. In column 0 the text handler's context starts after the
+    // indentation, the disclosure triangle and the row's picture, so its
+    // width is what the cell leaves for the text; its font is the cell's.
     Event<bool(DesktopListBox&, Graphics&, int row, int column)> PaintCellBackground;
     Event<bool(DesktopListBox&, Graphics&, int row, int column, int x, int y)> PaintCellText;
     Event<bool(DesktopListBox&, DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
@@ -206,6 +270,9 @@ private:
         std::map<int, Variant> cellTags;
         std::shared_ptr<Picture> image;
         std::map<int, QString> cellTooltips;
+        std::map<int, bool> bolds;
+        std::map<int, Alignments> alignments;
+        std::map<int, CellTypes> types;
     };
 
     QTreeView* view() const;
@@ -223,7 +290,12 @@ private:
     bool dropRow(QMimeData const& data, int before);
     void updateDragging();
 
+    // The open cell's editor stored its text; CellFocusLost follows once
+    // the editor is gone (focusLostPending).
     void editorClosed(int row, int column, QString const& text);
+    void editorTextChanged(int row, int column, QString const& text);
+    void raiseFocusLost();
+    QLineEdit* openEditor() const;
 
     ListBoxModel* model_;
     std::vector<Row> rows_;
@@ -239,6 +311,9 @@ private:
     int defaultRowHeight_ = -1;
     int editedRow_ = -1;
     int editedColumn_ = -1;
+    // The cell whose editor closed and whose CellFocusLost is still due.
+    int focusLostRow_ = -1;
+    int focusLostColumn_ = -1;
     int columnCount_ = 1;
     int lastAdded_ = -1;
     // Where AddRow inserts while a row is being expanded, and at which depth.
@@ -253,6 +328,8 @@ private:
     bool hierarchical_ = false;
     // Set while the list empties itself, which raises no SelectionChanged.
     bool quiet_ = false;
+    // Set while the list goes: closing its open cell raises nothing.
+    bool closing_ = false;
 };
 
 } // namespace ravik

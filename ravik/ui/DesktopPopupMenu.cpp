@@ -36,6 +36,13 @@ void DesktopPopupMenu::AddRow(QString const& text)
     box()->setCurrentIndex(selected);
 }
 
+void DesktopPopupMenu::AddSeparator()
+{
+    tags_.emplace_back();
+    QSignalBlocker const quiet(box());
+    box()->insertSeparator(box()->count());
+}
+
 void DesktopPopupMenu::RemoveAllRows()
 {
     tags_.clear();

@@ -15,6 +15,9 @@ public:
     DesktopPopupMenu();
 
     void AddRow(QString const& text);
+    // A dividing line between rows: a row of its own, with empty text, that
+    // the user cannot choose.
+    void AddSeparator();
     void RemoveAllRows();
     int RowCount() const;
     // OutOfBoundsException outside the rows.

@@ -30,10 +30,20 @@ void DesktopProgressBar::MaximumValue(std::int64_t maximum)
     draw();
 }
 
+void DesktopProgressBar::Indeterminate(bool indeterminate)
+{
+    indeterminate_ = indeterminate;
+    draw();
+}
+
 // Qt's bar counts in int and treats a maximum of 0 as "busy"; it is drawn
 // in thousandths of the maximum so that 64-bit maxima fit.
 void DesktopProgressBar::draw()
 {
+    if (indeterminate_) {
+        bar()->setRange(0, 0);
+        return;
+    }
     bar()->setRange(0, 1000);
     double const share = maximum_ > 0 ? std::clamp(value_ / double(maximum_), 0.0, 1.0) : 0.0;
     bar()->setValue(int(share * 1000));

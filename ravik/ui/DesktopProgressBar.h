@@ -18,6 +18,9 @@ public:
     void Value(double value);
     std::int64_t MaximumValue() const { return maximum_; }
     void MaximumValue(std::int64_t maximum);
+    // An indeterminate bar shows that work goes on, not how far it is.
+    bool Indeterminate() const { return indeterminate_; }
+    void Indeterminate(bool indeterminate);
 
 private:
     QProgressBar* bar() const;
@@ -25,6 +28,7 @@ private:
 
     double value_ = 0;
     std::int64_t maximum_ = 0;
+    bool indeterminate_ = false;
 };
 
 } // namespace ravik

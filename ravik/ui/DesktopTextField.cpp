@@ -28,6 +28,16 @@ void DesktopTextField::Text(QString const& text)
     field()->setText(text);
 }
 
+QString DesktopTextField::Hint() const
+{
+    return field()->placeholderText();
+}
+
+void DesktopTextField::Hint(QString const& hint)
+{
+    field()->setPlaceholderText(hint);
+}
+
 bool DesktopTextField::Password() const
 {
     return field()->echoMode() == QLineEdit::Password;

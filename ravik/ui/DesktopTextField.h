@@ -18,6 +18,9 @@ public:
     // Masked entry: the text shows as bullets.
     bool Password() const;
     void Password(bool masked);
+    // Grey text shown while the field is empty.
+    QString Hint() const;
+    void Hint(QString const& hint);
     bool ReadOnly() const;
     void ReadOnly(bool readOnly);
     bool HasBorder() const;

@@ -52,6 +52,13 @@ Graphics::Graphics(QPainter& painter)
 {
 }
 
+Graphics::Graphics(QPainter& painter, QSizeF area)
+    : painter_(&painter)
+    , area_(area)
+    , fontName_(QFont().family())
+{
+}
+
 template <class Draw>
 void Graphics::paint(Draw const& draw, bool keepsPainter) const
 {
@@ -208,12 +215,16 @@ void Graphics::prepare(QPainter& painter) const
 
 double Graphics::Width() const
 {
+    if (area_)
+        return area_->width();
     QPaintDevice const* target = device();
     return target ? target->width() : 0;
 }
 
 double Graphics::Height() const
 {
+    if (area_)
+        return area_->height();
     QPaintDevice const* target = device();
     return target ? target->height() : 0;
 }

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QRectF>
+#include <QSizeF>
 #include <QStaticText>
 #include <QString>
 
@@ -40,6 +41,9 @@ public:
     // painter's coordinates and clip; each call leaves the painter's state
     // as it found it.
     explicit Graphics(QPainter& painter);
+    // The same for a part of a control of that size (a list's cell, say):
+    // Width and Height are the part's, not the whole control's.
+    Graphics(QPainter& painter, QSizeF area);
 
     QString const& FontName() const { return fontName_; }
     void FontName(QString const& name);
@@ -125,6 +129,7 @@ private:
 
     QImage* image_ = nullptr;
     QPainter* painter_ = nullptr;
+    std::optional<QSizeF> area_;
     QString fontName_;
     double fontSize_ = 12;
     bool bold_ = false;

@@ -2,8 +2,8 @@
 
 // Reading compiled units in tests: a readable listing of the instructions
 // and a check of the stack discipline of straight-line code.
-#include "engine/script/ByteCode.h"
-#include "engine/system/IOCon.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/VType.h"
 

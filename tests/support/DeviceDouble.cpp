@@ -74,6 +74,15 @@ bool DeviceDouble::launch(std::chrono::milliseconds timeout)
     std::vector<std::string>& args = node.extraArgs;
     args = {"--double", "--env", options_.env, "--os-version", options_.version, "--starts",
             std::to_string(options_.starts + restarts_), "--image-bytes", std::to_string(options_.imageBytes)};
+    args.insert(args.end(), {"--mac", options_.macAddress, "--int-memory", std::to_string(options_.intMemory),
+                             "--spi-memory", std::to_string(options_.spiMemory), "--heap",
+                             std::to_string(options_.heapSize), "--free-space", std::to_string(options_.freeSpace)});
+    for (auto const& [label, size] : options_.partitions) {
+        args.push_back("--partition");
+        args.push_back(label + "=" + std::to_string(size));
+    }
+    if (options_.noPartitions)
+        args.push_back("--no-partitions");
     for (auto const& [name, uid] : options_.offered) {
         args.push_back("--offer");
         args.push_back(name + "=" + std::to_string(uid));

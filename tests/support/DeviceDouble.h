@@ -38,6 +38,20 @@ struct DoubleOptions {
     long long starts = 0;
     // Bytes of the file-system image that a backup reads.
     std::size_t imageBytes = 5000;
+    // What drv.sys.deviceInfo() reports besides the identity: MAC address,
+    // installed internal and external SPI RAM, the flash partitions (label
+    // to size; marked labels such as "qvapp_1(*)" allowed), the free bytes
+    // of the user storage; noPartitions leaves the partition map out. The
+    // free heap is drv.sys.var.heapSize.
+    std::string macAddress = "24:0A:C4:01:02:03";
+    long long intMemory = 327680;
+    long long spiMemory = 0;
+    long long heapSize = 150000;
+    std::vector<std::pair<std::string, long long>> partitions = {
+        {"nvs", 24576}, {"otadata", 8192}, {"phy_init", 4096}, {"qvapp_0", 1966080}, {"qvapp_1", 1966080},
+        {"storage", 1000000}};
+    bool noPartitions = false;
+    long long freeSpace = 250000;
     // Driver types the double can load (drv.sys.driverList): type name and
     // driver type id.
     std::vector<std::pair<std::string, unsigned>> offered = {{"dio", 8194}, {"adc", 8198}, {"neopixel", 8199}};

@@ -1,9 +1,9 @@
 #include "tests/support/DeviceFirmware.h"
 
 #include "engine/binding/ObjFunction2.h"
-#include "engine/script/Error.h"
 #include "engine/system/Message.h"
 #include "engine/system/SecretRedaction.h"
+#include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
 #include "tests/support/JournalFields.h"
@@ -145,6 +145,25 @@ bool FirmwareSettings::take(std::string const& flag, std::function<std::string()
         if (!number || *number < 0 || static_cast<unsigned long long>(*number) > FirmwareSystem::MaxImageBytes)
             return false;
         imageBytes = static_cast<std::size_t>(*number);
+    } else if (flag == "--mac") {
+        macAddress = value();
+    } else if (flag == "--int-memory" || flag == "--spi-memory" || flag == "--heap" || flag == "--free-space") {
+        std::optional<long long> number = wholeNumber(value());
+        if (!number || *number < 0)
+            return false;
+        (flag == "--int-memory" ? intMemory
+         : flag == "--spi-memory" ? spiMemory
+         : flag == "--heap"       ? heapSize
+                                  : freeSpace) = *number;
+    } else if (flag == "--partition") {
+        std::string const text = value();
+        std::size_t at = text.rfind('=');
+        std::optional<long long> size = at == std::string::npos ? std::nullopt : wholeNumber(text.substr(at + 1));
+        if (at == 0 || !size || *size < 0)
+            return false;
+        partitions.emplace_back(text.substr(0, at), *size);
+    } else if (flag == "--no-partitions") {
+        noPartitions = true;
     } else if (flag == "--offer") {
         std::pair<std::string, unsigned> type;
         if (!namedNumber(value(), type.first, type.second, nullptr))
@@ -228,8 +247,53 @@ void RecordingDriver::init(IOCon* config)
     if (!first)
         return;
     member("var")["calls"] = PNewValue(V_LIST);
+    member("var")["reads"] = 0LL;
     auto shared = std::dynamic_pointer_cast<RecordingDriver>(self());
     ObjFunction2<RecordingDriver>::Create(&RecordingDriver::recordedEnabled, shared, "boolVal", "enabled");
+    ObjFunction2<RecordingDriver>::Create(&RecordingDriver::answer, shared, "kind,value", "answer");
+    ObjFunction2<RecordingDriver>::Create(&RecordingDriver::secretIs, shared, "key,value", "secretIs");
+}
+
+PNewValue RecordingDriver::secretIs(PNewValue& params)
+{
+    std::string const key = params.contains("key") ? valuetext::text(params["key"]) : std::string();
+    std::string const value = params.contains("value") ? valuetext::text(params["value"]) : std::string();
+    return PNewValue(!key.empty() && secretSetting(key) == value);
+}
+
+PNewValue RecordingDriver::update(PNewValue& params)
+{
+    PNewValue var = member("var");
+    long long const reads = var.contains("reads") && var["reads"].isNumeric() ? static_cast<long long>(var["reads"]) : 0;
+    var["reads"] = reads + 1;
+    return Driver::update(params);
+}
+
+PNewValue RecordingDriver::answer(PNewValue& params)
+{
+    record("answer", params, {"kind", "value"});
+    std::string const kind = params.contains("kind") ? valuetext::text(params["kind"]) : std::string();
+    PNewValue value = params.contains("value") ? params["value"].clone() : PNewValue();
+    if (kind == "map") {
+        PNewValue map(V_MAP);
+        map["inner"]["value"] = value.clone();
+        map["value"] = value;
+        return map;
+    }
+    if (kind == "array") {
+        PNewValue array(V_ARRAY);
+        array.push_back(value);
+        array.push_back(PNewValue("a"));
+        array.push_back(PNewValue(true));
+        return array;
+    }
+    if (kind == "number")
+        return value;
+    if (kind == "boolean")
+        return PNewValue(value.isNumeric() ? static_cast<double>(value) != 0 : static_cast<bool>(value));
+    if (kind == "error")
+        return errorValue(valuetext::text(value), 7);
+    return PNewValue(kind);
 }
 
 void RecordingDriver::record(std::string const& method, PNewValue& params, std::vector<char const*> const& names)
@@ -453,6 +517,7 @@ void FirmwareSystem::setUp()
     member("version") = settings.version;
     member("driverID") = FirmwareSystemUID;
     member("var")["starts"] = settings.starts;
+    member("var")["heapSize"] = settings.heapSize;
     member("cfg")["speed"] = 240;
     for (FirmwareSettings::Installed const& installed : settings.drivers) {
         // Started again on its save folder, the double has its drivers back.
@@ -849,6 +914,16 @@ PNewValue FirmwareSystem::deviceInfo(PNewValue& params)
     info["drivers"] = drivers;
     PNewValue noArguments;
     info["pinMap"] = pinMap(noArguments);
+    info["macAddress"] = settings.macAddress;
+    info["intMemory"] = settings.intMemory;
+    info["spiMemory"] = settings.spiMemory;
+    info["freeSpace"] = settings.freeSpace;
+    if (!settings.noPartitions) {
+        PNewValue partitions(V_MAP);
+        for (auto const& [label, size] : settings.partitions)
+            partitions[label] = size;
+        info["partitions"] = partitions;
+    }
     return info;
 }
 

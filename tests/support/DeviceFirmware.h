@@ -43,6 +43,17 @@ struct FirmwareSettings {
     long long starts = 0;
     // Size of the file-system image getFSImage hands out at start.
     std::size_t imageBytes = 5000;
+    // What deviceInfo reports of the hardware: MAC address, installed
+    // internal and external (SPI) RAM, the flash partitions (label to size;
+    // none at all with noPartitions) and the free bytes of the user
+    // storage. The free heap is drv.sys.var.heapSize.
+    std::string macAddress = "24:0A:C4:01:02:03";
+    long long intMemory = 327680;
+    long long spiMemory = 0;
+    long long heapSize = 150000;
+    std::vector<std::pair<std::string, long long>> partitions;
+    bool noPartitions = false;
+    long long freeSpace = 250000;
     // Driver types the firmware can load: type name and driver type id.
     std::vector<std::pair<std::string, unsigned>> offered;
     // Drivers installed and enabled at start: name, type id, pin (-1: none).
@@ -85,7 +96,14 @@ private:
 FirmwareJournal& firmwareJournal();
 
 // A driver of a type the firmware offers: it does what the base driver does
-// and records each script method called on it.
+// and records each script method called on it. Besides, var.reads counts
+// its updates (so every "Read" brings a changed value), and its script
+// method answer(kind,value) answers in the shape the kind names: "map" a
+// map holding a map ({"inner": {"value": value}, "value": value}), "array"
+// [value, "a", true], "number" the value, "boolean" the value as a Boolean,
+// "error" an error whose text is the value; any other kind the kind itself.
+// secretIs(key,value) tells whether the driver holds that secret setting
+// (which scripts never read back), without showing it.
 class RecordingDriver : public qv2core::Driver {
 public:
     RecordingDriver(std::string typeName, unsigned uid);
@@ -95,6 +113,9 @@ public:
     void init(qv2core::IOCon* config) override;
 
     qv2core::PNewValue recordedEnabled(qv2core::PNewValue& params);
+    qv2core::PNewValue answer(qv2core::PNewValue& params);
+    qv2core::PNewValue secretIs(qv2core::PNewValue& params);
+    qv2core::PNewValue update(qv2core::PNewValue& params) override;
     qv2core::PNewValue disable() override;
     qv2core::PNewValue setConfig(qv2core::PNewValue& params) override;
     qv2core::PNewValue saveConfig(qv2core::PNewValue& params) override;

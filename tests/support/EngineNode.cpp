@@ -10,6 +10,7 @@
 //                  [--link <gate name>=<fd>]... [--hub] [--stranger] [--debug]
 //                  [--smsg] [--start [--level <n>]] [--parent <pid>] [--udp <port>]
 //                  [--mqtt <port>] [--tcp-server <port>] [--tcp-client <host:port>]
+//                  [--usb <serial port>]
 //
 //   --link     a test gate named <gate name> (drv.<gate name>) over the
 //              connected socket <fd>, enabled and up at start
@@ -28,6 +29,12 @@
 //                 when not given)
 //   --tcp-scan    a TCP client gate drv.tcpClient that finds its server by
 //                 scanning the node's network (loopback) on that port, enabled
+//   --usb      the USB gate drv.usb, enabled, holding the serial port at
+//              that path as the application holds a board's port: the
+//              node's serial devices are that port while it exists (its
+//              InputDriverName the path, its Name the path's last part),
+//              connected at start when it is there; drv.usb.update() and
+//              drv.usb.connect("<path>") reach it again after it vanished
 //   --double   the node is a device double (DeviceFirmware.h); its own
 //              flags: --env <e>, --os-version <v>, --starts <n>,
 //              --image-bytes <n>, --offer <type>=<uid>,
@@ -76,19 +83,23 @@
 //                                would be woken by each)
 //   quit                         stops the engine and ends the process
 //
-// Events: "ready <address>" once started; "object <gate> <class UID> <text
-// form>" for every object other than messages and stream data that a gate
-// receives; "message <id> <response 0|1> <wants response 0|1> <kind> <hops>
-// <sender address> <text form>" for every message the engine reports as the
-// host pump does (at once, or when its script has ended); "log <line>" and
-// "error <line>" for the engine's log and error streams; "bad <line>" for a
-// command that was not understood.
+// Events: "ready <address>" once started; "usblog <device> <text>" for the
+// serial log of the USB gate (bytes a port carried outside engine objects);
+// "object <gate> <class UID> <text form>" for every object other than
+// messages and stream data that a gate receives; "message <id> <response
+// 0|1> <wants response 0|1> <kind> <hops> <sender address> <text form>" for
+// every message the engine reports as the host pump does (at once, or when
+// its script has ended); "log <line>" and "error <line>" for the engine's log
+// and error streams; "bad <line>" for a command that was not understood.
 #include "engine/host/QVSys.h"
 #include "engine/host/RavikDriver.h"
 #include "engine/host/RavikSystem.h"
+#include "engine/host/RavikUSBGate.h"
 #include "engine/host/pmain.h"
+#include "engine/value/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/drivers/MQTTGate2.h"
+#include "engine/io/SerialHelper.h"
 #include "engine/io/TCPClient.h"
 #include "engine/io/TCPServer.h"
 #include "engine/io/UDPGate2.h"
@@ -96,7 +107,7 @@
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
-#include "engine/system/RegisterLib.h"
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/StandardMessages.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -253,6 +264,7 @@ struct Options {
     long long tcpKeepAlive = -1;
     unsigned tcpScanPort = 0;
     std::string tcpBind = "127.0.0.1";
+    std::string usbPort;
     FirmwareSettings firmware;
 };
 
@@ -289,6 +301,8 @@ bool parse(int argc, char** argv, Options& options)
             options.tcpKeepAlive = std::atoll(value().c_str());
         else if (flag == "--tcp-scan")
             options.tcpScanPort = static_cast<unsigned>(std::atol(value().c_str()));
+        else if (flag == "--usb")
+            options.usbPort = value();
         else if (flag == "--smsg")
             options.smsg = true;
         else if (flag == "--start")
@@ -343,6 +357,7 @@ private:
     std::map<std::string, std::shared_ptr<TestGate>> gates;
     std::shared_ptr<UDPGate2> udp;
     std::shared_ptr<MQTTGate2> mqtt;
+    std::shared_ptr<RavikUSBGate> usb;
     std::vector<std::shared_ptr<Gate>> tcpGates;
     // Tags of the runs the "run" command started, by run handle.
     std::map<std::uint16_t, std::string> runs;
@@ -471,6 +486,26 @@ Node::Node(Options const& options)
         client->enable();
         tcpGates.push_back(client);
     }
+    if (!options.usbPort.empty()) {
+        std::string const port = options.usbPort;
+        SerialDevice::setLister([port] {
+            std::vector<SerialDevice::Info> present;
+            if (::access(port.c_str(), F_OK) == 0)
+                present.push_back({port, port.substr(port.rfind('/') + 1), port});
+            return present;
+        });
+        hostSystem->USBLog = [](std::string const& device, std::string const& text) {
+            emit("usblog " + device + " " + escapeLine(text));
+        };
+        usb = std::make_shared<RavikUSBGate>();
+        enter("usb", usb);
+        usb->enable();
+        PNewValue params;
+        params["port"] = port;
+        PNewValue connected = usb->connect(params);
+        if (connected != Error::OK)
+            emit("error USB port " + port + " not connected: " + escapeLine(static_cast<std::string>(connected)));
+    }
     emit("ready " + system->getOwnAddress());
 }
 
@@ -483,6 +518,8 @@ Node::~Node()
         udp->disable();
     if (mqtt)
         mqtt->disable();
+    if (usb)
+        usb->disable();
     for (auto const& gate : tcpGates)
         gate->disable();
     tcpGates.clear();

@@ -389,6 +389,10 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
             args.push_back("--tcp-scan");
             args.push_back(std::to_string(o.tcpScanPort));
         }
+        if (!o.usbPort.empty()) {
+            args.push_back("--usb");
+            args.push_back(o.usbPort);
+        }
         args.insert(args.end(), o.extraArgs.begin(), o.extraArgs.end());
 
         int toNode[2], fromNode[2];

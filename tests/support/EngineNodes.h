@@ -149,6 +149,9 @@ struct NodeOptions {
     unsigned tcpScanPort = 0;
     // The loopback address the TCP server gate listens on.
     std::string tcpBind = "127.0.0.1";
+    // The USB gate "usb" holding the serial port at this path (a socat pty)
+    // as the application holds a board's port (empty: none).
+    std::string usbPort;
     // More flags for the node program, after those above (the device
     // double's, for one).
     std::vector<std::string> extraArgs;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/system/IOCon.h"
 #include "engine/value/BaseSerialize.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/IOObject.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
 
 #include <string>

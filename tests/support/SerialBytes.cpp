@@ -1,6 +1,6 @@
 #include "tests/support/SerialBytes.h"
 
-#include "engine/system/IOCon.h"
+#include "engine/value/IOCon.h"
 #include "engine/value/ValueSerializer.h"
 
 #include <gtest/gtest.h>

@@ -24,6 +24,8 @@ public:
     void clearReceived() { seen.clear(); }
     // Writes to the device's end; a failed write fails the test.
     void send(std::string const& bytes);
+    // The device's end itself, for a relay that moves its bytes on its own.
+    qv2core::SerialPort& deviceEnd() { return peer; }
 
     std::string const port;
     std::string const deviceName;

@@ -50,8 +50,11 @@ private:
 };
 
 // A gate for tests: it carries nothing itself (its system keeps what it is
-// given) and is as ready as the test says.
-class InertGate : public qv2core::Gate {
+// given) and is as ready as the test says. Final, so that the compiler finds
+// its shared-object base at a fixed offset rather than through the vtable:
+// GCC 12 would otherwise fold that look-up with the same one of a larger gate
+// made in the same file and report its reads as out of bounds.
+class InertGate final : public qv2core::Gate {
 public:
     explicit InertGate(std::string name = "testgate") : name(std::move(name)) {}
     std::string Idf() const override { return name; }

@@ -1,9 +1,9 @@
 #include "tests/support/TestGate.h"
 
-#include "engine/script/Error.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/System.h"
+#include "engine/value/Error.h"
 #include "ravik/rvk/Host.h"
 
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 // Hand assembly of byte-code units for machine tests: names get their pool
 // index on first use, jumps go to named labels resolved at build().
 
-#include "engine/script/ByteCode.h"
+#include "engine/value/ByteCode.h"
 #include "engine/value/VType.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/io/HTTPClientT.h"
-#include "engine/script/Error.h"
 #include "engine/script/NativeLibrary.h"
+#include "engine/value/Error.h"
 
 namespace qv2core::devicelink {
 

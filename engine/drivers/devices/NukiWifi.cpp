@@ -3,10 +3,10 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/devices/DeviceLink.h"
-#include "engine/script/Error.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <cctype>
 #include <chrono>

@@ -4,10 +4,10 @@
 #include "engine/drivers/devices/DeviceLink.h"
 #include "engine/drivers/devices/SHA12.h"
 #include "engine/drivers/devices/XmlReader.h"
-#include "engine/io/SecureRandom.h"
-#include "engine/script/Error.h"
+#include "engine/system/SecureRandom.h"
 #include "engine/value/Base64.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <chrono>
 #include <cstdio>

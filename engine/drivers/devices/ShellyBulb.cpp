@@ -3,8 +3,8 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/devices/DeviceLink.h"
-#include "engine/script/Error.h"
 #include "engine/system/System.h"
+#include "engine/value/Error.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,9 +2,9 @@
 
 #include "engine/binding/ObjFunction2.h"
 #include "engine/drivers/services/ServiceRequests.h"
-#include "engine/script/Error.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <cjson/cJSON.h>
 

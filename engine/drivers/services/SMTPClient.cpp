@@ -3,10 +3,10 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/drivers/services/SmtpReply.h"
 #include "engine/io/IOSocket.h"
-#include "engine/script/Error.h"
 #include "engine/system/System.h"
 #include "engine/value/Base64.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "engine/drivers/services/ServiceRequests.h"
 
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 
 #include <charconv>
 

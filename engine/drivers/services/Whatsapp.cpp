@@ -2,8 +2,8 @@
 
 #include "engine/binding/ObjFunction2.h"
 #include "engine/drivers/services/ServiceRequests.h"
-#include "engine/script/Error.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 
 namespace qv2core {
 

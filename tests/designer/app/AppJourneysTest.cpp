@@ -10,6 +10,7 @@
 #include "designer/monitor/winRecorder.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/viewers/winHTML.h"
+#include "designer/viewers/winPicture.h"
 #include "engine/system/System.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/Clipboard.h"
@@ -20,6 +21,8 @@
 #include "ravik/ui/MenuBarView.h"
 #include "ravik/ui/PagePanel.h"
 #include "tests/designer/app/StartedAppTest.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/TestCA.h"
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
@@ -168,7 +171,7 @@ TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndC
         {openWindowsOf<winClipboard>().at(0), MBDesigner::Instance()},
         {placeholderOf("LED Designer"), MBDesignerPix::Instance()},
         {placeholderOf("Page Designer"), MBDesignerDisplay::Instance()},
-        {placeholderOf("Picture Viewer"), MBPictures::Instance()},
+        {openWindowsOf<winPicture>().at(0), MBPictures::Instance()},
     };
     for (Seen const& seen : windows) {
         ASSERT_TRUE(seen.window);
@@ -290,18 +293,27 @@ TEST_F(AppJourneysTest, APreferenceFieldRefusesBadTextAsItIsTypedAndTheHelpSiteR
     EXPECT_EQ(speed->TextColor(), ravik::Color::RGB(0, 0, 0));
     EXPECT_TRUE(speed->Tooltip().isEmpty());
 
-    typeInto(*site, QStringLiteral("https://help.example/docs/"));
+    // A site on loopback where nothing listens: the pages load nowhere else.
+    QString const siteAddress = QStringLiteral("https://127.0.0.1:%1/docs/").arg(qvtest::freeLoopbackPort());
+    typeInto(*site, siteAddress);
     EXPECT_TRUE(prefs->lblRefusal()->Text().isEmpty());
     ASSERT_TRUE(qvtest::activate(prefs->widget()));
     qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+W")));
     EXPECT_TRUE(prefs->IsClosed());
     EXPECT_EQ(Globals::Prefs->GetString(QStringLiteral("OTASpeed"), QString()), "4098");
-    EXPECT_TRUE(prefsText().contains("https://help.example/docs/"));
+    EXPECT_TRUE(prefsText().contains(siteAddress.toUtf8()));
 
     ASSERT_TRUE(qvtest::activate(main->widget()));
     choose(*main, QStringLiteral("HelpDocumentation"));
-    EXPECT_EQ(help->Address(), "https://help.example/docs/?page_id=578");
-    EXPECT_EQ(help->Text(), help->Address());
+    EXPECT_EQ(help->Address(), siteAddress + QStringLiteral("?page_id=578"));
+    // The page viewer loads the address (nothing answers there) and never
+    // shows it.
+    ASSERT_TRUE(qvtest::eventually([&] {
+        qvtest::flushEvents();
+        return !help->HTMLViewer1()->IsLoading();
+    }));
+    EXPECT_TRUE(help->Text().startsWith(QStringLiteral("This page could not be shown"))) << help->Text().toStdString();
+    EXPECT_FALSE(help->Text().contains(QStringLiteral("127.0.0.1")));
 }
 
 TEST_F(AppJourneysTest, DocumentsTheDesktopOpensReachTheWindowsThatWillOpenThem)
@@ -317,14 +329,27 @@ TEST_F(AppJourneysTest, DocumentsTheDesktopOpensReachTheWindowsThatWillOpenThem)
 
     QFileOpenEvent design(home.file(QStringLiteral("hall.dash")));
     QCoreApplication::sendEvent(qApp, &design);
-    QFileOpenEvent picture(home.file(QStringLiteral("lamp.pix")));
-    QCoreApplication::sendEvent(qApp, &picture);
     auto opened = openWindowsOf<PlaceholderWindow>();
-    ASSERT_EQ(opened.size(), 2u);
+    ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]->Title(), "Page Designer");
     EXPECT_EQ(opened[0]->Detail(),
               QStringLiteral("Mode: Dashboard\nThe page designer will open ") + home.file(QStringLiteral("hall.dash")));
-    EXPECT_EQ(opened[1]->Title(), "Picture Viewer");
-    EXPECT_EQ(opened[1]->Detail(), QStringLiteral("The picture viewer will show ") + home.file(QStringLiteral("lamp.pix")));
-    EXPECT_TRUE(opened[1]->Visible());
+
+    // An RGB565 picture goes to the picture viewer, which reads it: this
+    // one is no picture, which the viewer says, naming it.
+    std::size_t const dialogs = ravik::Dialogs::Requests().size();
+    QFileOpenEvent picture(home.file(QStringLiteral("lamp.pix")));
+    QCoreApplication::sendEvent(qApp, &picture);
+    auto viewers = openWindowsOf<winPicture>();
+    ASSERT_EQ(viewers.size(), 1u);
+    EXPECT_TRUE(viewers[0]->Visible());
+    EXPECT_EQ(viewers[0]->Title(), "Picture Viewer");
+    ASSERT_GT(ravik::Dialogs::Requests().size(), dialogs);
+    EXPECT_TRUE(ravik::Dialogs::Requests().back().text.contains(QStringLiteral("lamp.pix")));
+
+    qvtest::writeFile(home.file(QStringLiteral("lamp.pix")), QByteArray("\x02\x00\x01\x00\x00\xff\xff\x00\x00", 9));
+    QCoreApplication::sendEvent(qApp, &picture);
+    EXPECT_EQ(viewers[0]->fldName()->Text(), "lamp.pix");
+    EXPECT_EQ(viewers[0]->fldWidth()->Text(), "2");
+    EXPECT_EQ(openWindowsOf<winPicture>().size(), 1u);
 }

@@ -14,6 +14,7 @@
 #include <QLocale>
 
 #include "tests/designer/dialogs/DialogTestSupport.h"
+#include "tests/support/TestCA.h"
 #include "tests/support/qt/QtTest.h"
 
 using namespace ravik;
@@ -158,15 +159,18 @@ TEST_F(UIHelpersTest, BoxShowGivesEachValueTypeItsRow)
     dict->Value("half", 0.5);
     dict->Value("name", "esp1");
     dict->Value("tree", nested);
+    // A device's text that reads like script stays the text it is.
+    dict->Value("script", ":drv.sys.reset()");
     int expanded = 0;
     list.RowExpanded.AddHandler([&](DesktopListBox&, int) { ++expanded; });
     Globals::Box_Show(&list, dict);
 
-    ASSERT_EQ(list.RowCount(), 7); // the expanded map adds no children
+    ASSERT_EQ(list.RowCount(), 8); // the expanded map adds no children
     QStringList names;
     for (int row = 0; row < list.RowCount(); ++row)
         names.append(list.CellTextAt(row, 0));
-    EXPECT_EQ(names, (QStringList{"on", "off", "count", "pi", "half", "name", "tree"}));
+    EXPECT_EQ(names, (QStringList{"on", "off", "count", "pi", "half", "name", "tree", "script"}));
+    EXPECT_EQ(list.CellTextAt(7, 1), ":drv.sys.reset()");
     EXPECT_TRUE(list.CellIsCheckBox(0, 1));
     EXPECT_TRUE(list.CellCheckBoxValueAt(0, 1));
     EXPECT_FALSE(list.CellCheckBoxValueAt(1, 1));
@@ -186,22 +190,24 @@ TEST_F(UIHelpersTest, HelpCommandsOpenTheHelpWindowOnTheirPages)
     Globals::Cmd_HelpHomepage();
     EXPECT_TRUE(DesktopWindow::Implicit<winHTML>()->Address().isEmpty()); // no site is built in
 
-    prefs.store->SetString("HelpSite", "https://help.example.org/");
+    // A site on loopback where nothing listens: the pages load nowhere else.
+    QString const site = QStringLiteral("https://127.0.0.1:%1/").arg(qvtest::freeLoopbackPort());
+    prefs.store->SetString("HelpSite", site);
     struct Case {
         std::function<void()> command;
         char const* title;
-        char const* address;
+        char const* page;
     };
     Case const cases[] = {
-        {Globals::Cmd_HelpDocumentation, "Quorvel Help", "https://help.example.org/?page_id=578"},
-        {Globals::Cmd_HelpHomepage, "Quorvel", "https://help.example.org/"},
-        {Globals::Cmd_HelpQuickReference, "Quorvel Quick Reference", "https://help.example.org/?page_id=411"},
+        {Globals::Cmd_HelpDocumentation, "Quorvel Help", "?page_id=578"},
+        {Globals::Cmd_HelpHomepage, "Quorvel", ""},
+        {Globals::Cmd_HelpQuickReference, "Quorvel Quick Reference", "?page_id=411"},
     };
     for (Case const& c : cases) {
         c.command();
         auto window = DesktopWindow::Implicit<winHTML>();
         EXPECT_EQ(window->Title(), c.title);
-        EXPECT_EQ(window->Address(), c.address);
+        EXPECT_EQ(window->Address(), site + QLatin1String(c.page));
         EXPECT_TRUE(window->Visible());
     }
 }

@@ -1,6 +1,10 @@
+#include "designer/app/EngineSaveCodeTree.h"
+#include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winSaveCode.h"
+#include "engine/host/RI20Classes.h"
+#include "engine/host/pmain.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
 
@@ -14,34 +18,43 @@ using namespace ravik;
 
 namespace {
 
-// The home part of a value tree as folder paths and stored objects, in the
-// order they were added; counts the writes of the home data.
-class HomeTreeInMemory : public SaveCodeTree {
+// The home part of the engine's value tree (no engine runs), which the
+// dialog's browser lists; records the folders made and counts the writes of
+// the home data.
+class HomeTree : public EngineSaveCodeTree {
 public:
-    std::vector<std::pair<QString, bool>> paths; // path, is a folder
+    QStringList made;
     int saves = 0;
 
-    std::vector<Entry> entries(QString const& path) const override
+    void makeFolder(QString const& path) override
     {
-        std::vector<Entry> out;
-        QString const prefix = path + '.';
-        for (auto const& [p, folder] : paths) {
-            if (p.startsWith(prefix, Qt::CaseInsensitive) && !p.mid(prefix.size()).contains('.'))
-                out.push_back({p.mid(prefix.size()), folder});
-        }
-        return out;
+        made << path;
+        EngineSaveCodeTree::makeFolder(path);
     }
-    void makeFolder(QString const& path) override { paths.emplace_back(path, true); }
     void saveHome() override { ++saves; }
 };
-
-} // namespace
 
 class winSaveCodeTest : public qvtest::QtTest {
 protected:
     winSaveCodeTest()
     {
-        home->paths = {{":home.evt.garden", true}, {":home.evt.garden.lights", false}, {":home.evt.Door", false}};
+        Globals::qvGlobals = RI20::GlobalData();
+        for (char const* stored : {":home.evt.garden.lights", ":home.evt.lamp"}) {
+            auto text = std::make_shared<RI20::Value>();
+            text->setText("stored");
+            Globals::qvGlobals->Subscript(rvk::Variant(stored), text);
+        }
+    }
+    ~winSaveCodeTest() override
+    {
+        Globals::qvGlobals->Erase(rvk::Variant(":home"));
+        Globals::qvGlobals.reset();
+    }
+
+    static bool isFolder(QString const& path)
+    {
+        rvk::Variant const at(path.toStdString());
+        return Globals::qvGlobals->Contains(at) && Globals::qvGlobals->Subscript(at)->Type() == qv2core::V_MAP;
     }
 
     // Runs the dialog modally with the scripted user; answers dState.
@@ -64,7 +77,7 @@ protected:
     }
 
     InstalledPrefs prefs;
-    std::shared_ptr<HomeTreeInMemory> home = std::make_shared<HomeTreeInMemory>();
+    std::shared_ptr<HomeTree> home = std::make_shared<HomeTree>();
 };
 
 TEST_F(winSaveCodeTest, OkAnswersLocationDotNameAsTyped)
@@ -75,7 +88,7 @@ TEST_F(winSaveCodeTest, OkAnswersLocationDotNameAsTyped)
         {":home.evt", "Alarm", ":home.evt.Alarm"},
         {":home.mcr", "a.b", ":home.mcr.a.b"},
         {":home.evt", "my event", ":home.evt.my event"},
-        {":home.evt", "Door", ":home.evt.Door"}, // a stored object is replaced by the caller
+        {":home.evt", "lamp", ":home.evt.lamp"}, // a stored object is replaced by the caller
     };
     for (Case const& c : cases) {
         QString const answer = save(c.root, c.name, [&](winSaveCode& w) {
@@ -104,6 +117,7 @@ TEST_F(winSaveCodeTest, ListShowsTheFolderAndASelectedRowIsTheLocation)
 TEST_F(winSaveCodeTest, OpeningAFolderMovesTheLocationAndHomeGoesBack)
 {
     QString const answer = save(":home.evt", "Night", [](winSaveCode& w) {
+        w.BoxData()->SelectedRowIndex(0);
         w.BoxData()->DoublePressed.Raise(*w.BoxData(), 0);
         EXPECT_EQ(locationRows(w), QStringList({"garden=:home.evt.garden", "home=:home.evt"}));
         ASSERT_EQ(w.BoxData()->RowCount(), 1);
@@ -111,6 +125,7 @@ TEST_F(winSaveCodeTest, OpeningAFolderMovesTheLocationAndHomeGoesBack)
         w.popLocation()->SelectedRowIndex(1); // "home"
         EXPECT_EQ(locationRows(w), QStringList({"home=:home.evt"}));
         EXPECT_EQ(w.BoxData()->RowCount(), 2);
+        w.BoxData()->SelectedRowIndex(0);
         w.BoxData()->DoublePressed.Raise(*w.BoxData(), 0);
         w.btnSave()->Press();
     });
@@ -159,7 +174,8 @@ TEST_F(winSaveCodeTest, NewFolderCleansTheNameAndWritesTheHomeData)
             w.btnCancel()->Press();
         });
         EXPECT_EQ(answer, ""); // the dialog itself stores nothing
-        EXPECT_EQ(home->paths.back().first, ":home.evt." + c.folder);
+        EXPECT_EQ(home->made.back(), ":home.evt." + c.folder);
+        EXPECT_TRUE(isFolder(":home.evt." + c.folder));
         EXPECT_EQ(home->saves, savesBefore + 1);
     }
 }
@@ -167,7 +183,7 @@ TEST_F(winSaveCodeTest, NewFolderCleansTheNameAndWritesTheHomeData)
 TEST_F(winSaveCodeTest, NewFolderCancelledBlankOrExistingMakesNothing)
 {
     for (QString const typed : {"", " . . ", "garden"}) {
-        size_t const before = home->paths.size();
+        qsizetype const before = home->made.size();
         save(":home.evt", "Night", [&](winSaveCode& w) {
             Dialogs::QueueWindowAnswer([&](DesktopWindow& ask) {
                 auto& question = static_cast<winAsk&>(ask);
@@ -180,8 +196,10 @@ TEST_F(winSaveCodeTest, NewFolderCancelledBlankOrExistingMakesNothing)
             w.btnNewFolder()->Press();
             EXPECT_FALSE(w.MenuAction("FileClose"));
         });
-        EXPECT_EQ(home->paths.size(), before) << typed.toStdString();
+        EXPECT_EQ(home->made.size(), before) << typed.toStdString();
         EXPECT_EQ(home->saves, 0);
         EXPECT_EQ(Globals_lib::dState, "");
     }
 }
+
+} // namespace

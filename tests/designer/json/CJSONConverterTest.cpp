@@ -61,8 +61,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ConverterTest, WritesObjectRecordsWithPropertiesInNameOrder)
 {
     auto root = element(QStringLiteral("123"));
@@ -431,3 +429,5 @@ TEST_F(ConverterTest, NestingIsCappedWhenWritingAndReading)
     EXPECT_THROW(myJasonConverter().fromJSON(record), JSONException);
     value->Remove(QStringLiteral("link")); // breaks the cycle so the items can go
 }
+
+} // namespace

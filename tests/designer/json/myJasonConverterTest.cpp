@@ -42,8 +42,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(DesignConverterTest, PicturesTravelAsPngAndComeBackWithTheirPixels)
 {
     auto const original = picture(4, 3);
@@ -105,8 +103,6 @@ TEST_F(DesignConverterTest, PictureTakesTheSizeOfItsData)
     EXPECT_EQ(back->backImage->Height(), 2);
 }
 
-namespace {
-
 QByteArray blankPng(int width, int height)
 {
     QImage image(QSize(width, height), QImage::Format_Mono);
@@ -117,8 +113,6 @@ QByteArray blankPng(int width, int height)
     image.save(&buffer, "PNG");
     return png;
 }
-
-} // namespace
 
 TEST_F(DesignConverterTest, PictureDataThatCannotBeReadFailsTheRead)
 {
@@ -154,3 +148,5 @@ TEST_F(DesignConverterTest, MakesRegisteredClassesByNameIgnoringCase)
     EXPECT_NE(myJasonConverter().fromJSON(std::make_shared<JSONItem>(QStringLiteral(R"({"value":{},"type":"pages.tpage"})"))), nullptr);
     EXPECT_EQ(myJasonConverter().fromJSON(std::make_shared<JSONItem>(QStringLiteral(R"({"value":{},"type":"TPage"})"))), nullptr);
 }
+
+} // namespace

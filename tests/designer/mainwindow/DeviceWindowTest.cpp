@@ -4,6 +4,8 @@
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/mainwindow/PagePlaceholder.h"
+#include "designer/panes/Ctrl_Master.h"
+#include "designer/panes/Ctrl_PlugIn.h"
 #include "engine/system/Message.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Graphics.h"
@@ -56,6 +58,27 @@ protected:
     ravik::DesktopListBox& devices() { return *find<ravik::DesktopListBox>("BoxDevices"); }
     ravik::DesktopListBox& drivers() { return *find<ravik::DesktopListBox>("BoxDriver"); }
     PagePlaceholder& page(char const* name) { return *find<PagePlaceholder>(name); }
+    Ctrl_Config& config() { return *find<Ctrl_Config>("CtrlConfig"); }
+    Ctrl_Controls& controls() { return *find<Ctrl_Controls>("CtrlControls"); }
+    // The device and driver each page shows: the Config page and the
+    // placeholders of the event, macro and message pages.
+    QString pageDevice(char const* name)
+    {
+        return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().deviceName() : page(name).deviceName();
+    }
+    QString pageDriver(char const* name)
+    {
+        return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().driverName() : page(name).driverName();
+    }
+    // The panes of the Control page as "<device> <driver>", a "*" after the
+    // focused one.
+    QStringList panes()
+    {
+        QStringList shown;
+        for (auto const& pane : controls().arrayCtrl)
+            shown << pane->deviceName + QLatin1Char(' ') + pane->driverName + (pane->hasFocus ? "*" : "");
+        return shown;
+    }
     QString status() { return find<ravik::DesktopLabel>("lblInfo")->Text(); }
 
     // The device's answer to a captured request: same id, response flag,
@@ -101,11 +124,12 @@ TEST_F(DeviceWindowTest, TheScanReplyListsTheDeviceAndTheLocalDeviceLoadsAtOnce)
         names.append(drivers().CellTextAt(row, 0));
     EXPECT_TRUE(names.contains(QStringLiteral("sys")));
     EXPECT_EQ(drivers().SelectedRowIndex(), -1);
-    for (char const* name : {"CtrlControls", "CtrlConfig", "CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
+    for (char const* name : {"CtrlConfig", "CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(page(name).deviceName(), QStringLiteral("home_desktop"));
-        EXPECT_EQ(page(name).driverName(), QStringLiteral("sys"));
+        EXPECT_EQ(pageDevice(name), QStringLiteral("home_desktop"));
+        EXPECT_EQ(pageDriver(name), QStringLiteral("sys"));
     }
+    EXPECT_TRUE(panes().contains(QStringLiteral("home_desktop sys*"))) << panes().join(',').toStdString();
     EXPECT_EQ(find<ravik::PagePanel>("PagePanel1")->SelectedPanelIndex(), int(winQVDesigner::PageControl));
 }
 
@@ -125,7 +149,7 @@ TEST_F(DeviceWindowTest, ARemoteDeviceLoadsThroughOneRequestPerReply)
         root->sent.clear();
         selectDevice(1);
         EXPECT_EQ(drivers().RowCount(), 0);
-        EXPECT_EQ(page("CtrlConfig").deviceName(), QString());
+        EXPECT_EQ(config().deviceName(), QString());
 
         for (int step = 0; step < c.chain.size(); ++step) {
             ASSERT_EQ(sentCommands(), c.chain.mid(0, step + 1));
@@ -147,10 +171,18 @@ TEST_F(DeviceWindowTest, ARemoteDeviceLoadsThroughOneRequestPerReply)
         EXPECT_EQ(drivers().RowCount(), 2);
         for (char const* name : {"CtrlConfig", "CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(page(name).deviceName(), QStringLiteral("lab_esp"));
+            EXPECT_EQ(pageDevice(name), QStringLiteral("lab_esp"));
         }
-        EXPECT_EQ(page("CtrlPlugins").typeNames(), QStringList{"LED"});
-        EXPECT_EQ(page("CtrlControls").updatedDrivers(), QStringList{"led"});
+        auto const& tiles = find<Ctrl_Plugins>("CtrlPlugins")->arrayPlugins;
+        ASSERT_EQ(tiles.size(), 1u);
+        EXPECT_EQ(tiles[0]->name, QStringLiteral("LED"));
+        EXPECT_EQ(panes(), (QStringList{"lab_esp led", "lab_esp sys*"}));
+        // The ReadAll answer reached the led pane.
+        auto led = std::dynamic_pointer_cast<Ctrl_Master>(controls().arrayCtrl[0]);
+        ASSERT_TRUE(led);
+        ASSERT_EQ(led->BoxData()->RowCount(), 1);
+        EXPECT_EQ(led->BoxData()->CellTextAt(0, 0), QStringLiteral("on"));
+        EXPECT_TRUE(led->BoxData()->CellCheckBoxValueAt(0, 1));
         EXPECT_FALSE(window->isSilentDevice(QStringLiteral("lab_esp")));
     }
 }
@@ -272,17 +304,18 @@ TEST_F(DeviceWindowTest, SelectingARemoteDriverAsksForItsConfigurationAndLoadsIt
     drivers().SelectedRowIndex(0);
     ASSERT_EQ(sentCommands(), QStringList{"GetConfig"});
     EXPECT_EQ(deviceWindowText(*root->sent.back().copy, "driver"), QStringLiteral("led"));
-    EXPECT_EQ(page("CtrlConfig").driverName(), QStringLiteral("sys"));
+    EXPECT_EQ(config().driverName(), QStringLiteral("sys"));
 
     root->Event_MessageReceived(reply(root->sent.back(), "GetConfig",
                                       {{"driver", rvk::Variant("led")}, {"driverScan", rvk::Variant(false)}}));
     for (char const* name : {"CtrlConfig", "CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(page(name).driverName(), QStringLiteral("led"));
+        EXPECT_EQ(pageDriver(name), QStringLiteral("led"));
     }
+    EXPECT_EQ(panes(), (QStringList{"lab_esp led*", "lab_esp sys"}));
 
     drivers().SelectedRowIndex(-1);
-    EXPECT_EQ(page("CtrlConfig").driverName(), QString());
+    EXPECT_EQ(config().driverName(), QString());
     EXPECT_EQ(page("CtrlEvents").driverName(), QStringLiteral("led"));
 }
 
@@ -334,7 +367,7 @@ TEST_F(DeviceWindowTest, ASavedConfigurationReloadsTheSelectedDevice)
         selectDevice(c.deviceRow);
         root->sent.clear();
         auto answer = reply({1, nullptr, nullptr}, c.cmd);
-        EXPECT_FALSE(window->CtrlConfig_MessageReceived(page("CtrlConfig"), answer));
+        EXPECT_FALSE(window->CtrlConfig_MessageReceived(config(), answer));
         EXPECT_EQ(sentCommands(), c.reloads ? QStringList{"GetConfig"} : QStringList{});
     }
 }

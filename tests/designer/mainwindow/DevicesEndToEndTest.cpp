@@ -7,6 +7,8 @@
 #include "designer/app/Commands.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/mainwindow/PagePlaceholder.h"
+#include "designer/panes/Ctrl_PlugIn.h"
+#include "designer/panes/CtrlControl.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winLog.h"
 #include "designer/ui/IconSet.h"
@@ -39,14 +41,18 @@ TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
     devices().SelectedRowIndex(row);
     std::vector<std::string> const chain = {"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"};
     ASSERT_TRUE(chainSeen(chain));
-    // The ReadAll answer hands the values of every driver to the panes; an
-    // earlier answer may have handed over one driver's.
-    EXPECT_TRUE(endToEndUntil(
-        [&] { return control<PagePlaceholder>("CtrlControls").updatedDrivers().contains(QStringLiteral("led")); }));
-    // The double's own drivers and its TCP server gate.
+    // The double's own drivers and its TCP server gate, each with a pane.
     EXPECT_EQ(driverNames(), (QStringList{"adc1", "led", "sys", "tcpServer"}));
-    EXPECT_EQ(control<PagePlaceholder>("CtrlPlugins").typeNames(), (QStringList{"adc", "dio", "neopixel"}));
-    for (char const* page : {"CtrlConfig", "CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
+    QStringList panes;
+    for (auto const& pane : control<Ctrl_Controls>("CtrlControls").arrayCtrl)
+        panes << pane->driverName;
+    EXPECT_EQ(panes, driverNames());
+    QStringList tiles;
+    for (auto const& tile : control<Ctrl_Plugins>("CtrlPlugins").arrayPlugins)
+        tiles << tile->name;
+    EXPECT_EQ(tiles, (QStringList{"adc", "dio", "neopixel"}));
+    EXPECT_EQ(control<Ctrl_Config>("CtrlConfig").deviceName().toStdString(), device->deviceKey());
+    for (char const* page : {"CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
         SCOPED_TRACE(page);
         EXPECT_EQ(control<PagePlaceholder>(page).deviceName().toStdString(), device->deviceKey());
     }

@@ -89,13 +89,24 @@ bool chooseMainItem(winQVDesigner& window, QString const& name)
     return ravik::DesktopMenuBar::Choose(*item, &window);
 }
 
+// The name of the page shown: a placeholder's own, or the page of the pane
+// shown.
 QString mainPageName(winQVDesigner& window)
 {
     auto panel = window.PagePanel1();
     QString shown;
-    for (auto const& control : panel->Panel(panel->SelectedPanelIndex()).Controls())
+    for (auto const& control : panel->Panel(panel->SelectedPanelIndex()).Controls()) {
         if (auto page = std::dynamic_pointer_cast<PagePlaceholder>(control))
             shown = page->PageName();
+        else if (std::dynamic_pointer_cast<Ctrl_Plugins>(control))
+            shown = QStringLiteral("Library");
+        else if (std::dynamic_pointer_cast<Ctrl_Controls>(control))
+            shown = QStringLiteral("Control");
+        else if (std::dynamic_pointer_cast<Ctrl_Config>(control))
+            shown = QStringLiteral("Config");
+        else if (std::dynamic_pointer_cast<RI20ValueEdit>(control))
+            shown = QStringLiteral("Script"); // the value tree editor
+    }
     return shown;
 }
 

@@ -47,8 +47,6 @@ protected:
     AppMenuHandlers handlers{target};
 };
 
-} // namespace
-
 TEST_F(AppMenuHandlersTest, EveryBoundNameReachesItsHandler)
 {
     struct Case {
@@ -172,3 +170,5 @@ TEST_F(AppMenuHandlersTest, ClipboardItemIsEnabledByWhatTheClipboardHolds)
         EXPECT_EQ(clipboardItem->Enabled(), c.enabled) << c.holds;
     }
 }
+
+} // namespace

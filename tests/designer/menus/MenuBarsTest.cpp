@@ -86,8 +86,6 @@ QStringList goToAndDesignerLines()
     };
 }
 
-} // namespace
-
 TEST_F(MenuBarsTest, MainDesignerBarAsTheMainWindowShowsIt)
 {
     window->bind({"FileScan", "FileClose", "HelpHomepage", "HelpDocumentation"});
@@ -313,8 +311,6 @@ TEST_F(MenuBarsTest, EachBarIsOneSharedObject)
     EXPECT_TRUE(window->MenuBar()->FindItem("ToolsLog")->HasCheckMark());
 }
 
-namespace {
-
 // Fails while building its second menu as long as failuresLeft says so.
 class FlakyMenuBar : public DesktopMenuBar {
 public:
@@ -331,8 +327,6 @@ public:
         AddMenu(std::make_shared<DesktopMenuItem>("Second"));
     }
 };
-
-} // namespace
 
 TEST(SharedMenuBar, AFailedBuildLeavesNoBarAndTheNextUseBuildsAgain)
 {
@@ -401,3 +395,5 @@ TEST_F(MenuBarsTest, PageDesignerEditItemsFollowTheFocus)
                                             "EditDelete|Delete|Cmd+BackSpace", "EditDuplicate|Duplicate|Cmd+D"}));
     EXPECT_FALSE(edit->MenuAt(2)->AutoEnabled());
 }
+
+} // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "designer/monitor/DailyLogFile.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -7,7 +9,8 @@
 
 // The entries the killed writer makes: each names its index at both ends
 // and has a length of its own (some hundred bytes, so that entries straddle
-// the pages of the file), all at one moment.
+// the pages of the file; every eighth one longer than LongEntry, so that
+// both ways of writing an entry are cut), all at one moment.
 namespace DailyLogEntry {
 
 inline QDateTime moment(long long)
@@ -17,7 +20,8 @@ inline QDateTime moment(long long)
 
 inline QString text(long long n)
 {
-    return QStringLiteral("entry %1 ").arg(n) + QString(int(40 + (n * 37) % 700), QChar(char16_t(u'a' + n % 26)))
+    int const length = n % 8 == 7 ? int(DailyLogFile::LongEntry + (n * 37) % 4000) : int(40 + (n * 37) % 700);
+    return QStringLiteral("entry %1 ").arg(n) + QString(length, QChar(char16_t(u'a' + n % 26)))
          + QStringLiteral(" end %1").arg(n);
 }
 

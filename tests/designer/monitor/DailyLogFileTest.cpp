@@ -1,5 +1,6 @@
-// The daily log files: the writer on its own, a writer killed at random
-// points, and the log window's entries reaching their files.
+// The daily log files: the writer on its own, what the next writer makes of
+// an entry cut at each step, a writer killed at random points, and the log
+// window's entries reaching their files.
 
 #include "designer/monitor/DailyLogFile.h"
 #include "ravik/core/Exceptions.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 
 namespace {
@@ -28,6 +30,13 @@ QStringList dayFiles(QString const& folder, QDate day)
             return files;
         files.append(name);
     }
+}
+
+void appendBytes(QString const& path, QByteArray const& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 } // namespace
@@ -47,6 +56,7 @@ TEST_F(DailyLogFileTest, EachEntryIsALineEndTheLongTimeAnArrowAndTheTextInTheFil
     log.Append(evening, QStringLiteral("two\nlines\n"));
     log.Append(evening, QString());
     log.Append(night, QStringLiteral("new year: \u00e9t\u00e9"));
+    log.Append(night, QStringLiteral("a NUL") + QChar(0) + QStringLiteral("inside"));
 
     QString const time = log.TimeText(evening);
     EXPECT_TRUE(time.contains(QStringLiteral("23:59:59"))) << time.toStdString();
@@ -54,7 +64,8 @@ TEST_F(DailyLogFileTest, EachEntryIsALineEndTheLongTimeAnArrowAndTheTextInTheFil
               QLatin1Char('\n') + time + QStringLiteral(" ---> two\nlines\n") + QLatin1Char('\n') + time
                   + QStringLiteral(" ---> "));
     EXPECT_EQ(fileText(folder() + QStringLiteral("/2025-01-01")),
-              QLatin1Char('\n') + log.TimeText(night) + QStringLiteral(" ---> new year: \u00e9t\u00e9"));
+              QLatin1Char('\n') + log.TimeText(night) + QStringLiteral(" ---> new year: \u00e9t\u00e9") + QLatin1Char('\n')
+                  + log.TimeText(night) + QStringLiteral(" ---> a NUL\ufffdinside"));
 }
 
 TEST_F(DailyLogFileTest, ADayPastTheCapGoesOnInNumberedFilesWithEveryEntryWhole)
@@ -105,10 +116,76 @@ TEST_F(DailyLogFileTest, AFolderInTheWayFailsWithTheFileNamedAndAFolderThatIsGon
               QLatin1Char('\n') + log.TimeText(moment) + QStringLiteral(" ---> kept"));
 }
 
+// A writer killed at any step of an entry leaves that entry unfinished at
+// the file's end; the next writer cuts it off before its own entry and
+// keeps every whole entry before it, also where a text looks like an entry.
+// The steps are those of the two ways an entry is written: appended with a
+// NUL first byte that is then made a line end (up to LongEntry bytes), or
+// written into room of NULs reserved first (longer ones).
+TEST_F(DailyLogFileTest, AnEntryCutAtAnyStepIsCutOffWholeByTheNextWriterAndEveryWholeEntryStays)
+{
+    QDateTime const moment(QDate(2024, 5, 1), QTime(8, 0, 0));
+    QString const file = folder() + QStringLiteral("/2024-05-01");
+    QString const stamp = QLatin1Char('\n') + DailyLogFile(QString()).TimeText(moment) + QStringLiteral(" ---> ");
+    QStringList const before[] = {
+        {},
+        {QStringLiteral("first"), stamp.mid(1) + QStringLiteral("a text that looks like an entry\n"), QString()},
+    };
+    qsizetype const lengths[] = {1, 100, DailyLogFile::LongEntry, DailyLogFile::LongEntry + 1, 3 * DailyLogFile::LongEntry};
+
+    for (QStringList const& whole : before) {
+        for (qsizetype const length : lengths) {
+            qsizetype const stampBytes = stamp.toUtf8().size();
+            QByteArray const entry = (stamp + QString(std::max<qsizetype>(0, length - stampBytes), QLatin1Char('x'))).toUtf8();
+            qsizetype const n = entry.size();
+            // What the file holds after the entry's first k bytes went in.
+            std::vector<std::pair<qsizetype, QByteArray>> cuts;
+            if (n <= DailyLogFile::LongEntry) {
+                for (qsizetype const k : {qsizetype(1), qsizetype(2), n / 2, n})
+                    cuts.emplace_back(k, '\0' + entry.mid(1, k - 1));
+            } else {
+                qsizetype const room = qsizetype(std::bit_ceil(quint64(2 * n + 1)));
+                for (qsizetype const k : {qsizetype(0), qsizetype(1), n / 2, n})
+                    cuts.emplace_back(k, entry.left(k) + QByteArray(room - k, '\0'));
+            }
+            for (auto const& [k, cut] : cuts) {
+                SCOPED_TRACE(testing::Message() << whole.size() << " whole entries, an entry of " << n << " bytes cut after "
+                                                << k << " of them");
+                QDir(folder()).removeRecursively();
+                QString expected;
+                {
+                    DailyLogFile writer(folder());
+                    for (QString const& text : whole) {
+                        writer.Append(moment, text);
+                        expected += stamp + text;
+                    }
+                }
+                QDir().mkpath(folder());
+                appendBytes(file, cut);
+                DailyLogFile next(folder());
+                next.Append(moment, QStringLiteral("next"));
+                EXPECT_EQ(fileText(file), expected + stamp + QStringLiteral("next"));
+            }
+        }
+    }
+
+    // Killed just before midnight: the newest file is the day before, which
+    // the next writer repairs although it writes only the new day's.
+    QDir(folder()).removeRecursively();
+    DailyLogFile(folder()).Append(moment, QStringLiteral("late"));
+    appendBytes(file, '\0' + (stamp + QStringLiteral("cut")).toUtf8().mid(1));
+    QDateTime const nextDay(QDate(2024, 5, 2), QTime(0, 0, 1));
+    DailyLogFile(folder()).Append(nextDay, QStringLiteral("early"));
+    EXPECT_EQ(fileText(file), stamp + QStringLiteral("late"));
+    EXPECT_EQ(fileText(folder() + QStringLiteral("/2024-05-02")),
+              QLatin1Char('\n') + DailyLogFile(QString()).TimeText(nextDay) + QStringLiteral(" ---> early"));
+}
+
 // A child process writes entries as fast as it can and is killed with
 // SIGKILL at a random point, 20 times over one folder: every entry whose
 // write the child acknowledged is in the files once, every entry there is
-// whole, and the entries follow each other without a gap.
+// whole, and the entries follow each other without a gap, once the folder
+// was repaired as the next writer repairs it.
 TEST_F(DailyLogFileTest, AWriterKilledAtRandomPointsKeepsEveryAcknowledgedEntryOnceAndNoPartOne)
 {
     std::seed_seq seed{2024, 5, 1};
@@ -139,6 +216,7 @@ TEST_F(DailyLogFileTest, AWriterKilledAtRandomPointsKeepsEveryAcknowledgedEntryO
         }
 
         // Every entry in the files, in order, is whole.
+        DailyLogFile::RepairNewestFile(folder());
         QString joined;
         for (QString const& file : dayFiles(folder(), day)) {
             EXPECT_LE(QFileInfo(file).size(), cap) << file.toStdString();

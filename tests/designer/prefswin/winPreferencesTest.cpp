@@ -233,10 +233,10 @@ TEST_F(PrefsWinTest, FieldChecksAcceptPositiveWholeSpeedsAndWebAddressesOnly)
     } const cases[] = {{"", false}, {"921600", true}, {"0", false}, {"-5", false}, {"12.5", false}, {"fast", false}};
     for (Case const& c : cases)
         EXPECT_EQ(store.CheckField("otaspeed", c.value).isEmpty(), c.accepted) << c.value;
-    // The help site: an http or https address, or none.
+    // The help site: an https address, or none.
     Case const sites[] = {{"", true},
                           {"https://help.example/docs/", true},
-                          {"http://help.example", true},
+                          {"http://help.example", false},
                           {"help.example", false},
                           {"file:///etc/passwd", false},
                           {"javascript:alert(1)", false},

@@ -92,8 +92,6 @@ std::shared_ptr<Picture> swatch(QColor color)
     return std::make_shared<Picture>(image);
 }
 
-} // namespace
-
 class ToolPaneTest : public qvtest::QtTest {
 protected:
     std::shared_ptr<ToolWindow> window = DesktopWindow::Implicit<ToolWindow>();
@@ -312,3 +310,5 @@ TEST_F(ToolPaneTest, CaptionsFitTheWidthOfTheirItems)
     window->Show();
     qvtest::screenshot(window->widget(), "ToolPane_Captions");
 }
+
+} // namespace

@@ -1,5 +1,5 @@
 #include "engine/binding/ObjFunction2.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/engine/value/LogCapture.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/ValueBuilders.h"

@@ -4,7 +4,7 @@
 // forwarding without closing anything, as a network cut does.
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/mqtt/MQTTPacketReader.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/engine/drivers/MqttGateWorld.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/Eventually.h"

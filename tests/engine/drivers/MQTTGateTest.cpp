@@ -6,7 +6,7 @@
 #include "engine/drivers/mqtt/MQTTPacketReader.h"
 #include "engine/drivers/mqtt/MQTTPublish.h"
 #include "engine/drivers/mqtt/MQTTSubscribe.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "engine/system/System.h"
 #include "tests/engine/drivers/MqttGateWorld.h"
 #include "tests/support/EngineNodes.h"

@@ -1,6 +1,6 @@
 #include "engine/host/RavikHTTPClient.h"
 #include "engine/host/RavikUSBGate.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/engine/host/HostFixture.h"
 #include "tests/support/ResultText.h"
 

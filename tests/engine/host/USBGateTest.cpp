@@ -1,16 +1,18 @@
 #include "engine/host/RavikUSBGate.h"
 #include "engine/io/SerialHelper.h"
 #include "engine/io/SerialPort.h"
-#include "engine/script/Error.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
+#include "engine/value/Error.h"
 #include "tests/engine/host/HostFixture.h"
 #include "tests/engine/host/HostSystemFixture.h"
 #include "tests/engine/value/LogCapture.h"
+#include "tests/support/EngineNodes.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/MemoryGate.h"
+#include "tests/support/NodeRequest.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/SocatDevice.h"
@@ -237,6 +239,28 @@ TEST_F(USBGateTest, ARemovedPtyIsDroppedWithoutError)
     host.runFor(std::chrono::milliseconds(20));
 }
 
+TEST_F(USBGateTest, APortWhoseLineHungUpIsDroppedByTheNextScanEvenWhenItsNameIsBack)
+{
+    // A board that resets (or a cable pulled and plugged in again) comes
+    // back under the same name while the gate still holds the old line.
+    SocatDevice& board = attachConnected("ttyUSB0", "board-1");
+    std::string const port = board.port;
+    board.unplug();
+    devices.clear();
+    SocatDevice& back = attach("ttyUSB0", "board-1");
+    ASSERT_EQ(back.port, port);
+    // The gate notices the hang-up on the host's loop, as it polls the port.
+    host.runFor(std::chrono::milliseconds(50));
+
+    EXPECT_EQ(call("update", ""), Error::OK);
+    EXPECT_EQ(textsOf(var("connected")), std::vector<std::string>{});
+    EXPECT_EQ(textsOf(var("disconnected")), std::vector<std::string>{port});
+    ASSERT_EQ(resultText(call("connect", port)), "OK");
+    auto hello = std::make_shared<StreamData>("after the reset");
+    ASSERT_TRUE(gate->sendObject("u.p.any", hello));
+    EXPECT_TRUE(pumpUntil([&] { return back.received() == framed(hello); })) << hex(back.received());
+}
+
 TEST_F(USBGateTest, ConnectAndDisconnectAnswers)
 {
     SocatDevice& device = attach("ttyUSB0", "board-1");
@@ -445,4 +469,25 @@ TEST_F(USBGateTest, InputStaysInThePortWhileTransferIsOffAndNothingArrivesAfterD
     ASSERT_EQ(call("disconnect", device.port), Error::OK);
     EXPECT_FALSE(helper->hasDataReceived());
     EXPECT_FALSE(helper->isOpen());
+}
+
+TEST(USBEngines, TwoEnginesOnASerialCableExchangeARequestAndItsResponse)
+{
+    // Each engine holds its end of the cable with its USB gate, as the
+    // desktop holds a board's port.
+    TempDir dir;
+    std::string const desk = dir.file("desk-usb");
+    std::string const board = dir.file("board-usb");
+    ChildProcess cable({"socat", "pty,rawer,link=" + desk, "pty,rawer,link=" + board});
+    ASSERT_TRUE(eventually([&] { return SocatDevice::exists(desk) && SocatDevice::exists(board); }));
+    EngineNodes nodes;
+    NodeOptions a;
+    a.usbPort = desk;
+    NodeOptions b;
+    b.usbPort = board;
+    nodes.add("a", a);
+    nodes.add("b", b);
+    ASSERT_TRUE(nodes.start());
+    expectDoublingExchange(nodes, "b", "a");
+    EXPECT_TRUE(nodes["a"].saw("log USB is mapping test.mesh.b to desk-usb"));
 }

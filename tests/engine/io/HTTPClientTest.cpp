@@ -1,6 +1,6 @@
 #include "engine/io/HTTPClientT.h"
 #include "engine/io/IOSocket.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCA.h"
@@ -238,8 +238,6 @@ protected:
     std::shared_ptr<HTTPClientT> client;
 };
 
-} // namespace
-
 TEST_F(HTTPClientTest, ANewClientHasTheDefaultTimeoutAndMostResponseSize)
 {
     EXPECT_EQ(static_cast<long long>(clientMember("cfg", "timeout")), 5000);
@@ -458,3 +456,5 @@ TEST_F(HTTPClientTest, AgainstPythonHttpServer)
     client->httpGET(missing);
     EXPECT_EQ(client->lastStatus(), 404);
 }
+
+} // namespace

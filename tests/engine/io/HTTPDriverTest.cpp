@@ -1,6 +1,6 @@
 #include "engine/io/HTTPDriver.h"
-#include "engine/script/Error.h"
 #include "engine/system/Storage.h"
+#include "engine/value/Error.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/TestEngine.h"
 

@@ -1,9 +1,9 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/io/HTTPClientT.h"
 #include "engine/io/HTTPServer2.h"
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
+#include "engine/value/Error.h"
 #include "tests/support/ScriptText.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
@@ -199,8 +199,6 @@ std::string responseOf(int status, std::string const& reason, std::string const&
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
-
-} // namespace
 
 TEST_F(HTTPServerTest, QueryParametersArriveAsData)
 {
@@ -484,3 +482,5 @@ TEST_F(HTTPServerTest, TlsServerAndTlsClient)
     IOSocket::setTrustFile(previousTrust);
     EXPECT_EQ(body, "text:tls");
 }
+
+} // namespace

@@ -5,11 +5,11 @@
 
 #include "engine/io/TCPClient.h"
 #include "engine/io/TCPServer.h"
-#include "engine/script/Error.h"
 #include "engine/system/Gate.h"
 #include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/System.h"
+#include "engine/value/Error.h"
 #include "tests/support/EngineNodes.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TestCA.h"
@@ -253,8 +253,6 @@ struct TcpHub {
     unsigned port = freeLoopbackPort();
     std::shared_ptr<TCPServer> server;
 };
-
-} // namespace
 
 TEST(TCPServer, HandshakeAcceptsOnlyACompleteLineOfTheOwnUser)
 {
@@ -671,8 +669,6 @@ TEST(TCPClient, AConnectedClientTellsCallersOfItsUserWhereTheServerIs)
     client->disable();
 }
 
-namespace {
-
 // A script that sends a message from a node to `receiver` (three parts)
 // with the statements `onReceive` to run there and `onResponse` back home.
 std::string tcpMeshSend(std::string const& receiver, std::string const& onReceive, std::string const& onResponse)
@@ -726,8 +722,6 @@ protected:
     std::string address = "127.0.0.1:" + std::to_string(port);
     EngineNodes nodes;
 };
-
-} // namespace
 
 TEST_F(TCPMesh, AHubCarriesRequestsBetweenTwoClientEnginesAndRefusesAnotherUser)
 {
@@ -792,6 +786,30 @@ TEST_F(TCPMesh, NoCallerTakesOverTheNameOfAConnectedEngine)
         EXPECT_EQ(nodes[name].exitCode(), 0) << name;
 }
 
+TEST_F(TCPMesh, AHubCarriesAClientsRequestToAnEngineOnItsOtherGateAndTheResponseBack)
+{
+    // "c" reaches the hub over a gate of another kind (a device on a
+    // serial cable, an engine on UDP): the server gate hands what is for
+    // neither its clients nor its own engine to the hub's system.
+    nodes.add("c");
+    nodes.link("h", "c");
+    nodes.add("h", [&] {
+        NodeOptions hub = tcpMeshNode("test", port, "");
+        hub.hub = true;
+        return hub;
+    }());
+    ASSERT_NO_FATAL_FAILURE(startAndRegister());
+
+    std::optional<std::string> sent =
+        nodes["a"].run(tcpMeshSend("test.mesh.c", "{me.result = 6 * 7;}", "{home.answer = me.result;}"));
+    ASSERT_TRUE(sent && !sent->empty() && std::isdigit(static_cast<unsigned char>((*sent)[0]))) << sent.value_or("");
+    unsigned id = static_cast<unsigned>(std::stoul(*sent));
+    std::optional<NodeMessage> request = nodes["c"].waitForMessage(id, 20s);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->sender, "test.mesh.a");
+    EXPECT_TRUE(tcpEventually([&] { return nodes["a"].get("home.answer").value_or("") == "42"; }));
+}
+
 TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
 {
     // Two requests of many packets each, to the hub and through it to the
@@ -822,3 +840,5 @@ TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
     }
     EXPECT_FALSE(nodes["h"].saw("error transfer test fail"));
 }
+
+} // namespace

@@ -1,11 +1,13 @@
 #include "engine/io/UDPGate2.h"
-#include "engine/script/Error.h"
 #include "engine/system/GateRecords.h"
+#include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 #include "tests/support/EngineNodes.h"
+#include "tests/support/MemoryGate.h"
 #include "tests/support/NodeRequest.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
@@ -16,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -259,6 +262,51 @@ TEST_F(UdpGate, RepliesGoToTheSendingSocketAndUnknownNamesAreBroadcastOnLoopback
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::string none, nothing;
     EXPECT_FALSE(gate->getIncData(none, nothing));
+}
+
+TEST_F(UdpGate, ObjectsForTwoNamesAtOneAddressLeaveOneAfterTheOther)
+{
+    // A hub's address stands for the hub and for every engine reached
+    // through it: the receiver takes all that comes from this gate as one
+    // stream, in which the packets of two objects must not interleave.
+    RawPeer hub;
+    for (char const* device : {"hub", "beyond"}) {
+        auto message = std::make_shared<Message>();
+        (*message)[":sender.user"] = "u";
+        (*message)[":sender.project"] = "p";
+        (*message)[":sender.device"] = device;
+        std::shared_ptr<IOObject> heard = message;
+        gate->notifyReceived(hub.peer(), heard);
+    }
+    IOHandler sending;
+    sending.addGate(gate);
+    std::vector<std::string> texts = {std::string(2500, 'h'), std::string(2500, 'b')};
+    ASSERT_TRUE(sending.sendObjectOverGate(gate, "u.p.hub", std::make_shared<StreamData>(texts[0]), false));
+    ASSERT_TRUE(sending.sendObjectOverGate(gate, "u.p.beyond", std::make_shared<StreamData>(texts[1]), false));
+    while (sending.pass()) {
+    }
+
+    IOHandler reading;
+    auto reader = std::make_shared<MemoryGate>();
+    reader->init(nullptr);
+    reading.addGate(reader);
+    for (int datagram = 0; datagram < 6; ++datagram)
+        reader->receive("gate", hub.receive());
+    while (reading.pass()) {
+    }
+    std::vector<std::string> arrived;
+    std::vector<std::string> shapes;
+    for (auto const& [peer, object] : reader->takeReceived())
+        if (auto data = std::dynamic_pointer_cast<StreamData>(object); data && data->data) {
+            arrived.push_back(*data->data);
+            shapes.push_back(data->data->substr(0, 1) + " x " + std::to_string(data->data->size()));
+        }
+    // Either may go first.
+    std::sort(shapes.begin(), shapes.end());
+    std::sort(arrived.begin(), arrived.end());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(shapes, (std::vector<std::string>{"b x 2500", "h x 2500"}));
+    EXPECT_TRUE(arrived == texts);
 }
 
 TEST_F(UdpGate, LogToNeedsALearnedDeviceOrAConfiguredLogHost)

@@ -1,6 +1,6 @@
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/MacroFormula.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
 #include "tests/support/ByteCodeListing.h"
 #include "tests/support/SerialBytes.h"

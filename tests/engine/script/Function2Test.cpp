@@ -1,5 +1,5 @@
-#include "engine/script/Error.h"
 #include "engine/script/Function2.h"
+#include "engine/value/Error.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/ValueBuilders.h"
 

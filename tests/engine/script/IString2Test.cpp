@@ -1,6 +1,6 @@
 #include "engine/script/IString2.h"
 
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The instruction set through the real machine, with hand-assembled units.
 #include "MachineFixture.h"
 
-#include "engine/script/Error.h"
 #include "engine/script/Function2.h"
 #include "engine/script/MachineLimits.h"
+#include "engine/value/Error.h"
 #include "engine/value/ValueSerializer.h"
 
 #include "tests/support/SerialBytes.h"

@@ -161,8 +161,6 @@ protected:
     TestEngine engine;
 };
 
-} // namespace
-
 TEST_F(OperatorRules, LiteralsHaveTheKindsTheTableGivesThem)
 {
     for (Operand const& operand : operands()) {
@@ -241,3 +239,5 @@ TEST_F(OperatorRules, EveryOperatorAgreesWithTheRegisterOperations)
         CleanReg(owned);
     }
 }
+
+} // namespace

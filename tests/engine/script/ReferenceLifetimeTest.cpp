@@ -79,8 +79,6 @@ protected:
     TestEngine engine;
 };
 
-} // namespace
-
 // The left side of an assignment is a reference into a container that the
 // right side frees or moves: the store goes to a detached copy and is lost.
 TEST_F(ReferenceLifetime, AssignmentIntoStorageTheRightSideFrees)
@@ -200,3 +198,5 @@ TEST_F(ReferenceLifetime, AValueRunAsAThreadOfItsOwnGetsItsArgumentsAsValues)
         IExec::executeCode(nullptr);
     EXPECT_EQ(described(global("got")), "2:5");
 }
+
+} // namespace

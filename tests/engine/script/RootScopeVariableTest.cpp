@@ -34,8 +34,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(RootScopeVariables, EveryWayToANameReachesOneVariable)
 {
     global("g") = 8;
@@ -141,8 +139,6 @@ TEST_F(RootScopeVariables, ForeachInTheOutermostScope)
     EXPECT_EQ(described(run(u.build())), "2:6");
 }
 
-namespace {
-
 class RootScopeCalls : public ::testing::Test {
 protected:
     static PNewValue compiledScript(std::string const& text)
@@ -186,8 +182,6 @@ protected:
 
     TestEngine engine;
 };
-
-} // namespace
 
 // Parameters and locals of calls against globals of the same names, and
 // each level of a recursion with locals of its own.
@@ -270,3 +264,5 @@ TEST_F(RootScopeCalls, ANameEnteredLateIntoABlockStaysInIt)
     EXPECT_EQ(first, "2:320");
     EXPECT_EQ(second, "2:11");
 }
+
+} // namespace

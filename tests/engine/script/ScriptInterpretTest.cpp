@@ -1,7 +1,7 @@
-#include "engine/script/Error.h"
 #include "engine/script/MacroFormula.h"
 #include "engine/script/MacroList.h"
 #include "engine/script/MacroVarCall.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
 
 #include <gtest/gtest.h>

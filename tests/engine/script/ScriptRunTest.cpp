@@ -34,8 +34,6 @@ protected:
     TestEngine engine;
 };
 
-} // namespace
-
 TEST_F(ScriptRun, ArithmeticAndComparison)
 {
     struct Case {
@@ -163,3 +161,5 @@ TEST_F(ScriptRun, VariableChainsAndCalls)
         EXPECT_EQ(outAfter(c.text), c.out) << c.text;
     System::globalVals.erase("cfg");
 }
+
+} // namespace

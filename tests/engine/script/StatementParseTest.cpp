@@ -2,13 +2,13 @@
 // the compiler reads them: parse errors with their positions, the parts each
 // element keeps, the print form that reads back to the same code, and the
 // stored forms.
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/MacroControl.h"
 #include "engine/script/MacroFunc.h"
 #include "engine/script/MacroIfElse.h"
 #include "engine/script/MacroLoopEach.h"
 #include "engine/script/MacroSwitch.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
 #include "tests/support/ByteCodeListing.h"
 #include "tests/support/ScriptForms.h"

@@ -70,8 +70,6 @@ protected:
     TestEngine engine;
 };
 
-} // namespace
-
 TEST_F(StatementRun, LoopsWithBreakAndContinue)
 {
     global("l") = listOf({PNewValue(1), PNewValue(2), PNewValue(3), PNewValue(4), PNewValue(5)});
@@ -697,3 +695,5 @@ TEST_F(StatementRun, ScopesOfEarlierBlocksAndCallsLeaveNothingBehind)
     for (auto const& c : cases)
         EXPECT_EQ(result(c.script), c.result) << c.script;
 }
+
+} // namespace

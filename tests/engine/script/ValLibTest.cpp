@@ -1,4 +1,3 @@
-#include "engine/script/Error.h"
 #include "engine/script/Function2.h"
 #include "engine/script/Macro2.h"
 #include "engine/script/MathLib.h"
@@ -9,6 +8,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/BaseSerialize.h"
+#include "engine/value/Error.h"
 #include "tests/engine/script/LibraryCall.h"
 #include "tests/support/MemoryGate.h"
 #include "tests/support/TempDir.h"

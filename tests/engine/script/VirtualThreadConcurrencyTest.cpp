@@ -99,8 +99,6 @@ std::string addOneLater()
     return u.build();
 }
 
-} // namespace
-
 TEST_F(VirtualThreadConcurrency, QueueRunKillAndCollectFromManyThreads)
 {
     PNewValue program(new IExec(addOneLater()));
@@ -196,3 +194,5 @@ TEST_F(VirtualThreadConcurrency, AKillThatComesAsACallReturnsStopsTheRun)
     // Killed, the run leaves no result behind.
     EXPECT_TRUE(waitUpToTenSeconds([&] { return !IExec::knowsRun(handle); })) << "the run went on after its kill";
 }
+
+} // namespace

@@ -1,5 +1,5 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/Event.h"
-#include "engine/system/RegisterLib.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TestEngine.h"

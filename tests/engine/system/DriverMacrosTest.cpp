@@ -1,5 +1,5 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/script/Macro2.h"
-#include "engine/system/RegisterLib.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"

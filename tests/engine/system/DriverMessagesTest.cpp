@@ -1,5 +1,5 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/Message.h"
-#include "engine/system/RegisterLib.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"
 

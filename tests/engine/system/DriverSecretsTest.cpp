@@ -1,10 +1,10 @@
 // Secret settings of every driver: scripts write them, but read, print and
 // send only "***"; engine code and the driver's file keep the value.
-#include "engine/script/Error.h"
 #include "engine/system/Driver.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/PasswordProtection.h"
 #include "engine/system/SecretRedaction.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"

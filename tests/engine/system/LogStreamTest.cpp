@@ -1,10 +1,10 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/host/Putils.h"
 #include "engine/host/RI20Classes.h"
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Error.h"
 #include "tests/support/MemoryGate.h"
 #include "tests/support/TestEngine.h"
 

@@ -3,8 +3,8 @@
 // A test engine whose gates keep what they are given, with hand-made
 // messages "received" from other engines.
 
-#include "engine/script/Error.h"
 #include "engine/system/Message.h"
+#include "engine/value/Error.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TestEngine.h"
 

@@ -1,6 +1,6 @@
-#include "engine/script/Error.h"
-#include "engine/system/IOCon.h"
 #include "engine/system/Storage.h"
+#include "engine/value/Error.h"
+#include "engine/value/IOCon.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"

@@ -52,8 +52,6 @@ unsigned int modeOf(std::string const& path)
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-} // namespace
-
 TEST_F(DirHelperTest, ChangeDirMovesOnlyToFoldersThatExist)
 {
     makeDirs({"Users/al", "Users/al/b"});
@@ -348,3 +346,5 @@ TEST_F(DirHelperTest, LeftoversOfKilledSavesAreRemovedAndNothingElse)
     EXPECT_TRUE(running.commit());
     EXPECT_EQ(content("other.dat"), "new");
 }
+
+} // namespace

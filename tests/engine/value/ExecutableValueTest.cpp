@@ -1,5 +1,5 @@
-#include "engine/script/Error.h"
 #include "engine/script/Function2.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 

@@ -1,7 +1,7 @@
+#include "engine/assembly/RegisterLib.h"
 #include "engine/system/DriverStub.h"
 #include "engine/system/Event.h"
 #include "engine/system/Message.h"
-#include "engine/system/RegisterLib.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/IOObject.h"
 #include "tests/support/SerialBytes.h"

@@ -106,3 +106,21 @@ TEST(NodePool, ThreadCachesStayBoundedAndStartEmpty)
     std::thread fresh([&] { EXPECT_EQ(nodepool::threadCaches.classes[fullest].count, 0u); });
     fresh.join();
 }
+
+TEST(NodePool, AThreadThatFreesWhatOthersMadeKeepsNoMoreThanItTookItself)
+{
+    // A stream of values made on one thread and freed on another (messages
+    // read by the I/O thread and released by the pump): the freeing thread,
+    // which takes few blocks itself, must pass them on to the heap, where the
+    // making thread finds them again, instead of keeping megabytes it never
+    // reuses while the making thread takes new ones.
+    PNewValue made;
+    std::thread maker([&] { made = poolRecords(0, 3000); });
+    maker.join();
+    std::thread freer([&] {
+        made = PNewValue();
+        for (std::size_t cls = 0; cls < nodepool::ClassCount; ++cls)
+            EXPECT_LE(nodepool::threadCaches.classes[cls].count, nodepool::FirstCacheSize) << "class " << cls;
+    });
+    freer.join();
+}

@@ -1,4 +1,4 @@
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 #include "tests/support/ValueInspect.h"

@@ -53,8 +53,6 @@ PNewValue argumentCount(PNewValue& params)
     return PNewValue(static_cast<long long>(params["rest"].Size()));
 }
 
-} // namespace
-
 // One message sent on two gates: the second serialiser of its program is
 // made while the first is half way through the program's code.
 TEST_F(ValueExecute, AProgramWrittenByTwoSerialisersAtOnceGivesBothTheWholeCode)
@@ -165,3 +163,5 @@ TEST_F(ValueExecute, AValueLettingGoOfAQueuedProgramLeavesTheRunIntact)
     }(); // the value is gone before the run starts
     EXPECT_EQ(static_cast<long long>(collect(handle)), 10);
 }
+
+} // namespace

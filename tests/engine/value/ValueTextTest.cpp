@@ -1,6 +1,6 @@
-#include "engine/script/Error.h"
 #include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
+#include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/StringHelpers.h"
 #include "tests/support/ScriptText.h"

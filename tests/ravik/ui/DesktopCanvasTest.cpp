@@ -1,106 +1,119 @@
-// The canvas's mouse: a taken press is followed by drags, repeated while the
-// button is held, and its release; a double click adds DoublePressed; the
-// handlers see the press's modifiers and whether it is a contextual click.
-#include "ravik/ui/ContextualClick.h"
+#include "ravik/core/FileType.h"
+#include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopWindow.h"
-#include "ravik/ui/Keyboard.h"
+#include "ravik/ui/DragItem.h"
+#include "ravik/ui/Picture.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
 
 #include "tests/support/qt/QtTest.h"
-
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 using namespace ravik;
 
 namespace {
 
-class CanvasTest : public qvtest::QtTest {
-protected:
-    CanvasTest()
-    {
-        window = DesktopWindow::Implicit<DesktopWindow>();
-        canvas = window->NewControl<DesktopCanvas>("Canvas", 0, 0, 200, 100);
-        canvas->MouseDown.AddHandler([this](int x, int y) {
-            log << QStringLiteral("down %1,%2%3%4")
-                       .arg(x)
-                       .arg(y)
-                       .arg(IsContextualClick() ? " contextual" : "")
-                       .arg(Keyboard::ShiftKey() ? " shift" : "");
-            return take;
-        });
-        canvas->MouseDrag.AddHandler([this](int x, int y) {
-            log << QStringLiteral("drag %1,%2%3").arg(x).arg(y).arg(Keyboard::ShiftKey() ? " shift" : "");
-        });
-        canvas->MouseUp.AddHandler([this](int x, int y) { log << QStringLiteral("up %1,%2").arg(x).arg(y); });
-        canvas->DoublePressed.AddHandler([this](int x, int y) { log << QStringLiteral("double %1,%2").arg(x).arg(y); });
-        window->Show();
-        qvtest::flushEvents();
-    }
-
-    QWidget* surface() const { return canvas->widget(); }
-
-    std::shared_ptr<DesktopWindow> window;
-    std::shared_ptr<DesktopCanvas> canvas;
-    QStringList log;
-    bool take = true;
-};
-
-TEST_F(CanvasTest, ATakenPressIsFollowedByItsDragsAndRelease)
+FileType typeOf(char const* name, char const* extensions)
 {
-    QTest::mousePress(surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 20));
-    QTest::mouseMove(surface(), QPoint(15, 25));
-    QTest::mouseMove(surface(), QPoint(250, 130));
-    QTest::mouseRelease(surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(250, 130));
-    EXPECT_EQ(log, QStringList({"down 10,20 shift", "drag 15,25 shift", "drag 250,130 shift", "up 250,130"}));
-
-    // A press the handler does not take gets neither.
-    log.clear();
-    take = false;
-    QTest::mousePress(surface(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
-    QTest::mouseMove(surface(), QPoint(15, 25));
-    QTest::mouseRelease(surface(), Qt::LeftButton, Qt::NoModifier, QPoint(15, 25));
-    EXPECT_EQ(log, QStringList({"down 10,20"}));
-}
-
-TEST_F(CanvasTest, TheDragRepeatsWhileTheButtonIsHeldStill)
-{
-    QTest::mousePress(surface(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
-    QTest::mouseMove(surface(), QPoint(40, 150));
-    for (int wait = 0; wait < 200 && log.count("drag 40,150") < 4; ++wait)
-        QTest::qWait(DesktopCanvas::DragRepeatMs);
-    EXPECT_GE(log.count("drag 40,150"), 4);
-    QTest::mouseRelease(surface(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 150));
-    qsizetype const released = log.size();
-    QTest::qWait(4 * DesktopCanvas::DragRepeatMs);
-    EXPECT_EQ(log.size(), released);
-    EXPECT_EQ(log.back(), "up 40,150");
-}
-
-TEST_F(CanvasTest, ADoubleClicksSecondPressIsAPressThenDoublePressed)
-{
-    // As the window system delivers one: press, release, double click,
-    // release.
-    QPoint const at(12, 14);
-    QTest::mouseClick(surface(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(surface(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(surface(), Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_EQ(log, QStringList({"down 12,14", "up 12,14", "down 12,14", "double 12,14", "up 12,14"}));
-}
-
-TEST_F(CanvasTest, ASecondaryButtonPressIsAContextualClick)
-{
-    take = false;
-    QTest::mousePress(surface(), Qt::RightButton, Qt::NoModifier, QPoint(10, 20));
-    QTest::mouseRelease(surface(), Qt::RightButton, Qt::NoModifier, QPoint(10, 20));
-    EXPECT_EQ(log, QStringList({"down 10,20 contextual"}));
-    EXPECT_FALSE(IsContextualClick());
-    {
-        ContextualClickScope const scope(true);
-        EXPECT_TRUE(IsContextualClick());
-    }
-    EXPECT_FALSE(IsContextualClick());
+    FileType type;
+    type.Name = QLatin1String(name);
+    type.Extensions = QLatin1String(extensions);
+    return type;
 }
 
 } // namespace
+
+class CanvasDropTest : public qvtest::QtTest {
+protected:
+    CanvasDropTest()
+    {
+        window = DesktopWindow::Implicit<DesktopWindow>();
+        canvas = window->NewControl<DesktopCanvas>("Canvas", 0, 0, 200, 200);
+        canvas->DropObject.AddHandler([this](DesktopCanvas&, DragItem& item, DragItem::Types) { dropped.push_back(item); });
+    }
+
+    // Drags the data over the canvas and drops it; false when refused.
+    bool drop(QMimeData& data)
+    {
+        QPoint const at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas->widget(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas->widget(), &event);
+        return event.isAccepted();
+    }
+    static std::unique_ptr<QMimeData> files(QStringList const& paths)
+    {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (QString const& path : paths)
+            urls.append(path.contains(QLatin1String("://")) ? QUrl(path) : QUrl::fromLocalFile(path));
+        data->setUrls(urls);
+        return data;
+    }
+
+    std::shared_ptr<DesktopWindow> window;
+    std::shared_ptr<DesktopCanvas> canvas;
+    std::vector<DragItem> dropped;
+};
+
+TEST_F(CanvasDropTest, FilesOfAcceptedTypesAndPicturesAreTakenAsTheFirstItemDecides)
+{
+    EXPECT_FALSE(drop(*files({"/tmp/a.png"})));
+    canvas->AcceptFileDrop(typeOf("test/pix", "pix") + typeOf("test/png", ".png;.PNG"));
+    struct Case {
+        QStringList paths;
+        bool taken;
+    } const cases[] = {
+        {{"/tmp/a.png"}, true},
+        {{"/tmp/B.PIX"}, true},
+        {{"/tmp/c.gif", "/tmp/a.png"}, false},
+        {{"/tmp/a.png", "/tmp/c.gif"}, true},
+        {{"https://example.invalid/a.png"}, false},
+        {{"/tmp/noextension"}, false},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(drop(*files(c.paths)), c.taken) << c.paths.join(',').toStdString();
+    ASSERT_EQ(dropped.size(), 3u);
+    EXPECT_EQ(dropped[2].FolderItem()->NativePath(), "/tmp/a.png");
+    EXPECT_EQ(dropped[2].Files().size(), 2u);
+    EXPECT_FALSE(dropped[2].PictureAvailable());
+
+    QMimeData picture;
+    picture.setImageData(QImage(7, 5, QImage::Format_RGB32));
+    EXPECT_FALSE(drop(picture));
+    canvas->AcceptPictureDrop();
+    EXPECT_TRUE(drop(picture));
+    ASSERT_EQ(dropped.size(), 4u);
+    ASSERT_TRUE(dropped[3].PictureAvailable());
+    EXPECT_EQ(dropped[3].Picture()->Width(), 7);
+    EXPECT_FALSE(dropped[3].FolderItemAvailable());
+}
+
+TEST(DragItemData, FilesAndPicturesTravelThroughTheQtForm)
+{
+    DragItem item;
+    item.AddFolderItem(std::make_shared<FolderItem>(QStringLiteral("/tmp/one.pix")));
+    item.AddFolderItem(std::make_shared<FolderItem>(QStringLiteral("/tmp/two.png")));
+    item.Picture(std::make_shared<Picture>(3, 2));
+    std::unique_ptr<QMimeData> const data = item.toMimeData();
+    DragItem const back = DragItem::fromMimeData(*data);
+    ASSERT_EQ(back.Files().size(), 2u);
+    EXPECT_EQ(back.FolderItem()->NativePath(), "/tmp/one.pix");
+    EXPECT_FALSE(back.OtherItemFirst());
+    ASSERT_TRUE(back.PictureAvailable());
+    EXPECT_EQ(back.Picture()->Height(), 2);
+
+    // An address of elsewhere first: the drag's first item is no file.
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.invalid/x.png")), QUrl::fromLocalFile("/tmp/y.png")});
+    DragItem const mixed = DragItem::fromMimeData(remote);
+    EXPECT_TRUE(mixed.OtherItemFirst());
+    EXPECT_EQ(mixed.Files().size(), 1u);
+}

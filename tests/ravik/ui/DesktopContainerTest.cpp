@@ -1,14 +1,18 @@
 // The container's input: dropped text, the wheel in lines, keys while it has
-// the focus (Tab included when it asks for it), its context menu, and which
-// of its declared events its user handles; and the rectangle that holds
-// controls.
+// the focus (Tab included when it asks for it), presses on its own area, the
+// pointer entering, its context menu and which of its declared events its
+// user handles; its background and backdrop; and the rectangle and the group
+// box that hold controls.
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopContainer.h"
+#include "ravik/ui/DesktopGroupBox.h"
+#include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopRectangle.h"
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Keyboard.h"
+#include "ravik/ui/Picture.h"
 
 #include "tests/support/qt/QtTest.h"
 #include "tests/support/qt/RealInput.h"
@@ -18,6 +22,7 @@
 #include <QDropEvent>
 #include <QTest>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
@@ -227,4 +232,87 @@ TEST_F(ContainerTest, AContextMenuIsBuiltByItsHandlerAndItsChoiceHandled)
     EXPECT_EQ(chosen, "Second");
     EXPECT_FALSE(windowAsked);
     EXPECT_TRUE(Dialogs::AllAnswered());
+}
+
+TEST_F(ContainerTest, APressOnItsOwnAreaIsTheContainersAndOneOnAControlIsNot)
+{
+    auto label = pane->NewControl<DesktopLabel>(QStringLiteral("Label"), 100, 100, 50, 20);
+    label->Text(QStringLiteral("x"));
+    std::vector<QPoint> presses;
+    pane->MouseDown.AddHandler([&](int x, int y) {
+        presses.emplace_back(x, y);
+        return false;
+    });
+    QTest::mouseClick(pane->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    QTest::mouseClick(label->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(presses, std::vector<QPoint>{QPoint(30, 40)});
+}
+
+TEST_F(ContainerTest, ThePointerEnteringRaisesMouseEnter)
+{
+    int entered = 0;
+    pane->MouseEnter.AddHandler([&] { ++entered; });
+    QTest::mouseMove(window->widget(), QPoint(5, 5));
+    QTest::mouseMove(pane->widget(), QPoint(30, 40));
+    qvtest::flushEvents();
+    EXPECT_GE(entered, 1);
+}
+
+TEST_F(ContainerTest, ItPaintsItsBackgroundWhenSwitchedOnAndItsBackdropFromTheCorner)
+{
+    QColor const behind = pane->widget()->grab().toImage().pixelColor(150, 150);
+    pane->BackgroundColor(Color::RGB(255, 255, 255));
+    EXPECT_EQ(pane->widget()->grab().toImage().pixelColor(150, 150), behind);
+    pane->HasBackgroundColor(true);
+    EXPECT_EQ(pane->widget()->grab().toImage().pixelColor(150, 150), QColor(Qt::white));
+
+    QImage red(20, 10, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    auto const picture = std::make_shared<Picture>(red);
+    pane->HasBackgroundColor(false);
+    pane->Backdrop(picture);
+    QImage const shot = pane->widget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(19, 9), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(25, 15), behind);
+    EXPECT_EQ(pane->Backdrop(), picture);
+}
+
+TEST_F(ContainerTest, ItsContextMenuShowsWhatTheHandlerBuiltAndReportsTheChoice)
+{
+    EXPECT_FALSE(pane->ShowContextualMenu(5, 5));
+    QStringList chosen;
+    pane->ConstructContextualMenu.AddHandler([](DesktopMenuItem& base, int, int) {
+        base.AddMenu(std::make_shared<DesktopMenuItem>(QStringLiteral("All")));
+        base.AddMenu(std::make_shared<DesktopMenuItem>(QStringLiteral("Display")));
+        return true;
+    });
+    pane->ContextualMenuItemSelected.AddHandler([&](DesktopMenuItem& item) {
+        chosen << item.Text();
+        return true;
+    });
+    Dialogs::QueueChoice(QStringLiteral("Display"));
+    EXPECT_TRUE(pane->ShowContextualMenu(5, 5));
+    EXPECT_EQ(chosen, QStringList{"Display"});
+    EXPECT_EQ(Dialogs::Requests().back().choices, (QStringList{"All", "Display"}));
+}
+
+TEST_F(ContainerTest, AGroupBoxHoldsControlsInItsCoordinatesAndHidesThemWithIt)
+{
+    auto frame = pane->NewControl<DesktopGroupBox>(QStringLiteral("Frame"), 6, 0, 200, 150);
+    frame->LockLeft(true);
+    frame->LockTop(true);
+    frame->LockRight(true);
+    frame->LockBottom(true);
+    auto inner = std::make_shared<DesktopContainer>(50, 40);
+    inner->SetBounds(5, 5, 50, 40);
+    inner->LockRight(true);
+    frame->AddControl(inner);
+    EXPECT_EQ(inner->Window(), window.get());
+    EXPECT_EQ(inner->widget()->parentWidget(), frame->widget());
+    EXPECT_EQ(inner->widget()->geometry(), QRect(5, 5, 50, 40));
+    pane->Width(400);
+    EXPECT_EQ(frame->Width(), 300);
+    EXPECT_EQ(inner->Left(), 105);
+    frame->Visible(false);
+    EXPECT_FALSE(inner->widget()->isVisible());
 }

@@ -747,4 +747,47 @@ TEST_F(ListBoxTest, FocusLostIsReportedAndTheBorderAndFocusRingAreSettings)
     EXPECT_FALSE(view()->testAttribute(Qt::WA_MacShowFocusRect));
 }
 
+TEST_F(ListBoxTest, BoldAndCentredCellsDrawSoAndKeepThoseMarksWithTheirRows)
+{
+    list->SetBounds(0, 0, 240, 100);
+    list->ColumnCount(2);
+    for (char const* text : {"plain", "bold", "centre"})
+        list->AddRow({"----", QLatin1String(text)});
+    list->CellBoldAt(1, 0, true);
+    list->CellAlignmentAt(2, 0, DesktopListBox::Alignments::Center);
+    EXPECT_FALSE(list->CellBoldAt(0, 0));
+    EXPECT_EQ(list->CellAlignmentAt(0, 0), DesktopListBox::Alignments::Default);
+    EXPECT_THROW(list->CellBoldAt(9, 0, true), OutOfBoundsException);
+
+    // A row put in before them: the marks move with their rows.
+    list->AddRowAt(0, {"----", "first"});
+    EXPECT_TRUE(list->CellBoldAt(2, 0));
+    EXPECT_EQ(list->CellAlignmentAt(3, 0), DesktopListBox::Alignments::Center);
+    EXPECT_FALSE(list->CellBoldAt(1, 0));
+    show();
+
+    // Where the text's ink begins and how much of it there is, per row.
+    QImage const shot = view()->viewport()->grab().toImage();
+    auto ink = [&](int row) {
+        QRect const area = cell(row, 0);
+        int first = -1;
+        int dark = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    first = first < 0 ? x : first;
+                    ++dark;
+                }
+            }
+        }
+        return std::pair(first, dark);
+    };
+    auto const plain = ink(1);
+    auto const bold = ink(2);
+    auto const centred = ink(3);
+    ASSERT_GE(plain.first, 0);
+    EXPECT_GT(bold.second, plain.second);
+    EXPECT_GT(centred.first, plain.first + 20);
+}
+
 } // namespace

@@ -441,6 +441,12 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
         {"drv.sys.deviceInfo().device", "dev1"},
         {"drv.sys.deviceInfo().pinMap[\"34\"]", "adc1"},
         {"drv.sys.deviceInfo().drivers.led", "8194"},
+        {"drv.sys.deviceInfo().macAddress", "24:0A:C4:01:02:03"},
+        {"drv.sys.deviceInfo().intMemory", "327680"},
+        {"drv.sys.deviceInfo().spiMemory", "0"},
+        {"drv.sys.deviceInfo().partitions.qvapp_1", "1966080"},
+        {"drv.sys.deviceInfo().freeSpace", "250000"},
+        {"drv.sys.var.heapSize", "150000"},
         {"drv.sys.deepSleep(-1)", "ErrorCode:2(Invalid sleep time)"},
         {"drv.sys.getFSImage(lib.math.pow(10,300),8)", "ErrorCode:2(Invalid block)"},
         {"drv.sys.setSpeed(160.5)", "ErrorCode:2(Invalid speed)"},
@@ -457,6 +463,77 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
                                  "sys.resetRestartCount()",
                                  "sys.setUserData(test,test,dev1,***,***)", "sys.factoryReset(false)"})
         EXPECT_NE(std::find(calls.begin(), calls.end(), recorded), calls.end()) << recorded;
+}
+
+// The stub drivers answer in the shape a command asks for, and count their
+// updates, so a pane sees each result shape and a changed value per read.
+TEST(DeviceDoubleFirmware, AStubAnswersInTheShapeAskedForAndCountsItsUpdates)
+{
+    DeviceDouble device;
+    ASSERT_TRUE(device.start());
+    struct Case {
+        char const* call;
+        char const* answer;
+    };
+    Case const cases[] = {
+        {"drv.led.answer(\"map\",5).inner.value", "5"},
+        {"drv.led.answer(\"map\",5).value", "5"},
+        {"lib.val.type(drv.led.answer(\"map\",5).inner)", "25"},
+        {"drv.led.answer(\"array\",10)[0]", "10"},
+        {"drv.led.answer(\"array\",10)[1]", "a"},
+        {"drv.led.answer(\"array\",10)[2]", "true"},
+        {"lib.val.type(drv.led.answer(\"array\",10))", "26"},
+        {"drv.led.answer(\"number\",2.5)", "2.5"},
+        {"drv.led.answer(\"boolean\",1)", "true"},
+        {"drv.led.answer(\"boolean\",false)", "false"},
+        {"drv.led.answer(\"error\",\"no such shape\")", "ErrorCode:7(no such shape)"},
+        {"drv.led.answer(\"plain\",1)", "plain"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(device.run("{return(" + std::string(c.call) + ");}"), c.answer) << c.call;
+    EXPECT_EQ(device.run("{a = drv.led.update().reads; b = drv.led.update().reads; return(b - a);}"), "1");
+    // A secret setting is kept out of sight; the stub says whether it holds one.
+    EXPECT_EQ(device.run("{drv.led.cfg.password = \"s3cret\"; return(drv.led.cfg.password);}"), "***");
+    EXPECT_EQ(device.run("{return(drv.led.secretIs(\"password\",\"s3cret\"));}"), "true");
+    EXPECT_EQ(device.run("{return(drv.led.secretIs(\"password\",\"***\"));}"), "false");
+    std::vector<std::string> const calls = device.callTexts();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "led.answer(error,no such shape)"), calls.end());
+}
+
+// The hardware the device information report reads is set by the options;
+// the partition map can be left out of the answer.
+TEST(DeviceDoubleFirmware, DeviceInfoReportsTheHardwareTheOptionsSet)
+{
+    DoubleOptions options;
+    options.macAddress = "AA:BB:CC:DD:EE:FF";
+    options.intMemory = 524288;
+    options.spiMemory = 4194304;
+    options.heapSize = 99000;
+    options.partitions = {{"qvapp_0", 1966080}, {"qvapp_1(*)", 1966080}};
+    options.freeSpace = 1234;
+    DeviceDouble marked(options);
+    ASSERT_TRUE(marked.start());
+    struct Case {
+        char const* call;
+        char const* answer;
+    };
+    Case const cases[] = {
+        {"drv.sys.deviceInfo().macAddress", "AA:BB:CC:DD:EE:FF"},
+        {"drv.sys.deviceInfo().intMemory", "524288"},
+        {"drv.sys.deviceInfo().spiMemory", "4194304"},
+        {"drv.sys.deviceInfo().freeSpace", "1234"},
+        {"drv.sys.var.heapSize", "99000"},
+        {"lib.val.size(drv.sys.deviceInfo().partitions)", "2"},
+        {"drv.sys.deviceInfo().partitions[\"qvapp_1(*)\"]", "1966080"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(marked.run("{return(" + std::string(c.call) + ");}"), c.answer) << c.call;
+
+    options.noPartitions = true;
+    DeviceDouble bare(options);
+    ASSERT_TRUE(bare.start());
+    EXPECT_EQ(bare.run("{return(lib.val.contains(drv.sys.deviceInfo(),\"partitions\"));}"), "false");
+    EXPECT_EQ(bare.run("{return(drv.sys.deviceInfo().freeSpace);}"), "1234");
 }
 
 TEST(DeviceDoubleFaults, ASwitchReadsBackFromItsTextAndAMalformedOneIsRefused)

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Local stand-ins for the outside services of the service drivers, on
 127.0.0.1 only: an SMTP server with STARTTLS, and an HTTP(S) service that
-plays the messaging gateway and the cloud service. Every mail and request
+plays the messaging gateway and the cloud service and, with --root, serves
+the files of a folder (help pages and their images). Every mail and request
 that arrives is written as one JSON line to the log file."""
 
 import argparse
 import base64
 import json
+import os
 import socket
 import ssl
 import threading
@@ -15,6 +17,20 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 log_lock = threading.Lock()
+
+CONTENT_TYPES = {".html": "text/html; charset=utf-8", ".htm": "text/html; charset=utf-8",
+                 ".png": "image/png", ".jpg": "image/jpeg", ".jpeg": "image/jpeg",
+                 ".css": "text/css", ".js": "application/javascript", ".txt": "text/plain"}
+
+
+def file_under(root, path):
+    """The file the request path names inside root, or None when it names
+    nothing there (or lies outside it)."""
+    top = os.path.realpath(root)
+    wanted = os.path.realpath(os.path.join(top, path.lstrip("/")))
+    if not wanted.startswith(top + os.sep) or not os.path.isfile(wanted):
+        return None
+    return wanted
 
 
 def record(path, entry):
@@ -122,7 +138,7 @@ def make_handler(args):
             pass
 
         def answer(self, status, body, kind="text/plain"):
-            data = body.encode("utf-8")
+            data = body if isinstance(body, bytes) else body.encode("utf-8")
             self.send_response(status)
             self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(len(data)))
@@ -154,6 +170,11 @@ def make_handler(args):
                     self.answer(200, json.dumps({"ok": True}), "application/json")
                 else:
                     self.answer(401, json.dumps({"error": "token refused"}), "application/json")
+            elif args.root and self.command == "GET" and file_under(args.root, url.path):
+                name = file_under(args.root, url.path)
+                with open(name, "rb") as served:
+                    kind = CONTENT_TYPES.get(os.path.splitext(name)[1].lower(), "application/octet-stream")
+                    self.answer(200, served.read(), kind)
             else:
                 self.answer(404, "no such path")
 
@@ -187,6 +208,7 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--apikey", default="")
     parser.add_argument("--token", default="")
+    parser.add_argument("--root")
     args = parser.parse_args()
     open(args.log, "a").close()
     run_smtp(args) if args.kind == "smtp" else run_http(args)

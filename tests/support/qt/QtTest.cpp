@@ -3,6 +3,7 @@
 #include "ravik/core/CredentialStore.h"
 #include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/Dialogs.h"
+#include "ravik/ui/Drags.h"
 #include "ravik/ui/DesktopWindow.h"
 
 #include <QApplication>
@@ -85,6 +86,16 @@ ScriptedDialogs::ScriptedDialogs()
 ScriptedDialogs::~ScriptedDialogs()
 {
     ravik::Dialogs::EndScript();
+}
+
+ScriptedDrags::ScriptedDrags()
+{
+    ravik::Drags::BeginScript();
+}
+
+ScriptedDrags::~ScriptedDrags()
+{
+    ravik::Drags::EndScript();
 }
 
 void closeAllWindows()

@@ -47,14 +47,24 @@ public:
     ScriptedDialogs& operator=(ScriptedDialogs const&) = delete;
 };
 
+// Drags are recorded instead of run for the object's lifetime (see
+// ravik::Drags).
+class ScriptedDrags {
+public:
+    ScriptedDrags();
+    ~ScriptedDrags();
+    ScriptedDrags(ScriptedDrags const&) = delete;
+    ScriptedDrags& operator=(ScriptedDrags const&) = delete;
+};
+
 // Closes every open window and lets the event loop release them.
 void closeAllWindows();
 // Runs what the event loop has pending, deferred deletions included.
 void flushEvents();
 
-// A fixture with the application object, a private home, scripted dialogs,
-// and secrets kept in memory instead of the user's credential store; the
-// windows a test leaves open are closed after it.
+// A fixture with the application object, a private home, scripted dialogs
+// and drags, and secrets kept in memory instead of the user's credential
+// store; the windows a test leaves open are closed after it.
 class QtTest : public ::testing::Test {
 protected:
     QtTest();
@@ -62,6 +72,7 @@ protected:
 
     TempHome home;
     ScriptedDialogs dialogs;
+    ScriptedDrags drags;
 };
 
 // Makes a file or folder unchangeable for the object's lifetime, so that

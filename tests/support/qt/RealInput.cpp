@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -13,8 +14,19 @@ bool activate(QWidget* window)
 {
     window->show();
     // Without a window manager a window shown a moment earlier takes the
-    // focus when it is mapped, after this request: ask again until this
-    // window is the active one.
+    // focus when it is mapped, which may be after this request: every shown
+    // window is mapped first, then this one is asked for until it is the
+    // active one and stays so once the events it set off have run.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        windows << shown;
+    // Waiting runs the event loop, which may delete windows.
+    for (QPointer<QWidget> const& shown : windows) {
+        // One that is never mapped (a window the test hides) is no threat.
+        if (shown && shown->isVisible() && shown->windowHandle() && !QTest::qWaitForWindowExposed(shown, 1000))
+            continue;
+    }
+    flushEvents();
     for (int attempt = 0; attempt < 5; ++attempt) {
         // The offscreen platform keeps no stacking order and says so on raise().
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
@@ -24,7 +36,8 @@ bool activate(QWidget* window)
             // What the activation set off (menus rebuilt for the window, say)
             // is done before the user's next key.
             flushEvents();
-            return true;
+            if (window->isActiveWindow())
+                return true;
         }
     }
     return false;

@@ -8,7 +8,7 @@
 #include "engine/io/HTTPClientT.h"
 #include "engine/io/IOSocket.h"
 #include "engine/io/ListenerSocket.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/TestCA.h"

@@ -1,7 +1,7 @@
 // The cloud driver end to end against a local HTTPS cloud service.
 #include "engine/drivers/services/QVCloud.h"
 #include "engine/io/HTTPClientT.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/support/ServiceFake.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"

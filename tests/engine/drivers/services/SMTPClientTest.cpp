@@ -1,6 +1,6 @@
 // The mail driver end to end against a local SMTP server with STARTTLS.
 #include "engine/drivers/services/SMTPClient.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/support/ServiceFake.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/TestEngine.h"

@@ -1,10 +1,10 @@
 // What the three service drivers share: registered under their class UIDs,
 // and new ones hold the settings their services need, endpoints included,
 // with no built-in credentials.
+#include "engine/assembly/RegisterLib.h"
 #include "engine/drivers/services/QVCloud.h"
 #include "engine/drivers/services/SMTPClient.h"
 #include "engine/drivers/services/Whatsapp.h"
-#include "engine/system/RegisterLib.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"
 

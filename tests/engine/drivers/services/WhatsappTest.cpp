@@ -1,7 +1,7 @@
 // The messaging-gateway driver end to end against a local HTTPS gateway.
 #include "engine/drivers/services/Whatsapp.h"
 #include "engine/io/HTTPClientT.h"
-#include "engine/script/Error.h"
+#include "engine/value/Error.h"
 #include "tests/support/ServiceFake.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueInspect.h"

@@ -1,0 +1,35 @@
+#include "designer/panes/CtrlControl.h"
+
+#include "ravik/core/Dictionary.h"
+#include "ravik/ui/Picture.h"
+
+CtrlControl::CtrlControl(int width, int height)
+    : ravik::DesktopContainer(width, height)
+{
+}
+
+void CtrlControl::Read(std::shared_ptr<ravik::Dictionary> const& values)
+{
+    setUpOnce();
+    Event_Read(values);
+}
+
+void CtrlControl::Update(std::shared_ptr<ravik::Dictionary> const& values)
+{
+    setUpOnce();
+    Event_Update(values);
+}
+
+void CtrlControl::open()
+{
+    ravik::DesktopContainer::open();
+    setUpOnce();
+}
+
+void CtrlControl::setUpOnce()
+{
+    if (setUp_)
+        return;
+    setUp_ = true;
+    Event_Opening();
+}

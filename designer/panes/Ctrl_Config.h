@@ -1,0 +1,70 @@
+#pragma once
+
+#include "designer/core/MessageHandler.h"
+#include "ravik/core/Event.h"
+#include "ravik/ui/DesktopContainer.h"
+
+#include <QString>
+
+#include <memory>
+
+class ConfigTreeEditor;
+
+namespace qv2core::RI20 {
+class Value;
+}
+namespace ravik {
+class DesktopButton;
+class DesktopGroupBox;
+} // namespace ravik
+
+// The Config page: one driver's settings ("cfg") in a value tree editor on
+// the left, its variables ("var") in another on the right, and "Save",
+// which hands the edited settings to the driver's setConfig: at once on
+// the application's own engine, by a "SaveConfig" message on any other
+// device. What follows a device's answer is the owner's business
+// (MessageReceivedEvent).
+class Ctrl_Config : public ravik::DesktopContainer, public MessageHandler {
+public:
+    static constexpr int DesignWidth = 584;
+    static constexpr int DesignHeight = 442;
+
+    Ctrl_Config();
+    ~Ctrl_Config() override;
+
+    // The device key and the driver shown; empty while the page is blank.
+    QString const& deviceName() const { return deviceName_; }
+    QString const& driverName() const { return driverName_; }
+
+    std::shared_ptr<ravik::DesktopGroupBox> GroupBox1() const { return GroupBox1_; }
+    std::shared_ptr<ravik::DesktopGroupBox> GroupBox2() const { return GroupBox2_; }
+    std::shared_ptr<ravik::DesktopButton> btnSaveConfig() const { return btnSaveConfig_; }
+    ConfigTreeEditor& BoxConfig() const { return *BoxConfig_; }
+    ConfigTreeEditor& BoxVars() const { return *BoxVars_; }
+
+    // Shows the driver of the device. Names that are no plain names leave
+    // the page blank: they would become tree paths and script.
+    void Init(QString const& device, QString const& driver);
+    void Reset();
+    // Save: nothing while the page is blank.
+    void Cmd_SaveConfig();
+
+    bool MessageError(std::shared_ptr<RI20::Message> reply) override;
+    void MessageReceived(std::shared_ptr<RI20::Message> reply) override;
+
+    // The event MessageReceived, raised to the owner with every reply to a
+    // save; true ends the pane's handling of it.
+    ravik::Event<bool(Ctrl_Config&, std::shared_ptr<RI20::Message>)> MessageReceivedEvent;
+
+private:
+    void saveLocally(std::shared_ptr<RI20::Value> const& settings);
+    void saveRemotely(std::shared_ptr<RI20::Value> const& settings);
+
+    QString deviceName_;
+    QString driverName_;
+    std::shared_ptr<ravik::DesktopGroupBox> GroupBox1_;
+    std::shared_ptr<ravik::DesktopGroupBox> GroupBox2_;
+    std::shared_ptr<ravik::DesktopButton> btnSaveConfig_;
+    std::unique_ptr<ConfigTreeEditor> BoxConfig_;
+    std::unique_ptr<ConfigTreeEditor> BoxVars_;
+};

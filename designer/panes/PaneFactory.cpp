@@ -1,0 +1,47 @@
+#include "designer/panes/PaneFactory.h"
+
+#include "designer/catalogue/DriverCatalogue.h"
+#include "designer/panes/Ctrl_Master.h"
+#include "ravik/core/Exceptions.h"
+#include "ravik/core/TextCompare.h"
+
+#include <QString>
+
+namespace {
+
+template <class Pane>
+std::shared_ptr<CtrlControl> newPane()
+{
+    return std::make_shared<Pane>();
+}
+
+struct PaneMaker {
+    char const* paneClass;
+    std::shared_ptr<CtrlControl> (*make)();
+};
+
+// The pane classes by the names the catalogue rows give; a pane class joins
+// the application by a row here.
+constexpr PaneMaker PaneMakers[] = {
+    {"Ctrl_Master", &newPane<Ctrl_Master>},
+};
+
+} // namespace
+
+namespace Globals {
+
+std::shared_ptr<CtrlControl> Driver_GetControl(std::int64_t id)
+{
+    if (!dictDriverStruct)
+        throw ravik::NilObjectException(QStringLiteral("the driver catalogue has not been built"));
+    auto const row = dictDriverStruct->find(id);
+    if (row != dictDriverStruct->end()) {
+        for (PaneMaker const& maker : PaneMakers) {
+            if (ravik::same(row->second->paneClass, QLatin1String(maker.paneClass)))
+                return maker.make();
+        }
+    }
+    return std::make_shared<Ctrl_Master>();
+}
+
+} // namespace Globals

@@ -1,0 +1,96 @@
+#include "designer/panes/PaneProtocol.h"
+
+#include "designer/app/Commands.h"
+#include "designer/app/ROZirira.h"
+#include "designer/core/Globals.h"
+#include "designer/core/ScriptText.h"
+#include "engine/host/RI20Classes.h"
+#include "engine/host/ValueConversion.h"
+#include "ravik/core/Dictionary.h"
+#include "ravik/core/Exceptions.h"
+#include "ravik/host/QtHost.h"
+
+namespace PaneProtocol {
+
+bool IsLocal(QString const& device)
+{
+    return Commands::IsLocalDevice(device);
+}
+
+qv2core::PNewValue DriversMap(QString const& device)
+{
+    return IsLocal(device) ? Commands::TreeValue({QStringLiteral("drv")})
+                           : Commands::MirrorValue(device, {QStringLiteral("drv")});
+}
+
+qv2core::PNewValue DriverNode(QString const& device, QString const& driver, QStringList const& keys)
+{
+    QStringList const path = QStringList{QStringLiteral("drv"), driver} + keys;
+    return IsLocal(device) ? Commands::TreeValue(path) : Commands::MirrorValue(device, path);
+}
+
+std::shared_ptr<ravik::Dictionary> DictionaryOf(qv2core::PNewValue const& value)
+{
+    ravik::Variant const copy = ravik::QtHost::fromPlugin(qv2core::H_ValGetter(value));
+    if (copy.IsNull())
+        return nullptr;
+    if (!copy.IsA<ravik::Dictionary>())
+        throw ravik::IllegalCastException(QStringLiteral("the value tree holds no map here"));
+    return copy.ObjectValue<ravik::Dictionary>();
+}
+
+QString TextArgument(QString const& text)
+{
+    return ScriptText::Literal(text);
+}
+
+QString NumberArgument(std::int64_t number)
+{
+    return QString::number(number);
+}
+
+QString BooleanArgument(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString Call(QString const& driver, QString const& method, QStringList const& arguments)
+{
+    if (!ScriptText::IsIdentifier(driver) || !ScriptText::IsIdentifier(method))
+        return {};
+    return QStringLiteral("drv.") + driver + QLatin1Char('.') + method + QLatin1Char('(')
+           + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+std::uint32_t Send(std::shared_ptr<MessageHandler> const& pane, QString const& device, QString const& cmd,
+                   QString const& call, std::vector<std::pair<QString, QString>> const& entries)
+{
+    if (call.isEmpty())
+        return 0;
+    std::shared_ptr<RI20::Message> const msg = Commands::GetQVM(device, {});
+    auto command = std::make_shared<RI20::Value>();
+    command->setText(cmd.toStdString());
+    msg->Subscript(rvk::Variant(":cmd"), command);
+    msg->Subscript(rvk::Variant(":onReceive"), std::make_shared<RI20::Value>(rvk::Variant(
+                                                   (QStringLiteral(":{me.result = ") + call + QStringLiteral(";}")).toStdString())));
+    for (auto const& [key, text] : entries) {
+        auto value = std::make_shared<RI20::Value>();
+        value->setText(text.toStdString());
+        msg->Subscript(rvk::Variant(key.toStdString()), value);
+    }
+    return Globals::qvSys->SendMessage(msg, pane);
+}
+
+std::shared_ptr<RI20::Value> RunLocal(QString const& call)
+{
+    if (call.isEmpty())
+        return nullptr;
+    // The call's value is the run's result.
+    auto code = std::make_shared<RI20::Value>(
+        rvk::Variant((QStringLiteral(":{return(") + call + QStringLiteral(");}")).toStdString()));
+    if (!code->IsExecutable())
+        return nullptr;
+    return code->Execute(true, {});
+}
+
+} // namespace PaneProtocol

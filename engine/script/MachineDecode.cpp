@@ -1,0 +1,223 @@
+// The script machine's view of a verified unit, decoded once before its first
+// run: the fused operations and library member calls the instruction loop
+// runs as one step.
+#include "engine/script/Machine.h"
+#include "engine/script/MachineInline.h"
+#include "engine/script/MachineShared.h"
+
+#include "engine/script/ByteCodeVerifier.h"
+#include "engine/value/ByteCode.h"
+
+#include <limits>
+
+namespace qv2core {
+namespace {
+
+using bytecode::Op;
+using namespace machine;
+
+// The operator that the instructions from the VAR at `at` (after the PUSH of
+// `firstName`) make with it, as the machine runs it fused; false when they
+// make none.
+bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstName, std::string_view const* literals,
+                 FusedOperation& f)
+{
+    std::uint64_t p = at + 1;
+    if (code[p] != bytecode::byteOf(Op::PUSH))
+        return false;
+    f.first = firstName;
+    f.count = 3; // the VAR, the second PUSH and the operator
+    std::uint8_t type = code[p + 1];
+    if (type == V_STRING) {
+        if (code[p + 4] != bytecode::byteOf(Op::VAR))
+            return false;
+        f.second = literals[codeU16(code + p + 2)].data();
+        ++f.count;
+        p += 5;
+    } else {
+        int width = numericConstant(type, code + p + 2, f.constant);
+        if (width < 0)
+            return false;
+        p += 2 + static_cast<std::uint64_t>(width);
+    }
+    auto const op = static_cast<Op>(code[p]);
+    f.compound = op == Op::ADDSET || op == Op::SUBSET || op == Op::MULSET || op == Op::DIVSET;
+    f.test = op >= Op::EQ && op <= Op::LE;
+    if (!f.compound && !f.test && op != Op::ADD && op != Op::SUB && op != Op::MUL && op != Op::DIV && op != Op::AND)
+        return false;
+    f.op = f.compound ? compoundOperator(code[p]) : code[p];
+    auto const next = static_cast<Op>(code[p + 1]);
+    f.joined = f.compound ? next == Op::POP : (f.test && (next == Op::JT || next == Op::JF));
+    f.end = p + 1;
+    if (f.joined) {
+        ++f.count;
+        ++f.end;
+        if (f.test) {
+            f.jumpWhenTrue = next == Op::JT;
+            f.target = f.end + static_cast<std::int64_t>(codeI32(code + f.end));
+            f.end += 4;
+        }
+    }
+    return true;
+}
+
+FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
+{
+    if (!f.joined)
+        return FusedForm::Single;
+    if (f.compound) {
+        if (kind == K_DOUBLE)
+            return f.op == bytecode::byteOf(Op::ADD) ? FusedForm::AddDouble : FusedForm::Arith;
+        if (f.op == bytecode::byteOf(Op::ADD))
+            return FusedForm::AddInteger;
+        return f.op == bytecode::byteOf(Op::SUB) ? FusedForm::SubInteger : FusedForm::Arith;
+    }
+    if (kind != K_INT)
+        return FusedForm::Compare;
+    // An integer form tells whether the jump is taken: the relation itself
+    // before JT, its opposite before JF.
+    bool const when = f.jumpWhenTrue;
+    switch (static_cast<Op>(f.op)) {
+    case Op::LT: return when ? FusedForm::LessInteger : FusedForm::GreaterEqualInteger;
+    case Op::LE: return when ? FusedForm::LessEqualInteger : FusedForm::GreaterInteger;
+    case Op::GT: return when ? FusedForm::GreaterInteger : FusedForm::LessEqualInteger;
+    case Op::GE: return when ? FusedForm::GreaterEqualInteger : FusedForm::LessInteger;
+    case Op::EQ: return when ? FusedForm::EqualInteger : FusedForm::NotEqualInteger;
+    case Op::NE: return when ? FusedForm::NotEqualInteger : FusedForm::EqualInteger;
+    default: return FusedForm::Compare;
+    }
+}
+
+} // namespace
+
+void Machine::decode(std::string_view text, IExec::Unit& unit)
+{
+    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
+    std::string_view const* literals = unit.layout.literals.data();
+    unit.fusedAt.assign(text.size(), -1);
+    // Along the instruction boundaries of the verified body: an operator
+    // runs fused only from the PUSH of a name that an instruction begins.
+    for (std::size_t pc = unit.layout.bodyStart; pc < text.size();) {
+        std::uint8_t const op = code[pc];
+        std::size_t const at = pc + 1;
+        switch (bytecode::opInfo(op).operands) {
+        case bytecode::Operands::None:
+        case bytecode::Operands::Pool:
+            pc = at;
+            break;
+        case bytecode::Operands::Lit16:
+            pc = at + 2;
+            break;
+        case bytecode::Operands::Rel32:
+            pc = at + 4;
+            break;
+        case bytecode::Operands::TwoRel32:
+            pc = at + 8;
+            break;
+        case bytecode::Operands::Typed:
+        case bytecode::Operands::TypedRel32: {
+            bool const inCase = bytecode::opInfo(op).operands == bytecode::Operands::TypedRel32;
+            int width = ByteCodeVerifier::fixedPayload(code[at], inCase);
+            if (width < 0) {
+                Register scratch;
+                width = static_cast<int>(ByteCodeVerifier::readValueLiteral(text.substr(at), scratch)) - 1;
+                CleanReg(scratch);
+            }
+            pc = at + 1 + static_cast<std::size_t>(width) + (inCase ? 4 : 0);
+            if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && code[pc] == bytecode::byteOf(Op::VAR)) {
+                FusedOperation f;
+                if (decodeFused(code, pc, literals[codeU16(code + at + 1)].data(), literals, f)) {
+                    f.index = static_cast<std::int32_t>(unit.fused.size());
+                    f.start = pc - 4;
+                    unit.fusedAt[pc] = f.index;
+                    unit.fused.push_back(f);
+                }
+            }
+            break;
+        }
+        }
+    }
+    // The fused operation that a PUSH of a name at `at` begins, or -1.
+    auto fusedFrom = [&](std::uint64_t at) -> std::int32_t {
+        // The PUSH is four bytes: opcode, type, literal index.
+        if (at + 4 >= text.size() || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
+            return -1;
+        return unit.fusedAt[at + 4];
+    };
+    for (FusedOperation& f : unit.fused) {
+        if (!f.joined)
+            continue;
+        std::uint64_t const places[2] = {f.end, f.target};
+        for (int way = 0; way < (f.test ? 2 : 1); ++way) {
+            std::uint64_t at = places[way];
+            if (at < text.size() && code[at] == bytecode::byteOf(Op::JMP)) {
+                // Verified: the target lies on an instruction of the body.
+                at = at + 1 + static_cast<std::int64_t>(codeI32(code + at + 1));
+                f.afterJump[way] = true;
+            }
+            f.after[way] = fusedFrom(at);
+        }
+    }
+    for (FusedOperation& f : unit.fused) {
+        for (int way = 0; way < 2; ++way) {
+            if (f.after[way] < 0)
+                continue;
+            f.afterOp[way] = &unit.fused[static_cast<std::size_t>(f.after[way])];
+            f.afterSteps[way] = f.afterJump[way] ? 2 : 1;
+            f.afterNeeds[way] = f.afterSteps[way] + unit.fused[static_cast<std::size_t>(f.after[way])].count;
+        }
+        for (std::uint8_t kind : {K_UINT, K_INT, K_DOUBLE})
+            f.forms[kind - K_UINT] = static_cast<std::uint8_t>(fusedFormOf(f, kind));
+        for (int way = 0; way < 2; ++way) {
+            f.chainSteps[way] = f.count + f.afterSteps[way];
+            f.chainNeeds[way] = f.afterOp[way] ? f.count + f.afterNeeds[way] : std::numeric_limits<int>::max();
+        }
+        f.lone = !f.afterOp[0] && !f.afterOp[1];
+    }
+}
+
+void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
+{
+    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
+    std::size_t const size = text.size();
+    std::size_t const literalCount = unit.layout.literals.size();
+    // The name pushed at `at` (a PUSH of a text literal: four bytes), or -1.
+    auto pushedName = [&](std::size_t at) -> std::int32_t {
+        if (at + 4 > size || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
+            return -1;
+        std::uint16_t const literal = codeU16(code + at + 2);
+        return literal < literalCount ? literal : -1;
+    };
+    // Every VAR after a PUSH of a name is tried: the machine consults the
+    // table only where an instruction begins, and from there the bytes below
+    // are read as the instructions they are.
+    for (std::size_t var = unit.layout.bodyStart + 4; var < size; ++var) {
+        if (code[var] != bytecode::byteOf(Op::VAR) || pushedName(var - 4) < 0)
+            continue;
+        MemberCall call;
+        std::size_t at = var + 1;
+        for (std::int32_t key; call.links < MemberCall::MaxLinks && (key = pushedName(at)) >= 0 && at + 4 < size &&
+                                code[at + 4] == bytecode::byteOf(Op::MEMBER);
+             at += 5)
+            call.keys[call.links++] = static_cast<std::uint16_t>(key);
+        if (call.links == 0 || at >= size || code[at] != bytecode::byteOf(Op::ARGS))
+            continue;
+        call.argsSteps = 2 * call.links + 1;
+        call.args = at + 1;
+        call.steps = 1 + call.argsSteps;
+        if (std::int32_t const argument = pushedName(at + 1);
+            argument >= 0 && at + 6 < size && code[at + 5] == bytecode::byteOf(Op::VAR) &&
+            code[at + 6] == bytecode::byteOf(Op::CALL)) {
+            call.argument = argument;
+            call.callSteps = 3;
+            call.call = at + 7;
+            call.steps += call.callSteps;
+        }
+        if (unit.memberCallAt.empty())
+            unit.memberCallAt.assign(size, -1);
+        unit.memberCallAt[var] = static_cast<std::int32_t>(unit.memberCalls.size());
+        unit.memberCalls.push_back(call);
+    }
+}
+
+} // namespace qv2core

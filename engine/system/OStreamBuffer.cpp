@@ -1,0 +1,85 @@
+#include "engine/system/OStreamBuffer.h"
+
+#include "engine/system/Gate.h"
+#include "engine/system/GateRecords.h"
+
+namespace qv2core {
+
+OStreamBuffer::OStreamBuffer(std::ostream& stream, std::shared_ptr<Gate> const& gate, std::string peer,
+                             std::uint32_t maxSize)
+    : gate(gate), maxSize(maxSize), peer(std::move(peer)), stream(&stream)
+{
+}
+
+OStreamBuffer::~OStreamBuffer() = default;
+
+OStreamBuffer::int_type OStreamBuffer::overflow(int_type c)
+{
+    if (maxSize == 0)
+        return refuse();
+    if (traits_type::eq_int_type(c, traits_type::to_int_type('\n'))) {
+        std::lock_guard guard(lock);
+        pending += '\n';
+        send();
+    }
+    return 0;
+}
+
+std::streamsize OStreamBuffer::xsputn(char const* text, std::streamsize count)
+{
+    if (maxSize == 0) {
+        refuse();
+        return 0;
+    }
+    std::lock_guard guard(lock);
+    std::string_view rest(text, static_cast<std::size_t>(count));
+    if (sending) {
+        pending.append(rest);
+        send();
+        return count;
+    }
+    while (pending.size() + rest.size() > maxSize) {
+        // Text kept while sending may already fill a piece.
+        std::size_t piece = pending.size() < maxSize ? maxSize - pending.size() : 0;
+        pending.append(rest.substr(0, piece));
+        rest.remove_prefix(piece);
+        if (send() != 0) // the gate is gone: keep the rest for later
+            break;
+    }
+    pending.append(rest);
+    // A write that ends a line sends it, like a newline put on its own.
+    if (!pending.empty() && pending.back() == '\n')
+        send();
+    return count;
+}
+
+OStreamBuffer::int_type OStreamBuffer::refuse()
+{
+    stream->setstate(std::ios::failbit);
+    return traits_type::eof();
+}
+
+int OStreamBuffer::sync()
+{
+    std::lock_guard guard(lock);
+    return send();
+}
+
+int OStreamBuffer::send()
+{
+    if (pending.empty() || sending)
+        return 0;
+    std::shared_ptr<Gate> target = gate.lock();
+    if (!target) {
+        stream->setstate(std::ios::failbit);
+        return -1;
+    }
+    auto data = std::make_shared<StreamData>(std::move(pending));
+    pending = std::string();
+    sending = true;
+    target->sendObject(peer, data);
+    sending = false;
+    return 0;
+}
+
+} // namespace qv2core

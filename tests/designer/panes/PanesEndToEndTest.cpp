@@ -1,0 +1,318 @@
+// The three pages with the device double, offscreen: the Control page's
+// panes for the double's drivers with the values and reports that reach
+// them, the generic pane's read and commands, a save from the Config page,
+// and a driver installed by dragging a palette tile onto the driver list.
+// Screenshots of the pages go to the build folder.
+
+#include "designer/app/Commands.h"
+#include "designer/dialogs/winAsk.h"
+#include "designer/dialogs/winMessageParams.h"
+#include "designer/panes/CtrlControl.h"
+#include "designer/panes/Ctrl_Master.h"
+#include "designer/panes/Ctrl_PlugIn.h"
+#include "engine/value/DebugLog.h"
+#include "ravik/ui/DesktopBevelButton.h"
+#include "ravik/ui/DesktopButton.h"
+#include "ravik/ui/DesktopCanvas.h"
+#include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/DesktopMenuItem.h"
+#include "ravik/ui/DesktopTextField.h"
+#include "ravik/ui/Dialogs.h"
+#include "ravik/ui/Drags.h"
+#include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/support/qt/RealInput.h"
+#include "tests/support/qt/Screenshot.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+// The rows of a pane's list: "<param>=<value>", a check box as [x] or [ ].
+QStringList endToEndRows(ravik::DesktopListBox& list)
+{
+    QStringList shown;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        QString const value = list.CellIsCheckBox(row, 1) ? (list.CellCheckBoxValueAt(row, 1) ? "[x]" : "[ ]")
+                                                          : list.CellTextAt(row, 1);
+        shown << list.CellTextAt(row, 0) + QLatin1Char('=') + value;
+    }
+    return shown;
+}
+
+// The value a pane's list shows for the parameter; empty when it shows none.
+QString endToEndValue(Ctrl_Master& pane, QString const& param)
+{
+    for (QString const& row : endToEndRows(*pane.BoxData())) {
+        if (row.startsWith(param + QLatin1Char('=')))
+            return row.mid(param.size() + 1);
+    }
+    return {};
+}
+
+} // namespace
+
+class PanesEndToEndTest : public AppWithDeviceDouble {
+protected:
+    // Starts the double, selects it and waits until its drivers have panes
+    // and its loading chain has ended.
+    bool loadDouble()
+    {
+        if (!startDouble())
+            return false;
+        devices().SelectedRowIndex(deviceRow());
+        return chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"})
+               && endToEndUntil([&] { return pane("led") && !endToEndValue(*pane("led"), "reads").isEmpty(); });
+    }
+
+    Ctrl_Controls& controls() { return control<Ctrl_Controls>("CtrlControls"); }
+    Ctrl_Plugins& palette() { return control<Ctrl_Plugins>("CtrlPlugins"); }
+    Ctrl_Config& config() { return control<Ctrl_Config>("CtrlConfig"); }
+    std::shared_ptr<Ctrl_Master> pane(QString const& driver)
+    {
+        for (auto const& each : controls().arrayCtrl) {
+            if (each->driverName == driver)
+                return std::dynamic_pointer_cast<Ctrl_Master>(each);
+        }
+        return nullptr;
+    }
+    QString marked()
+    {
+        QStringList names;
+        for (auto const& each : controls().arrayCtrl) {
+            if (each->hasFocus)
+                names << each->driverName;
+        }
+        return names.join(',');
+    }
+    // Chooses an entry of the pane's function menu, typing the values into
+    // the parameter dialog when some are given.
+    static void choose(Ctrl_Master& pane, QString const& entry, QStringList const& typed = {})
+    {
+        ravik::Dialogs::QueueChoice(entry);
+        if (!typed.isEmpty()) {
+            ravik::Dialogs::QueueWindowAnswer([typed](ravik::DesktopWindow& dialog) {
+                auto& params = static_cast<winMessageParams&>(dialog);
+                for (int row = 0; row < typed.size(); ++row)
+                    params.BoxParam()->CellTextAt(row, 1, typed[row]);
+                params.btnOK()->Press();
+            });
+        }
+        pane.btnFunctions()->Press();
+    }
+    // The application's own address, as a report's script arguments.
+    static std::string appAddressArguments()
+    {
+        std::string out;
+        for (char const* field : {"user", "project", "device"}) {
+            out += (out.empty() ? "\"" : ",\"")
+                   + Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", field})).toStdString() + "\"";
+        }
+        return out;
+    }
+    bool called(std::string const& call)
+    {
+        return endToEndUntil([&] {
+            std::vector<std::string> const calls = device->callTexts();
+            return std::find(calls.begin(), calls.end(), call) != calls.end();
+        });
+    }
+};
+
+TEST_F(PanesEndToEndTest, EachDriverHasATitledPaneTheOpenedOneMarkedAndReportsReachTheirPanesOnly)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loadDouble());
+    QStringList names;
+    for (auto const& each : controls().arrayCtrl)
+        names << each->driverName;
+    EXPECT_EQ(names, (QStringList{"adc1", "led", "sys", "tcpServer"}));
+    for (QString const& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(pane(name));
+        EXPECT_EQ(pane(name)->fldName()->Text(), name);
+    }
+    EXPECT_EQ(pane("led")->fldIcon()->Tooltip(), QStringLiteral("dio(8194) \"Digital 0=input, 1=output, 2 = both\""));
+    EXPECT_EQ(pane("sys")->fldIcon()->Tooltip(), QStringLiteral("(8192) \"Operating system Kelvra\""));
+    EXPECT_EQ(marked(), QStringLiteral("sys"));
+    EXPECT_EQ(pane("sys")->fldName()->TextColor(), ravik::Color::RGB(255, 0, 0));
+
+    // Selecting another driver moves the mark once its configuration came.
+    drivers().SelectedRowIndex(int(driverNames().indexOf(QStringLiteral("led"))));
+    ASSERT_TRUE(endToEndUntil([&] { return marked() == QLatin1String("led"); }));
+    EXPECT_EQ(pane("sys")->fldName()->TextColor(), ravik::Color::RGB(0, 0, 0));
+
+    // A report of one driver, and one of several, reach their panes only.
+    ASSERT_TRUE(device->run("{drv.led.var.level = 42; drv.adc1.var.level = 1; drv.led.reportTo(" + appAddressArguments() + ");}"));
+    ASSERT_TRUE(endToEndUntil([&] { return endToEndValue(*pane("led"), "level") == QLatin1String("42"); }));
+    EXPECT_EQ(endToEndValue(*pane("adc1"), "level"), QString());
+    ASSERT_TRUE(device->run("{drv.adc1.var.level = 7; drv.led.var.level = 43; drv.sys.reportDriversTo(" + appAddressArguments()
+                            + ",\"adc1\");}"));
+    ASSERT_TRUE(endToEndUntil([&] { return endToEndValue(*pane("adc1"), "level") == QLatin1String("7"); }));
+    EXPECT_EQ(endToEndValue(*pane("led"), "level"), QStringLiteral("42"));
+    EXPECT_EQ(marked(), QStringLiteral("led"));
+
+    main->_ViewControl_Action();
+    qvtest::screenshot(main->widget(), QStringLiteral("panes-control-page"));
+}
+
+TEST_F(PanesEndToEndTest, TheGenericPaneReadsAsksForTheCommandsAndShowsEachResult)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loadDouble());
+    std::shared_ptr<Ctrl_Master> const led = pane("led");
+    int const before = endToEndValue(*led, "reads").toInt();
+
+    device->forget();
+    choose(*led, "Read");
+    ASSERT_TRUE(endToEndUntil([&] { return endToEndValue(*led, "reads").toInt() > before; }));
+    EXPECT_EQ(device->commands(), std::vector<std::string>{"Read"});
+
+    // The commands come with the driver's configuration; the button waits.
+    ASSERT_EQ(led->btnFunctions()->Menu()->MenuAt(2)->Count(), 0);
+    choose(*led, "Available Commands");
+    EXPECT_FALSE(led->btnFunctions()->Enabled());
+    ASSERT_TRUE(endToEndUntil([&] { return led->btnFunctions()->Enabled(); }));
+    auto const commands = led->btnFunctions()->Menu()->MenuAt(2);
+    QStringList texts;
+    for (int i = 0; i < commands->Count(); ++i)
+        texts << commands->MenuAt(i)->Text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("answer(kind,value)"))) << texts.join(',').toStdString();
+
+    struct Case {
+        char const* kind;
+        char const* value;
+        char const* call;
+        QStringList shown;
+    };
+    Case const cases[] = {
+        {"\"map\"", "5", "led.answer(map,5)", {"inner=", "value=5"}},
+        {"\"array\"", "10", "led.answer(array,10)", {"0=10", "1=a", "2=True"}},
+        {"\"number\"", "2.5", "led.answer(number,2.5)", {"result=2.5"}},
+        {"\"boolean\"", "1", "led.answer(boolean,1)", {"result=[x]"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.call);
+        choose(*led, "answer(kind,value)", {c.kind, c.value});
+        ASSERT_TRUE(called(c.call)) << ::testing::PrintToString(device->callTexts());
+        EXPECT_TRUE(endToEndUntil([&] { return endToEndRows(*led->BoxData()) == c.shown; }))
+            << endToEndRows(*led->BoxData()).join(',').toStdString();
+    }
+    main->_ViewControl_Action();
+    qvtest::screenshot(main->widget(), QStringLiteral("panes-generic-pane-command-result"));
+
+    // An error result is shown as its text and changes nothing.
+    std::size_t const boxes = ravik::Dialogs::Requests().size();
+    QStringList const shown = endToEndRows(*led->BoxData());
+    choose(*led, "answer(kind,value)", {"\"error\"", "\"no such shape\""});
+    auto const errorShown = [&] {
+        auto const& requests = ravik::Dialogs::Requests();
+        return std::any_of(requests.begin() + std::ptrdiff_t(boxes), requests.end(), [](ravik::DialogRequest const& r) {
+            return r.kind == ravik::DialogRequest::Kind::Message && r.text == QLatin1String("ErrorCode:7(no such shape)");
+        });
+    };
+    ASSERT_TRUE(endToEndUntil(errorShown));
+    EXPECT_EQ(endToEndRows(*led->BoxData()), shown);
+}
+
+TEST_F(PanesEndToEndTest, OnTheDesktopsEngineReadSendsNothingAndACommandRunsAtOnce)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    devices().SelectedRowIndex(0);
+    std::shared_ptr<Ctrl_Master> const sys = pane("sys");
+    ASSERT_TRUE(sys);
+    EXPECT_EQ(sys->deviceName, Globals::deviceDefault());
+    choose(*sys, "Read");
+    qv2core::debugLog.store(false);
+    choose(*sys, "setDebugLog(boolVal)", {"true"});
+    bool const ran = endToEndUntil([] { return qv2core::debugLog.load(); });
+    qv2core::debugLog.store(false);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(device->commands().empty());
+}
+
+TEST_F(PanesEndToEndTest, ASaveSendsTheSettingsOfThePressKeepsTheDevicesPasswordAndReloadsTheDevice)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    ASSERT_EQ(device->run("{drv.led.cfg.password = \"s3cret\"; drv.led.cfg.level = 1; return(1);}"), "1");
+    devices().SelectedRowIndex(deviceRow());
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    drivers().SelectedRowIndex(int(driverNames().indexOf(QStringLiteral("led"))));
+    ASSERT_TRUE(endToEndUntil([&] { return config().driverName() == QLatin1String("led"); }));
+    QString const key = QString::fromStdString(device->deviceKey());
+    // The mirror never holds the password, only its mark.
+    ASSERT_EQ(Commands::TextOf(Commands::MirrorValue(key, {"drv", "led", "cfg", "password"})), QStringLiteral("***"));
+    main->_ViewConfig_Action();
+    qvtest::screenshot(main->widget(), QStringLiteral("panes-config-page"));
+
+    // Edited in place, saved, and edited again while the message travels.
+    std::shared_ptr<RI20::Value> const settings = config().BoxConfig().edited();
+    ASSERT_TRUE(settings);
+    settings->Subscript(rvk::Variant("level"), std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(9))));
+    device->forget();
+    config().btnSaveConfig()->Press();
+    settings->Subscript(rvk::Variant("level"), std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(10))));
+
+    ASSERT_TRUE(endToEndUntil([&] {
+        std::vector<std::string> const cmds = device->commands();
+        return cmds.size() >= 2 && cmds[0] == "SaveConfig" && cmds[1] == "GetConfig";
+    })) << ::testing::PrintToString(device->commands());
+    qvtest::RecordedRequest const save = device->requests().front();
+    EXPECT_EQ(save.fields.size(), 2u) << ::testing::PrintToString(save.fields);
+    EXPECT_EQ(save.fields.count("cmd"), 1u);
+    ASSERT_EQ(save.fields.count("cfg"), 1u);
+    EXPECT_NE(save.fields.at("cfg").find("level:9"), std::string::npos) << save.fields.at("cfg");
+    EXPECT_EQ(device->get(":drv.led.cfg.level"), "9");
+    EXPECT_EQ(device->run("{return(drv.led.secretIs(\"password\",\"s3cret\"));}"), "true");
+}
+
+TEST_F(PanesEndToEndTest, ATileDraggedOntoTheDriverListInstallsItsTypeUnderTheTypedName)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loadDouble());
+    main->_ViewLibrary_Action();
+    ASSERT_TRUE(qvtest::activate(main->widget()));
+    std::shared_ptr<Ctrl_PlugIn> tile;
+    for (auto const& each : palette().arrayPlugins) {
+        if (each->name == QLatin1String("neopixel"))
+            tile = each;
+    }
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->Visible());
+    qvtest::screenshot(main->widget(), QStringLiteral("panes-library-page"));
+
+    QTest::mouseClick(tile->picIcon()->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(32, 32));
+    ASSERT_EQ(ravik::Drags::Started().size(), 1u);
+    std::unique_ptr<QMimeData> const data = ravik::Drags::Started()[0].toMimeData();
+
+    ravik::Dialogs::QueueWindowAnswer([](ravik::DesktopWindow& dialog) {
+        auto& ask = dynamic_cast<winAsk&>(dialog);
+        EXPECT_EQ(ask.fldAnswer()->Text(), QStringLiteral("neopixel"));
+        ask.fldAnswer()->Text(QStringLiteral("strip"));
+        ask.btnOK()->Press();
+    });
+    device->forget();
+    auto* view = qobject_cast<QTreeView*>(drivers().widget());
+    ASSERT_TRUE(view);
+    QPoint const at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+
+    ASSERT_TRUE(endToEndUntil([&] {
+        std::vector<std::string> const calls = device->callTexts();
+        return std::any_of(calls.begin(), calls.end(),
+                           [](std::string const& call) { return call.find("sys.loadDriver(strip,8199,") == 0; });
+    })) << ::testing::PrintToString(device->callTexts());
+    EXPECT_TRUE(endToEndUntil([&] { return driverNames().contains(QStringLiteral("strip")); }))
+        << driverNames().join(',').toStdString();
+}
