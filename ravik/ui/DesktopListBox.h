@@ -213,8 +213,9 @@ public:
     Event<void(DesktopListBox&)> FocusLost;
     Event<bool(DesktopListBox&, int row, int column, QString key)> CellKeyDown;
     // A key while the list has the focus and no cell is edited; true keeps
-    // the list from handling it (and Tab from moving the focus on). Keys without text come as the framework's
-    // control characters (arrows 28 to 31, Return 13, Delete 127 ...).
+    // the list from handling it (and Tab from moving the focus on). Keys
+    // without text come as the framework's control characters (arrows 28
+    // to 31, Return 13, Delete 127 ...).
     Event<bool(DesktopListBox&, QString key)> KeyDown;
     // A mouse press in a cell, at (x, y) inside the cell, the second press
     // of a double click included; true consumes it (no selection, no box

@@ -14,9 +14,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QTreeView>
 
 #include "tests/support/qt/QtTest.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
 using namespace ravik;
@@ -406,6 +408,32 @@ TEST_F(ListBoxTest, ArrowHomeAndEndKeysMoveTheSelectionUnlessKeyDownTakesThem)
     key(Qt::Key_4, "4");
     EXPECT_EQ(keys, QStringList{QString::number('4')});
     EXPECT_EQ(list->SelectedRowIndex(), 0);
+}
+
+TEST_F(ListBoxTest, TabReachesKeyDownAndStaysInTheListOnlyWhenUsed)
+{
+    auto other = window->NewControl<DesktopListBox>("Other", 0, 210, 200, 50);
+    list->AddRow({"row"});
+    QStringList keys;
+    bool takeKeys = true;
+    list->KeyDown.AddHandler([&](DesktopListBox&, QString key) {
+        keys << QString::number(key.at(0).unicode());
+        return takeKeys;
+    });
+    show();
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    for (bool taken : {true, false}) {
+        SCOPED_TRACE(taken);
+        takeKeys = taken;
+        keys.clear();
+        list->SetFocus();
+        ASSERT_EQ(QApplication::focusWidget(), view());
+        QTest::keyClick(view(), Qt::Key_Tab);
+        EXPECT_EQ(keys, QStringList({"9"}));
+        // A Tab the handler leaves unused moves the focus on as usual.
+        EXPECT_EQ(QApplication::focusWidget() == view(), taken);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), other->widget());
 }
 
 TEST_F(ListBoxTest, ASingleSelectionKeepsOneRowAndAMultipleOneAddsRows)
