@@ -131,9 +131,12 @@ public:
     qv2core::PNewValue renameMessage(qv2core::PNewValue& params) override;
     qv2core::PNewValue reportTo(qv2core::PNewValue& params) override;
 
-private:
+protected:
+    // Appends the call to the journal and to var.calls, with the named
+    // arguments in this order.
     void record(std::string const& method, qv2core::PNewValue& params, std::vector<char const*> const& names);
 
+private:
     std::string typeName;
     unsigned uid;
 };
