@@ -83,7 +83,7 @@ void Ctrl_AnalogOut::Cmd_Slide()
         return;
     QString const call = PaneProtocol::Call(driverName, QStringLiteral("writeValue"), {value});
     if (IsLocal()) {
-        RunLocalNow(QStringLiteral(":{") + call + QStringLiteral(";}"));
+        RunLocalNow(call);
         return;
     }
     std::shared_ptr<RI20::Message> const msg = Commands::GetQVM(deviceName, {});

@@ -88,7 +88,7 @@ void Ctrl_DigitalIO::Switch(char const* method, char const* cmd)
         return;
     QString const call = PaneProtocol::Call(driverName, QLatin1String(method));
     if (IsLocal()) {
-        RunLocalNow(QLatin1Char(':') + call);
+        RunLocalNow(call);
         return;
     }
     PaneProtocol::Send(self(), deviceName, QLatin1String(cmd), call, {{QStringLiteral(":driver"), driverName}});

@@ -9,6 +9,7 @@
 #include "designer/core/ScriptText.h"
 #include "designer/core/UIHelpers.h"
 #include "designer/monitor/winLog.h"
+#include "designer/panes/PaneProtocol.h"
 #include "designer/ui/IconSet.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
@@ -254,14 +255,11 @@ bool IOPane::DriverNameUsable()
     return false;
 }
 
-void IOPane::RunLocalNow(QString const& script)
+void IOPane::RunLocalNow(QString const& call)
 {
-    auto code = std::make_shared<RI20::Value>(rvk::Variant(script.toStdString()));
-    if (!code->IsExecutable())
-        return;
-    std::shared_ptr<RI20::Value> const result = code->Execute(true, {});
+    std::shared_ptr<RI20::Value> const result = PaneProtocol::RunLocal(call);
     if (result && result->Type() == qv2core::V_ERROR) {
-        ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(driverName + QStringLiteral(": ") + script + QStringLiteral(" failed: ")
+        ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(driverName + QStringLiteral(": ") + call + QStringLiteral(" failed: ")
                                                              + QString::fromStdString(result->toText()) + QLatin1Char('\n'));
     }
 }

@@ -98,10 +98,9 @@ protected:
     std::shared_ptr<MessageHandler> self();
     // Whether the driver name may go into script text; says so when not.
     bool DriverNameUsable();
-    // Runs the script text at once on the application's engine; an error
-    // result is written to the application log. Nothing runs for a text
-    // that does not compile.
-    void RunLocalNow(QString const& script);
+    // Runs the driver call at once on the application's engine; an error
+    // result is written to the application log.
+    void RunLocalNow(QString const& call);
     // Whether the pane's device is the application's own engine.
     bool IsLocal() const;
     // Whether the reply answers the command (letter case counts).

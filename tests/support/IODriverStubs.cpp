@@ -2,6 +2,8 @@
 
 #include "engine/binding/ObjFunction2.h"
 #include "engine/system/System.h"
+#include "engine/value/Error.h"
+#include "engine/value/TextOfValue.h"
 
 using namespace qv2core;
 
@@ -150,6 +152,9 @@ private:
     PNewValue set(char const* method, PNewValue& params, bool state)
     {
         record(method, params, {});
+        PNewValue var = member("var");
+        if (var.contains("fault") && !valuetext::text(var["fault"]).empty())
+            return errorValue(valuetext::text(var["fault"]), 9);
         member("var")["state"] = state;
         return PNewValue(state);
     }

@@ -12,7 +12,8 @@
 //     counts the read as every stub does and answers {value, updTime};
 //   analog output 8203: writeValue(value) keeps the value in var.value;
 //   digital input/output 8194: on(), off() and toggle() set var.state and
-//     answer it;
+//     answer it, or answer an error of the text in var.fault when a test
+//     sets one;
 //   I2C bus 8200: scan() answers var.found (an array, empty at first; a
 //     test sets it);
 //   motor 8205, 8249, 8251: var channel0, channel1 (0) and enabled (true);
