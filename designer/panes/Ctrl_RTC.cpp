@@ -131,7 +131,9 @@ void Ctrl_RTC::btnClearAlarm_Pressed(ravik::DesktopButton&)
 
 void Ctrl_RTC::btnSetAlarm_Pressed(ravik::DesktopButton&)
 {
-    Cmd_SetAlarm(AskRepeat(QStringLiteral("Do you want to repeat this alarm")));
+    // A time that cannot be sent is refused before the question.
+    if (AlarmTyped())
+        Cmd_SetAlarm(AskRepeat(QStringLiteral("Do you want to repeat this alarm")));
 }
 
 void Ctrl_RTC::btnSetDate_Pressed(ravik::DesktopButton&)
@@ -169,16 +171,23 @@ void Ctrl_RTC::Cmd_SetDateTime()
     SendCall(QStringLiteral("SetDateTime"), QStringLiteral("setDateTime"), arguments);
 }
 
+bool Ctrl_RTC::AlarmTyped()
+{
+    // The parts go into the call as typed, so they must be plain digits.
+    QStringList const parts = fldAlarm_->Text().split(QLatin1Char(':'));
+    if (rtcAlarmPart(parts.value(0)) && rtcAlarmPart(parts.value(1)))
+        return true;
+    ravik::MessageBox(QStringLiteral("Please enter the alarm time as hours and minutes, such as 12:00."));
+    return false;
+}
+
 void Ctrl_RTC::Cmd_SetAlarm(bool repeat)
 {
+    if (!AlarmTyped())
+        return;
     QStringList const parts = fldAlarm_->Text().split(QLatin1Char(':'));
     QString const hour = parts.value(0);
     QString const minute = parts.value(1);
-    // The parts go into the call as typed, so they must be plain digits.
-    if (!rtcAlarmPart(hour) || !rtcAlarmPart(minute)) {
-        ravik::MessageBox(QStringLiteral("Please enter the alarm time as hours and minutes, such as 12:00."));
-        return;
-    }
     SendCall(QStringLiteral("SetAlarm"), QStringLiteral("setTimeAlarm"), {hour, minute, PaneProtocol::BooleanArgument(repeat)});
 }
 

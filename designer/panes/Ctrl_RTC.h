@@ -56,6 +56,9 @@ protected:
     void ShowValues(std::shared_ptr<ravik::Dictionary> const& values) override { Control_Show(values); }
 
 private:
+    // Whether fldAlarm holds hours and minutes of one or two digits each;
+    // says so when not.
+    bool AlarmTyped();
     // Asks whether the alarm repeats; true for "OK".
     static bool AskRepeat(QString const& question);
     void SendCall(QString const& cmd, QString const& method, QStringList const& arguments);

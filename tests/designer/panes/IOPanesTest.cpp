@@ -231,7 +231,6 @@ TEST_F(IOPanesTest, BadInputSendsAndRunsNothingAndSaysSo)
         SCOPED_TRACE(typed);
         std::size_t const boxes = messageBoxes();
         clock->fldAlarm()->Text(QString::fromUtf8(typed));
-        answer("OK");
         clock->btnSetAlarm()->Press();
         EXPECT_TRUE(root->sent.empty());
         EXPECT_EQ(messageBoxes(), boxes + 1);
@@ -418,6 +417,14 @@ TEST_F(IOPanesTest, TheGaugePointsAtTheReadingOnTheScaleOfTheDriversSetting)
         EXPECT_NE(pixel(*gauge, AnalogGauge::BarLeft, y), navy);
         EXPECT_NE(pixel(*gauge, c.expectedX + 6, y), navy);
     }
+
+    // On the local engine the driver's own setting counts.
+    auto stub = qvtest::installStubDriver(*qv2core::System::sys, "ain", "adc", 8198);
+    stub->member("cfg")["mVolts"] = true;
+    auto local = open<Ctrl_AnalogIn>(Globals::deviceDefault(), "ain", 8198);
+    EXPECT_TRUE(local->Millivolts());
+    stub->member("cfg")["mVolts"] = false;
+    EXPECT_FALSE(local->Millivolts());
 
     // A reply to "update" reads the same way; others change nothing.
     gauge->MessageReceived(reply(0, "update", {{"result", map({{"value", value(std::int64_t(512))}})}}));
