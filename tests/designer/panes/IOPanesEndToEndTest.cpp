@@ -55,7 +55,8 @@ protected:
     ~IOPanesEndToEndTest() override { Ctrl_RTC::Now = [] { return QDateTime::currentDateTime(); }; }
 
     // Starts the double with one driver of each type, selects it and waits
-    // until its loading chain has ended and every driver has its pane.
+    // until its loading chain has ended, every driver has its pane and the
+    // answer to the chain's ReadAll has reached them (the pin's "reads").
     bool loadDouble()
     {
         qvtest::DoubleOptions options;
@@ -67,7 +68,8 @@ protected:
         return chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"})
                && endToEndUntil([&] {
                       return std::all_of(options.drivers.begin(), options.drivers.end(),
-                                         [&](auto const& driver) { return pane<IOPane>(QString::fromStdString(driver.name)); });
+                                         [&](auto const& driver) { return pane<IOPane>(QString::fromStdString(driver.name)); })
+                          && ioRows(*pane<Ctrl_DigitalIO>("pin")->BoxData()).contains(QStringLiteral("reads=1"));
                   });
     }
 
