@@ -144,12 +144,8 @@ void IOPane::MenuFunctions_Action(ravik::DesktopMenuItem& item)
         Globals::MenuItem_UnCheckAll(*btnFunctions_->Menu());
     QString const text = item.Text();
     if (ravik::same(text, QStringLiteral("Available Commands"))) {
-        // The application's own engine is no mirrored device and answers no
-        // configuration request: its driver is read where it lives.
-        if (IsLocal()) {
-            MenuFunctions_Show();
-            return;
-        }
+        // Also the application's own engine answers the request; the reply
+        // rebuilds the menu and enables the button again.
         Commands::Cmd_GetConfig(deviceName, driverName, self(), false);
         btnFunctions_->Enabled(false);
     } else if (ravik::same(text, QStringLiteral("Read"))) {

@@ -1,9 +1,13 @@
 // The input/output panes in the application, offscreen, with the device
 // double holding one driver of each type: the six panes on the Control page,
 // their function menus, and each pane's commands checked at both ends (what
-// the double's drivers recorded, what the pane shows of the answer).
+// the double's drivers recorded, what the pane shows of the answer); and a
+// pane of the desktop's own engine, on a stub driver entered there.
 // Screenshots of the panes and the page go to the build folder.
 
+#include "designer/app/AppGlobals.h"
+#include "designer/dialogs/winMessageParams.h"
+#include "designer/dialogs/winMsg.h"
 #include "designer/panes/Ctrl_AnalogIn.h"
 #include "designer/panes/Ctrl_AnalogOut.h"
 #include "designer/panes/Ctrl_Controls.h"
@@ -11,8 +15,8 @@
 #include "designer/panes/Ctrl_I2C.h"
 #include "designer/panes/Ctrl_Motor.h"
 #include "designer/panes/Ctrl_RTC.h"
-#include "designer/dialogs/winMessageParams.h"
-#include "designer/dialogs/winMsg.h"
+#include "engine/system/System.h"
+#include "engine/value/TextOfValue.h"
 #include "ravik/ui/DesktopBevelButton.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopCanvas.h"
@@ -23,6 +27,7 @@
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/support/IODriverStubs.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <algorithm>
@@ -38,6 +43,12 @@ QStringList ioRows(ravik::DesktopListBox& list)
         shown << list.CellTextAt(row, 0) + QLatin1Char('=') + value;
     }
     return shown;
+}
+
+// The calls a stub driver of the application's engine recorded.
+std::string valuetextOfCalls(qvtest::RecordingDriver& stub)
+{
+    return qv2core::valuetext::text(stub.member("var")["calls"]);
 }
 
 QStringList ioMenuTexts(ravik::DesktopMenuItem const& menu)
@@ -253,4 +264,28 @@ TEST_F(IOPanesEndToEndTest, AScanListsTheAddressesOfTheLaterAnswer)
     EXPECT_TRUE(endToEndUntil([&] { return ioRows(*bus->BoxData()) == (QStringList{"0=9", "1=10"}); }))
         << ioRows(*bus->BoxData()).join(',').toStdString();
     qvtest::screenshot(bus->widget(), QStringLiteral("io-pane-bus-scanned"));
+}
+
+TEST_F(IOPanesEndToEndTest, OnTheDesktopsEngineTheCommandsComeFromItsOwnAnswerAndAPressRunsAtOnce)
+{
+    ASSERT_TRUE(started);
+    std::shared_ptr<qvtest::RecordingDriver> const stub = qvtest::installStubDriver(*qv2core::System::sys, "pin", "dio", 8194);
+    ASSERT_TRUE(startDouble());
+    devices().SelectedRowIndex(0);
+    ASSERT_TRUE(endToEndUntil([&] { return pane<Ctrl_DigitalIO>("pin") != nullptr; }));
+    auto const pin = pane<Ctrl_DigitalIO>("pin");
+    EXPECT_EQ(pin->deviceName, Globals::deviceDefault());
+
+    // The desktop's engine answers the configuration request as a device
+    // does.
+    ravik::Dialogs::QueueChoice(QStringLiteral("Available Commands"));
+    pin->btnFunctions()->Press();
+    ASSERT_TRUE(endToEndUntil([&] { return pin->btnFunctions()->Enabled() && pin->btnFunctions()->Menu()->MenuAt(2)->Count() > 0; }));
+    QStringList const commands = ioMenuTexts(*pin->btnFunctions()->Menu()->MenuAt(2));
+    EXPECT_TRUE(commands.contains(QStringLiteral("off()")) && commands.contains(QStringLiteral("toggle()")))
+        << commands.join(',').toStdString();
+
+    pin->btnOff()->Press();
+    EXPECT_EQ(valuetextOfCalls(*stub), "(\"off()\")");
+    EXPECT_TRUE(device->commands().empty());
 }
