@@ -12,7 +12,7 @@ namespace qvtest {
 namespace {
 
 template <class Stub>
-struct Method {
+struct StubMethod {
     PNewValue (Stub::*function)(PNewValue&);
     char const* params;
     char const* name;
@@ -20,7 +20,7 @@ struct Method {
 
 // Makes the stub's methods script methods of the driver.
 template <class Stub, class... Methods>
-void exposeMethods(std::shared_ptr<Stub> const& stub, Methods... methods)
+void exposeStubMethods(std::shared_ptr<Stub> const& stub, Methods... methods)
 {
     (ObjFunction2<Stub>::Create(methods.function, stub, methods.params, methods.name), ...);
 }
@@ -38,11 +38,12 @@ public:
         PNewValue var = member("var");
         for (char const* key : {"hours", "minutes", "seconds", "year", "month", "dayOfMonth"})
             var[key] = 0LL;
-        using M = Method<ClockStub>;
-        exposeMethods(std::dynamic_pointer_cast<ClockStub>(self()), M{&ClockStub::setDateTime, "hour,minute,second,year,month,day,weekday", "setDateTime"},
-                      M{&ClockStub::setTimeAlarm, "hour,minute,repeat", "setTimeAlarm"},
-                      M{&ClockStub::setCountdownAlarm, "seconds,repeat", "setCountdownAlarm"},
-                      M{&ClockStub::clearAlarm, "", "clearAlarm"});
+        using M = StubMethod<ClockStub>;
+        exposeStubMethods(std::dynamic_pointer_cast<ClockStub>(self()),
+                          M{&ClockStub::setDateTime, "hour,minute,second,year,month,day,weekday", "setDateTime"},
+                          M{&ClockStub::setTimeAlarm, "hour,minute,repeat", "setTimeAlarm"},
+                          M{&ClockStub::setCountdownAlarm, "seconds,repeat", "setCountdownAlarm"},
+                          M{&ClockStub::clearAlarm, "", "clearAlarm"});
     }
 
     PNewValue setDateTime(PNewValue& params)
@@ -116,7 +117,8 @@ public:
         bool const first = !initDone;
         RecordingDriver::init(config);
         if (first)
-            exposeMethods(std::dynamic_pointer_cast<AnalogOutStub>(self()), Method<AnalogOutStub>{&AnalogOutStub::writeValue, "value", "writeValue"});
+            exposeStubMethods(std::dynamic_pointer_cast<AnalogOutStub>(self()),
+                              StubMethod<AnalogOutStub>{&AnalogOutStub::writeValue, "value", "writeValue"});
     }
 
     PNewValue writeValue(PNewValue& params)
@@ -139,9 +141,9 @@ public:
         if (!first)
             return;
         member("var")["state"] = false;
-        using M = Method<DigitalIOStub>;
-        exposeMethods(std::dynamic_pointer_cast<DigitalIOStub>(self()), M{&DigitalIOStub::on, "", "on"}, M{&DigitalIOStub::off, "", "off"},
-                      M{&DigitalIOStub::toggle, "", "toggle"});
+        using M = StubMethod<DigitalIOStub>;
+        exposeStubMethods(std::dynamic_pointer_cast<DigitalIOStub>(self()), M{&DigitalIOStub::on, "", "on"},
+                          M{&DigitalIOStub::off, "", "off"}, M{&DigitalIOStub::toggle, "", "toggle"});
     }
 
     PNewValue on(PNewValue& params) { return set("on", params, true); }
@@ -171,7 +173,7 @@ public:
         if (!first)
             return;
         member("var")["found"] = PNewValue(V_ARRAY);
-        exposeMethods(std::dynamic_pointer_cast<I2CStub>(self()), Method<I2CStub>{&I2CStub::scan, "", "scan"});
+        exposeStubMethods(std::dynamic_pointer_cast<I2CStub>(self()), StubMethod<I2CStub>{&I2CStub::scan, "", "scan"});
     }
 
     PNewValue scan(PNewValue& params)
@@ -194,7 +196,8 @@ public:
         member("var")["channel0"] = 0LL;
         member("var")["channel1"] = 0LL;
         member("var")["enabled"] = true;
-        exposeMethods(std::dynamic_pointer_cast<MotorStub>(self()), Method<MotorStub>{&MotorStub::setSpeed, "channel,speed", "setSpeed"});
+        exposeStubMethods(std::dynamic_pointer_cast<MotorStub>(self()),
+                          StubMethod<MotorStub>{&MotorStub::setSpeed, "channel,speed", "setSpeed"});
     }
 
     PNewValue setSpeed(PNewValue& params)

@@ -203,6 +203,8 @@ TEST_F(IOPanesTest, AReplyFillsTheListByTheShapeOfItsResultAndAnErrorOnlyShowsIt
     // Replies reach the pane through its registration: send one command.
     pane->btnOff()->Press();
     ASSERT_EQ(sentCommands(), QStringList{"Off"});
+    EXPECT_EQ(sentText(*root->sent.back().copy, "driver"), QStringLiteral("led"));
+    EXPECT_EQ(onReceive(*root->sent.back().copy), "{me.result = drv.led.off();}");
     std::uint32_t const id = root->sent.back().id;
     QStringList const before = rows(*pane->BoxData());
     std::size_t const boxes = messageBoxes();
