@@ -1,7 +1,9 @@
 #include "designer/panes/PaneFactory.h"
 
 #include "designer/catalogue/DriverCatalogue.h"
+#include "designer/panes/Ctrl_Display.h"
 #include "designer/panes/Ctrl_Master.h"
+#include "designer/panes/Ctrl_WS2812.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 
@@ -24,6 +26,8 @@ struct PaneMaker {
 // the application by a row here.
 constexpr PaneMaker PaneMakers[] = {
     {"Ctrl_Master", &newPane<Ctrl_Master>},
+    {"Ctrl_Display", &newPane<Ctrl_Display>},
+    {"Ctrl_WS2812", &newPane<Ctrl_WS2812>},
 };
 
 } // namespace
