@@ -44,6 +44,9 @@ public:
     QByteArray transferData;
     QString transferDevice;
 
+    // Cuts the next piece, at most ChunkBytes, from the front of the rest.
+    static QByteArray TakeChunk(QByteArray& rest);
+
     // Whether a piece of an upload is waiting for its answer.
     bool Uploading() const { return chunkId_ != 0; }
 

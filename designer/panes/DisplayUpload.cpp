@@ -181,13 +181,19 @@ void Ctrl_Display::startUpload(QByteArray const& blob, QString const& name)
     uploadBytes_ = blob.size();
 }
 
+QByteArray Ctrl_Display::TakeChunk(QByteArray& rest)
+{
+    qsizetype const length = std::min<qsizetype>(rest.size(), ChunkBytes);
+    QByteArray chunk = rest.left(length);
+    rest.remove(0, length);
+    return chunk;
+}
+
 void Ctrl_Display::takeChunk(RI20::Message& msg)
 {
     auto data = std::make_shared<RI20::Value>();
     data->Reset(qv2core::V_STRING);
-    qsizetype const length = std::min<qsizetype>(transferData.size(), ChunkBytes);
-    data->setText(transferData.left(length).toStdString());
-    transferData.remove(0, length);
+    data->setText(TakeChunk(transferData).toStdString());
     displaySet(msg, "data", data);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
+#include "tests/support/DisplayStubs.h"
 #include "tests/support/JournalFields.h"
 
 #include <algorithm>
@@ -459,7 +460,10 @@ std::string const* FirmwareSystem::offeredType(unsigned uid) const
 std::shared_ptr<RecordingDriver> FirmwareSystem::makeStub(std::string const& name, unsigned uid)
 {
     std::string const* type = offeredType(uid);
-    auto stub = std::make_shared<RecordingDriver>(type ? *type : "driver" + std::to_string(uid), uid);
+    std::string const typeName = type ? *type : "driver" + std::to_string(uid);
+    std::shared_ptr<RecordingDriver> stub = makePaneStub(typeName, uid);
+    if (!stub)
+        stub = std::make_shared<RecordingDriver>(typeName, uid);
     stub->init(nullptr);
     enterDriver(name, stub);
     return stub;
@@ -581,6 +585,10 @@ FirmwareSystem::Decision FirmwareSystem::decide(std::string const& cmd)
         for (auto it = switches.begin(); it != switches.end(); ++it) {
             if (it->kind != kind || (it->cmd != "*" && !sameCommand(it->cmd, cmd)))
                 continue;
+            if (it->pass > 0) {
+                --it->pass;
+                continue;
+            }
             taken = *it;
             if (it->times > 0 && --it->times == 0)
                 switches.erase(it);
