@@ -4,9 +4,11 @@
 // and a driver installed by dragging a palette tile onto the driver list.
 // Screenshots of the pages go to the build folder.
 
+#include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMessageParams.h"
+#include "designer/panes/ConfigTreeEditor.h"
 #include "designer/panes/CtrlControl.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_PlugIn.h"
