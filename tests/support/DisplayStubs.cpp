@@ -5,7 +5,6 @@
 #include "engine/value/TextOfValue.h"
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace qv2core;
 
@@ -22,18 +21,6 @@ long long wholeOr(PNewValue const& value, long long fallback)
 }
 
 } // namespace
-
-std::string blobHash(std::string const& bytes)
-{
-    std::uint64_t hash = 1469598103934665603ULL;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 1099511628211ULL;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
 
 std::shared_ptr<RecordingDriver> makePaneStub(std::string const& typeName, unsigned uid)
 {

@@ -18,6 +18,7 @@
 #include "tests/support/DeviceFirmware.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,7 +51,17 @@ public:
 };
 
 // The FNV-1a 64 hash of the bytes in hex, as blobInfo gives it.
-std::string blobHash(std::string const& bytes);
+inline std::string blobHash(std::string const& bytes)
+{
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 // A stub of the display or strip kind for the type id; nullptr for others.
 std::shared_ptr<RecordingDriver> makePaneStub(std::string const& typeName, unsigned uid);
