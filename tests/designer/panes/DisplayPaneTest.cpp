@@ -17,8 +17,12 @@
 #include "tests/designer/mainwindow/LinkedDouble.h"
 #include "tests/designer/panes/DisplayPaneAnswers.h"
 #include "tests/designer/panes/PaneSideFixture.h"
+#include "tests/support/qt/Screenshot.h"
 
+#include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QWidgetAction>
 
 using namespace displayanswers;
 
@@ -491,6 +495,25 @@ TEST_F(DisplayPaneTest, TheMenuOffersUploadsFontsByFamilyAndTheDriversCommands)
     }
     ASSERT_TRUE(sans);
     EXPECT_EQ(sans->Icon()->Width(), 150);
+
+    // On screen, a family is a sub-menu titled by its name and each face is
+    // its sample at full size.
+    QMenu families;
+    fonts->FillView(families);
+    QMenu faces;
+    dejavu->FillView(faces);
+    ASSERT_EQ(faces.actions().size(), dejavu->Count());
+    auto* sample = qobject_cast<QWidgetAction*>(faces.actions().at(0));
+    ASSERT_TRUE(sample);
+    auto* label = qobject_cast<QLabel*>(sample->defaultWidget());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->pixmap().width(), 150);
+    QStringList titles;
+    for (QAction* action : families.actions())
+        titles << action->text();
+    EXPECT_TRUE(titles.contains(QStringLiteral("DejaVu")));
+    qvtest::screenshot(&families, QStringLiteral("display-pane-font-menu"));
+    qvtest::screenshot(&faces, QStringLiteral("display-pane-font-faces"));
 
     // Choosing the face uploads it by its full name.
     answer(QStringLiteral("12"));
