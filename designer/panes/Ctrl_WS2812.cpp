@@ -7,6 +7,7 @@
 #include "designer/core/ScriptText.h"
 #include "designer/ui/DesktopColorPickerTag.h"
 #include "engine/host/RI20Classes.h"
+#include "ravik/core/Array.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/host/QtHost.h"
@@ -15,6 +16,10 @@
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Graphics.h"
+#include "ravik/ui/Picture.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +36,16 @@ Ctrl_Master::PaneLayout stripLayout()
     return layout;
 }
 
-// Element i of a component array as 0 to 255; 0 past its end.
-int stripComponent(std::shared_ptr<RI20::Value> const& array, std::int64_t size, int i)
+// Element n of a component array as 0 to 255; 0 past its end and for
+// anything that is no number.
+int stripComponent(std::shared_ptr<ravik::Array> const& array, int n)
 {
-    if (!array || i >= size)
+    if (!array || n >= array->Count())
         return 0;
-    double const value = ravik::QtHost::fromPlugin(array->Subscript(rvk::Variant(std::int64_t(i)))->Val()).DoubleValue();
+    ravik::Variant const& element = array->At(n);
+    if (!element.IsNumeric())
+        return 0;
+    double const value = element.DoubleValue();
     if (!(value > 0))
         return 0;
     return int(std::min(value, 255.0));
@@ -84,26 +93,22 @@ void Ctrl_WS2812::Event_Update(std::shared_ptr<ravik::Dictionary> const& values)
 
 void Ctrl_WS2812::Update_Colors(std::shared_ptr<ravik::Dictionary> const& values)
 {
-    auto map = std::make_shared<RI20::Value>();
-    map->Val(ravik::QtHost::toPlugin(ravik::Variant(values)));
-    auto component = [&map](char const* key) -> std::shared_ptr<RI20::Value> {
-        if (map->Type() != qv2core::V_MAP || !map->Contains(rvk::Variant(key)))
+    // The arrays are read where they are; an element past the end of a
+    // shorter array counts as 0.
+    auto component = [&values](char const* key) -> std::shared_ptr<ravik::Array> {
+        if (!values)
             return nullptr;
-        return map->Subscript(rvk::Variant(key));
+        ravik::Variant const array = values->Lookup(ravik::Variant(QString::fromLatin1(key)), ravik::Variant());
+        return array.IsArray() ? array.ArrayValue() : nullptr;
     };
-    std::shared_ptr<RI20::Value> const red = component("red");
-    std::shared_ptr<RI20::Value> const green = component("green");
-    std::shared_ptr<RI20::Value> const blue = component("blue");
-    std::int64_t const blueSize = blue && blue->IsContainer() ? blue->Size() : 0;
-    std::int64_t const redSize = red && red->IsContainer() ? red->Size() : 0;
-    std::int64_t const greenSize = green && green->IsContainer() ? green->Size() : 0;
-    ledCount = int(std::min<std::int64_t>(blueSize, MaxLeds));
+    std::shared_ptr<ravik::Array> const red = component("red");
+    std::shared_ptr<ravik::Array> const green = component("green");
+    std::shared_ptr<ravik::Array> const blue = component("blue");
+    ledCount = int(std::min<qsizetype>(blue ? blue->Count() : 0, MaxLeds));
     colors.clear();
     colors.reserve(std::size_t(ledCount));
-    for (int n = 0; n < ledCount; ++n) {
-        colors.push_back(ravik::Color::RGB(stripComponent(red, redSize, n), stripComponent(green, greenSize, n),
-                                           stripComponent(blue, blueSize, n)));
-    }
+    for (int n = 0; n < ledCount; ++n)
+        colors.push_back(ravik::Color::RGB(stripComponent(red, n), stripComponent(green, n), stripComponent(blue, n)));
 }
 
 void Ctrl_WS2812::CalculateGrid(int width, int height)
@@ -128,16 +133,28 @@ void Ctrl_WS2812::DrawGrid(ravik::Graphics& g, int width, int height)
 {
     try {
         CalculateGrid(width, height);
-        int const pitch = pixelSize + spacer;
-        for (int r = 0; r < numRows; ++r) {
-            for (int c = 0; c < numCols; ++c) {
-                int const n = r * numCols + c;
-                if (n >= ledCount)
-                    continue;
-                g.DrawingColor(std::size_t(n) < colors.size() ? colors[std::size_t(n)] : ravik::Color::RGB(0, 0, 0));
-                g.FillRectangle(c * pitch, r * pitch, pixelSize, pixelSize);
+        if (width <= 0 || height <= 0 || pixelSize <= 0)
+            return;
+        // The squares go onto one picture with one painter and that picture
+        // onto the canvas: drawn one by one through the canvas's graphics,
+        // every square would set up a painter of its own, and a long strip
+        // would paint several times slower.
+        QImage grid(width, height, QImage::Format_ARGB32_Premultiplied);
+        grid.fill(Qt::transparent);
+        {
+            QPainter painter(&grid);
+            int const pitch = pixelSize + spacer;
+            for (int r = 0; r < numRows; ++r) {
+                for (int c = 0; c < numCols; ++c) {
+                    int const n = r * numCols + c;
+                    if (n >= ledCount)
+                        continue;
+                    ravik::Color const colour = std::size_t(n) < colors.size() ? colors[std::size_t(n)] : ravik::Color::RGB(0, 0, 0);
+                    painter.fillRect(c * pitch, r * pitch, pixelSize, pixelSize, colour.toQColor());
+                }
             }
         }
+        g.DrawPicture(ravik::Picture(std::move(grid)), 0, 0);
     } catch (ravik::RuntimeException const& failure) {
         // A paint that fails ends with what it drew; nobody is told.
         Function_Lib::CheckError(failure, QStringLiteral("DrawGrid"));
