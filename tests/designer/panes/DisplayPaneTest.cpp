@@ -5,6 +5,10 @@
 
 #include "designer/panes/Ctrl_Display.h"
 
+#include "designer/catalogue/DriverCatalogue.h"
+#include "designer/panes/Ctrl_WS2812.h"
+#include "designer/panes/PaneFactory.h"
+
 #include "designer/core/FontBlob.h"
 #include "designer/core/PictureBlob.h"
 #include "designer/panes/FontMenu.h"
@@ -573,4 +577,27 @@ TEST_F(DisplayPaneTest, TheScaffoldKeepsRowsOnAFocusChangeShowsArraysByIndexAndA
     EXPECT_TRUE(pane->btnFunctions()->Enabled());
     EXPECT_NE(pane->btnFunctions()->Menu(), before);
     EXPECT_EQ(rows(*pane->BoxData()), (QStringList{"0=320", "1=x", "2=True"}));
+}
+
+class DisplayPaneMakersTest : public qvtest::QtTest {
+protected:
+    DisplayPaneMakersTest() { Globals::Init_Struct(); }
+    ~DisplayPaneMakersTest() override { Globals::dictDriverStruct.reset(); }
+};
+
+TEST_F(DisplayPaneMakersTest, DisplayTypesGetDisplayPanesAndTheStripTypeAStripPaneEachNewAndEmpty)
+{
+    for (std::int64_t id : {8221, 8255}) {
+        SCOPED_TRACE(id);
+        auto const pane = std::dynamic_pointer_cast<Ctrl_Display>(Globals::Driver_GetControl(id));
+        ASSERT_TRUE(pane);
+        EXPECT_EQ(QSize(pane->Width(), pane->Height()), QSize(250, 150));
+        EXPECT_TRUE(pane->transferData.isEmpty());
+        EXPECT_NE(pane->Get_NewControl(), pane);
+    }
+    auto const strip = std::dynamic_pointer_cast<Ctrl_WS2812>(Globals::Driver_GetControl(8199));
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(QSize(strip->Width(), strip->Height()), QSize(161, 150));
+    EXPECT_EQ(strip->ledCount, 0);
+    EXPECT_TRUE(std::dynamic_pointer_cast<Ctrl_WS2812>(strip->Get_NewControl()));
 }
