@@ -4,10 +4,12 @@
 #include "designer/panes/Ctrl_AnalogIn.h"
 #include "designer/panes/Ctrl_AnalogOut.h"
 #include "designer/panes/Ctrl_DigitalIO.h"
+#include "designer/panes/Ctrl_Display.h"
 #include "designer/panes/Ctrl_I2C.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_Motor.h"
 #include "designer/panes/Ctrl_RTC.h"
+#include "designer/panes/Ctrl_WS2812.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 
@@ -36,6 +38,8 @@ constexpr PaneMaker PaneMakers[] = {
     {"Ctrl_DigitalIO", &newPane<Ctrl_DigitalIO>},
     {"Ctrl_I2C", &newPane<Ctrl_I2C>},
     {"Ctrl_Motor", &newPane<Ctrl_Motor>},
+    {"Ctrl_Display", &newPane<Ctrl_Display>},
+    {"Ctrl_WS2812", &newPane<Ctrl_WS2812>},
 };
 
 } // namespace

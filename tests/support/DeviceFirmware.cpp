@@ -581,6 +581,10 @@ FirmwareSystem::Decision FirmwareSystem::decide(std::string const& cmd)
         for (auto it = switches.begin(); it != switches.end(); ++it) {
             if (it->kind != kind || (it->cmd != "*" && !sameCommand(it->cmd, cmd)))
                 continue;
+            if (it->pass > 0) {
+                --it->pass;
+                continue;
+            }
             taken = *it;
             if (it->times > 0 && --it->times == 0)
                 switches.erase(it);

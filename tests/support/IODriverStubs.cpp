@@ -1,5 +1,7 @@
 #include "tests/support/IODriverStubs.h"
 
+#include "tests/support/DisplayStubs.h"
+
 #include "engine/binding/ObjFunction2.h"
 #include "engine/system/System.h"
 #include "engine/value/Error.h"
@@ -227,7 +229,11 @@ std::shared_ptr<RecordingDriver> makeStubDriver(std::string const& typeName, uns
     case 8205:
     case 8249:
     case 8251: stub = std::make_shared<MotorStub>(typeName, uid); break;
-    default: stub = std::make_shared<RecordingDriver>(typeName, uid); break;
+    default:
+        stub = makePaneStub(typeName, uid);
+        if (!stub)
+            stub = std::make_shared<RecordingDriver>(typeName, uid);
+        break;
     }
     stub->init(nullptr);
     return stub;
