@@ -46,7 +46,17 @@ protected:
         return device->forget();
     }
     QString key() const { return QString::fromStdString(device->deviceKey()); }
-    void selectDriver(QString const& name) { drivers().SelectedRowIndex(int(driverNames().indexOf(name))); }
+    // Selects the driver and waits for the configuration that selecting it
+    // fetches; the journal is emptied then.
+    bool selectDriver(QString const& name)
+    {
+        drivers().SelectedRowIndex(-1);
+        device->forget();
+        drivers().SelectedRowIndex(int(driverNames().indexOf(name)));
+        return chainSeen({"GetConfig"})
+               && endToEndUntil([&] { return main->LastCommand() == QLatin1String("GetConfig"); })
+               && device->forget();
+    }
 
     // Opens a list's context menu as a right click does and chooses the
     // entry (a sub-menu's entry too), then acts the user's part in the
@@ -190,4 +200,185 @@ TEST_F(DeviceCommandsEndToEndTest, TheDeviceMenuFollowsTheRowAndTheMirror)
         }
         devices().CellTextAt(doubleRow, 0, key());
     }
+}
+
+TEST_F(DeviceCommandsEndToEndTest, RenameAndRemoveOnTheDoubleChangeItsDriversAndTheList)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+
+    // A 15-character answer renames to its first 12 characters; the list
+    // is loaded again from the double.
+    ASSERT_TRUE(selectDriver(QStringLiteral("led")));
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Change Name"), {answerAsk(QStringLiteral("statusLight1234"))}));
+    ASSERT_TRUE(callSeen("sys.renameDriver(led,statusLight1)")) << ::testing::PrintToString(device->callTexts());
+    ASSERT_TRUE(endToEndUntil([&] { return driverNames() == QStringList{"adc1", "statusLight1", "sys", "tcpServer"}; }))
+        << driverNames().join(',').toStdString();
+    // The device is loaded again, to the end of its chain.
+    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }));
+    EXPECT_EQ(device->run("{return(lib.val.contains(drv,\"statusLight1\"));}"), "true");
+
+    // A taken name: the engine's text is shown, list and mirror stay.
+    ASSERT_TRUE(selectDriver(QStringLiteral("adc1")));
+    std::size_t const dialogs = dialogCount();
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Change Name"), {answerAsk(QStringLiteral("statusLight1"))}));
+    // The name dialog, then the box.
+    ASSERT_TRUE(endToEndUntil([&] { return dialogCount() > dialogs + 1; }));
+    EXPECT_TRUE(lastDialogText().startsWith(QStringLiteral("Device ") + key() + QStringLiteral(" answered DriverRename with an error:")))
+        << lastDialogText().toStdString();
+    EXPECT_TRUE(hasCall(device->callTexts(), "sys.renameDriver(adc1,statusLight1)"));
+    EXPECT_EQ(driverNames(), (QStringList{"adc1", "statusLight1", "sys", "tcpServer"}));
+    EXPECT_EQ(Commands::TextOf(Commands::MirrorValue(key(), {"drv", "adc1", "driverID"})), QStringLiteral("8198"));
+
+    // Remove asks first: Cancel sends nothing, OK removes the driver.
+    ASSERT_TRUE(selectDriver(QStringLiteral("adc1")));
+    auto press = [](bool ok) {
+        return [ok](ravik::DesktopWindow& dialog) {
+            auto& box = dynamic_cast<winMsg&>(dialog);
+            (ok ? box.btnOk() : box.btnCancel())->Press();
+        };
+    };
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Remove"), {press(false)}));
+    EXPECT_TRUE(nothingSentBefore());
+    ASSERT_TRUE(device->forget());
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Remove"), {press(true)}));
+    ASSERT_TRUE(callSeen("sys.removeDriver(adc1)")) << ::testing::PrintToString(device->commands())
+                                                    << ::testing::PrintToString(device->callTexts());
+    ASSERT_TRUE(endToEndUntil([&] { return driverNames() == QStringList{"statusLight1", "sys", "tcpServer"}; }))
+        << driverNames().join(',').toStdString();
+    EXPECT_EQ(Commands::MirrorValue(key(), {"drv", "adc1"}).Type(), qv2core::V_NONE);
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
+}
+
+TEST_F(DeviceCommandsEndToEndTest, AnInstallUnderATakenNameShowsTheErrorAndLeavesListAndMirror)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    QStringList const before = driverNames();
+    std::size_t const dialogs = dialogCount();
+    ravik::Dialogs::QueueWindowAnswer(answerAsk(QStringLiteral("led")));
+    main->dropDriverTile(QStringLiteral("neopixel"), 8199);
+    ASSERT_TRUE(endToEndUntil([&] { return dialogCount() > dialogs + 1; }));
+    EXPECT_TRUE(lastDialogText().contains(QStringLiteral("Driver Name allready exists"))) << lastDialogText().toStdString();
+    EXPECT_TRUE(hasCall(device->callTexts(), "sys.loadDriver(led,8199,"));
+    EXPECT_EQ(driverNames(), before);
+    // The refused name did not overwrite the driver of that name.
+    EXPECT_EQ(Commands::TextOf(Commands::MirrorValue(key(), {"drv", "led", "driverID"})), QStringLiteral("8194"));
+}
+
+TEST_F(DeviceCommandsEndToEndTest, ARestartEmptiesRowListAndPagesAtOnceAndTheDoubleStartsOnceMore)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    std::string const starts = device->get("drv.sys.var.starts").value_or("?");
+    // The reply comes late, so what the window shows before it is seen.
+    ASSERT_TRUE(device->setFault({"slow", "Reset", 2000, 1, {}}));
+    ASSERT_TRUE(choose(devices(), QStringLiteral("Reset")));
+
+    EXPECT_EQ(deviceRow(), -1);
+    EXPECT_EQ(drivers().RowCount(), 0);
+    EXPECT_TRUE(control<Ctrl_Controls>("CtrlControls").arrayCtrl.empty());
+    EXPECT_TRUE(control<Ctrl_Config>("CtrlConfig").deviceName().isEmpty());
+    for (char const* page : {"CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(control<PagePlaceholder>(page).deviceName().isEmpty());
+    }
+    EXPECT_EQ(Commands::MirrorValue(key(), {}).Type(), qv2core::V_NONE);
+    ASSERT_TRUE(callSeen("sys.reset()"));
+    EXPECT_EQ(device->get("drv.sys.var.starts"), std::to_string(std::stoll(starts) + 1));
+    // The reply changes nothing; a scan lists the device again.
+    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("Reset"); }));
+    EXPECT_EQ(deviceRow(), -1);
+    main->_FileScan_Action();
+    EXPECT_TRUE(endToEndUntil([&] { return deviceRow() >= 0; }));
+}
+
+TEST_F(DeviceCommandsEndToEndTest, DeepSleepSendsTheDialogsTimeAndTheDoubleSleepsThrough)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    auto sleepFor = [](QString const& days, bool ok) {
+        return [days, ok](ravik::DesktopWindow& dialog) {
+            auto& sleep = dynamic_cast<winSleep&>(dialog);
+            sleep.fldDay()->Text(days);
+            if (ok)
+                sleep.btnOK()->Press();
+            else
+                sleep.Close();
+        };
+    };
+    // Closed without OK: nothing is sent.
+    ASSERT_TRUE(choose(devices(), QStringLiteral("Deep Sleep"), {sleepFor(QStringLiteral("1"), false)}));
+    EXPECT_TRUE(nothingSentBefore());
+    ASSERT_TRUE(device->forget());
+
+    ASSERT_TRUE(choose(devices(), QStringLiteral("Deep Sleep"), {sleepFor(QStringLiteral("1"), true)}));
+    ASSERT_TRUE(callSeen("sys.deepSleep(86400000)")) << ::testing::PrintToString(device->callTexts());
+    // Asleep, the double takes no request and answers none.
+    ASSERT_TRUE(device->forget());
+    QString const before = main->LastCommand();
+    Commands::Cmd_ReadAll(key(), main);
+    ASSERT_TRUE(endToEndUntil([&] {
+        auto const requests = device->requests();
+        return !requests.empty() && requests.back().fault == "asleep";
+    }));
+    EXPECT_FALSE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }, std::chrono::seconds(1)));
+    EXPECT_EQ(main->LastCommand(), before);
+}
+
+TEST_F(DeviceCommandsEndToEndTest, TheClockSpeedReachesTheDoubleAndItsConfigurationTheMirror)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    // Light sleep does nothing at all.
+    ASSERT_TRUE(choose(devices(), QStringLiteral("Light Sleep")));
+    EXPECT_TRUE(nothingSentBefore());
+    ASSERT_TRUE(device->forget());
+
+    ASSERT_TRUE(choose(devices(), QStringLiteral("240MHz")));
+    ASSERT_TRUE(callSeen("sys.setSpeed(240)"));
+    ASSERT_TRUE(endToEndUntil([&] {
+        return Commands::TextOf(Commands::MirrorValue(key(), {"drv", "sys", "cfg", "speed"})) == QLatin1String("240");
+    }));
+    EXPECT_EQ(Commands::TextOf(Commands::MirrorValue(key(), {"drv", "sys", "cfg", "device"})).toStdString(),
+              device->options().device);
+
+    // A refusal is shown with the device's text and keeps the mirror.
+    ASSERT_TRUE(device->setFault({"error", "Speed", 0, 1, "clock locked"}));
+    std::size_t const dialogs = dialogCount();
+    ASSERT_TRUE(choose(devices(), QStringLiteral("80MHz")));
+    ASSERT_TRUE(endToEndUntil([&] { return dialogCount() > dialogs; }));
+    EXPECT_TRUE(lastDialogText().contains(QStringLiteral("clock locked"))) << lastDialogText().toStdString();
+    EXPECT_EQ(Commands::TextOf(Commands::MirrorValue(key(), {"drv", "sys", "cfg", "speed"})), QStringLiteral("240"));
+    EXPECT_EQ(Commands::TextOf(Commands::MirrorValue(key(), {"drv", "sys", "cfg", "device"})).toStdString(),
+              device->options().device);
+}
+
+TEST_F(DeviceCommandsEndToEndTest, TheConfigurationDumpShowsEveryDriversSettingsWithSecretsHidden)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    ASSERT_EQ(device->run("{drv.led.cfg.apiKey = \"led-key-77\"; drv.adc1.cfg.password = \"Hunter-2\"; return(1);}"),
+              "1");
+    ASSERT_TRUE(choose(devices(), QStringLiteral("Driver Config")));
+    std::shared_ptr<winText> const text = winText::Instance();
+    QString const title = key() + QStringLiteral("_DriverConfig");
+    ASSERT_TRUE(endToEndUntil([&] { return text->Title() == title; }));
+    QString const shown = text->fldText()->Text();
+    for (char const* driver : {"\"led\"", "\"adc1\"", "\"sys\"", "\"tcpServer\"", "\"apiKey\"", "\"password\""})
+        EXPECT_TRUE(shown.contains(QLatin1String(driver))) << driver << "\n" << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"***\"")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("led-key-77")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Hunter-2")));
+    EXPECT_EQ(text->fType, QStringLiteral("json"));
+    qvtest::screenshot(text->widget(), QStringLiteral("driver-config-dump"));
+
+    // The local device gets no dump.
+    devices().SelectedRowIndex(0);
+    ASSERT_TRUE(device->forget());
+    text->Title(QStringLiteral("untouched"));
+    ASSERT_TRUE(main->BoxDevices_ContextualMenuItemSelected(devices(), *std::make_shared<ravik::DesktopMenuItem>(
+                                                                         QStringLiteral("Driver Config"))));
+    EXPECT_TRUE(nothingSentBefore());
+    EXPECT_EQ(text->Title(), QStringLiteral("untouched"));
 }
