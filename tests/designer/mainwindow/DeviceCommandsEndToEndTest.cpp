@@ -77,8 +77,18 @@ protected:
             ask.btnOK()->Press();
         };
     }
-    std::size_t dialogCount() const { return ravik::Dialogs::Requests().size(); }
-    QString lastDialogText() const { return ravik::Dialogs::Requests().back().text; }
+    // The message boxes shown so far, and the text of the last one.
+    static std::vector<QString> boxes()
+    {
+        std::vector<QString> texts;
+        for (ravik::DialogRequest const& request : ravik::Dialogs::Requests()) {
+            if (request.kind == ravik::DialogRequest::Kind::Message)
+                texts.push_back(request.text);
+        }
+        return texts;
+    }
+    static std::size_t dialogCount() { return boxes().size(); }
+    static QString lastDialogText() { return boxes().empty() ? QString() : boxes().back(); }
     QString status() { return control<ravik::DesktopLabel>("lblInfo").Text(); }
     // What the double's journal holds of one call.
     bool callSeen(std::string const& start)
@@ -222,8 +232,7 @@ TEST_F(DeviceCommandsEndToEndTest, RenameAndRemoveOnTheDoubleChangeItsDriversAnd
     ASSERT_TRUE(selectDriver(QStringLiteral("adc1")));
     std::size_t const dialogs = dialogCount();
     ASSERT_TRUE(choose(drivers(), QStringLiteral("Change Name"), {answerAsk(QStringLiteral("statusLight1"))}));
-    // The name dialog, then the box.
-    ASSERT_TRUE(endToEndUntil([&] { return dialogCount() > dialogs + 1; }));
+    ASSERT_TRUE(endToEndUntil([&] { return dialogCount() > dialogs; }));
     EXPECT_TRUE(lastDialogText().startsWith(QStringLiteral("Device ") + key() + QStringLiteral(" answered DriverRename with an error:")))
         << lastDialogText().toStdString();
     EXPECT_TRUE(hasCall(device->callTexts(), "sys.renameDriver(adc1,statusLight1)"));
@@ -258,7 +267,7 @@ TEST_F(DeviceCommandsEndToEndTest, AnInstallUnderATakenNameShowsTheErrorAndLeave
     std::size_t const dialogs = dialogCount();
     ravik::Dialogs::QueueWindowAnswer(answerAsk(QStringLiteral("led")));
     main->dropDriverTile(QStringLiteral("neopixel"), 8199);
-    ASSERT_TRUE(endToEndUntil([&] { return dialogCount() > dialogs + 1; }));
+    ASSERT_TRUE(endToEndUntil([&] { return dialogCount() > dialogs; }));
     EXPECT_TRUE(lastDialogText().contains(QStringLiteral("Driver Name allready exists"))) << lastDialogText().toStdString();
     EXPECT_TRUE(hasCall(device->callTexts(), "sys.loadDriver(led,8199,"));
     EXPECT_EQ(driverNames(), before);
@@ -314,16 +323,16 @@ TEST_F(DeviceCommandsEndToEndTest, DeepSleepSendsTheDialogsTimeAndTheDoubleSleep
 
     ASSERT_TRUE(choose(devices(), QStringLiteral("Deep Sleep"), {sleepFor(QStringLiteral("1"), true)}));
     ASSERT_TRUE(callSeen("sys.deepSleep(86400000)")) << ::testing::PrintToString(device->callTexts());
+    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("DeepSleep"); }));
     // Asleep, the double takes no request and answers none.
     ASSERT_TRUE(device->forget());
-    QString const before = main->LastCommand();
     Commands::Cmd_ReadAll(key(), main);
     ASSERT_TRUE(endToEndUntil([&] {
         auto const requests = device->requests();
         return !requests.empty() && requests.back().fault == "asleep";
     }));
     EXPECT_FALSE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }, std::chrono::seconds(1)));
-    EXPECT_EQ(main->LastCommand(), before);
+    EXPECT_EQ(main->LastCommand(), QStringLiteral("DeepSleep"));
 }
 
 TEST_F(DeviceCommandsEndToEndTest, TheClockSpeedReachesTheDoubleAndItsConfigurationTheMirror)
@@ -381,4 +390,30 @@ TEST_F(DeviceCommandsEndToEndTest, TheConfigurationDumpShowsEveryDriversSettings
                                                                          QStringLiteral("Driver Config"))));
     EXPECT_TRUE(nothingSentBefore());
     EXPECT_EQ(text->Title(), QStringLiteral("untouched"));
+}
+
+TEST_F(DeviceCommandsEndToEndTest, TheGatesLogReachesTheLogWindowUntilItIsSwitchedOff)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(selectDriver(QStringLiteral("tcpServer"))) << ::testing::PrintToString(device->commands()) << main->LastCommand().toStdString();
+
+    std::size_t const dialogs = dialogCount();
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("On")));
+    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("LogOn"); }));
+    ASSERT_TRUE(device->run("{lib.log(\"first line from the double\"); return(1);}"));
+    ASSERT_TRUE(endToEndUntil([&] { return logText().contains(QStringLiteral("first line from the double")); }))
+        << logText().toStdString();
+
+    // Off: no error, the lines stop and the double still answers.
+    ASSERT_TRUE(device->forget());
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Off")));
+    ASSERT_TRUE(chainSeen({"LogOn"}));
+    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("LogOn"); }));
+    ASSERT_TRUE(device->run("{lib.log(\"second line from the double\"); return(1);}"));
+    ASSERT_TRUE(device->forget());
+    Commands::Cmd_ReadAll(key(), main);
+    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }));
+    EXPECT_FALSE(logText().contains(QStringLiteral("second line from the double")));
+    EXPECT_EQ(dialogCount(), dialogs);
 }
