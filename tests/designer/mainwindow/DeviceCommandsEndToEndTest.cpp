@@ -3,12 +3,14 @@
 // at the double's journal and in the window.
 
 #include "designer/app/Commands.h"
+#include "designer/composer/winMessenger.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMsg.h"
 #include "designer/dialogs/winSleep.h"
 #include "designer/dialogs/winText.h"
 #include "designer/firmware/winUserSwitch.h"
 #include "designer/mainwindow/PagePlaceholder.h"
+#include "designer/panes/Ctrl_PlugIn.h"
 #include "designer/monitor/winLog.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopComboBox.h"
@@ -43,7 +45,7 @@ protected:
         devices().SelectedRowIndex(deviceRow());
         if (!chainSeen(LoadingChain))
             return false;
-        return device->forget();
+        return endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }) && device->forget();
     }
     QString key() const { return QString::fromStdString(device->deviceKey()); }
     // Selects the driver and waits for the configuration that selecting it
@@ -416,4 +418,155 @@ TEST_F(DeviceCommandsEndToEndTest, TheGatesLogReachesTheLogWindowUntilItIsSwitch
     ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }));
     EXPECT_FALSE(logText().contains(QStringLiteral("second line from the double")));
     EXPECT_EQ(dialogCount(), dialogs);
+}
+
+TEST_F(DeviceCommandsEndToEndTest, LocalDriversAreInstalledRenamedAndRemovedInTheEngineAtOnce)
+{
+    ASSERT_TRUE(started);
+    devices().SelectedRowIndex(0);
+    QString const local = devices().CellTextAt(0, 0);
+    ravik::Dialogs::QueueWindowAnswer(answerAsk(QStringLiteral("fetcher")));
+    main->dropDriverTile(QStringLiteral("httpclient"), 61450);
+    ASSERT_TRUE(driverNames().contains(QStringLiteral("fetcher"))) << driverNames().join(',').toStdString();
+
+    // Errors of the local engine are shown as a device's are.
+    struct Case {
+        char const* name;
+        std::function<void()> act;
+        QString cmd;
+    };
+    for (Case const& c :
+         {Case{"install under a taken name",
+               [&] {
+                   ravik::Dialogs::QueueWindowAnswer(answerAsk(QStringLiteral("fetcher")));
+                   main->dropDriverTile(QStringLiteral("httpclient"), 61450);
+               },
+               QStringLiteral("DriverInstall")},
+          Case{"rename to a taken name",
+               [&] {
+                   drivers().SelectedRowIndex(int(driverNames().indexOf(QStringLiteral("fetcher"))));
+                   ASSERT_TRUE(choose(drivers(), QStringLiteral("Change Name"), {answerAsk(QStringLiteral("mqtt"))}));
+               },
+               QStringLiteral("DriverRename")}}) {
+        SCOPED_TRACE(c.name);
+        QStringList const before = driverNames();
+        std::size_t const shown = dialogCount();
+        c.act();
+        ASSERT_EQ(dialogCount(), shown + 1);
+        EXPECT_TRUE(lastDialogText().startsWith(QStringLiteral("Device ") + local + QStringLiteral(" answered ") + c.cmd
+                                                + QStringLiteral(" with an error:")))
+            << lastDialogText().toStdString();
+        EXPECT_EQ(driverNames(), before);
+    }
+
+    // A 15-character name keeps its first 12.
+    drivers().SelectedRowIndex(int(driverNames().indexOf(QStringLiteral("fetcher"))));
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Change Name"), {answerAsk(QStringLiteral("fetcherNumber15"))}));
+    EXPECT_TRUE(driverNames().contains(QStringLiteral("fetcherNumbe"))) << driverNames().join(',').toStdString();
+    EXPECT_FALSE(driverNames().contains(QStringLiteral("fetcher")));
+    EXPECT_NE(Commands::TreeValue({"drv", "fetcherNumbe"}).Type(), qv2core::V_NONE);
+
+    drivers().SelectedRowIndex(int(driverNames().indexOf(QStringLiteral("fetcherNumbe"))));
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Remove"), {[](ravik::DesktopWindow& dialog) {
+                           dynamic_cast<winMsg&>(dialog).btnOk()->Press();
+                       }}));
+    EXPECT_FALSE(driverNames().contains(QStringLiteral("fetcherNumbe")));
+    EXPECT_EQ(Commands::TreeValue({"drv", "fetcherNumbe"}).Type(), qv2core::V_NONE);
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
+}
+
+TEST_F(DeviceCommandsEndToEndTest, ChangeUserDataOpensTheDialogForTheRowAndRescansAfterOk)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    auto userSwitch = [](bool save) {
+        return [save](ravik::DesktopWindow& dialog) {
+            auto& window = dynamic_cast<winUserSwitch&>(dialog);
+            EXPECT_EQ(window.Title(), QStringLiteral("Change User Data"));
+            EXPECT_FALSE(window.btnRestore()->Visible());
+            EXPECT_EQ(window.fldDevice()->Text(), QStringLiteral("dev1"));
+            (save ? window.btnSave() : window.btnCancel())->Press();
+        };
+    };
+    // Cancel changes nothing.
+    ASSERT_TRUE(choose(devices(), QStringLiteral("Change User Data"), {userSwitch(false)}));
+    EXPECT_TRUE(nothingSentBefore());
+    EXPECT_GE(deviceRow(), 0);
+    ASSERT_TRUE(device->forget());
+
+    control<ravik::DesktopLabel>("lblInfo").Text(QStringLiteral("Info"));
+    ASSERT_TRUE(choose(devices(), QStringLiteral("Change User Data"), {userSwitch(true)}));
+    EXPECT_EQ(status(), QStringLiteral("Present user is ")
+                            + Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})));
+    ASSERT_TRUE(callSeen("sys.setUserData(")) << ::testing::PrintToString(device->callTexts());
+    // The rescan lists the device again.
+    EXPECT_TRUE(endToEndUntil([&] {
+        auto const cmds = device->commands();
+        return std::find(cmds.begin(), cmds.end(), "ScanDevices") != cmds.end();
+    })) << ::testing::PrintToString(device->commands());
+    EXPECT_TRUE(endToEndUntil([&] { return deviceRow() >= 0; }));
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
+}
+
+TEST_F(DeviceCommandsEndToEndTest, ASilentDoubleChangesNothingAndHoldsNothingUp)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(selectDriver(QStringLiteral("adc1")));
+    ASSERT_TRUE(device->setFault({"silent", "*", 0, 0, {}}));
+    QStringList const before = driverNames();
+    QString const speed = Commands::TextOf(Commands::MirrorValue(key(), {"drv", "sys", "cfg", "speed"}));
+    std::size_t const shown = dialogCount();
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Remove"), {[](ravik::DesktopWindow& dialog) {
+                           dynamic_cast<winMsg&>(dialog).btnOk()->Press();
+                       }}));
+    ASSERT_TRUE(choose(devices(), QStringLiteral("80MHz")));
+    ASSERT_TRUE(choose(devices(), QStringLiteral("Driver Config")));
+    ASSERT_TRUE(endToEndUntil([&] {
+        auto const requests = device->requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](qvtest::RecordedRequest const& r) { return r.fault == "silent"; })
+               >= 3;
+    }));
+    // The window answers at once all the same.
+    EXPECT_EQ(driverNames(), before);
+    EXPECT_EQ(Commands::TextOf(Commands::MirrorValue(key(), {"drv", "sys", "cfg", "speed"})), speed);
+    EXPECT_EQ(dialogCount(), shown);
+    ASSERT_TRUE(device->clearFaults());
+    ASSERT_TRUE(device->forget());
+    EXPECT_TRUE(nothingSentBefore());
+}
+
+TEST_F(DeviceCommandsEndToEndTest, MenuEntriesWithoutAMessageOfTheirOwnSendWhatTheySay)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    // ReadAll asks the double; on the local row it sends nothing, and
+    // neither do the plug-in log switches.
+    ASSERT_TRUE(choose(devices(), QStringLiteral("ReadAll")));
+    EXPECT_TRUE(chainSeen({"ReadAll"}));
+    ASSERT_TRUE(device->forget());
+    devices().SelectedRowIndex(0);
+    for (char const* caption : {"ReadAll", "On", "Off"})
+        ASSERT_TRUE(choose(devices(), QString::fromLatin1(caption))) << caption;
+    EXPECT_TRUE(nothingSentBefore());
+
+    // Get Config fetches the driver's configuration again.
+    ASSERT_TRUE(device->forget());
+    devices().SelectedRowIndex(deviceRow());
+    // The script library is mirrored already.
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "ReadAll"}));
+    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }));
+    ASSERT_TRUE(selectDriver(QStringLiteral("led")));
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Get Config")));
+    ASSERT_TRUE(chainSeen({"GetConfig"}));
+    EXPECT_EQ(device->requests().front().fields["driver"], "led");
+
+    // Messenger opens the composer for the device and the driver.
+    ASSERT_TRUE(choose(drivers(), QStringLiteral("Messenger")));
+    auto const composer = ravik::DesktopWindow::Implicit<winMessenger>();
+    EXPECT_TRUE(composer->Visible());
+    EXPECT_EQ(composer->deviceName, key());
+    EXPECT_EQ(composer->driverName, QStringLiteral("led"));
+    composer->Close();
 }
