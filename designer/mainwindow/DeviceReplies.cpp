@@ -1,8 +1,8 @@
 // The replies that reach the main window: the loading chain of a remote
 // device (GetConfig, GetEvents, GetMacros, GetMessages, GetLib, ReadAll),
-// the device scan, the run-time value reports and the driver changes. The
-// chain is watched: a device that stops answering ends it with a message
-// and is marked in the device list.
+// the device scan, the run-time value reports, the driver changes, the clock
+// speed and the configuration dump. The chain is watched: a device that
+// stops answering ends it with a message and is marked in the device list.
 
 #include "designer/mainwindow/winQVDesigner.h"
 

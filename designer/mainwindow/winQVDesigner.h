@@ -214,8 +214,10 @@ private:
 public:
     // Device and driver lists
     // ------------------------------------------------------------------
-    // The list operations, device commands and reply handling; their
-    // bodies are in winQVDesigner_Lists.cpp.
+    // The list operations (winQVDesigner_Lists.cpp, DeviceSelection.cpp),
+    // the context menus (DeviceMenu.cpp, DriverMenu.cpp), the device and
+    // driver commands (DeviceCommands.cpp, DriverCommands.cpp) and the reply
+    // handling (DeviceReplies.cpp).
     void BoxDevices_SelectionChanged(ravik::DesktopListBox& list);
     bool BoxDevices_ConstructContextualMenu(ravik::DesktopListBox& list, ravik::DesktopMenuItem& base, int x, int y);
     bool BoxDevices_ContextualMenuItemSelected(ravik::DesktopListBox& list, ravik::DesktopMenuItem& item);
