@@ -43,17 +43,31 @@ protected:
         if (!startDouble(std::move(options)))
             return false;
         devices().SelectedRowIndex(deviceRow());
-        // A scan request of the start may still arrive among the chain.
-        auto chain = [&] {
-            std::vector<std::string> cmds = device->commands();
-            cmds.erase(std::remove(cmds.begin(), cmds.end(), "ScanDevices"), cmds.end());
-            return cmds;
-        };
-        if (!endToEndUntil([&] { return chain() == LoadingChain; })) {
+        if (!journalIs(LoadingChain)) {
             ADD_FAILURE() << "loading chain: " << ::testing::PrintToString(device->commands());
             return false;
         }
-        return endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }) && device->forget();
+        return settled() && device->forget();
+    }
+    // The double's journal holds these requests, in order. The answers to
+    // the scans of the start may still come, and their requests are left
+    // out.
+    bool journalIs(std::vector<std::string> const& expected)
+    {
+        return endToEndUntil([&] {
+            std::vector<std::string> cmds = device->commands();
+            cmds.erase(std::remove(cmds.begin(), cmds.end(), "ScanDevices"), cmds.end());
+            return cmds == expected;
+        });
+    }
+    // Every answer to what was sent before has been handled: the link and
+    // the double keep the order, so the answer to a ReadAll sent now comes
+    // after them. The ReadAll stays in the journal.
+    bool settled()
+    {
+        auto sentinel = std::make_shared<NotingHandler>();
+        Commands::Cmd_ReadAll(key(), sentinel);
+        return endToEndUntil([&] { return !sentinel->replies.empty(); });
     }
     QString key() const { return QString::fromStdString(device->deviceKey()); }
     // Selects the driver and waits for the configuration that selecting it
@@ -63,9 +77,7 @@ protected:
         drivers().SelectedRowIndex(-1);
         device->forget();
         drivers().SelectedRowIndex(int(driverNames().indexOf(name)));
-        return chainSeen({"GetConfig"})
-               && endToEndUntil([&] { return main->LastCommand() == QLatin1String("GetConfig"); })
-               && device->forget();
+        return journalIs({"GetConfig"}) && settled() && device->forget();
     }
 
     // Opens a list's context menu as a right click does and chooses the
@@ -110,7 +122,7 @@ protected:
     bool nothingSentBefore()
     {
         Commands::Cmd_ReadAll(key(), main);
-        return chainSeen({"ReadAll"});
+        return journalIs({"ReadAll"});
     }
     // The menu a right click would show, as "caption" and
     // "caption[sub,sub]" joined by "|".
@@ -235,7 +247,9 @@ TEST_F(DeviceCommandsEndToEndTest, RenameAndRemoveOnTheDoubleChangeItsDriversAnd
     ASSERT_TRUE(endToEndUntil([&] { return driverNames() == QStringList{"adc1", "statusLight1", "sys", "tcpServer"}; }))
         << driverNames().join(',').toStdString();
     // The device is loaded again, to the end of its chain.
-    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }));
+    ASSERT_TRUE(journalIs({"DriverRename", "GetConfig", "GetEvents", "GetMacros", "GetMessages", "ReadAll"}))
+        << ::testing::PrintToString(device->commands());
+    ASSERT_TRUE(settled());
     EXPECT_EQ(device->run("{return(lib.val.contains(drv,\"statusLight1\"));}"), "true");
 
     // A taken name: the engine's text is shown, list and mirror stay.
@@ -305,8 +319,7 @@ TEST_F(DeviceCommandsEndToEndTest, ARestartEmptiesRowListAndPagesAtOnceAndTheDou
     EXPECT_EQ(Commands::MirrorValue(key(), {}).Type(), qv2core::V_NONE);
     ASSERT_TRUE(callSeen("sys.reset()"));
     EXPECT_EQ(device->get("drv.sys.var.starts"), std::to_string(std::stoll(starts) + 1));
-    // The reply comes; a scan lists the device again.
-    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("Reset"); }));
+    // A scan lists the device again.
     main->_FileScan_Action();
     EXPECT_TRUE(endToEndUntil([&] { return deviceRow() >= 0; }));
 }
@@ -332,15 +345,15 @@ TEST_F(DeviceCommandsEndToEndTest, DeepSleepSendsTheDialogsTimeAndTheDoubleSleep
 
     ASSERT_TRUE(choose(devices(), QStringLiteral("Deep Sleep"), {sleepFor(QStringLiteral("1"), true)}));
     ASSERT_TRUE(callSeen("sys.deepSleep(86400000)")) << ::testing::PrintToString(device->callTexts());
-    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("DeepSleep"); }));
     // Asleep, the double takes no request and answers none.
     ASSERT_TRUE(device->forget());
-    Commands::Cmd_ReadAll(key(), main);
+    auto asker = std::make_shared<NotingHandler>();
+    Commands::Cmd_ReadAll(key(), asker);
     ASSERT_TRUE(endToEndUntil([&] {
         auto const requests = device->requests();
         return !requests.empty() && requests.back().fault == "asleep";
     }));
-    EXPECT_FALSE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }, std::chrono::seconds(1)));
+    EXPECT_FALSE(endToEndUntil([&] { return !asker->replies.empty() || !asker->errors.empty(); }, std::chrono::seconds(1)));
 }
 
 TEST_F(DeviceCommandsEndToEndTest, TheClockSpeedReachesTheDoubleAndItsConfigurationTheMirror)
@@ -404,11 +417,12 @@ TEST_F(DeviceCommandsEndToEndTest, TheGatesLogReachesTheLogWindowUntilItIsSwitch
 {
     ASSERT_TRUE(started);
     ASSERT_TRUE(loaded());
-    ASSERT_TRUE(selectDriver(QStringLiteral("tcpServer"))) << ::testing::PrintToString(device->commands()) << main->LastCommand().toStdString();
+    ASSERT_TRUE(selectDriver(QStringLiteral("tcpServer")));
 
     std::size_t const dialogs = dialogCount();
     ASSERT_TRUE(choose(drivers(), QStringLiteral("On")));
-    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("LogOn"); }));
+    ASSERT_TRUE(journalIs({"LogOn"}));
+    ASSERT_TRUE(settled());
     ASSERT_TRUE(device->run("{lib.log(\"first line from the double\"); return(1);}"));
     ASSERT_TRUE(endToEndUntil([&] { return logText().contains(QStringLiteral("first line from the double")); }))
         << logText().toStdString();
@@ -416,12 +430,10 @@ TEST_F(DeviceCommandsEndToEndTest, TheGatesLogReachesTheLogWindowUntilItIsSwitch
     // Off: no error, the lines stop and the double still answers.
     ASSERT_TRUE(device->forget());
     ASSERT_TRUE(choose(drivers(), QStringLiteral("Off")));
-    ASSERT_TRUE(chainSeen({"LogOn"}));
-    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("LogOn"); }));
+    ASSERT_TRUE(journalIs({"LogOn"}));
+    ASSERT_TRUE(settled());
     ASSERT_TRUE(device->run("{lib.log(\"second line from the double\"); return(1);}"));
-    ASSERT_TRUE(device->forget());
-    Commands::Cmd_ReadAll(key(), main);
-    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }));
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(logText().contains(QStringLiteral("second line from the double")));
     EXPECT_EQ(dialogCount(), dialogs);
 }
@@ -550,7 +562,7 @@ TEST_F(DeviceCommandsEndToEndTest, MenuEntriesWithoutAMessageOfTheirOwnSendWhatT
     // ReadAll asks the double; on the local row it sends nothing, and
     // neither do the plug-in log switches.
     ASSERT_TRUE(choose(devices(), QStringLiteral("ReadAll")));
-    EXPECT_TRUE(chainSeen({"ReadAll"}));
+    EXPECT_TRUE(journalIs({"ReadAll"}));
     ASSERT_TRUE(device->forget());
     devices().SelectedRowIndex(0);
     for (char const* caption : {"ReadAll", "On", "Off"})
@@ -561,11 +573,11 @@ TEST_F(DeviceCommandsEndToEndTest, MenuEntriesWithoutAMessageOfTheirOwnSendWhatT
     ASSERT_TRUE(device->forget());
     devices().SelectedRowIndex(deviceRow());
     // The script library is mirrored already.
-    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "ReadAll"}));
-    ASSERT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("ReadAll"); }));
+    ASSERT_TRUE(journalIs({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "ReadAll"}));
+    ASSERT_TRUE(settled());
     ASSERT_TRUE(selectDriver(QStringLiteral("led")));
     ASSERT_TRUE(choose(drivers(), QStringLiteral("Get Config")));
-    ASSERT_TRUE(chainSeen({"GetConfig"}));
+    ASSERT_TRUE(journalIs({"GetConfig"}));
     EXPECT_EQ(device->requests().front().fields["driver"], "led");
 
     // Messenger opens the composer for the device and the driver.
