@@ -567,6 +567,10 @@ TEST_F(DeviceCommandsEndToEndTest, MenuEntriesWithoutAMessageOfTheirOwnSendWhatT
     devices().SelectedRowIndex(0);
     for (char const* caption : {"ReadAll", "On", "Off"})
         ASSERT_TRUE(choose(devices(), QString::fromLatin1(caption))) << caption;
+    // The local menu offers no clock speed; chosen all the same, it sends
+    // nothing.
+    ravik::DesktopMenuItem speed(QStringLiteral("240MHz"));
+    EXPECT_TRUE(main->BoxDevices_ContextualMenuItemSelected(devices(), speed));
     EXPECT_TRUE(nothingSentBefore());
 
     // Get Config fetches the driver's configuration again.
