@@ -14,9 +14,11 @@
 // double's journal, which the test reads with the node command "double
 // <tag> record". Fault switches make the double answer a request with an
 // error, not answer it, answer it late, or send an unsolicited response
-// first.
+// first. Its lib.log writes to the engine's log whether the debug log is on
+// or not.
 
 #include "engine/host/RavikSystem.h"
+#include "engine/io/TCPServer.h"
 #include "engine/system/Driver.h"
 
 #include "tests/support/DoubleFault.h"
@@ -229,6 +231,14 @@ private:
         std::string data;
     };
     std::optional<Upload> upload;
+};
+
+// The double's TCP server gate. Log forwarding names its target
+// "<user>.<project>.<name>/Log", which is no client of the server: the
+// double sends the log to every client of that user and project instead.
+class FirmwareTcpServer : public qv2core::TCPServer {
+public:
+    std::streambuf* registerStream(std::string const& target, std::ostream& stream, unsigned int size) override;
 };
 
 // The device double's system for a node with these settings.
