@@ -2,6 +2,7 @@
 
 #include "designer/catalogue/DriverCatalogue.h"
 #include "designer/panes/Ctrl_Master.h"
+#include "designer/panes/Ctrl_Storage.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 
@@ -24,6 +25,7 @@ struct PaneMaker {
 // the application by a row here.
 constexpr PaneMaker PaneMakers[] = {
     {"Ctrl_Master", &newPane<Ctrl_Master>},
+    {"Ctrl_Storage", &newPane<Ctrl_Storage>},
 };
 
 } // namespace
