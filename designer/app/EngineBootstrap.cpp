@@ -111,6 +111,9 @@ bool Init_System()
 
 bool Init_Prefs()
 {
+    // The preferences come before the engine, which would make the folder.
+    if (!folderDesigner->Exists())
+        folderDesigner->CreateFolder();
     auto prefs = std::make_shared<CiPrefs>(folderDesigner->Child(Globals_lib::progName + QStringLiteral(".prefs")), false,
                                            QString());
     registerApplicationPreferences(*prefs);

@@ -74,13 +74,10 @@ void Forget(QString const& folder)
 
 void AllowKept()
 {
-    // Another user's folders are not this user's.
-    QStringList const kept = Kept();
-    for (QString const& folder : allowed().values()) {
-        if (!kept.contains(folder))
-            forgetInEngine(folder);
-    }
-    for (QString const& folder : kept)
+    // Taken back and allowed anew: only the current user's folders stay.
+    for (QString const& folder : allowed().values())
+        forgetInEngine(folder);
+    for (QString const& folder : Kept())
         allowInEngine(folder);
 }
 
