@@ -114,6 +114,10 @@ bool Init_Prefs()
     // The preferences come before the engine, which would make the folder.
     if (!folderDesigner->Exists())
         folderDesigner->CreateFolder();
+    if (!folderDesigner->IsFolder()) {
+        ravik::MessageBox(QStringLiteral("Could not save data in designer"));
+        return false;
+    }
     auto prefs = std::make_shared<CiPrefs>(folderDesigner->Child(Globals_lib::progName + QStringLiteral(".prefs")), false,
                                            QString());
     registerApplicationPreferences(*prefs);

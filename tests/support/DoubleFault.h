@@ -25,8 +25,8 @@ struct DoubleFault {
     std::string cmd = "*";
     unsigned ms = 0;
     unsigned times = 0;
-    unsigned pass = 0;
     std::string text;
+    unsigned pass = 0;
 
     // "<kind> cmd=<c> ms=<n> times=<n> pass=<n>[ text=<text to the end>]"
     std::string setting() const

@@ -291,6 +291,23 @@ TEST_F(StorageEndToEndTest, ADownloadThatGetsNoAnswerEndsAtItsTimeOut)
     EXPECT_EQ(download(QStringLiteral("quiet.bin")), pattern(5000));
 }
 
+TEST_F(StorageEndToEndTest, ADownloadPastItsCapStopsWithAMessageAndSavesNothing)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loadDouble());
+    Globals::Prefs->SetInteger(Ctrl_Storage::DownloadCapPref, 3000);
+    qvtest::writeFile(onDevice(QStringLiteral("large.bin")), pattern(5000));
+    device->forget();
+    pane()->Cmd_Download(QStringLiteral("/m/large.bin"), Ctrl_Storage::ChunkSize);
+    std::shared_ptr<winTransfer> const progress = winTransfer::Instance();
+    ASSERT_TRUE(endToEndUntil([&] { return !pane()->Downloading(QString::fromStdString(device->deviceKey())); }));
+    qvtest::flushEvents();
+    EXPECT_EQ(boxes(), QStringList({"The download of /m/large.bin was stopped: it is larger than 3000 bytes"}));
+    EXPECT_EQ(offsetsOf("read"), QStringList({"0", "2048"}));
+    EXPECT_TRUE(progress->IsClosed());
+    EXPECT_EQ(saveDialogs(), 0);
+}
+
 TEST_F(StorageEndToEndTest, FileOperationsReachTheDevicesDriverAndItsRefusalsAreShown)
 {
     ASSERT_TRUE(started);

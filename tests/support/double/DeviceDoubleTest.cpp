@@ -548,6 +548,7 @@ TEST(DeviceDoubleFaults, ASwitchReadsBackFromItsTextAndAMalformedOneIsRefused)
         {"error times=1 text=Flash  worn out", DoubleFault{"error", "*", 0, 1, "Flash  worn out"}},
         {"error", DoubleFault{"error", "*", 0, 0, "Device fault"}},
         {"unsolicited text=DriverInstall", DoubleFault{"unsolicited", "*", 0, 0, "DriverInstall"}},
+        {"error cmd=write pass=2 times=1 text=Disk full", DoubleFault{"error", "write", 0, 1, "Disk full", 2}},
         {"reboot", std::nullopt},
         {"slow ms=-5", std::nullopt},
         {"slow ms=5x", std::nullopt},
