@@ -160,6 +160,7 @@ TEST_F(StorageEndToEndTest, DownloadsTakeOneRoundTripPerChunkAndOneMoreAtAWholeC
     EXPECT_EQ(progress->ProgressBar2()->MaximumValue(), 5000);
     EXPECT_EQ(progress->ProgressBar2()->Value(), 2048);
     EXPECT_EQ(saveDialogs(), 3);
+    EXPECT_EQ(ravik::Dialogs::Requests().back().suggestedName, QStringLiteral("d5000.bin"));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('|').toStdString();
 }
 

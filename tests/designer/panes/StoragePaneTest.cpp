@@ -415,3 +415,56 @@ TEST_F(StoragePaneTest, OnTheDesktopsEngineOperationsRunAtOnceAndAFailureListsNo
     EXPECT_TRUE(root->sent.empty());
     EXPECT_EQ(messageBoxes().size(), 1);
 }
+
+TEST_F(StoragePaneTest, DoublePressesToggleFoldersAndDownloadFilesAndADraggedRowCarriesItsPath)
+{
+    auto pane = openRemote();
+    reach(*pane, {}, QStringLiteral("/m"));
+    pane->BoxData_DoublePressed();
+    EXPECT_EQ(shown(*pane), QStringList({"m/", "  docs/", "  top.txt"}));
+    pane->BoxData_DoublePressed();
+    EXPECT_EQ(shown(*pane), QStringList({"m/"}));
+    EXPECT_TRUE(root->sent.empty());
+
+    reach(*pane, {"/m"}, QStringLiteral("/m/top.txt"));
+    ravik::DragItem dragged;
+    EXPECT_TRUE(pane->BoxData_DragRow(dragged, rowOf(*pane, "/m/top.txt")));
+    EXPECT_EQ(dragged.Text(), QStringLiteral("/m/top.txt"));
+
+    pane->BoxData_DoublePressed();
+    ASSERT_EQ(sentCommands(), QStringList({"read"}));
+    RI20::Value& sent = *root->sent.back().copy;
+    EXPECT_EQ(sentText(sent, "pathParent"), QStringLiteral("/m"));
+    EXPECT_EQ(sentText(sent, "name"), QStringLiteral("top.txt"));
+    EXPECT_EQ(sentText(sent, "offset"), QStringLiteral("0"));
+    EXPECT_EQ(sentText(sent, "size"), QStringLiteral("2048"));
+    EXPECT_NE(sent.Subscript(rvk::Variant("onReceive"))->toText().find(
+                  "me.result = drv.fs.read(\"/m/top.txt\",me.offset,me.size,me.eof)"),
+              std::string::npos);
+
+    // A second download from the same device waits for the first.
+    pane->Cmd_Download(QStringLiteral("/m/docs/a.txt"), Ctrl_Storage::ChunkSize);
+    EXPECT_EQ(root->sent.size(), 1u);
+    EXPECT_EQ(messageBoxes(), QStringList({"A download from lab_esp is still running; /m/docs/a.txt was not downloaded."}));
+}
+
+TEST_F(StoragePaneTest, AvailableCommandsAsksTheDeviceAndItsReplyEnablesTheButtonAgain)
+{
+    auto pane = openRemote();
+    ravik::DesktopMenuItem item(QStringLiteral("Available Commands"));
+    pane->MenuFunctions_Action(item);
+    ASSERT_EQ(sentCommands(), QStringList({"GetConfig"}));
+    EXPECT_FALSE(pane->btnFunctions()->Enabled());
+    handTo(pane, reply(root->sent.back().id, "GetConfig"));
+    EXPECT_TRUE(pane->btnFunctions()->Enabled());
+}
+
+TEST_F(StoragePaneTest, ADriverNameThatIsNoPlainNameNeverReachesScript)
+{
+    auto pane = std::make_shared<Ctrl_Storage>();
+    pane->deviceName = QStringLiteral("lab_esp");
+    pane->driverName = QStringLiteral("fs;drv.sys.reset()");
+    pane->EmbedWithin(*window, 0, 0, pane->Width(), pane->Height());
+    EXPECT_TRUE(root->sent.empty());
+    EXPECT_EQ(messageBoxes(), QStringList({"The driver name \"fs;drv.sys.reset()\" cannot be used in a command"}));
+}
