@@ -7,6 +7,7 @@
 #include "designer/app/Commands.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMessageParams.h"
+#include "designer/panes/ConfigTreeEditor.h"
 #include "designer/panes/CtrlControl.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_PlugIn.h"
@@ -20,6 +21,7 @@
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Drags.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/designer/panes/SettingsCells.h"
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
@@ -250,12 +252,20 @@ TEST_F(PanesEndToEndTest, ASaveSendsTheSettingsOfThePressKeepsTheDevicesPassword
     // The mirror never holds the password, only its mark.
     ASSERT_EQ(Commands::TextOf(Commands::MirrorValue(key, {"drv", "led", "cfg", "password"})), QStringLiteral("***"));
     main->_ViewConfig_Action();
-    qvtest::screenshot(main->widget(), QStringLiteral("panes-config-page"));
+    ASSERT_TRUE(qvtest::activate(main->widget()));
+    // The editor lists the settings, the password as its mark.
+    RI20ValueEdit& editor = *config().BoxConfig().control();
+    QStringList const shown = endToEndRows(*editor.LBEntries());
+    EXPECT_TRUE(shown.contains(QStringLiteral("level=1"))) << shown.join(',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("password=***"))) << shown.join(',').toStdString();
 
-    // Edited in place, saved, and edited again while the message travels.
+    // Typed into a cell that is still open at the press, saved, and edited
+    // again while the message travels.
     std::shared_ptr<RI20::Value> const settings = config().BoxConfig().edited();
     ASSERT_TRUE(settings);
-    settings->Subscript(rvk::Variant("level"), std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(9))));
+    ASSERT_TRUE(settingscells::typeInto(editor, QStringLiteral("level"), QStringLiteral("9")));
+    qvtest::screenshot(main->widget(), QStringLiteral("panes-config-page"));
+    ASSERT_NE(settingscells::openCell(editor), nullptr);
     device->forget();
     config().btnSaveConfig()->Press();
     settings->Subscript(rvk::Variant("level"), std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(10))));
