@@ -26,7 +26,8 @@ void Init_Accounts();
 // The application's engine on the per-user designer folder; false after
 // telling the user.
 bool Init_System();
-// The current user's preferences; false after telling the user.
+// The current user's preferences; false after telling the user. Read
+// before the engine starts, which needs the mount folders kept there.
 bool Init_Prefs();
 // Publishes lib.ravik.RavikTest and the type-information hook.
 void RavikTest_Init();

@@ -4,6 +4,7 @@
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/panes/StorageMountRoots.h"
 #include "designer/prefs/CPrefs.h"
 #include "designer/prefswin/CiPrefs.h"
 #include "engine/host/pmain.h"
@@ -72,6 +73,9 @@ bool Init_System()
     }
 
     qv2core::System::startNetworkGates = AppSettings::networkAtStart;
+    // The storage driver takes its saved mounts when it starts: the folders
+    // the user picked for them are allowed first.
+    StorageMountRoots::AllowKept();
     qvSys = AppSettings::newEngineRoot();
     if (!qvSys->Start(folderDesigner))
         return false;
@@ -107,6 +111,13 @@ bool Init_System()
 
 bool Init_Prefs()
 {
+    // The preferences come before the engine, which would make the folder.
+    if (!folderDesigner->Exists())
+        folderDesigner->CreateFolder();
+    if (!folderDesigner->IsFolder()) {
+        ravik::MessageBox(QStringLiteral("Could not save data in designer"));
+        return false;
+    }
     auto prefs = std::make_shared<CiPrefs>(folderDesigner->Child(Globals_lib::progName + QStringLiteral(".prefs")), false,
                                            QString());
     registerApplicationPreferences(*prefs);

@@ -32,7 +32,7 @@ bool Init_Application()
     if (!Init_Target() || !Init_Folders())
         return false;
     Init_Accounts();
-    if (!Init_System() || !Init_Prefs())
+    if (!Init_Prefs() || !Init_System())
         return false;
     RavikTest_Init();
     Init_Struct();

@@ -63,7 +63,7 @@ void Switch_User(QString const& device, QString const& text)
             if (!folderDesigner->Exists())
                 folderDesigner->CreateFolder();
             qvSys->Stop();
-            if (!Init_System() || !Init_Prefs()) {
+            if (!Init_Prefs() || !Init_System()) {
                 switchBack(before);
                 return;
             }

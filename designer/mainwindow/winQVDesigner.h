@@ -190,7 +190,6 @@ private:
     std::shared_ptr<Ctrl_Events> CtrlEvents() const;
     std::shared_ptr<Ctrl_Macros> CtrlMacros() const;
     std::shared_ptr<Ctrl_Messages> CtrlMessages() const;
-    std::shared_ptr<ravik::Timer> timerUpdateDriver() const { return timerUpdateDriver_; }
 
     void Init_Toolbar();
     void Init_Menus();
@@ -231,6 +230,8 @@ public:
     bool CtrlPlugins_ConstructContextualMenu(Ctrl_Plugins& pane, ravik::DesktopMenuItem& base, int x, int y);
     bool CtrlPlugins_ContextualMenuItemSelected(Ctrl_Plugins& pane, ravik::DesktopMenuItem& item);
     bool CtrlConfig_MessageReceived(Ctrl_Config& pane, std::shared_ptr<RI20::Message> msg);
+    // The timer that loads the selected device's drivers one by one.
+    std::shared_ptr<ravik::Timer> timerUpdateDriver() const { return timerUpdateDriver_; }
     void timerUpdateDriver_Action(ravik::Timer& timer);
     void Button1_Pressed(ravik::DesktopButton& button);
 

@@ -10,6 +10,7 @@
 #include "designer/panes/Ctrl_Motor.h"
 #include "designer/panes/Ctrl_RTC.h"
 #include "designer/panes/Ctrl_WS2812.h"
+#include "designer/panes/Ctrl_Storage.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 
@@ -40,6 +41,7 @@ constexpr PaneMaker PaneMakers[] = {
     {"Ctrl_Motor", &newPane<Ctrl_Motor>},
     {"Ctrl_Display", &newPane<Ctrl_Display>},
     {"Ctrl_WS2812", &newPane<Ctrl_WS2812>},
+    {"Ctrl_Storage", &newPane<Ctrl_Storage>},
 };
 
 } // namespace

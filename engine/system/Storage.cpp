@@ -228,6 +228,13 @@ void Storage::allowMountRoot(std::string const& folder)
     extraRoots.push_back(folder);
 }
 
+void Storage::removeMountRoot(std::string const& folder)
+{
+    auto const found = std::find(extraRoots.begin(), extraRoots.end(), folder);
+    if (found != extraRoots.end())
+        extraRoots.erase(found);
+}
+
 void Storage::clearMountRoots()
 {
     extraRoots.clear();

@@ -67,6 +67,8 @@ public:
     // Folders under which mounts may lie besides the save folder. Set by
     // the host, never by scripts.
     static void allowMountRoot(std::string const& folder);
+    // Takes back one allowance of the folder.
+    static void removeMountRoot(std::string const& folder);
     static void clearMountRoots();
     // Whether `folder` (as a mount stores it) lies under an allowed root.
     static bool underAllowedRoot(std::string const& folder);

@@ -1,6 +1,7 @@
 #include "ravik/ui/DesktopListBox.h"
 
 #include "ravik/core/Exceptions.h"
+#include "ravik/core/FileType.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Graphics.h"
@@ -13,6 +14,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,6 +27,7 @@
 #include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTreeView>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -586,6 +589,10 @@ protected:
         case Qt::LinkAction: action = DragItem::Types::Link; break;
         default: break;
         }
+        int const onRow = index.isValid() ? index.row() : -1;
+        Guard([&] { owner_->DropObjectOnRow.Raise(*owner_, item, onRow); });
+        if (!owner_)
+            return;
         Guard([&] { owner_->DropObject.Raise(*owner_, item, action); });
     }
 
@@ -1347,10 +1354,28 @@ void DesktopListBox::AcceptRawDataDrop(QString const& kind)
     updateDragging();
 }
 
+void DesktopListBox::AcceptFileDrop(QString const& filter)
+{
+    if (filter == QLatin1String("????")) {
+        if (!acceptedExtensions_.contains(QStringLiteral("*")))
+            acceptedExtensions_.append(QStringLiteral("*"));
+    } else {
+        for (FileType::Registered const& type : FileType::TypesInFilter(filter)) {
+            for (QString const& extension : type.extensions) {
+                QString const plain = (extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension).toLower();
+                if (!plain.isEmpty() && !acceptedExtensions_.contains(plain))
+                    acceptedExtensions_.append(plain);
+            }
+        }
+    }
+    updateDragging();
+}
+
 void DesktopListBox::updateDragging()
 {
     view()->setDragEnabled(allowRowDragging_ || allowRowReordering_);
-    view()->setAcceptDrops(allowRowReordering_ || acceptsText_ || !acceptedRawKinds_.isEmpty());
+    view()->setAcceptDrops(allowRowReordering_ || acceptsText_ || !acceptedRawKinds_.isEmpty()
+                           || !acceptedExtensions_.isEmpty());
     view()->setDropIndicatorShown(allowRowReordering_);
 }
 
@@ -1376,6 +1401,12 @@ bool DesktopListBox::acceptsDrop(QMimeData const& data) const
     for (QString const& kind : acceptedRawKinds_) {
         if (data.hasFormat(DragItem::rawDataMimeType(kind)))
             return true;
+    }
+    QList<QUrl> const urls = data.urls();
+    if (!acceptedExtensions_.isEmpty() && !urls.isEmpty() && urls.front().isLocalFile()) {
+        QString const extension = QFileInfo(urls.front().toLocalFile()).suffix().toLower();
+        return acceptedExtensions_.contains(QStringLiteral("*"))
+               || (!extension.isEmpty() && acceptedExtensions_.contains(extension));
     }
     return false;
 }

@@ -191,6 +191,9 @@ public:
     // Drops are taken only of what is accepted: text, or raw data of a kind.
     void AcceptTextDrop();
     void AcceptRawDataDrop(QString const& kind);
+    // Drops of files of the filter's types; the wildcard type "????" takes
+    // every file. The drag's first item decides.
+    void AcceptFileDrop(QString const& filter);
     // The data a drag of that row carries (DragRow's item included);
     // nullptr when DragRow refuses and the list cannot reorder.
     std::unique_ptr<QMimeData> rowMimeData(int row);
@@ -251,6 +254,9 @@ public:
     // end), under parentRow (-1: at the top level); true refuses the move.
     Event<bool(DesktopListBox&, int newPosition, int parentRow)> DragReorderRows;
     Event<void(DesktopListBox&, DragItem& item, DragItem::Types action)> DropObject;
+    // A drop that is no reordered row, raised before DropObject: the row it
+    // landed on, or -1 below the rows.
+    Event<void(DesktopListBox&, DragItem& item, int row)> DropObjectOnRow;
 
 protected:
     void sizeChanged(QSize oldSize) override;
@@ -307,6 +313,8 @@ private:
     bool verticalBarShown_ = false;
     bool allowFocusRing_ = true;
     QStringList acceptedRawKinds_;
+    // Lower-case extensions of accepted files; "*" for every file.
+    QStringList acceptedExtensions_;
     // A random mark that tells this list's own row drags from others.
     QByteArray dragMark_;
     int defaultRowHeight_ = -1;

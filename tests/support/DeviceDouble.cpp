@@ -92,6 +92,10 @@ bool DeviceDouble::launch(std::chrono::milliseconds timeout)
         args.push_back(driver.name + "=" + std::to_string(driver.uid) +
                        (driver.pin >= 0 ? ":" + std::to_string(driver.pin) : ""));
     }
+    if (!options_.storage.empty()) {
+        args.push_back("--storage");
+        args.push_back(options_.storage);
+    }
     for (std::string const& fault : options_.faults) {
         args.push_back("--fault");
         args.push_back(fault);

@@ -63,6 +63,9 @@ struct DoubleOptions {
         int pin = -1;
     };
     std::vector<Driver> drivers = {{"led", 8194, 2}, {"adc1", 8198, 34}};
+    // The name of a real storage driver (type 61458) to load, its one mount
+    // "m" on the folder storageFolder() of the save folder; empty for none.
+    std::string storage;
     // Fault switches in force from the start (see DoubleFault).
     std::vector<std::string> faults;
     // Empty: the double serves TCP on a free port of 127.0.0.75. Otherwise
@@ -113,6 +116,8 @@ public:
     bool restart(std::chrono::milliseconds timeout = 20s);
     // The double's save folder (it stays the same across restarts).
     std::string saveFolder() const;
+    // The host folder of the storage driver's mount "m".
+    std::string storageFolder() const { return saveFolder() + "/files"; }
     // Once stopped: the process's exit code (0 for a clean end), or minus
     // the signal that ended it; nothing while it runs or when it never
     // started.

@@ -4,6 +4,8 @@
 #include "engine/script/Function2.h"
 #include "engine/system/Message.h"
 #include "engine/system/SecretRedaction.h"
+#include "engine/system/Storage.h"
+#include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
@@ -15,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <utility>
@@ -187,6 +190,10 @@ bool FirmwareSettings::take(std::string const& flag, std::function<std::string()
         if (!namedNumber(value(), driver.name, driver.uid, &driver.pin))
             return false;
         drivers.push_back(driver);
+    } else if (flag == "--storage") {
+        storage = value();
+        if (!Driver::isItemName(storage))
+            return false;
     } else if (flag == "--fault") {
         std::string setting = value();
         if (!DoubleFault::parse(setting))
@@ -560,10 +567,34 @@ void FirmwareSystem::setUp()
         if (System::getCanSave() && !stub->toFile(installed.name + ".drv"))
             std::cerr << "The double's driver " << installed.name << " could not be saved\n";
     }
+    if (!settings.storage.empty() && !driverByName(settings.storage))
+        setUpStorage();
     std::lock_guard guard(faultLock);
     for (std::string const& setting : settings.faults)
         if (std::optional<DoubleFault> fault = DoubleFault::parse(setting))
             switches.push_back(*fault);
+}
+
+void FirmwareSystem::setUpStorage()
+{
+    // The storage driver of the firmware: its one mount "m" is the folder
+    // "files" of the save folder.
+    std::string const folder = System::savePath + "/files";
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed) {
+        std::cerr << "The double's storage folder " << folder << " could not be made\n";
+        return;
+    }
+    auto storage = std::make_shared<Storage>();
+    storage->init(nullptr);
+    enterDriver(settings.storage, storage);
+    storage->member("cfg")["mounts"] = PNewValue(V_MAP);
+    storage->member("cfg")["mounts"]["m"] = folder;
+    storage->member("cfg")["startEnabled"] = true;
+    storage->enable();
+    if (System::getCanSave() && !storage->toFile(settings.storage + ".drv"))
+        std::cerr << "The double's storage driver could not be saved\n";
 }
 
 std::string FirmwareSystem::command(std::string const& line)

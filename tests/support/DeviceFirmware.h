@@ -66,6 +66,10 @@ struct FirmwareSettings {
         int pin = -1;
     };
     std::vector<Installed> drivers;
+    // The name of the real storage driver (type 61458) the double loads,
+    // with its one mount "m" on the folder "files" of its save folder;
+    // empty for none.
+    std::string storage;
     // Fault switches in force from the start, in the form of the "fault"
     // command.
     std::vector<std::string> faults;
@@ -201,6 +205,7 @@ private:
     };
     Decision decide(std::string const& cmd);
     void holdLoop();
+    void setUpStorage();
     void recordSysCall(std::string const& method, qv2core::PNewValue& params, std::vector<char const*> const& names);
     std::shared_ptr<RecordingDriver> makeStub(std::string const& name, unsigned uid);
     std::string const* offeredType(unsigned uid) const;

@@ -67,9 +67,12 @@ public:
         link->member("cfg")["infoPort"] = static_cast<long long>(device->port());
         link->member("cfg")["autoScan"] = true;
         link->enable();
+        // The first scan is given long enough for a loaded host: each scan
+        // sent again is answered again, and an answer that comes late
+        // refills the device list under a test that has moved on.
         for (int attempt = 0; attempt < 15; ++attempt) {
             main._FileScan_Action();
-            if (appEventually([&] { return rowOf(main) >= 0; }, std::chrono::seconds(2)))
+            if (appEventually([&] { return rowOf(main) >= 0; }, std::chrono::seconds(attempt == 0 ? 10 : 2)))
                 return device->forget();
         }
         return false;

@@ -549,6 +549,7 @@ TEST(DeviceDoubleFaults, ASwitchReadsBackFromItsTextAndAMalformedOneIsRefused)
         {"error", DoubleFault{"error", "*", 0, 0, "Device fault"}},
         {"unsolicited text=DriverInstall", DoubleFault{"unsolicited", "*", 0, 0, "DriverInstall"}},
         {"error cmd=TransferFont pass=2 times=1", DoubleFault{"error", "TransferFont", 0, 1, "Device fault", 2}},
+        {"error cmd=write pass=2 times=1 text=Disk full", DoubleFault{"error", "write", 0, 1, "Disk full", 2}},
         {"reboot", std::nullopt},
         {"slow ms=-5", std::nullopt},
         {"slow ms=5x", std::nullopt},

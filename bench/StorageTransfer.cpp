@@ -1,0 +1,267 @@
+// Transfers of the storage pane with the device double over loopback, beside
+// a plain loopback socket copy of the same bytes in 2048-byte blocks, each
+// answered before the next (the stop-and-wait of the pane's chunks), with a
+// bulk copy printed for scale. The application is started offline in a
+// temporary home; the double's storage driver keeps its mount in its save
+// folder. Prints MB/s and the time per chunk of each side, and the ratio to
+// the goal (the pane at least 1/10 of the stop-and-wait copy); fails when
+// a transferred file differs from its source.
+
+#include "designer/app/App.h"
+#include "designer/app/AppSettings.h"
+#include "designer/app/Commands.h"
+#include "designer/core/Globals.h"
+#include "designer/mainwindow/winQVDesigner.h"
+#include "designer/panes/Ctrl_Storage.h"
+#include "engine/host/pmain.h"
+#include "engine/io/TCPClient.h"
+#include "engine/system/NetInfo.h"
+#include "engine/system/System.h"
+#include "ravik/core/CredentialStore.h"
+#include "ravik/core/FolderItem.h"
+#include "ravik/host/QtHost.h"
+#include "ravik/ui/DesktopApplication.h"
+#include "ravik/ui/DesktopListBox.h"
+#include "ravik/ui/Dialogs.h"
+#include "tests/support/DeviceDouble.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr int FileBytes = 4 << 20;
+constexpr int Block = Ctrl_Storage::ChunkSize;
+
+class LoopbackOnly : public qv2core::NetInfo {
+public:
+    bool addresses(std::vector<qv2core::InterfaceAddress>& out) const override
+    {
+        out = {{htonl(INADDR_LOOPBACK), htonl(0xFF000000u)}};
+        return true;
+    }
+};
+
+bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QByteArray pattern()
+{
+    QByteArray bytes(FileBytes, '\0');
+    for (int i = 0; i < FileBytes; ++i)
+        bytes[i] = char((i * 131 + 17) & 0xFF);
+    return bytes;
+}
+
+bool readAll(int fd, char* at, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t const got = ::read(fd, at, size);
+        if (got <= 0)
+            return false;
+        at += got;
+        size -= std::size_t(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, char const* at, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t const put = ::write(fd, at, size);
+        if (put <= 0)
+            return false;
+        at += put;
+        size -= std::size_t(put);
+    }
+    return true;
+}
+
+// Seconds for the bytes over a loopback TCP connection: in blocks each
+// answered by one byte before the next, or in one stream.
+double socketCopy(QByteArray const& bytes, bool stopAndWait)
+{
+    int const server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(server, 1);
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    QByteArray received(bytes.size(), '\0');
+    std::thread peer([&] {
+        int const fd = ::accept(server, nullptr, nullptr);
+        int const one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        for (int at = 0; at < bytes.size(); at += Block) {
+            int const size = std::min(Block, int(bytes.size()) - at);
+            if (!stopAndWait) {
+                readAll(fd, received.data(), std::size_t(bytes.size()));
+                break;
+            }
+            readAll(fd, received.data() + at, std::size_t(size));
+            writeAll(fd, "k", 1);
+        }
+        ::close(fd);
+    });
+    int const client = ::socket(AF_INET, SOCK_STREAM, 0);
+    int const one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    QElapsedTimer timer;
+    timer.start();
+    if (stopAndWait) {
+        char ack = 0;
+        for (int at = 0; at < bytes.size(); at += Block) {
+            writeAll(client, bytes.constData() + at, std::size_t(std::min(Block, int(bytes.size()) - at)));
+            readAll(client, &ack, 1);
+        }
+    } else {
+        writeAll(client, bytes.constData(), std::size_t(bytes.size()));
+    }
+    peer.join();
+    double const seconds = double(timer.nsecsElapsed()) / 1e9;
+    ::close(client);
+    ::close(server);
+    return received == bytes ? seconds : -1;
+}
+
+void report(char const* what, double seconds, int chunks)
+{
+    std::printf("%-36s %9.2f MB/s %9.1f us per chunk\n", what, FileBytes / seconds / 1e6, seconds * 1e6 / chunks);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    ravik::DesktopApplication application(argc, argv);
+    ravik::CredentialStore::UseMemoryStore();
+    static ravik::QtHost host;
+    RVKPluginMain(&host);
+    AppSettings::networkAtStart = false;
+    qv2core::System::netInfo = std::make_shared<LoopbackOnly>();
+    ravik::Dialogs::BeginScript();
+
+    int failures = 0;
+    {
+        App app;
+        if (!app.Cmd_Open()) {
+            std::printf("the application did not start\n");
+            return 1;
+        }
+        qvtest::DoubleOptions options;
+        options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
+        options.storage = "fs";
+        qvtest::DeviceDouble device(options);
+        if (!device.start()) {
+            std::printf("the device double did not start\n");
+            return 1;
+        }
+        auto link = std::make_shared<qv2core::TCPClient>();
+        qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
+        auto [entry, added] = drivers.try_emplace("tcpLink");
+        qv2core::PNewValue(&entry->second) = link;
+        link->setName(&entry->first);
+        link->init(nullptr);
+        link->member("cfg")["infoPort"] = static_cast<long long>(device.port());
+        link->member("cfg")["autoScan"] = true;
+        link->enable();
+        QString const key = QString::fromStdString(device.deviceKey());
+        auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+        bool found = false;
+        for (int attempt = 0; attempt < 15 && !found; ++attempt) {
+            main->_FileScan_Action();
+            found = pumpUntil([&] { return Commands::MirrorValue(key, {"drv", "sys", "cfg", "device"}).Type() != qv2core::V_NONE; }, 2);
+        }
+        auto window = ravik::DesktopWindow::Implicit<ravik::DesktopWindow>();
+        auto pane = std::make_shared<Ctrl_Storage>();
+        pane->deviceName = key;
+        pane->driverName = QStringLiteral("fs");
+        pane->EmbedWithin(*window, 0, 0, pane->Width(), pane->Height());
+        if (!found || !pumpUntil([&] { return pane->BoxData()->RowCount() > 0; })) {
+            std::printf("the pane did not list the double's storage\n");
+            return 1;
+        }
+
+        QByteArray const bytes = pattern();
+        QString const source = QString::fromStdString(device.storageFolder()) + QStringLiteral("/source.bin");
+        QFile file(source);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.close();
+        int const chunks = FileBytes / Block + 1;
+
+        QString const target = home.filePath(QStringLiteral("downloaded.bin"));
+        ravik::Dialogs::QueueFileAnswer(std::make_shared<ravik::FolderItem>(target));
+        QElapsedTimer timer;
+        timer.start();
+        pane->Cmd_Download(QStringLiteral("/m/source.bin"), Block);
+        bool const downloaded = pumpUntil([&] { return !pane->Downloading(key); });
+        double const download = double(timer.nsecsElapsed()) / 1e9;
+
+        timer.restart();
+        pane->Cmd_Upload(QStringLiteral("/m"), QStringLiteral("uploaded.bin"), bytes);
+        bool const uploaded = pumpUntil([&] { return !pane->Uploading(); });
+        double const upload = double(timer.nsecsElapsed()) / 1e9;
+
+        QFile got(target);
+        got.open(QIODevice::ReadOnly);
+        QFile put(QString::fromStdString(device.storageFolder()) + QStringLiteral("/uploaded.bin"));
+        put.open(QIODevice::ReadOnly);
+        if (!downloaded || got.readAll() != bytes) {
+            std::printf("the download differs from its source\n");
+            ++failures;
+        }
+        if (!uploaded || put.readAll() != bytes) {
+            std::printf("the upload differs from its source\n");
+            ++failures;
+        }
+
+        double const stopAndWait = socketCopy(bytes, true);
+        double const bulk = socketCopy(bytes, false);
+        if (stopAndWait < 0 || bulk < 0) {
+            std::printf("a socket copy differs from its source\n");
+            ++failures;
+        }
+        report("download through the pane", download, chunks);
+        report("upload through the pane", upload, FileBytes / Block);
+        report("socket copy, 2048-byte stop-and-wait", stopAndWait, FileBytes / Block);
+        report("socket copy, bulk (for scale)", bulk, FileBytes / Block);
+        double const downRatio = stopAndWait / download;
+        double const upRatio = stopAndWait / upload;
+        std::printf("download / stop-and-wait copy: %.3f, upload: %.3f (goal >= 0.100%s)\n", downRatio, upRatio,
+                    downRatio >= 0.1 && upRatio >= 0.1 ? "" : ", UNDER");
+        link->disable();
+        app.Cmd_Close();
+    }
+    return failures == 0 ? 0 : 1;
+}
