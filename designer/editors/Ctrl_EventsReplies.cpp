@@ -22,6 +22,23 @@ QString memberText(RI20::Message& msg, char const* key)
     return Commands::TextOf(Commands::ValueAt(msg.value(), {QString::fromLatin1(key)}));
 }
 
+// A value to keep in the tree: the same object for a shared one, a copy of
+// anything else. A value read from a reply refers into the reply, which
+// goes once it is handled.
+qv2core::PNewValue kept(qv2core::PNewValue const& value)
+{
+    if (std::shared_ptr<qv2core::PNewValue> const object = value.heldObject())
+        return qv2core::PNewValue(object);
+    return value.clone();
+}
+
+// The event of the device's driver in the mirror, by plain keys.
+std::shared_ptr<qv2core::Event> mirroredEvent(QString const& device, QString const& driver, QString const& name)
+{
+    qv2core::PNewValue const entry = Commands::MirrorValue(device, {QStringLiteral("drv"), driver, QStringLiteral("evt"), name});
+    return std::dynamic_pointer_cast<qv2core::Event>(entry.heldObject());
+}
+
 bool plainNames(QStringList const& names)
 {
     for (QString const& name : names) {
@@ -38,11 +55,10 @@ bool Ctrl_Events::MessageError(std::shared_ptr<RI20::Message> msg)
     qv2core::PNewValue const result = Commands::ValueAt(msg->value(), {QStringLiteral("result")});
     // A failed load is never kept as the event's code.
     if (memberText(*msg, "cmd") == QLatin1String("EventLoad")) {
-        qv2core::PNewValue event = Commands::MirrorValue(QString::fromStdString(msg->CombinedSender()),
-                                                         {QStringLiteral("drv"), memberText(*msg, "driverName"),
-                                                          QStringLiteral("evt"), memberText(*msg, "name")});
-        if (event.Type() == qv2core::V_MAP && event.contains("code") && event["code"].Type() == qv2core::V_ERROR)
-            event.erase("code");
+        std::shared_ptr<qv2core::Event> const event =
+            mirroredEvent(QString::fromStdString(msg->CombinedSender()), memberText(*msg, "driverName"), memberText(*msg, "name"));
+        if (event && event->contains("code") && (*event)["code"].Type() == qv2core::V_ERROR)
+            event->erase("code");
         if (memberText(*msg, "path") == pendingCopy_) {
             pendingCopy_.clear();
             pendingCut_ = false;
@@ -96,7 +112,7 @@ void Ctrl_Events::replyInstall(RI20::Message& msg, QString const& sender)
             node["evt"] = qv2core::PNewValue(qv2core::V_MAP);
         qv2core::PNewValue events = node["evt"];
         events.erase(name.toStdString());
-        events[name.toStdString()] = Commands::ValueAt(msg.value(), {QStringLiteral("event")});
+        events[name.toStdString()] = kept(Commands::ValueAt(msg.value(), {QStringLiteral("event")}));
     }
     showStatus(QStringLiteral("Event ") + name + QStringLiteral(" installed successfully on device ") + sender);
     if (plainNames({sender, driver}))
@@ -110,9 +126,8 @@ void Ctrl_Events::replyLoad(RI20::Message& msg, QString const& sender)
     QString const name = memberText(msg, "name");
     qv2core::PNewValue result = Commands::ValueAt(msg.value(), {QStringLiteral("result")});
     // Kept as the event's code in the mirror, whoever asked for it.
-    qv2core::PNewValue event = Commands::MirrorValue(sender, {QStringLiteral("drv"), driver, QStringLiteral("evt"), name});
-    if (event.Type() == qv2core::V_MAP)
-        event["code"] = result;
+    if (std::shared_ptr<qv2core::Event> const event = mirroredEvent(sender, driver, name))
+        (*event)["code"] = kept(result);
     if (!pendingCopy_.isEmpty() && path == pendingCopy_) {
         bool const cut = pendingCut_;
         pendingCopy_.clear();
@@ -138,11 +153,11 @@ void Ctrl_Events::replyRename(RI20::Message& msg, QString const& sender)
     qv2core::PNewValue events = Commands::MirrorValue(sender, {QStringLiteral("drv"), driver, QStringLiteral("evt")});
     if (events.Type() != qv2core::V_MAP || !events.contains(oldName.toStdString()) || newName.isEmpty())
         return;
-    qv2core::PNewValue moved = events[oldName.toStdString()];
-    if (!std::dynamic_pointer_cast<qv2core::Event>(moved.heldObject()))
+    std::shared_ptr<qv2core::PNewValue> const moved = events[oldName.toStdString()].heldObject();
+    if (!std::dynamic_pointer_cast<qv2core::Event>(moved))
         return;
     // The same event object under its new name.
-    events[newName.toStdString()] = moved;
+    events[newName.toStdString()] = qv2core::PNewValue(moved);
     events.erase(oldName.toStdString());
     if (plainNames({sender, driver}))
         BoxEvents_Show(QStringLiteral(":dev.") + sender + QStringLiteral(".drv.") + driver + QStringLiteral(".evt"));

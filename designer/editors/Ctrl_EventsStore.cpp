@@ -266,7 +266,11 @@ void Ctrl_Events::Cmd_EventInstall()
     event->Subscript(rvk::Variant("type"), plainValue(rvk::Variant(static_cast<std::int64_t>(conditionRow))));
     bool leaveOut = false;
     std::shared_ptr<RI20::Value> const compare = typedCompareValue(fldVariable_->Text(), fldValue_->Text(), leaveOut);
-    if (!leaveOut)
+    // A new engine event comes with a value of its own; a watched map,
+    // array or list has none.
+    if (leaveOut)
+        event->Erase(rvk::Variant("value"));
+    else
         event->Subscript(rvk::Variant("value"), compare);
     auto const code = std::make_shared<RI20::Value>(rvk::Variant(fldCode_->GetCurrentCode(QString()).toStdString()));
     if (code->Type() == qv2core::V_ERROR) {

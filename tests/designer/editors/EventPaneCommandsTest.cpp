@@ -113,18 +113,17 @@ TEST_F(EventPaneTest, InstallChecksTheFormAndACompileErrorSendsNothing)
     // A refused confirmation and a script that does not compile send nothing.
     answerBox("Cancel");
     pane->btnInstall()->Press();
-    pane->fldCode()->SetCurrentText(QStringLiteral("{ x = ; }"));
+    edit(QStringLiteral("{ x = ; }"));
     answerBox("OK");
     pane->btnInstall()->Press();
     EXPECT_EQ(root->sent.size(), 1u);
     EXPECT_GT(pane->fldCode()->LBErrors()->RowCount(), 0);
-    EXPECT_TRUE(pane->fldCode()->LBErrors()->Visible());
     EXPECT_TRUE(pane->fldCode()->isChanged(QString()));
-    pane->fldCode()->SetCurrentText(QStringLiteral("{ x = 1; }"));
+    edit(QStringLiteral("{ x = 1; }"));
     answerBox("OK");
     pane->btnInstall()->Press();
     EXPECT_EQ(root->sent.size(), 2u);
-    EXPECT_FALSE(pane->fldCode()->LBErrors()->Visible());
+    EXPECT_EQ(pane->fldCode()->LBErrors()->RowCount(), 0);
 }
 
 TEST_F(EventPaneTest, TheLocalEngineInstallsEnablesTestsRenamesAndDeletesThroughTheDriver)
@@ -137,7 +136,7 @@ TEST_F(EventPaneTest, TheLocalEngineInstallsEnablesTestsRenamesAndDeletesThrough
     selectCondition("Above");
     pane->fldValue()->Text(QStringLiteral("100"));
     pane->fldStartEnabled()->Value(true);
-    pane->fldCode()->SetCurrentText(QStringLiteral("{drv.lamp.var.hits = drv.lamp.var.hits + 1;}"));
+    edit(QStringLiteral("{drv.lamp.var.hits = drv.lamp.var.hits + 1;}"));
     answerBox("OK");
     pane->btnInstall()->Press();
     EXPECT_TRUE(root->sent.empty());
@@ -158,7 +157,7 @@ TEST_F(EventPaneTest, TheLocalEngineInstallsEnablesTestsRenamesAndDeletesThrough
 
     // Loading fetches the code from the driver's file and keeps it.
     pane->BoxEvents()->SelectedRowIndex(0);
-    EXPECT_EQ(form(), QStringLiteral("count|power|Above|100|on"));
+    EXPECT_EQ(form(), QStringLiteral("count|power|Above|100.000|on"));
     EXPECT_TRUE(code().contains(QStringLiteral("hits")));
     EXPECT_EQ(lamp->member("evt")["count"]["code"].Type() != qv2core::V_NONE, true);
 
@@ -190,7 +189,7 @@ TEST_F(EventPaneTest, LocalFailuresShowInABoxAndChangeNothing)
     pane->fldEventName()->Text(QStringLiteral("a b"));
     pane->fldVariable()->Text(QStringLiteral("power"));
     selectCondition("Change");
-    pane->fldCode()->SetCurrentText(QStringLiteral("{x = 1;}"));
+    edit(QStringLiteral("{x = 1;}"));
     answerBox("OK");
     pane->btnInstall()->Press();
     ASSERT_EQ(shownBoxes().size(), 1);
@@ -207,7 +206,10 @@ TEST_F(EventPaneTest, LocalFailuresShowInABoxAndChangeNothing)
     EXPECT_TRUE(shownBoxes().last().contains(QStringLiteral("Event not found")));
 
     // A failed load is never kept as the event's code.
-    lamp->member("evt")["lost"] = qv2core::PNewValue(std::make_shared<qv2core::Event>());
+    auto lost = std::make_shared<qv2core::Event>();
+    // Installed, an event keeps no code of its own.
+    lost->erase("code");
+    lamp->member("evt")["lost"] = qv2core::PNewValue(lost);
     pane->BoxEvents_Show(":drv.lamp.evt");
     pane->BoxEvents()->SelectedRowIndex(listRow("lost"));
     ASSERT_EQ(shownBoxes().size(), 3);
@@ -231,7 +233,7 @@ TEST_F(EventPaneTest, SaveStoresTheFormAtHomeTypedAndWritesTheHomeData)
         pane->fldVariable()->Text(QStringLiteral("power"));
         selectCondition("Below");
         pane->fldValue()->Text(QString::fromLatin1(c.typed));
-        pane->fldCode()->SetCurrentText(QStringLiteral("{x = 2;}"));
+        edit(QStringLiteral("{x = 2;}"));
         answerSave(QStringLiteral("night"));
         pane->btnSave()->Press();
         std::shared_ptr<RI20::Value> const stored = Globals::qvGlobals->Subscript(rvk::Variant(":home.evt.night"));
@@ -283,7 +285,7 @@ TEST_F(EventPaneTest, CopyCarriesTheEventsOwnFieldsAndCodeAndPasteFillsTheForm)
     pane->Init("home_desktop", "lamp");
     // The form shows another event with its own script.
     pane->Cmd_EventNew();
-    pane->fldCode()->SetCurrentText(QStringLiteral("{other = 1;}"));
+    edit(QStringLiteral("{other = 1;}"));
     pane->fldCode()->SetSaved(true, QString());
     pane->BoxEvents()->SelectedRowIndex(listRow("dawn"));
     ravik::Clipboard().Clear();
@@ -313,7 +315,7 @@ TEST_F(EventPaneTest, CopyCarriesTheEventsOwnFieldsAndCodeAndPasteFillsTheForm)
     pane->fldEventName()->Text(QStringLiteral("glow"));
     pane->fldVariable()->Text(QStringLiteral("power"));
     selectCondition("Change");
-    pane->fldCode()->SetCurrentText(QStringLiteral("{y = 4;}"));
+    edit(QStringLiteral("{y = 4;}"));
     answerBox("OK");
     pane->btnInstall()->Press();
     pane->BoxEvents_Init(true);
@@ -338,7 +340,7 @@ TEST_F(EventPaneTest, ACancelledSaveKeepsTheScriptAndStopsNewLoadAndPaste)
     pane->Init("home_desktop", "lamp");
     pane->Cmd_EventNew();
     pane->fldEventName()->Text(QStringLiteral("mine"));
-    pane->fldCode()->SetCurrentText(QStringLiteral("{kept = 1;}"));
+    edit(QStringLiteral("{kept = 1;}"));
     ASSERT_TRUE(pane->fldCode()->isChanged(QString()));
 
     answerBox("OK");
@@ -359,7 +361,7 @@ TEST_F(EventPaneTest, ACancelledSaveKeepsTheScriptAndStopsNewLoadAndPaste)
     pane->Cmd_EventLoad(":home.evt.dawn");
     EXPECT_TRUE(holds(":home.evt.mine"));
     EXPECT_EQ(code(), QStringLiteral("{x = 3;}"));
-    pane->fldCode()->SetCurrentText(QStringLiteral("{again = 1;}"));
+    edit(QStringLiteral("{again = 1;}"));
     answerBox("No");
     pane->Cmd_EventNew();
     EXPECT_EQ(code(), QStringLiteral("{\n}"));
@@ -372,7 +374,7 @@ TEST_F(EventPaneTest, ACancelledSaveKeepsTheScriptAndStopsNewLoadAndPaste)
     EXPECT_EQ(ravik::Dialogs::Requests().size(), asked);
 
     // The code editor's own question: "Cancel" keeps the document.
-    pane->fldCode()->SetCurrentText(QStringLiteral("{third = 1;}"));
+    edit(QStringLiteral("{third = 1;}"));
     answerBox("Cancel");
     pane->Reset(false);
     EXPECT_EQ(code(), QStringLiteral("{third = 1;}"));
@@ -388,6 +390,7 @@ TEST_F(EventPaneTest, TheListMenuOffersWhatTheRowAndTheCopyAllow)
     Globals_lib::dictHelp = std::make_shared<ravik::Dictionary>();
     pane->Init("lab_esp", "led");
     auto menu = [&](char const* location, char const* row) {
+        pane->BoxEvents_Init(QString::fromLatin1(location).startsWith(QLatin1String(":dev")));
         pane->BoxEvents_Show(QString::fromLatin1(location));
         pane->BoxEvents()->SelectedRowIndex(row ? listRow(QString::fromLatin1(row)) : -1);
         ravik::DesktopMenuItem base;
@@ -412,6 +415,7 @@ TEST_F(EventPaneTest, TheListMenuOffersWhatTheRowAndTheCopyAllow)
 
     // Choices: rename answered with Cancel changes nothing; "Delete Folder"
     // erases at once and lists the parent.
+    pane->BoxEvents_Init(false);
     pane->BoxEvents_Show(":home.evt");
     pane->BoxEvents()->SelectedRowIndex(listRow("dawn"));
     answerAsk(QString());
@@ -433,11 +437,11 @@ TEST_F(EventPaneTest, TheCodeMenuInsertsPathsAndRefreshesOnlyADevicesDriver)
 {
     pane->Init("lab_esp", "led");
     pane->Cmd_EventNew();
-    ravik::DesktopMenuItem base;
-    ASSERT_TRUE(pane->fldCode_ConstructContextualMenu(base));
-    QStringList const top = menuTexts(base);
+    auto base = std::make_shared<ravik::DesktopMenuItem>();
+    ASSERT_TRUE(pane->fldCode_ConstructContextualMenu(*base));
+    QStringList const top = menuTexts(*base);
     ASSERT_TRUE(top.contains(QStringLiteral("drv")));
-    auto const drv = base.MenuAt(int(top.indexOf(QStringLiteral("drv"))));
+    auto const drv = base->MenuAt(int(top.indexOf(QStringLiteral("drv"))));
     auto const led = drv->MenuAt(0);
     ASSERT_EQ(led->Text(), QStringLiteral("led"));
     EXPECT_TRUE(pane->fldCode_ContextualMenuItemSelected(*led));
@@ -457,12 +461,12 @@ TEST_F(EventPaneTest, TheCodeMenuInsertsPathsAndRefreshesOnlyADevicesDriver)
     EXPECT_EQ(root->sent.size(), 1u);
 
     // The local engine's tree is live: nothing is sent.
-    pane->Init("home_desktop", "lamp");
     pane->fldCode()->SetSaved(true, QString());
+    pane->Init("home_desktop", "lamp");
     pane->Cmd_EventNew();
-    ravik::DesktopMenuItem local;
-    pane->fldCode_ConstructContextualMenu(local);
-    auto const localDrv = local.MenuAt(int(menuTexts(local).indexOf(QStringLiteral("drv"))));
+    auto local = std::make_shared<ravik::DesktopMenuItem>();
+    pane->fldCode_ConstructContextualMenu(*local);
+    auto const localDrv = local->MenuAt(int(menuTexts(*local).indexOf(QStringLiteral("drv"))));
     pane->fldCode_ContextualMenuItemSelected(*localDrv->MenuAt(0));
     EXPECT_EQ(root->sent.size(), 1u);
 

@@ -167,6 +167,12 @@ protected:
                + '|' + (pane->fldStartEnabled()->Value() ? "on" : "off");
     }
     QString code() { return pane->fldCode()->GetCurrentText(QString()); }
+    // The user's edit of the script: the text, marked as changed.
+    void edit(QString const& text)
+    {
+        pane->fldCode()->SetCurrentText(text);
+        pane->fldCode()->SetSaved(false, QString());
+    }
     // Which of New, Test, Install, Save are enabled, as "NTIS" with "-" for
     // a disabled one.
     QString buttons()

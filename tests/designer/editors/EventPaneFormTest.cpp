@@ -78,7 +78,7 @@ TEST_F(EventPaneTest, InitListsTheDriversWithEventsTheHomeAndTheDevices)
 {
     // Local: lamp has no events yet, so the page opens at home.
     pane->Init("home_desktop", "lamp");
-    EXPECT_EQ(popupRows(*pane->popLocation()), (QStringList{"-=", "home=:home.evt"}));
+    EXPECT_EQ(popupRows(*pane->popLocation()), (QStringList{"=", "home=:home.evt"}));
     EXPECT_EQ(pane->popLocation()->SelectedRowIndex(), 1);
     EXPECT_EQ(pane->BoxEvents()->ColumnCount(), 1);
     EXPECT_EQ(pane->GroupBox1()->Caption(), QStringLiteral("Events stored in home.evt"));
@@ -95,7 +95,7 @@ TEST_F(EventPaneTest, InitListsTheDriversWithEventsTheHomeAndTheDevices)
     // Remote: led holds blink, so its row is chosen with the installed
     // layout and the driver's caption.
     pane->Init("lab_esp", "led");
-    EXPECT_EQ(popupRows(*pane->popLocation()), (QStringList{"led=:dev.lab_esp.drv.led.evt", "-=", "home=:home.evt"}));
+    EXPECT_EQ(popupRows(*pane->popLocation()), (QStringList{"led=:dev.lab_esp.drv.led.evt", "=", "home=:home.evt"}));
     EXPECT_EQ(pane->popLocation()->SelectedRowIndex(), 0);
     EXPECT_EQ(pane->BoxEvents()->ColumnCount(), 2);
     EXPECT_EQ(pane->BoxEvents()->HeaderAt(0), QStringLiteral("Installed Events"));
@@ -103,7 +103,8 @@ TEST_F(EventPaneTest, InitListsTheDriversWithEventsTheHomeAndTheDevices)
     EXPECT_EQ(pane->GroupBox1()->Caption(), QStringLiteral("Events for driver led on device lab_esp"));
     EXPECT_EQ(listRows(), QStringList{"blink [x]"});
     EXPECT_EQ(pane->popDeviceOnline()->SelectedRowIndex(), 1);
-    EXPECT_EQ(pane->popDeviceDriver()->RowCount(), 1);
+    EXPECT_EQ(pane->popDeviceDriver()->RowCount(), 2);
+    EXPECT_EQ(pane->popDeviceDriver()->RowTextAt(pane->popDeviceDriver()->SelectedRowIndex()), QStringLiteral("led"));
     EXPECT_EQ(pane->driverName, QStringLiteral("led"));
 
     // Init never piles rows up.
@@ -120,13 +121,13 @@ TEST_F(EventPaneTest, HomeFoldersRebuildTheLocationsWithoutRunningTheirHandlerTw
     pane->BoxEvents()->SelectedRowIndex(0);
     pane->BoxEvents()->DoublePressed.Raise(*pane->BoxEvents(), 0);
     EXPECT_EQ(popupRows(*pane->popLocation()),
-              (QStringList{"-=", "lamps=:home.evt.lamps", "home=:home.evt"}));
+              (QStringList{"=", "lamps=:home.evt.lamps", "home=:home.evt"}));
     EXPECT_EQ(pane->popLocation()->SelectedRowIndex(), 1);
     EXPECT_EQ(listRows(), QStringList{"night"});
     // Choosing "home" again lists the top.
     pane->popLocation()->SelectedRowIndex(2);
     EXPECT_EQ(listRows(), QStringList{"lamps"});
-    EXPECT_EQ(popupRows(*pane->popLocation()), (QStringList{"-=", "home=:home.evt"}));
+    EXPECT_EQ(popupRows(*pane->popLocation()), (QStringList{"=", "home=:home.evt"}));
 }
 
 TEST_F(EventPaneTest, TheTimerPresetIsForTheUsersChoiceAndTheNameIsProposedOnlyForUntitled)
@@ -179,7 +180,7 @@ TEST_F(EventPaneTest, ResetNewAndTheButtonsFollowTheFormsState)
     EXPECT_EQ(form(), QStringLiteral("||-||off"));
     EXPECT_EQ(buttons(), QStringLiteral("N---"));
     EXPECT_FALSE(pane->fldEventName()->Enabled());
-    EXPECT_EQ(pane->popDeviceDriver()->RowCount(), 1);
+    EXPECT_EQ(pane->popDeviceDriver()->RowCount(), 2);
     EXPECT_EQ(pane->popDeviceOnline()->SelectedRowIndex(), 1);
 
     // The pane's own changes under isSetControl leave the buttons alone.

@@ -14,6 +14,7 @@ protected:
     // Delivers the device's answer to the last message sent.
     void answer(char const* cmd, std::initializer_list<std::pair<char const*, std::shared_ptr<RI20::Value>>> entries)
     {
+        ASSERT_FALSE(root->sent.empty());
         root->Event_MessageReceived(reply(root->sent.back().id, cmd, entries));
     }
     std::shared_ptr<RI20::Value> mirrored(char const* path) { return Globals::qvGlobals->Subscript(rvk::Variant(path)); }
@@ -63,7 +64,8 @@ TEST_F(EventRepliesTest, RepliesUpdateTheMirrorStatusAndListAndMatchTheCommandEx
 {
     auto glow = std::make_shared<RI20::QVEvent>();
     glow->Subscript(rvk::Variant("enabled"), value(rvk::Variant(true)));
-    pane->Cmd_EventTest();
+    // Replies go by the id of a request the pane sent.
+    pane->BoxEvents()->SelectedRowIndex(0);
     answer("EventInstall", {{"driverName", text("led")}, {"eventName", text("glow")}, {"event", glow}, {"result", ok()}});
     EXPECT_TRUE(mirrored(":dev.lab_esp.drv.led.evt.glow")->isA("RI20.QVEvent"));
     EXPECT_EQ(status, QStringLiteral("Event glow installed successfully on device lab_esp"));
@@ -102,6 +104,7 @@ TEST_F(EventRepliesTest, RepliesUpdateTheMirrorStatusAndListAndMatchTheCommandEx
 
 TEST_F(EventRepliesTest, AnErrorReplyShowsOneBoxAndChangesNothing)
 {
+    pane->BoxEvents()->SelectedRowIndex(0);
     pane->Cmd_EventTest();
     status = QStringLiteral("before");
     answer("EventDelete", {{"driverName", text("led")}, {"eventName", text("blink")},
