@@ -2,6 +2,10 @@
 
 #include <memory>
 
+namespace qv2core {
+class PNewValue;
+}
+
 namespace ravik {
 class Dictionary;
 }
@@ -20,5 +24,8 @@ namespace Globals {
 // identifiers, and parameter lists that are not plain lists of names, are
 // not offered (such a key is left out; such a list leaves the plain key).
 std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Dictionary> const& source, bool keywords);
+// The same dictionary built straight from a map of the engine's value tree
+// (shared objects entered), without its framework copy first.
+std::shared_ptr<ravik::Dictionary> CreateAutoDictOf(qv2core::PNewValue const& tree, bool keywords);
 
 } // namespace Globals

@@ -5,7 +5,6 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
 #include "designer/catalogue/AutoDict.h"
-#include "designer/catalogue/TreeWalk.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
@@ -48,22 +47,18 @@ bool Ctrl_Events::isHomePath(QString const& path) const
 
 std::shared_ptr<ravik::Dictionary> Ctrl_Events::completionOf(bool wholeTree) const
 {
-    std::shared_ptr<ravik::Dictionary> tree;
-    if (wholeTree) {
-        tree = Globals::qvGlobals ? TreeWalk::dictionaryOf(Globals::qvGlobals) : nullptr;
-    } else {
-        qv2core::PNewValue const device = Commands::TreeValue({QStringLiteral("dev"), deviceName});
-        tree = device.Type() == qv2core::V_MAP ? PaneProtocol::DictionaryOf(device) : nullptr;
-    }
-    return Globals::CreateAutoDict(tree, true);
+    // Built straight from the live tree: no framework copy of it first.
+    if (wholeTree)
+        return Globals::CreateAutoDictOf(Globals::qvGlobals ? Globals::qvGlobals->value() : qv2core::PNewValue(), true);
+    return Globals::CreateAutoDictOf(Commands::TreeValue({QStringLiteral("dev"), deviceName}), true);
 }
 
 std::shared_ptr<ravik::Dictionary> Ctrl_Events::driverCompletion(QString const& driver) const
 {
     qv2core::PNewValue const node = Commands::MirrorValue(deviceName, {QStringLiteral("drv"), driver});
-    if (node.Type() != qv2core::V_MAP)
+    if (node.Indirect(true).kind() != qv2core::K_MAP)
         return nullptr;
-    return Globals::CreateAutoDict(PaneProtocol::DictionaryOf(node), false);
+    return Globals::CreateAutoDictOf(node, false);
 }
 
 std::shared_ptr<ravik::Dictionary> Ctrl_Events::currentCompletion() const
