@@ -153,17 +153,17 @@ void Ctrl_Events::Cmd_EventLoad(QString const& path)
 bool Ctrl_Events::runLocal(QString const& driver, QString const& method, std::vector<qv2core::PNewValue> args,
                            qv2core::PNewValue* result)
 {
+    // The driver's method is called with engine values as they are: an
+    // event reaches addEvent as the event itself.
     qv2core::PNewValue function = Commands::TreeValue({QStringLiteral("drv"), driver, method});
-    qv2core::PNewValue answer;
     if (function.Type() != qv2core::V_FUNCTION) {
-        answer = qv2core::PNewValue(qv2core::V_ERROR);
         ravik::MessageBox(QStringLiteral("The driver ") + driver + QStringLiteral(" has no ") + method);
         return false;
     }
     qv2core::PNewValue arguments(qv2core::V_LIST);
     for (qv2core::PNewValue& each : args)
         arguments.push_back(each);
-    answer = function.execute(true, qv2core::PNewValue(), arguments);
+    qv2core::PNewValue const answer = function.execute(true, qv2core::PNewValue(), arguments);
     if (answer.Type() == qv2core::V_ERROR) {
         ravik::MessageBox(QString::fromStdString(static_cast<std::string>(answer)));
         return false;
