@@ -127,7 +127,9 @@ void Ctrl_Events::popLocation_SelectionChanged()
 
 void Ctrl_Events::BoxEvents_SelectionChanged()
 {
-    if (ravik::IsContextualClick())
+    // Emptied by Reset itself, the list must not start a second Reset (and
+    // a second unsaved-code question) inside the first.
+    if (ravik::IsContextualClick() || isSetControl)
         return;
     int const row = BoxEvents_->SelectedRowIndex();
     if (row < 0) {

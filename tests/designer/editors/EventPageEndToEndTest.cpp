@@ -180,6 +180,7 @@ TEST_F(EventPageEndToEndTest, AnEventIsInstalledLoadedSwitchedTestedRenamedAndDe
     events().btnInstall()->Press();
     ASSERT_TRUE(called("led.addEvent(tick)"));
     EXPECT_TRUE(endToEndUntil([&] { return onDouble(":drv.led.evt.tick.value") == "60000"; }));
+    ASSERT_TRUE(endToEndUntil([&] { return mirrored("flip") && mirrored("tick"); }));
 
     // Load of a device event without code: asked of the double, opened.
     events().Init(key(), QStringLiteral("led"));

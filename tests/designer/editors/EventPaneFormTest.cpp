@@ -231,3 +231,16 @@ TEST_F(EventPaneTest, TheVariableTreeFillsTheVariableAndValueAndDeselectingTheLi
               Globals::deviceDefault());
     EXPECT_EQ(pane->popLocation()->RowCount(), 2);
 }
+
+TEST_F(EventPaneTest, OpeningAgainWithASelectedEventAndUnsavedCodeAsksOnce)
+{
+    put(":home.evt.dawn", homeEvent("power", 3, rvk::Variant(std::int64_t(1)), "{x = 3;}"));
+    pane->Init("home_desktop", "lamp");
+    pane->BoxEvents()->SelectedRowIndex(0);
+    edit(QStringLiteral("{changed = 1;}"));
+    answerBox("Cancel");
+    pane->Init("home_desktop", "lamp");
+    EXPECT_EQ(boxTitles, QStringList{"Save"});
+    EXPECT_EQ(code(), QStringLiteral("{changed = 1;}"));
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
+}
