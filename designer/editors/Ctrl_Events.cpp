@@ -107,6 +107,9 @@ void Ctrl_Events::createControls()
     eventsLock(*BoxEvents_, true, true, false, false);
     BoxEvents_->ColumnCount(2);
     BoxEvents_->HasHeader(true);
+    BoxEvents_->SelectionType(ravik::DesktopListBox::SelectionTypes::Single);
+    // Reordering moves rows of the list only; the stored events stay put.
+    BoxEvents_->AllowRowReordering(true);
 
     popLocation_ = GroupBox1_->NewControl<ravik::DesktopPopupMenu>(QStringLiteral("popLocation"), 80 - EventsFrame.left,
                                                                    26 - EventsFrame.top, 180, 20);
