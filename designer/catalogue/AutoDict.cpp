@@ -48,9 +48,8 @@ std::optional<QString> completionSuffix(ravik::Variant const& value)
 // parameter list, any other value's plain name.
 void addLeaf(ravik::Dictionary& result, QString const& name, ravik::Variant const& value)
 {
-    std::optional<QString> suffix = completionSuffix(value);
+    std::optional<QString> const suffix = Globals::CompletionSuffix(value);
     if (suffix) {
-        suffix->remove(QLatin1Char('*'));
         if (ScriptText::IsParameterList(*suffix) || ScriptText::IsParameterList(suffix->trimmed())) {
             result.Value(name + *suffix, QString());
             return;
@@ -128,6 +127,14 @@ void addEntriesOf(ravik::Dictionary& result, qv2core::PNewValue const& tree)
 } // namespace
 
 namespace Globals {
+
+std::optional<QString> CompletionSuffix(ravik::Variant const& value)
+{
+    std::optional<QString> suffix = completionSuffix(value);
+    if (suffix)
+        suffix->remove(QLatin1Char('*'));
+    return suffix;
+}
 
 std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Dictionary> const& source, bool keywords)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace qv2core {
 class PNewValue;
@@ -8,7 +11,8 @@ class PNewValue;
 
 namespace ravik {
 class Dictionary;
-}
+class Variant;
+} // namespace ravik
 
 namespace Globals {
 
@@ -27,5 +31,13 @@ std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Diction
 // The same dictionary built straight from a map of the engine's value tree
 // (shared objects entered), without its framework copy first.
 std::shared_ptr<ravik::Dictionary> CreateAutoDictOf(qv2core::PNewValue const& tree, bool keywords);
+
+// The parameter list that a callable value of a value tree carries, as it
+// follows the value's key in a completion dictionary, without "*" marks:
+// "(" and a function's parameters and ")" (a native function's list, which
+// its parameters begin after "xtern", keeps what follows that), or the
+// list of a text of the form "(...)" or "extern (...)"; nothing for any
+// other value.
+std::optional<QString> CompletionSuffix(ravik::Variant const& value);
 
 } // namespace Globals

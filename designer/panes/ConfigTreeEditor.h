@@ -4,37 +4,34 @@
 
 #include <memory>
 
+class RI20ValueEdit;
+
 namespace qv2core::RI20 {
 class Value;
 }
-namespace ravik {
-class DesktopUIControl;
-}
 
-// What the configuration pane asks of each of its two value tree editors:
-// show a path of the engine's global tree, let go of it, and hand back the
-// element it works on, with an edit still open in a cell written into the
-// tree first. The value tree editor (RI20ValueEdit) takes this place; until
-// it does, newConfigTreeEditor gives a read-only list of the element's
-// first level.
+// One of the configuration pane's two value tree editors (RI20ValueEdit),
+// on the engine's global tree and transparent: it shows a path of that
+// tree, lets go of it, and hands back the element it works on with an edit
+// still open in a cell written into the tree first.
 class ConfigTreeEditor {
 public:
-    virtual ~ConfigTreeEditor() = default;
+    ConfigTreeEditor();
+    ~ConfigTreeEditor();
 
-    // The control the pane places.
-    virtual std::shared_ptr<ravik::DesktopUIControl> control() const = 0;
+    // The editor itself, the control the pane places.
+    std::shared_ptr<RI20ValueEdit> const& control() const { return editor_; }
     // Shows the element at the path of the global tree (":" is put in front
     // when missing); edits change that tree in place.
-    virtual void Init(QString const& rootPath) = 0;
+    void Init(QString const& rootPath);
     // Empty, holding no tree.
-    virtual void Reset() = 0;
+    void Reset();
     // The path with its ":"; empty after Reset.
-    virtual QString rootPath() const = 0;
-    // The element at rootPath, after any open edit was committed; nullptr
-    // while the editor holds no tree.
-    virtual std::shared_ptr<qv2core::RI20::Value> edited() = 0;
-};
+    QString rootPath() const;
+    // The element at rootPath, after a cell still open was committed;
+    // nullptr while the editor holds no tree.
+    std::shared_ptr<qv2core::RI20::Value> edited();
 
-// The editor the configuration pane places; the one point to change when
-// the value tree editor comes.
-std::unique_ptr<ConfigTreeEditor> newConfigTreeEditor();
+private:
+    std::shared_ptr<RI20ValueEdit> editor_;
+};

@@ -6,11 +6,16 @@
 #include "designer/core/ScriptText.h"
 #include "designer/panes/ConfigTreeEditor.h"
 #include "designer/panes/PaneProtocol.h"
+#include "designer/valuetools/RI20ValueEdit.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/ui/Dialogs.h"
+
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace {
 
@@ -26,8 +31,8 @@ void configLock(ravik::DesktopUIControl& control, bool left, bool top, bool righ
 
 Ctrl_Config::Ctrl_Config()
     : ravik::DesktopContainer(DesignWidth, DesignHeight)
-    , BoxConfig_(newConfigTreeEditor())
-    , BoxVars_(newConfigTreeEditor())
+    , BoxConfig_(std::make_unique<ConfigTreeEditor>())
+    , BoxVars_(std::make_unique<ConfigTreeEditor>())
 {
     GroupBox1_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox1"), 10, 0, 283, 442);
     configLock(*GroupBox1_, true, true, true, true);
@@ -61,7 +66,49 @@ Ctrl_Config::~Ctrl_Config() = default;
 
 void Ctrl_Config::Init(QString const& device, QString const& driver)
 {
-    Reset();
+    show({device, driver});
+}
+
+void Ctrl_Config::Reset()
+{
+    show({});
+}
+
+void Ctrl_Config::show(Showing next)
+{
+    // Blanking or refilling the editors now would pull their rows away from
+    // the listing under way.
+    if (showing_) {
+        pending_ = std::move(next);
+        return;
+    }
+    showing_ = true;
+    auto const done = qScopeGuard([this] {
+        showing_ = false;
+        pending_.reset();
+    });
+    for (;;) {
+        blank();
+        if (!next.device.isEmpty())
+            showDriver(next.device, next.driver);
+        if (!pending_)
+            return;
+        next = std::exchange(pending_, std::nullopt).value();
+    }
+}
+
+void Ctrl_Config::blank()
+{
+    deviceName_.clear();
+    driverName_.clear();
+    GroupBox1_->Caption(QStringLiteral("Configuration"));
+    GroupBox2_->Caption(QStringLiteral("Variables"));
+    BoxConfig_->Reset();
+    BoxVars_->Reset();
+}
+
+void Ctrl_Config::showDriver(QString const& device, QString const& driver)
+{
     bool const local = PaneProtocol::IsLocal(device);
     if ((!local && !ScriptText::IsIdentifier(device)) || !ScriptText::IsIdentifier(driver))
         return;
@@ -75,22 +122,11 @@ void Ctrl_Config::Init(QString const& device, QString const& driver)
     BoxVars_->Init(node + QStringLiteral(".var"));
 }
 
-void Ctrl_Config::Reset()
-{
-    deviceName_.clear();
-    driverName_.clear();
-    GroupBox1_->Caption(QStringLiteral("Configuration"));
-    GroupBox2_->Caption(QStringLiteral("Variables"));
-    BoxConfig_->Reset();
-    BoxVars_->Reset();
-}
-
 void Ctrl_Config::Cmd_SaveConfig()
 {
     // Blank, the page has no settings to read, and no driver to give them.
     if (deviceName_.isEmpty())
         return;
-    BoxConfig_->control()->SetFocus();
     std::shared_ptr<RI20::Value> const settings = BoxConfig_->edited();
     if (!settings)
         return;

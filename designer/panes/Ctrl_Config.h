@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ConfigTreeEditor;
 
@@ -44,6 +45,10 @@ public:
 
     // Shows the driver of the device. Names that are no plain names leave
     // the page blank: they would become tree paths and script.
+    //
+    // The editors let the event loop run while they list rows, so a reply
+    // may call Init or Reset again meanwhile; such a call is taken up once
+    // the listing under way is done, the last one winning.
     void Init(QString const& device, QString const& driver);
     void Reset();
     // Save: nothing while the page is blank.
@@ -57,6 +62,14 @@ public:
     ravik::Event<bool(Ctrl_Config&, std::shared_ptr<RI20::Message>)> MessageReceivedEvent;
 
 private:
+    // What the page is asked to show; no device: blank.
+    struct Showing {
+        QString device;
+        QString driver;
+    };
+    void show(Showing next);
+    void blank();
+    void showDriver(QString const& device, QString const& driver);
     void saveLocally(std::shared_ptr<RI20::Value> const& settings);
     void saveRemotely(std::shared_ptr<RI20::Value> const& settings);
 
@@ -67,4 +80,8 @@ private:
     std::shared_ptr<ravik::DesktopButton> btnSaveConfig_;
     std::unique_ptr<ConfigTreeEditor> BoxConfig_;
     std::unique_ptr<ConfigTreeEditor> BoxVars_;
+    // Set while the editors are being filled; a call meanwhile waits in
+    // pending_.
+    bool showing_ = false;
+    std::optional<Showing> pending_;
 };

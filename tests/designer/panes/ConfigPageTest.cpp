@@ -1,26 +1,34 @@
 // The Config page over an engine in this process: which trees its editors
 // show, the blank page, a save on the desktop's own engine through the
-// driver's setConfig, and the message a save to a device sends.
+// driver's setConfig, the message a save to a device sends, and a save
+// pressed while a cell of the settings is still open.
 
 #include "designer/panes/Ctrl_Config.h"
 
 #include "designer/panes/ConfigTreeEditor.h"
+#include "designer/valuetools/RI20ValueEdit.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/panes/PaneSideFixture.h"
+#include "tests/designer/panes/SettingsCells.h"
+#include "tests/support/qt/RealInput.h"
+
+#include <QTimer>
 
 namespace {
 
-// A local driver that counts the settings it was given.
+// A local driver that counts the settings it was given and keeps the last.
 class SavedLamp : public qvtest::TestDriver {
 public:
     qv2core::PNewValue setConfig(qv2core::PNewValue& params) override
     {
         ++saves;
+        received = params["cfgMap"].clone();
         return qvtest::TestDriver::setConfig(params);
     }
     int saves = 0;
+    qv2core::PNewValue received;
 };
 
 } // namespace
@@ -44,6 +52,11 @@ protected:
             keys << QString::fromStdString(names->At(i).StringValue());
         return keys;
     }
+
+    RI20ValueEdit& settingsEditor() { return *pane->BoxConfig().control(); }
+    ravik::DesktopListBox& settingsRows() { return *settingsEditor().LBEntries(); }
+    int settingRow(QString const& key) { return settingscells::rowOf(settingsEditor(), key); }
+    QLineEdit* openCell() { return settingscells::openCell(settingsEditor()); }
 
     std::shared_ptr<Ctrl_Config> pane = std::make_shared<Ctrl_Config>();
 };
@@ -174,4 +187,106 @@ TEST_F(ConfigPageTest, EachSaveIsItsOwnRequestAndEachReplyGoesToTheOwnerByItself
     ASSERT_EQ(ravik::Dialogs::Requests().size(), 1u);
     EXPECT_EQ(ravik::Dialogs::Requests()[0].text, QStringLiteral("ErrorCode:2(cfgMap is not a map)"));
     EXPECT_EQ(replies.size(), 2u);
+}
+
+TEST_F(ConfigPageTest, ACellStillOpenAtSaveIsWhatTheDriverGetsAndSecretsShowOnlyAsStars)
+{
+    auto lamp = engine.addDriver<SavedLamp>("lamp");
+    lamp->member("cfg")["level"] = 1LL;
+    lamp->member("cfg")["password"] = std::string("hunter2");
+    // As on a running engine, the live settings hold the secret's mark only.
+    lamp->sweepSecrets();
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+
+    // What the last save handed over: on the desktop's engine the settings
+    // setConfig got, to a device the settings of the message.
+    auto const sent = [&](bool local, char const* key) {
+        if (local)
+            return QString::fromStdString(static_cast<std::string>(lamp->received[key]));
+        return root->sent.empty() ? QStringLiteral("<nothing sent>")
+                                  : sentText(*root->sent.back().copy, (std::string(":cfg.") + key).c_str());
+    };
+    for (bool const local : {true, false}) {
+        SCOPED_TRACE(local ? "local" : "remote");
+        pane->Init(local ? "home_desktop" : "lab_esp", local ? "lamp" : "led");
+        // The secret never shows, neither the live driver's nor the mirror's.
+        ASSERT_GE(settingRow("password"), 0);
+        EXPECT_EQ(settingsRows().CellTextAt(settingRow("password"), 1), QStringLiteral("***"));
+
+        // A secret's cell opens empty; left empty at the save, the secret
+        // goes as its mark, which the driver keeps its own secret for.
+        ASSERT_TRUE(settingscells::typeInto(settingsEditor(), "password", QString()));
+        save();
+        EXPECT_EQ(openCell(), nullptr) << "the cell closed for the save";
+        EXPECT_EQ(sent(local, "password"), QStringLiteral("***"));
+        EXPECT_EQ(settingsRows().CellTextAt(settingRow("password"), 1), QStringLiteral("***"));
+        if (local) {
+            EXPECT_EQ(lamp->secretSetting("password"), "hunter2");
+        }
+
+        ASSERT_TRUE(settingscells::typeInto(settingsEditor(), "level", "42"));
+        ASSERT_TRUE(settingscells::typeInto(settingsEditor(), "password", "n3w"));
+        ASSERT_NE(openCell(), nullptr);
+        save();
+        EXPECT_EQ(openCell(), nullptr);
+        EXPECT_EQ(sent(local, "level"), QStringLiteral("42"));
+        EXPECT_EQ(sent(local, "password"), QStringLiteral("n3w"));
+        EXPECT_EQ(settingsRows().CellTextAt(settingRow("password"), 1), QStringLiteral("***"));
+        if (local) {
+            EXPECT_EQ(lamp->saves, 2);
+            EXPECT_EQ(lamp->secretSetting("password"), "n3w");
+        }
+    }
+    EXPECT_EQ(root->sent.size(), 2u);
+    for (auto const& request : ravik::Dialogs::Requests())
+        ADD_FAILURE() << request.text.toStdString();
+}
+
+TEST_F(ConfigPageTest, AShowOrResetThatArrivesWhileTheEditorsListRowsIsTakenUpAfterwards)
+{
+    // The editors let the event loop run at every row they list: a reply
+    // handled then may show another driver or blank the page.
+    for (char const* key : {"a", "b", "c"})
+        mirror("lab_esp", {"drv", "led", "cfg", key}, 1LL);
+    struct Case {
+        char const* name;
+        std::function<void()> meanwhile;
+        QString device;
+        QString settings;
+    } const cases[] = {
+        {"reset", [&] { pane->Reset(); }, QString(), QString()},
+        {"another driver", [&] { pane->Init("home_desktop", "sys"); }, "home_desktop", ":drv.sys.cfg"},
+        {"reset, then another driver",
+         [&] {
+             pane->Reset();
+             pane->Init("home_desktop", "sys");
+         },
+         "home_desktop", ":drv.sys.cfg"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->Reset();
+        bool ran = false;
+        QObject const arrival;
+        QTimer::singleShot(0, &arrival, [&] {
+            ran = true;
+            c.meanwhile();
+        });
+        pane->Init("lab_esp", "led");
+        ASSERT_TRUE(ran) << "nothing arrived while the rows were listed";
+        EXPECT_EQ(pane->deviceName(), c.device);
+        EXPECT_EQ(pane->BoxConfig().rootPath(), c.settings);
+        // Exactly the rows of what is shown, none left from the listing
+        // that was under way.
+        QStringList names;
+        for (int row = 0; row < settingsRows().RowCount(); ++row)
+            names << settingsRows().CellTextAt(row, 0);
+        QStringList keys;
+        if (std::shared_ptr<RI20::Value> const shown = pane->BoxConfig().edited()) {
+            std::shared_ptr<rvk::Array> const each = shown->Keys();
+            for (std::int64_t i = 0; each && i < each->Count(); ++i)
+                keys << QString::fromStdString(each->At(i).StringValue());
+        }
+        EXPECT_EQ(names, keys);
+    }
 }

@@ -4,9 +4,11 @@
 // and a driver installed by dragging a palette tile onto the driver list.
 // Screenshots of the pages go to the build folder.
 
+#include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMessageParams.h"
+#include "designer/panes/ConfigTreeEditor.h"
 #include "designer/panes/CtrlControl.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_PlugIn.h"
@@ -20,6 +22,7 @@
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Drags.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/designer/panes/SettingsCells.h"
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
@@ -59,11 +62,21 @@ QString endToEndValue(Ctrl_Master& pane, QString const& param)
 
 class PanesEndToEndTest : public AppWithDeviceDouble {
 protected:
+    // The double's two drivers of types that have no pane of their own, so
+    // that both get the generic pane.
+    static qvtest::DoubleOptions genericDrivers()
+    {
+        qvtest::DoubleOptions options;
+        options.offered.push_back({"climate", 8247});
+        options.offered.push_back({"voltmeter", 8212});
+        options.drivers = {{"led", 8247, 2}, {"adc1", 8212, 34}};
+        return options;
+    }
     // Starts the double, selects it and waits until its drivers have panes
     // and its loading chain has ended.
     bool loadDouble()
     {
-        if (!startDouble())
+        if (!startDouble(genericDrivers()))
             return false;
         devices().SelectedRowIndex(deviceRow());
         return chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"})
@@ -137,7 +150,7 @@ TEST_F(PanesEndToEndTest, EachDriverHasATitledPaneTheOpenedOneMarkedAndReportsRe
         ASSERT_TRUE(pane(name));
         EXPECT_EQ(pane(name)->fldName()->Text(), name);
     }
-    EXPECT_EQ(pane("led")->fldIcon()->Tooltip(), QStringLiteral("dio(8194) \"Digital 0=input, 1=output, 2 = both\""));
+    EXPECT_EQ(pane("led")->fldIcon()->Tooltip(), QStringLiteral("climate(8247) \"Reads out humidity & temperature\""));
     EXPECT_EQ(pane("sys")->fldIcon()->Tooltip(), QStringLiteral("(8192) \"Operating system Kelvra\""));
     EXPECT_EQ(marked(), QStringLiteral("sys"));
     EXPECT_EQ(pane("sys")->fldName()->TextColor(), ravik::Color::RGB(255, 0, 0));
@@ -250,12 +263,20 @@ TEST_F(PanesEndToEndTest, ASaveSendsTheSettingsOfThePressKeepsTheDevicesPassword
     // The mirror never holds the password, only its mark.
     ASSERT_EQ(Commands::TextOf(Commands::MirrorValue(key, {"drv", "led", "cfg", "password"})), QStringLiteral("***"));
     main->_ViewConfig_Action();
-    qvtest::screenshot(main->widget(), QStringLiteral("panes-config-page"));
+    ASSERT_TRUE(qvtest::activate(main->widget()));
+    // The editor lists the settings, the password as its mark.
+    RI20ValueEdit& editor = *config().BoxConfig().control();
+    QStringList const shown = endToEndRows(*editor.LBEntries());
+    EXPECT_TRUE(shown.contains(QStringLiteral("level=1"))) << shown.join(',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("password=***"))) << shown.join(',').toStdString();
 
-    // Edited in place, saved, and edited again while the message travels.
+    // Typed into a cell that is still open at the press, saved, and edited
+    // again while the message travels.
     std::shared_ptr<RI20::Value> const settings = config().BoxConfig().edited();
     ASSERT_TRUE(settings);
-    settings->Subscript(rvk::Variant("level"), std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(9))));
+    ASSERT_TRUE(settingscells::typeInto(editor, QStringLiteral("level"), QStringLiteral("9")));
+    qvtest::screenshot(main->widget(), QStringLiteral("panes-config-page"));
+    ASSERT_NE(settingscells::openCell(editor), nullptr);
     device->forget();
     config().btnSaveConfig()->Press();
     settings->Subscript(rvk::Variant("level"), std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(10))));
