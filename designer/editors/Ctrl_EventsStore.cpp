@@ -2,6 +2,7 @@
 // and pasted, and installed on a driver.
 #include "designer/editors/Ctrl_Events.h"
 
+#include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
 #include "designer/app/EngineSaveCodeTree.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
