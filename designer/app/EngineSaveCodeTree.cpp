@@ -38,7 +38,11 @@ std::vector<SaveCodeTree::Entry> EngineSaveCodeTree::entries(QString const& path
     for (std::int64_t i = 0; i < keys->Count(); ++i) {
         std::string const key = keys->At(i).StringValue();
         std::shared_ptr<RI20::Value> child = folder->Subscript(rvk::Variant(key));
-        out.push_back({QString::fromStdString(key), child && child->Type() == qv2core::V_MAP});
+        // Stored events and messages are maps too, but no folders: saving
+        // under the name of one replaces it.
+        bool const folderEntry = child && child->Type() == qv2core::V_MAP && !child->isA("RI20.QVEvent")
+                                 && !child->isA("RI20.Message");
+        out.push_back({QString::fromStdString(key), folderEntry});
     }
     return out;
 }

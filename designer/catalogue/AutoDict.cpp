@@ -2,6 +2,7 @@
 
 #include "designer/core/ScriptText.h"
 #include "engine/host/RI20Classes.h"
+#include "engine/host/ValueConversion.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/host/QtHost.h"
 
@@ -43,6 +44,86 @@ std::optional<QString> completionSuffix(ravik::Variant const& value)
     return std::nullopt;
 }
 
+// Adds the entry of one value that is no map: a callable's name with its
+// parameter list, any other value's plain name.
+void addLeaf(ravik::Dictionary& result, QString const& name, ravik::Variant const& value)
+{
+    std::optional<QString> const suffix = Globals::CompletionSuffix(value);
+    if (suffix) {
+        if (ScriptText::IsParameterList(*suffix) || ScriptText::IsParameterList(suffix->trimmed())) {
+            result.Value(name + *suffix, QString());
+            return;
+        }
+    }
+    result.Value(name, QString());
+}
+
+// The twenty keyword templates, replacing entries of the same key.
+void addKeywordTemplates(ravik::Dictionary& result)
+{
+    QString const tab = QStringLiteral("\t");
+    std::pair<char const*, QString> const templates[] = {
+        {"for", completionBlock("(i=0,i<1,i+=1) ")},
+        {"foreach", completionBlock("(d,drv)")},
+        {"while", completionBlock("(x==0)")},
+        {"dowhile", completionBlock("(x==0)")},
+        {"if", completionBlock("(x==0)")},
+        {"OK", QString()},
+        {"NIL", QString()},
+        {"true", QString()},
+        {"false", QString()},
+        {"return", QStringLiteral("(0);")},
+        {"delay", QStringLiteral("(1000);")},
+        {"wait", QStringLiteral("(\"name\",100);")},
+        {"notify", QStringLiteral("(\"name\",value);")},
+        {"func", QStringLiteral("(params)")},
+        {"switch", QStringLiteral("(x) {\n") + tab + QStringLiteral("case (0) x=1;\n") + tab +
+                       QStringLiteral("default  x = 2};")},
+        {"case", QStringLiteral("(0)")},
+        {"default", QStringLiteral(" ")},
+        {"continue", QStringLiteral(";")},
+        {"break", QStringLiteral(";")},
+        {"else", QString()},
+    };
+    for (auto const& [key, text] : templates)
+        result.Value(QString::fromLatin1(key), text);
+}
+
+// The completion entries of an engine map, walked in place.
+void addEntriesOf(ravik::Dictionary& result, qv2core::PNewValue const& tree)
+{
+    auto addEntry = [&result](std::string const& key, qv2core::Register const& slot) {
+        QString const name = QString::fromStdString(key);
+        if (!ScriptText::IsIdentifier(name))
+            return;
+        qv2core::PNewValue const child(const_cast<qv2core::Register*>(&slot));
+        qv2core::Register const& inner = child.Indirect(true);
+        if (inner.kind() == qv2core::K_MAP || inner.kind() == qv2core::K_CMAP) {
+            auto nested = std::make_shared<ravik::Dictionary>();
+            addEntriesOf(*nested, child);
+            result.Value(name, ravik::Variant(nested));
+            return;
+        }
+        // Numbers and switches carry no parameter list; everything else is
+        // read as its framework form would be.
+        qv2core::vtype const type = child.Type();
+        if (type >= qv2core::V_BOOLEAN && type <= qv2core::V_DOUBLE)
+            result.Value(name, QString());
+        else
+            addLeaf(result, name, ravik::QtHost::fromPlugin(qv2core::H_ValGetter(child)));
+    };
+    qv2core::Register const& reg = tree.Indirect(true);
+    if (reg.kind() == qv2core::K_MAP) {
+        result.Reserve(reg.data.map->size());
+        for (auto const& [key, slot] : *reg.data.map)
+            addEntry(key, slot);
+    } else if (reg.kind() == qv2core::K_CMAP) {
+        result.Reserve(reg.data.cmap->size());
+        for (auto const& [key, slot] : *reg.data.cmap)
+            addEntry(std::string(key), slot);
+    }
+}
+
 } // namespace
 
 namespace Globals {
@@ -64,48 +145,23 @@ std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Diction
             if (!ScriptText::IsIdentifier(name))
                 continue;
             ravik::Variant const value = source->Value(key);
-            if (value.IsA<ravik::Dictionary>()) {
+            if (value.IsA<ravik::Dictionary>())
                 result->Value(name, CreateAutoDict(value.ObjectValue<ravik::Dictionary>(), false));
-                continue;
-            }
-            std::optional<QString> const suffix = CompletionSuffix(value);
-            if (suffix) {
-                if (ScriptText::IsParameterList(*suffix) || ScriptText::IsParameterList(suffix->trimmed())) {
-                    result->Value(name + *suffix, QString());
-                    continue;
-                }
-            }
-            result->Value(name, QString());
+            else
+                addLeaf(*result, name, value);
         }
     }
-    if (keywords) {
-        QString const tab = QStringLiteral("\t");
-        std::pair<char const*, QString> const templates[] = {
-            {"for", completionBlock("(i=0,i<1,i+=1) ")},
-            {"foreach", completionBlock("(d,drv)")},
-            {"while", completionBlock("(x==0)")},
-            {"dowhile", completionBlock("(x==0)")},
-            {"if", completionBlock("(x==0)")},
-            {"OK", QString()},
-            {"NIL", QString()},
-            {"true", QString()},
-            {"false", QString()},
-            {"return", QStringLiteral("(0);")},
-            {"delay", QStringLiteral("(1000);")},
-            {"wait", QStringLiteral("(\"name\",100);")},
-            {"notify", QStringLiteral("(\"name\",value);")},
-            {"func", QStringLiteral("(params)")},
-            {"switch", QStringLiteral("(x) {\n") + tab + QStringLiteral("case (0) x=1;\n") + tab +
-                           QStringLiteral("default  x = 2};")},
-            {"case", QStringLiteral("(0)")},
-            {"default", QStringLiteral(" ")},
-            {"continue", QStringLiteral(";")},
-            {"break", QStringLiteral(";")},
-            {"else", QString()},
-        };
-        for (auto const& [key, text] : templates)
-            result->Value(QString::fromLatin1(key), text);
-    }
+    if (keywords)
+        addKeywordTemplates(*result);
+    return result;
+}
+
+std::shared_ptr<ravik::Dictionary> CreateAutoDictOf(qv2core::PNewValue const& tree, bool keywords)
+{
+    auto result = std::make_shared<ravik::Dictionary>();
+    addEntriesOf(*result, tree);
+    if (keywords)
+        addKeywordTemplates(*result);
     return result;
 }
 

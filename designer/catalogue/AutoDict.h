@@ -5,6 +5,10 @@
 #include <memory>
 #include <optional>
 
+namespace qv2core {
+class PNewValue;
+}
+
 namespace ravik {
 class Dictionary;
 class Variant;
@@ -24,6 +28,9 @@ namespace Globals {
 // identifiers, and parameter lists that are not plain lists of names, are
 // not offered (such a key is left out; such a list leaves the plain key).
 std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Dictionary> const& source, bool keywords);
+// The same dictionary built straight from a map of the engine's value tree
+// (shared objects entered), without its framework copy first.
+std::shared_ptr<ravik::Dictionary> CreateAutoDictOf(qv2core::PNewValue const& tree, bool keywords);
 
 // The parameter list that a callable value of a value tree carries, as it
 // follows the value's key in a completion dictionary, without "*" marks:

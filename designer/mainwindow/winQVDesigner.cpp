@@ -76,14 +76,15 @@ constexpr MainPageControl mainPageCreation[] = {
 constexpr int mainPanelLeft = 340;
 constexpr int mainPanelTop = 57;
 
-// The page control of a page: the driver palette, the Control page and the
-// Config page; a placeholder that names the page for the others.
+// The page control of a page: the driver palette, the Control, Event and
+// Config pages; a placeholder that names the page for the others.
 std::shared_ptr<ravik::DesktopContainer> newMainPage(int page)
 {
     switch (page) {
     case winQVDesigner::PageLibrary: return std::make_shared<Ctrl_Plugins>();
     case winQVDesigner::PageControl: return std::make_shared<Ctrl_Controls>();
     case winQVDesigner::PageConfig: return std::make_shared<Ctrl_Config>();
+    case winQVDesigner::PageEvent: return std::make_shared<Ctrl_Events>();
     case winQVDesigner::PageScript: return std::make_shared<RI20ValueEdit>();
     default: {
         auto placeholder = std::make_shared<PagePlaceholder>();
@@ -211,6 +212,11 @@ void winQVDesigner::_CreateControls0()
     CtrlConfig()->MessageReceivedEvent.AddHandler([this](Ctrl_Config& pane, std::shared_ptr<RI20::Message> msg) {
         return CtrlConfig_MessageReceived(pane, std::move(msg));
     });
+    // The Event page's replies report on the status line.
+    CtrlEvents()->StatusLine = [this](QString const& text) {
+        if (auto info = lblInfo())
+            info->Text(text);
+    };
     // The palette's own handlers hold no reference to it.
     Ctrl_Plugins* const plugins = CtrlPlugins().get();
     plugins->ConstructContextualMenu.AddHandler([this, plugins](ravik::DesktopMenuItem& base, int x, int y) {

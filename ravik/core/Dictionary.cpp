@@ -96,7 +96,12 @@ bool Dictionary::SameKey(Variant const& a, Variant const& b)
 
 std::optional<size_t> Dictionary::find(Variant const& key) const
 {
-    auto const [first, last] = index_.equal_range(hashKey(key));
+    return find(key, hashKey(key));
+}
+
+std::optional<size_t> Dictionary::find(Variant const& key, size_t hash) const
+{
+    auto const [first, last] = index_.equal_range(hash);
     for (auto it = first; it != last; ++it) {
         if (SameKey(slots_[it->second].key, key))
             return it->second;
@@ -126,13 +131,21 @@ void Dictionary::changed()
 void Dictionary::Value(Variant const& key, Variant const& value)
 {
     changed();
-    if (std::optional<size_t> const at = find(key)) {
+    // Hashing folds the key's case: once is enough.
+    size_t const hash = hashKey(key);
+    if (std::optional<size_t> const at = find(key, hash)) {
         slots_[*at].value = value;
         return;
     }
     slots_.push_back(Slot{key, value, true});
-    index_.emplace(hashKey(key), slots_.size() - 1);
+    index_.emplace(hash, slots_.size() - 1);
     ++liveCount_;
+}
+
+void Dictionary::Reserve(std::size_t count)
+{
+    slots_.reserve(count);
+    index_.reserve(count);
 }
 
 Variant Dictionary::Lookup(Variant const& key, Variant const& defaultValue) const

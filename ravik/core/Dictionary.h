@@ -25,6 +25,9 @@ public:
     // Throws KeyNotFoundException when the key is missing.
     virtual Variant Value(Variant const& key) const;
     virtual void Value(Variant const& key, Variant const& value);
+    // Room for that many entries, for a caller that fills a large
+    // dictionary at once.
+    void Reserve(std::size_t count);
     virtual Variant Lookup(Variant const& key, Variant const& defaultValue) const;
     // Throws KeyNotFoundException when the key is missing.
     virtual void Remove(Variant const& key);
@@ -60,6 +63,8 @@ private:
     static size_t hashKey(Variant const& key);
     void changed();
     std::optional<size_t> find(Variant const& key) const;
+    // The same, for a key whose hash is known already.
+    std::optional<size_t> find(Variant const& key, size_t hash) const;
     std::vector<Variant> collect(Variant Slot::*part) const;
     void compact();
 

@@ -382,6 +382,18 @@ PNewValue RecordingDriver::eventEnabled(PNewValue& params)
     return Driver::eventEnabled(params);
 }
 
+PNewValue RecordingDriver::loadEvent(PNewValue& params)
+{
+    record("loadEvent", params, {"name"});
+    return Driver::loadEvent(params);
+}
+
+PNewValue RecordingDriver::testEvent(PNewValue& params)
+{
+    record("testEvent", params, {"name"});
+    return Driver::testEvent(params);
+}
+
 PNewValue RecordingDriver::addMacro2(PNewValue& params)
 {
     record("addMacro", params, {"name"});

@@ -130,6 +130,8 @@ public:
     qv2core::PNewValue removeEvent(qv2core::PNewValue& params) override;
     qv2core::PNewValue renameEvent(qv2core::PNewValue& params) override;
     qv2core::PNewValue eventEnabled(qv2core::PNewValue& params) override;
+    qv2core::PNewValue loadEvent(qv2core::PNewValue& params) override;
+    qv2core::PNewValue testEvent(qv2core::PNewValue& params) override;
     qv2core::PNewValue addMacro2(qv2core::PNewValue& params) override;
     qv2core::PNewValue removeMacro(qv2core::PNewValue& params) override;
     qv2core::PNewValue renameMacro(qv2core::PNewValue& params) override;

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace {
 
 QStringList autoDictKeys(ravik::Dictionary const& dict)
@@ -125,6 +127,29 @@ TEST_F(AutoDictTreeTest, ADriversTreeGivesItsMembers)
     auto const dict = Globals::CreateAutoDict(copy.ObjectValue<ravik::Dictionary>(), false);
     EXPECT_EQ(autoDictKeys(*dict), QStringList({"blink(count)", "cfg", "publish(topic,payload)", "subscribe(topic)"}));
     EXPECT_EQ(autoDictKeys(*dict->Value("cfg").ObjectValue<ravik::Dictionary>()), QStringList({"host"}));
+
+    // Built straight from the tree, the dictionary is the same.
+    put(":dev.lab_lamp.drv.mqtt.var.level", rvk::Variant(std::int64_t(3)));
+    put(":dev.lab_lamp.drv.mqtt.signature", rvk::Variant("(a,b)"));
+    auto const fromCopy = Globals::CreateAutoDict(
+        ravik::QtHost::fromPlugin(tree->Subscript(rvk::Variant(":dev.lab_lamp"))->Val()).ObjectValue<ravik::Dictionary>(), true);
+    auto const direct = Globals::CreateAutoDictOf(tree->Subscript(rvk::Variant(":dev.lab_lamp"))->value(), true);
+    std::function<void(ravik::Dictionary const&, ravik::Dictionary const&)> same = [&](ravik::Dictionary const& a,
+                                                                                       ravik::Dictionary const& b) {
+        ASSERT_EQ(autoDictKeys(a), autoDictKeys(b));
+        for (ravik::Variant const& key : a.Keys()) {
+            ravik::Variant const left = a.Value(key);
+            ravik::Variant const right = b.Value(key);
+            ASSERT_EQ(left.IsA<ravik::Dictionary>(), right.IsA<ravik::Dictionary>()) << key.StringValue().toStdString();
+            if (left.IsA<ravik::Dictionary>())
+                same(*left.ObjectValue<ravik::Dictionary>(), *right.ObjectValue<ravik::Dictionary>());
+            else
+                EXPECT_EQ(left.StringValue(), right.StringValue());
+        }
+    };
+    same(*fromCopy, *direct);
+    EXPECT_TRUE(autoDictKeys(*direct->Value("drv").ObjectValue<ravik::Dictionary>()->Value("mqtt").ObjectValue<ravik::Dictionary>())
+                    .contains("signature(a,b)"));
 }
 
 } // namespace

@@ -59,15 +59,20 @@ protected:
     ravik::DesktopListBox& drivers() { return *find<ravik::DesktopListBox>("BoxDriver"); }
     PagePlaceholder& page(char const* name) { return *find<PagePlaceholder>(name); }
     Ctrl_Config& config() { return *find<Ctrl_Config>("CtrlConfig"); }
+    Ctrl_Events& events() { return *find<Ctrl_Events>("CtrlEvents"); }
     Ctrl_Controls& controls() { return *find<Ctrl_Controls>("CtrlControls"); }
-    // The device and driver each page shows: the Config page and the
-    // placeholders of the event, macro and message pages.
+    // The device and driver each page shows: the Config and Event pages
+    // and the placeholders of the macro and message pages.
     QString pageDevice(char const* name)
     {
+        if (QLatin1String(name) == QLatin1String("CtrlEvents"))
+            return events().deviceName;
         return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().deviceName() : page(name).deviceName();
     }
     QString pageDriver(char const* name)
     {
+        if (QLatin1String(name) == QLatin1String("CtrlEvents"))
+            return events().driverName;
         return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().driverName() : page(name).driverName();
     }
     // The panes of the Control page as "<device> <driver>", a "*" after the
@@ -316,7 +321,7 @@ TEST_F(DeviceWindowTest, SelectingARemoteDriverAsksForItsConfigurationAndLoadsIt
 
     drivers().SelectedRowIndex(-1);
     EXPECT_EQ(config().driverName(), QString());
-    EXPECT_EQ(page("CtrlEvents").driverName(), QStringLiteral("led"));
+    EXPECT_EQ(events().driverName, QStringLiteral("led"));
 }
 
 TEST_F(DeviceWindowTest, TheBackgroundWalkAsksForEachUnloadedDriverOnePerTick)

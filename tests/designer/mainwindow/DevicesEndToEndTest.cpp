@@ -52,7 +52,8 @@ TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
         tiles << tile->name;
     EXPECT_EQ(tiles, (QStringList{"adc", "dio", "neopixel"}));
     EXPECT_EQ(control<Ctrl_Config>("CtrlConfig").deviceName().toStdString(), device->deviceKey());
-    for (char const* page : {"CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
+    EXPECT_EQ(control<Ctrl_Events>("CtrlEvents").deviceName.toStdString(), device->deviceKey());
+    for (char const* page : {"CtrlMacros", "CtrlMessages"}) {
         SCOPED_TRACE(page);
         EXPECT_EQ(control<PagePlaceholder>(page).deviceName().toStdString(), device->deviceKey());
     }
