@@ -84,6 +84,7 @@ std::shared_ptr<ravik::DesktopContainer> newMainPage(int page)
     case winQVDesigner::PageLibrary: return std::make_shared<Ctrl_Plugins>();
     case winQVDesigner::PageControl: return std::make_shared<Ctrl_Controls>();
     case winQVDesigner::PageConfig: return std::make_shared<Ctrl_Config>();
+    case winQVDesigner::PageMessage: return std::make_shared<Ctrl_Messages>();
     case winQVDesigner::PageScript: return std::make_shared<RI20ValueEdit>();
     default: {
         auto placeholder = std::make_shared<PagePlaceholder>();
@@ -202,6 +203,7 @@ void winQVDesigner::_CreateControls0()
     CtrlConfig()->MessageReceivedEvent.AddHandler([this](Ctrl_Config& pane, std::shared_ptr<RI20::Message> msg) {
         return CtrlConfig_MessageReceived(pane, std::move(msg));
     });
+    CtrlMessages()->StatusText.AddHandler([this](QString const& text) { lblInfo()->Text(text); });
     // The palette's own handlers hold no reference to it.
     Ctrl_Plugins* const plugins = CtrlPlugins().get();
     plugins->ConstructContextualMenu.AddHandler([this, plugins](ravik::DesktopMenuItem& base, int x, int y) {
