@@ -38,7 +38,11 @@ std::vector<SaveCodeTree::Entry> EngineSaveCodeTree::entries(QString const& path
     for (std::int64_t i = 0; i < keys->Count(); ++i) {
         std::string const key = keys->At(i).StringValue();
         std::shared_ptr<RI20::Value> child = folder->Subscript(rvk::Variant(key));
-        out.push_back({QString::fromStdString(key), child && child->Type() == qv2core::V_MAP});
+        // A stored message or event is a map too, but an item: saving under
+        // its name replaces it.
+        bool const folderEntry = child && child->Type() == qv2core::V_MAP && !child->isA("RI20.Message")
+                                 && !child->isA("RI20.QVEvent");
+        out.push_back({QString::fromStdString(key), folderEntry});
     }
     return out;
 }

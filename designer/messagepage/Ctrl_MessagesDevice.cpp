@@ -60,7 +60,12 @@ char const* requestKey(QString const& documentKey)
 // A member of a reply as text, read by its plain key.
 QString memberText(RI20::Message& reply, char const* key)
 {
-    return Commands::TextOf(Commands::ValueAt(reply.value(), {QString::fromLatin1(key)}));
+    rvk::Variant const at(key);
+    if (!reply.Contains(at))
+        return {};
+    std::shared_ptr<RI20::Value> const value = reply.Subscript(at);
+    return value && value->Type() != qv2core::V_NONE ? QString::fromStdString(static_cast<std::string>(value->value()))
+                                                     : QString();
 }
 
 QString fieldFromEnd(QString const& path, int n)
@@ -375,11 +380,11 @@ void Ctrl_Messages::onMessageLoad(RI20::Message& reply)
     int const row = BoxMessages()->SelectedRowIndex();
     if (row < 0 || BoxMessages()->RowTagAt(row).StringValue() != memberText(reply, "absPath"))
         return;
-    PNewValue const result = Commands::ValueAt(reply.value(), {QStringLiteral("result")});
-    auto message = std::dynamic_pointer_cast<qv2core::Message>(result.heldObject());
-    if (!message)
+    if (!reply.Contains(rvk::Variant("result")))
         return;
-    auto shown = std::make_shared<RI20::Message>(std::static_pointer_cast<qv2core::IOObject>(message));
+    auto shown = std::dynamic_pointer_cast<RI20::Message>(reply.Subscript(rvk::Variant("result")));
+    if (!shown)
+        return;
     shown->Subscript(rvk::Variant("name"), MessageValues::Text(memberText(reply, "name")));
     Cmd_MessageShow(shown);
 }

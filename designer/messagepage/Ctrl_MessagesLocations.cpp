@@ -91,8 +91,9 @@ bool Ctrl_Messages::Cmd_MessageCopy()
     copy->Value(ravik::Variant(QStringLiteral("code")), ravik::Variant(fldCode()->GetCurrentText(QString())));
     Globals_lib::dictHelp = copy;
     ravik::Clipboard clipboard;
-    clipboard.AddRawData(QByteArrayLiteral("dictHelp"), QStringLiteral("MSG"));
+    // The text first: setting it replaces what the clipboard held.
     clipboard.Text(BoxMessages()->CellTextAt(row, 0));
+    clipboard.AddRawData(QByteArrayLiteral("dictHelp"), QStringLiteral("MSG"));
     clipboard.Close();
     return true;
 }
@@ -107,8 +108,10 @@ void Ctrl_Messages::Cmd_MessagePaste()
     auto msg = std::make_shared<RI20::Message>();
     for (QString const& key : DocumentKeys()) {
         msg->Erase(rvk::Variant(key.toStdString()));
+        if (!copy->HasKey(ravik::Variant(key)))
+            continue;
         ravik::Variant const script = copy->Value(ravik::Variant(key));
-        if (copy->HasKey(ravik::Variant(key)) && !script.IsNull())
+        if (!script.IsNull())
             msg->Subscript(rvk::Variant(key.toStdString()), MessageValues::Text(script.StringValue()));
     }
     ravik::Clipboard clipboard;
