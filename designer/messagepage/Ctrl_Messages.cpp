@@ -120,8 +120,10 @@ Ctrl_Messages::Ctrl_Messages()
     popLocation_->AddRow(QStringLiteral("System"));
     popLocation_->SelectionChanged.AddHandler([this](ravik::DesktopPopupMenu&) { popLocation_SelectionChanged(); });
 
+    // The main window's page is narrower than the pane's design: locked to
+    // the right as well, the list would lose all its width there.
     BoxMessages_ = NewControl<QVBrowser>(QStringLiteral("BoxMessages"), 20, 57, 232, 528);
-    lockEdges(*BoxMessages_, "LTRB");
+    lockEdges(*BoxMessages_, "LTB");
     BoxMessages_->HasHeader(false);
     BoxMessages_->SelectionType(ravik::DesktopListBox::SelectionTypes::Single);
     BoxMessages_->ConstructContextualMenu.AddHandler(

@@ -136,7 +136,6 @@ TEST_F(MessagePageDeviceTest, InstallWithEachKeepFlagPairReachesTheDeviceAndTheM
         EXPECT_FALSE(page().fldCode()->isChanged(QStringLiteral("onReceive")));
     }
     EXPECT_EQ(page().GroupBox1()->Caption(), QStringLiteral("Messages from device ") + key());
-    qvtest::screenshot(main->widget(), QStringLiteral("message-page-device-message"));
 
     // After a power cycle the device loads the kept source back.
     ASSERT_TRUE(device->restart());
@@ -161,6 +160,8 @@ TEST_F(MessagePageDeviceTest, InstallWithEachKeepFlagPairReachesTheDeviceAndTheM
     })) << page().fldCode()->GetCurrentText(QStringLiteral("onReceive")).toStdString();
     QString const shown = page().fldCode()->GetCurrentText(QStringLiteral("onReceive"));
     EXPECT_EQ(page().fldMessageName()->Text(), QStringLiteral("source"));
+    main->_ViewMessage_Action();
+    qvtest::screenshot(main->widget(), QStringLiteral("message-page-device-message"));
 
     // Without the source there is nothing to load: one box, the documents as they were.
     page().BoxMessages()->SelectedRowIndex(listRow(QStringLiteral("bare")));

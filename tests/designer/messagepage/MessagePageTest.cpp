@@ -59,7 +59,7 @@ TEST_F(MessagePageTest, ControlsFollowTheirEdgesWhenThePaneGrows)
         {pane->btnInstall(), 920, 698, 80, 20},  {pane->btnSave(), 1027, 698, 80, 20},
         {pane->btnNew(), 10, 698, 80, 20},       {pane->btnTest(), 118, 698, 80, 20},
         {pane->GroupBox4(), 272, 152, 835, 542}, {pane->fldCode(), 281, 180, 817, 505},
-        {pane->BoxMessages(), 20, 57, 332, 628}, {pane->GroupBox1(), 10, 0, 250, 694},
+        {pane->BoxMessages(), 20, 57, 232, 628}, {pane->GroupBox1(), 10, 0, 250, 694},
         {pane->GroupBox2(), 272, 0, 266, 140},   {pane->GroupBox3(), 550, 0, 239, 140},
         {pane->popDeviceReceiver(), 631, 28, 145, 20},
     };
