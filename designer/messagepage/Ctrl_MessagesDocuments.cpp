@@ -13,11 +13,29 @@
 #include "designer/dialogs/winSaveCode.h"
 #include "designer/messagepage/MessageReceiver.h"
 #include "engine/host/RI20Classes.h"
+#include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
+
+#include <utility>
+
+namespace {
+
+std::shared_ptr<ravik::Dictionary> deepCopy(ravik::Dictionary const& source)
+{
+    std::shared_ptr<ravik::Dictionary> copy = source.Clone();
+    for (ravik::Variant const& key : copy->Keys()) {
+        ravik::Variant const value = copy->Value(key);
+        if (value.IsA<ravik::Dictionary>())
+            copy->Value(key, ravik::Variant(deepCopy(*value.ObjectValue<ravik::Dictionary>())));
+    }
+    return copy;
+}
+
+} // namespace
 
 void Ctrl_Messages::Cmd_MessageNew()
 {
@@ -37,17 +55,26 @@ void Ctrl_Messages::Cmd_MessageShow(std::shared_ptr<RI20::Message> const& messag
     fldMessageName()->Text(message->Contains(rvk::Variant("name"))
                                ? Commands::TextOf(Commands::ValueAt(message->value(), {QStringLiteral("name")}))
                                : QString());
+    // One build of the device's completion tree; each document gets a copy
+    // of its own, since the editor adds the names typed into it.
+    std::shared_ptr<ravik::Dictionary> const built = deviceAutoDict();
+    bool firstUse = true;
+    auto dictionary = [&] {
+        if (std::exchange(firstUse, false))
+            return built;
+        return deepCopy(*built);
+    };
     QString current;
     for (QString const& key : DocumentKeys()) {
         rvk::Variant const at(key.toStdString());
         if (message->Contains(at)) {
-            fldCode()->Cmd_Open(key, QString::fromStdString(message->Subscript(at)->toText()), deviceAutoDict(), true, true);
+            fldCode()->Cmd_Open(key, QString::fromStdString(message->Subscript(at)->toText()), dictionary(), true, true);
             if (current.isEmpty())
                 current = key;
         } else {
             if (key == DocumentKeys().first())
                 message->Subscript(at, MessageValues::Text(EmptyScript()));
-            fldCode()->Cmd_Open(key, EmptyScript(), deviceAutoDict(), true, true);
+            fldCode()->Cmd_Open(key, EmptyScript(), dictionary(), true, true);
         }
     }
     // A message with none of the scripts opens on its send script.
