@@ -223,3 +223,58 @@ TEST_F(MessagePageDeviceTest, TheMessageUnderTestComesBackToTheApplicationsOwnEn
     ASSERT_TRUE(endToEndUntil([&] { return Commands::TreeValue({"home", "roundTrip"}).Type() != qv2core::V_NONE; }));
     EXPECT_EQ(Commands::TextOf(Commands::TreeValue({"home", "roundTrip"})), QStringLiteral("42"));
 }
+
+TEST_F(MessagePageDeviceTest, FaultsOfTheDeviceLeaveTheMirrorAndListAsTheyWere)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loadDouble());
+    ASSERT_TRUE(install(QStringLiteral("kept"), true, false, QStringLiteral("{\nx = 1;\n}")));
+    QStringList const mirrored = Commands::KeysOf(Commands::MirrorValue(key(), {"drv", "led", "msg"}));
+    auto requestSeen = [&](char const* cmd, char const* fault) {
+        return endToEndUntil([&] {
+            for (qvtest::RecordedRequest const& request : device->requests()) {
+                if (request.cmd == cmd && request.fault == fault)
+                    return true;
+            }
+            return false;
+        });
+    };
+
+    // An error answer: one box with its text, nothing else changes.
+    ASSERT_TRUE(device->setFault({"error", "MessageInstall", 0, 1, "Disk full"}));
+    QString const before = status();
+    page().fldCode()->SetSaved(true, QString());
+    page().Cmd_MessageNew();
+    page().fldMessageName()->Text(QStringLiteral("refused"));
+    choose(*page().popDeviceDriver(), QStringLiteral("led"));
+    answerBox(QStringLiteral("OK"));
+    page().btnInstall()->Press();
+    ASSERT_TRUE(endToEndUntil([&] { return !boxes().isEmpty(); }));
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().first().contains(QStringLiteral("Disk full"))) << boxes().first().toStdString();
+    EXPECT_EQ(status(), before);
+    EXPECT_EQ(Commands::KeysOf(Commands::MirrorValue(key(), {"drv", "led", "msg"})), mirrored);
+
+    // No answer: the delete changes nothing here.
+    ASSERT_TRUE(device->setFault({"silent", "MessageDelete", 0, 1, ""}));
+    page().BoxMessages_Show(QStringLiteral(":dev.") + key() + QStringLiteral(".drv.led.msg"));
+    page().BoxMessages()->SelectedRowIndex(listRow(QStringLiteral("kept")));
+    answerBox(QStringLiteral("OK"));
+    auto remove = std::make_shared<ravik::DesktopMenuItem>(QStringLiteral("Delete Message"));
+    page().BoxMessages_ContextualMenuItemSelected(*remove);
+    ASSERT_TRUE(requestSeen("MessageDelete", "silent"));
+    EXPECT_GE(listRow(QStringLiteral("kept")), 0);
+    EXPECT_EQ(Commands::KeysOf(Commands::MirrorValue(key(), {"drv", "led", "msg"})), mirrored);
+
+    // A response under an id nobody used, with a command of the page, does
+    // not reach it; the real answer does.
+    ASSERT_TRUE(device->setFault({"unsolicited", "MessageDelete", 0, 1, "MessageDelete"}));
+    page().BoxMessages()->SelectedRowIndex(listRow(QStringLiteral("kept")));
+    answerBox(QStringLiteral("OK"));
+    page().BoxMessages_ContextualMenuItemSelected(*remove);
+    ASSERT_TRUE(endToEndUntil([&] {
+        return status() == QStringLiteral("Message kept deleted successfully on device ") + key();
+    }));
+    EXPECT_EQ(listRow(QStringLiteral("kept")), -1);
+    EXPECT_EQ(boxes().size(), 1);
+}
