@@ -504,3 +504,33 @@ TEST_F(MessagePageTest, CutDeletesOnlyWhenTheCopyHappened)
     EXPECT_EQ(Commands::KeysOf(Commands::TreeValue({"home", "msg"})), QStringList());
     EXPECT_EQ(ravik::Clipboard().Text(), QStringLiteral("hello"));
 }
+
+TEST_F(MessagePageTest, ClosingAChangedDocumentAsksToSaveItInTheHome)
+{
+    pane->Init("home_desktop", "sys");
+    auto changeReceiveThenShowSend = [&](QString const& name) {
+        pane->Cmd_MessageNew();
+        pane->fldMessageName()->Text(name);
+        pane->fldCode()->Cmd_Open(QStringLiteral("onReceive"), QString(), nullptr, true, false);
+        type(QStringLiteral("{\nlate = 1;\n}"));
+        pane->fldCode()->Cmd_Open(QStringLiteral("onSend"), QString(), nullptr, true, false);
+    };
+
+    // No: the changes go, nothing is stored.
+    changeReceiveThenShowSend(QStringLiteral("dropped"));
+    QString question;
+    answerBox(QStringLiteral("No"), &question);
+    pane->Cmd_MessageNew();
+    EXPECT_EQ(question, QStringLiteral("You have unsaved changes. Do you want to save this message in designer home?"));
+    EXPECT_EQ(document("onReceive"), QStringLiteral("{\n}"));
+    EXPECT_EQ(Commands::TreeValue({"home", "msg"}).Type(), qv2core::V_NONE);
+
+    // OK: stored in the home first.
+    changeReceiveThenShowSend(QStringLiteral("kept"));
+    answerBox(QStringLiteral("OK"));
+    answerSave();
+    pane->Cmd_MessageNew();
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
+    std::shared_ptr<RI20::Value> const stored = Globals::qvGlobals->Subscript(rvk::Variant(":home.msg.kept"));
+    EXPECT_EQ(member(*stored, "onReceive"), QStringLiteral("{\nlate = 1;\n}"));
+}
