@@ -47,6 +47,14 @@ std::optional<QString> completionSuffix(ravik::Variant const& value)
 
 namespace Globals {
 
+std::optional<QString> CompletionSuffix(ravik::Variant const& value)
+{
+    std::optional<QString> suffix = completionSuffix(value);
+    if (suffix)
+        suffix->remove(QLatin1Char('*'));
+    return suffix;
+}
+
 std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Dictionary> const& source, bool keywords)
 {
     auto result = std::make_shared<ravik::Dictionary>();
@@ -60,9 +68,8 @@ std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Diction
                 result->Value(name, CreateAutoDict(value.ObjectValue<ravik::Dictionary>(), false));
                 continue;
             }
-            std::optional<QString> suffix = completionSuffix(value);
+            std::optional<QString> const suffix = CompletionSuffix(value);
             if (suffix) {
-                suffix->remove(QLatin1Char('*'));
                 if (ScriptText::IsParameterList(*suffix) || ScriptText::IsParameterList(suffix->trimmed())) {
                     result->Value(name + *suffix, QString());
                     continue;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace ravik {
 class Dictionary;
-}
+class Variant;
+} // namespace ravik
 
 namespace Globals {
 
@@ -20,5 +24,13 @@ namespace Globals {
 // identifiers, and parameter lists that are not plain lists of names, are
 // not offered (such a key is left out; such a list leaves the plain key).
 std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Dictionary> const& source, bool keywords);
+
+// The parameter list that a callable value of a value tree carries, as it
+// follows the value's key in a completion dictionary, without "*" marks:
+// "(" and a function's parameters and ")" (a native function's list, which
+// its parameters begin after "xtern", keeps what follows that), or the
+// list of a text of the form "(...)" or "extern (...)"; nothing for any
+// other value.
+std::optional<QString> CompletionSuffix(ravik::Variant const& value);
 
 } // namespace Globals

@@ -187,7 +187,7 @@ void CEditData::updateHistory(std::int64_t depth)
         History.erase(History.begin(), History.begin() + std::ptrdiff_t(excess));
         HistoryPosition -= excess;
     }
-    storeTemporary();
+    storeTemporaryLater();
 }
 
 void CEditData::undo()

@@ -15,8 +15,9 @@ class Dictionary;
 class FolderItem;
 } // namespace ravik
 
+class RecoveryFileWriter;
 class RecoveryReader;
-class RecoveryWriter;
+struct RecoveryState;
 
 // One open document of the script editor: its lines, cursor, selection,
 // undo snapshots, completion dictionary, key and recovery file.
@@ -54,6 +55,9 @@ public:
     bool selBackwards = false;
     // The recovery file; none when the document has none.
     std::shared_ptr<ravik::FolderItem> tmpFolder;
+    // Writes the recovery file off this thread; none: the document writes it
+    // itself, at once.
+    std::shared_ptr<RecoveryFileWriter> recoveryWriter;
     bool isCode = true;
     bool isChanged = false;
 
@@ -81,12 +85,18 @@ public:
 
     // Records the text as a new snapshot unless it equals the current one
     // exactly, drops the redo tail, keeps at most `depth` snapshots (all for
-    // a negative depth) and then writes the recovery file.
+    // a negative depth) and then has the recovery file written
+    // (storeTemporaryLater).
     virtual void updateHistory(std::int64_t depth);
     // Writes the whole state into the recovery file, when the document has
     // one: into a new file beside it that then takes its place, so a reader
     // finds the old state or the new one, whole.
     virtual void storeTemporary();
+    // The same, handed to the recovery writer when the document has one,
+    // which writes it off this thread (the newest state of the file wins).
+    virtual void storeTemporaryLater();
+    // The state the recovery file keeps, copied for writing elsewhere.
+    RecoveryState recoveryState() const;
     // Gathers the names written in the text into the completion dictionary,
     // after removing those of the previous run.
     virtual void updateDictionary();
@@ -128,7 +138,13 @@ private:
     void restore(LineStore const& snapshot);
     void keepCursorInside();
 
-    static void recDictSave(ravik::Dictionary const& dict, RecoveryWriter& out, int depth, std::int64_t& entries);
+    // The names of the lines as last read, and what the last gathering of
+    // names entered into which dictionary; with them a gathering over a
+    // text that gives the same names changes nothing and costs about a
+    // look-up per line.
+    struct GatheredNames;
+    std::shared_ptr<GatheredNames> gathered_;
+
     static std::shared_ptr<ravik::Dictionary> recDictLoad(std::shared_ptr<ravik::Dictionary> dict,
                                                            std::int64_t count, RecoveryReader& in, int depth);
     void recDictClear(ravik::Dictionary* dict);

@@ -13,7 +13,10 @@
 #include "ravik/core/TextCompare.h"
 #include "ravik/host/QtHost.h"
 
-#include <QSet>
+#include <QHash>
+
+#include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -53,7 +56,71 @@ QString keywordBlock(char const* head)
     return QString::fromLatin1(head) + QLatin1String(" {\n};");
 }
 
+// The greatest change stamp in the tree of dictionaries; none when a level
+// is a kind of dictionary whose changes may go unstamped.
+std::optional<std::uint64_t> treeStamp(ravik::Dictionary const& dict)
+{
+    if (typeid(dict) != typeid(ravik::Dictionary))
+        return std::nullopt;
+    std::uint64_t greatest = dict.ChangeStamp();
+    for (ravik::Variant const& value : dict.Values()) {
+        if (!value.IsA<ravik::Dictionary>())
+            continue;
+        std::optional<std::uint64_t> const below = treeStamp(*value.ObjectValue<ravik::Dictionary>());
+        if (!below)
+            return std::nullopt;
+        greatest = std::max(greatest, *below);
+    }
+    return greatest;
+}
+
 } // namespace
+
+struct CEditData::GatheredNames {
+    // The names written in one line, in order, each with its form without
+    // letter case and that form's hash.
+    struct LineNames {
+        std::vector<QString> names;
+        std::vector<QString> folded;
+        std::vector<size_t> hashes;
+    };
+
+    static std::shared_ptr<LineNames const> namesOf(QString const& line)
+    {
+        auto found = std::make_shared<LineNames>();
+        std::u32string const chars = TextChars::codePoints(line);
+        for (std::u32string_view name : ScriptLineScan::names(chars)) {
+            QString text = TextChars::fromCodePoints(name);
+            QString folded = ravik::caseKey(text);
+            found->hashes.push_back(qHash(folded));
+            found->names.push_back(std::move(text));
+            found->folded.push_back(std::move(folded));
+        }
+        return found;
+    }
+
+    // A name of a line, met while the names are told apart.
+    struct NameRef {
+        LineNames const* line;
+        std::size_t index;
+        QString const& folded() const { return line->folded[index]; }
+    };
+    struct NameRefHash {
+        size_t operator()(NameRef const& ref) const { return ref.line->hashes[ref.index]; }
+    };
+    struct NameRefSame {
+        bool operator()(NameRef const& a, NameRef const& b) const { return a.folded() == b.folded(); }
+    };
+
+    QHash<QString, std::shared_ptr<LineNames const>> byLine;
+    // The last gathering: its dictionary, the names it entered (the first
+    // spelling of each, in order) and the dictionary's stamp afterwards.
+    std::weak_ptr<ravik::Dictionary> dict;
+    QStringList entered;
+    std::optional<std::uint64_t> stamp;
+    // The line names the names were read from, kept alive with them.
+    std::vector<std::shared_ptr<LineNames const>> sources;
+};
 
 std::shared_ptr<ravik::Dictionary> CEditData::createAutoDict(std::shared_ptr<ravik::Dictionary> const& tree,
                                                              bool keywords)
@@ -148,23 +215,41 @@ void CEditData::updateDictionary()
 {
     if (!AutoDict || !getExpressionLeft(-1, -1, false).isEmpty())
         return;
-    recDictClear(AutoDict.get());
+    if (!gathered_)
+        gathered_ = std::make_shared<GatheredNames>();
+    GatheredNames& cache = *gathered_;
 
-    // Each name once, letter case ignored, in the order of first use.
-    std::vector<QString> found;
-    QSet<QString> seen;
-    CurrentText.forEachLine([&found, &seen](qsizetype, QString const& line) {
-        std::u32string const chars = TextChars::codePoints(line);
-        for (std::u32string_view name : ScriptLineScan::names(chars)) {
-            QString text = TextChars::fromCodePoints(name);
-            QString folded = ravik::caseKey(text);
-            if (!seen.contains(folded)) {
-                seen.insert(std::move(folded));
-                found.push_back(std::move(text));
-            }
+    // Each name once, letter case ignored, in the order of first use; the
+    // lines' names as read before while a line stays as it is.
+    using LineNames = GatheredNames::LineNames;
+    std::vector<std::shared_ptr<LineNames const>> sources;
+    std::unordered_set<GatheredNames::NameRef, GatheredNames::NameRefHash, GatheredNames::NameRefSame> seen;
+    QStringList found;
+    CurrentText.forEachLine([&](qsizetype, QString const& line) {
+        std::shared_ptr<LineNames const>& names = cache.byLine[line];
+        if (!names)
+            names = GatheredNames::namesOf(line);
+        if (names->names.empty())
+            return;
+        sources.push_back(names);
+        for (std::size_t i = 0; i < names->names.size(); ++i) {
+            if (seen.insert(GatheredNames::NameRef{names.get(), i}).second)
+                found << names->names[i];
         }
     });
+    // Lines that are gone leave the cache once it has grown twice as large.
+    if (cache.byLine.size() > 2 * CurrentText.size() + 256) {
+        QHash<QString, std::shared_ptr<LineNames const>> current;
+        CurrentText.forEachLine([&](qsizetype, QString const& line) { current.insert(line, cache.byLine.value(line)); });
+        cache.byLine = std::move(current);
+    }
 
+    // The same names into a dictionary unchanged since they went in give
+    // that very dictionary again.
+    if (cache.dict.lock() == AutoDict && cache.stamp && treeStamp(*AutoDict) == cache.stamp && cache.entered == found)
+        return;
+
+    recDictClear(AutoDict.get());
     for (QString const& name : found) {
         QStringList const parts = name.split(QLatin1Char('.'));
         std::shared_ptr<ravik::Dictionary> level = AutoDict;
@@ -191,4 +276,8 @@ void CEditData::updateDictionary()
         if (reached && !level->HasKey(parts.back()))
             level->Value(parts.back(), QString(GatheredMark));
     }
+    cache.dict = AutoDict;
+    cache.entered = std::move(found);
+    cache.stamp = treeStamp(*AutoDict);
+    cache.sources = std::move(sources);
 }

@@ -12,6 +12,7 @@
 //     dictionary, whose negative count marks it
 // Integers are little-endian.
 #include "designer/codeeditor/CEditData.h"
+#include "designer/codeeditor/RecoveryFileWriter.h"
 #include "designer/codeeditor/RecoveryFormat.h"
 
 #include "ravik/core/Dictionary.h"
@@ -22,6 +23,7 @@
 #include <QCryptographicHash>
 
 #include <cerrno>
+#include <unordered_map>
 
 namespace {
 
@@ -34,52 +36,22 @@ struct SavedEntry {
     ravik::Variant value;
 };
 
-} // namespace
-
-void CEditData::storeTemporary()
+// A copy of every level of a completion dictionary, each value that is no
+// level as the text the file keeps of it.
+std::shared_ptr<ravik::Dictionary> copyForRecovery(ravik::Dictionary const& dict)
 {
-    if (!tmpFolder)
-        return;
-    if (std::int64_t(History.size()) > RecoveryLimits::MaxSnapshots)
-        throw ravik::IOException(
-            QStringLiteral("a recovery file holds at most %1 snapshots").arg(RecoveryLimits::MaxSnapshots), EFBIG);
-    // The stream writes a new file beside the old one and puts it in place on
-    // Close; an exception on the way leaves the old file as it was.
-    std::unique_ptr<ravik::BinaryStream> stream = ravik::BinaryStream::Create(tmpFolder, true);
-    RecoveryWriter out(*stream);
-    QByteArray const key = path.toUtf8();
-    out.u64(std::uint64_t(key.size()));
-    out.bytes(key);
-    std::int64_t const position = std::clamp<std::int64_t>(HistoryPosition, 0, std::int64_t(History.size()));
-    out.u32(std::uint32_t(History.size()));
-    out.u32(std::uint32_t(position));
-    // The text is usually the current snapshot, already encoded.
-    QByteArray current;
-    bool encoded = false;
-    for (std::size_t i = 0; i < History.size(); ++i) {
-        QByteArray const snapshot = History[i].joined().toUtf8();
-        out.u64(std::uint64_t(snapshot.size()));
-        out.bytes(snapshot);
-        if (std::int64_t(i) == position - 1 && History[i] == CurrentText) {
-            current = snapshot;
-            encoded = true;
-        }
+    auto copy = std::make_shared<ravik::Dictionary>();
+    for (ravik::Variant const& key : dict.Keys()) {
+        ravik::Variant const value = dict.Value(key);
+        if (value.IsA<ravik::Dictionary>())
+            copy->Value(key, copyForRecovery(*value.ObjectValue<ravik::Dictionary>()));
+        else
+            copy->Value(key, value.StringValue());
     }
-    if (!encoded)
-        current = getText().toUtf8();
-    out.u64(std::uint64_t(current.size()));
-    out.bytes(current);
-    out.u8(isCode ? 1 : 0);
-    out.u8(isChanged ? 1 : 0);
-    if (AutoDict) {
-        std::int64_t entries = 0;
-        recDictSave(*AutoDict, out, 0, entries);
-    }
-    out.flush();
-    stream->Close();
+    return copy;
 }
 
-void CEditData::recDictSave(ravik::Dictionary const& dict, RecoveryWriter& out, int depth, std::int64_t& entries)
+void saveDictionary(ravik::Dictionary const& dict, RecoveryWriter& out, int depth, std::int64_t& entries)
 {
     // Keys too long for their 16-bit length, and levels deeper than a reader
     // takes, are left out.
@@ -103,13 +75,111 @@ void CEditData::recDictSave(ravik::Dictionary const& dict, RecoveryWriter& out, 
         out.u16(std::uint16_t(entry.key.size()));
         out.bytes(entry.key);
         if (entry.value.IsA<ravik::Dictionary>()) {
-            recDictSave(*entry.value.ObjectValue<ravik::Dictionary>(), out, depth + 1, entries);
+            saveDictionary(*entry.value.ObjectValue<ravik::Dictionary>(), out, depth + 1, entries);
         } else {
             QByteArray const text = entry.value.StringValue().toUtf8();
             out.i32(std::int32_t(text.size()));
             out.bytes(text);
         }
     }
+}
+
+QByteArray encodeLines(std::vector<QString> const& lines)
+{
+    QByteArray bytes;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            bytes += '\n';
+        bytes += lines[i].toUtf8();
+    }
+    return bytes;
+}
+
+} // namespace
+
+void RecoveryState::writeTo(QString const& path) const
+{
+    if (std::int64_t(history.size()) > RecoveryLimits::MaxSnapshots)
+        throw ravik::IOException(
+            QStringLiteral("a recovery file holds at most %1 snapshots").arg(RecoveryLimits::MaxSnapshots), EFBIG);
+    // The stream writes a new file beside the old one and puts it in place on
+    // Close; an exception on the way leaves the old file as it was.
+    std::unique_ptr<ravik::BinaryStream> stream =
+        ravik::BinaryStream::Create(std::make_shared<ravik::FolderItem>(path), true);
+    RecoveryWriter out(*stream);
+    QByteArray const keyBytes = key.toUtf8();
+    out.u64(std::uint64_t(keyBytes.size()));
+    out.bytes(keyBytes);
+    std::int64_t const kept = std::clamp<std::int64_t>(position, 0, std::int64_t(history.size()));
+    out.u32(std::uint32_t(history.size()));
+    out.u32(std::uint32_t(kept));
+    // Snapshots share most of their lines: each shared run of lines is
+    // encoded once for the whole file.
+    std::unordered_map<void const*, QByteArray> encoded;
+    auto const writeText = [&](LineStore const& store) {
+        std::uint64_t length = 0;
+        bool first = true;
+        store.forEachChunk([&](void const* chunk, std::vector<QString> const& lines) {
+            QByteArray& bytes = encoded[chunk];
+            if (bytes.isNull())
+                bytes = encodeLines(lines);
+            length += std::uint64_t(bytes.size()) + (first ? 0 : 1);
+            first = false;
+        });
+        out.u64(length);
+        first = true;
+        store.forEachChunk([&](void const* chunk, std::vector<QString> const&) {
+            if (!first)
+                out.u8('\n');
+            out.bytes(encoded[chunk]);
+            first = false;
+        });
+    };
+    for (LineStore const& snapshot : history)
+        writeText(snapshot);
+    writeText(text);
+    out.u8(isCode ? 1 : 0);
+    out.u8(isChanged ? 1 : 0);
+    if (dictionary) {
+        std::int64_t entries = 0;
+        saveDictionary(*dictionary, out, 0, entries);
+    }
+    out.flush();
+    stream->Close();
+}
+
+RecoveryState CEditData::recoveryState() const
+{
+    RecoveryState state;
+    state.key = path;
+    state.history = History;
+    state.position = HistoryPosition;
+    state.text = CurrentText;
+    state.isCode = isCode;
+    state.isChanged = isChanged;
+    if (AutoDict)
+        state.dictionary = copyForRecovery(*AutoDict);
+    return state;
+}
+
+void CEditData::storeTemporary()
+{
+    if (!tmpFolder)
+        return;
+    if (recoveryWriter)
+        recoveryWriter->writeNow(tmpFolder->NativePath(), recoveryState());
+    else
+        recoveryState().writeTo(tmpFolder->NativePath());
+}
+
+void CEditData::storeTemporaryLater()
+{
+    if (!tmpFolder)
+        return;
+    if (recoveryWriter)
+        recoveryWriter->writeLater(tmpFolder->NativePath(), recoveryState());
+    else
+        storeTemporary();
 }
 
 std::shared_ptr<ravik::Dictionary> CEditData::recDictLoad(std::shared_ptr<ravik::Dictionary> dict,

@@ -1,12 +1,15 @@
 // The editor control's construction, opening, layout, wheel and drop.
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 
+#include "designer/codeeditor/RecoveryFileWriter.h"
+
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopRectangle.h"
 #include "ravik/ui/DesktopScrollbar.h"
+#include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DragItem.h"
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Picture.h"
@@ -70,7 +73,14 @@ Ctrl_CodeFinal::Ctrl_CodeFinal()
     declareEvent(QStringLiteral("Data_Closing"), Data_Closing);
 }
 
-Ctrl_CodeFinal::~Ctrl_CodeFinal() = default;
+Ctrl_CodeFinal::~Ctrl_CodeFinal()
+{
+    // The list may lose the focus while the control goes.
+    lbAutoComp_->FocusLost.RemoveHandler();
+    // The recovery files hold the last state of every document.
+    if (recoveryWriter_)
+        recoveryWriter_->finish();
+}
 
 void Ctrl_CodeFinal::createChildren()
 {
@@ -78,7 +88,13 @@ void Ctrl_CodeFinal::createChildren()
     editorTimer_.RunMode(ravik::Timer::RunModes::Multiple);
     editorTimer_.Action.AddHandler([this](ravik::Timer&) { EditorTimer_Action(); });
 
+    // The control takes the focus itself; the canvas takes none.
+    AllowFocus(true);
     cnvText_ = placedChild<ravik::DesktopCanvas>(*this, QStringLiteral("CnvText"), 0, 20, 1339, 929, true, true, true, true);
+    cnvText_->MouseUp.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { CnvText_MouseUp(x, y); });
+    cnvText_->MouseDown.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { return CnvText_MouseDown(x, y); });
+    cnvText_->MouseDrag.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { CnvText_MouseDrag(x, y); });
+    cnvText_->DoublePressed.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { CnvText_DoublePressed(x, y); });
 
     // The completion box lies over the text; its list sits inside it.
     rectAutoComp_ =
@@ -95,6 +111,15 @@ void Ctrl_CodeFinal::createChildren()
     lbAutoComp_->FontName(CodeFontName);
     lbAutoComp_->FontSize(CodeFontSize);
     lbAutoComp_->DefaultRowHeight(15);
+    lbAutoComp_->HasBorder(false);
+    lbAutoComp_->SelectionType(ravik::DesktopListBox::SelectionTypes::Single);
+    lbAutoComp_->PaintCellBackground.AddHandler(
+        [this](ravik::DesktopListBox&, ravik::Graphics& g, int row, int column) {
+            return LbAutoComp_PaintCellBackground(g, row, column);
+        });
+    lbAutoComp_->KeyDown.AddHandler([this](ravik::DesktopListBox&, QString key) { return LbAutoComp_KeyDown(key); });
+    lbAutoComp_->FocusLost.AddHandler([this](ravik::DesktopListBox&) { LbAutoComp_FocusLost(); });
+    lbAutoComp_->DoublePressed.AddHandler([this](ravik::DesktopListBox&, int) { LbAutoComp_DoublePressed(); });
 
     scrY_ = placedChild<ravik::DesktopScrollbar>(*this, QStringLiteral("ScrY"), 1337, 24, 15, 929, false, true, true, true);
     setUpScrollbar(*scrY_);
@@ -107,6 +132,8 @@ void Ctrl_CodeFinal::createChildren()
     butPrev_->Caption(QStringLiteral("<"));
     butNext_ = placedChild<ravik::DesktopButton>(*this, QStringLiteral("ButNext"), 43, 0, 33, 20, true, true, false, false);
     butNext_->Caption(QStringLiteral(">"));
+    butPrev_->Pressed.AddHandler([this](ravik::DesktopButton&) { ButPrev_Pressed(); });
+    butNext_->Pressed.AddHandler([this](ravik::DesktopButton&) { ButNext_Pressed(); });
     for (auto const& button : {butPrev_, butNext_}) {
         button->Visible(false);
         button->Enabled(false);
@@ -114,6 +141,8 @@ void Ctrl_CodeFinal::createChildren()
 
     cnvNavigator_ =
         placedChild<ravik::DesktopCanvas>(*this, QStringLiteral("CnvNavigator"), 0, 0, 1352, 24, true, true, true, false);
+    cnvNavigator_->Paint.AddHandler([this](ravik::DesktopCanvas&, ravik::Graphics& g) { CnvNavigator_Paint(g); });
+    cnvNavigator_->MouseDown.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { return CnvNavigator_MouseDown(x, y); });
 
     lbErrors_ = placedChild<ravik::DesktopListBox>(*this, QStringLiteral("LBErrors"), 0, 766, 1352, 200, true, false, true, true);
     lbErrors_->ColumnCount(2);
@@ -124,6 +153,11 @@ void Ctrl_CodeFinal::createChildren()
     lbErrors_->Enabled(false);
     lbErrors_->SelectionChanged.AddHandler([this](ravik::DesktopListBox&) { LBErrors_SelectionChanged(); });
 
+    KeyDown.AddHandler([this](QString const& key) { return Event_KeyDown(key); });
+    DesktopContainer::ConstructContextualMenu.AddHandler(
+        [this](ravik::DesktopMenuItem& base, int x, int y) { return Event_ConstructContextualMenu(base, x, y); });
+    DesktopContainer::ContextualMenuItemSelected.AddHandler(
+        [this](ravik::DesktopMenuItem& item) { return Event_ContextualMenuItemSelected(item); });
     MouseWheel.AddHandler([this](int x, int y, int dx, int dy) { return Event_MouseWheel(x, y, dx, dy); });
     DropObject.AddHandler([this](ravik::DragItem& item, ravik::DragItem::Types, int, int) { Event_DropObject(item); });
 }
@@ -140,6 +174,9 @@ void Ctrl_CodeFinal::Event_Opening()
     Opening.Raise();
     AcceptTextDrop();
     rectAutoComp_->FillColor(CompleteBoxColor);
+    // Keys typed into the text reach the control, Tab among them.
+    AllowTabs(true);
+    lbAutoComp_->AllowFocusRing(false);
     if (MultiFile) {
         butPrev_->Visible(true);
         butNext_->Visible(true);
@@ -161,8 +198,10 @@ void Ctrl_CodeFinal::Event_Opening()
     for (std::int64_t i = 1; i <= TabulatorLength; ++i)
         tabHelper += QLatin1Char(' ');
     editorTimer_.Enabled(true);
-    if (TempFolder)
+    if (TempFolder) {
+        recoveryWriter_ = std::make_shared<RecoveryFileWriter>();
         restoreDocuments();
+    }
     cnvNavigator_->Refresh();
 }
 
@@ -184,6 +223,7 @@ void Ctrl_CodeFinal::Cmd_Resizing()
     if (width <= 0 || height <= 0)
         return;
     imgNext = newView(width, height);
+    layouts_.clear();
     drawText(-1);
     if (MultiFile)
         cnvNavigator_->Refresh();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "designer/codeeditor/CEditData.h"
+#include "designer/codeeditor/SyntaxHighlight.h"
 #include "ravik/core/Color.h"
+#include "ravik/core/Pair.h"
 #include "ravik/core/Timer.h"
 #include "ravik/ui/DesktopContainer.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -20,8 +23,11 @@ class DesktopScrollbar;
 class Dictionary;
 class DragItem;
 class FolderItem;
+class Graphics;
 class Picture;
 } // namespace ravik
+
+class RecoveryFileWriter;
 
 // The script editor: a container that a host embeds once and that then
 // shows script documents by itself. It paints the current document into an
@@ -36,6 +42,19 @@ class Picture;
 // recovery folder (TempFolder) every open document keeps its whole state in
 // a recovery file there, and the documents found there come back when the
 // control opens.
+//
+// The user types with formatting aids (indentation, paired quotes and
+// brackets, blocks, comment toggle, jumps between fields and parameters),
+// moves and selects with the arrow keys and the mouse, uses the clipboard,
+// picks completions from a popup fed by each document's completion
+// dictionary, and in multi-document mode switches and closes documents by
+// their tabs. With SimpleContextualMenu the control offers a document menu
+// of its own; otherwise the host builds the context menu.
+//
+// Keys arrive as the framework's key text (ravik::Keyboard::KeyText): the
+// character typed, or a control character for Backspace (8), Tab (9),
+// Return (13), Escape (27), the arrows (28 to 31) and Delete (127); Command
+// (Ctrl) and Shift are read from ravik::Keyboard when the key is handled.
 //
 // Lines, columns and the scrollbars' values count from 0. Text is drawn at
 // the measured widths of the code font (a monospaced "Courier" at 14 pixels),
@@ -68,6 +87,10 @@ public:
     ravik::Color ErrorColor{0xFF0000};
     // The recovery folder; none: no recovery files.
     std::shared_ptr<ravik::FolderItem> TempFolder;
+    // The control's own document menu instead of the host's.
+    bool SimpleContextualMenu = false;
+    // The own document menu offers "New".
+    bool AllowNew = true;
 
     // The document shown and edited; none between documents.
     std::shared_ptr<CEditData> currentEdit;
@@ -102,6 +125,16 @@ public:
     // recovery file holds its state. The file is written at the same pause
     // as an undo snapshot would be, also while a selection holds that back.
     std::int64_t recoveryTimeCounter = -1;
+    // The last pointer position a press or a drag on the text handled.
+    std::int64_t xMouseDown = -1;
+    std::int64_t yMouseDown = -1;
+    // The completion popup: -2 switched off by Escape, -1 closed, 0 a new
+    // lookup is due, n > 0 open with entry n highlighted.
+    std::int64_t autoBoxStatus = -1;
+    // The entries the popup lists: the key (Left) and value (Right) of each.
+    std::vector<ravik::Pair> autoBoxResult;
+    // The member path left of the cursor that the popup completes.
+    QString autoBoxSValue;
 
     // The child controls.
     ravik::Timer& EditorTimer() { return editorTimer_; }
@@ -117,12 +150,37 @@ public:
 
     // Handlers of the children's and the container's events.
     void EditorTimer_Action();
+    void CnvText_MouseUp(std::int64_t x, std::int64_t y);
+    // True when the press landed in the text, which asks for its drags and
+    // its release.
+    bool CnvText_MouseDown(std::int64_t x, std::int64_t y);
+    void CnvText_MouseDrag(std::int64_t x, std::int64_t y);
+    void CnvText_DoublePressed(std::int64_t x, std::int64_t y);
+    bool LbAutoComp_PaintCellBackground(ravik::Graphics& g, int row, int column);
+    bool LbAutoComp_KeyDown(QString const& key);
+    void LbAutoComp_FocusLost();
+    void LbAutoComp_DoublePressed();
     void ScrY_ValueChanged();
     void ScrX_ValueChanged();
+    void ButPrev_Pressed();
+    void ButNext_Pressed();
+    void CnvNavigator_Paint(ravik::Graphics& g);
+    bool CnvNavigator_MouseDown(std::int64_t x, std::int64_t y);
     void LBErrors_SelectionChanged();
+    bool Event_KeyDown(QString const& key);
+    bool Event_ConstructContextualMenu(ravik::DesktopMenuItem& base, std::int64_t x, std::int64_t y);
+    bool Event_ContextualMenuItemSelected(ravik::DesktopMenuItem& item);
     void Event_Resizing();
     bool Event_MouseWheel(int x, int y, int deltaX, int deltaY);
     void Event_DropObject(ravik::DragItem& item);
+
+    // The key handler: every key the control gets while it has the focus,
+    // as its key text; true when handled, which every key is.
+    bool Ev_KeyDown(QString const& key);
+    // Moves the cursor, or with Shift an end of the selection, or the
+    // popup's highlighted entry, by an arrow key's code (28 to 31); true when
+    // the whole view must be repainted.
+    bool arrowKeys(std::int64_t code);
 
     // Repaints the visible part of the current document; the argument is
     // not used (callers pass -1).
@@ -152,6 +210,20 @@ public:
     // Brings the view to the text canvas's size and repaints.
     void Cmd_Resizing();
 
+    // The completion dictionary of the document of that key; none when it
+    // has none or there is no such document.
+    std::shared_ptr<ravik::Dictionary> getAutoDict(QString const& path) const;
+    // Gives the document of that key that very dictionary (none: no
+    // completion); nothing happens when there is no such document.
+    void setAutoDict(QString const& path, std::shared_ptr<ravik::Dictionary> const& dict);
+    // A completion dictionary of an engine value tree in its framework form
+    // (none gives no entries from the walk): nested maps become nested
+    // dictionaries, functions and callable texts their key followed by the
+    // parameter list, everything else its plain key; with withKeywords the
+    // editor's twenty keyword templates follow at the top level.
+    static std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Dictionary> const& tree,
+                                                             bool withKeywords);
+
     // The control's own events for its host. With no handler, Data_Close
     // answers 0 and Data_Store false.
     // The host stores the document; true when it did.
@@ -168,6 +240,8 @@ public:
     // (Opening, the first of all when the control opens, is the container's.)
     ravik::Event<bool(ravik::DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
     ravik::Event<bool(ravik::DesktopMenuItem& item)> ContextualMenuItemSelected;
+    // The user clicked the close mark of the tab of that key; true keeps the
+    // tab open.
     ravik::Event<bool(QString const& key)> Data_Closing;
 
 protected:
@@ -206,12 +280,65 @@ private:
     void storeRecovery();
 
     void drawCodeText(QString const& line, std::int64_t y, std::int64_t index);
+    // A shown line cut into its coloured pieces, each with its text and the
+    // measured width of the line before it (pieces of blanks, which show
+    // nothing, left out), and the whole line's width.
+    struct LineLayout {
+        struct Run {
+            QString text;
+            double start = 0;
+            SyntaxHighlight::PieceKind kind = SyntaxHighlight::PieceKind::Error;
+        };
+        std::vector<Run> runs;
+        double width = 0;
+    };
+    // The layout of a shown line, kept from one paint to the next while the
+    // line stays as it is.
+    LineLayout const& layoutOf(QString const& shown);
     void drawCursor();
+    // Fills, places and shows the completion popup for autoBoxSValue.
+    void drawAutoComp();
+    // Inserts the popup's entry of that row.
+    void autoComplete(std::int64_t row);
+
+    // The key handler's steps. The jumps answer whether they took the Tab;
+    // the field jump takes it whenever a field is selected.
+    void followCursorSideways();
+    void commandShortcut(char16_t code);
+    void toggleComment();
+    bool fieldJump();
+    bool parameterJump();
+    void insertBlock();
+    // The completion state, the repaint and the vertical follow after an
+    // edit; resetsHistoryCount starts the count to the next undo snapshot.
+    void afterEdit(bool resetsHistoryCount);
+    void followCursorDownwards();
+    // The line and position under a point of the text canvas; limited when
+    // the point lay right of the line's end and was pulled back to it.
+    struct TextPoint {
+        std::int64_t line = 0;
+        std::int64_t position = 0;
+        bool limited = false;
+    };
+    TextPoint hitTest(std::int64_t x, std::int64_t y) const;
+    // Closes the tab of that key after asking the host; switchPending is
+    // set when the closed tab was current and no tab lies left of it, so that
+    // the next tab drawn takes over.
+    void closeTab(QString const& key, std::shared_ptr<CEditData> const& previous, bool& switchPending);
+    void switchToTab(std::shared_ptr<CEditData> document);
     // A line as shown: every tab replaced by tabHelper.
     QString shownText(QString const& line) const;
     // The part of a shown text right of the horizontal scroll.
     QString visiblePart(QString const& shown) const;
     ravik::Color pieceColor(int kind) const;
+
+    // Writes the documents' recovery files off the user-interface thread;
+    // made when the control opens with a recovery folder.
+    std::shared_ptr<RecoveryFileWriter> recoveryWriter_;
+
+    // The layouts of the lines of the paint going on and of the one before.
+    QHash<QString, LineLayout> layouts_;
+    QHash<QString, LineLayout> previousLayouts_;
 
     ravik::Timer editorTimer_;
     std::shared_ptr<ravik::DesktopCanvas> cnvText_;

@@ -3,6 +3,8 @@
 // of open documents.
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 
+#include "designer/codeeditor/RecoveryFileWriter.h"
+
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/FolderItem.h"
@@ -98,7 +100,12 @@ void Ctrl_CodeFinal::dropRecoveryFile(CEditData& document)
 {
     std::shared_ptr<ravik::FolderItem> const file = std::move(document.tmpFolder);
     document.tmpFolder = nullptr;
-    if (!file || !file->Exists())
+    if (!file)
+        return;
+    // A write still going on or waiting would bring the file back.
+    if (document.recoveryWriter)
+        document.recoveryWriter->forget(file->NativePath());
+    if (!file->Exists())
         return;
     try {
         file->Remove();
@@ -127,7 +134,7 @@ void Ctrl_CodeFinal::storeRecovery()
     if (!currentEdit)
         return;
     try {
-        currentEdit->storeTemporary();
+        currentEdit->storeTemporaryLater();
     } catch (ravik::RuntimeException const& e) {
         qWarning().noquote() << QStringLiteral("The recovery file of \"%1\" cannot be written: %2")
                                     .arg(currentEdit->path, e.Message());
@@ -158,6 +165,7 @@ void Ctrl_CodeFinal::Cmd_Open(QString const& path, QString const& text,
         document->setText(text);
         document->AutoDict = autoDict;
         document->tmpFolder = recoveryFileFor(key);
+        document->recoveryWriter = recoveryWriter_;
         document->storeTemporary();
         if (MultiFile) {
             if (!multiDictionary)
@@ -183,6 +191,7 @@ void Ctrl_CodeFinal::Cmd_New(std::shared_ptr<ravik::Dictionary> const&, QString 
             multiDictionary = std::make_shared<ravik::Dictionary>();
         QString const key = uniqueKey(name);
         document->tmpFolder = recoveryFileFor(key);
+        document->recoveryWriter = recoveryWriter_;
         multiDictionary->Value(key, ravik::Variant(document));
         CnvNavigator()->Refresh();
     } else {
@@ -192,6 +201,7 @@ void Ctrl_CodeFinal::Cmd_New(std::shared_ptr<ravik::Dictionary> const&, QString 
             dropRecoveryFile(*currentEdit);
         }
         document->tmpFolder = recoveryFileFor(name);
+        document->recoveryWriter = recoveryWriter_;
     }
     makeCurrent(document);
     document->setText(text);

@@ -6,10 +6,12 @@
 // h being the code font's text height; line numbers end at x 45 and text
 // starts at x 50. Widths are measured in the picture's graphics. A paint
 // touches only the rows that fit, so its cost does not grow with the
-// document.
+// document, and a line that stays as it is keeps its pieces and their
+// places from one paint to the next.
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 
 #include "designer/codeeditor/SyntaxHighlight.h"
+#include "designer/codeeditor/ViewLayout.h"
 #include "designer/core/TextChars.h"
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopRectangle.h"
@@ -21,10 +23,6 @@
 
 namespace {
 
-constexpr double FirstBaseline = 20;
-constexpr double RowGap = 2;
-constexpr double NumbersRight = 45;
-constexpr double TextLeft = 50;
 constexpr ravik::Color Background(0xFFFFFF);
 constexpr ravik::Color LineNumberColor(0x404040);
 constexpr ravik::Color PlainText(0x000000);
@@ -33,16 +31,10 @@ constexpr ravik::Color CursorColor(0x000000);
 // A bottom line that tells that the document ends inside the view.
 constexpr std::int64_t DocumentEndsInView = 999999999;
 
-double baseline(std::int64_t row, double textHeight)
-{
-    return FirstBaseline + double(row) * (textHeight + RowGap);
-}
-
-// The line's first `count` characters.
-QString firstChars(QString const& line, std::int64_t count)
-{
-    return line.left(TextChars::unitsOfFirstChars(line, count));
-}
+using TextChars::firstChars;
+using ViewLayout::baseline;
+using ViewLayout::NumbersRight;
+using ViewLayout::TextLeft;
 
 } // namespace
 
@@ -96,6 +88,9 @@ void Ctrl_CodeFinal::drawText(std::int64_t)
         return;
     }
     CEditData const& document = *currentEdit;
+    // Lines of the last paint keep their layouts; the others' go.
+    std::swap(previousLayouts_, layouts_);
+    layouts_.clear();
     g.DrawingColor(Background);
     g.FillRectangle(0, 0, width, imgNext->Height());
     double const h = g.TextHeight();
@@ -144,7 +139,7 @@ void Ctrl_CodeFinal::drawText(std::int64_t)
         }
 
         QString const shown = shownText(line);
-        auto const shownWidth = std::int64_t(g.TextWidth(shown));
+        auto const shownWidth = std::int64_t(iscode ? layoutOf(shown).width : g.TextWidth(shown));
         if (shownWidth > width - TextLeft && shownWidth > widest) {
             widest = shownWidth;
             widestText = shown;
@@ -181,35 +176,62 @@ void Ctrl_CodeFinal::drawText(std::int64_t)
             ScrX()->Value(0);
         ScrX()->MaximumValue(0);
     }
+    // The popup is filled and shown again over the new view.
+    if (autoBoxStatus >= 0)
+        drawAutoComp();
     CnvText()->Backdrop(imgNext);
+}
+
+Ctrl_CodeFinal::LineLayout const& Ctrl_CodeFinal::layoutOf(QString const& shown)
+{
+    if (auto const kept = layouts_.constFind(shown); kept != layouts_.constEnd())
+        return *kept;
+    if (auto const last = previousLayouts_.find(shown); last != previousLayouts_.end())
+        return *layouts_.insert(shown, std::move(*last));
+    ravik::Graphics const& g = imgNext->Graphics();
+    LineLayout layout;
+    layout.width = g.TextWidth(shown);
+    std::vector<SyntaxHighlight::Piece> const pieces = SyntaxHighlight::pieces(shown);
+    std::vector<qsizetype> starts;
+    for (SyntaxHighlight::Piece const& piece : pieces)
+        starts.push_back(piece.start);
+    // Each piece where one drawing of the whole line puts it.
+    std::vector<double> const offsets = g.TextOffsets(shown, starts);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        QString text = shown.mid(pieces[k].start, pieces[k].length);
+        if (text.count(QLatin1Char(' ')) == text.size())
+            continue;
+        layout.runs.push_back({std::move(text), offsets[k], pieces[k].kind});
+    }
+    return *layouts_.insert(shown, std::move(layout));
 }
 
 void Ctrl_CodeFinal::drawCodeText(QString const& line, std::int64_t y, std::int64_t)
 {
     ravik::Graphics& g = imgNext->Graphics();
-    double const lineWidth = g.TextWidth(line);
-    if (lineWidth == 0)
+    LineLayout const& layout = layoutOf(line);
+    if (layout.width == 0)
         return;
-    auto const imageWidth = int(lineWidth);
-    auto const imageHeight = int(g.TextHeight() + 4);
+    // The line as one picture of its measured width and the text's height
+    // would show it: each piece at the width of everything before it, the
+    // part left of the horizontal scroll cut off at the gutter.
+    auto const lineWidth = int(layout.width);
+    auto const lineHeight = int(g.TextHeight() + 4);
     // A line narrower than a pixel shows nothing.
-    if (imageWidth <= 0 || imageHeight <= 0)
+    if (lineWidth <= 0 || lineHeight <= 0)
         return;
-    ravik::Picture lineImage(imageWidth, imageHeight);
-    ravik::Graphics& lg = lineImage.Graphics();
-    lg.FontName(g.FontName());
-    lg.FontSize(g.FontSize());
-    // Each piece stands where one drawing of the whole line puts it: at the
-    // measured width of everything before it.
-    for (SyntaxHighlight::Piece const& piece : SyntaxHighlight::pieces(line)) {
-        lg.DrawingColor(pieceColor(int(piece.kind)));
-        lg.DrawText(line.mid(piece.start, piece.length), lg.TextWidth(line.left(piece.start)), imageHeight - 4);
+    double const scrolled = g.TextWidth(firstChars(line, ScrX()->Value()));
+    if (scrolled >= lineWidth)
+        return;
+    double const top = double(y - lineHeight + 2);
+    double const baselineY = top + lineHeight - 4;
+    g.SaveState();
+    g.ClipToRectangle(TextLeft, top, lineWidth - scrolled, lineHeight);
+    for (LineLayout::Run const& run : layout.runs) {
+        g.DrawingColor(pieceColor(int(run.kind)));
+        g.DrawText(run.text, TextLeft - scrolled + run.start, baselineY);
     }
-    double const scrolled = lg.TextWidth(firstChars(line, ScrX()->Value()));
-    if (scrolled >= imageWidth)
-        return;
-    g.DrawPicture(lineImage, TextLeft, double(y - imageHeight + 2), imageWidth - scrolled, imageHeight, scrolled, 0,
-                  imageWidth - scrolled, imageHeight);
+    g.RestoreState();
 }
 
 void Ctrl_CodeFinal::drawCursor()

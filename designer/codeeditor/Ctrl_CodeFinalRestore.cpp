@@ -87,6 +87,7 @@ void Ctrl_CodeFinal::restoreDocuments()
             setAside(*entry, e.Message());
             continue;
         }
+        document->recoveryWriter = recoveryWriter_;
         if (MultiFile) {
             // Two files that name one key both come back, under that key and
             // the key with a number.

@@ -1,6 +1,7 @@
 #include "designer/codeeditor/LineStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 namespace {
@@ -42,6 +43,10 @@ void LineStore::set(qsizetype index, QString text)
     std::shared_ptr<Chunk>& held = chunks_[chunk];
     if (held.use_count() > 1)
         held = std::make_shared<Chunk>(*held);
+    else
+        // The last other holder, perhaps a copy on another thread, has let
+        // go of the run: what it read comes before this change.
+        std::atomic_thread_fence(std::memory_order_acquire);
     (*held)[std::size_t(offset)] = std::move(text);
 }
 

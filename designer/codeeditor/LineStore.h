@@ -10,7 +10,8 @@
 // line copies only the chunk that holds it, and only while a copy still
 // shares that chunk. So a document and its snapshots keep one copy of every
 // line that they have in common, and an edit costs about the same in a long
-// document as in a short one.
+// document as in a short one. Copies may be read on other threads while the
+// store they came from changes.
 class LineStore {
 public:
     // No lines.
@@ -39,6 +40,17 @@ public:
             for (QString const& line : *chunk)
                 visit(index++, line);
         }
+    }
+
+    // Calls visit(chunk, lines) for the lines in runs as they are kept, in
+    // order; `chunk` tells a run apart. Stores that share a run hold the same
+    // lines in it: a store changes a run that another store shares only in
+    // a copy of its own.
+    template <class Visit>
+    void forEachChunk(Visit&& visit) const
+    {
+        for (auto const& chunk : chunks_)
+            visit(static_cast<void const*>(chunk.get()), *chunk);
     }
 
     // Equal lines, compared exactly; chunks that both share are skipped.

@@ -18,6 +18,17 @@ inline qsizetype unitsOfFirstChars(QString const& text, qsizetype count)
     return units;
 }
 
+// The text's first `count` characters, and the text after them.
+inline QString firstChars(QString const& text, qsizetype count)
+{
+    return text.left(unitsOfFirstChars(text, count));
+}
+
+inline QString afterFirstChars(QString const& text, qsizetype count)
+{
+    return text.mid(unitsOfFirstChars(text, count));
+}
+
 inline qsizetype charCount(QString const& text)
 {
     qsizetype count = 0;

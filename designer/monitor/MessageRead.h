@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace qv2core::RI20 {
+class Value;
+}
+
 // Reads of engine values that add nothing to them: a subscript of a missing
 // key would leave that key behind, empty, and a received message is still
 // looked at (for its "cmd") after the monitors have read it.

@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <cmath>
 
 namespace ravik {
@@ -116,8 +117,15 @@ Variant Dictionary::Value(Variant const& key) const
     return slots_[*at].value;
 }
 
+void Dictionary::changed()
+{
+    static std::atomic<std::uint64_t> lastStamp{0};
+    stamp_ = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Dictionary::Value(Variant const& key, Variant const& value)
 {
+    changed();
     if (std::optional<size_t> const at = find(key)) {
         slots_[*at].value = value;
         return;
@@ -140,6 +148,7 @@ void Dictionary::Remove(Variant const& key)
     for (auto it = first; it != last; ++it) {
         Slot& slot = slots_[it->second];
         if (SameKey(slot.key, key)) {
+            changed();
             slot = Slot{{}, {}, false};
             index_.erase(it);
             --liveCount_;
@@ -167,6 +176,7 @@ void Dictionary::compact()
 
 void Dictionary::RemoveAll()
 {
+    changed();
     slots_.clear();
     index_.clear();
     liveCount_ = 0;

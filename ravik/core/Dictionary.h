@@ -37,6 +37,12 @@ public:
     // A new plain Dictionary with the same entries (values shared, not copied).
     virtual std::shared_ptr<Dictionary> Clone() const;
 
+    // Every change of the entries gives the dictionary a stamp above every
+    // stamp any dictionary had before; 0 while it has not changed. So a
+    // tree of dictionaries has changed since a moment when the greatest
+    // stamp in it is greater than it was then.
+    std::uint64_t ChangeStamp() const { return stamp_; }
+
     // The sizing hint of the hash index; it changes nothing visible.
     std::int64_t BinCount() const { return binCount_; }
     void BinCount(std::int64_t bins);
@@ -52,6 +58,7 @@ private:
     };
 
     static size_t hashKey(Variant const& key);
+    void changed();
     std::optional<size_t> find(Variant const& key) const;
     std::vector<Variant> collect(Variant Slot::*part) const;
     void compact();
@@ -60,6 +67,7 @@ private:
     std::unordered_multimap<size_t, size_t> index_;
     size_t liveCount_ = 0;
     std::int64_t binCount_ = 0;
+    std::uint64_t stamp_ = 0;
 };
 
 } // namespace ravik

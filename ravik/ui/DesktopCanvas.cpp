@@ -2,6 +2,7 @@
 
 #include "ravik/core/FileType.h"
 #include "ravik/core/UnhandledException.h"
+#include "ravik/ui/ContextualClick.h"
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
@@ -13,6 +14,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -20,11 +23,61 @@ namespace ravik {
 
 class CanvasWidget : public QWidget {
 public:
-    explicit CanvasWidget(DesktopCanvas* canvas) : canvas_(canvas) {}
+    explicit CanvasWidget(DesktopCanvas* canvas) : canvas_(canvas)
+    {
+        repeat_.setInterval(DesktopCanvas::DragRepeatMs);
+        connect(&repeat_, &QTimer::timeout, this, [this] { drag(); });
+    }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override { press(*event); }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        QPointer<CanvasWidget> alive(this);
+        press(*event);
+        if (alive)
+            scoped([&] { canvas_->DoublePressed.Raise(*canvas_, pointer_.x(), pointer_.y()); });
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!following_) {
+            event->ignore();
+            return;
+        }
+        pointer_ = event->position().toPoint();
+        drag();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != pressedButton_) {
+            event->ignore();
+            return;
+        }
+        repeat_.stop();
+        QPoint const at = event->position().toPoint();
+        QPointer<CanvasWidget> alive(this);
+        scoped([&] {
+            if (following_) {
+                following_ = false;
+                canvas_->MouseUp.Raise(*canvas_, at.x(), at.y());
+            }
+        });
+        if (alive)
+            pressedButton_ = Qt::NoButton;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
+        QPainter painter(this);
+        // A backdrop alone goes to the screen as it is.
+        if (!canvas_->Paint.IsHandled()) {
+            if (canvas_->backdrop_)
+                painter.drawImage(0, 0, canvas_->backdrop_->image());
+            return;
+        }
         QImage image(size(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             return;
@@ -33,17 +86,11 @@ protected:
             QPainter backdrop(&image);
             backdrop.drawImage(0, 0, canvas_->backdrop_->image());
         }
-        Graphics graphics(image);
-        Guard([&] { canvas_->Paint.Raise(*canvas_, graphics); });
-        QPainter painter(this);
+        {
+            Graphics graphics(image);
+            Guard([&] { canvas_->Paint.Raise(*canvas_, graphics); });
+        }
         painter.drawImage(0, 0, image);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        Keyboard::EventScope const scope(event->modifiers());
-        QPoint const at = event->position().toPoint();
-        Guard([&] { canvas_->MouseDown.Raise(*canvas_, at.x(), at.y()); });
     }
 
     void dragEnterEvent(QDragEnterEvent* event) override
@@ -80,7 +127,40 @@ protected:
     }
 
 private:
+    void press(QMouseEvent const& event)
+    {
+        pressedButton_ = event.button();
+        modifiers_ = event.modifiers();
+        pointer_ = event.position().toPoint();
+        bool taken = false;
+        scoped([&] { taken = canvas_->MouseDown.Raise(*canvas_, pointer_.x(), pointer_.y()); });
+        following_ = taken;
+        if (taken)
+            repeat_.start();
+    }
+
+    void drag()
+    {
+        if (!following_)
+            return;
+        scoped([&] { canvas_->MouseDrag.Raise(*canvas_, pointer_.x(), pointer_.y()); });
+    }
+
+    // Runs a handler with the press's modifiers and kind, behind the guard.
+    template <class Handler>
+    void scoped(Handler const& handler)
+    {
+        Keyboard::EventScope const keys(modifiers_);
+        ContextualClickScope const kind(pressedButton_ == Qt::RightButton);
+        Guard(handler);
+    }
+
     DesktopCanvas* canvas_;
+    QTimer repeat_;
+    QPoint pointer_;
+    Qt::MouseButton pressedButton_ = Qt::NoButton;
+    Qt::KeyboardModifiers modifiers_;
+    bool following_ = false;
 };
 
 DesktopCanvas::DesktopCanvas()

@@ -19,11 +19,22 @@ class Picture;
 // beyond the canvas is cut off. Each paint draws into a fresh transparent
 // picture of the canvas's size, put on screen in one piece.
 //
+// Mouse: a press at (x, y) raises MouseDown; when that answers true the
+// canvas follows the press until the button comes up: MouseDrag with the
+// pointer's position (which may lie outside the canvas) on every move and,
+// while the button is held, every DragRepeatMs also without a move; then
+// MouseUp. The second press of a double click raises MouseDown as any
+// press does, then DoublePressed. During each of them the keyboard's
+// modifiers (Keyboard) and whether the press is a contextual click
+// (IsContextualClick) are those of the press.
+//
 // Drops are taken only of what is accepted: files of the accepted types
 // (judged by the drag's first item) and pictures; each arrives as
 // DropObject.
 class DesktopCanvas : public DesktopUIControl {
 public:
+    static constexpr int DragRepeatMs = 50;
+
     DesktopCanvas();
 
     std::shared_ptr<Picture> const& Backdrop() const { return backdrop_; }
@@ -37,8 +48,10 @@ public:
     bool acceptsDrop(QMimeData const& data) const;
 
     Event<void(DesktopCanvas&, Graphics&)> Paint;
-    // A mouse button pressed at (x, y) on the canvas.
     Event<bool(DesktopCanvas&, int x, int y)> MouseDown;
+    Event<void(DesktopCanvas&, int x, int y)> MouseDrag;
+    Event<void(DesktopCanvas&, int x, int y)> MouseUp;
+    Event<void(DesktopCanvas&, int x, int y)> DoublePressed;
     Event<void(DesktopCanvas&, DragItem& item, DragItem::Types action)> DropObject;
 
 private:

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,34 @@ public:
     explicit ContainerWidget(DesktopContainer* container) : container_(container) {}
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // Tab would move the focus on before the key reaches keyPressEvent.
+        if (event->type() == QEvent::KeyPress && container_->AllowTabs()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                keyPressEvent(key);
+                return true;
+            }
+        }
+        return QWidget::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Keys that controls inside leave unused come here too; KeyDown is
+        // the container's own.
+        QString const key = Keyboard::KeyText(*event);
+        if (key.isEmpty() || window()->focusWidget() != this) {
+            event->ignore();
+            return;
+        }
+        Keyboard::EventScope const scope(event->modifiers());
+        bool used = false;
+        Guard([&] { used = container_->KeyDown.Raise(key); });
+        event->setAccepted(used);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (!container_->hasBackgroundColor_ && !container_->backdrop_)
@@ -144,6 +173,12 @@ void DesktopContainer::AcceptTextDrop()
     widget()->setAcceptDrops(true);
 }
 
+void DesktopContainer::AllowFocus(bool allow)
+{
+    allowFocus_ = allow;
+    widget()->setFocusPolicy(allow ? Qt::StrongFocus : Qt::NoFocus);
+}
+
 bool DesktopContainer::acceptsDrop(QMimeData const& data) const
 {
     // Files travel as URLs, often with their paths as text besides.
@@ -170,8 +205,10 @@ void DesktopContainer::Backdrop(std::shared_ptr<Picture> picture)
 
 bool DesktopContainer::ShowContextualMenu(int x, int y)
 {
+    // What the handler added pops up, whatever it answers.
     DesktopMenuItem base;
-    if (!ConstructContextualMenu.Raise(base, x, y) || base.Count() == 0)
+    ConstructContextualMenu.Raise(base, x, y);
+    if (base.Count() == 0)
         return false;
     std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
     return chosen && ContextualMenuItemSelected.Raise(*chosen);

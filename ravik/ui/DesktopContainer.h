@@ -38,6 +38,15 @@ public:
     void AcceptTextDrop();
     bool AcceptsTextDrop() const { return acceptsText_; }
 
+    // Whether the container itself takes the keyboard focus (by a click or
+    // the Tab key) and so receives KeyDown; it does not at first.
+    bool AllowFocus() const { return allowFocus_; }
+    void AllowFocus(bool allow);
+    // Whether Tab and Shift+Tab reach KeyDown while the container has the
+    // focus, instead of moving the focus on.
+    bool AllowTabs() const { return allowTabs_; }
+    void AllowTabs(bool allow) { allowTabs_ = allow; }
+
     bool HasBackgroundColor() const { return hasBackgroundColor_; }
     void HasBackgroundColor(bool has);
     Color BackgroundColor() const { return backgroundColor_; }
@@ -58,6 +67,11 @@ public:
     Event<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
     // Accepted data dropped at (x, y).
     Event<void(DragItem& item, DragItem::Types action, int x, int y)> DropObject;
+    // A key while the container itself has the focus, as the framework's key
+    // text (Keyboard::KeyText); true when it was used. The modifiers are the
+    // event's (Keyboard). A key not used goes on to the window, so that the
+    // window's menu shortcuts work while the container has the focus.
+    Event<bool(QString const& key)> KeyDown;
     // A mouse button pressed at (x, y) on the container's own area, not on
     // one of its controls.
     Event<bool(int x, int y)> MouseDown;
@@ -65,8 +79,8 @@ public:
     Event<void()> MouseEnter;
     // A right click (or the menu key) on the container or on a control of
     // it that shows no menu of its own: ConstructContextualMenu fills the
-    // base item and answers true to show its entries at (x, y); the entry
-    // chosen goes to ContextualMenuItemSelected.
+    // base item, and the entries it added pop up at (x, y); the entry chosen
+    // goes to ContextualMenuItemSelected.
     Event<bool(DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
     Event<bool(DesktopMenuItem& item)> ContextualMenuItemSelected;
     // Runs those two steps as a right click at (x, y) does; true when an
@@ -97,6 +111,8 @@ private:
     Color backgroundColor_ = Color::RGB(255, 255, 255);
     bool hasBackgroundColor_ = false;
     bool acceptsText_ = false;
+    bool allowFocus_ = false;
+    bool allowTabs_ = false;
 };
 
 } // namespace ravik

@@ -47,29 +47,6 @@ struct ListBoxCellLayout {
     int textLeft = 0;
 };
 
-// The framework names keys without text by control characters.
-QString listBoxKeyText(QKeyEvent const& event)
-{
-    switch (event.key()) {
-    case Qt::Key_Left: return QString(QChar(28));
-    case Qt::Key_Right: return QString(QChar(29));
-    case Qt::Key_Up: return QString(QChar(30));
-    case Qt::Key_Down: return QString(QChar(31));
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return QString(QChar(13));
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return QString(QChar(9));
-    case Qt::Key_Backspace: return QString(QChar(8));
-    case Qt::Key_Delete: return QString(QChar(127));
-    case Qt::Key_Escape: return QString(QChar(27));
-    case Qt::Key_Home: return QString(QChar(1));
-    case Qt::Key_End: return QString(QChar(4));
-    case Qt::Key_PageUp: return QString(QChar(11));
-    case Qt::Key_PageDown: return QString(QChar(12));
-    default: return event.text();
-    }
-}
-
 } // namespace
 
 // Shows the rows of a list box as a flat table; the list box owns the rows
@@ -197,6 +174,8 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         opt.text.clear();
+        if (!list_.AllowFocusRing())
+            opt.state &= ~QStyle::State_HasFocus;
         QWidget const* widget = option.widget;
         QStyle const* style = widget ? widget->style() : QApplication::style();
         QRect const cell = option.rect;
@@ -419,6 +398,23 @@ public:
     void detach() { owner_ = nullptr; }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // Tab reaches KeyDown before it moves the focus on; a handler that
+        // uses it keeps the focus where it is.
+        if (owner_ && event->type() == QEvent::KeyPress && state() != EditingState) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && owner_->KeyDown.IsHandled()) {
+                Keyboard::EventScope const held(key->modifiers());
+                bool used = false;
+                Guard([&] { used = owner_->KeyDown.Raise(*owner_, Keyboard::KeyText(*key)); });
+                if (used)
+                    return true;
+            }
+        }
+        return QTreeView::event(event);
+    }
+
     bool viewportEvent(QEvent* event) override
     {
         // Without its list box the view takes no more input.
@@ -495,7 +491,7 @@ protected:
             return;
         }
         Keyboard::EventScope const held(event->modifiers());
-        QString const key = listBoxKeyText(*event);
+        QString const key = Keyboard::KeyText(*event);
         bool used = false;
         if (!key.isEmpty())
             Guard([&] { used = owner_->KeyDown.Raise(*owner_, key); });
@@ -510,6 +506,13 @@ protected:
             return;
         }
         QTreeView::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusOutEvent(event);
+        if (owner_)
+            Guard([&] { owner_->FocusLost.Raise(*owner_); });
     }
 
     // Typed letters do not move the selection; KeyDown handlers see them.
@@ -1416,6 +1419,23 @@ bool DesktopListBox::dropRow(QMimeData const& data, int before)
     quiet_ = false;
     SelectedRowIndex(at);
     return true;
+}
+
+bool DesktopListBox::HasBorder() const
+{
+    return view()->frameShape() != QFrame::NoFrame;
+}
+
+void DesktopListBox::HasBorder(bool border)
+{
+    view()->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void DesktopListBox::AllowFocusRing(bool allow)
+{
+    allowFocusRing_ = allow;
+    view()->setAttribute(Qt::WA_MacShowFocusRect, allow);
+    view()->viewport()->update();
 }
 
 bool DesktopListBox::ShowContextualMenu(int x, int y)

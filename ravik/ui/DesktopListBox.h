@@ -195,6 +195,13 @@ public:
     // nullptr when DragRow refuses and the list cannot reorder.
     std::unique_ptr<QMimeData> rowMimeData(int row);
 
+    // The frame around the list; shown at first.
+    bool HasBorder() const;
+    void HasBorder(bool border);
+    // Whether the list marks that it has the keyboard focus; it does at first.
+    bool AllowFocusRing() const { return allowFocusRing_; }
+    void AllowFocusRing(bool allow);
+
     // A right click (or the menu key): ConstructContextualMenu fills the base
     // item; when it holds entries they pop up at (x, y) and the entry chosen
     // goes to ContextualMenuItemSelected. True when an entry was chosen and
@@ -202,10 +209,13 @@ public:
     bool ShowContextualMenu(int x, int y);
 
     Event<void(DesktopListBox&)> SelectionChanged;
+    // The list has lost the keyboard focus.
+    Event<void(DesktopListBox&)> FocusLost;
     Event<bool(DesktopListBox&, int row, int column, QString key)> CellKeyDown;
     // A key while the list has the focus and no cell is edited; true keeps
-    // the list from handling it. Keys without text come as the framework's
-    // control characters (arrows 28 to 31, Return 13, Delete 127 ...).
+    // the list from handling it (and Tab from moving the focus on). Keys
+    // without text come as the framework's control characters (arrows 28
+    // to 31, Return 13, Delete 127 ...).
     Event<bool(DesktopListBox&, QString key)> KeyDown;
     // A mouse press in a cell, at (x, y) inside the cell, the second press
     // of a double click included; true consumes it (no selection, no box
@@ -295,6 +305,7 @@ private:
     QString columnWidths_;
     // Whether the vertical scroll bar was last seen with something to scroll.
     bool verticalBarShown_ = false;
+    bool allowFocusRing_ = true;
     QStringList acceptedRawKinds_;
     // A random mark that tells this list's own row drags from others.
     QByteArray dragMark_;

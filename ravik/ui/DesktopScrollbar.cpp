@@ -2,12 +2,40 @@
 
 #include "ravik/core/UnhandledException.h"
 
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 namespace ravik {
 
+namespace {
+
+// A bar with nothing to scroll shows its empty track and arrows: the style
+// would draw a thumb as long as the track, which is no use and, on a long
+// bar, costs more than the rest of a window's painting.
+class ScrollbarWidget : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (maximum() != minimum()) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine;
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+    }
+};
+
+} // namespace
+
 DesktopScrollbar::DesktopScrollbar()
-    : DesktopUIControl(new QScrollBar(Qt::Horizontal))
+    : DesktopUIControl(new ScrollbarWidget(Qt::Horizontal))
 {
     bar()->setRange(0, 0);
     bar()->setSingleStep(1);

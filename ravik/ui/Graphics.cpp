@@ -7,15 +7,43 @@
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ravik {
+
+namespace {
+
+// How many texts the caches of a context keep before they start afresh.
+constexpr qsizetype CachedTexts = 2048;
+
+// Texts that one plain drawing of a single line shows alike whether shaped
+// once and kept or shaped at each drawing.
+bool keepsShape(QString const& text)
+{
+    for (QChar c : text) {
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+} // namespace
 
 Graphics::Graphics(QImage& target)
     : image_(&target)
     , fontName_(QFont().family())
 {
+}
+
+Graphics::~Graphics() = default;
+
+void Graphics::endPainting()
+{
+    held_.reset();
+    heldState_.reset();
 }
 
 Graphics::Graphics(QPainter& painter)
@@ -32,7 +60,7 @@ Graphics::Graphics(QPainter& painter, QSizeF area)
 }
 
 template <class Draw>
-void Graphics::paint(Draw const& draw) const
+void Graphics::paint(Draw const& draw, bool keepsPainter) const
 {
     if (painter_) {
         painter_->save();
@@ -43,9 +71,56 @@ void Graphics::paint(Draw const& draw) const
     }
     if (image_->isNull())
         return;
-    QPainter painter(image_);
-    prepare(painter);
-    draw(painter);
+    if (!held_) {
+        held_ = std::make_unique<QPainter>(image_);
+        held_->setRenderHint(QPainter::Antialiasing, true);
+        held_->setRenderHint(QPainter::TextAntialiasing, true);
+        held_->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        heldState_.reset();
+    }
+    // Drawing that leaves the painter's settings alone only brings them up
+    // to date; the rest works on a copy of them.
+    syncHeld();
+    if (keepsPainter) {
+        draw(*held_);
+        return;
+    }
+    held_->save();
+    draw(*held_);
+    held_->restore();
+}
+
+void Graphics::syncHeld() const
+{
+    QPainter& painter = *held_;
+    if (!heldState_) {
+        painter.setFont(font());
+        painter.setPen(drawingColor_.toQColor());
+        if (clip_)
+            painter.setClipRect(*clip_);
+        else
+            painter.setClipping(false);
+        heldState_ = State{clip_, drawingColor_, fontName_, fontSize_, bold_};
+        return;
+    }
+    State& held = *heldState_;
+    if (held.fontName != fontName_ || held.fontSize != fontSize_ || held.bold != bold_) {
+        painter.setFont(font());
+        held.fontName = fontName_;
+        held.fontSize = fontSize_;
+        held.bold = bold_;
+    }
+    if (held.drawingColor != drawingColor_) {
+        painter.setPen(drawingColor_.toQColor());
+        held.drawingColor = drawingColor_;
+    }
+    if (held.clip != clip_) {
+        if (clip_)
+            painter.setClipRect(*clip_);
+        else
+            painter.setClipping(false);
+        held.clip = clip_;
+    }
 }
 
 QPaintDevice* Graphics::device() const
@@ -75,6 +150,35 @@ void Graphics::fontChanged()
 {
     font_.reset();
     metrics_.reset();
+    widths_.clear();
+    glyphs_.clear();
+}
+
+void Graphics::ClipToRectangle(double x, double y, double width, double height)
+{
+    QRectF const box(x, y, width, height);
+    clip_ = clip_ ? clip_->intersected(box) : box;
+}
+
+void Graphics::SaveState()
+{
+    saved_.push_back({clip_, drawingColor_, fontName_, fontSize_, bold_});
+}
+
+void Graphics::RestoreState()
+{
+    if (saved_.empty())
+        return;
+    State const state = saved_.back();
+    saved_.pop_back();
+    clip_ = state.clip;
+    drawingColor_ = state.drawingColor;
+    if (state.fontName != fontName_ || state.fontSize != fontSize_ || state.bold != bold_) {
+        fontName_ = state.fontName;
+        fontSize_ = state.fontSize;
+        bold_ = state.bold;
+        fontChanged();
+    }
 }
 
 QFont const& Graphics::font() const
@@ -105,6 +209,8 @@ void Graphics::prepare(QPainter& painter) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setFont(font());
     painter.setPen(drawingColor_.toQColor());
+    if (clip_)
+        painter.setClipRect(*clip_, Qt::IntersectClip);
 }
 
 double Graphics::Width() const
@@ -125,7 +231,41 @@ double Graphics::Height() const
 
 double Graphics::TextWidth(QString const& text) const
 {
-    return metrics().horizontalAdvance(text);
+    if (painter_)
+        return metrics().horizontalAdvance(text);
+    if (auto const known = widths_.constFind(text); known != widths_.constEnd())
+        return *known;
+    if (widths_.size() >= CachedTexts)
+        widths_.clear();
+    double const width = metrics().horizontalAdvance(text);
+    widths_.insert(text, width);
+    return width;
+}
+
+std::vector<double> Graphics::TextOffsets(QString const& text, std::vector<qsizetype> const& positions) const
+{
+    QTextLayout layout(text, font(), device());
+    layout.beginLayout();
+    QTextLine const line = layout.createLine();
+    layout.endLayout();
+    std::vector<double> offsets;
+    offsets.reserve(positions.size());
+    for (qsizetype position : positions)
+        offsets.push_back(line.isValid() ? line.cursorToX(int(std::clamp<qsizetype>(position, 0, text.size()))) : 0);
+    return offsets;
+}
+
+QStaticText const& Graphics::shaped(QString const& text) const
+{
+    if (auto const known = glyphs_.constFind(text); known != glyphs_.constEnd())
+        return *known;
+    if (glyphs_.size() >= CachedTexts)
+        glyphs_.clear();
+    QStaticText shape(text);
+    shape.setTextFormat(Qt::PlainText);
+    shape.setPerformanceHint(QStaticText::AggressiveCaching);
+    shape.prepare(QTransform(), font());
+    return *glyphs_.insert(text, shape);
 }
 
 double Graphics::TextHeight() const
@@ -147,7 +287,7 @@ void Graphics::DrawLine(double x1, double y1, double x2, double y2)
 
 void Graphics::FillRectangle(double x, double y, double width, double height)
 {
-    paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor()); });
+    paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor()); }, true);
 }
 
 void Graphics::DrawRectangle(double x, double y, double width, double height)
@@ -196,7 +336,14 @@ void Graphics::FillOval(double x, double y, double width, double height)
 
 void Graphics::DrawText(QString const& text, double x, double y)
 {
-    paint([&](QPainter& painter) { painter.drawText(QPointF(x, y), text); });
+    // On a picture a text of one line is shaped once and kept.
+    if (!painter_ && keepsShape(text)) {
+        QStaticText const& shape = shaped(text);
+        double const top = y - metrics().ascent();
+        paint([&](QPainter& painter) { painter.drawStaticText(QPointF(x, top), shape); }, true);
+        return;
+    }
+    paint([&](QPainter& painter) { painter.drawText(QPointF(x, y), text); }, true);
 }
 
 void Graphics::DrawPicture(Picture const& picture, double x, double y)

@@ -4,10 +4,15 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QRectF>
 #include <QSizeF>
+#include <QStaticText>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QImage;
 class QPaintDevice;
@@ -21,9 +26,17 @@ class Picture;
 // painted. Font sizes are in pixels, so text measures the same on every
 // screen. Each call paints at once; the context keeps only its settings
 // between calls.
+//
+// On a picture the context keeps its painter open from one call to the
+// next, and keeps the measures and the shaped glyphs of the texts it met
+// lately, so that a view painted line by line costs no more than its
+// pixels; the picture ends the painter before anyone reads its pixels.
 class Graphics {
 public:
     explicit Graphics(QImage& target);
+    ~Graphics();
+    Graphics(Graphics const&) = delete;
+    Graphics& operator=(Graphics const&) = delete;
     // Draws through a painter that a control is painting with, in the
     // painter's coordinates and clip; each call leaves the painter's state
     // as it found it.
@@ -41,6 +54,13 @@ public:
     Color DrawingColor() const { return drawingColor_; }
     void DrawingColor(Color color) { drawingColor_ = color; }
 
+    // Later drawing shows only inside the box (and inside any box set
+    // before); SaveState and RestoreState bring back the clip, the drawing
+    // colour and the font as they were.
+    void ClipToRectangle(double x, double y, double width, double height);
+    void SaveState();
+    void RestoreState();
+
     // The size of what is drawn on, in pixels.
     double Width() const;
     double Height() const;
@@ -48,6 +68,10 @@ public:
     // Measures in pixels, as reals.
     double TextWidth(QString const& text) const;
     double TextHeight() const;
+    // Where each of the positions (counts of UTF-16 units from the start)
+    // of the text stands when the text is drawn in one piece, from the
+    // text's start; the text is measured once for all of them.
+    std::vector<double> TextOffsets(QString const& text, std::vector<qsizetype> const& positions) const;
 
     // A line of one pixel from the pixel at (x1, y1) to the pixel at
     // (x2, y2), drawn without smoothing, so that drawing it again in the
@@ -77,13 +101,30 @@ public:
     void DrawStopIcon(double x, double y);
 
 private:
+    friend class Picture;
+
+    struct State {
+        std::optional<QRectF> clip;
+        Color drawingColor;
+        QString fontName;
+        double fontSize;
+        bool bold;
+    };
+
+    // Ends the painter kept on the picture.
+    void endPainting();
+    QStaticText const& shaped(QString const& text) const;
     QFont const& font() const;
     QFontMetricsF const& metrics() const;
     void fontChanged();
     void drawStandardIcon(int icon, double x, double y);
     void prepare(QPainter& painter) const;
+    // Draws with the context's settings; keepsPainter tells that the drawing
+    // changes none of the painter's own settings.
     template <class Draw>
-    void paint(Draw const& draw) const;
+    void paint(Draw const& draw, bool keepsPainter = false) const;
+    // Brings the held painter's font, pen and clip to the context's.
+    void syncHeld() const;
     QPaintDevice* device() const;
 
     QImage* image_ = nullptr;
@@ -96,6 +137,16 @@ private:
     // The font and its measures, made when first needed after a change.
     mutable std::optional<QFont> font_;
     mutable std::optional<QFontMetricsF> metrics_;
+    std::optional<QRectF> clip_;
+    std::vector<State> saved_;
+    // The painter kept open on the picture between calls.
+    mutable std::unique_ptr<QPainter> held_;
+    // The settings the held painter has now; none when unknown.
+    mutable std::optional<State> heldState_;
+    // Widths and shaped glyphs of texts in the current font; emptied when
+    // the font changes or they grow past their bound.
+    mutable QHash<QString, double> widths_;
+    mutable QHash<QString, QStaticText> glyphs_;
 };
 
 } // namespace ravik

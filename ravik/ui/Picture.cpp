@@ -36,6 +36,8 @@ QImage blank(int width, int height, QImage::Format format, QColor fill)
 
 void RGBSurface::check(int x, int y) const
 {
+    if (beforeAccess_)
+        beforeAccess_();
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
         throw OutOfBoundsException(QStringLiteral("pixel %1, %2 outside the picture").arg(x).arg(y));
 }
@@ -110,8 +112,17 @@ std::shared_ptr<Picture> Picture::FromData(QByteArray const& data)
     return std::make_shared<Picture>(std::move(image));
 }
 
+QImage const& Picture::image() const
+{
+    // Whatever reads the pixels sees everything drawn so far.
+    if (graphics_)
+        graphics_->endPainting();
+    return image_;
+}
+
 QByteArray Picture::GetData(QString const& format) const
 {
+    image();
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -134,7 +145,7 @@ RGBSurface* Picture::RGBSurface()
     if (image_.isNull())
         return nullptr;
     if (!surface_)
-        surface_ = std::make_unique<ravik::RGBSurface>(image_);
+        surface_ = std::make_unique<ravik::RGBSurface>(image_, [this] { image(); });
     return surface_.get();
 }
 

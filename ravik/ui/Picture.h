@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace ravik {
@@ -17,7 +18,12 @@ class Graphics;
 // Pixel access to a picture.
 class RGBSurface {
 public:
-    explicit RGBSurface(QImage& image) : image_(image) {}
+    // beforeAccess runs before each pixel is read or written.
+    explicit RGBSurface(QImage& image, std::function<void()> beforeAccess = {})
+        : image_(image)
+        , beforeAccess_(std::move(beforeAccess))
+    {
+    }
 
     // Throw OutOfBoundsException outside the picture.
     Color Pixel(int x, int y) const;
@@ -26,6 +32,7 @@ public:
 private:
     void check(int x, int y) const;
     QImage& image_;
+    std::function<void()> beforeAccess_;
 };
 
 // The framework's picture, held in a QImage.
@@ -67,7 +74,8 @@ public:
     // The pixels; nullptr for a picture that has none (a side of 0).
     ravik::RGBSurface* RGBSurface();
 
-    QImage const& image() const { return image_; }
+    // The pixels as drawn so far.
+    QImage const& image() const;
 
 private:
     QImage image_;

@@ -6,6 +6,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
+#include "tests/support/IODriverStubs.h"
 #include "tests/support/JournalFields.h"
 
 #include <algorithm>
@@ -465,8 +466,7 @@ std::string const* FirmwareSystem::offeredType(unsigned uid) const
 std::shared_ptr<RecordingDriver> FirmwareSystem::makeStub(std::string const& name, unsigned uid)
 {
     std::string const* type = offeredType(uid);
-    auto stub = std::make_shared<RecordingDriver>(type ? *type : "driver" + std::to_string(uid), uid);
-    stub->init(nullptr);
+    std::shared_ptr<RecordingDriver> stub = makeStubDriver(type ? *type : "driver" + std::to_string(uid), uid);
     enterDriver(name, stub);
     return stub;
 }

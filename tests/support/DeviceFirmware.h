@@ -8,7 +8,8 @@
 // process stays up through a reset or a deep sleep: reset counts one start
 // more, and deepSleep makes the double drop every request until the time is
 // over. Drivers of the types the firmware offers are recording stubs: each
-// call of one of their script methods is appended to their var.calls.
+// call of one of their script methods is appended to their var.calls; those
+// of the input/output types answer as IODriverStubs.h tells.
 // Every request that arrives and every recorded call also goes to the
 // double's journal, which the test reads with the node command "double
 // <tag> record". Fault switches make the double answer a request with an
@@ -132,9 +133,12 @@ public:
     qv2core::PNewValue loadMessage(qv2core::PNewValue& params) override;
     qv2core::PNewValue reportTo(qv2core::PNewValue& params) override;
 
-private:
+protected:
+    // Appends the call to the journal and to var.calls, with the named
+    // arguments in this order.
     void record(std::string const& method, qv2core::PNewValue& params, std::vector<char const*> const& names);
 
+private:
     std::string typeName;
     unsigned uid;
 };

@@ -286,4 +286,60 @@ TEST(CompletionTest, UpdateDictionaryAgreesWithTheAlgorithmAsWritten)
     }
 }
 
+// One document gathered again and again, its text sometimes unchanged and
+// its dictionary sometimes changed by its host in between: every gathering
+// gives what the algorithm as written gives on the same state.
+TEST(CompletionTest, RepeatedGatheringsFollowTheTextAndTheHostsChanges)
+{
+    std::mt19937 random(733);
+    QStringList const pieces = {"a", "b.c", "Zed", "drv", ".", " ", "\"", "//", "=", "x.y", "a.", "cfg", "B"};
+    auto const builder = parseDict(R"J({"cfg":"","drv":{"sys":{"x":""}}})J");
+    CEditData fast;
+    CEditData literal;
+    fast.AutoDict = editstate::deepCopy(builder);
+    literal.AutoDict = editstate::deepCopy(builder);
+    QStringList lines{QString()};
+    // The host's changes, made to both dictionaries alike.
+    std::function<void(ravik::Dictionary&)> const changes[] = {
+        [](ravik::Dictionary& d) { d.Value("a", "*"); },
+        [](ravik::Dictionary& d) { d.Value("Zed", "(z)"); },
+        [](ravik::Dictionary& d) {
+            if (d.KeyCount() > 0)
+                d.Remove(d.Key(0));
+        },
+        [](ravik::Dictionary& d) { d.Value("drv", parseDict(R"J({"m":"*","n":{}})J")); },
+        [](ravik::Dictionary& d) {
+            ravik::Variant const level = d.Lookup("b", ravik::Variant());
+            if (level.IsA<ravik::Dictionary>())
+                level.ObjectValue<ravik::Dictionary>()->Value("c", "(c)");
+        },
+    };
+    for (int round = 0; round < 300; ++round) {
+        if (random() % 3 != 0) {
+            lines.clear();
+            int const lineCount = 1 + int(random() % 4);
+            for (int l = 0; l < lineCount; ++l) {
+                QString line;
+                int const length = int(random() % 10);
+                for (int i = 0; i < length; ++i)
+                    line += pieces[qsizetype(random() % std::uint32_t(pieces.size()))];
+                lines << line;
+            }
+        }
+        if (random() % 2 == 0) {
+            auto const& change = changes[random() % std::size(changes)];
+            change(*fast.AutoDict);
+            change(*literal.AutoDict);
+        }
+        for (CEditData* document : {&fast, &literal}) {
+            document->CurrentText = editstate::storeOf(lines);
+            document->EditLine = 0;
+            document->EditPosition = 0;
+        }
+        fast.updateDictionary();
+        literalUpdateDictionary(literal);
+        ASSERT_EQ(dictText(fast.AutoDict), dictText(literal.AutoDict)) << round << ": " << lines.join("\\n").toStdString();
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "ravik/ui/Clipboard.h"
 #include "tests/designer/codeeditor/EditState.h"
 #include "tests/designer/codeeditor/EditorWindow.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/qt/QtTest.h"
 
 #include <QDir>
@@ -51,6 +52,19 @@ protected:
     std::shared_ptr<CEditData> stored(QString const& name) const
     {
         return CEditData::fromTempFile(std::make_shared<ravik::FolderItem>(file(name)));
+    }
+
+    // Whether the file comes to hold the text: the control writes it on a
+    // thread of its own.
+    bool comesToHold(QString const& name, QString const& text) const
+    {
+        return qvtest::eventually([&] {
+            try {
+                return stored(name)->getText() == text;
+            } catch (ravik::RuntimeException const&) {
+                return false;
+            }
+        });
     }
 
     QStringList names() const
@@ -171,7 +185,7 @@ TEST_F(EditorRecoveryTest, TheRecoveryFileFollowsEveryChangeAtThePause)
     ticks(editor, 4);
     EXPECT_EQ(stored("doc.tmp")->getText(), "start");
     ticks(editor, 1);
-    EXPECT_EQ(stored("doc.tmp")->getText(), "pasted start");
+    EXPECT_TRUE(comesToHold("doc.tmp", "pasted start"));
     EXPECT_TRUE(stored("doc.tmp")->isChanged);
     // The undo history kept its own timing: a paste starts no snapshot.
     EXPECT_EQ(document.History.size(), snapshots);
@@ -181,7 +195,7 @@ TEST_F(EditorRecoveryTest, TheRecoveryFileFollowsEveryChangeAtThePause)
     editor.Cmd_Cut();
     editstate::load(document, {{" start"}, {0, 6}, {0, 1}});
     ticks(editor, 5);
-    EXPECT_EQ(stored("doc.tmp")->getText(), " start");
+    EXPECT_TRUE(comesToHold("doc.tmp", " start"));
     EXPECT_EQ(document.History.size(), snapshots);
 }
 
@@ -196,7 +210,7 @@ TEST_F(EditorRecoveryTest, ALeftDocumentWritesItsPendingChangesFirst)
     ravik::Clipboard().Text("more ");
     editor.Cmd_Paste();
     editor.Cmd_Open("b", QString(), nullptr, true, false);
-    EXPECT_EQ(stored("a.tmp")->getText(), "more a");
+    EXPECT_TRUE(comesToHold("a.tmp", "more a"));
     // The count now belongs to nothing pending.
     EXPECT_EQ(editor.recoveryTimeCounter, -1);
 }

@@ -1,7 +1,9 @@
-// The container's input: dropped text, the wheel in lines, presses on its
-// own area, the pointer entering, its context menu and which of its
-// declared events its user handles; its background and backdrop; and the
-// rectangle and the group box that hold controls.
+// The container's input: dropped text, the wheel in lines, keys while it has
+// the focus (Tab included when it asks for it), presses on its own area, the
+// pointer entering, its context menu and which of its declared events its
+// user handles; its background and backdrop; and the rectangle and the group
+// box that hold controls.
+#include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopContainer.h"
 #include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/ui/DesktopLabel.h"
@@ -9,12 +11,16 @@
 #include "ravik/ui/DesktopRectangle.h"
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Dialogs.h"
+#include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
 
 #include "tests/support/qt/QtTest.h"
+#include "tests/support/qt/RealInput.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QTest>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -141,6 +147,92 @@ TEST_F(ContainerTest, ARectangleHoldsControlsThatFollowItsEdges)
     EXPECT_NE(QColor(image.pixel(0, 0)), QColor(0x60, 0x60, 0x60));
 }
 
+
+TEST_F(ContainerTest, KeysReachKeyDownWhileItHasTheFocusAndGoOnUnused)
+{
+    auto button = std::make_shared<DesktopButton>();
+    button->SetBounds(10, 10, 60, 20);
+    pane->AddControl(button);
+    QStringList keys;
+    bool use = true;
+    pane->KeyDown.AddHandler([&](QString const& key) {
+        keys << QString::number(key.at(0).unicode()) + (Keyboard::CommandKey() ? "+cmd" : "");
+        return use;
+    });
+    pane->AllowFocus(true);
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    pane->SetFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pane->widget());
+
+    QTest::keyClick(pane->widget(), Qt::Key_X);
+    QTest::keyClick(pane->widget(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(pane->widget(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(keys, QStringList({"120", "99+cmd", "13"}));
+
+    // Without AllowTabs Tab moves the focus on; with it Tab is a key.
+    keys.clear();
+    QTest::keyClick(pane->widget(), Qt::Key_Tab);
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_NE(QApplication::focusWidget(), pane->widget());
+    pane->SetFocus();
+    pane->AllowTabs(true);
+    QTest::keyClick(pane->widget(), Qt::Key_Tab);
+    QTest::keyClick(pane->widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(keys, QStringList({"9", "9"}));
+    EXPECT_EQ(QApplication::focusWidget(), pane->widget());
+
+    // Keys that a control inside leaves unused are not the container's.
+    keys.clear();
+    button->SetFocus();
+    QTest::keyClick(button->widget(), Qt::Key_Q);
+    EXPECT_TRUE(keys.isEmpty());
+
+    // An unused key goes on to the window.
+    pane->SetFocus();
+    use = false;
+    QKeyEvent unused(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+    QApplication::sendEvent(pane->widget(), &unused);
+    EXPECT_FALSE(unused.isAccepted());
+    EXPECT_EQ(keys, QStringList({"113"}));
+}
+
+TEST_F(ContainerTest, AContextMenuIsBuiltByItsHandlerAndItsChoiceHandled)
+{
+    QPoint const at(30, 40);
+    auto rightClick = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->widget()->mapToGlobal(at));
+        QApplication::sendEvent(pane->widget(), &event);
+        return event.isAccepted();
+    };
+    // Without a handler the click goes on to the window.
+    bool windowAsked = false;
+    window->ConstructContextualMenu.AddHandler([&](DesktopMenuItem&, int, int) {
+        windowAsked = true;
+        return false;
+    });
+    rightClick();
+    EXPECT_TRUE(windowAsked);
+
+    QPoint asked;
+    pane->ConstructContextualMenu.AddHandler([&](DesktopMenuItem& base, int x, int y) {
+        asked = QPoint(x, y);
+        base.AddMenu(std::make_shared<DesktopMenuItem>("First"));
+        base.AddMenu(std::make_shared<DesktopMenuItem>("Second"));
+        return true;
+    });
+    QString chosen;
+    pane->ContextualMenuItemSelected.AddHandler([&](DesktopMenuItem& item) {
+        chosen = item.Text();
+        return true;
+    });
+    windowAsked = false;
+    Dialogs::QueueChoice("Second");
+    EXPECT_TRUE(rightClick());
+    EXPECT_EQ(asked, at);
+    EXPECT_EQ(chosen, "Second");
+    EXPECT_FALSE(windowAsked);
+    EXPECT_TRUE(Dialogs::AllAnswered());
+}
 
 TEST_F(ContainerTest, APressOnItsOwnAreaIsTheContainersAndOneOnAControlIsNot)
 {

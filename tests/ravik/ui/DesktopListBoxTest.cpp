@@ -14,9 +14,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QTreeView>
 
 #include "tests/support/qt/QtTest.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
 using namespace ravik;
@@ -408,6 +410,32 @@ TEST_F(ListBoxTest, ArrowHomeAndEndKeysMoveTheSelectionUnlessKeyDownTakesThem)
     EXPECT_EQ(list->SelectedRowIndex(), 0);
 }
 
+TEST_F(ListBoxTest, TabReachesKeyDownAndStaysInTheListOnlyWhenUsed)
+{
+    auto other = window->NewControl<DesktopListBox>("Other", 0, 210, 200, 50);
+    list->AddRow({"row"});
+    QStringList keys;
+    bool takeKeys = true;
+    list->KeyDown.AddHandler([&](DesktopListBox&, QString key) {
+        keys << QString::number(key.at(0).unicode());
+        return takeKeys;
+    });
+    show();
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    for (bool taken : {true, false}) {
+        SCOPED_TRACE(taken);
+        takeKeys = taken;
+        keys.clear();
+        list->SetFocus();
+        ASSERT_EQ(QApplication::focusWidget(), view());
+        QTest::keyClick(view(), Qt::Key_Tab);
+        EXPECT_EQ(keys, QStringList({"9"}));
+        // A Tab the handler leaves unused moves the focus on as usual.
+        EXPECT_EQ(QApplication::focusWidget() == view(), taken);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), other->widget());
+}
+
 TEST_F(ListBoxTest, ASingleSelectionKeepsOneRowAndAMultipleOneAddsRows)
 {
     struct Case {
@@ -725,6 +753,26 @@ TEST_F(ListBoxTest, ScreenshotOfFoldersCheckCellsAndPaintedCells)
     show();
     QString const path = qvtest::screenshot(window->widget(), "DesktopListBox_FoldersChecksPainted");
     EXPECT_FALSE(QImage(path).isNull());
+}
+
+TEST_F(ListBoxTest, FocusLostIsReportedAndTheBorderAndFocusRingAreSettings)
+{
+    auto other = window->NewControl<DesktopListBox>("Other", 0, 210, 200, 50);
+    int lost = 0;
+    list->FocusLost.AddHandler([&lost](DesktopListBox&) { ++lost; });
+    show();
+    list->SetFocus();
+    other->SetFocus();
+    EXPECT_EQ(lost, 1);
+
+    EXPECT_TRUE(list->HasBorder());
+    list->HasBorder(false);
+    EXPECT_FALSE(list->HasBorder());
+    EXPECT_EQ(view()->frameWidth(), 0);
+    EXPECT_TRUE(list->AllowFocusRing());
+    list->AllowFocusRing(false);
+    EXPECT_FALSE(list->AllowFocusRing());
+    EXPECT_FALSE(view()->testAttribute(Qt::WA_MacShowFocusRect));
 }
 
 TEST_F(ListBoxTest, BoldAndCentredCellsDrawSoAndKeepThoseMarksWithTheirRows)

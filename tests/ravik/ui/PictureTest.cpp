@@ -4,6 +4,7 @@
 #include "tests/support/qt/QtTest.h"
 
 #include <QBuffer>
+#include <QPainter>
 
 using namespace ravik;
 
@@ -171,4 +172,70 @@ TEST_F(PictureTest, BoldTextIsMeasuredInTheBoldFont)
     EXPECT_GT(g.TextWidth(QStringLiteral("Wide text")), plain);
     g.Bold(false);
     EXPECT_EQ(g.TextWidth(QStringLiteral("Wide text")), plain);
+}
+
+TEST_F(PictureTest, TextDrawnAgainLandsOnTheSamePixelsAsOnePainterDrawsIt)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    QStringList const texts = {QStringLiteral("level = drv.adc1.var * 0.25;"), QStringLiteral("x"),
+                               QStringLiteral("tab\tand\nline")};
+    for (QString const& text : texts) {
+        QImage expected(300, 40, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setFont(font);
+            painter.setPen(QColor(0, 0, 255));
+            painter.drawText(QPointF(5.5, 25), text);
+        }
+        Picture picture(300, 40);
+        Graphics& g = picture.Graphics();
+        g.FontName(QStringLiteral("DejaVu Sans Mono"));
+        g.FontSize(14);
+        // Twice: the second drawing uses the glyphs kept from the first.
+        for (int round = 0; round < 2; ++round) {
+            g.DrawingColor(Color::RGB(255, 255, 255));
+            g.FillRectangle(0, 0, 300, 40);
+            g.DrawingColor(Color::RGB(0, 0, 255));
+            g.DrawText(text, 5.5, 25);
+            EXPECT_EQ(picture.image(), expected) << text.toStdString() << " round " << round;
+        }
+    }
+}
+
+TEST_F(PictureTest, TextOffsetsAreTheWidthsOfTheTextsBeginnings)
+{
+    Picture picture(10, 10);
+    Graphics& g = picture.Graphics();
+    g.FontName(QStringLiteral("DejaVu Sans Mono"));
+    g.FontSize(14);
+    QString const text = QStringLiteral("if (drv.sys == \"a\") x");
+    std::vector<qsizetype> const positions = {0, 2, 4, 11, text.size(), text.size() + 5};
+    std::vector<double> const offsets = g.TextOffsets(text, positions);
+    ASSERT_EQ(offsets.size(), positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        EXPECT_NEAR(offsets[i], g.TextWidth(text.left(positions[i])), 0.01) << positions[i];
+}
+
+TEST_F(PictureTest, AClipKeepsDrawingInsideItsBoxUntilTheStateIsRestored)
+{
+    Picture picture(40, 20);
+    Graphics& g = picture.Graphics();
+    g.DrawingColor(Color::RGB(255, 0, 0));
+    g.SaveState();
+    g.ClipToRectangle(10, 0, 10, 20);
+    g.ClipToRectangle(0, 0, 15, 20);
+    g.DrawingColor(Color::RGB(0, 255, 0));
+    g.FillRectangle(0, 0, 40, 20);
+    EXPECT_EQ(picture.RGBSurface()->Pixel(5, 5).Alpha(), 255);
+    EXPECT_EQ(picture.RGBSurface()->Pixel(12, 5), Color::RGB(0, 255, 0));
+    EXPECT_EQ(picture.RGBSurface()->Pixel(17, 5).Alpha(), 255);
+    g.RestoreState();
+    EXPECT_EQ(g.DrawingColor(), Color::RGB(255, 0, 0));
+    g.FillRectangle(0, 0, 40, 20);
+    EXPECT_EQ(picture.RGBSurface()->Pixel(5, 5), Color::RGB(255, 0, 0));
+    EXPECT_EQ(picture.RGBSurface()->Pixel(30, 5), Color::RGB(255, 0, 0));
 }
