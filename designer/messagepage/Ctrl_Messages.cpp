@@ -159,6 +159,10 @@ Ctrl_Messages::Ctrl_Messages()
     fldCode_ = NewControl<Ctrl_CodeFinal>(QStringLiteral("fldCode"), 281, 180, 717, 405);
     lockEdges(*fldCode_, "LTRB");
     fldCode_->MultiFile = true;
+    // The pane builds the editor's context menu (insert names, refresh a
+    // driver).
+    fldCode_->SimpleContextualMenu = false;
+    fldCode_->AllowNew = false;
     fldCode_->FormatHelper = true;
     fldCode_->HistoryDepth = 200;
     fldCode_->TabulatorLength = 4;
