@@ -85,6 +85,7 @@ std::shared_ptr<ravik::DesktopContainer> newMainPage(int page)
     case winQVDesigner::PageControl: return std::make_shared<Ctrl_Controls>();
     case winQVDesigner::PageConfig: return std::make_shared<Ctrl_Config>();
     case winQVDesigner::PageEvent: return std::make_shared<Ctrl_Events>();
+    case winQVDesigner::PageMessage: return std::make_shared<Ctrl_Messages>();
     case winQVDesigner::PageScript: return std::make_shared<RI20ValueEdit>();
     default: {
         auto placeholder = std::make_shared<PagePlaceholder>();
@@ -217,6 +218,7 @@ void winQVDesigner::_CreateControls0()
         if (auto info = lblInfo())
             info->Text(text);
     };
+    CtrlMessages()->StatusText.AddHandler([this](QString const& text) { lblInfo()->Text(text); });
     // The palette's own handlers hold no reference to it.
     Ctrl_Plugins* const plugins = CtrlPlugins().get();
     plugins->ConstructContextualMenu.AddHandler([this, plugins](ravik::DesktopMenuItem& base, int x, int y) {

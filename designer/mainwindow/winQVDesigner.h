@@ -3,6 +3,7 @@
 #include "designer/core/MessageHandler.h"
 #include "designer/editors/Ctrl_Events.h"
 #include "designer/mainwindow/PagePlaceholder.h"
+#include "designer/messagepage/Ctrl_Messages.h"
 #include "designer/panes/Ctrl_Config.h"
 #include "designer/panes/Ctrl_Controls.h"
 #include "designer/panes/Ctrl_Plugins.h"
@@ -30,7 +31,6 @@ class Graphics;
 // The pages of later subsystems are placeholders until those exist; the
 // names are the classes the page accessors hand out.
 using Ctrl_Macros = PagePlaceholder;
-using Ctrl_Messages = PagePlaceholder;
 
 // The main designer window: toolbar on top, device and driver lists on the
 // left, the page panel with the seven pages on the right and a status line

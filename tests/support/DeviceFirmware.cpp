@@ -430,6 +430,12 @@ PNewValue RecordingDriver::renameMessage(PNewValue& params)
     return Driver::renameMessage(params);
 }
 
+PNewValue RecordingDriver::loadMessage(PNewValue& params)
+{
+    record("loadMessage", params, {"name", "asBinary"});
+    return Driver::loadMessage(params);
+}
+
 PNewValue RecordingDriver::reportTo(PNewValue& params)
 {
     record("reportTo", params, {"user", "proj", "device"});
@@ -812,6 +818,17 @@ std::shared_ptr<IOObject> FirmwareSystem::nextObject(std::uint32_t n)
 void FirmwareSystem::recordSysCall(std::string const& method, PNewValue& params, std::vector<char const*> const& names)
 {
     firmwareJournal().call(getName().empty() ? "sys" : getName(), method, argumentTexts(params, names));
+}
+
+PNewValue FirmwareSystem::sendMessage(PNewValue& params)
+{
+    std::string receiver;
+    if (params.contains("msg")) {
+        if (auto message = static_cast<std::shared_ptr<Message>>(params["msg"]))
+            receiver = message->getReceiverString();
+    }
+    firmwareJournal().call(getName().empty() ? "sys" : getName(), "sendMessage", {receiver});
+    return RavikSystem::sendMessage(params);
 }
 
 PNewValue FirmwareSystem::loadDriver(PNewValue& params)

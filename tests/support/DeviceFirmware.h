@@ -138,6 +138,7 @@ public:
     qv2core::PNewValue addMessage(qv2core::PNewValue& params) override;
     qv2core::PNewValue removeMessage(qv2core::PNewValue& params) override;
     qv2core::PNewValue renameMessage(qv2core::PNewValue& params) override;
+    qv2core::PNewValue loadMessage(qv2core::PNewValue& params) override;
     qv2core::PNewValue reportTo(qv2core::PNewValue& params) override;
 
 protected:
@@ -182,6 +183,10 @@ public:
     qv2core::PNewValue driverList(qv2core::PNewValue& params) override;
     qv2core::PNewValue factoryReset(qv2core::PNewValue& params) override;
     qv2core::PNewValue setUserData(qv2core::PNewValue& params) override;
+    using qv2core::RavikSystem::sendMessage;
+    // Records the message's receiver ("<user>.<project>.<device>"), then
+    // sends it.
+    qv2core::PNewValue sendMessage(qv2core::PNewValue& params) override;
 
     // The firmware's own script methods.
     qv2core::PNewValue pinMap(qv2core::PNewValue& params);

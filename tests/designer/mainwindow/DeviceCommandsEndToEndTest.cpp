@@ -11,6 +11,7 @@
 #include "designer/firmware/winUserSwitch.h"
 #include "designer/editors/Ctrl_Events.h"
 #include "designer/mainwindow/PagePlaceholder.h"
+#include "designer/messagepage/Ctrl_Messages.h"
 #include "designer/panes/Ctrl_PlugIn.h"
 #include "designer/monitor/winLog.h"
 #include "designer/valuetools/QVBrowser.h"
@@ -315,14 +316,15 @@ TEST_F(DeviceCommandsEndToEndTest, ARestartEmptiesRowListAndPagesAtOnceAndTheDou
     EXPECT_EQ(drivers().RowCount(), 0);
     EXPECT_TRUE(control<Ctrl_Controls>("CtrlControls").arrayCtrl.empty());
     EXPECT_TRUE(control<Ctrl_Config>("CtrlConfig").deviceName().isEmpty());
-    for (char const* page : {"CtrlMacros", "CtrlMessages"}) {
-        SCOPED_TRACE(page);
-        EXPECT_TRUE(control<PagePlaceholder>(page).deviceName().isEmpty());
-    }
-    // The Event page keeps its device's name but shows nothing of it.
+    EXPECT_TRUE(control<PagePlaceholder>("CtrlMacros").deviceName().isEmpty());
+    // The Event and Message pages keep their device's name but show nothing
+    // of it.
     Ctrl_Events& events = control<Ctrl_Events>("CtrlEvents");
     EXPECT_EQ(events.popLocation()->RowCount(), 0);
     EXPECT_EQ(events.BoxEvents()->RowCount(), 0);
+    Ctrl_Messages& messages = control<Ctrl_Messages>("CtrlMessages");
+    EXPECT_EQ(messages.popLocation()->RowCount(), 0);
+    EXPECT_EQ(messages.BoxMessages()->RowCount(), 0);
     EXPECT_EQ(Commands::MirrorValue(key(), {}).Type(), qv2core::V_NONE);
     ASSERT_TRUE(callSeen("sys.reset()"));
     EXPECT_EQ(device->get("drv.sys.var.starts"), std::to_string(std::stoll(starts) + 1));

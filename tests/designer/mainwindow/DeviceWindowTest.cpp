@@ -67,12 +67,16 @@ protected:
     {
         if (QLatin1String(name) == QLatin1String("CtrlEvents"))
             return events().deviceName;
+        if (QLatin1String(name) == QLatin1String("CtrlMessages"))
+            return find<Ctrl_Messages>(name)->deviceName();
         return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().deviceName() : page(name).deviceName();
     }
     QString pageDriver(char const* name)
     {
         if (QLatin1String(name) == QLatin1String("CtrlEvents"))
             return events().driverName;
+        if (QLatin1String(name) == QLatin1String("CtrlMessages"))
+            return find<Ctrl_Messages>(name)->driverName();
         return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().driverName() : page(name).driverName();
     }
     // The panes of the Control page as "<device> <driver>", a "*" after the
