@@ -85,6 +85,7 @@ std::shared_ptr<ravik::DesktopContainer> newMainPage(int page)
     case winQVDesigner::PageControl: return std::make_shared<Ctrl_Controls>();
     case winQVDesigner::PageConfig: return std::make_shared<Ctrl_Config>();
     case winQVDesigner::PageScript: return std::make_shared<RI20ValueEdit>();
+    case winQVDesigner::PageMacro: return std::make_shared<Ctrl_Macros>();
     default: {
         auto placeholder = std::make_shared<PagePlaceholder>();
         placeholder->PageName(QString::fromLatin1(mainPageNames[page]));

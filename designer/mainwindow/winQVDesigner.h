@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
+#include "designer/macropage/Ctrl_Macros.h"
 #include "designer/mainwindow/PagePlaceholder.h"
 #include "designer/panes/Ctrl_Config.h"
 #include "designer/panes/Ctrl_Controls.h"
@@ -29,7 +30,6 @@ class Graphics;
 // The pages of later subsystems are placeholders until those exist; the
 // names are the classes the page accessors hand out.
 using Ctrl_Events = PagePlaceholder;
-using Ctrl_Macros = PagePlaceholder;
 using Ctrl_Messages = PagePlaceholder;
 
 // The main designer window: toolbar on top, device and driver lists on the
