@@ -64,10 +64,14 @@ protected:
     // placeholders of the event, macro and message pages.
     QString pageDevice(char const* name)
     {
+        if (QLatin1String(name) == QLatin1String("CtrlMacros"))
+            return find<Ctrl_Macros>(name)->deviceName;
         return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().deviceName() : page(name).deviceName();
     }
     QString pageDriver(char const* name)
     {
+        if (QLatin1String(name) == QLatin1String("CtrlMacros"))
+            return find<Ctrl_Macros>(name)->driverName;
         return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().driverName() : page(name).driverName();
     }
     // The panes of the Control page as "<device> <driver>", a "*" after the

@@ -52,10 +52,11 @@ TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
         tiles << tile->name;
     EXPECT_EQ(tiles, (QStringList{"adc", "dio", "neopixel"}));
     EXPECT_EQ(control<Ctrl_Config>("CtrlConfig").deviceName().toStdString(), device->deviceKey());
-    for (char const* page : {"CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
+    for (char const* page : {"CtrlEvents", "CtrlMessages"}) {
         SCOPED_TRACE(page);
         EXPECT_EQ(control<PagePlaceholder>(page).deviceName().toStdString(), device->deviceKey());
     }
+    EXPECT_EQ(control<Ctrl_Macros>("CtrlMacros").deviceName.toStdString(), device->deviceKey());
     EXPECT_FALSE(main->isSilentDevice(QString::fromStdString(device->deviceKey())));
     qvtest::screenshot(main->widget(), QStringLiteral("devices-main-window"));
 

@@ -104,6 +104,8 @@ QString mainPageName(winQVDesigner& window)
             shown = QStringLiteral("Control");
         else if (std::dynamic_pointer_cast<Ctrl_Config>(control))
             shown = QStringLiteral("Config");
+        else if (std::dynamic_pointer_cast<Ctrl_Macros>(control))
+            shown = QStringLiteral("Macro");
         else if (std::dynamic_pointer_cast<RI20ValueEdit>(control))
             shown = QStringLiteral("Script"); // the value tree editor
     }
