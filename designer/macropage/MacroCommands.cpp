@@ -60,9 +60,12 @@ QString selectedText(ravik::DesktopPopupMenu const& popup)
 
 void Ctrl_Macros::setStatus(QString const& text)
 {
-    if (auto main = ravik::DesktopWindow::Implicit<winQVDesigner>())
-        if (auto label = main->lblInfo())
-            label->Text(text);
+    // The status line of the main window, when it is open: the pane never
+    // opens it.
+    for (std::shared_ptr<ravik::DesktopWindow> const& window : ravik::DesktopWindow::Windows())
+        if (auto main = std::dynamic_pointer_cast<winQVDesigner>(window))
+            if (auto label = main->lblInfo())
+                label->Text(text);
 }
 
 void Ctrl_Macros::runLocal(QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args)
