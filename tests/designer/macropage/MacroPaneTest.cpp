@@ -24,6 +24,7 @@
 #include "ravik/ui/Dialogs.h"
 #include "designer/core/UIHelpers.h"
 #include "tests/designer/mainwindow/LinkedDouble.h"
+#include "tests/designer/macropage/MacroTestSupport.h"
 #include "tests/designer/panes/PaneSideFixture.h"
 #include "tests/support/ResultText.h"
 
@@ -35,47 +36,7 @@ namespace {
 
 using ravik::Dialogs;
 using ravik::DesktopWindow;
-
-QStringList popupRows(ravik::DesktopPopupMenu const& popup)
-{
-    QStringList rows;
-    for (int row = 0; row < popup.RowCount(); ++row)
-        rows << popup.RowTextAt(row);
-    return rows;
-}
-
-QString selected(ravik::DesktopPopupMenu const& popup)
-{
-    int const row = popup.SelectedRowIndex();
-    return row < 0 ? QStringLiteral("<none>") : popup.RowTextAt(row);
-}
-
-void answerMsg(QString const& caption)
-{
-    Dialogs::QueueWindowAnswer([caption](DesktopWindow& w) {
-        auto& box = static_cast<winMsg&>(w);
-        for (auto const& button : {box.btnOk(), box.btnNo(), box.btnCancel()})
-            if (button->Visible() && button->Caption() == caption) {
-                button->Press();
-                return;
-            }
-        ADD_FAILURE() << "no button " << caption.toStdString();
-        box.Close();
-    });
-}
-
-void answerSave(QString const& name)
-{
-    Dialogs::QueueWindowAnswer([name](DesktopWindow& w) {
-        auto& dialog = static_cast<winSaveCode&>(w);
-        if (name.isEmpty()) {
-            dialog.btnCancel()->Press();
-            return;
-        }
-        dialog.fldName()->Text(name);
-        dialog.btnSave()->Press();
-    });
-}
+using namespace macrotest;
 
 } // namespace
 
