@@ -437,13 +437,8 @@ std::int64_t Ctrl_Macros::fldCode_Data_Close()
 bool Ctrl_Macros::fldCode_ConstructContextualMenu(ravik::DesktopMenuItem& base)
 {
     std::shared_ptr<ravik::Dictionary> const dict = fldCode_->currentEdit ? fldCode_->getAutoDict(QString()) : nullptr;
-    if (dict) {
-        // The entries hang below the base item; the base is the menu itself.
-        std::shared_ptr<ravik::DesktopMenuItem> const holder = std::make_shared<ravik::DesktopMenuItem>();
-        Globals::DictionaryToContextual(holder, dict);
-        while (holder->Count() > 0)
-            base.AddMenu(holder->MenuAt(0));
-    }
+    if (dict)
+        Globals::DictionaryToContextual(base.shared_from_this(), dict);
     return true;
 }
 

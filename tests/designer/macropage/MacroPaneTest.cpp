@@ -13,6 +13,7 @@
 #include "designer/macropage/MacroPaths.h"
 #include "designer/valuetools/QVBrowser.h"
 #include "engine/script/Macro2.h"
+#include "designer/codeeditor/CEditData.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/Clipboard.h"
 #include "ravik/ui/DesktopButton.h"
@@ -619,4 +620,77 @@ TEST_F(MacroPaneTest, SaveAllStopsWithAMessageWhenTheDeviceIsSilentAndTheNextRun
     EXPECT_FALSE(pane->isSaveAll);
     EXPECT_EQ(QString::fromStdString(static_cast<std::string>(MacroPaths::entryAt(":home.mcr.lab_esp.led.blink")->value())),
               QStringLiteral("func (a,b){return(a+b);}"));
+}
+
+TEST_F(MacroPaneTest, TheEditorsMenuInsertsPathsRefreshesADriverAndItsReplyAddsTheDriverAsMe)
+{
+    pane->Init("lab_esp", "led");
+    Pop_Select(pane->popDeviceDriver().get(), "led");
+    std::shared_ptr<ravik::Dictionary> dict = pane->fldCode()->getAutoDict(QString());
+    ASSERT_TRUE(dict);
+    // Choosing the driver put its tree under "me".
+    ASSERT_TRUE(dict->HasKey(ravik::Variant(QStringLiteral("me"))));
+
+    auto base = std::make_shared<ravik::DesktopMenuItem>();
+    EXPECT_TRUE(pane->fldCode_ConstructContextualMenu(*base));
+    auto find = [](std::shared_ptr<ravik::DesktopMenuItem> const& menu, QStringList const& path) {
+        std::shared_ptr<ravik::DesktopMenuItem> at = menu;
+        for (QString const& text : path) {
+            std::shared_ptr<ravik::DesktopMenuItem> next;
+            for (int i = 0; at && i < at->Count(); ++i)
+                if (at->MenuAt(i)->Text() == text)
+                    next = at->MenuAt(i);
+            at = next;
+        }
+        return at;
+    };
+    std::shared_ptr<ravik::DesktopMenuItem> const level = find(base, {"me", "var", "level"});
+    ASSERT_TRUE(level);
+    pane->fldCode()->SetCurrentText("");
+    EXPECT_TRUE(pane->fldCode_ContextualMenuItemSelected(*level));
+    EXPECT_EQ(code(), QStringLiteral("me.var.level"));
+    EXPECT_TRUE(root->sent.empty());
+
+    std::shared_ptr<ravik::DesktopMenuItem> const led = find(base, {"drv", "led"});
+    ASSERT_TRUE(led);
+    EXPECT_TRUE(pane->fldCode_ContextualMenuItemSelected(*led));
+    ASSERT_EQ(sentCommands(), QStringList{"RefreshDriver"});
+    EXPECT_EQ(code(), QStringLiteral("me.var.level"));
+
+    // The fresh driver's entries reach the completion of the open document.
+    mirror("lab_esp", {"drv", "led", "var", "fresh"}, 1LL);
+    root->Event_MessageReceived(reply(root->sent[0].id, "RefreshDriver", {{"result", RI20::Value::OK()}, {"driver", text("led")}}));
+    dict = pane->fldCode()->currentEdit->AutoDict;
+    ASSERT_TRUE(dict);
+    auto const me = dict->Value(ravik::Variant(QStringLiteral("me"))).ObjectValue<ravik::Dictionary>();
+    ASSERT_TRUE(me);
+    auto const var = me->Value(ravik::Variant(QStringLiteral("var"))).ObjectValue<ravik::Dictionary>();
+    ASSERT_TRUE(var);
+    EXPECT_TRUE(var->HasKey(ravik::Variant(QStringLiteral("fresh"))));
+}
+
+TEST_F(MacroPaneTest, FollowingTheListIntoAHomeFolderRebuildsTheLocationsWithoutListingTwice)
+{
+    pane->Init("lab_esp", "led");
+    pane->fldCode()->SetSaved(true, QString());
+    pane->Cmd_MacroSave(":home.mcr.tools.clock.tick");
+    pane->Cmd_MacroSave(":home.mcr.tools.clock.tock");
+    Pop_Select(pane->popLocation().get(), "home");
+    EXPECT_EQ(listRows(), QStringList{":home.mcr.tools"});
+    pane->BoxMacros()->SelectedRowIndex(0);
+    pane->BoxMacros()->DoublePressed.Raise(*pane->BoxMacros(), 0);
+    EXPECT_EQ(popupRows(*pane->popLocation()), (QStringList{"fan", "led", "", "tools", "home"}));
+    EXPECT_EQ(selected(*pane->popLocation()), QStringLiteral("tools"));
+    EXPECT_EQ(listRows(), QStringList{":home.mcr.tools.clock"});
+    // A home folder named like no driver leaves the driver popup without a
+    // choice and becomes the pane's driver.
+    pane->BoxMacros()->SelectedRowIndex(0);
+    pane->BoxMacros()->DoublePressed.Raise(*pane->BoxMacros(), 0);
+    EXPECT_EQ(popupRows(*pane->popLocation()), (QStringList{"fan", "led", "", "clock", "tools", "home"}));
+    Pop_Select(pane->popLocation().get(), "tools");
+    EXPECT_EQ(popupRows(*pane->popLocation()), (QStringList{"fan", "led", "", "tools", "home"}));
+    EXPECT_EQ(listRows(), QStringList{":home.mcr.tools.clock"});
+    EXPECT_EQ(selected(*pane->popDeviceDriver()), QStringLiteral("<none>"));
+    EXPECT_EQ(pane->driverName, QStringLiteral("tools"));
+    EXPECT_EQ(pane->GroupBox1()->Caption(), QStringLiteral("Macros stored in home.mcr.tools"));
 }
