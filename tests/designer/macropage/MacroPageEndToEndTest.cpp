@@ -140,8 +140,10 @@ TEST_F(MacroPageEndToEndTest, InstalledMacrosComeBackLoadRunRenameAndDelete)
     macros().fldParams()->Text("");
     pick(mirrorPath("led", "add"));
     EXPECT_TRUE(called("led.loadMacro(add,false)"));
-    ASSERT_TRUE(endToEndUntil([&] { return macros().fldParams()->Text() == "a,b"; }));
-    EXPECT_TRUE(code().contains("return(a + b)")) << code().toStdString();
+    // The fields show the mirror's macro at once, the code when the device
+    // answers.
+    ASSERT_TRUE(endToEndUntil([&] { return code().contains("return(a + b)"); })) << code().toStdString();
+    EXPECT_EQ(macros().fldParams()->Text(), QStringLiteral("a,b"));
     EXPECT_FALSE(code().contains("func"));
     main->PagePanel1()->SelectedPanelIndex(winQVDesigner::PageMacro);
     qvtest::screenshot(main->widget(), QStringLiteral("macro-page-device-macro"));
@@ -175,6 +177,7 @@ TEST_F(MacroPageEndToEndTest, InstalledMacrosComeBackLoadRunRenameAndDelete)
     macros().Cmd_MacroDelete(false);
     EXPECT_TRUE(called("led.removeMacro(add)"));
     ASSERT_TRUE(endToEndUntil([&] { return !MacroPaths::entryAt(mirrorPath("led", "add")); }));
+    EXPECT_EQ(status(), "Macro add deleted successfully on device " + key);
     EXPECT_TRUE(mirrored("adc1", "add"));
     EXPECT_EQ(device->run("{return(drv.adc1.add(2,3));}"), "5");
     EXPECT_FALSE(fileOnDouble("add.bin"));

@@ -225,6 +225,17 @@ TEST_F(MacroPaneTest, ResetOpensTheTemplateAndEmptiesThePopupsOnlyWhenAskedTo)
     EXPECT_FALSE(pane->fldCode()->Enabled());
     // The completion list belongs to the last device.
     EXPECT_TRUE(pane->fldCode()->getAutoDict(QString())->HasKey(ravik::Variant(QStringLiteral("drv"))));
+
+    // New leaves the list without a selection and keeps the parameters.
+    pane->Init("home_desktop", "lamp");
+    pick(":drv.lamp.blink");
+    EXPECT_EQ(pane->fldParams()->Text(), QStringLiteral("a,b"));
+    pane->Cmd_MacroNew();
+    EXPECT_EQ(pane->BoxMacros()->SelectedRowIndex(), -1);
+    EXPECT_EQ(pane->fldParams()->Text(), QStringLiteral("a,b"));
+    EXPECT_EQ(pane->fldMacroName()->Text(), QString());
+    EXPECT_EQ(code(), QStringLiteral("{\n}"));
+    EXPECT_TRUE(pane->GroupBox2()->Enabled());
 }
 
 TEST_F(MacroPaneTest, InstallSaveAndTestNeedANameAndADeviceButNoDriver)
