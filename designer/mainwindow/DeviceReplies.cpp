@@ -1,8 +1,8 @@
 // The replies that reach the main window: the loading chain of a remote
 // device (GetConfig, GetEvents, GetMacros, GetMessages, GetLib, ReadAll),
-// the device scan, the run-time value reports and the driver changes. The
-// chain is watched: a device that stops answering ends it with a message
-// and is marked in the device list.
+// the device scan, the run-time value reports, the driver changes, the clock
+// speed and the configuration dump. The chain is watched: a device that
+// stops answering ends it with a message and is marked in the device list.
 
 #include "designer/mainwindow/winQVDesigner.h"
 
@@ -13,6 +13,8 @@
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
+#include "designer/dialogs/winText.h"
+#include "designer/mainwindow/ConfigDump.h"
 #include "designer/mainwindow/DeviceList.h"
 #include "designer/monitor/winLog.h"
 #include "designer/ui/IconSet.h"
@@ -103,10 +105,29 @@ bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
     QString const cmd = deviceReplyText(*msg, "cmd");
     answerArrived(device, cmd);
     std::shared_ptr<RI20::Value> const result = msg->Subscript(rvk::Variant("result"));
-    ravik::MessageBox(QStringLiteral("Device ") + device + QStringLiteral(" answered ") + cmd
-                      + QStringLiteral(" with an error:") + Globals_lib::cr
-                      + (result ? QString::fromStdString(result->toText()) : QString()));
+    reportDeviceError(device, cmd, result ? QString::fromStdString(result->toText()) : QString());
     return true;
+}
+
+void winQVDesigner::reportDeviceError(QString const& device, QString const& cmd, QString const& text)
+{
+    ravik::MessageBox(QStringLiteral("Device ") + device + QStringLiteral(" answered ") + cmd
+                      + QStringLiteral(" with an error:") + Globals_lib::cr + text);
+}
+
+void winQVDesigner::Reply_DriverConfig(RI20::Message& msg)
+{
+    // The device sends its secrets too; the window shows and saves them
+    // hidden.
+    QString const device = deviceReplyText(msg, "device");
+    std::optional<QString> const dump = ConfigDump::Redacted(deviceReplyText(msg, "result"));
+    if (!dump) {
+        reportDeviceError(device, QStringLiteral("DriverConfig"), QStringLiteral("The configuration is no JSON text"));
+        return;
+    }
+    std::shared_ptr<winText> const window = winText::Instance();
+    window->Init(device + QStringLiteral("_DriverConfig"), *dump, QStringLiteral("json"));
+    window->Show();
 }
 
 void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
@@ -185,6 +206,8 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
             if (entry)
                 entry->Subscript(rvk::Variant("pinMap"), msg->Subscript(rvk::Variant("pinMap")));
         }
+    } else if (ravik::same(cmd, QStringLiteral("DriverConfig"))) {
+        Reply_DriverConfig(*msg);
     } else if (ravik::same(cmd, QStringLiteral("Speed"))) {
         if (ravik::same(CtrlConfig()->driverName(), QStringLiteral("sys")))
             CtrlConfig()->Init(device, QStringLiteral("sys"));
@@ -209,63 +232,4 @@ void winQVDesigner::Show_PresentUser()
 {
     lblInfo()->Text(QStringLiteral("Present user is ")
                     + Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})));
-}
-
-void winQVDesigner::Cmd_DriverInstall(QString const& device, std::int64_t driverID, QString const& name, bool permanent)
-{
-    if (Commands::IsLocalDevice(device)) {
-        auto nameValue = std::make_shared<RI20::Value>();
-        nameValue->setText(name.toStdString());
-        std::shared_ptr<RI20::Value> result =
-            Commands::RunAt(QStringLiteral(":drv.sys.loadDriver"),
-                            {nameValue, std::make_shared<RI20::Value>(rvk::Variant(driverID)),
-                             std::make_shared<RI20::Value>(rvk::Variant(permanent))});
-        if (result->Type() != qv2core::V_ERROR)
-            BoxDriver_Show(false);
-        return;
-    }
-    auto msg = Commands::GetQVM(device, {});
-    auto nameValue = std::make_shared<RI20::Value>();
-    nameValue->setText(name.toStdString());
-    msg->Subscript(rvk::Variant("driverName"), nameValue);
-    msg->Subscript(rvk::Variant(":onReceive"),
-                   std::make_shared<RI20::Value>(rvk::Variant(
-                       (QStringLiteral(":me.result = drv.sys.loadDriver(me.driverName,") + QString::number(driverID)
-                        + QLatin1Char(',') + (permanent ? QStringLiteral("true") : QStringLiteral("false"))
-                        + QLatin1Char(')'))
-                           .toStdString())));
-    msg->Subscript(rvk::Variant(":onResponse"),
-                   std::make_shared<RI20::Value>(rvk::Variant(
-                       std::string(":{h=me.sender.project+\"_\"+me.sender.device;dev[h].drv[me.driverName]=me.result;}"))));
-    auto cmd = std::make_shared<RI20::Value>();
-    cmd->setText("DriverInstall");
-    msg->Subscript(rvk::Variant("cmd"), cmd);
-    Globals::qvSys->SendMessage(msg, self());
-}
-
-void winQVDesigner::Cmd_DriverEnable(QString const& driver, bool enabled)
-{
-    int const row = BoxDevices()->SelectedRowIndex();
-    if (row < 0)
-        return;
-    QString const device = BoxDevices()->CellTextAt(row, 0);
-    // The driver's name is part of the path or script that switches it.
-    if (!loadableNames(device, driver))
-        return;
-    QString const flag = enabled ? QStringLiteral("true") : QStringLiteral("false");
-    if (Commands::IsLocalDevice(device)) {
-        Commands::RunAt(QStringLiteral(":drv.") + driver + QStringLiteral(".enabled"),
-                        {std::make_shared<RI20::Value>(rvk::Variant(enabled))});
-        return;
-    }
-    auto msg = Commands::GetQVM(device, {});
-    msg->Subscript(rvk::Variant(":onReceive"),
-                   std::make_shared<RI20::Value>(rvk::Variant(
-                       (QStringLiteral(":{me.result = drv.") + driver + QStringLiteral(".enabled(") + flag
-                        + QStringLiteral("); me.pinMap=drv.sys.pinMap();}"))
-                           .toStdString())));
-    auto cmd = std::make_shared<RI20::Value>();
-    cmd->setText("DriverEnable");
-    msg->Subscript(rvk::Variant("cmd"), cmd);
-    Globals::qvSys->SendMessage(msg, self());
 }

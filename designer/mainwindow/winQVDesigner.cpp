@@ -185,6 +185,15 @@ void winQVDesigner::_CreateControls0()
             else
                 BoxDriver_SelectionChanged(box);
         });
+        list->ConstructContextualMenu.AddHandler(
+            [this, isDevices](ravik::DesktopListBox& box, ravik::DesktopMenuItem& base, int x, int y) {
+                return isDevices ? BoxDevices_ConstructContextualMenu(box, base, x, y)
+                                 : BoxDriver_ConstructContextualMenu(box, base, x, y);
+            });
+        list->ContextualMenuItemSelected.AddHandler([this, isDevices](ravik::DesktopListBox& box, ravik::DesktopMenuItem& item) {
+            return isDevices ? BoxDevices_ContextualMenuItemSelected(box, item)
+                             : BoxDriver_ContextualMenuItemSelected(box, item);
+        });
     }
 
     auto panel = NewControl<ravik::PagePanel>(QStringLiteral("PagePanel1"), mainPanelLeft, mainPanelTop, 684, 691);

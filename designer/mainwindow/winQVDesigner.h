@@ -214,8 +214,10 @@ private:
 public:
     // Device and driver lists
     // ------------------------------------------------------------------
-    // The list operations, device commands and reply handling; their
-    // bodies are in winQVDesigner_Lists.cpp.
+    // The list operations (winQVDesigner_Lists.cpp, DeviceSelection.cpp),
+    // the context menus (DeviceMenu.cpp, DriverMenu.cpp), the device and
+    // driver commands (DeviceCommands.cpp, DriverCommands.cpp) and the reply
+    // handling (DeviceReplies.cpp).
     void BoxDevices_SelectionChanged(ravik::DesktopListBox& list);
     bool BoxDevices_ConstructContextualMenu(ravik::DesktopListBox& list, ravik::DesktopMenuItem& base, int x, int y);
     bool BoxDevices_ContextualMenuItemSelected(ravik::DesktopListBox& list, ravik::DesktopMenuItem& item);
@@ -252,7 +254,7 @@ public:
 
 protected:
     void Cmd_SleepLight(QString const& device);
-    void Cmd_LogToDesigner(QString const& device, bool on);
+    void Cmd_LogToDesigner(QString const& driver, bool on);
     void Cmd_ResetFactory();
 
 private:
@@ -271,7 +273,7 @@ private:
     void Cmd_SleepDeep(QString const& device);
     void Cmd_Speed(QString const& device, QString const& speed);
     void Cmd_ConfigRestore(QString const& device);
-    void Cmd_DriverConfig(QString const& driver);
+    void Cmd_DriverConfig(QString const& device);
     void Reset_Interface();
     void Cmd_AboutDevice(std::shared_ptr<RI20::Message> msg);
     void Cmd_DeviceInfo(QString const& device);
@@ -296,6 +298,16 @@ private:
     // that is no plain name is listed but not loaded (the status line says
     // why). True when both may be loaded.
     bool loadableNames(QString const& device, QString const& driver);
+    // An error answer shown in a message box with the device and command;
+    // the same for a remote reply and a local command.
+    void reportDeviceError(QString const& device, QString const& cmd, QString const& text);
+    // Shows the result of a local command when it is an error; true then.
+    bool localCommandFailed(QString const& cmd, std::shared_ptr<RI20::Value> const& result);
+    // Menu actions with more than one step.
+    void changeUserData(QString const& device, QString const& title);
+    void backUpAll();
+    // Replies that need more than one line of the dispatch.
+    void Reply_DriverConfig(RI20::Message& msg);
 
     QString lastCommand_;
     std::shared_ptr<ravik::Timer> answerTimer_;

@@ -122,26 +122,6 @@ void winQVDesigner::BoxDriver_CellAction(ravik::DesktopListBox& list, int row, i
     Cmd_DriverEnable(list.CellTextAt(row, 0), list.CellCheckBoxValueAt(row, 1));
 }
 
-bool winQVDesigner::BoxDevices_ConstructContextualMenu(ravik::DesktopListBox&, ravik::DesktopMenuItem&, int, int)
-{
-    return false;
-}
-
-bool winQVDesigner::BoxDevices_ContextualMenuItemSelected(ravik::DesktopListBox&, ravik::DesktopMenuItem&)
-{
-    return false;
-}
-
-bool winQVDesigner::BoxDriver_ContextualMenuItemSelected(ravik::DesktopListBox&, ravik::DesktopMenuItem&)
-{
-    return false;
-}
-
-bool winQVDesigner::BoxDriver_ConstructContextualMenu(ravik::DesktopListBox&, ravik::DesktopMenuItem&, int, int)
-{
-    return false;
-}
-
 bool winQVDesigner::CtrlPlugins_ConstructContextualMenu(Ctrl_Plugins&, ravik::DesktopMenuItem& base, int, int)
 {
     for (char const* entry : {"All", "-", "Actuator", "Display", "Distance", "Enviroment", "HID", "Location", "Network",
@@ -164,25 +144,9 @@ void winQVDesigner::Button1_Pressed(ravik::DesktopButton&)
     RI20::Value::globalView()->Subscript(rvk::Variant(":var.test"), wrapped);
 }
 
-void winQVDesigner::Cmd_SleepLight(QString const&) {}
-
-void winQVDesigner::Cmd_LogToDesigner(QString const&, bool) {}
-
 void winQVDesigner::Cmd_ResetFactory() {}
 
-void winQVDesigner::Cmd_DriverRemove(QString const&) {}
-
-void winQVDesigner::Cmd_DriverChangeName(QString const&, QString const&) {}
-
-void winQVDesigner::Cmd_ResetDevice(QString const&) {}
-
-void winQVDesigner::Cmd_SleepDeep(QString const&) {}
-
-void winQVDesigner::Cmd_Speed(QString const&, QString const&) {}
-
 void winQVDesigner::Cmd_ConfigRestore(QString const&) {}
-
-void winQVDesigner::Cmd_DriverConfig(QString const&) {}
 
 void winQVDesigner::Cmd_AboutDevice(std::shared_ptr<RI20::Message>) {}
 

@@ -43,9 +43,21 @@ QString masterElementText(std::shared_ptr<RI20::Value> const& element)
     return ravik::QtHost::fromPlugin(element->Val()).StringValue();
 }
 
-// What the list shows of a command's result: a map as it is, an array as
-// one row per element ("0", "1", ...), anything else as the row "result".
-std::shared_ptr<ravik::Dictionary> masterResultRows(std::shared_ptr<RI20::Value> const& result)
+} // namespace
+
+Ctrl_Master::Ctrl_Master()
+    : Ctrl_Master(PaneLayout{})
+{
+}
+
+Ctrl_Master::Ctrl_Master(PaneLayout const& layout)
+    : CtrlControl(layout.width, layout.height)
+{
+    CreateControls(layout);
+    Visible(false);
+}
+
+std::shared_ptr<ravik::Dictionary> Ctrl_Master::ResultRows(std::shared_ptr<RI20::Value> const& result)
 {
     qv2core::vtype const type = result ? result->Type() : qv2core::V_NONE;
     if (type == qv2core::V_MAP)
@@ -61,38 +73,41 @@ std::shared_ptr<ravik::Dictionary> masterResultRows(std::shared_ptr<RI20::Value>
     return rows;
 }
 
-} // namespace
-
-Ctrl_Master::Ctrl_Master()
-    : CtrlControl(DesignWidth, DesignHeight)
+bool Ctrl_Master::IsCommand(RI20::Message& reply, char const* command)
 {
-    CreateControls();
-    Visible(false);
+    if (!reply.Contains(rvk::Variant("cmd")))
+        return false;
+    std::shared_ptr<RI20::Value> const cmd = reply.Subscript(rvk::Variant("cmd"));
+    return cmd && cmd->Type() == qv2core::V_STRING && cmd->toText() == command;
 }
 
-void Ctrl_Master::CreateControls()
+void Ctrl_Master::CreateControls(PaneLayout const& layout)
 {
     fldName_ = NewControl<ravik::DesktopLabel>(QStringLiteral("fldName"), 10, 4, 100, 20);
     masterLock(*fldName_, true, true, false, false);
     fldName_->Text(QStringLiteral("Untitled"));
     fldName_->TextColor(ravik::Color::RGB(0, 0, 0));
 
-    GroupBox1_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox1"), 0, 18, 250, 132);
+    GroupBox1_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox1"), 0, 18, layout.width, layout.height - 18);
     masterLock(*GroupBox1_, true, true, true, true);
 
     // The list, the icon and the button sit in the frame, in its coordinates.
     int const frameTop = GroupBox1_->Top();
-    BoxData_ = GroupBox1_->NewControl<ravik::DesktopListBox>(QStringLiteral("BoxData"), 10, 36 - frameTop, 195, 104);
-    masterLock(*BoxData_, true, false, true, true);
-    BoxData_->FontSize(10);
-    BoxData_->ColumnCount(1);
-    BoxData_->DefaultRowHeight(18);
-    BoxData_->RowExpanded.AddHandler([this](ravik::DesktopListBox& list, int row) { BoxData_RowExpanded(list, row); });
+    if (layout.listWidth > 0) {
+        BoxData_ = GroupBox1_->NewControl<ravik::DesktopListBox>(QStringLiteral("BoxData"), 10, 36 - frameTop,
+                                                                  layout.listWidth, layout.listHeight);
+        masterLock(*BoxData_, true, false, true, true);
+        BoxData_->FontSize(10);
+        BoxData_->ColumnCount(1);
+        BoxData_->DefaultRowHeight(18);
+        BoxData_->RowExpanded.AddHandler([this](ravik::DesktopListBox& list, int row) { BoxData_RowExpanded(list, row); });
+    }
 
-    fldIcon_ = GroupBox1_->NewControl<ravik::DesktopCanvas>(QStringLiteral("fldIcon"), 227, 124 - frameTop, 16, 16);
+    fldIcon_ = GroupBox1_->NewControl<ravik::DesktopCanvas>(QStringLiteral("fldIcon"), layout.iconLeft, 124 - frameTop, 16, 16);
     masterLock(*fldIcon_, false, false, true, true);
 
-    btnFunctions_ = GroupBox1_->NewControl<ravik::DesktopBevelButton>(QStringLiteral("btnFunctions"), 211, 36 - frameTop, 32, 22);
+    btnFunctions_ = GroupBox1_->NewControl<ravik::DesktopBevelButton>(QStringLiteral("btnFunctions"), layout.buttonLeft,
+                                                                       36 - frameTop, 32, 22);
     masterLock(*btnFunctions_, false, false, true, true);
     btnFunctions_->MenuStyle(ravik::DesktopBevelButton::MenuStyles::Normal);
     btnFunctions_->MenuSelected.AddHandler(
@@ -123,7 +138,12 @@ void Ctrl_Master::Init()
     fldIcon_->Tooltip(driverType + QLatin1Char('(') + QString::number(driverID) + QStringLiteral(") ") + Globals_lib::quote
                       + Globals::Driver_GetDescription(driverID) + Globals_lib::quote);
     btnFunctions_->Icon(settings_x16());
-    BoxData_Init();
+    if (BoxData_) {
+        BoxData_Init();
+    } else {
+        // Without a list the frame moves down and shrinks all the same.
+        GroupBox1_->SetBounds(GroupBox1_->Left(), GroupBox1_->Top() + 8, GroupBox1_->Width(), GroupBox1_->Height() - 8);
+    }
     MenuFunctions_Show();
 }
 
@@ -145,10 +165,14 @@ void Ctrl_Master::MenuFunctions_Show()
     auto menu = std::make_shared<ravik::DesktopMenuItem>();
     menu->AddMenu(std::make_shared<ravik::DesktopMenuItem>(QStringLiteral("Read")));
     menu->AddMenu(std::make_shared<ravik::DesktopMenuItem>(ravik::DesktopMenuItem::TextSeparator));
-    auto commands = std::make_shared<ravik::DesktopMenuItem>(QStringLiteral("Available Commands"));
-    menu->AddMenu(Globals::Menu_CommandsAvailable(commands, Globals::qvGlobals, Globals::deviceDefault(), deviceName,
-                                                  driverName));
+    menu->AddMenu(CommandsEntry());
     btnFunctions_->Menu(menu);
+}
+
+std::shared_ptr<ravik::DesktopMenuItem> Ctrl_Master::CommandsEntry()
+{
+    auto commands = std::make_shared<ravik::DesktopMenuItem>(QStringLiteral("Available Commands"));
+    return Globals::Menu_CommandsAvailable(commands, Globals::qvGlobals, Globals::deviceDefault(), deviceName, driverName);
 }
 
 void Ctrl_Master::btnFunctions_MenuSelected(ravik::DesktopBevelButton&, std::shared_ptr<ravik::DesktopMenuItem> item)
@@ -171,23 +195,30 @@ void Ctrl_Master::MenuFunctions_Action(ravik::DesktopMenuItem& item)
         }
         Commands::Cmd_GetConfig(deviceName, driverName, self(), false);
         btnFunctions_->Enabled(false);
-    } else if (ravik::same(text, QStringLiteral("Read"))) {
-        Commands::Cmd_Read(deviceName, driverName, self());
-    } else {
+    } else if (!MenuFunctions_Own(item)) {
         Commands::Cmd_SimpleMessage(deviceName, driverName, text, self(), QStringLiteral("result"));
     }
 }
 
+bool Ctrl_Master::MenuFunctions_Own(ravik::DesktopMenuItem& item)
+{
+    if (!ravik::same(item.Text(), QStringLiteral("Read")))
+        return false;
+    Commands::Cmd_Read(deviceName, driverName, self());
+    return true;
+}
+
+void Ctrl_Master::ShowFocus()
+{
+    fldName_->TextColor(hasFocus ? ravik::Color::RGB(255, 0, 0) : ravik::Color::RGB(0, 0, 0));
+    fldName_->Bold(hasFocus);
+}
+
 void Ctrl_Master::Event_Update(std::shared_ptr<ravik::Dictionary> const& values)
 {
-    if (hasFocus) {
-        fldName_->TextColor(ravik::Color::RGB(255, 0, 0));
-        fldName_->Bold(true);
+    ShowFocus();
+    if (hasFocus && BoxData_)
         BoxData_->SetFocus();
-    } else {
-        fldName_->TextColor(ravik::Color::RGB(0, 0, 0));
-        fldName_->Bold(false);
-    }
     if (values)
         BoxData_Show(values);
 }
@@ -204,17 +235,20 @@ bool Ctrl_Master::MessageError(std::shared_ptr<RI20::Message>)
     return false;
 }
 
+void Ctrl_Master::GetConfigArrived()
+{
+    // The reply's own script has refreshed the driver's node.
+    MenuFunctions_Show();
+    btnFunctions_->Enabled(true);
+}
+
 void Ctrl_Master::MessageReceived(std::shared_ptr<RI20::Message> reply)
 {
-    std::shared_ptr<RI20::Value> const cmd =
-        reply->Contains(rvk::Variant("cmd")) ? reply->Subscript(rvk::Variant("cmd")) : nullptr;
-    if (cmd && cmd->Type() == qv2core::V_STRING && cmd->toText() == "GetConfig") {
-        // The reply's own script has refreshed the driver's node.
-        MenuFunctions_Show();
-        btnFunctions_->Enabled(true);
+    if (IsCommand(*reply, "GetConfig")) {
+        GetConfigArrived();
         return;
     }
     std::shared_ptr<RI20::Value> const result =
         reply->Contains(rvk::Variant("result")) ? reply->Subscript(rvk::Variant("result")) : nullptr;
-    Globals::Box_Show(BoxData_.get(), masterResultRows(result));
+    Globals::Box_Show(BoxData_.get(), ResultRows(result));
 }

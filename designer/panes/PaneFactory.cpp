@@ -1,7 +1,15 @@
 #include "designer/panes/PaneFactory.h"
 
 #include "designer/catalogue/DriverCatalogue.h"
+#include "designer/panes/Ctrl_AnalogIn.h"
+#include "designer/panes/Ctrl_AnalogOut.h"
+#include "designer/panes/Ctrl_DigitalIO.h"
+#include "designer/panes/Ctrl_Display.h"
+#include "designer/panes/Ctrl_I2C.h"
 #include "designer/panes/Ctrl_Master.h"
+#include "designer/panes/Ctrl_Motor.h"
+#include "designer/panes/Ctrl_RTC.h"
+#include "designer/panes/Ctrl_WS2812.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 
@@ -24,6 +32,14 @@ struct PaneMaker {
 // the application by a row here.
 constexpr PaneMaker PaneMakers[] = {
     {"Ctrl_Master", &newPane<Ctrl_Master>},
+    {"Ctrl_RTC", &newPane<Ctrl_RTC>},
+    {"Ctrl_AnalogIn", &newPane<Ctrl_AnalogIn>},
+    {"Ctrl_AnalogOut", &newPane<Ctrl_AnalogOut>},
+    {"Ctrl_DigitalIO", &newPane<Ctrl_DigitalIO>},
+    {"Ctrl_I2C", &newPane<Ctrl_I2C>},
+    {"Ctrl_Motor", &newPane<Ctrl_Motor>},
+    {"Ctrl_Display", &newPane<Ctrl_Display>},
+    {"Ctrl_WS2812", &newPane<Ctrl_WS2812>},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <map>
 
 namespace qv2core {
 namespace {
@@ -19,6 +20,14 @@ using namespace std::chrono_literals;
 
 // The own send thread waits this long for an entry per pass.
 constexpr auto SendWait = 10000ms;
+
+// What each stream wrote to before its text was first forwarded through a
+// gate; ending the forwarding puts it back. Used under logStreamLock.
+std::map<std::ostream*, std::streambuf*>& unforwardedBuffers()
+{
+    static std::map<std::ostream*, std::streambuf*> buffers;
+    return buffers;
+}
 
 } // namespace
 
@@ -201,7 +210,26 @@ std::streambuf* Gate::registerStream(std::string const& peer, std::ostream& stre
     stream.clear();
     if (dynamic_cast<OStreamBuffer*>(previous))
         delete previous;
+    else
+        unforwardedBuffers()[&stream] = previous;
     return installed;
+}
+
+bool Gate::endStreamForwarding(std::ostream& stream)
+{
+    std::lock_guard guard(logStreamLock());
+    auto* forwarding = dynamic_cast<OStreamBuffer*>(stream.rdbuf());
+    if (!forwarding)
+        return false;
+    auto& buffers = unforwardedBuffers();
+    auto const own = buffers.find(&stream);
+    stream.rdbuf(own != buffers.end() ? own->second : nullptr);
+    if (own != buffers.end())
+        buffers.erase(own);
+    // A forwarding that failed left the stream refusing text.
+    stream.clear();
+    delete forwarding;
+    return true;
 }
 
 PNewValue Gate::logTo(PNewValue& params)
@@ -213,6 +241,12 @@ PNewValue Gate::logTo(PNewValue& params)
     if (name.empty())
         return Error::ERRROR;
     auto size = static_cast<std::uint16_t>(params["bufferSize"]);
+    // Size 0 is how a peer switches its forwarding off: the log goes back to
+    // where it went before, whichever gate forwarded it.
+    if (size == 0) {
+        endStreamForwarding(std::clog);
+        return Error::OK;
+    }
     if (registerStream(name + "/Log", std::clog, size))
         return Error::OK;
     return PNewValue(Error::Create(2, "Register log failed, contact your developer of choice"));

@@ -95,8 +95,12 @@ public:
     // Bytes outside any object.
     void dataReceived(std::string const& peer, std::string_view bytes) override;
     // Script method: sends the engine's log to "<device>/Log" over this gate;
-    // error 2 when the gate refuses that target or the size.
+    // error 2 when the gate refuses that target. A bufferSize of 0 ends any
+    // forwarding of the log and answers OK.
     virtual PNewValue logTo(PNewValue& params);
+    // Puts back the buffer the stream wrote to before registerStream first
+    // replaced it; false when the stream was not forwarded.
+    static bool endStreamForwarding(std::ostream& stream);
     // Bytes received since the last call, and the peer they came from;
     // false when nothing is waiting.
     virtual bool getIncData(std::string& peer, std::string& bytes) { return false; }

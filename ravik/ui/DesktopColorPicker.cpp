@@ -18,4 +18,10 @@ void DesktopColorPicker::Show(Color initial, QString const& title)
         ColorSelected.Raise(*this, *chosen);
 }
 
+void DesktopColorPicker::Show(Color initial, QString const& title, int left, int top, int width, int height)
+{
+    if (std::optional<Color> const chosen = ShowColorPanel(initial, title, QRect(left, top, width, height)))
+        ColorSelected.Raise(*this, *chosen);
+}
+
 } // namespace ravik

@@ -15,6 +15,8 @@ public:
     // Opens the panel on that colour; ColorSelected fires unless the user
     // cancels.
     void Show(Color initial, QString const& title = {});
+    // The same, the panel placed in that frame.
+    void Show(Color initial, QString const& title, int left, int top, int width, int height);
 
     Event<void(DesktopColorPicker&, Color)> ColorSelected;
 };

@@ -4,8 +4,11 @@
 #include "ravik/core/Introspection.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
+#include "ravik/ui/Picture.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QWidgetAction>
 #include <QCursor>
 #include <QMenu>
 
@@ -292,7 +295,48 @@ std::shared_ptr<DesktopMenuItem> DesktopMenuItem::findEnabledEntry(QString const
 
 namespace {
 
-void fillMenu(QMenu& menu, DesktopMenuItem const& item, std::map<QAction*, std::shared_ptr<DesktopMenuItem>>& actions)
+// A menu entry that is a picture only (a font sample, say), shown at its
+// own size: a plain action would squeeze it into an icon square.
+class PictureEntry : public QLabel {
+public:
+    PictureEntry(QPixmap const& picture, QAction* action)
+        : action_(action)
+    {
+        setPixmap(picture);
+        setContentsMargins(6, 1, 6, 1);
+        setBackgroundRole(QPalette::Highlight);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        if (action_->isEnabled())
+            action_->trigger();
+    }
+    void enterEvent(QEnterEvent*) override { setAutoFillBackground(true); }
+    void leaveEvent(QEvent*) override { setAutoFillBackground(false); }
+
+private:
+    QAction* action_;
+};
+
+// The text an entry without a caption shows beside its picture: its tag,
+// when that is a text.
+QString entryCaption(DesktopMenuItem const& item)
+{
+    if (!item.Text().isEmpty())
+        return item.Text();
+    Variant const tag = item.Tag();
+    return tag.IsNull() || tag.IsObject() || tag.IsArray() ? QString() : tag.StringValue();
+}
+
+struct MenuFill {
+    QMenu& root;
+    std::map<QAction*, std::shared_ptr<DesktopMenuItem>>& actions;
+    QAction*& picked;
+};
+
+void fillMenu(QMenu& menu, DesktopMenuItem const& item, MenuFill& fill)
 {
     for (int i = 0; i < item.Count(); ++i) {
         std::shared_ptr<DesktopMenuItem> const child = item.MenuAt(i);
@@ -302,21 +346,46 @@ void fillMenu(QMenu& menu, DesktopMenuItem const& item, std::map<QAction*, std::
             menu.addSeparator();
             continue;
         }
+        QPixmap const picture = child->Icon() ? QPixmap::fromImage(child->Icon()->image()) : QPixmap();
         if (child->Count() > 0) {
-            QMenu* sub = menu.addMenu(child->Text());
+            QMenu* sub = menu.addMenu(entryCaption(*child));
+            if (!picture.isNull())
+                sub->setIcon(QIcon(picture));
             sub->setEnabled(child->Enabled());
-            fillMenu(*sub, *child, actions);
+            fillMenu(*sub, *child, fill);
+            continue;
+        }
+        if (child->Text().isEmpty() && !picture.isNull()) {
+            auto* action = new QWidgetAction(&menu);
+            action->setDefaultWidget(new PictureEntry(picture, action));
+            action->setEnabled(child->Enabled());
+            QObject::connect(action, &QAction::triggered, &fill.root, [action, &fill] {
+                fill.picked = action;
+                fill.root.close();
+            });
+            menu.addAction(action);
+            fill.actions[action] = child;
             continue;
         }
         QAction* action = menu.addAction(child->Text());
+        if (!picture.isNull())
+            action->setIcon(QIcon(picture));
         action->setEnabled(child->Enabled());
         action->setCheckable(child->HasCheckMark());
         action->setChecked(child->HasCheckMark());
-        actions[action] = child;
+        fill.actions[action] = child;
     }
 }
 
 } // namespace
+
+void DesktopMenuItem::FillView(QMenu& menu) const
+{
+    std::map<QAction*, std::shared_ptr<DesktopMenuItem>> actions;
+    QAction* picked = nullptr;
+    MenuFill fill{menu, actions, picked};
+    fillMenu(menu, *this, fill);
+}
 
 std::shared_ptr<DesktopMenuItem> DesktopMenuItem::PopUp()
 {
@@ -338,8 +407,12 @@ std::shared_ptr<DesktopMenuItem> DesktopMenuItem::PopUp()
     }
     QMenu menu;
     std::map<QAction*, std::shared_ptr<DesktopMenuItem>> actions;
-    fillMenu(menu, *this, actions);
-    QAction* const chosen = menu.exec(QCursor::pos());
+    QAction* picked = nullptr;
+    MenuFill fill{menu, actions, picked};
+    fillMenu(menu, *this, fill);
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (!chosen)
+        chosen = picked;
     auto const it = actions.find(chosen);
     return it == actions.end() ? nullptr : it->second;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
+
 namespace ravik {
 
 class Picture;
@@ -93,6 +95,10 @@ public:
     // nullptr. A modal interaction (see Dialogs): scripted, the answer is the
     // text of an enabled entry at any depth.
     std::shared_ptr<DesktopMenuItem> PopUp();
+    // Fills the platform menu with the children as PopUp shows them: an
+    // entry without a caption but with a picture shows the picture at its
+    // own size; a sub-menu without a caption is titled by its text tag.
+    void FillView(QMenu& menu) const;
 
 protected:
     explicit DesktopMenuItem(Kinds kind, QString text);

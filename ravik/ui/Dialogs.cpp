@@ -231,16 +231,34 @@ std::shared_ptr<FolderItem> ShowSelectFolderDialog(QString const& title)
 
 std::optional<Color> ShowColorPanel(Color initial, QString const& title)
 {
+    return ShowColorPanel(initial, title, QRect());
+}
+
+std::optional<Color> ShowColorPanel(Color initial, QString const& title, QRect const& frame)
+{
     DialogRequest request;
     request.kind = DialogRequest::Kind::Color;
     request.text = title;
     request.color = initial;
+    if (frame.isValid()) {
+        request.left = frame.left();
+        request.top = frame.top();
+    }
     if (Dialogs::Scripted())
         return Dialogs::TakeColor(request);
-    QColor const chosen = QColorDialog::getColor(initial.toQColor(), nullptr, title, QColorDialog::ShowAlphaChannel);
-    if (!chosen.isValid())
+    if (!frame.isValid()) {
+        QColor const chosen = QColorDialog::getColor(initial.toQColor(), nullptr, title, QColorDialog::ShowAlphaChannel);
+        if (!chosen.isValid())
+            return std::nullopt;
+        return Color::fromQColor(chosen);
+    }
+    QColorDialog panel(initial.toQColor());
+    panel.setWindowTitle(title);
+    panel.setOption(QColorDialog::ShowAlphaChannel);
+    panel.setGeometry(frame);
+    if (panel.exec() != QDialog::Accepted || !panel.selectedColor().isValid())
         return std::nullopt;
-    return Color::fromQColor(chosen);
+    return Color::fromQColor(panel.selectedColor());
 }
 
 DialogRequest FileDialog::request(DialogRequest::Kind kind) const

@@ -2,6 +2,7 @@
 
 #include "ravik/core/Color.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -80,6 +81,8 @@ std::shared_ptr<FolderItem> ShowSaveFileDialog(QString const& filter, QString co
 std::shared_ptr<FolderItem> ShowSelectFolderDialog(QString const& title = {});
 // The system colour panel; the chosen colour, or nothing when cancelled.
 std::optional<Color> ShowColorPanel(Color initial, QString const& title = {});
+// The same panel in the frame given (screen coordinates).
+std::optional<Color> ShowColorPanel(Color initial, QString const& title, QRect const& frame);
 
 // The settings the framework's configurable file dialogs share.
 class FileDialog {

@@ -1,11 +1,14 @@
 #include "tests/support/DeviceFirmware.h"
 
 #include "engine/binding/ObjFunction2.h"
+#include "engine/script/Function2.h"
 #include "engine/system/Message.h"
 #include "engine/system/SecretRedaction.h"
+#include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
+#include "tests/support/IODriverStubs.h"
 #include "tests/support/JournalFields.h"
 
 #include <algorithm>
@@ -46,6 +49,16 @@ std::string journalValue(std::string_view key, PNewValue const& value)
     if (text.size() > JournalValueChars)
         text = text.substr(0, JournalValueChars) + "...";
     return text;
+}
+
+// The firmware's lib.log: writes every line to the engine's log, debug log
+// on or off, so that a forwarded log carries what scripts write.
+PNewValue firmwareLog(PNewValue& params)
+{
+    std::ostringstream line;
+    line << params["text"];
+    logLine(line.str());
+    return PNewValue();
 }
 
 bool sameCommand(std::string const& a, std::string const& b)
@@ -430,6 +443,16 @@ FirmwareSystem::~FirmwareSystem()
         holder.join();
 }
 
+std::streambuf* FirmwareTcpServer::registerStream(std::string const& target, std::ostream& stream, unsigned int size)
+{
+    std::string const address = target.substr(0, target.find('/'));
+    std::size_t const first = address.find('.');
+    std::size_t const second = first == std::string::npos ? first : address.find('.', first + 1);
+    if (second == std::string::npos)
+        return nullptr;
+    return TCPServer::registerStream(address.substr(0, second) + ".*", stream, size);
+}
+
 std::shared_ptr<RavikSystem> makeFirmwareSystem(FirmwareSettings const& settings)
 {
     return std::make_shared<FirmwareSystem>(settings);
@@ -465,8 +488,7 @@ std::string const* FirmwareSystem::offeredType(unsigned uid) const
 std::shared_ptr<RecordingDriver> FirmwareSystem::makeStub(std::string const& name, unsigned uid)
 {
     std::string const* type = offeredType(uid);
-    auto stub = std::make_shared<RecordingDriver>(type ? *type : "driver" + std::to_string(uid), uid);
-    stub->init(nullptr);
+    std::shared_ptr<RecordingDriver> stub = makeStubDriver(type ? *type : "driver" + std::to_string(uid), uid);
     enterDriver(name, stub);
     return stub;
 }
@@ -525,6 +547,9 @@ void FirmwareSystem::setUp()
     member("var")["starts"] = settings.starts;
     member("var")["heapSize"] = settings.heapSize;
     member("cfg")["speed"] = 240;
+    PNewValue lib = System::globalVals["lib"];
+    if (lib.Indirect(true).kind() == K_CMAP)
+        lib.CMap()["log"] = PNewValue(Function2::Create(&firmwareLog, "text")).invalidate();
     for (FirmwareSettings::Installed const& installed : settings.drivers) {
         // Started again on its save folder, the double has its drivers back.
         if (driverByName(installed.name))
@@ -587,6 +612,10 @@ FirmwareSystem::Decision FirmwareSystem::decide(std::string const& cmd)
         for (auto it = switches.begin(); it != switches.end(); ++it) {
             if (it->kind != kind || (it->cmd != "*" && !sameCommand(it->cmd, cmd)))
                 continue;
+            if (it->pass > 0) {
+                --it->pass;
+                continue;
+            }
             taken = *it;
             if (it->times > 0 && --it->times == 0)
                 switches.erase(it);

@@ -8,14 +8,17 @@
 // process stays up through a reset or a deep sleep: reset counts one start
 // more, and deepSleep makes the double drop every request until the time is
 // over. Drivers of the types the firmware offers are recording stubs: each
-// call of one of their script methods is appended to their var.calls.
+// call of one of their script methods is appended to their var.calls; those
+// of the input/output types answer as IODriverStubs.h tells.
 // Every request that arrives and every recorded call also goes to the
 // double's journal, which the test reads with the node command "double
 // <tag> record". Fault switches make the double answer a request with an
 // error, not answer it, answer it late, or send an unsolicited response
-// first.
+// first. Its lib.log writes to the engine's log whether the debug log is on
+// or not.
 
 #include "engine/host/RavikSystem.h"
+#include "engine/io/TCPServer.h"
 #include "engine/system/Driver.h"
 
 #include "tests/support/DoubleFault.h"
@@ -132,9 +135,12 @@ public:
     qv2core::PNewValue renameMessage(qv2core::PNewValue& params) override;
     qv2core::PNewValue reportTo(qv2core::PNewValue& params) override;
 
-private:
+protected:
+    // Appends the call to the journal and to var.calls, with the named
+    // arguments in this order.
     void record(std::string const& method, qv2core::PNewValue& params, std::vector<char const*> const& names);
 
+private:
     std::string typeName;
     unsigned uid;
 };
@@ -226,6 +232,14 @@ private:
         std::string data;
     };
     std::optional<Upload> upload;
+};
+
+// The double's TCP server gate. Log forwarding names its target
+// "<user>.<project>.<name>/Log", which is no client of the server: the
+// double sends the log to every client of that user and project instead.
+class FirmwareTcpServer : public qv2core::TCPServer {
+public:
+    std::streambuf* registerStream(std::string const& target, std::ostream& stream, unsigned int size) override;
 };
 
 // The device double's system for a node with these settings.

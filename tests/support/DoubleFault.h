@@ -15,7 +15,8 @@ namespace qvtest {
 // (before the answer, a response under an id the requester never used, its
 // "cmd" set to `text` or else the request's). It catches requests whose
 // "cmd" is `cmd` (letter case ignored; "*" every request), `times` times
-// (0: until the switches are cleared).
+// (0: until the switches are cleared), after letting the first `pass` of
+// them through unchanged.
 struct DoubleFault {
     // Longest delay and most catches a switch takes.
     static constexpr unsigned MaxSetting = 3600 * 1000;
@@ -25,11 +26,13 @@ struct DoubleFault {
     unsigned ms = 0;
     unsigned times = 0;
     std::string text;
+    unsigned pass = 0;
 
-    // "<kind> cmd=<c> ms=<n> times=<n>[ text=<text to the end>]"
+    // "<kind> cmd=<c> ms=<n> times=<n> pass=<n>[ text=<text to the end>]"
     std::string setting() const
     {
-        std::string out = kind + " cmd=" + cmd + " ms=" + std::to_string(ms) + " times=" + std::to_string(times);
+        std::string out = kind + " cmd=" + cmd + " ms=" + std::to_string(ms) + " times=" + std::to_string(times)
+                          + " pass=" + std::to_string(pass);
         return text.empty() ? out : out + " text=" + text;
     }
 
@@ -70,6 +73,8 @@ struct DoubleFault {
                 fault.ms = number;
             else if (key == "times")
                 fault.times = number;
+            else if (key == "pass")
+                fault.pass = number;
             else
                 return std::nullopt;
         }

@@ -461,7 +461,8 @@ Node::Node(Options const& options)
         mqtt->enable();
     }
     if (options.tcpServerPort != 0) {
-        auto server = std::make_shared<TCPServer>();
+        std::shared_ptr<TCPServer> server =
+            options.firmware.active ? std::make_shared<FirmwareTcpServer>() : std::make_shared<TCPServer>();
         enter("tcpServer", server);
         server->member("cfg")["port"] = options.tcpServerPort;
         server->member("cfg")["bindAddress"] = options.tcpBind;

@@ -46,7 +46,7 @@ TEST_F(PaneFactoryTest, EveryTypeIdGetsANewEmptyPaneOfItsRowsClassOrTheGenericOn
         char const* name;
         std::int64_t id;
     };
-    for (Case const& c : {Case{"a row naming the generic pane", 4096}, Case{"a row naming a pane not built yet", 8208},
+    for (Case const& c : {Case{"a row naming the generic pane", 4096}, Case{"a row naming a pane not built yet", 8195},
                           Case{"no row", 9999}}) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<CtrlControl> const pane = Globals::Driver_GetControl(c.id);

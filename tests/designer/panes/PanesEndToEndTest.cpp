@@ -4,6 +4,7 @@
 // and a driver installed by dragging a palette tile onto the driver list.
 // Screenshots of the pages go to the build folder.
 
+#include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMessageParams.h"
@@ -61,11 +62,21 @@ QString endToEndValue(Ctrl_Master& pane, QString const& param)
 
 class PanesEndToEndTest : public AppWithDeviceDouble {
 protected:
+    // The double's two drivers of types that have no pane of their own, so
+    // that both get the generic pane.
+    static qvtest::DoubleOptions genericDrivers()
+    {
+        qvtest::DoubleOptions options;
+        options.offered.push_back({"climate", 8247});
+        options.offered.push_back({"voltmeter", 8212});
+        options.drivers = {{"led", 8247, 2}, {"adc1", 8212, 34}};
+        return options;
+    }
     // Starts the double, selects it and waits until its drivers have panes
     // and its loading chain has ended.
     bool loadDouble()
     {
-        if (!startDouble())
+        if (!startDouble(genericDrivers()))
             return false;
         devices().SelectedRowIndex(deviceRow());
         return chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"})
@@ -139,7 +150,7 @@ TEST_F(PanesEndToEndTest, EachDriverHasATitledPaneTheOpenedOneMarkedAndReportsRe
         ASSERT_TRUE(pane(name));
         EXPECT_EQ(pane(name)->fldName()->Text(), name);
     }
-    EXPECT_EQ(pane("led")->fldIcon()->Tooltip(), QStringLiteral("dio(8194) \"Digital 0=input, 1=output, 2 = both\""));
+    EXPECT_EQ(pane("led")->fldIcon()->Tooltip(), QStringLiteral("climate(8247) \"Reads out humidity & temperature\""));
     EXPECT_EQ(pane("sys")->fldIcon()->Tooltip(), QStringLiteral("(8192) \"Operating system Kelvra\""));
     EXPECT_EQ(marked(), QStringLiteral("sys"));
     EXPECT_EQ(pane("sys")->fldName()->TextColor(), ravik::Color::RGB(255, 0, 0));

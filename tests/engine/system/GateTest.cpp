@@ -221,7 +221,7 @@ TEST_F(GateTest, ReceivedObjectsGoToTheSystemByClass)
     EXPECT_NE(errors.text().find("dropped a received object of class 17"), std::string::npos);
 }
 
-TEST_F(GateTest, LogToRedirectsTheLogStreamToTheNewestTarget)
+TEST_F(GateTest, LogToRedirectsTheLogStreamToTheNewestTargetAndSizeZeroEndsIt)
 {
     std::streambuf* original = std::clog.rdbuf();
     auto first = engine.addDriver<MemoryGate>("first");
@@ -232,14 +232,9 @@ TEST_F(GateTest, LogToRedirectsTheLogStreamToTheNewestTarget)
     }
     EXPECT_EQ(callMethod(*first, "logTo", {}), Error::ERRROR);
     EXPECT_EQ(callMethod(*first, "logTo", {PNewValue("devA"), PNewValue(100)}), Error::OK);
-    // Moving the log to another gate succeeds; a size of 0 is refused and
-    // leaves the log where it was.
+    // Moving the log to another gate succeeds.
     EXPECT_EQ(callMethod(*second, "logTo", {PNewValue("devB"), PNewValue(100)}), Error::OK);
-    PNewValue refused = callMethod(*first, "logTo", {PNewValue("devA")});
-    EXPECT_EQ(static_cast<std::string>(refused), "ErrorCode:2(Register log failed, contact your developer of choice)");
     std::clog << "hello\n";
-    std::streambuf* installed = std::clog.rdbuf(original);
-    delete installed;
 
     System::ioHandler.pass();
     EXPECT_TRUE(first->takePackets().empty());
@@ -247,6 +242,24 @@ TEST_F(GateTest, LogToRedirectsTheLogStreamToTheNewestTarget)
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].first, "devB/Log");
     EXPECT_EQ(hex(packets[0].second), "9A E2 51 C7 12 00 00 00 " + hex(bytes("06 00 00 00") + "hello\n"));
+
+    // A size of 0 (also left out) ends the forwarding, whichever gate asks:
+    // the log writes where it wrote before and no gate sends it any more.
+    EXPECT_EQ(callMethod(*first, "logTo", {PNewValue("devA")}), Error::OK);
+    EXPECT_EQ(std::clog.rdbuf(), original);
+    EXPECT_TRUE(std::clog.good());
+    std::clog << "after\n";
+    System::ioHandler.pass();
+    EXPECT_TRUE(first->takePackets().empty());
+    EXPECT_TRUE(second->takePackets().empty());
+    // Nothing forwarded: switching off again is no error either.
+    EXPECT_EQ(callMethod(*second, "logTo", {PNewValue("devB"), PNewValue(0)}), Error::OK);
+    EXPECT_EQ(std::clog.rdbuf(), original);
+    // Forwarding again after it was ended works as at first.
+    EXPECT_EQ(callMethod(*first, "logTo", {PNewValue("devA"), PNewValue(100)}), Error::OK);
+    EXPECT_NE(std::clog.rdbuf(), original);
+    EXPECT_EQ(callMethod(*first, "logTo", {PNewValue("devA"), PNewValue(0)}), Error::OK);
+    EXPECT_EQ(std::clog.rdbuf(), original);
 }
 
 TEST_F(GateTest, ALineSentOverAGateMayLogWhileItIsSent)

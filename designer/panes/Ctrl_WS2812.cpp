@@ -1,0 +1,248 @@
+#include "designer/panes/Ctrl_WS2812.h"
+
+#include "designer/app/Commands.h"
+#include "designer/app/ROZirira.h"
+#include "designer/core/Function_Lib.h"
+#include "designer/core/Globals.h"
+#include "designer/core/ScriptText.h"
+#include "designer/ui/DesktopColorPickerTag.h"
+#include "engine/host/RI20Classes.h"
+#include "ravik/core/Array.h"
+#include "ravik/core/Dictionary.h"
+#include "ravik/core/Exceptions.h"
+#include "ravik/host/QtHost.h"
+#include "ravik/ui/DesktopCanvas.h"
+#include "ravik/ui/DesktopGroupBox.h"
+#include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/Dialogs.h"
+#include "ravik/ui/Graphics.h"
+#include "ravik/ui/Picture.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+Ctrl_Master::PaneLayout stripLayout()
+{
+    Ctrl_Master::PaneLayout layout;
+    layout.width = Ctrl_WS2812::PaneWidth;
+    layout.listWidth = 0;
+    layout.buttonLeft = 122;
+    layout.iconLeft = 137;
+    return layout;
+}
+
+// Element n of a component array as 0 to 255; 0 past its end and for
+// anything that is no number.
+int stripComponent(std::shared_ptr<ravik::Array> const& array, int n)
+{
+    if (!array || n >= array->Count())
+        return 0;
+    ravik::Variant const& element = array->At(n);
+    if (!element.IsNumeric())
+        return 0;
+    double const value = element.DoubleValue();
+    if (!(value > 0))
+        return 0;
+    return int(std::min(value, 255.0));
+}
+
+} // namespace
+
+Ctrl_WS2812::Ctrl_WS2812()
+    : Ctrl_Master(stripLayout())
+{
+    int const frameTop = GroupBox1()->Top();
+    pane_ = GroupBox1()->NewControl<ravik::DesktopCanvas>(QStringLiteral("pane"), 10, 36 - frameTop, 106, 106);
+    pane_->LockLeft(true);
+    pane_->LockTop(false);
+    pane_->LockRight(true);
+    pane_->LockBottom(true);
+    pane_->Paint.AddHandler([this](ravik::DesktopCanvas&, ravik::Graphics& g) { pane_Paint(g); });
+    pane_->MouseDown.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { return pane_MouseDown(x, y); });
+
+    ColorPicker1_ = std::make_shared<DesktopColorPickerTag>();
+    ColorPicker1_->ColorSelected.AddHandler(
+        [this](ravik::DesktopColorPicker&, ravik::Color colour) { ColorPicker1_ColorSelected(colour); });
+}
+
+std::shared_ptr<CtrlControl> Ctrl_WS2812::Get_NewControl()
+{
+    return std::make_shared<Ctrl_WS2812>();
+}
+
+void Ctrl_WS2812::Event_Opening()
+{
+    Init();
+    pane_->Refresh();
+}
+
+void Ctrl_WS2812::Event_Update(std::shared_ptr<ravik::Dictionary> const& values)
+{
+    ShowFocus();
+    if (hasFocus)
+        pane_->SetFocus();
+    if (values)
+        Update_Colors(values);
+    pane_->Refresh();
+}
+
+void Ctrl_WS2812::Update_Colors(std::shared_ptr<ravik::Dictionary> const& values)
+{
+    // The arrays are read where they are; an element past the end of a
+    // shorter array counts as 0.
+    auto component = [&values](char const* key) -> std::shared_ptr<ravik::Array> {
+        if (!values)
+            return nullptr;
+        ravik::Variant const array = values->Lookup(ravik::Variant(QString::fromLatin1(key)), ravik::Variant());
+        return array.IsArray() ? array.ArrayValue() : nullptr;
+    };
+    std::shared_ptr<ravik::Array> const red = component("red");
+    std::shared_ptr<ravik::Array> const green = component("green");
+    std::shared_ptr<ravik::Array> const blue = component("blue");
+    ledCount = int(std::min<qsizetype>(blue ? blue->Count() : 0, MaxLeds));
+    colors.clear();
+    colors.reserve(std::size_t(ledCount));
+    for (int n = 0; n < ledCount; ++n)
+        colors.push_back(ravik::Color::RGB(stripComponent(red, n), stripComponent(green, n), stripComponent(blue, n)));
+}
+
+void Ctrl_WS2812::CalculateGrid(int width, int height)
+{
+    if (ledCount <= 0) {
+        ledCount = 1;
+        numRows = 1;
+        numCols = 1;
+    } else {
+        double const root = std::sqrt(double(ledCount));
+        numRows = int(std::floor(root));
+        numCols = int(std::ceil(root));
+        if (numRows * numCols < ledCount)
+            numRows = numCols;
+    }
+    int const cellWidth = (width - (numCols - 1) * spacer) / numCols;
+    int const cellHeight = (height - (numRows - 1) * spacer) / numRows;
+    pixelSize = std::min(cellWidth, cellHeight);
+}
+
+void Ctrl_WS2812::DrawGrid(ravik::Graphics& g, int width, int height)
+{
+    try {
+        CalculateGrid(width, height);
+        if (width <= 0 || height <= 0 || pixelSize <= 0)
+            return;
+        // The squares go onto one picture with one painter and that picture
+        // onto the canvas: drawn one by one through the canvas's graphics,
+        // every square would set up a painter of its own, and a long strip
+        // would paint several times slower.
+        QImage grid(width, height, QImage::Format_ARGB32_Premultiplied);
+        grid.fill(Qt::transparent);
+        {
+            QPainter painter(&grid);
+            int const pitch = pixelSize + spacer;
+            for (int r = 0; r < numRows; ++r) {
+                for (int c = 0; c < numCols; ++c) {
+                    int const n = r * numCols + c;
+                    if (n >= ledCount)
+                        continue;
+                    ravik::Color const colour = std::size_t(n) < colors.size() ? colors[std::size_t(n)] : ravik::Color::RGB(0, 0, 0);
+                    painter.fillRect(c * pitch, r * pitch, pixelSize, pixelSize, colour.toQColor());
+                }
+            }
+        }
+        g.DrawPicture(ravik::Picture(std::move(grid)), 0, 0);
+    } catch (ravik::RuntimeException const& failure) {
+        // A paint that fails ends with what it drew; nobody is told.
+        Function_Lib::CheckError(failure, QStringLiteral("DrawGrid"));
+    }
+}
+
+void Ctrl_WS2812::Draw_Leds(ravik::Graphics& g)
+{
+    DrawGrid(g, pane_->Width(), pane_->Height());
+}
+
+void Ctrl_WS2812::pane_Paint(ravik::Graphics& g)
+{
+    Draw_Leds(g);
+}
+
+int Ctrl_WS2812::LedAt(int x, int y) const
+{
+    // A canvas too small for its squares still maps clicks.
+    int const pitch = std::max(1, pixelSize + spacer);
+    if (x < 0 || y < 0)
+        return -1;
+    int const c = x / pitch;
+    int const r = y / pitch;
+    if (c >= numCols || r >= numRows)
+        return -1;
+    int const n = r * numCols + c;
+    // The empty cells of the last row belong to no LED.
+    return n < ledCount ? n : -1;
+}
+
+bool Ctrl_WS2812::pane_MouseDown(int x, int y)
+{
+    ClickGrid(x, y);
+    return false;
+}
+
+void Ctrl_WS2812::ClickGrid(int x, int y)
+{
+    int const n = LedAt(x, y);
+    if (n < 0)
+        return;
+    ravik::Color const preset = std::size_t(n) < colors.size() ? colors[std::size_t(n)] : ravik::Color::RGB(0, 0, 0);
+    ColorPicker1_->tag = ravik::Variant(std::int64_t(n));
+    ColorPicker1_->Show(preset, QStringLiteral("Select a color for led ") + QString::number(n), 0, 0, 230, 415);
+}
+
+void Ctrl_WS2812::ColorPicker1_ColorSelected(ravik::Color colour)
+{
+    Cmd_ColorChange(int(ColorPicker1_->tag.Int64Value()), colour);
+}
+
+void Ctrl_WS2812::Cmd_ColorChange(int led, ravik::Color colour)
+{
+    if (Commands::IsLocalDevice(deviceName))
+        return;
+    // The driver's name becomes script text: only a plain name may.
+    if (!ScriptText::IsIdentifier(driverName)) {
+        ravik::MessageBox(QStringLiteral("The colour is not sent: \"%1\" is no valid driver name.").arg(driverName));
+        return;
+    }
+    std::shared_ptr<RI20::Message> const msg = Commands::GetQVM(deviceName, {});
+    QString const script = QStringLiteral(":me.result = drv.") + driverName + QStringLiteral(".setLeds(")
+                           + QString::number(colour.Red()) + QLatin1Char(',') + QString::number(colour.Green())
+                           + QLatin1Char(',') + QString::number(colour.Blue()) + QStringLiteral(",1,")
+                           + QString::number(led) + QLatin1Char(')');
+    msg->Subscript(rvk::Variant("onReceive"), std::make_shared<RI20::Value>(rvk::Variant(script.toStdString())));
+    auto cmd = std::make_shared<RI20::Value>();
+    cmd->setText("SetLeds");
+    msg->Subscript(rvk::Variant("cmd"), cmd);
+    Globals::qvSys->SendMessage(msg, self());
+}
+
+void Ctrl_WS2812::MessageReceived(std::shared_ptr<RI20::Message> reply)
+{
+    try {
+        std::shared_ptr<RI20::Value> const result =
+            reply->Contains(rvk::Variant("result")) ? reply->Subscript(rvk::Variant("result")) : nullptr;
+        std::shared_ptr<ravik::Dictionary> const values = ResultRows(result);
+        if (IsCommand(*reply, "GetConfig")) {
+            GetConfigArrived();
+        } else if (IsCommand(*reply, "Read") || IsCommand(*reply, "update") || IsCommand(*reply, "clear")) {
+            Update_Colors(values);
+            pane_->Refresh();
+        } else if (IsCommand(*reply, "SetLeds")) {
+            Commands::Cmd_Read(deviceName, driverName, self());
+        }
+    } catch (ravik::RuntimeException const& failure) {
+        ravik::MessageBox(Function_Lib::CheckError(failure, fldName()->Text() + QStringLiteral(".MessageReceived")));
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// Stub drivers of the device double for the display and LED strip panes.
+//
+// The display stub (8221, 8255) takes pictures and fonts piece by piece:
+// transferImage(w,h,name,first,toSD,data) and
+// transferFont(name,first,toSD,size,data) append the piece to a blob per
+// name (a first piece starts it afresh), record the call with "data" as its
+// length, and answer OK. blobInfo(name) answers "<length>:<FNV-1a 64 in
+// hex>" of the blob so far, the empty text for a name never sent. Its
+// cfg.width and cfg.height are whatever a test sets.
+//
+// The strip stub (8199) holds var.red, var.green and var.blue, one element
+// per LED; resize(n) makes them n LEDs long (all dark), setLeds(r,g,b,flag,
+// led) sets one LED and answers OK, clear() darkens all; update() and
+// clear() answer the driver's values.
+
+#include "tests/support/DeviceFirmware.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qvtest {
+
+class DisplayStub : public RecordingDriver {
+public:
+    DisplayStub(std::string typeName, unsigned uid) : RecordingDriver(std::move(typeName), uid) {}
+    void init(qv2core::IOCon* config) override;
+
+    qv2core::PNewValue transferImage(qv2core::PNewValue& params);
+    qv2core::PNewValue transferFont(qv2core::PNewValue& params);
+    qv2core::PNewValue blobInfo(qv2core::PNewValue& params);
+
+private:
+    qv2core::PNewValue take(char const* method, qv2core::PNewValue& params, std::vector<char const*> const& names);
+
+    std::map<std::string, std::string> blobs;
+};
+
+class StripStub : public RecordingDriver {
+public:
+    StripStub(std::string typeName, unsigned uid) : RecordingDriver(std::move(typeName), uid) {}
+    void init(qv2core::IOCon* config) override;
+
+    qv2core::PNewValue resize(qv2core::PNewValue& params);
+    qv2core::PNewValue setLeds(qv2core::PNewValue& params);
+    qv2core::PNewValue clear(qv2core::PNewValue& params);
+};
+
+// The FNV-1a 64 hash of the bytes in hex, as blobInfo gives it.
+inline std::string blobHash(std::string const& bytes)
+{
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// A stub of the display or strip kind for the type id; nullptr for others.
+std::shared_ptr<RecordingDriver> makePaneStub(std::string const& typeName, unsigned uid);
+
+} // namespace qvtest
