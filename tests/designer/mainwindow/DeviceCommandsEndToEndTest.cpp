@@ -12,9 +12,11 @@
 #include "designer/mainwindow/PagePlaceholder.h"
 #include "designer/panes/Ctrl_PlugIn.h"
 #include "designer/monitor/winLog.h"
+#include "designer/valuetools/QVBrowser.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopComboBox.h"
 #include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
@@ -312,10 +314,16 @@ TEST_F(DeviceCommandsEndToEndTest, ARestartEmptiesRowListAndPagesAtOnceAndTheDou
     EXPECT_EQ(drivers().RowCount(), 0);
     EXPECT_TRUE(control<Ctrl_Controls>("CtrlControls").arrayCtrl.empty());
     EXPECT_TRUE(control<Ctrl_Config>("CtrlConfig").deviceName().isEmpty());
-    for (char const* page : {"CtrlEvents", "CtrlMacros", "CtrlMessages"}) {
+    for (char const* page : {"CtrlEvents", "CtrlMessages"}) {
         SCOPED_TRACE(page);
         EXPECT_TRUE(control<PagePlaceholder>(page).deviceName().isEmpty());
     }
+    // The Macro page keeps its device's name but shows nothing of it.
+    Ctrl_Macros& macros = control<Ctrl_Macros>("CtrlMacros");
+    EXPECT_EQ(macros.popLocation()->RowCount(), 0);
+    EXPECT_EQ(macros.BoxMacros()->RowCount(), 0);
+    EXPECT_EQ(macros.popDeviceOnline()->RowCount(), 0);
+    EXPECT_EQ(macros.popDeviceDriver()->RowCount(), 0);
     EXPECT_EQ(Commands::MirrorValue(key(), {}).Type(), qv2core::V_NONE);
     ASSERT_TRUE(callSeen("sys.reset()"));
     EXPECT_EQ(device->get("drv.sys.var.starts"), std::to_string(std::stoll(starts) + 1));
