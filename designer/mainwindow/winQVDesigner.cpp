@@ -21,6 +21,9 @@
 #include <QScreen>
 #include <QTreeView>
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 
 // The toolbar as Init_Toolbar adds it; a centre item's position is the page
@@ -76,8 +79,7 @@ constexpr MainPageControl mainPageCreation[] = {
 constexpr int mainPanelLeft = 340;
 constexpr int mainPanelTop = 57;
 
-// The page control of a page: the driver palette, the Control, Event and
-// Config pages; a placeholder that names the page for the others.
+// The page control of each page of the page panel.
 std::shared_ptr<ravik::DesktopContainer> newMainPage(int page)
 {
     switch (page) {
@@ -87,12 +89,9 @@ std::shared_ptr<ravik::DesktopContainer> newMainPage(int page)
     case winQVDesigner::PageEvent: return std::make_shared<Ctrl_Events>();
     case winQVDesigner::PageMessage: return std::make_shared<Ctrl_Messages>();
     case winQVDesigner::PageScript: return std::make_shared<RI20ValueEdit>();
-    default: {
-        auto placeholder = std::make_shared<PagePlaceholder>();
-        placeholder->PageName(QString::fromLatin1(mainPageNames[page]));
-        return placeholder;
+    case winQVDesigner::PageMacro: return std::make_shared<Ctrl_Macros>();
     }
-    }
+    throw std::out_of_range("no main page " + std::to_string(page));
 }
 
 void mainLockEdges(ravik::DesktopUIControl& control, bool left, bool top, bool right, bool bottom)

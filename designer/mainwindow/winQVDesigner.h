@@ -2,6 +2,7 @@
 
 #include "designer/core/MessageHandler.h"
 #include "designer/editors/Ctrl_Events.h"
+#include "designer/macropage/Ctrl_Macros.h"
 #include "designer/mainwindow/PagePlaceholder.h"
 #include "designer/messagepage/Ctrl_Messages.h"
 #include "designer/panes/Ctrl_Config.h"
@@ -27,10 +28,6 @@ namespace ravik {
 class DragItem;
 class Graphics;
 } // namespace ravik
-
-// The pages of later subsystems are placeholders until those exist; the
-// names are the classes the page accessors hand out.
-using Ctrl_Macros = PagePlaceholder;
 
 // The main designer window: toolbar on top, device and driver lists on the
 // left, the page panel with the seven pages on the right and a status line

@@ -412,6 +412,12 @@ PNewValue RecordingDriver::renameMacro(PNewValue& params)
     return Driver::renameMacro(params);
 }
 
+PNewValue RecordingDriver::loadMacro(PNewValue& params)
+{
+    record("loadMacro", params, {"name", "asBinary"});
+    return Driver::loadMacro(params);
+}
+
 PNewValue RecordingDriver::addMessage(PNewValue& params)
 {
     record("addMessage", params, {"name"});

@@ -135,6 +135,7 @@ public:
     qv2core::PNewValue addMacro2(qv2core::PNewValue& params) override;
     qv2core::PNewValue removeMacro(qv2core::PNewValue& params) override;
     qv2core::PNewValue renameMacro(qv2core::PNewValue& params) override;
+    qv2core::PNewValue loadMacro(qv2core::PNewValue& params) override;
     qv2core::PNewValue addMessage(qv2core::PNewValue& params) override;
     qv2core::PNewValue removeMessage(qv2core::PNewValue& params) override;
     qv2core::PNewValue renameMessage(qv2core::PNewValue& params) override;

@@ -316,15 +316,19 @@ TEST_F(DeviceCommandsEndToEndTest, ARestartEmptiesRowListAndPagesAtOnceAndTheDou
     EXPECT_EQ(drivers().RowCount(), 0);
     EXPECT_TRUE(control<Ctrl_Controls>("CtrlControls").arrayCtrl.empty());
     EXPECT_TRUE(control<Ctrl_Config>("CtrlConfig").deviceName().isEmpty());
-    EXPECT_TRUE(control<PagePlaceholder>("CtrlMacros").deviceName().isEmpty());
-    // The Event and Message pages keep their device's name but show nothing
-    // of it.
+    // The Event, Message and Macro pages keep their device's name but show
+    // nothing of it.
     Ctrl_Events& events = control<Ctrl_Events>("CtrlEvents");
     EXPECT_EQ(events.popLocation()->RowCount(), 0);
     EXPECT_EQ(events.BoxEvents()->RowCount(), 0);
     Ctrl_Messages& messages = control<Ctrl_Messages>("CtrlMessages");
     EXPECT_EQ(messages.popLocation()->RowCount(), 0);
     EXPECT_EQ(messages.BoxMessages()->RowCount(), 0);
+    Ctrl_Macros& macros = control<Ctrl_Macros>("CtrlMacros");
+    EXPECT_EQ(macros.popLocation()->RowCount(), 0);
+    EXPECT_EQ(macros.BoxMacros()->RowCount(), 0);
+    EXPECT_EQ(macros.popDeviceOnline()->RowCount(), 0);
+    EXPECT_EQ(macros.popDeviceDriver()->RowCount(), 0);
     EXPECT_EQ(Commands::MirrorValue(key(), {}).Type(), qv2core::V_NONE);
     ASSERT_TRUE(callSeen("sys.reset()"));
     EXPECT_EQ(device->get("drv.sys.var.starts"), std::to_string(std::stoll(starts) + 1));

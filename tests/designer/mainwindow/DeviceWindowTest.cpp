@@ -69,6 +69,8 @@ protected:
             return events().deviceName;
         if (QLatin1String(name) == QLatin1String("CtrlMessages"))
             return find<Ctrl_Messages>(name)->deviceName();
+        if (QLatin1String(name) == QLatin1String("CtrlMacros"))
+            return find<Ctrl_Macros>(name)->deviceName;
         return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().deviceName() : page(name).deviceName();
     }
     QString pageDriver(char const* name)
@@ -77,6 +79,8 @@ protected:
             return events().driverName;
         if (QLatin1String(name) == QLatin1String("CtrlMessages"))
             return find<Ctrl_Messages>(name)->driverName();
+        if (QLatin1String(name) == QLatin1String("CtrlMacros"))
+            return find<Ctrl_Macros>(name)->driverName;
         return QLatin1String(name) == QLatin1String("CtrlConfig") ? config().driverName() : page(name).driverName();
     }
     // The panes of the Control page as "<device> <driver>", a "*" after the

@@ -54,11 +54,7 @@ TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
     EXPECT_EQ(control<Ctrl_Config>("CtrlConfig").deviceName().toStdString(), device->deviceKey());
     EXPECT_EQ(control<Ctrl_Events>("CtrlEvents").deviceName.toStdString(), device->deviceKey());
     EXPECT_EQ(control<Ctrl_Messages>("CtrlMessages").deviceName().toStdString(), device->deviceKey());
-    for (char const* page : {"CtrlMacros"}) {
-        SCOPED_TRACE(page);
-        EXPECT_EQ(control<PagePlaceholder>(page).deviceName().toStdString(), device->deviceKey());
-    }
-    EXPECT_EQ(control<Ctrl_Messages>("CtrlMessages").deviceName().toStdString(), device->deviceKey());
+    EXPECT_EQ(control<Ctrl_Macros>("CtrlMacros").deviceName.toStdString(), device->deviceKey());
     EXPECT_FALSE(main->isSilentDevice(QString::fromStdString(device->deviceKey())));
     qvtest::screenshot(main->widget(), QStringLiteral("devices-main-window"));
 

@@ -108,6 +108,8 @@ QString mainPageName(winQVDesigner& window)
             shown = QStringLiteral("Event");
         else if (std::dynamic_pointer_cast<Ctrl_Messages>(control))
             shown = QStringLiteral("Message");
+        else if (std::dynamic_pointer_cast<Ctrl_Macros>(control))
+            shown = QStringLiteral("Macro");
         else if (std::dynamic_pointer_cast<RI20ValueEdit>(control))
             shown = QStringLiteral("Script"); // the value tree editor
     }
