@@ -32,10 +32,14 @@ protected:
         if (!startDouble())
             return false;
         devices().SelectedRowIndex(deviceRow());
+        page().StatusText.AddHandler([this](QString const& text) { pageStatus = text; });
         return endToEndUntil([&] { return page().deviceName().toStdString() == device->deviceKey(); });
     }
     Ctrl_Messages& page() { return control<Ctrl_Messages>("CtrlMessages"); }
-    QString status() { return control<ravik::DesktopLabel>("lblInfo").Text(); }
+    // The page's last status line: a late scan answer may have put the
+    // present user on the window's status line since.
+    QString status() { return pageStatus; }
+    QString pageStatus;
     QString key() const { return QString::fromStdString(device->deviceKey()); }
 
     static void choose(ravik::DesktopPopupMenu& popup, QString const& text)
