@@ -4,6 +4,7 @@
 #include "designer/panes/Ctrl_Display.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_WS2812.h"
+#include "designer/panes/Ctrl_Wifi.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 
@@ -28,6 +29,7 @@ constexpr PaneMaker PaneMakers[] = {
     {"Ctrl_Master", &newPane<Ctrl_Master>},
     {"Ctrl_Display", &newPane<Ctrl_Display>},
     {"Ctrl_WS2812", &newPane<Ctrl_WS2812>},
+    {"Ctrl_Wifi", &newPane<Ctrl_Wifi>},
 };
 
 } // namespace
