@@ -2,6 +2,7 @@
 
 #include "designer/catalogue/DriverCatalogue.h"
 #include "designer/panes/Ctrl_Display.h"
+#include "designer/panes/Ctrl_GPS.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_WS2812.h"
 #include "designer/panes/Ctrl_Wifi.h"
@@ -30,6 +31,7 @@ constexpr PaneMaker PaneMakers[] = {
     {"Ctrl_Display", &newPane<Ctrl_Display>},
     {"Ctrl_WS2812", &newPane<Ctrl_WS2812>},
     {"Ctrl_Wifi", &newPane<Ctrl_Wifi>},
+    {"Ctrl_GPS", &newPane<Ctrl_GPS>},
 };
 
 } // namespace
