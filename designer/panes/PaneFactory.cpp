@@ -4,6 +4,7 @@
 #include "designer/panes/Ctrl_Display.h"
 #include "designer/panes/Ctrl_GPS.h"
 #include "designer/panes/Ctrl_Master.h"
+#include "designer/panes/Ctrl_USB.h"
 #include "designer/panes/Ctrl_WS2812.h"
 #include "designer/panes/Ctrl_Wifi.h"
 #include "ravik/core/Exceptions.h"
@@ -32,6 +33,7 @@ constexpr PaneMaker PaneMakers[] = {
     {"Ctrl_WS2812", &newPane<Ctrl_WS2812>},
     {"Ctrl_Wifi", &newPane<Ctrl_Wifi>},
     {"Ctrl_GPS", &newPane<Ctrl_GPS>},
+    {"Ctrl_USB", &newPane<Ctrl_USB>},
 };
 
 } // namespace
