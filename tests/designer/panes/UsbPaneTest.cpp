@@ -42,6 +42,9 @@ protected:
                 if (each->present())
                     found.push_back({each->port, each->deviceName, each->port});
             }
+            // A listed device whose port cannot be opened.
+            if (listGhost)
+                found.push_back({ghost, "ghost", ghost});
             return found;
         });
         if (!started)
@@ -144,6 +147,8 @@ protected:
     qvtest::SocatDevice board{dir, "ttyACM3", "board-3"};
     qvtest::SocatDevice other{dir, "ttyACM4", "board-4"};
     qvtest::SocatDevice radio{dir, "rfcomm-Bluetooth0", "radio"};
+    std::string const ghost = dir.file("ttyGhost");
+    bool listGhost = false;
     std::shared_ptr<qv2core::RavikUSBGate> gate;
     std::shared_ptr<ravik::DesktopWindow> window = ravik::DesktopWindow::Implicit<ravik::DesktopWindow>();
 };
@@ -302,4 +307,18 @@ TEST_F(UsbPaneTest, TheGateOfAnotherDeviceShowsItsMirrorOnlyAndIsNotWorked)
     pane->Cmd_Connect(QString::fromStdString(board.port));
     EXPECT_FALSE(pane->Settling());
     EXPECT_EQ(Globals::qvGlobals->Subscript(rvk::Variant(":drv.usb.var.connected"))->Size(), 0);
+}
+
+TEST_F(UsbPaneTest, APortThatCannotBeOpenedShowsTheGatesReasonAndStaysDisconnected)
+{
+    ASSERT_TRUE(started && gate);
+    listGhost = true;
+    auto pane = open();
+    select(*pane, ghost);
+    choose(*pane, QStringLiteral("Connect"));
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("ErrorCode:2(Connect failed: "))) << boxes()[0].toStdString();
+    EXPECT_FALSE(pane->Settling());
+    EXPECT_TRUE(ports(*pane).contains(QString::fromStdString(ghost)));
+    EXPECT_NE(logTab(), int(winLog::TabSerial));
 }

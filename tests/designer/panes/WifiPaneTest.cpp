@@ -5,6 +5,7 @@
 
 #include "designer/panes/Ctrl_Wifi.h"
 
+#include "designer/monitor/winRecorder.h"
 #include "designer/panes/WifiPasswords.h"
 #include "designer/prefswin/CiPrefs.h"
 #include "ravik/core/CredentialStore.h"
@@ -15,9 +16,11 @@
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopBevelButton.h"
 #include "ravik/ui/DesktopProgressWheel.h"
+#include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/panes/PaneSideFixture.h"
+#include "tests/support/qt/Screenshot.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -102,6 +105,7 @@ TEST_F(WifiPaneTest, ScanEmptiesTheListShowsTheWheelAndTheReplyFillsItInTheDevic
     EXPECT_TRUE(shown.contains("Zeta=-80") && shown.contains("Alpha=-45")) << shown.join(' ').toStdString();
     EXPECT_FALSE(pane->btnWait()->Visible());
     EXPECT_EQ(pane->BoxData()->ColumnWidths(), QStringLiteral("130"));
+    qvtest::screenshot(pane->widget(), QStringLiteral("wifi-pane-scan"));
 
     // A scan that fails stops the wheel too; the list stays empty.
     choose(*pane, QStringLiteral("Scan"));
@@ -230,4 +234,30 @@ TEST_F(WifiPaneTest, AnOlderPasswordMovesFromThePreferencesButTheApplicationsOwn
     WifiPasswords::Write(QStringLiteral("GoogleApiKey"), QStringLiteral("wifi pass"));
     EXPECT_EQ(file->GetString(QStringLiteral("GoogleApiKey"), {}), QStringLiteral("map key"));
     Globals::Prefs = prefs.store;
+}
+
+TEST_F(WifiPaneTest, TheRecorderShowsTheConnectRequestWithThePasswordMasked)
+{
+    auto pane = open();
+    choose(*pane, QStringLiteral("Scan"));
+    root->Event_MessageReceived(reply(root->sent[0].id, "Scan", {{"result", networks({{"home", -60}})}}));
+    pane->BoxData()->SelectedRowIndex(0);
+    pane->fldPassword()->Text(QStringLiteral("s3cr3t,\"x\""));
+    choose(*pane, QStringLiteral("Connect"));
+    ASSERT_EQ(root->sent.size(), 2u);
+    // The request itself carries the password.
+    EXPECT_TRUE(onReceive(*root->sent[1].copy).contains(QStringLiteral("s3cr3t")));
+
+    auto recorder = ravik::DesktopWindow::Implicit<winRecorder>();
+    recorder->Add(root->sent[1].message, true);
+    recorder->BoxQVM()->SelectedRowIndex(0);
+    ravik::DesktopListBox& tree = *recorder->BoxMessage();
+    QStringList shown;
+    for (int row = 0; row < tree.RowCount(); ++row) {
+        tree.SelectedRowIndex(row);
+        shown << tree.CellTextAt(row, 0) + "|" + tree.CellTextAt(row, 1) + "|" + recorder->fldText()->Text();
+    }
+    QString const all = shown.join('\n');
+    EXPECT_FALSE(all.contains(QStringLiteral("s3cr3t"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral(R"(connect("home","****"))"))) << all.toStdString();
 }
