@@ -5,6 +5,7 @@
 // flasher, the wait after a change, and the pane of another device's gate.
 
 #include "designer/app/AppGlobals.h"
+#include "designer/dialogs/winMessageParams.h"
 #include "designer/firmware/winUploadKelvra.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winLog.h"
@@ -321,4 +322,33 @@ TEST_F(UsbPaneTest, APortThatCannotBeOpenedShowsTheGatesReasonAndStaysDisconnect
     EXPECT_FALSE(pane->Settling());
     EXPECT_TRUE(ports(*pane).contains(QString::fromStdString(ghost)));
     EXPECT_NE(logTab(), int(winLog::TabSerial));
+}
+
+TEST_F(UsbPaneTest, AGateCommandAsksForItsParametersAndShowsAnErrorResult)
+{
+    ASSERT_TRUE(started && gate && board.opened);
+    auto pane = open();
+    // A command with a parameter: its value is asked for, and the gate's
+    // error is shown.
+    ravik::Dialogs::QueueWindowAnswer([](ravik::DesktopWindow& window) {
+        auto& dialog = static_cast<winMessageParams&>(window);
+        dialog.BoxParam()->CellTextAt(0, 1, "\"nowhere\"");
+        dialog.btnOK()->Press();
+    });
+    choose(*pane, QStringLiteral("disconnect(port)"));
+    EXPECT_EQ(boxes(), QStringList{"ErrorCode:2(Not connected to nowhere)"});
+
+    // Cancel runs nothing; a command that succeeds shows nothing.
+    ravik::Dialogs::QueueWindowAnswer([](ravik::DesktopWindow& window) {
+        static_cast<winMessageParams&>(window).btnCancel()->Press();
+    });
+    choose(*pane, QStringLiteral("connect(port)"));
+    choose(*pane, QStringLiteral("update()"));
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(Globals::qvGlobals->Subscript(rvk::Variant(":drv.usb.var.connected"))->Size() == 0);
+
+    // A name that is no plain name never reaches the engine.
+    choose(*pane, QStringLiteral("update;drv.sys.reset()"));
+    ASSERT_EQ(boxes().size(), 2);
+    EXPECT_TRUE(boxes()[1].startsWith(QStringLiteral("Nothing is run"))) << boxes()[1].toStdString();
 }
