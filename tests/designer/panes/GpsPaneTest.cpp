@@ -6,6 +6,10 @@
 
 #include "designer/panes/Ctrl_GPS.h"
 
+#include "designer/catalogue/DriverCatalogue.h"
+#include "designer/panes/Ctrl_USB.h"
+#include "designer/panes/Ctrl_Wifi.h"
+#include "designer/panes/PaneFactory.h"
 #include "designer/catalogue/MapAddress.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/mainwindow/winQVDesigner.h"
@@ -206,4 +210,27 @@ TEST_F(GpsPaneTest, ShowMapOpensASixHundredPixelMapInTheWebPageWindow)
     EXPECT_EQ(qvtest::ServiceFake::field(requests()[0], "query/size/0"), "600x600");
     EXPECT_FALSE(map->Text().contains(QStringLiteral("KEY-1")));
     EXPECT_FALSE(map->lblInfo()->Text().contains(QStringLiteral("KEY-1")));
+}
+
+class ConnectivityPaneMakersTest : public qvtest::QtTest {
+protected:
+    ConnectivityPaneMakersTest() { Globals::Init_Struct(); }
+    ~ConnectivityPaneMakersTest() override { Globals::dictDriverStruct.reset(); }
+};
+
+TEST_F(ConnectivityPaneMakersTest, TheUsbWifiAndGpsTypesGetTheirOwnPanesAtTheirSizes)
+{
+    auto const usb = std::dynamic_pointer_cast<Ctrl_USB>(Globals::Driver_GetControl(4097));
+    ASSERT_TRUE(usb);
+    EXPECT_EQ(QSize(usb->Width(), usb->Height()), QSize(250, 150));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Ctrl_USB>(usb->Get_NewControl()));
+    auto const wifi = std::dynamic_pointer_cast<Ctrl_Wifi>(Globals::Driver_GetControl(8195));
+    ASSERT_TRUE(wifi);
+    EXPECT_EQ(QSize(wifi->Width(), wifi->Height()), QSize(250, 150));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Ctrl_Wifi>(wifi->Get_NewControl()));
+    auto const gps = std::dynamic_pointer_cast<Ctrl_GPS>(Globals::Driver_GetControl(8234));
+    ASSERT_TRUE(gps);
+    EXPECT_EQ(QSize(gps->Width(), gps->Height()), QSize(400, 150));
+    EXPECT_EQ(QSize(gps->HTMLViewer1()->Width(), gps->HTMLViewer1()->Height()), QSize(204, 104));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Ctrl_GPS>(gps->Get_NewControl()));
 }
