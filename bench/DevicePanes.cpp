@@ -36,7 +36,7 @@ constexpr int Leds = 1000;
 constexpr int Canvas = 400;
 constexpr int LedTurns = 200;
 constexpr int Faces = 200;
-constexpr int MenuTurns = 7;
+constexpr int MenuTurns = 21;
 
 double millis(QElapsedTimer const& timer)
 {

@@ -3,6 +3,9 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/ui/Graphics.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -169,12 +172,20 @@ QString Font_ToFileName(QString const& fontName, QString const& sizeText)
 
 std::shared_ptr<ravik::Picture> Picture_FromFont(QString const& fontName, int width, int height)
 {
-    auto picture = std::make_shared<ravik::Picture>(width, height);
-    ravik::Graphics& g = picture->Graphics();
-    g.FontName(fontName);
-    g.FontSize(12);
-    g.DrawText(fontName, 10, height - 5);
-    return picture;
+    // One text on a new picture: drawn through a painter of its own, which
+    // costs less than the picture's kept painter and shaped-text cache set
+    // up for a single use (the display pane draws hundreds of samples).
+    QImage image = ravik::Picture(width, height).image();
+    if (image.isNull())
+        return std::make_shared<ravik::Picture>(width, height);
+    {
+        QPainter painter(&image);
+        ravik::Graphics g(painter);
+        g.FontName(fontName);
+        g.FontSize(12);
+        g.DrawText(fontName, 10, height - 5);
+    }
+    return std::make_shared<ravik::Picture>(std::move(image));
 }
 
 } // namespace Globals
