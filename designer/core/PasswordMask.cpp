@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 QString const MaskedArgument = QStringLiteral("\"****\"");
@@ -32,20 +35,19 @@ qsizetype argumentEnd(QString const& text, qsizetype from)
     return -1;
 }
 
-} // namespace
-
-QString MaskUserDataPasswords(QString const& text)
+// The text with the arguments numbered in `masked` (from 1) of every call
+// of `call` (letter case ignored, then "(" after optional blanks) masked.
+QString maskCallArguments(QString const& text, QString const& call, std::initializer_list<int> masked)
 {
-    static QString const Call = QStringLiteral("setUserData");
     QString out;
     qsizetype done = 0;
-    qsizetype at = text.indexOf(Call, 0, Qt::CaseInsensitive);
+    qsizetype at = text.indexOf(call, 0, Qt::CaseInsensitive);
     while (at >= 0) {
-        qsizetype open = at + Call.size();
+        qsizetype open = at + call.size();
         while (open < text.size() && text[open].isSpace())
             ++open;
         if (open >= text.size() || text[open] != QLatin1Char('(')) {
-            at = text.indexOf(Call, at + Call.size(), Qt::CaseInsensitive);
+            at = text.indexOf(call, at + call.size(), Qt::CaseInsensitive);
             continue;
         }
         out += text.mid(done, open + 1 - done);
@@ -58,15 +60,27 @@ QString MaskUserDataPasswords(QString const& text)
                 out += MaskedArgument;
                 return out;
             }
-            out += arg == 4 || arg == 5 ? MaskedArgument : text.mid(pos, end - pos);
+            bool const secret = std::find(masked.begin(), masked.end(), arg) != masked.end();
+            out += secret ? MaskedArgument : text.mid(pos, end - pos);
             out += text[end];
             pos = end + 1;
             if (text[end] == QLatin1Char(')'))
                 break;
         }
         done = pos;
-        at = text.indexOf(Call, pos, Qt::CaseInsensitive);
+        at = text.indexOf(call, pos, Qt::CaseInsensitive);
     }
     out += text.mid(done);
     return out;
+}
+
+} // namespace
+
+QString MaskUserDataPasswords(QString const& text)
+{
+    // A Wi-Fi driver's connect(network, password) carries the network's
+    // password as its second argument; a one-argument connect (a serial
+    // port's) keeps its argument.
+    return maskCallArguments(maskCallArguments(text, QStringLiteral("setUserData"), {4, 5}),
+                             QStringLiteral(".connect"), {2});
 }

@@ -5,12 +5,15 @@
 #include "designer/panes/Ctrl_AnalogOut.h"
 #include "designer/panes/Ctrl_DigitalIO.h"
 #include "designer/panes/Ctrl_Display.h"
+#include "designer/panes/Ctrl_GPS.h"
 #include "designer/panes/Ctrl_I2C.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_Motor.h"
 #include "designer/panes/Ctrl_RTC.h"
-#include "designer/panes/Ctrl_WS2812.h"
 #include "designer/panes/Ctrl_Storage.h"
+#include "designer/panes/Ctrl_USB.h"
+#include "designer/panes/Ctrl_WS2812.h"
+#include "designer/panes/Ctrl_Wifi.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 
@@ -42,6 +45,9 @@ constexpr PaneMaker PaneMakers[] = {
     {"Ctrl_Display", &newPane<Ctrl_Display>},
     {"Ctrl_WS2812", &newPane<Ctrl_WS2812>},
     {"Ctrl_Storage", &newPane<Ctrl_Storage>},
+    {"Ctrl_Wifi", &newPane<Ctrl_Wifi>},
+    {"Ctrl_GPS", &newPane<Ctrl_GPS>},
+    {"Ctrl_USB", &newPane<Ctrl_USB>},
 };
 
 } // namespace

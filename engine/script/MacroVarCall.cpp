@@ -40,28 +40,45 @@ void appendToLastName(PNewValue& chain, std::string const& name)
     *last.Indirect(true).data.text += "." + name;
 }
 
-// Whether the chain so far names a user data call ("setUserData", or a
-// member of that name), letter case ignored.
-bool namesUserDataCall(PNewValue& chain)
+// The name the chain so far calls, in small letters; empty when it names
+// none.
+std::string calledName(PNewValue& chain)
 {
     if (chain.Size() == 0)
-        return false;
+        return {};
     PNewValue last = chain[static_cast<int>(chain.Size()) - 1];
     Register const& name = last.Indirect(true);
     if (name.kind() != K_TEXT)
-        return false;
+        return {};
     std::string lower = *name.data.text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "setuserdata" || lower.ends_with(".setuserdata");
+    return lower;
 }
 
-// The argument list as the debug log shows it. A user data call carries the
-// old and the new password as its fourth and fifth arguments; the log is
-// shown and kept in files, so they are masked there.
+// Whether argument i (from 0) of the call is a password: the fourth and
+// fifth of a user data call ("setUserData", or a member of that name), the
+// second of a driver's connect (a Wi-Fi network's password).
+bool isPasswordArgument(std::string const& call, int i)
+{
+    if (call == "setuserdata" || call.ends_with(".setuserdata"))
+        return i == 3 || i == 4;
+    if (call.ends_with(".connect"))
+        return i == 1;
+    return false;
+}
+
+// The argument list as the debug log shows it. The log is shown and kept in
+// files, so the passwords that calls carry are masked there.
 std::string loggedArguments(PNewValue& chain, PNewValue& arguments)
 {
-    if (arguments.Type() != V_LIST || arguments.Size() < 4 || !namesUserDataCall(chain))
+    if (arguments.Type() != V_LIST || arguments.Size() < 2)
+        return static_cast<std::string>(arguments);
+    std::string const call = calledName(chain);
+    bool anySecret = false;
+    for (int i = 0; i < static_cast<int>(arguments.Size()); ++i)
+        anySecret = anySecret || isPasswordArgument(call, i);
+    if (!anySecret)
         return static_cast<std::string>(arguments);
     std::ostringstream out;
     out.imbue(std::locale::classic());
@@ -72,7 +89,7 @@ std::string loggedArguments(PNewValue& chain, PNewValue& arguments)
         PNewValue element = arguments[i];
         Register const& value = element.Indirect(true);
         // Texts are quoted, as the list prints its elements.
-        if (i == 3 || i == 4)
+        if (isPasswordArgument(call, i))
             out << "\"****\"";
         else if (value.kind() == K_TEXT)
             out << '"' << *value.data.text << '"';

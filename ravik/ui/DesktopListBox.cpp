@@ -213,6 +213,8 @@ public:
         QFont font = opt.font;
         if (list_.CellBoldAt(row, column))
             font.setBold(true);
+        if (list_.CellItalicAt(row, column))
+            font.setItalic(true);
         QFontMetrics const metrics(font);
         QString const text = list_.CellTextAt(row, column);
         int const room = cell.right() - parts.textLeft;
@@ -1076,6 +1078,22 @@ void DesktopListBox::CellBoldAt(int row, int column, bool bold)
     checkRow(row);
     checkColumn(column);
     rows_[size_t(row)].bolds[column] = bold;
+    rowChanged(row);
+}
+
+bool DesktopListBox::CellItalicAt(int row, int column) const
+{
+    checkRow(row);
+    auto const& italics = rows_[size_t(row)].italics;
+    auto const found = italics.find(column);
+    return found != italics.end() && found->second;
+}
+
+void DesktopListBox::CellItalicAt(int row, int column, bool italic)
+{
+    checkRow(row);
+    checkColumn(column);
+    rows_[size_t(row)].italics[column] = italic;
     rowChanged(row);
 }
 

@@ -101,6 +101,9 @@ public:
     // A cell drawn in bold; none is at first.
     bool CellBoldAt(int row, int column) const;
     void CellBoldAt(int row, int column, bool bold);
+    // A cell drawn in italics; none is at first.
+    bool CellItalicAt(int row, int column) const;
+    void CellItalicAt(int row, int column, bool italic);
     // Where a cell's text sits in its cell; Default is the left.
     enum class Alignments { Default = 0, Left = 1, Center = 2, Right = 3 };
     Alignments CellAlignmentAt(int row, int column) const;
@@ -278,6 +281,7 @@ private:
         std::shared_ptr<Picture> image;
         std::map<int, QString> cellTooltips;
         std::map<int, bool> bolds;
+        std::map<int, bool> italics;
         std::map<int, Alignments> alignments;
         std::map<int, CellTypes> types;
     };

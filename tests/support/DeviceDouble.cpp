@@ -61,6 +61,7 @@ bool DeviceDouble::launch(std::chrono::milliseconds timeout)
     node.device = options_.device;
     node.stranger = options_.allowStranger;
     node.debug = options_.debug;
+    node.usbPort = options_.serialPort;
     // Restored from its folder, the double keeps the identity it was
     // saved with.
     node.startUp = true;

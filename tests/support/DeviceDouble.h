@@ -71,6 +71,9 @@ struct DoubleOptions {
     // Empty: the double serves TCP on a free port of 127.0.0.75. Otherwise
     // it is a TCP client of the server at this "127.0.0.1:<port>".
     std::string connectTo;
+    // Not empty: the double's USB gate drv.usb also holds the serial port
+    // at this path (one end of a socat pty pair), as a board on a cable.
+    std::string serialPort;
     bool allowStranger = false;
     bool debug = false;
 };

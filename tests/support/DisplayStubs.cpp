@@ -1,5 +1,7 @@
 #include "tests/support/DisplayStubs.h"
 
+#include "tests/support/ConnectivityStubs.h"
+
 #include "engine/binding/ObjFunction2.h"
 #include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
@@ -28,7 +30,7 @@ std::shared_ptr<RecordingDriver> makePaneStub(std::string const& typeName, unsig
         return std::make_shared<DisplayStub>(typeName, uid);
     if (uid == 8199)
         return std::make_shared<StripStub>(typeName, uid);
-    return nullptr;
+    return makeConnectivityStub(typeName, uid);
 }
 
 // ------------------------------------------------------------------ display

@@ -63,7 +63,8 @@ inline std::string blobHash(std::string const& bytes)
     return text;
 }
 
-// A stub of the display or strip kind for the type id; nullptr for others.
+// A stub of the display, strip, Wi-Fi or GPS kind for the type id; nullptr
+// for others.
 std::shared_ptr<RecordingDriver> makePaneStub(std::string const& typeName, unsigned uid);
 
 } // namespace qvtest

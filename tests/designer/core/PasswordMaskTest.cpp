@@ -23,3 +23,20 @@ TEST(PasswordMaskTest, TheFourthAndFifthArgumentsOfUserDataCallsAreMasked)
     for (Case const& c : cases)
         EXPECT_EQ(MaskUserDataPasswords(QString::fromUtf8(c.text)).toStdString(), c.masked) << c.text;
 }
+
+TEST(PasswordMaskTest, TheSecondArgumentOfAConnectCallIsMaskedAndAPortsOnlyArgumentStays)
+{
+    struct Case {
+        char const* text;
+        char const* masked;
+    };
+    Case const cases[] = {
+        {R"x(:{me.result = drv.wifi.connect("a\"b\\c","p\"w\\");})x", R"x(:{me.result = drv.wifi.connect("a\"b\\c","****");})x"},
+        {R"x(drv.wifi.CONNECT ("home", pw, 3))x", R"x(drv.wifi.CONNECT ("home","****", 3))x"},
+        {R"x(drv.usb.connect("/dev/ttyUSB0"))x", R"x(drv.usb.connect("/dev/ttyUSB0"))x"},
+        {R"x(drv.wifi.connect("home","unclosed)x", R"x(drv.wifi.connect("home","****")x"},
+        {R"x(reconnect("a","b"); connected("a","b"))x", R"x(reconnect("a","b"); connected("a","b"))x"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(MaskUserDataPasswords(QString::fromUtf8(c.text)).toStdString(), c.masked) << c.text;
+}

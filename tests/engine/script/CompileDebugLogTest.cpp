@@ -21,3 +21,15 @@ TEST(CompileDebugLog, ArgumentListsAreLoggedWithTheUserDataPasswordsMasked)
     EXPECT_NE(text.find("(\"u\",\"p\",\"d\",\"plain4\",\"plain5\")"), std::string::npos) << text;
     EXPECT_NE(text.find("(1,2)"), std::string::npos) << text;
 }
+
+TEST(CompileDebugLog, AConnectCallIsLoggedWithItsSecondArgumentMaskedAndAPortsArgumentKept)
+{
+    qvtest::LogCapture log(true);
+    PNewValue const code(std::string(
+        ":{me.result = drv.wifi.connect(\"home\",\"wifiSecret\"); drv.usb.connect(\"/dev/ttyACM0\");}"));
+    ASSERT_NE(code.Type(), V_ERROR);
+    std::string const text = log.text();
+    EXPECT_NE(text.find("(\"home\",\"****\")"), std::string::npos) << text;
+    EXPECT_EQ(text.find("wifiSecret"), std::string::npos) << text;
+    EXPECT_NE(text.find("/dev/ttyACM0"), std::string::npos) << text;
+}

@@ -173,8 +173,13 @@ def make_handler(args):
             elif args.root and self.command == "GET" and file_under(args.root, url.path):
                 name = file_under(args.root, url.path)
                 with open(name, "rb") as served:
+                    body = served.read()
                     kind = CONTENT_TYPES.get(os.path.splitext(name)[1].lower(), "application/octet-stream")
-                    self.answer(200, served.read(), kind)
+                    # A picture served under a path without an extension (a
+                    # map service's) goes out as the picture it is.
+                    if kind == "application/octet-stream" and body.startswith(b"\x89PNG"):
+                        kind = "image/png"
+                    self.answer(200, body, kind)
             else:
                 self.answer(404, "no such path")
 
