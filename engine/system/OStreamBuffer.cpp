@@ -2,27 +2,22 @@
 
 #include "engine/system/Gate.h"
 #include "engine/system/GateRecords.h"
+#include "engine/value/DebugLog.h"
 
 namespace qv2core {
-namespace {
-
-// Set while this thread sends a piece of forwarded log.
-thread_local int sendingLogPieces = 0;
-
-} // namespace
 
 OStreamBuffer::SendingGuard::SendingGuard(IOObject const* object)
 {
     auto const* data = dynamic_cast<StreamData const*>(object);
     held = data && data->forwardedLog;
     if (held)
-        ++sendingLogPieces;
+        ++sendingForwardedLog;
 }
 
 OStreamBuffer::SendingGuard::~SendingGuard()
 {
     if (held)
-        --sendingLogPieces;
+        --sendingForwardedLog;
 }
 
 OStreamBuffer::OStreamBuffer(std::ostream& stream, std::shared_ptr<Gate> const& gate, std::string peer,
@@ -37,7 +32,7 @@ OStreamBuffer::int_type OStreamBuffer::overflow(int_type c)
 {
     if (maxSize == 0)
         return refuse();
-    if (sendingLogPieces > 0)
+    if (sendingForwardedLog > 0)
         return 0;
     if (traits_type::eq_int_type(c, traits_type::to_int_type('\n'))) {
         std::lock_guard guard(lock);
@@ -53,7 +48,7 @@ std::streamsize OStreamBuffer::xsputn(char const* text, std::streamsize count)
         refuse();
         return 0;
     }
-    if (sendingLogPieces > 0)
+    if (sendingForwardedLog > 0)
         return count;
     std::lock_guard guard(lock);
     std::string_view rest(text, static_cast<std::size_t>(count));
@@ -79,7 +74,7 @@ OStreamBuffer::int_type OStreamBuffer::refuse()
 
 int OStreamBuffer::sync()
 {
-    if (sendingLogPieces > 0)
+    if (sendingForwardedLog > 0)
         return 0;
     std::lock_guard guard(lock);
     return send();
