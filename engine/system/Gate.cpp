@@ -142,6 +142,7 @@ void Gate::run()
     // waits out the pass.
     Entry entry;
     if (sendQueue.getNext(entry, 0)) {
+        OStreamBuffer::SendingGuard forwardedLog(entry.second.get());
         performSend(entry);
         return;
     }

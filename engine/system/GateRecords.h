@@ -48,6 +48,9 @@ public:
 
     std::optional<std::string> data;
     std::string idf;
+    // Set on the pieces of a forwarded log (not sent): sending one must not
+    // feed the log it carries.
+    bool forwardedLog = false;
 };
 
 // A call of an executable value with arguments. Body: the function, then the

@@ -2,6 +2,7 @@
 
 #include "engine/system/Gate.h"
 #include "engine/system/GateRecords.h"
+#include "engine/system/OStreamBuffer.h"
 #include "engine/system/SecureRandom.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/GateWire.h"
@@ -302,6 +303,7 @@ bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
 
 void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record)
 {
+    OStreamBuffer::SendingGuard forwardedLog(record.txQueue.empty() ? nullptr : record.txQueue.front().get());
     debugLine("Starting serialize");
     std::uint32_t size = gate.TransferSize();
     if (size < MinTransferSize) {

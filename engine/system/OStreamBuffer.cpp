@@ -2,8 +2,23 @@
 
 #include "engine/system/Gate.h"
 #include "engine/system/GateRecords.h"
+#include "engine/value/DebugLog.h"
 
 namespace qv2core {
+
+OStreamBuffer::SendingGuard::SendingGuard(IOObject const* object)
+{
+    auto const* data = dynamic_cast<StreamData const*>(object);
+    held = data && data->forwardedLog;
+    if (held)
+        ++sendingForwardedLog;
+}
+
+OStreamBuffer::SendingGuard::~SendingGuard()
+{
+    if (held)
+        --sendingForwardedLog;
+}
 
 OStreamBuffer::OStreamBuffer(std::ostream& stream, std::shared_ptr<Gate> const& gate, std::string peer,
                              std::uint32_t maxSize)
@@ -17,6 +32,8 @@ OStreamBuffer::int_type OStreamBuffer::overflow(int_type c)
 {
     if (maxSize == 0)
         return refuse();
+    if (sendingForwardedLog > 0)
+        return 0;
     if (traits_type::eq_int_type(c, traits_type::to_int_type('\n'))) {
         std::lock_guard guard(lock);
         pending += '\n';
@@ -31,15 +48,11 @@ std::streamsize OStreamBuffer::xsputn(char const* text, std::streamsize count)
         refuse();
         return 0;
     }
+    if (sendingForwardedLog > 0)
+        return count;
     std::lock_guard guard(lock);
     std::string_view rest(text, static_cast<std::size_t>(count));
-    if (sending) {
-        pending.append(rest);
-        send();
-        return count;
-    }
     while (pending.size() + rest.size() > maxSize) {
-        // Text kept while sending may already fill a piece.
         std::size_t piece = pending.size() < maxSize ? maxSize - pending.size() : 0;
         pending.append(rest.substr(0, piece));
         rest.remove_prefix(piece);
@@ -61,13 +74,15 @@ OStreamBuffer::int_type OStreamBuffer::refuse()
 
 int OStreamBuffer::sync()
 {
+    if (sendingForwardedLog > 0)
+        return 0;
     std::lock_guard guard(lock);
     return send();
 }
 
 int OStreamBuffer::send()
 {
-    if (pending.empty() || sending)
+    if (pending.empty())
         return 0;
     std::shared_ptr<Gate> target = gate.lock();
     if (!target) {
@@ -75,10 +90,10 @@ int OStreamBuffer::send()
         return -1;
     }
     auto data = std::make_shared<StreamData>(std::move(pending));
+    data->forwardedLog = true;
     pending = std::string();
-    sending = true;
+    SendingGuard guard(data.get());
     target->sendObject(peer, data);
-    sending = false;
     return 0;
 }
 

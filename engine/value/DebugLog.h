@@ -24,11 +24,19 @@ inline std::recursive_mutex& logStreamLock()
     return lock;
 }
 
+// Set while this thread sends a piece of the log forwarded over a gate. What
+// the thread logs meanwhile is left out: forwarded in turn, it would feed the
+// log with its own sending; and waiting here for the log stream, which the
+// writer of the piece may hold, would hold up both.
+inline thread_local int sendingForwardedLog = 0;
+
 // Writes one line to the log stream whatever the debug flag says. The line
 // goes out as one write so that lines from different threads do not
 // interleave.
 inline void logLine(std::string_view text)
 {
+    if (sendingForwardedLog > 0)
+        return;
     std::string line;
     line.reserve(text.size() + 1);
     line += text;

@@ -89,7 +89,8 @@
 // messages and stream data that a gate receives; "message <id> <response
 // 0|1> <wants response 0|1> <kind> <hops> <sender address> <text form>" for
 // every message the engine reports as the host pump does (at once, or when
-// its script has ended); "log <line>" and "error <line>" for the engine's log
+// its script has ended); "stream <peer> <text>" for the stream data (such as
+// a forwarded log) the engine takes in; "log <line>" and "error <line>" for the engine's log
 // and error streams; "bad <line>" for a command that was not understood.
 #include "engine/host/QVSys.h"
 #include "engine/host/RavikDriver.h"
@@ -487,6 +488,9 @@ Node::Node(Options const& options)
         client->enable();
         tcpGates.push_back(client);
     }
+    hostSystem->StreamData = [](std::string const& peer, std::string const& text) {
+        emit("stream " + peer + " " + escapeLine(text));
+    };
     if (!options.usbPort.empty()) {
         std::string const port = options.usbPort;
         SerialDevice::setLister([port] {

@@ -281,6 +281,47 @@ TEST_F(GateTest, ALineSentOverAGateMayLogWhileItIsSent)
     EXPECT_NE(packets[0].second.find("hello\n"), std::string::npos);
 }
 
+TEST_F(GateTest, AForwardedLogWithDebugLinesOnCarriesEachLineOnceAndFallsQuiet)
+{
+    std::streambuf* original = std::clog.rdbuf();
+    auto gate = engine.addDriver<MemoryGate>("gate");
+    gate->enable();
+    gate->up();
+    ASSERT_EQ(callMethod(*gate, "logTo", {PNewValue("dev"), PNewValue(100)}), Error::OK);
+    // Sending a forwarded line writes debug lines (queuing it, framing it);
+    // were they forwarded in turn, every send would bring the next.
+    debugLog.store(true);
+    std::clog << "hello\n";
+    std::string carried;
+    int quietPasses = 0;
+    for (int pass = 0; pass < 50 && quietPasses < 3; ++pass) {
+        System::ioHandler.pass();
+        std::vector<MemoryGate::Packet> packets = gate->takePackets();
+        quietPasses = packets.empty() ? quietPasses + 1 : 0;
+        for (auto const& packet : packets)
+            carried += packet.second;
+    }
+    debugLog.store(false);
+    EXPECT_EQ(quietPasses, 3) << carried;
+    auto count = [&](std::string const& text) {
+        std::size_t found = 0;
+        for (auto at = carried.find(text); at != std::string::npos; at = carried.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("hello\n"), 1u);
+    // A debug line of other origin is still forwarded.
+    debugLog.store(true);
+    debugLine("from elsewhere");
+    debugLog.store(false);
+    System::ioHandler.pass();
+    for (auto const& packet : gate->takePackets())
+        carried += packet.second;
+    EXPECT_EQ(count("from elsewhere\n"), 1u);
+    EXPECT_EQ(callMethod(*gate, "logTo", {PNewValue("dev"), PNewValue(0)}), Error::OK);
+    EXPECT_EQ(std::clog.rdbuf(), original);
+}
+
 // A multi-peer gate with its own send thread, wired to a partner: what it
 // writes arrives at the partner's dataIn as from "near".
 class StreamGate : public MultiGate {

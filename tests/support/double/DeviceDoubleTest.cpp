@@ -338,6 +338,41 @@ TEST_F(DeviceDoubleLink, AFaultSwitchGivenAtStartActsFromTheFirstRequest)
     EXPECT_EQ(appValue(":home.r"), "ErrorCode:2(Boot loop)");
 }
 
+TEST_F(DeviceDoubleLink, ADoubleWithItsDebugLogOnForwardsItsLogOnceAndKeepsAnswering)
+{
+    DoubleOptions options;
+    options.debug = true;
+    ASSERT_TRUE(startLinked(options));
+    // The stream events of the application that carry `text`.
+    auto carrying = [&](std::string const& text) {
+        std::size_t found = 0;
+        for (std::string const& line : nodes["app"].lines())
+            if (line.rfind("stream ", 0) == 0)
+                for (auto at = line.find(text); at != std::string::npos; at = line.find(text, at + 1))
+                    ++found;
+        return found;
+    };
+    ASSERT_EQ(device->run("{return(drv.tcpServer.logTo(\"test.desk.app\",1000));}"), "OK");
+    // Sending each forwarded piece writes debug lines at the double; were
+    // they forwarded in turn, the log would feed itself and crowd out the
+    // answers.
+    ASSERT_TRUE(device->run("{lib.log(\"first mark\");}"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        unsigned id = request("Ping");
+        ASSERT_TRUE(answerTo(id));
+    }
+    ASSERT_TRUE(device->run("{lib.log(\"second mark\");}"));
+    unsigned last = request("Ping");
+    ASSERT_TRUE(answerTo(last));
+    // A written line, not the debug line showing the script that wrote it.
+    for (int i = 0; i < 200 && carrying("second mark\\n") == 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(carrying("first mark\\n"), 1u);
+    EXPECT_EQ(carrying("second mark\\n"), 1u);
+    EXPECT_EQ(device->run("{return(drv.tcpServer.logTo(\"test.desk.app\",0));}"), "OK");
+}
+
 TEST_F(DeviceDoubleLink, ADeviceSentToDeepSleepLeavesLaterRequestsUnanswered)
 {
     ASSERT_TRUE(startLinked());
