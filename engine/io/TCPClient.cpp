@@ -559,7 +559,9 @@ bool TCPClient::getIncData(std::string& peer, std::string& bytes)
         peer.clear();
         return true;
     }
-    if (!serverSocket.isOpen()) {
+    // A read that meets the end of the stream or an error closes the
+    // socket.
+    if (serverSocket.fd() < 0) {
         markLost();
         return false;
     }
@@ -568,7 +570,7 @@ bool TCPClient::getIncData(std::string& peer, std::string& bytes)
     peer.clear();
     if (got)
         lastHeard.store(ticksNow());
-    else if (!serverSocket.isOpen())
+    else if (serverSocket.fd() < 0)
         markLost();
     return got;
 }
@@ -580,10 +582,7 @@ std::size_t TCPClient::dataOut(std::string const&, std::string_view bytes)
     std::lock_guard guard(socketLock);
     if (!connected.load())
         return 0;
-    if (!serverSocket.isOpen()) {
-        markLost();
-        return 0;
-    }
+    // A broken connection fails the write.
     bool const hadBacklog = outbox.waiting() > 0;
     StreamOutbox::Result result = outbox.write(serverSocket.fd(), bytes);
     if (result == StreamOutbox::Result::Failed) {

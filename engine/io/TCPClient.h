@@ -62,6 +62,7 @@ public:
     // Writes never wait (what the socket does not take waits in the outbox
     // for the gate thread), so the pump's thread sends itself.
     bool movesOnAnyThread() const override { return true; }
+    bool takesPacketRuns() const override { return true; }
 
     // Connects to "host[:port]" and runs the handshake; true once the
     // server answered "OK".

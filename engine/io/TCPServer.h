@@ -69,6 +69,7 @@ public:
     // Writes never wait (what a socket does not take waits in the client's
     // outbox for the gate thread), so the pump's thread sends itself.
     bool movesOnAnyThread() const override { return true; }
+    bool takesPacketRuns() const override { return true; }
 
     // Whether the peer name (user.project.device) is matched by a pattern
     // of three parts, each either "*" or the exact part.

@@ -107,9 +107,9 @@ std::size_t TestGate::dataOut(std::string const&, std::string_view bytes)
     std::lock_guard guard(writeLock);
     // Bytes go out in order: while some wait, the writer sends the rest.
     bool const waiting = !unsent.empty();
-    unsent.append(bytes);
     if (!waiting)
-        sendUnsent();
+        bytes.remove_prefix(sendNow(bytes));
+    unsent.append(bytes);
     if (unsent.size() > MaxUnsentBytes) {
         std::cerr << "Test gate " << getName() << " could not write: the far end takes nothing\n";
         unsent.clear();
@@ -119,11 +119,11 @@ std::size_t TestGate::dataOut(std::string const&, std::string_view bytes)
     return bytes.size();
 }
 
-void TestGate::sendUnsent()
+std::size_t TestGate::sendNow(std::string_view bytes)
 {
     std::size_t written = 0;
-    while (written < unsent.size()) {
-        ssize_t n = ::send(fd, unsent.data() + written, unsent.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (written < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
@@ -133,9 +133,14 @@ void TestGate::sendUnsent()
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         std::cerr << "Test gate " << getName() << " could not write: " << (n < 0 ? errno : 0) << "\n";
-        written = unsent.size();
+        written = bytes.size();
     }
-    unsent.erase(0, written);
+    return written;
+}
+
+void TestGate::sendUnsent()
+{
+    unsent.erase(0, sendNow(unsent));
 }
 
 void TestGate::writeUnsent()

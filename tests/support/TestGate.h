@@ -55,6 +55,7 @@ public:
     bool notifyReceived(std::string const& peer, std::shared_ptr<qv2core::IOObject>& object) override;
     std::string linkOf(std::string const&) const override { return {}; }
     bool movesOnAnyThread() const override { return true; }
+    bool takesPacketRuns() const override { return true; }
 
     // Impairments of what is received from now on.
     // Hands out at most `bytes` at a time, cut at random (0: whole pieces).
@@ -90,6 +91,9 @@ private:
     bool readAvailable();
     void received(char* bytes, std::size_t size);
     // Sends what it can of `unsent` without waiting; writeLock held.
+    // Sends without waiting; the count the socket took (all of it when the
+    // link failed: those bytes are given up).
+    std::size_t sendNow(std::string_view bytes);
     void sendUnsent();
     // The writer thread: sends what dataOut could not as the socket takes it.
     void writeUnsent();
