@@ -559,6 +559,9 @@ bool TCPClient::getIncData(std::string& peer, std::string& bytes)
         peer.clear();
         return true;
     }
+    // The host's loop reads a watched socket (and finds its end) itself.
+    if (loopWatch.watched() && serverSocket.fd() >= 0)
+        return false;
     // A read that meets the end of the stream or an error closes the
     // socket.
     if (serverSocket.fd() < 0) {

@@ -332,7 +332,18 @@ bool TCPServer::getIncData(std::string& peer, std::string& bytes)
         return false;
     bool const readAhead = std::any_of(clients.begin(), clients.end(),
                                        [](Client const& client) { return !client.buffers->inbox.empty(); });
-    if (::poll(clientPoll.data(), clientPoll.size(), 0) <= 0 && !readAhead)
+    // Clients the host's loop reads (it also finds their ends) need no look
+    // at their sockets here.
+    bool const someUnwatched = std::any_of(clients.begin(), clients.end(), [](Client const& client) {
+        return !client.buffers->loopWatch.watched();
+    });
+    bool polled = false;
+    if (someUnwatched)
+        polled = ::poll(clientPoll.data(), clientPoll.size(), 0) > 0;
+    else
+        for (pollfd& entry : clientPoll)
+            entry.revents = 0;
+    if (!polled && !readAhead)
         return false;
     for (std::size_t examined = 0, count = clients.size(); examined < count && !clients.empty(); ++examined) {
         std::size_t index = pollCursor % clients.size();
