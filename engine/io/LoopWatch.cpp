@@ -13,6 +13,17 @@ struct LoopWatch::State {
     std::atomic<bool> watched{false};
 };
 
+namespace {
+
+thread_local bool runsWatches = false;
+
+} // namespace
+
+bool LoopWatch::onLoopThread()
+{
+    return runsWatches;
+}
+
 bool LoopWatch::watched() const
 {
     return state && state->watched.load();
@@ -29,6 +40,7 @@ bool LoopWatch::start(int fd, std::function<void()> readable)
     bool const posted = host->post([made, fd, readable = std::move(readable)]() mutable {
         if (made->ended)
             return;
+        runsWatches = true;
         made->id = made->host->watchReadable(fd, std::move(readable));
         made->watched.store(made->id != 0);
     });

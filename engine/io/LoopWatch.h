@@ -28,6 +28,11 @@ public:
     // watched. The loop calls nothing of this watch after it takes the end up.
     void end();
     bool watched() const;
+    // Whether the calling thread is a loop that runs watches: it reads
+    // the watched descriptors itself, so its passes need not look at them.
+    // Other threads (the I/O handler's) still read them, so that what
+    // arrives moves on while the loop is busy with a long run.
+    static bool onLoopThread();
 
 private:
     struct State;

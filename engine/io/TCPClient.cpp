@@ -560,7 +560,7 @@ bool TCPClient::getIncData(std::string& peer, std::string& bytes)
         return true;
     }
     // The host's loop reads a watched socket (and finds its end) itself.
-    if (loopWatch.watched() && serverSocket.fd() >= 0)
+    if (loopWatch.watched() && LoopWatch::onLoopThread() && serverSocket.fd() >= 0)
         return false;
     // A read that meets the end of the stream or an error closes the
     // socket.

@@ -332,11 +332,12 @@ bool TCPServer::getIncData(std::string& peer, std::string& bytes)
         return false;
     bool const readAhead = std::any_of(clients.begin(), clients.end(),
                                        [](Client const& client) { return !client.buffers->inbox.empty(); });
-    // Clients the host's loop reads (it also finds their ends) need no look
-    // at their sockets here.
-    bool const someUnwatched = std::any_of(clients.begin(), clients.end(), [](Client const& client) {
-        return !client.buffers->loopWatch.watched();
-    });
+    // On the host's loop, clients the loop reads (it also finds their ends)
+    // need no look at their sockets.
+    bool const someUnwatched =
+        !LoopWatch::onLoopThread() || std::any_of(clients.begin(), clients.end(), [](Client const& client) {
+            return !client.buffers->loopWatch.watched();
+        });
     bool polled = false;
     if (someUnwatched)
         polled = ::poll(clientPoll.data(), clientPoll.size(), 0) > 0;
