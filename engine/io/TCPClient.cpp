@@ -527,7 +527,11 @@ void TCPClient::flushOutbox()
         if (result == StreamOutbox::Result::Failed ||
             outbox.stuckFor(std::chrono::milliseconds(IoTimeoutMs))) {
             std::cerr << "TCPClient: the server " << currentServer() << " takes nothing: connection lost\n";
-            markLost();
+            outbox.clear();
+            // The next read meets the end and the gate goes down there, under
+            // the I/O handler's lock that going down takes.
+            ::shutdown(serverSocket.fd(), SHUT_RDWR);
+            System::ioHandler.wakeUp();
             return;
         }
         if (outbox.waiting() < before)
