@@ -504,11 +504,12 @@ void TCPClient::readFromLoop()
         std::lock_guard guard(socketLock);
         if (!connected.load() || inbox.size() >= StreamOutbox::ReadAhead)
             return;
-        std::string bytes;
         // A closed connection is found by the pass below, which holds the
-        // I/O handler's lock that going down takes.
-        if (serverSocket.read(bytes)) {
-            inbox.append(bytes);
+        // I/O handler's lock that going down takes. A read gives its bytes in
+        // place of what the text held.
+        std::string more;
+        if (serverSocket.read(inbox.empty() ? inbox : more)) {
+            inbox.append(more);
             lastHeard.store(ticksNow());
         }
     }
@@ -558,7 +559,8 @@ bool TCPClient::getIncData(std::string& peer, std::string& bytes)
         return false;
     // What the loop read ahead comes before anything still in the socket.
     if (!inbox.empty()) {
-        bytes = std::move(inbox);
+        // The buffers change places, so neither side allocates anew.
+        bytes.swap(inbox);
         inbox.clear();
         peer.clear();
         return true;

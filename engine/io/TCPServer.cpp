@@ -185,10 +185,12 @@ void TCPServer::readFromLoop(std::shared_ptr<Buffers> const& buffers)
         if (found == clients.end() || buffers->inbox.size() >= StreamOutbox::ReadAhead)
             return;
         // A closed connection is removed by the pass below.
-        std::string bytes;
+        // A read gives its bytes in place of what the text held.
+        std::string more;
+        std::string& inbox = buffers->inbox;
         std::lock_guard guard(buffers->socketLock);
-        if (found->socket->read(bytes))
-            buffers->inbox.append(bytes);
+        if (found->socket->read(inbox.empty() ? inbox : more))
+            inbox.append(more);
     }
     System::ioHandler.passNowOver(selfGate());
 }
@@ -353,7 +355,8 @@ bool TCPServer::getIncData(std::string& peer, std::string& bytes)
         clientPoll[index].revents = 0;
         // What the loop read ahead comes before anything still in the socket.
         if (std::string& inbox = clients[index].buffers->inbox; !inbox.empty()) {
-            bytes = std::move(inbox);
+            // The buffers change places, so neither side allocates anew.
+            bytes.swap(inbox);
             inbox.clear();
             peer = clients[index].name;
             return true;

@@ -208,8 +208,13 @@ void TestGate::received(char* bytes, std::size_t size)
             corruptAt.erase(corruptAt.begin());
         }
         receivedCount += size;
-        incoming.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs),
-                            std::string(bytes, size)});
+        std::string piece;
+        if (!spare.empty()) {
+            piece = std::move(spare.back());
+            spare.pop_back();
+        }
+        piece.assign(bytes, size);
+        incoming.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), std::move(piece)});
     }
     // Read by the host's loop: this gate's bytes are framed here, and other
     // gates (whose writes may wait for this loop) are left to the handler.
@@ -230,7 +235,12 @@ bool TestGate::getIncData(std::string& peer, std::string& bytes)
         take = std::min(take, 1 + random() % chunk);
     peer = getName();
     if (take == piece.bytes.size()) {
-        bytes = std::move(piece.bytes);
+        // The handler's last buffer is kept for the next read.
+        bytes.swap(piece.bytes);
+        if (spare.size() < 4 && piece.bytes.capacity() > 0) {
+            piece.bytes.clear();
+            spare.push_back(std::move(piece.bytes));
+        }
         incoming.pop_front();
     } else {
         bytes.assign(piece.bytes, 0, take);

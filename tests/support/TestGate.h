@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace qvtest {
@@ -106,6 +107,8 @@ private:
     std::uint64_t watch = 0;
     std::mutex lock;
     std::deque<Piece> incoming;
+    // Buffers the handler gave back, reused for what is read next.
+    std::vector<std::string> spare;
     std::uint64_t receivedCount = 0;
     std::set<std::uint64_t> corruptAt;
     std::size_t chunk = 0;
