@@ -135,6 +135,12 @@ struct Engines {
         nodes.add("b");
         nodes.linkOverTcp("a", "b");
         started = nodes.start();
+        // Neither node writes a line per message (with its payload) to this
+        // process, which would then take part in every transfer.
+        if (started) {
+            nodes["a"].command("quiet on");
+            nodes["b"].command("quiet on");
+        }
     }
 
     // Prepares home.req with a payload of the size; false when that failed.

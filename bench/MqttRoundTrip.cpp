@@ -194,6 +194,10 @@ struct MqttEngines {
         // is open.
         for (int attempt = 0; attempt < 50 && !ready; ++attempt)
             ready = made == "1" && nodes["a"].trip("home.req", 1, std::chrono::seconds(2));
+        // The timed trips run inside "a"; neither node writes a line per
+        // message to this process, which would then take part in every trip.
+        nodes["a"].command("quiet on");
+        nodes["b"].command("quiet on");
     }
 };
 
@@ -204,7 +208,8 @@ void engineRoundTrip(benchmark::State& state)
         state.SkipWithError("the engine nodes did not exchange messages through the broker");
         return;
     }
-    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engine messages");
+    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engine messages",
+                              {engines.nodes["a"].pid(), engines.nodes["b"].pid()});
 }
 
 // --------------------------------------------------------------- idle gate

@@ -109,6 +109,10 @@ struct TcpEngines {
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
              !ready && std::chrono::steady_clock::now() < end;)
             ready = nodes["a"].trip("home.req", 1, std::chrono::seconds(2)).has_value();
+        // The timed trips run inside "a"; neither node writes a line per
+        // message to this process, which would then take part in every trip.
+        nodes["a"].command("quiet on");
+        nodes["h"].command("quiet on");
     }
 };
 
@@ -119,7 +123,8 @@ void engineTcpRoundTrip(benchmark::State& state)
         state.SkipWithError("the engines did not connect over TCP");
         return;
     }
-    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engines over TCP");
+    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engines over TCP",
+                              {engines.nodes["a"].pid(), engines.nodes["h"].pid()});
 }
 
 BENCHMARK(plainTcpPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -662,7 +662,9 @@ void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
         incoming.pop_front();
     incoming.emplace_back(sender, std::string(payload));
     guard.unlock();
-    System::ioHandler.wakeUp();
+    // Framed on this thread while the handler is free: one hand-over less
+    // on the way to the pump.
+    System::ioHandler.passNowOver(selfGate());
 }
 
 bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)

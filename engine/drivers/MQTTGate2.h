@@ -88,6 +88,9 @@ public:
 
     void performSend(Entry& entry) override;
     std::size_t dataOut(std::string const& peer, std::string_view bytes) override;
+    // Publishing only queues for the gate's thread, so the pump's thread
+    // frames its objects itself instead of handing them to the I/O handler.
+    bool movesOnAnyThread() const override { return true; }
     // A payload received on `topic` (decoded).
     void dataIn(std::string const& topic, std::string_view payload) override;
     bool getIncData(std::string& peer, std::string& bytes) override;

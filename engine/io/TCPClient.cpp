@@ -27,6 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr unsigned ConnectedPauseMs = 200;
+// How often a backlog is looked at while the socket has no room.
+constexpr unsigned BacklogPollMs = 50;
 constexpr unsigned SearchPauseMs = 1000;
 constexpr int ScanPollMs = 1000;
 
@@ -130,6 +132,9 @@ PNewValue TCPClient::disable()
     stop();
     std::lock_guard guard(socketLock);
     connected.store(false);
+    loopWatch.end();
+    inbox.clear();
+    outbox.clear();
     serverSocket.close(false);
     return Error::OK;
 }
@@ -179,6 +184,13 @@ bool TCPClient::markConnected(IOSocket&& socket, std::string const& address, std
         probeSent.store(0);
         probeAnswered.store(false);
         keepSocketAlive();
+        inbox.clear();
+        outbox.clear();
+        std::weak_ptr<Gate> gate = selfGate();
+        loopWatch.start(serverSocket.getSocketFd(), [gate] {
+            if (auto client = std::static_pointer_cast<TCPClient>(gate.lock()))
+                client->readFromLoop();
+        });
         connected.store(true);
     }
     gateUp();
@@ -189,6 +201,9 @@ bool TCPClient::markConnected(IOSocket&& socket, std::string const& address, std
 
 void TCPClient::markLost()
 {
+    loopWatch.end();
+    inbox.clear();
+    outbox.clear();
     serverSocket.close(false);
     if (!connected.exchange(false))
         return;
@@ -311,16 +326,29 @@ void TCPClient::answerScan()
     IOSocket caller;
     if (!listener.listenTCP(caller, infoPort)) {
         int serverFd;
+        bool backlog;
         {
             std::lock_guard guard(socketLock);
             serverFd = serverSocket.fd();
+            backlog = outbox.waiting() > 0;
+            // The host's loop reads the server's bytes itself.
+            if (loopWatch.watched())
+                serverFd = -1;
         }
-        if (serverFd < 0 && listener.fd() < 0) {
-            wait(ConnectedPauseMs);
-            return;
+        // Bytes from the server wake the I/O handler at once; room in the
+        // socket takes what waits in the outbox.
+        pollfd watched[3] = {{serverFd, POLLIN, 0}, {listener.fd(), POLLIN, 0}, {outboxWake.fd(), POLLIN, 0}};
+        if (backlog) {
+            std::lock_guard guard(socketLock);
+            watched[0] = {serverSocket.fd(), static_cast<short>(serverFd >= 0 ? POLLIN | POLLOUT : POLLOUT), 0};
         }
-        // Bytes from the server wake the I/O handler at once.
-        if (awaitReadable({serverFd, listener.fd()}, static_cast<int>(ConnectedPauseMs))) {
+        int ready = ::poll(watched, 3, backlog ? static_cast<int>(BacklogPollMs) : static_cast<int>(ConnectedPauseMs));
+        if (ready <= 0)
+            return flushOutbox();
+        if (watched[2].revents)
+            outboxWake.drain();
+        flushOutbox();
+        if (serverFd >= 0 && (watched[0].revents & ~POLLOUT)) {
             System::ioHandler.wakeUp();
             wait(1);
         }
@@ -470,6 +498,58 @@ void TCPClient::scanServer(unsigned count, unsigned port)
             ::close(candidate.fd);
 }
 
+void TCPClient::readFromLoop()
+{
+    {
+        std::lock_guard guard(socketLock);
+        if (!connected.load() || inbox.size() >= StreamOutbox::ReadAhead)
+            return;
+        // A closed connection is found by the pass below, which holds the
+        // I/O handler's lock that going down takes. A read gives its bytes in
+        // place of what the text held.
+        std::string more;
+        if (serverSocket.read(inbox.empty() ? inbox : more)) {
+            inbox.append(more);
+            lastHeard.store(ticksNow());
+        }
+    }
+    System::ioHandler.passNowOver(selfGate());
+}
+
+void TCPClient::flushOutbox()
+{
+    bool roomAgain = false;
+    {
+        std::lock_guard guard(socketLock);
+        std::size_t const before = outbox.waiting();
+        if (before == 0 || !connected.load())
+            return;
+        StreamOutbox::Result result = outbox.flush(serverSocket.fd());
+        if (result == StreamOutbox::Result::Failed ||
+            outbox.stuckFor(std::chrono::milliseconds(IoTimeoutMs))) {
+            std::cerr << "TCPClient: the server " << currentServer() << " takes nothing: connection lost\n";
+            outbox.clear();
+            // The next read meets the end and the gate goes down there, under
+            // the I/O handler's lock that going down takes.
+            ::shutdown(serverSocket.fd(), SHUT_RDWR);
+            System::ioHandler.wakeUp();
+            return;
+        }
+        if (outbox.waiting() < before)
+            lastWritten.store(ticksNow());
+        roomAgain = before >= StreamOutbox::ObjectBacklog && outbox.waiting() < StreamOutbox::ObjectBacklog;
+    }
+    // Objects held back for the backlog may go now.
+    if (roomAgain)
+        System::ioHandler.wakeUp();
+}
+
+bool TCPClient::readyForObject(std::string const&)
+{
+    std::lock_guard guard(socketLock);
+    return outbox.waiting() < StreamOutbox::ObjectBacklog;
+}
+
 bool TCPClient::getIncData(std::string& peer, std::string& bytes)
 {
     if (!connected.load())
@@ -477,7 +557,20 @@ bool TCPClient::getIncData(std::string& peer, std::string& bytes)
     std::lock_guard guard(socketLock);
     if (!connected.load())
         return false;
-    if (!serverSocket.isOpen()) {
+    // What the loop read ahead comes before anything still in the socket.
+    if (!inbox.empty()) {
+        // The buffers change places, so neither side allocates anew.
+        bytes.swap(inbox);
+        inbox.clear();
+        peer.clear();
+        return true;
+    }
+    // The host's loop reads a watched socket (and finds its end) itself.
+    if (loopWatch.watched() && LoopWatch::onLoopThread() && serverSocket.fd() >= 0)
+        return false;
+    // A read that meets the end of the stream or an error closes the
+    // socket.
+    if (serverSocket.fd() < 0) {
         markLost();
         return false;
     }
@@ -486,7 +579,7 @@ bool TCPClient::getIncData(std::string& peer, std::string& bytes)
     peer.clear();
     if (got)
         lastHeard.store(ticksNow());
-    else if (!serverSocket.isOpen())
+    else if (serverSocket.fd() < 0)
         markLost();
     return got;
 }
@@ -498,14 +591,18 @@ std::size_t TCPClient::dataOut(std::string const&, std::string_view bytes)
     std::lock_guard guard(socketLock);
     if (!connected.load())
         return 0;
-    if (!serverSocket.isOpen()) {
+    // A broken connection fails the write.
+    bool const hadBacklog = outbox.waiting() > 0;
+    StreamOutbox::Result result = outbox.write(serverSocket.fd(), bytes);
+    if (result == StreamOutbox::Result::Failed) {
         markLost();
         return 0;
     }
-    std::uint64_t const written = serverSocket.write(std::string(bytes), IoTimeoutMs);
-    if (written == bytes.size())
+    if (result == StreamOutbox::Result::Sent)
         lastWritten.store(ticksNow());
-    return written;
+    else if (!hadBacklog)
+        outboxWake.signal();
+    return bytes.size();
 }
 
 } // namespace qv2core

@@ -2,6 +2,9 @@
 
 #include "engine/io/IOSocket.h"
 #include "engine/io/ListenerSocket.h"
+#include "engine/io/LoopWatch.h"
+#include "engine/io/StreamOutbox.h"
+#include "engine/io/WakeFd.h"
 #include "engine/system/Gate.h"
 #include "engine/system/SteadyClock.h"
 
@@ -54,6 +57,12 @@ public:
     bool commandReceived(std::string const& peer, std::shared_ptr<GateCommand> const& command) override;
     // Objects for every receiver share the one connection to the server.
     std::string linkOf(std::string const&) const override { return {}; }
+    // A new object waits while the server has not taken a backlog of ours.
+    bool readyForObject(std::string const&) override;
+    // Writes never wait (what the socket does not take waits in the outbox
+    // for the gate thread), so the pump's thread sends itself.
+    bool movesOnAnyThread() const override { return true; }
+    bool takesPacketRuns() const override { return true; }
 
     // Connects to "host[:port]" and runs the handshake; true once the
     // server answered "OK".
@@ -87,11 +96,24 @@ private:
     bool serverSilent();
     // Asks the kernel to probe the connection after the keep-alive.
     void keepSocketAlive();
+    // On the host's loop: takes what the server sent and frames it at once.
+    void readFromLoop();
+    // Sends what waits in the outbox; gives the connection up when the
+    // server has taken nothing for IoTimeoutMs.
+    void flushOutbox();
 
     // Serialises the uses of serverSocket across the gate thread, the I/O
-    // handler and disable.
+    // handler, the host's loop and disable.
     std::mutex socketLock;
     IOSocket serverSocket;
+    // What the loop read and the I/O handler has not taken yet, and what the
+    // socket has not taken of ours; both under socketLock.
+    std::string inbox;
+    StreamOutbox outbox;
+    LoopWatch loopWatch;
+    // Wakes the gate thread when bytes begin to wait in the outbox.
+    WakeFd outboxWake;
+
     // The address to try next; it may come from a neighbour and is not yet
     // known to be a server.
     std::string serverAddress;

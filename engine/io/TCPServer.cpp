@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::uint16_t DefaultPort = 4333;
 constexpr std::uint32_t DefaultMaxClients = 100;
+// How often backlogs are looked at while a socket has no room.
+constexpr unsigned BacklogPollMs = 50;
 
 } // namespace
 
@@ -55,6 +57,8 @@ PNewValue TCPServer::enable()
     listener.bindAddress = cfg.contains("bindAddress") ? static_cast<std::string>(cfg["bindAddress"]) : std::string();
     {
         std::lock_guard guard(accessMutex);
+        for (Client const& client : clients)
+            client.buffers->loopWatch.end();
         clients.clear();
         clientPoll.clear();
         pollCursor = 0;
@@ -73,6 +77,8 @@ PNewValue TCPServer::disable()
     callers.stop();
     {
         std::lock_guard guard(accessMutex);
+        for (Client const& client : clients)
+            client.buffers->loopWatch.end();
         clients.clear();
         clientPoll.clear();
         pollCursor = 0;
@@ -111,22 +117,82 @@ void TCPServer::run()
 
 void TCPServer::idlePause(bool watchListener)
 {
-    std::vector<int> fds{watchListener ? listener.fd() : -1};
+    std::vector<pollfd> fds{{watchListener ? listener.fd() : -1, POLLIN, 0}, {outboxWake.fd(), POLLIN, 0}};
+    std::vector<Client> waiting;
     {
         std::unique_lock lock(accessMutex, std::defer_lock);
         if (lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
-            for (pollfd const& entry : clientPoll)
-                fds.push_back(entry.fd);
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                Buffers& buffers = *clients[i].buffers;
+                // The host's loop reads a watched client itself.
+                short events = buffers.loopWatch.watched() ? 0 : POLLIN;
+                {
+                    std::lock_guard guard(buffers.socketLock);
+                    if (buffers.outbox.waiting() > 0) {
+                        events |= POLLOUT;
+                        waiting.push_back(clients[i]);
+                    }
+                }
+                if (events != 0)
+                    fds.push_back({clientPoll[i].fd, events, 0});
+            }
     }
-    if (std::none_of(fds.begin(), fds.end(), [](int fd) { return fd >= 0; })) {
-        wait(IdlePassMs);
-        return;
-    }
-    if (awaitReadable(fds, static_cast<int>(IdlePassMs))) {
+    int const ready = ::poll(fds.data(), fds.size(), static_cast<int>(waiting.empty() ? IdlePassMs : BacklogPollMs));
+    if (fds[1].revents)
+        outboxWake.drain();
+    flushOutboxes(waiting);
+    if (ready > 0 && std::any_of(fds.begin() + 2, fds.end(), [](pollfd const& fd) { return fd.revents & ~POLLOUT; })) {
         System::ioHandler.wakeUp();
         // Leaves the handler time to read before the next look.
         wait(1);
     }
+}
+
+void TCPServer::flushOutboxes(std::vector<Client> const& waiting)
+{
+    bool roomAgain = false;
+    for (Client const& client : waiting) {
+        std::lock_guard guard(client.buffers->socketLock);
+        StreamOutbox& outbox = client.buffers->outbox;
+        std::size_t const before = outbox.waiting();
+        if (before == 0)
+            continue;
+        StreamOutbox::Result result = outbox.flush(client.socket->fd());
+        if (result == StreamOutbox::Result::Failed ||
+            outbox.stuckFor(std::chrono::milliseconds(HandshakeTimeoutMs))) {
+            std::cerr << "TCPServer: " << client.name << " takes nothing: connection closed\n";
+            outbox.clear();
+            // Found closed and removed by the next read.
+            ::shutdown(client.socket->fd(), SHUT_RDWR);
+            continue;
+        }
+        roomAgain = roomAgain ||
+                    (before >= StreamOutbox::ObjectBacklog && outbox.waiting() < StreamOutbox::ObjectBacklog);
+    }
+    // Objects held back for a backlog may go now.
+    if (roomAgain)
+        System::ioHandler.wakeUp();
+}
+
+void TCPServer::readFromLoop(std::shared_ptr<Buffers> const& buffers)
+{
+    {
+        std::unique_lock lock(accessMutex, std::defer_lock);
+        if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
+            return;
+        auto found = std::find_if(clients.begin(), clients.end(),
+                                  [&buffers](Client const& client) { return client.buffers == buffers; });
+        if (found == clients.end() || buffers->inbox.size() >= StreamOutbox::ReadAhead)
+            return;
+        // A closed connection is removed by the pass below.
+        // A read gives its bytes in place of what the text held.
+        std::string more;
+        std::string& inbox = buffers->inbox;
+        std::lock_guard guard(buffers->socketLock);
+        if (found->socket->read(inbox.empty() ? inbox : more))
+            inbox.append(more);
+    }
+    System::ioHandler.passNowOver(selfGate());
 }
 
 bool TCPServer::alive(std::size_t index)
@@ -225,7 +291,15 @@ bool TCPServer::handshake(IOSocket& caller)
     debugLine("User " + name + " registered");
     caller.keepAlive(KeepAliveIdleS, KeepAliveIntervalS, KeepAliveProbes);
     int fd = caller.getSocketFd();
-    clients.push_back({name, std::make_shared<IOSocket>(std::move(caller))});
+    auto buffers = std::make_shared<Buffers>();
+    std::weak_ptr<Gate> gate = selfGate();
+    std::weak_ptr<Buffers> watched = buffers;
+    buffers->loopWatch.start(fd, [gate, watched] {
+        auto server = std::static_pointer_cast<TCPServer>(gate.lock());
+        if (std::shared_ptr<Buffers> mine = watched.lock(); server && mine)
+            server->readFromLoop(mine);
+    });
+    clients.push_back({name, std::make_shared<IOSocket>(std::move(caller)), std::move(buffers)});
     clientPoll.push_back({fd, POLLIN, 0});
     return true;
 }
@@ -233,6 +307,7 @@ bool TCPServer::handshake(IOSocket& caller)
 void TCPServer::removeAt(std::size_t index)
 {
     debugLine("TCPServer removes client " + clients[index].name);
+    clients[index].buffers->loopWatch.end();
     std::size_t last = clients.size() - 1;
     if (index != last) {
         clients[index] = std::move(clients[last]);
@@ -257,21 +332,49 @@ bool TCPServer::getIncData(std::string& peer, std::string& bytes)
             removeAt(i);
     if (clients.empty())
         return false;
-    if (::poll(clientPoll.data(), clientPoll.size(), 0) <= 0)
+    bool const readAhead = std::any_of(clients.begin(), clients.end(),
+                                       [](Client const& client) { return !client.buffers->inbox.empty(); });
+    // On the host's loop, clients the loop reads (it also finds their ends)
+    // need no look at their sockets.
+    bool const someUnwatched =
+        !LoopWatch::onLoopThread() || std::any_of(clients.begin(), clients.end(), [](Client const& client) {
+            return !client.buffers->loopWatch.watched();
+        });
+    bool polled = false;
+    if (someUnwatched)
+        polled = ::poll(clientPoll.data(), clientPoll.size(), 0) > 0;
+    else
+        for (pollfd& entry : clientPoll)
+            entry.revents = 0;
+    if (!polled && !readAhead)
         return false;
     for (std::size_t examined = 0, count = clients.size(); examined < count && !clients.empty(); ++examined) {
         std::size_t index = pollCursor % clients.size();
         pollCursor = (index + 1) % clients.size();
         short events = clientPoll[index].revents;
         clientPoll[index].revents = 0;
+        // What the loop read ahead comes before anything still in the socket.
+        if (std::string& inbox = clients[index].buffers->inbox; !inbox.empty()) {
+            // The buffers change places, so neither side allocates anew.
+            bytes.swap(inbox);
+            inbox.clear();
+            peer = clients[index].name;
+            return true;
+        }
         if (events == 0)
             continue;
         if (events & POLLIN) {
             debugLine("Got data");
             Client& client = clients[index];
             bytes.clear();
-            bool got = client.socket->read(bytes);
-            if (client.socket->fd() < 0 && !got) {
+            bool got;
+            bool closed;
+            {
+                std::lock_guard guard(client.buffers->socketLock);
+                got = client.socket->read(bytes);
+                closed = client.socket->fd() < 0;
+            }
+            if (closed && !got) {
                 removeAt(index);
                 continue;
             }
@@ -283,15 +386,41 @@ bool TCPServer::getIncData(std::string& peer, std::string& bytes)
     return false;
 }
 
-std::shared_ptr<IOSocket> TCPServer::socketOf(std::string const& name)
+TCPServer::Client TCPServer::clientOf(std::string const& name)
 {
     std::unique_lock lock(accessMutex, std::defer_lock);
     if (!lock.try_lock_for(std::chrono::milliseconds(LockTimeoutMs)))
-        return nullptr;
+        return {};
     for (Client const& client : clients)
         if (client.name == name)
-            return client.socket;
-    return nullptr;
+            return client;
+    return {};
+}
+
+bool TCPServer::writeTo(Client const& client, std::string_view bytes)
+{
+    std::lock_guard guard(client.buffers->socketLock);
+    bool const hadBacklog = client.buffers->outbox.waiting() > 0;
+    StreamOutbox::Result result = client.buffers->outbox.write(client.socket->fd(), bytes);
+    if (result == StreamOutbox::Result::Failed) {
+        // Found closed and removed by the next read.
+        ::shutdown(client.socket->fd(), SHUT_RDWR);
+        return false;
+    }
+    if (result == StreamOutbox::Result::Kept && !hadBacklog)
+        outboxWake.signal();
+    return true;
+}
+
+bool TCPServer::readyForObject(std::string const& peer)
+{
+    if (peer.find('*') != std::string::npos)
+        return true;
+    Client client = clientOf(peer);
+    if (!client.buffers)
+        return true;
+    std::lock_guard guard(client.buffers->socketLock);
+    return client.buffers->outbox.waiting() < StreamOutbox::ObjectBacklog;
 }
 
 std::vector<TCPServer::Client> TCPServer::matching(std::string const& pattern)
@@ -317,17 +446,16 @@ std::vector<std::string> TCPServer::clientNames()
 
 std::size_t TCPServer::dataOut(std::string const& receiver, std::string_view bytes)
 {
-    std::string data(bytes);
     if (receiver.find('*') != std::string::npos) {
-        debugLine("TCPServer d-out broadcast to:" + receiver + ",l:" + std::to_string(data.size()));
+        debugLine("TCPServer d-out broadcast to:" + receiver + ",l:" + std::to_string(bytes.size()));
         for (Client const& client : matching(receiver)) {
             debugLine("Sending to " + client.name);
-            client.socket->write(data, HandshakeTimeoutMs);
+            writeTo(client, bytes);
         }
         return 0;
     }
-    std::shared_ptr<IOSocket> socket = socketOf(receiver);
-    return socket ? socket->write(data, HandshakeTimeoutMs) : 0;
+    Client client = clientOf(receiver);
+    return client.socket && writeTo(client, bytes) ? bytes.size() : 0;
 }
 
 bool TCPServer::matches(std::string const& name, std::string const& pattern)
@@ -363,7 +491,7 @@ bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObje
     std::string receiver = message->getReceiverString();
     std::shared_ptr<Gate> self = selfGate();
     if (receiver.find('*') == std::string::npos) {
-        if (socketOf(receiver)) {
+        if (clientOf(receiver).socket) {
             if (ready.load())
                 System::ioHandler.sendObjectOverGate(self, receiver, message->wireCopy(), true);
         } else if (system) {

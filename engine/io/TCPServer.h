@@ -3,6 +3,9 @@
 #include "engine/io/CallerPool.h"
 #include "engine/io/IOSocket.h"
 #include "engine/io/ListenerSocket.h"
+#include "engine/io/LoopWatch.h"
+#include "engine/io/StreamOutbox.h"
+#include "engine/io/WakeFd.h"
 #include "engine/system/MultiGate.h"
 
 #include <poll.h>
@@ -10,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +63,13 @@ public:
     void dataIn(std::string const&, std::string_view) override {}
     bool getIncData(std::string& peer, std::string& bytes) override;
     bool notifyReceived(std::string const& sender, std::shared_ptr<IOObject>& object) override;
+    // A new object for a client waits while that client has not taken a
+    // backlog, so a client that reads slowly or not at all holds up nobody.
+    bool readyForObject(std::string const& peer) override;
+    // Writes never wait (what a socket does not take waits in the client's
+    // outbox for the gate thread), so the pump's thread sends itself.
+    bool movesOnAnyThread() const override { return true; }
+    bool takesPacketRuns() const override { return true; }
 
     // Whether the peer name (user.project.device) is matched by a pattern
     // of three parts, each either "*" or the exact part.
@@ -73,9 +84,21 @@ protected:
     void run() override;
 
 private:
+    // What a client connection keeps beside its socket.
+    struct Buffers {
+        // What the host's loop read and the I/O handler has not taken yet;
+        // under accessMutex, as is the watch.
+        std::string inbox;
+        LoopWatch loopWatch;
+        // Every use of the socket, which may close itself in it, and what
+        // the socket has not taken of ours are under socketLock.
+        std::mutex socketLock;
+        StreamOutbox outbox;
+    };
     struct Client {
         std::string name;
         std::shared_ptr<IOSocket> socket;
+        std::shared_ptr<Buffers> buffers;
     };
 
     // Registers the caller; false when it was refused (it has then been
@@ -89,9 +112,16 @@ private:
     // Whether the client's connection still looks alive: not closed, reset or
     // failed by keep-alive. Caller holds accessMutex.
     bool alive(std::size_t index);
-    // The socket of a registered name, taken under the lock; null when the
-    // name is not registered or the lock was not had.
-    std::shared_ptr<IOSocket> socketOf(std::string const& name);
+    // The client of a registered name, taken under the lock; no socket when
+    // the name is not registered or the lock was not had.
+    Client clientOf(std::string const& name);
+    // Writes to one client without waiting; false when its socket failed.
+    bool writeTo(Client const& client, std::string_view bytes);
+    // On the host's loop: takes what the client sent and frames it at once.
+    void readFromLoop(std::shared_ptr<Buffers> const& buffers);
+    // Sends what waits for each client; a client that has taken nothing for
+    // HandshakeTimeoutMs is closed.
+    void flushOutboxes(std::vector<Client> const& waiting);
     // Sockets of every registered name that the pattern matches.
     std::vector<Client> matching(std::string const& pattern);
     // The pause between passes: up to IdlePassMs, ended early by a caller
@@ -115,6 +145,8 @@ private:
     std::atomic<bool> registered{false};
     ListenerSocket listener;
     CallerPool callers{MaxCallers, MaxCallersPerAddress};
+    // Wakes the gate thread when bytes begin to wait in an outbox.
+    WakeFd outboxWake;
 };
 
 } // namespace qv2core

@@ -119,6 +119,11 @@ public:
     // so that the thread that runs the pump may move the gate's packets
     // itself (IOHandler::SendHere) instead of handing them to the handler.
     virtual bool movesOnAnyThread() const { return false; }
+    // True when the gate carries one byte stream per link, so that several
+    // packets of an object may reach dataOut in one call (each call still
+    // begins at a packet boundary). Gates that keep packets apart, as
+    // datagrams or messages, get one packet per call.
+    virtual bool takesPacketRuns() const { return false; }
 
     // Called by the gate class when its channel comes up and goes away.
     void gateUp();

@@ -9,6 +9,7 @@
 #include "engine/value/IOObject.h"
 #include "engine/value/ValueSerializer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -26,6 +27,8 @@ constexpr unsigned IdleWaitMs = 20;
 constexpr unsigned NoGateWaitMs = 1000;
 // Passes a caller runs itself before it leaves the rest to the handler.
 constexpr int InlinePasses = 4;
+// The most bytes of packets one call of a stream gate's dataOut takes.
+constexpr std::size_t RunBytes = std::size_t(64) << 10;
 // Below this no payload fits a packet.
 constexpr std::uint32_t MinTransferSize = 12;
 
@@ -301,6 +304,29 @@ bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
     return moved;
 }
 
+bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t& length)
+{
+    std::uint32_t size = gate.TransferSize();
+    if (!record.txSerializer)
+        record.txSerializer.reset(BaseSerialize::createSerializer(record.txQueue.front(), true));
+    std::memcpy(bytes, &record.txChainWord, 4);
+    unsigned long used = 4;
+    if (record.txSerializer->toBuffer(bytes, size - 4, used)) {
+        debugLine("Something left todo...");
+        record.txChainWord = chainWord();
+        std::memcpy(bytes + size - 4, &record.txChainWord, 4);
+        length = size;
+        return true;
+    }
+    record.txSerializer.reset();
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("BaseSerialize count is " + std::to_string(BaseSerialize::bCount.load()));
+    record.txQueue.pop_front();
+    record.txChainWord = GateMarker;
+    length = used;
+    return false;
+}
+
 void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record)
 {
     OStreamBuffer::SendingGuard forwardedLog(record.txQueue.empty() ? nullptr : record.txQueue.front().get());
@@ -314,26 +340,28 @@ void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record
         record.txChainWord = GateMarker;
         return;
     }
-    if (record.txPacket.size() != size)
-        record.txPacket.resize(size);
-    if (!record.txSerializer)
-        record.txSerializer.reset(BaseSerialize::createSerializer(record.txQueue.front(), true));
-    char* packet = record.txPacket.data();
-    std::memcpy(packet, &record.txChainWord, 4);
-    unsigned long used = 4;
-    if (record.txSerializer->toBuffer(packet, size - 4, used)) {
-        debugLine("Something left todo...");
-        record.txChainWord = chainWord();
-        std::memcpy(packet + size - 4, &record.txChainWord, 4);
-        gate.dataOut(peer, std::string_view(packet, size));
+    std::size_t length;
+    if (!gate.takesPacketRuns()) {
+        if (record.txPacket.size() != size)
+            record.txPacket.resize(size);
+        cutPacket(gate, record, record.txPacket.data(), length);
+        gate.dataOut(peer, std::string_view(record.txPacket.data(), length));
         return;
     }
-    record.txSerializer.reset();
-    if (debugLog.load(std::memory_order_relaxed))
-        debugLine("BaseSerialize count is " + std::to_string(BaseSerialize::bCount.load()));
-    record.txQueue.pop_front();
-    record.txChainWord = GateMarker;
-    gate.dataOut(peer, std::string_view(packet, used));
+    // A stream takes the packets of one object in one write, as many as
+    // fit a run: one system call instead of one per packet. They are cut
+    // into the run in place.
+    std::string& run = record.txRun;
+    std::size_t filled = 0;
+    std::size_t const room = std::max<std::size_t>(RunBytes, size);
+    if (run.size() < room)
+        run.resize(room);
+    bool more;
+    do {
+        more = cutPacket(gate, record, run.data() + filled, length);
+        filled += length;
+    } while (more && filled + size <= run.size());
+    gate.dataOut(peer, std::string_view(run.data(), filled));
 }
 
 void IOHandler::receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes)

@@ -53,6 +53,7 @@ public:
         // What the object being received may still hold and take.
         DecodeBudget rxBudget{MaxWireObjectBytes};
         std::string txPacket;
+        std::string txRun;
         std::string rxCarry;
 
         Incoming();
@@ -134,6 +135,12 @@ protected:
 private:
     using PeerMap = std::map<std::string, Incoming>;
 
+    // Cuts the next packet of the peer's first queued object into `bytes`
+    // (room for the transfer size); its length, and true when the object has
+    // more packets.
+    bool cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t& length);
+    // One packet to the gate's dataOut, or, for a gate that takes packet
+    // runs, the packets of the object in progress up to RunBytes in one call.
     void sendPacket(Gate& gate, std::string const& peer, Incoming& record);
     // Runs up to InlinePasses passes on the calling thread when the lock is
     // free; wakes the handler when it is not or bytes are left to move.

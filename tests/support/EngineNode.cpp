@@ -68,9 +68,11 @@
 //   fault <gate> <tag> corrupt <k>  flips the k-th next received byte (from 0)
 //                                   each answers "faulted <tag> 1" once in
 //                                   force (0: not understood)
-//   trip <tag> <path> <n>        sends the message at the global path n
+//   trip <tag> <path> <n> [<us>] sends the message at the global path n
 //                                times, each once the response of the one
-//                                before was reported; answers "trips <tag>
+//                                before was reported and, with <us>, no
+//                                sooner than <us> microseconds after the
+//                                one before left; answers "trips <tag>
 //                                <ns>,<ns>,..." with the time of each round
 //                                trip in nanoseconds (empty when the path
 //                                holds no message or a send failed)
@@ -129,6 +131,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -342,6 +345,9 @@ private:
         unsigned long left = 0;
         unsigned int awaitedId = 0;
         std::chrono::steady_clock::time_point sentAt;
+        // The least time between two sends; set while a timer holds the next.
+        std::chrono::microseconds spacing{0};
+        bool paced = false;
         std::string times;
     };
 
@@ -618,7 +624,9 @@ bool Node::command(std::string const& line)
     if (verb == "trip") {
         Trips timed;
         std::string path;
-        words >> timed.tag >> path >> timed.left;
+        long long spacingUs = 0;
+        words >> timed.tag >> path >> timed.left >> spacingUs;
+        timed.spacing = std::chrono::microseconds(std::max(0LL, spacingUs));
         path = globalPath(path);
         if (System::globalVals.contains(path))
             timed.message = static_cast<std::shared_ptr<Message>>(System::globalVals[path]);
@@ -684,8 +692,20 @@ void Node::writeReported()
 
 void Node::nextTrip()
 {
-    if (!trips || trips->awaitedId != 0)
+    if (!trips || trips->awaitedId != 0 || trips->paced)
         return;
+    auto const due = trips->sentAt + trips->spacing;
+    if (trips->left > 0 && trips->spacing.count() > 0 && !trips->times.empty() && std::chrono::steady_clock::now() < due) {
+        trips->paced = true;
+        auto const wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        rvk::Host::current()->startTimer(static_cast<int>(wait.count()), [this] {
+            if (!trips)
+                return;
+            trips->paced = false;
+            nextTrip();
+        });
+        return;
+    }
     if (trips->left > 0) {
         --trips->left;
         std::shared_ptr<Message> sending = trips->message;

@@ -286,6 +286,9 @@ EngineNodes::~EngineNodes()
 
 std::string EngineNodes::program()
 {
+    // Another build's node (QV_ENGINE_NODE), to measure or link two builds.
+    if (char const* other = std::getenv("QV_ENGINE_NODE"); other && *other)
+        return other;
     return QV_ENGINE_NODE_PATH;
 }
 

@@ -181,7 +181,8 @@ public:
     bool started(std::string const& name) const { return nodes_.count(name) != 0; }
     void stop();
 
-    // The node program.
+    // The node program: this build's, or the one the environment variable
+    // QV_ENGINE_NODE names.
     static std::string program();
 
 private:

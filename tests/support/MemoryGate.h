@@ -32,6 +32,7 @@ public:
     void dataReceived(std::string const& peer, std::string_view bytes) override;
     std::string linkOf(std::string const& peer) const override { return oneLink ? std::string() : peer; }
     bool movesOnAnyThread() const override { return anyThread; }
+    bool takesPacketRuns() const override { return runs; }
 
     // A chunk for the next getIncData.
     void receive(std::string const& peer, std::string bytes);
@@ -51,6 +52,8 @@ public:
     bool toSystem = false;
     // The pump's thread may move the gate's packets itself.
     bool anyThread = false;
+    // One byte stream: several packets of an object may come in one call.
+    bool runs = false;
 
 private:
     std::mutex lock;

@@ -105,6 +105,17 @@ std::string currentUser()
 
 MosquittoBroker::MosquittoBroker() : MosquittoBroker(Account{}) {}
 
+MosquittoBroker::MosquittoBroker(Bridge const& bridge) : bridgePort_(bridge.port)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = freeLoopbackPort();
+        writeConfig();
+        if (launch())
+            return;
+    }
+    throw std::runtime_error("mosquitto did not start:\n" + output());
+}
+
 MosquittoBroker::MosquittoBroker(Account const& account)
 {
     if (!account.user.empty()) {
@@ -147,6 +158,13 @@ void MosquittoBroker::writeConfig()
            << "log_type error\nlog_type warning\nlog_type notice\n";
     if (withPasswords_)
         config << "password_file " << dir_.file("passwords") << "\n";
+    if (bridgePort_ != 0)
+        config << "connection bridge\n"
+               << "address " << host() << ":" << bridgePort_ << "\n"
+               << "topic # both 0\n"
+               << "cleansession true\n"
+               << "try_private false\n"
+               << "restart_timeout 1\n";
     if (!config)
         throw std::runtime_error("cannot write the broker configuration");
 }

@@ -10,7 +10,8 @@ namespace qvtest {
 // A mosquitto broker of the test's own: listening on 127.0.0.1 only, on a
 // free port, with a temporary configuration (no persistence, anonymous
 // clients allowed) and, when a user is given, a password file made with
-// mosquitto_passwd, so that this user must log in with this password. The
+// mosquitto_passwd, so that this user must log in with this password, or,
+// with a bridge, a connection to the other broker on 127.0.0.1. The
 // constructor returns once the broker accepts connections; the destructor
 // stops it. Failures throw std::runtime_error with the broker's output.
 class MosquittoBroker {
@@ -20,8 +21,15 @@ public:
         std::string password;
     };
 
+    // A broker joined to another one by mosquitto's own bridge: every topic
+    // goes both ways between the two.
+    struct Bridge {
+        int port;
+    };
+
     MosquittoBroker();
     explicit MosquittoBroker(Account const& account);
+    explicit MosquittoBroker(Bridge const& bridge);
     ~MosquittoBroker();
     MosquittoBroker(MosquittoBroker const&) = delete;
     MosquittoBroker& operator=(MosquittoBroker const&) = delete;
@@ -44,6 +52,7 @@ private:
 
     TempDir dir_;
     bool withPasswords_ = false;
+    int bridgePort_ = 0;
     int port_ = 0;
     pid_t pid_ = -1;
 };

@@ -107,9 +107,9 @@ std::size_t TestGate::dataOut(std::string const&, std::string_view bytes)
     std::lock_guard guard(writeLock);
     // Bytes go out in order: while some wait, the writer sends the rest.
     bool const waiting = !unsent.empty();
-    unsent.append(bytes);
     if (!waiting)
-        sendUnsent();
+        bytes.remove_prefix(sendNow(bytes));
+    unsent.append(bytes);
     if (unsent.size() > MaxUnsentBytes) {
         std::cerr << "Test gate " << getName() << " could not write: the far end takes nothing\n";
         unsent.clear();
@@ -119,11 +119,11 @@ std::size_t TestGate::dataOut(std::string const&, std::string_view bytes)
     return bytes.size();
 }
 
-void TestGate::sendUnsent()
+std::size_t TestGate::sendNow(std::string_view bytes)
 {
     std::size_t written = 0;
-    while (written < unsent.size()) {
-        ssize_t n = ::send(fd, unsent.data() + written, unsent.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (written < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
@@ -133,9 +133,14 @@ void TestGate::sendUnsent()
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         std::cerr << "Test gate " << getName() << " could not write: " << (n < 0 ? errno : 0) << "\n";
-        written = unsent.size();
+        written = bytes.size();
     }
-    unsent.erase(0, written);
+    return written;
+}
+
+void TestGate::sendUnsent()
+{
+    unsent.erase(0, sendNow(unsent));
 }
 
 void TestGate::writeUnsent()
@@ -203,8 +208,13 @@ void TestGate::received(char* bytes, std::size_t size)
             corruptAt.erase(corruptAt.begin());
         }
         receivedCount += size;
-        incoming.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs),
-                            std::string(bytes, size)});
+        std::string piece;
+        if (!spare.empty()) {
+            piece = std::move(spare.back());
+            spare.pop_back();
+        }
+        piece.assign(bytes, size);
+        incoming.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), std::move(piece)});
     }
     // Read by the host's loop: this gate's bytes are framed here, and other
     // gates (whose writes may wait for this loop) are left to the handler.
@@ -225,7 +235,12 @@ bool TestGate::getIncData(std::string& peer, std::string& bytes)
         take = std::min(take, 1 + random() % chunk);
     peer = getName();
     if (take == piece.bytes.size()) {
-        bytes = std::move(piece.bytes);
+        // The handler's last buffer is kept for the next read.
+        bytes.swap(piece.bytes);
+        if (spare.size() < 4 && piece.bytes.capacity() > 0) {
+            piece.bytes.clear();
+            spare.push_back(std::move(piece.bytes));
+        }
         incoming.pop_front();
     } else {
         bytes.assign(piece.bytes, 0, take);

@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace qvtest {
@@ -55,6 +56,7 @@ public:
     bool notifyReceived(std::string const& peer, std::shared_ptr<qv2core::IOObject>& object) override;
     std::string linkOf(std::string const&) const override { return {}; }
     bool movesOnAnyThread() const override { return true; }
+    bool takesPacketRuns() const override { return true; }
 
     // Impairments of what is received from now on.
     // Hands out at most `bytes` at a time, cut at random (0: whole pieces).
@@ -90,6 +92,9 @@ private:
     bool readAvailable();
     void received(char* bytes, std::size_t size);
     // Sends what it can of `unsent` without waiting; writeLock held.
+    // Sends without waiting; the count the socket took (all of it when the
+    // link failed: those bytes are given up).
+    std::size_t sendNow(std::string_view bytes);
     void sendUnsent();
     // The writer thread: sends what dataOut could not as the socket takes it.
     void writeUnsent();
@@ -102,6 +107,8 @@ private:
     std::uint64_t watch = 0;
     std::mutex lock;
     std::deque<Piece> incoming;
+    // Buffers the handler gave back, reused for what is read next.
+    std::vector<std::string> spare;
     std::uint64_t receivedCount = 0;
     std::set<std::uint64_t> corruptAt;
     std::size_t chunk = 0;

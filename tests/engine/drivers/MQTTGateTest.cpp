@@ -516,6 +516,24 @@ TEST(MQTTGate2, EngineDataIsQueuedByItsSenderExceptOwnEchoesAndWhileTransferIsOf
     EXPECT_FALSE(world.gate->getIncData(peer, bytes));
 }
 
+TEST(MQTTEngines, EnginesOnTwoBridgedBrokersExchangeARequestAndItsResponse)
+{
+    // A fleet met through brokers joined by their own bridge: each engine
+    // knows only its broker's address.
+    MosquittoBroker first;
+    MosquittoBroker second(MosquittoBroker::Bridge{first.port()});
+    EngineNodes nodes;
+    NodeOptions onFirst;
+    onFirst.mqttPort = unsigned(first.port());
+    NodeOptions onSecond;
+    onSecond.mqttPort = unsigned(second.port());
+    nodes.add("a", onFirst);
+    nodes.add("b", onSecond);
+    ASSERT_TRUE(nodes.start());
+    expectDoublingExchange(nodes, "a", "b");
+    expectDoublingExchange(nodes, "b", "a");
+}
+
 TEST(MQTTEngines, TwoEnginesExchangeARequestAndItsResponseThroughTheBroker)
 {
     MosquittoBroker broker;

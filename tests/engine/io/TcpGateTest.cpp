@@ -475,6 +475,50 @@ TEST(TCPServer, SendsToOneClientOrToThoseAPatternMatches)
     EXPECT_EQ(desk.receive(3), "all");
 }
 
+TEST(TCPServer, AClientThatStopsReadingHoldsUpNoOtherClient)
+{
+    TcpHub hub;
+    TcpRawPeer stalled = hub.connect();
+    ASSERT_EQ(hub.call(stalled, "test.mesh.stalled\n"), "OK\n");
+    TcpRawPeer reader = hub.connect();
+    ASSERT_EQ(hub.call(reader, "test.mesh.reader\n"), "OK\n");
+    auto withPayload = [](std::size_t bytes) {
+        std::shared_ptr<Message> message = Message::createMessage();
+        (*message)["payload"] = std::string(bytes, 'p');
+        return message;
+    };
+    // The I/O handler's passes, as its thread runs them in an engine.
+    std::atomic<bool> done{false};
+    std::thread handler([&done] {
+        while (!done)
+            if (!System::ioHandler.pass())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    struct Stop {
+        std::atomic<bool>& done;
+        std::thread& handler;
+        ~Stop()
+        {
+            done = true;
+            handler.join();
+        }
+    } stop{done, handler};
+    // More than the sockets between hold, for a client that reads nothing.
+    ASSERT_TRUE(tcpEventually([&] { return hub.server->sendObject("test.mesh.stalled", withPayload(1 << 20)); }));
+    for (int i = 0; i < 15; ++i)
+        ASSERT_TRUE(hub.server->sendObject("test.mesh.stalled", withPayload(1 << 20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // An object of many packets still reaches the other client whole.
+    std::size_t const size = 256 << 10;
+    ASSERT_TRUE(hub.server->sendObject("test.mesh.reader", withPayload(size)));
+    std::string got = reader.receive(size, 20000);
+    ASSERT_EQ(got.size(), size);
+    EXPECT_EQ(got.substr(0, 4), Gate::TIDS);
+    // The stalled client's bytes wait for it, in order from its first object.
+    EXPECT_EQ(stalled.receive(4), Gate::TIDS);
+}
+
 TEST(TCPClient, ConnectsOnlyWhenTheServerAnswersOk)
 {
     struct Case {

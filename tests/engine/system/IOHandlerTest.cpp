@@ -162,6 +162,38 @@ TEST_F(IOHandlerTest, ObjectsBecomeChainedPacketsOfTheTransferSize)
     EXPECT_EQ(hex(stream(drain())), "9A E2 51 C7 12 00 00 00 02 00 00 00 68 69");
 }
 
+TEST_F(IOHandlerTest, AStreamGateTakesAnObjectsPacketsInRunsOfTheSameBytes)
+{
+    sender->runs = true;
+    for (std::size_t writerOutput : {std::size_t(12), std::size_t(1017), std::size_t(5000), std::size_t(200000)}) {
+        SCOPED_TRACE(writerOutput);
+        auto object = objectOfSize(writerOutput);
+        ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", object, false));
+        std::vector<MemoryGate::Packet> calls = drain();
+        std::string const bytes = stream(calls);
+        // Each call holds whole packets of at most 64 KiB in all; together
+        // they are the packets a gate of single packets gets.
+        for (auto const& [peer, run] : calls) {
+            EXPECT_EQ(peer, "peer");
+            EXPECT_LE(run.size(), std::size_t(64) << 10);
+            EXPECT_TRUE(run.size() % T == 0 || &run == &calls.back().second);
+        }
+        std::string payload;
+        for (std::size_t at = 0; at < bytes.size(); at += T) {
+            bool last = at + T >= bytes.size();
+            EXPECT_EQ(wordAt(bytes, at), at == 0 ? GateMarker : wordAt(bytes, at - 4)) << "packet at " << at;
+            payload += bytes.substr(at + 4, last ? std::string::npos : T - 8);
+        }
+        EXPECT_EQ(payload, objectBufferForm(object));
+        // Every packet but the last carries T - 8 bytes between its words.
+        EXPECT_EQ(bytes.size(), writerOutput + 4 + 8 * ((writerOutput - 1) / (T - 8)));
+        // A receiver rebuilds it, whatever it read at once.
+        std::vector<MemoryGate::Received> got = deliver(bytes, {bytes.size() / 3});
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(objectBufferForm(got[0].second), objectBufferForm(object));
+    }
+}
+
 TEST_F(IOHandlerTest, ReceivingResumesAtAnyCut)
 {
     // Text of a peer that is no engine, then three objects back to back,

@@ -1,0 +1,70 @@
+#include "engine/io/LoopWatch.h"
+
+#include "ravik/rvk/Host.h"
+
+namespace qv2core {
+
+// `id` and `ended` are touched only on the loop's thread, in the order the
+// posts were made.
+struct LoopWatch::State {
+    rvk::Host* host = nullptr;
+    rvk::Host::WatchId id = 0;
+    bool ended = false;
+    std::atomic<bool> watched{false};
+};
+
+namespace {
+
+thread_local bool runsWatches = false;
+
+} // namespace
+
+bool LoopWatch::onLoopThread()
+{
+    return runsWatches;
+}
+
+bool LoopWatch::watched() const
+{
+    return state && state->watched.load();
+}
+
+bool LoopWatch::start(int fd, std::function<void()> readable)
+{
+    end();
+    rvk::Host* host = rvk::Host::current();
+    if (!host || fd < 0)
+        return false;
+    auto made = std::make_shared<State>();
+    made->host = host;
+    bool const posted = host->post([made, fd, readable = std::move(readable)]() mutable {
+        if (made->ended)
+            return;
+        runsWatches = true;
+        made->id = made->host->watchReadable(fd, std::move(readable));
+        made->watched.store(made->id != 0);
+    });
+    if (!posted)
+        return false;
+    state = std::move(made);
+    return true;
+}
+
+void LoopWatch::end()
+{
+    if (!state)
+        return;
+    std::shared_ptr<State> ending = std::move(state);
+    ending->watched.store(false);
+    // A host that has gone took its watches with it.
+    if (rvk::Host::current() != ending->host)
+        return;
+    ending->host->post([ending] {
+        ending->ended = true;
+        if (ending->id != 0)
+            ending->host->unwatch(ending->id);
+        ending->id = 0;
+    });
+}
+
+} // namespace qv2core
