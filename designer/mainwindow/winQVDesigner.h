@@ -309,6 +309,8 @@ private:
     void backUpAll();
     // Replies that need more than one line of the dispatch.
     void Reply_DriverConfig(RI20::Message& msg);
+    void Reply_GetConfig(RI20::Message& msg, QString const& device);
+    void Reply_PinMap(RI20::Message& msg, QString const& device);
 
     QString lastCommand_;
     std::shared_ptr<ravik::Timer> answerTimer_;

@@ -448,3 +448,59 @@ TEST_F(DeviceWindowTest, TheEnabledBoxOfALocalDriverSwitchesItInTheEngine)
     }
     EXPECT_TRUE(root->sent.empty());
 }
+
+TEST_F(DeviceWindowTest, TheDispatchMatchesCommandsIgnoringCaseAndOnlyReportsWhenUnasked)
+{
+    selectDevice(1);
+    root->Event_MessageReceived(reply(root->sent.back(), "GetConfig", {{"driver", rvk::Variant("sys")}}));
+    ASSERT_EQ(panes(), (QStringList{"lab_esp led", "lab_esp sys*"}));
+
+    // A message a device sent on its own: no response flag.
+    auto notice = [](char const* cmd) {
+        auto fresh = replyWithId(0);
+        fresh->Subscript(rvk::Variant(":sender.project"), std::make_shared<RI20::Value>(rvk::Variant("lab")));
+        fresh->Subscript(rvk::Variant(":sender.device"), std::make_shared<RI20::Value>(rvk::Variant("esp")));
+        fresh->Subscript(rvk::Variant("cmd"), std::make_shared<RI20::Value>(rvk::Variant(cmd)));
+        return fresh;
+    };
+    struct Case {
+        char const* cmd;
+        bool response;
+        QStringList sent;
+    };
+    for (Case const& c : {Case{"getevents", true, {"GetMacros"}}, Case{"GETLIB", true, {"ReadAll"}},
+                          Case{"SetUserData", true, {"ScanDevices"}}, Case{"factoryReset", true, {}},
+                          Case{"Read", true, {}}, Case{"GetEvents", false, {}}, Case{"GetConfig", false, {}},
+                          Case{"BackUp", false, {}}, Case{"ScanDevices", false, {}}, Case{"setuserdata", false, {}}}) {
+        SCOPED_TRACE(std::string(c.cmd) + (c.response ? " response" : " unasked"));
+        root->sent.clear();
+        auto msg = c.response ? reply({1, nullptr, nullptr}, c.cmd) : notice(c.cmd);
+        ASSERT_EQ(msg->isResponse(), c.response);
+        window->MessageReceived(msg);
+        EXPECT_EQ(sentCommands(), c.sent);
+        EXPECT_EQ(devices().RowCount(), 2);
+        EXPECT_EQ(drivers().RowCount(), 2);
+    }
+
+    // An unasked report reaches the panes as a ReadAll reply does.
+    auto report = notice("Report");
+    auto values = std::make_shared<RI20::Value>();
+    values->Reset(qv2core::V_MAP);
+    values->Subscript(rvk::Variant("on"), std::make_shared<RI20::Value>(rvk::Variant(true)));
+    auto result = std::make_shared<RI20::Value>();
+    result->Reset(qv2core::V_MAP);
+    result->Subscript(rvk::Variant("led"), values);
+    report->Subscript(rvk::Variant("result"), result);
+    window->MessageReceived(report);
+    auto led = std::dynamic_pointer_cast<Ctrl_Master>(controls().arrayCtrl[0]);
+    ASSERT_TRUE(led);
+    ASSERT_EQ(led->BoxData()->RowCount(), 1);
+    EXPECT_EQ(led->BoxData()->CellTextAt(0, 0), QStringLiteral("on"));
+
+    // Without a command nothing is read at all.
+    root->sent.clear();
+    auto bare = replyWithId(0);
+    window->MessageReceived(bare);
+    EXPECT_TRUE(window->LastCommand().isEmpty());
+    EXPECT_TRUE(root->sent.empty());
+}
