@@ -144,8 +144,6 @@ void winQVDesigner::Button1_Pressed(ravik::DesktopButton&)
     RI20::Value::globalView()->Subscript(rvk::Variant(":var.test"), wrapped);
 }
 
-void winQVDesigner::Cmd_ResetFactory() {}
-
 void winQVDesigner::Cmd_ConfigRestore(QString const&) {}
 
 void winQVDesigner::Cmd_ConfigBackUpNext() {}
