@@ -109,6 +109,11 @@ bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
     answerArrived(device, cmd);
     std::shared_ptr<RI20::Value> const result = msg->Subscript(rvk::Variant("result"));
     reportDeviceError(device, cmd, result ? QString::fromStdString(result->toText()) : QString());
+    // A refused backup or restore request ends the transfer: nothing more
+    // is sent.
+    if (transfer_ != Transfer::None && ravik::same(device, transferDevice_)
+        && deviceReplyIsAnyOf(cmd, {"BackUp", "Restore"}))
+        transferEnded(QStringLiteral("Device ") + device + QStringLiteral(" refused the ") + cmd);
     return true;
 }
 
@@ -199,6 +204,7 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
         std::function<void()> handle;
     };
     Case const cases[] = {
+        {{"BackUp"}, [&] { Reply_BackUp(reply, device); }},
         {{"DeviceInfo"}, [&] { Cmd_AboutDevice(msg); }},
         {{"DriverRename"},
          [this] {

@@ -146,8 +146,4 @@ void winQVDesigner::Button1_Pressed(ravik::DesktopButton&)
 
 void winQVDesigner::Cmd_ConfigRestore(QString const&) {}
 
-void winQVDesigner::Cmd_ConfigBackUpNext() {}
-
 void winQVDesigner::Cmd_OTAUpload(QString const&, QString const&, std::int64_t, std::int64_t) {}
-
-void winQVDesigner::Cmd_ConfigBackUp(QString const&) {}
