@@ -247,6 +247,7 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
         {{"LogOn"}, nothing},
         {{"pinMap", "DriverEnable"}, [&] { Reply_PinMap(reply, device); }},
         {{"ReadAll", "Report", "MultiReport", "ReportTo", "ReportDriversTo"}, updateControls},
+        {{"Restore"}, [&] { Reply_Restore(reply, device); }},
         {{"ScanDevices"}, [this] { BoxDevices_Show(); }},
         {{"ScanWifi"}, nothing},
         {{"SetUserData"}, [this] { Commands::Cmd_ScanDevices(self()); }},

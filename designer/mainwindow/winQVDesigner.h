@@ -316,6 +316,9 @@ private:
     void Reply_GetConfig(RI20::Message& msg, QString const& device);
     void Reply_PinMap(RI20::Message& msg, QString const& device);
     void Reply_BackUp(RI20::Message& msg, QString const& device);
+    void Reply_Restore(RI20::Message& msg, QString const& device);
+    // Sends the chunk of transferData that starts at the block.
+    void restoreSend(QString const& device, std::int64_t block);
 
     // One backup or restore at a time: the transfer that runs, its device
     // and the block the next answer must start at.

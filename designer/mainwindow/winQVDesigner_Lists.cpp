@@ -144,6 +144,4 @@ void winQVDesigner::Button1_Pressed(ravik::DesktopButton&)
     RI20::Value::globalView()->Subscript(rvk::Variant(":var.test"), wrapped);
 }
 
-void winQVDesigner::Cmd_ConfigRestore(QString const&) {}
-
 void winQVDesigner::Cmd_OTAUpload(QString const&, QString const&, std::int64_t, std::int64_t) {}
