@@ -4,6 +4,7 @@
 
 #include "designer/app/Commands.h"
 #include "designer/dialogs/winTransfer.h"
+#include "designer/firmware/winUserSwitch.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/Dialogs.h"
@@ -96,8 +97,13 @@ TEST_F(DeviceRestoreEndToEndTest, TheDevicesImageBecomesTheFileAndOnlyTheLastChu
         ASSERT_TRUE(device->forget());
         QByteArray const image = imageOf(size);
         ASSERT_TRUE(restore(fileOf(image, QStringLiteral("image%1.img").arg(size))));
+        // Later rounds rescan and reload the device, whose texts share the
+        // status line: the first round's text is the one watched for.
+        if (size == 1) {
+            EXPECT_TRUE(endToEndUntil([&] { return status() == QStringLiteral("Restore complete. Restarting chip... "); }))
+                << status().toStdString();
+        }
         ASSERT_TRUE(endToEndUntil([&] { return callsOf("reset") == 1; })) << status().toStdString();
-        EXPECT_EQ(status(), QStringLiteral("Restore complete. Restarting chip... "));
         EXPECT_EQ(device->imageDigest().value_or("?"), bytesDigest(image));
         std::size_t const chunks = std::size_t((size + 2047) / 2048);
         std::vector<std::string> expected(chunks, "false");
@@ -157,4 +163,34 @@ TEST_F(DeviceRestoreEndToEndTest, ASilentDeviceEndsTheRestoreWithAText)
     EXPECT_TRUE(endToEndUntil([&] { return status().contains(QStringLiteral("does not answer")); }))
         << status().toStdString();
     EXPECT_EQ(callsOf("reset"), 0u);
+}
+
+TEST_F(DeviceRestoreEndToEndTest, SelectingADefaultUsersDeviceOffersTheRestoreThatEndsTheSameWay)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    ASSERT_TRUE(folder.isValid());
+    QByteArray const image = imageOf(3000);
+    QString const path = fileOf(image, QStringLiteral("default.img"));
+    qv2core::PNewValue user = Commands::MirrorValue(QString::fromStdString(device->deviceKey()), {"drv", "sys", "cfg"});
+    ASSERT_EQ(user.Type(), qv2core::V_MAP);
+    std::string const own = static_cast<std::string>(user["user"]);
+    user["user"] = std::string("default");
+    // The double admits only the application's user, so the mirror shows
+    // "default" only until the dialog is up; the requests are addressed
+    // from the mirror.
+    bool offered = false;
+    ravik::Dialogs::QueueWindowAnswer([&](ravik::DesktopWindow& dialog) {
+        auto& userSwitch = dynamic_cast<winUserSwitch&>(dialog);
+        offered = userSwitch.btnRestore()->Visible();
+        user["user"] = own;
+        userSwitch.btnRestore()->Press();
+    });
+    ravik::Dialogs::QueueFileAnswer(std::make_shared<ravik::FolderItem>(path));
+    devices().SelectedRowIndex(deviceRow());
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(endToEndUntil([&] { return status() == QStringLiteral("Restore complete. Restarting chip... "); }))
+        << status().toStdString();
+    ASSERT_TRUE(endToEndUntil([&] { return callsOf("reset") == 1; })) << status().toStdString();
+    EXPECT_EQ(device->imageDigest().value_or("?"), bytesDigest(image));
 }

@@ -3,6 +3,7 @@
 #include "designer/app/Commands.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winAsk.h"
+#include "designer/firmware/winUserSwitch.h"
 #include "designer/mainwindow/PagePlaceholder.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_PlugIn.h"
@@ -289,7 +290,15 @@ TEST_F(DeviceWindowTest, ADefaultUserDeviceIsNotAskedForItsConfiguration)
         mirror("lab_esp", {"drv", "sys", "cfg", "user"}, std::string(user));
         selectDevice(0);
         root->sent.clear();
+        // The user data dialog opens with its Restore button; Cancel.
+        bool offered = false;
+        ravik::Dialogs::QueueWindowAnswer([&offered](ravik::DesktopWindow& dialog) {
+            auto& userSwitch = dynamic_cast<winUserSwitch&>(dialog);
+            offered = userSwitch.btnRestore()->Visible();
+            userSwitch.btnCancel()->Press();
+        });
         selectDevice(1);
+        EXPECT_TRUE(offered);
         EXPECT_TRUE(root->sent.empty());
         EXPECT_EQ(drivers().RowCount(), 0);
     }
