@@ -5,6 +5,7 @@
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DesktopWindow.h"
 
@@ -88,8 +89,20 @@ void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
     }
 
     // A response to no request of ours changes nothing: whoever sent it
-    // cannot make the window act on it.
+    // cannot make the window act on it. The one exception: the engine's own
+    // script asks a device for each further chunk of a backup, and those
+    // answers belong to the backup of that device while it runs.
     if (qvm->isResponse()) {
+        if (qvm->Contains(rvk::Variant("cmd"))) {
+            std::shared_ptr<RI20::Value> const cmd = qvm->Subscript(rvk::Variant("cmd"));
+            auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+            if (cmd && cmd->Type() == qv2core::V_STRING
+                && ravik::same(QString::fromStdString(static_cast<std::string>(cmd->value())), QStringLiteral("BackUp"))
+                && main->isBackingUp(QString::fromStdString(qvm->CombinedSender()))) {
+                main->MessageReceived(qvm);
+                return;
+            }
+        }
         ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QString::fromStdString(qvm->CombinedSender())
                                                               + QStringLiteral(" sent a response nobody asked for\n"));
         return;

@@ -124,13 +124,3 @@ void winQVDesigner::changeUserData(QString const& device, QString const& title)
     Show_PresentUser();
     Cmd_Scan();
 }
-
-void winQVDesigner::backUpAll()
-{
-    auto list = BoxDevices();
-    // Row 0 is the local device: the run starts below it.
-    if (list->RowCount() < 2)
-        return;
-    backUpIndex = 1;
-    Cmd_ConfigBackUp(list->CellTextAt(1, 0));
-}

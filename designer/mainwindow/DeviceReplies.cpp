@@ -22,6 +22,9 @@
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 QString deviceReplyText(RI20::Message& msg, char const* key)
@@ -40,7 +43,7 @@ bool deviceReplyFlag(RI20::Message& msg, char const* key)
     return value && value->Type() != qv2core::V_NONE && static_cast<bool>(value->value());
 }
 
-bool deviceReplyIsAnyOf(QString const& cmd, std::initializer_list<char const*> names)
+bool deviceReplyIsAnyOf(QString const& cmd, std::vector<char const*> const& names)
 {
     for (char const* name : names) {
         if (ravik::same(cmd, QLatin1String(name)))
@@ -106,6 +109,11 @@ bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
     answerArrived(device, cmd);
     std::shared_ptr<RI20::Value> const result = msg->Subscript(rvk::Variant("result"));
     reportDeviceError(device, cmd, result ? QString::fromStdString(result->toText()) : QString());
+    // A refused backup or restore request ends the transfer: nothing more
+    // is sent.
+    if (transfer_ != Transfer::None && ravik::same(device, transferDevice_)
+        && deviceReplyIsAnyOf(cmd, {"BackUp", "Restore"}))
+        transferEnded(QStringLiteral("Device ") + device + QStringLiteral(" refused the ") + cmd);
     return true;
 }
 
@@ -130,6 +138,42 @@ void winQVDesigner::Reply_DriverConfig(RI20::Message& msg)
     window->Show();
 }
 
+void winQVDesigner::Reply_GetConfig(RI20::Message& msg, QString const& device)
+{
+    QString const driver = deviceReplyText(msg, "driver");
+    if (!loadableNames(device, driver))
+        return;
+    bool const isSys = ravik::same(driver, QStringLiteral("sys"));
+    if (isSys) {
+        BoxDriver_Show(true);
+        BoxDriver_Available(device);
+        CtrlControls()->Init(device, dictDriverList, QStringLiteral("sys"));
+        CtrlConfig()->Init(device, QStringLiteral("sys"));
+        Commands::Cmd_GetEvents(device, self());
+        awaitAnswer(device, QStringLiteral("GetEvents"));
+        if (Globals::Prefs && Globals::Prefs->GetBoolean(QStringLiteral("driverScan"), false))
+            Cmd_TimerUpdateStart();
+    }
+    CtrlControls()->Update(device, driver, nullptr);
+    if (!deviceReplyFlag(msg, "driverScan") && !isSys) {
+        CtrlConfig()->Init(device, driver);
+        CtrlEvents()->Init(device, driver);
+        CtrlMacros()->Init(device, driver);
+        CtrlMessages()->Init(device, driver);
+    }
+}
+
+void winQVDesigner::Reply_PinMap(RI20::Message& msg, QString const& device)
+{
+    // The sender's key becomes a key of the mirror, never a path.
+    if (!Globals::qvGlobals || !ScriptText::IsIdentifier(device))
+        return;
+    std::shared_ptr<RI20::Value> dev = Globals::qvGlobals->Subscript(rvk::Variant("dev"));
+    std::shared_ptr<RI20::Value> entry = dev ? dev->Subscript(rvk::Variant(device.toStdString())) : nullptr;
+    if (entry)
+        entry->Subscript(rvk::Variant("pinMap"), msg.Subscript(rvk::Variant("pinMap")));
+}
+
 void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
 {
     lastCommand_ = deviceReplyText(*msg, "cmd");
@@ -143,74 +187,81 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
     if (msg->isResponse())
         answerArrived(device, cmd);
 
-    if (ravik::same(cmd, QStringLiteral("SetUserData"))) {
-        Commands::Cmd_ScanDevices(self());
-    } else if (ravik::same(cmd, QStringLiteral("ScanDevices"))) {
-        BoxDevices_Show();
-    } else if (ravik::same(cmd, QStringLiteral("GetConfig"))) {
-        QString const driver = deviceReplyText(*msg, "driver");
-        if (!loadableNames(device, driver))
-            return;
-        bool const isSys = ravik::same(driver, QStringLiteral("sys"));
-        if (isSys) {
-            BoxDriver_Show(true);
-            BoxDriver_Available(device);
-            CtrlControls()->Init(device, dictDriverList, QStringLiteral("sys"));
-            CtrlConfig()->Init(device, QStringLiteral("sys"));
-            Commands::Cmd_GetEvents(device, self());
-            awaitAnswer(device, QStringLiteral("GetEvents"));
-            if (Globals::Prefs && Globals::Prefs->GetBoolean(QStringLiteral("driverScan"), false))
-                Cmd_TimerUpdateStart();
-        }
-        CtrlControls()->Update(device, driver, nullptr);
-        if (!deviceReplyFlag(*msg, "driverScan") && !isSys) {
-            CtrlConfig()->Init(device, driver);
-            CtrlEvents()->Init(device, driver);
-            CtrlMacros()->Init(device, driver);
-            CtrlMessages()->Init(device, driver);
-        }
-    } else if (ravik::same(cmd, QStringLiteral("GetEvents"))) {
-        CtrlEvents()->Init(device, QStringLiteral("sys"));
-        Commands::Cmd_GetMacros(device, self());
-        awaitAnswer(device, QStringLiteral("GetMacros"));
-    } else if (ravik::same(cmd, QStringLiteral("GetMacros"))) {
-        CtrlMacros()->Init(device, QStringLiteral("sys"));
-        Commands::Cmd_GetMessages(device, self());
-        awaitAnswer(device, QStringLiteral("GetMessages"));
-    } else if (ravik::same(cmd, QStringLiteral("GetMessages"))) {
-        CtrlMessages()->Init(device, QStringLiteral("sys"));
-        if (Commands::Cmd_GetLib(device, false, self())) {
-            awaitAnswer(device, QStringLiteral("GetLib"));
-        } else {
-            Commands::Cmd_ReadAll(device, self());
-            awaitAnswer(device, QStringLiteral("ReadAll"));
-        }
-    } else if (ravik::same(cmd, QStringLiteral("GetLib"))) {
-        Commands::Cmd_ReadAll(device, self());
-        awaitAnswer(device, QStringLiteral("ReadAll"));
-    } else if (ravik::same(cmd, QStringLiteral("ReadAll")) || isReport) {
+    RI20::Message& reply = *msg;
+    auto const chain = [this, &device](QString const& next) { awaitAnswer(device, next); };
+    auto const updateControls = [this, &reply, &device] {
         std::shared_ptr<RI20::Value> result =
-            msg->Contains(rvk::Variant("result")) ? msg->Subscript(rvk::Variant("result")) : nullptr;
+            reply.Contains(rvk::Variant("result")) ? reply.Subscript(rvk::Variant("result")) : nullptr;
         CtrlControls()->Update(device, QString(), result ? TreeWalk::dictionaryOf(result) : nullptr);
-    } else if (deviceReplyIsAnyOf(cmd, {"DriverInstall", "DriverRemove"})) {
-        BoxDriver_Show(false);
-    } else if (ravik::same(cmd, QStringLiteral("DriverRename"))) {
-        int const row = BoxDevices()->SelectedRowIndex();
-        if (row >= 0)
-            BoxDevices_Selected(row);
-    } else if (deviceReplyIsAnyOf(cmd, {"DriverEnable", "pinMap"})) {
-        // The sender's key becomes a key of the mirror, never a path.
-        if (Globals::qvGlobals && ScriptText::IsIdentifier(device)) {
-            std::shared_ptr<RI20::Value> dev = Globals::qvGlobals->Subscript(rvk::Variant("dev"));
-            std::shared_ptr<RI20::Value> entry = dev ? dev->Subscript(rvk::Variant(device.toStdString())) : nullptr;
-            if (entry)
-                entry->Subscript(rvk::Variant("pinMap"), msg->Subscript(rvk::Variant("pinMap")));
+    };
+    auto const nothing = [] {};
+
+    // Matched in order, letter case ignored; the first case that matches
+    // handles the message. Commands that match none (a "Read" goes to the
+    // panes) are ignored.
+    struct Case {
+        std::vector<char const*> commands;
+        std::function<void()> handle;
+    };
+    Case const cases[] = {
+        {{"BackUp"}, [&] { Reply_BackUp(reply, device); }},
+        {{"DeviceInfo"}, [&] { Cmd_AboutDevice(msg); }},
+        {{"DriverRename"},
+         [this] {
+             int const row = BoxDevices()->SelectedRowIndex();
+             if (row >= 0)
+                 BoxDevices_Selected(row);
+         }},
+        {{"DriverInstall", "DriverRemove"}, [this] { BoxDriver_Show(false); }},
+        {{"DriverConfig"}, [&] { Reply_DriverConfig(reply); }},
+        {{"FactoryReset"}, nothing},
+        {{"GetConfig"}, [&] { Reply_GetConfig(reply, device); }},
+        {{"GetConfigRefresh"}, nothing},
+        {{"GetEvents"},
+         [&] {
+             CtrlEvents()->Init(device, QStringLiteral("sys"));
+             Commands::Cmd_GetMacros(device, self());
+             chain(QStringLiteral("GetMacros"));
+         }},
+        {{"GetMacros"},
+         [&] {
+             CtrlMacros()->Init(device, QStringLiteral("sys"));
+             Commands::Cmd_GetMessages(device, self());
+             chain(QStringLiteral("GetMessages"));
+         }},
+        {{"GetMessages"},
+         [&] {
+             CtrlMessages()->Init(device, QStringLiteral("sys"));
+             if (Commands::Cmd_GetLib(device, false, self())) {
+                 chain(QStringLiteral("GetLib"));
+             } else {
+                 Commands::Cmd_ReadAll(device, self());
+                 chain(QStringLiteral("ReadAll"));
+             }
+         }},
+        {{"GetLib"},
+         [&] {
+             Commands::Cmd_ReadAll(device, self());
+             chain(QStringLiteral("ReadAll"));
+         }},
+        {{"LogOn"}, nothing},
+        {{"pinMap", "DriverEnable"}, [&] { Reply_PinMap(reply, device); }},
+        {{"ReadAll", "Report", "MultiReport", "ReportTo", "ReportDriversTo"}, updateControls},
+        {{"Restore"}, [&] { Reply_Restore(reply, device); }},
+        {{"ScanDevices"}, [this] { BoxDevices_Show(); }},
+        {{"ScanWifi"}, nothing},
+        {{"SetUserData"}, [this] { Commands::Cmd_ScanDevices(self()); }},
+        {{"Speed"},
+         [&] {
+             if (ravik::same(CtrlConfig()->driverName(), QStringLiteral("sys")))
+                 CtrlConfig()->Init(device, QStringLiteral("sys"));
+         }},
+    };
+    for (Case const& each : cases) {
+        if (deviceReplyIsAnyOf(cmd, each.commands)) {
+            each.handle();
+            return;
         }
-    } else if (ravik::same(cmd, QStringLiteral("DriverConfig"))) {
-        Reply_DriverConfig(*msg);
-    } else if (ravik::same(cmd, QStringLiteral("Speed"))) {
-        if (ravik::same(CtrlConfig()->driverName(), QStringLiteral("sys")))
-            CtrlConfig()->Init(device, QStringLiteral("sys"));
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
+#include "designer/firmware/winUserSwitch.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/ContextualClick.h"
 
@@ -58,10 +60,13 @@ void winQVDesigner::BoxDevices_Selected(int row)
         return;
     QString const user = Commands::TextOf(Commands::MirrorValue(device, {"drv", "sys", "cfg", "user"}));
     if (user.contains(QStringLiteral("default"), Qt::CaseInsensitive)) {
-        // The user data dialog that would rename the user is not part of
-        // the application yet: say why nothing is loaded.
-        lblInfo()->Text(QStringLiteral("Device ") + device
-                        + QStringLiteral(" still has the default user; change its user data first"));
+        // A device still on the default user is not loaded: its user data
+        // are changed first, or a saved configuration is restored.
+        auto dialog = ravik::DesktopWindow::Implicit<winUserSwitch>();
+        dialog->Init(device, true);
+        dialog->ShowModal();
+        if (ravik::same(Globals_lib::dState, QStringLiteral("Restore")))
+            Cmd_ConfigRestore(device);
         return;
     }
     Commands::Cmd_GetConfig(device, QStringLiteral("sys"), self(), false);

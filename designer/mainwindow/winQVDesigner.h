@@ -242,6 +242,10 @@ public:
     // How long a device may take to answer one request of its loading
     // chain before the chain ends and the device is marked as silent.
     static inline int AnswerTimeoutMs = 10000;
+    // Whether an unasked "BackUp" response of this device belongs to the
+    // backup that runs: the engine's own follow-up requests have no
+    // handler.
+    bool isBackingUp(QString const& device) const;
     // Whether the device stopped answering its loading chain; its row is
     // drawn grey until it answers again.
     bool isSilentDevice(QString const& device) const;
@@ -306,10 +310,34 @@ private:
     void backUpAll();
     // Replies that need more than one line of the dispatch.
     void Reply_DriverConfig(RI20::Message& msg);
+    void Reply_GetConfig(RI20::Message& msg, QString const& device);
+    void Reply_PinMap(RI20::Message& msg, QString const& device);
+    void Reply_BackUp(RI20::Message& msg, QString const& device);
+    void Reply_Restore(RI20::Message& msg, QString const& device);
+    // Sends the chunk of transferData that starts at the block.
+    void restoreSend(QString const& device, std::int64_t block);
+
+    // One backup or restore at a time: the transfer that runs, its device
+    // and the block the next answer must start at.
+    enum class Transfer { None, BackUp, Restore };
+    // False (with a message) when another transfer runs.
+    bool transferMayStart();
+    void transferStarted(Transfer kind, QString const& device);
+    void transferAnswered();
+    // Ends the transfer that runs; a non-empty text goes to the status line.
+    void transferEnded(QString const& text);
+    // Starts the backup of one device; false when it could not start.
+    bool startBackUp(QString const& device);
+    void backUpSave(QString const& device);
 
     QString lastCommand_;
     std::shared_ptr<ravik::Timer> answerTimer_;
     QString awaitedDevice_;
     QString awaitedCommand_;
     QStringList silentDevices_;
+    Transfer transfer_ = Transfer::None;
+    QString transferDevice_;
+    std::int64_t transferNextBlock_ = 0;
+    int transferRepeats_ = 0;
+    std::shared_ptr<ravik::Timer> transferTimer_;
 };

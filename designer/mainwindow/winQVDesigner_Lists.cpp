@@ -144,20 +144,4 @@ void winQVDesigner::Button1_Pressed(ravik::DesktopButton&)
     RI20::Value::globalView()->Subscript(rvk::Variant(":var.test"), wrapped);
 }
 
-void winQVDesigner::Cmd_ResetFactory() {}
-
-void winQVDesigner::Cmd_ConfigRestore(QString const&) {}
-
-void winQVDesigner::Cmd_AboutDevice(std::shared_ptr<RI20::Message>) {}
-
-void winQVDesigner::Cmd_DeviceInfo(QString const&) {}
-
-void winQVDesigner::Cmd_ResetRestartCount(QString const&) {}
-
-void winQVDesigner::Cmd_ConfigBackUpNext() {}
-
 void winQVDesigner::Cmd_OTAUpload(QString const&, QString const&, std::int64_t, std::int64_t) {}
-
-void winQVDesigner::Cmd_ConfigBackUp(QString const&) {}
-
-void winQVDesigner::Cmd_AboutHome(QString const&) {}

@@ -218,6 +218,16 @@ bool DeviceDouble::forget()
     return ask("forget") == "OK";
 }
 
+std::optional<std::string> DeviceDouble::imageDigest()
+{
+    return ask("image");
+}
+
+bool DeviceDouble::setImage(std::size_t bytes)
+{
+    return ask("image " + std::to_string(bytes)) == "OK";
+}
+
 bool DeviceDouble::setFault(DoubleFault const& fault)
 {
     return ask("fault " + fault.setting()) == "OK";

@@ -145,6 +145,11 @@ public:
     std::vector<std::string> callTexts();
     bool forget();
 
+    // The file-system image as "<length> <SHA-256 in lower-case hex>", and
+    // a fresh deterministic image of the given size in its place.
+    std::optional<std::string> imageDigest();
+    bool setImage(std::size_t bytes);
+
     // Switches a fault on (they add up); clearFaults switches every one off.
     bool setFault(DoubleFault const& fault);
     bool clearFaults();

@@ -13,6 +13,8 @@
 #include "tests/support/IODriverStubs.h"
 #include "tests/support/JournalFields.h"
 
+#include <mbedtls/sha256.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -118,6 +120,20 @@ std::string startImage(std::size_t bytes)
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<char>('A' + (i * 7 + i / FirmwareSystem::BlockBytes) % 26);
     return image;
+}
+
+// "<length> <SHA-256 in lower-case hex>" of the bytes.
+std::string lengthAndDigest(std::string const& bytes)
+{
+    unsigned char digest[32];
+    mbedtls_sha256_ret(reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size(), digest, 0);
+    static char const hex[] = "0123456789abcdef";
+    std::string text = std::to_string(bytes.size()) + " ";
+    for (unsigned char byte : digest) {
+        text += hex[byte >> 4];
+        text += hex[byte & 15];
+    }
+    return text;
 }
 
 } // namespace
@@ -631,6 +647,18 @@ std::string FirmwareSystem::command(std::string const& line)
     if (verb == "forget") {
         firmwareJournal().clear();
         return "OK";
+    }
+    if (verb == "image") {
+        std::string size;
+        if (words >> size) {
+            char* end = nullptr;
+            unsigned long long const bytes = std::strtoull(size.c_str(), &end, 10);
+            if (size.empty() || *end != '\0' || bytes > MaxImageBytes)
+                return "bad size";
+            image = startImage(static_cast<std::size_t>(bytes));
+            return "OK";
+        }
+        return lengthAndDigest(image);
     }
     if (verb == "fault") {
         std::string setting;

@@ -172,7 +172,9 @@ public:
     // drivers and the fault switches of the command line.
     void setUp();
     // The node command "double <tag> <line>": "record", "forget", "fault
-    // <switch>", "fault off"; the answer text.
+    // <switch>", "fault off", "image" (the file-system image's length and
+    // SHA-256), "image <bytes>" (a fresh image of that size); the answer
+    // text.
     std::string command(std::string const& line);
 
     void acceptObject(std::shared_ptr<qv2core::IOObject>& object) override;

@@ -3,6 +3,7 @@
 #include "designer/app/Commands.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winAsk.h"
+#include "designer/firmware/winUserSwitch.h"
 #include "designer/mainwindow/PagePlaceholder.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_PlugIn.h"
@@ -302,7 +303,15 @@ TEST_F(DeviceWindowTest, ADefaultUserDeviceIsNotAskedForItsConfiguration)
         mirror("lab_esp", {"drv", "sys", "cfg", "user"}, std::string(user));
         selectDevice(0);
         root->sent.clear();
+        // The user data dialog opens with its Restore button; Cancel.
+        bool offered = false;
+        ravik::Dialogs::QueueWindowAnswer([&offered](ravik::DesktopWindow& dialog) {
+            auto& userSwitch = dynamic_cast<winUserSwitch&>(dialog);
+            offered = userSwitch.btnRestore()->Visible();
+            userSwitch.btnCancel()->Press();
+        });
         selectDevice(1);
+        EXPECT_TRUE(offered);
         EXPECT_TRUE(root->sent.empty());
         EXPECT_EQ(drivers().RowCount(), 0);
     }
@@ -459,5 +468,61 @@ TEST_F(DeviceWindowTest, TheEnabledBoxOfALocalDriverSwitchesItInTheEngine)
         window->BoxDriver_CellAction(drivers(), row, 1);
         EXPECT_EQ(static_cast<bool>(lamp->member("var")["enabled"]), on);
     }
+    EXPECT_TRUE(root->sent.empty());
+}
+
+TEST_F(DeviceWindowTest, TheDispatchMatchesCommandsIgnoringCaseAndOnlyReportsWhenUnasked)
+{
+    selectDevice(1);
+    root->Event_MessageReceived(reply(root->sent.back(), "GetConfig", {{"driver", rvk::Variant("sys")}}));
+    ASSERT_EQ(panes(), (QStringList{"lab_esp led", "lab_esp sys*"}));
+
+    // A message a device sent on its own: no response flag.
+    auto notice = [](char const* cmd) {
+        auto fresh = replyWithId(0);
+        fresh->Subscript(rvk::Variant(":sender.project"), std::make_shared<RI20::Value>(rvk::Variant("lab")));
+        fresh->Subscript(rvk::Variant(":sender.device"), std::make_shared<RI20::Value>(rvk::Variant("esp")));
+        fresh->Subscript(rvk::Variant("cmd"), std::make_shared<RI20::Value>(rvk::Variant(cmd)));
+        return fresh;
+    };
+    struct Case {
+        char const* cmd;
+        bool response;
+        QStringList sent;
+    };
+    for (Case const& c : {Case{"getevents", true, {"GetMacros"}}, Case{"GETLIB", true, {"ReadAll"}},
+                          Case{"SetUserData", true, {"ScanDevices"}}, Case{"factoryReset", true, {}},
+                          Case{"Read", true, {}}, Case{"GetEvents", false, {}}, Case{"GetConfig", false, {}},
+                          Case{"BackUp", false, {}}, Case{"ScanDevices", false, {}}, Case{"setuserdata", false, {}}}) {
+        SCOPED_TRACE(std::string(c.cmd) + (c.response ? " response" : " unasked"));
+        root->sent.clear();
+        auto msg = c.response ? reply({1, nullptr, nullptr}, c.cmd) : notice(c.cmd);
+        ASSERT_EQ(msg->isResponse(), c.response);
+        window->MessageReceived(msg);
+        EXPECT_EQ(sentCommands(), c.sent);
+        EXPECT_EQ(devices().RowCount(), 2);
+        EXPECT_EQ(drivers().RowCount(), 2);
+    }
+
+    // An unasked report reaches the panes as a ReadAll reply does.
+    auto report = notice("Report");
+    auto values = std::make_shared<RI20::Value>();
+    values->Reset(qv2core::V_MAP);
+    values->Subscript(rvk::Variant("on"), std::make_shared<RI20::Value>(rvk::Variant(true)));
+    auto result = std::make_shared<RI20::Value>();
+    result->Reset(qv2core::V_MAP);
+    result->Subscript(rvk::Variant("led"), values);
+    report->Subscript(rvk::Variant("result"), result);
+    window->MessageReceived(report);
+    auto led = std::dynamic_pointer_cast<Ctrl_Master>(controls().arrayCtrl[0]);
+    ASSERT_TRUE(led);
+    ASSERT_EQ(led->BoxData()->RowCount(), 1);
+    EXPECT_EQ(led->BoxData()->CellTextAt(0, 0), QStringLiteral("on"));
+
+    // Without a command nothing is read at all.
+    root->sent.clear();
+    auto bare = replyWithId(0);
+    window->MessageReceived(bare);
+    EXPECT_TRUE(window->LastCommand().isEmpty());
     EXPECT_TRUE(root->sent.empty());
 }

@@ -60,7 +60,7 @@ public:
             return false;
         link = std::make_shared<qv2core::TCPClient>();
         qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
-        auto [entry, added] = drivers.try_emplace("tcpLink");
+        auto [entry, added] = drivers.try_emplace(linkName);
         qv2core::PNewValue(&entry->second) = link;
         link->setName(&entry->first);
         link->init(nullptr);
@@ -95,6 +95,9 @@ public:
 
     std::unique_ptr<qvtest::DeviceDouble> device;
     std::shared_ptr<qv2core::TCPClient> link;
+    // The link's driver name in the application's engine; a second linked
+    // double needs a name of its own.
+    std::string linkName = "tcpLink";
 
 private:
     // The host as the engine sees it: loopback only, so a scan never

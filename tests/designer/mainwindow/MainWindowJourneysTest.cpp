@@ -2,6 +2,7 @@
 // window, driven by clicks and keys through the window system's path.
 
 #include "designer/app/Commands.h"
+#include "designer/catalogue/DriverCatalogue.h"
 #include "designer/core/Globals.h"
 #include "designer/mainwindow/DeviceList.h"
 #include "designer/mainwindow/winQVDesigner.h"

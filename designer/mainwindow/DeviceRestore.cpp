@@ -1,0 +1,123 @@
+// Restore of a device's file-system image from a backup file, one chunk
+// per request, each sent when the device has taken the one before; the
+// device restarts after the last. The block count sent is rounded up to
+// whole chunks, so the last chunk (with the true rest of the file) is the
+// one the device is told is the last.
+
+#include "designer/mainwindow/winQVDesigner.h"
+
+#include "designer/app/AppGlobals.h"
+#include "designer/app/Commands.h"
+#include "designer/app/ROZirira.h"
+#include "designer/core/FileHelpers.h"
+#include "designer/core/FileTypes.h"
+#include "designer/core/Globals.h"
+#include "designer/dialogs/winTransfer.h"
+#include "engine/host/RI20Classes.h"
+#include "ravik/core/TextCompare.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr std::int64_t RestoreBlockBytes = 256;
+// A reply that neither takes nor refuses a chunk has it sent again this
+// often before the restore stops.
+constexpr int RestoreRepeats = 3;
+
+std::optional<std::int64_t> restoreWhole(qv2core::PNewValue const& value)
+{
+    if (!value.isNumeric())
+        return std::nullopt;
+    double const number = static_cast<double>(value);
+    if (!std::isfinite(number) || number != std::floor(number) || std::fabs(number) > 9.0e15)
+        return std::nullopt;
+    return static_cast<std::int64_t>(number);
+}
+
+std::shared_ptr<RI20::Value> restoreInteger(std::int64_t number)
+{
+    return std::make_shared<RI20::Value>(rvk::Variant(number));
+}
+
+} // namespace
+
+void winQVDesigner::Cmd_ConfigRestore(QString const& device)
+{
+    if (Commands::IsLocalDevice(device) || !transferMayStart())
+        return;
+    QByteArray const image = Globals::Read_BS_OpenDLOG(QVFileTypes::Config());
+    if (image.isEmpty())
+        return;
+    transferData = image;
+    auto window = winTransfer::Instance();
+    window->Init(QStringLiteral("Restore"),
+                 QStringLiteral("Start restoring ") + QString::number(image.size()) + QStringLiteral(" bytes..."), 1,
+                 image.size());
+    window->OneAdd(QStringLiteral("Restoring ") + device);
+    window->deviceName = device;
+    window->Show();
+    transferStarted(Transfer::Restore, device);
+    restoreSend(device, 0);
+}
+
+void winQVDesigner::restoreSend(QString const& device, std::int64_t block)
+{
+    auto msg = Commands::GetQVM(device, QStringLiteral(":home.smsg.Restore"));
+    std::optional<std::int64_t> const count =
+        msg ? restoreWhole(Commands::ValueAt(msg->value(), {QStringLiteral("count")})) : std::nullopt;
+    if (!count || *count < 1) {
+        transferEnded(QStringLiteral("The restore message is missing"));
+        return;
+    }
+    std::int64_t const chunkBytes = *count * RestoreBlockBytes;
+    std::int64_t const size = transferData.size();
+    std::int64_t const lastBlock = (size + chunkBytes - 1) / chunkBytes * *count;
+    transferNextBlock_ = block;
+    msg->Subscript(rvk::Variant("sB"), restoreInteger(block));
+    msg->Subscript(rvk::Variant("lB"), restoreInteger(lastBlock));
+    msg->Subscript(rvk::Variant("fileSize"), restoreInteger(size));
+    auto data = std::make_shared<RI20::Value>();
+    std::int64_t const offset = block * RestoreBlockBytes;
+    QByteArray const chunk = offset < size ? transferData.mid(qsizetype(offset), qsizetype(chunkBytes)) : QByteArray();
+    data->setText(std::string(chunk.constData(), std::size_t(chunk.size())));
+    msg->Subscript(rvk::Variant("data"), data);
+    Globals::qvSys->SendMessage(msg, self());
+}
+
+void winQVDesigner::Reply_Restore(RI20::Message& msg, QString const& device)
+{
+    if (transfer_ != Transfer::Restore || !ravik::same(device, transferDevice_))
+        return;
+    transferAnswered();
+    qv2core::PNewValue const result = Commands::ValueAt(msg.value(), {QStringLiteral("result")});
+    if (result.Type() != qv2core::V_OK) {
+        // Neither taken nor refused: the chunk goes again, a few times.
+        if (++transferRepeats_ > RestoreRepeats) {
+            transferEnded(QStringLiteral("Restore of ") + device + QStringLiteral(" stopped: the device answered ")
+                          + Commands::TextOf(result));
+            return;
+        }
+        restoreSend(device, transferNextBlock_);
+        return;
+    }
+    transferRepeats_ = 0;
+    std::optional<std::int64_t> const block = restoreWhole(Commands::ValueAt(msg.value(), {QStringLiteral("sB")}));
+    std::optional<std::int64_t> const lastBlock = restoreWhole(Commands::ValueAt(msg.value(), {QStringLiteral("lB")}));
+    if (block && lastBlock)
+        winTransfer::Instance()->TwoSet(*block, *lastBlock);
+    qv2core::PNewValue const finished = Commands::ValueAt(msg.value(), {QStringLiteral("finished")});
+    if (finished.Type() == qv2core::V_BOOLEAN && static_cast<bool>(finished)) {
+        transferEnded({});
+        Cmd_ResetDevice(device);
+        lblInfo()->Text(QStringLiteral("Restore complete. Restarting chip... "));
+        return;
+    }
+    // The response script has moved "sB" on by one chunk.
+    if (!block || *block <= transferNextBlock_ || *block * RestoreBlockBytes >= transferData.size()) {
+        transferEnded(QStringLiteral("Restore of ") + device + QStringLiteral(" stopped: the device answered out of order"));
+        return;
+    }
+    restoreSend(device, *block);
+}
