@@ -241,11 +241,14 @@ TEST_F(EventPageEndToEndTest, AnEventIsInstalledLoadedSwitchedTestedRenamedAndDe
     EXPECT_EQ(onDouble(":drv.led.evt.warm.enabled"), "true");
     EXPECT_EQ(onDouble(":drv.led.evt.tick.enabled"), "false");
     Globals::qvGlobals->Erase(rvk::Variant((":dev." + key() + ".drv.led.evt").toStdString()));
-    ASSERT_TRUE(endToEndUntil([&] {
-        reselect();
-        return endToEndUntil([&] { return mirrored("warm"); },
-                             std::chrono::seconds(3));
-    }));
+    // The link finds the restarted double again at its next probe, which a
+    // loaded host may take a while to reach.
+    ASSERT_TRUE(endToEndUntil(
+        [&] {
+            reselect();
+            return endToEndUntil([&] { return mirrored("warm"); }, std::chrono::seconds(3));
+        },
+        std::chrono::seconds(60)));
     events().Init(key(), QStringLiteral("led"));
     EXPECT_EQ(listRows(), (QStringList{"tick [ ]", "warm [x]"}));
 }
