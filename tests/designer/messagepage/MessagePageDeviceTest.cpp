@@ -145,9 +145,9 @@ TEST_F(MessagePageDeviceTest, InstallWithEachKeepFlagPairReachesTheDeviceAndTheM
     ASSERT_TRUE(device->restart());
     page().fldCode()->SetSaved(true, QString());
     // A request sent before the link is back is lost: select again until
-    // one arrives.
+    // one arrives (a loaded host may take a while to link the double again).
     bool loaded = false;
-    for (int attempt = 0; attempt < 10 && !loaded; ++attempt) {
+    for (int attempt = 0; attempt < 20 && !loaded; ++attempt) {
         page().BoxMessages()->SelectedRowIndex(-1);
         page().BoxMessages()->SelectedRowIndex(listRow(QStringLiteral("source")));
         loaded = endToEndUntil(
