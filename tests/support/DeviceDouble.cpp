@@ -223,6 +223,11 @@ std::optional<std::string> DeviceDouble::imageDigest()
     return ask("image");
 }
 
+std::optional<std::string> DeviceDouble::firmwareDigest()
+{
+    return ask("firmware");
+}
+
 bool DeviceDouble::setImage(std::size_t bytes)
 {
     return ask("image " + std::to_string(bytes)) == "OK";

@@ -149,6 +149,9 @@ public:
     // a fresh deterministic image of the given size in its place.
     std::optional<std::string> imageDigest();
     bool setImage(std::size_t bytes);
+    // The last whole firmware an OTA upload gave the double, in the same
+    // form ("0 <digest of nothing>" before any).
+    std::optional<std::string> firmwareDigest();
 
     // Switches a fault on (they add up); clearFaults switches every one off.
     bool setFault(DoubleFault const& fault);

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -134,6 +135,34 @@ std::string lengthAndDigest(std::string const& bytes)
         text += hex[byte & 15];
     }
     return text;
+}
+
+// The value a "result" switch writes as text: "OK", "NIL", "true", "false",
+// a decimal number, "ErrorCode:<n>(<text>)" for an error, else the text.
+PNewValue valueOfText(std::string const& text)
+{
+    if (text == "OK")
+        return Error::OK;
+    if (text == "NIL")
+        return PNewValue();
+    if (text == "true" || text == "false")
+        return PNewValue(text == "true");
+    if (std::optional<long long> whole = wholeNumber(text))
+        return PNewValue(*whole);
+    if (!text.empty()) {
+        char* end = nullptr;
+        double const number = std::strtod(text.c_str(), &end);
+        if (*end == '\0' && std::isfinite(number) && !std::isspace(static_cast<unsigned char>(text[0])))
+            return PNewValue(number);
+    }
+    std::string const errorStart = "ErrorCode:";
+    std::size_t const open = text.find('(');
+    if (text.rfind(errorStart, 0) == 0 && open != std::string::npos && text.back() == ')') {
+        if (std::optional<long long> code = wholeNumber(text.substr(errorStart.size(), open - errorStart.size()));
+            code && *code > 0 && *code < 1000)
+            return errorValue(text.substr(open + 1, text.size() - open - 2), static_cast<int>(*code));
+    }
+    return PNewValue(text);
 }
 
 } // namespace
@@ -499,23 +528,48 @@ std::shared_ptr<RavikSystem> makeFirmwareSystem(FirmwareSettings const& settings
     return std::make_shared<FirmwareSystem>(settings);
 }
 
+FirmwareSystem::FirmwareMethod const FirmwareSystem::firmwareMethods[] = {
+    {"pinMap", "", &FirmwareSystem::pinMap},
+    {"reset", "", &FirmwareSystem::reset},
+    {"deepSleep", "ms", &FirmwareSystem::deepSleep},
+    {"setSpeed", "mhz", &FirmwareSystem::setSpeed},
+    {"writeFSImage", "sB,data,fin", &FirmwareSystem::writeFSImage},
+    {"getFSImage", "sB,count", &FirmwareSystem::getFSImage},
+    {"deviceInfo", "", &FirmwareSystem::deviceInfo},
+    {"otaUpload", "version,size,offset,data", &FirmwareSystem::otaUpload},
+    {"resetRestartCount", "", &FirmwareSystem::resetRestartCount},
+};
+
 void FirmwareSystem::init(IOCon* config)
 {
     bool const first = !initDone;
     RavikSystem::init(config);
     if (!first)
         return;
+    bindFirmwareMethods(std::make_index_sequence<std::size(firmwareMethods)>());
+}
+
+template <std::size_t... I>
+void FirmwareSystem::bindFirmwareMethods(std::index_sequence<I...>)
+{
     auto shared = std::dynamic_pointer_cast<FirmwareSystem>(self());
-    using F = ObjFunction2<FirmwareSystem>;
-    F::Create(&FirmwareSystem::pinMap, shared, "", "pinMap");
-    F::Create(&FirmwareSystem::reset, shared, "", "reset");
-    F::Create(&FirmwareSystem::deepSleep, shared, "ms", "deepSleep");
-    F::Create(&FirmwareSystem::setSpeed, shared, "mhz", "setSpeed");
-    F::Create(&FirmwareSystem::writeFSImage, shared, "sB,data,fin", "writeFSImage");
-    F::Create(&FirmwareSystem::getFSImage, shared, "sB,count", "getFSImage");
-    F::Create(&FirmwareSystem::deviceInfo, shared, "", "deviceInfo");
-    F::Create(&FirmwareSystem::otaUpload, shared, "version,size,offset,data", "otaUpload");
-    F::Create(&FirmwareSystem::resetRestartCount, shared, "", "resetRestartCount");
+    (ObjFunction2<FirmwareSystem>::Create(&FirmwareSystem::switchedCall<I>, shared, firmwareMethods[I].params,
+                                          firmwareMethods[I].name),
+     ...);
+}
+
+template <std::size_t I>
+PNewValue FirmwareSystem::switchedCall(PNewValue& params)
+{
+    FirmwareMethod const& called = firmwareMethods[I];
+    PNewValue result = (this->*called.method)(params);
+    DoubleFault taken;
+    {
+        std::lock_guard guard(faultLock);
+        if (!takeSwitch("result", called.name, taken))
+            return result;
+    }
+    return valueOfText(taken.text);
 }
 
 std::string const* FirmwareSystem::offeredType(unsigned uid) const
@@ -660,6 +714,8 @@ std::string FirmwareSystem::command(std::string const& line)
         }
         return lengthAndDigest(image);
     }
+    if (verb == "firmware")
+        return lengthAndDigest(firmware);
     if (verb == "fault") {
         std::string setting;
         std::getline(words >> std::ws, setting);
@@ -679,27 +735,32 @@ std::string FirmwareSystem::command(std::string const& line)
 
 // ------------------------------------------------------------------ faults
 
+bool FirmwareSystem::takeSwitch(std::string const& kind, std::string const& name, DoubleFault& taken)
+{
+    for (auto it = switches.begin(); it != switches.end(); ++it) {
+        if (it->kind != kind || (it->cmd != "*" && !sameCommand(it->cmd, name)))
+            continue;
+        if (it->pass > 0) {
+            --it->pass;
+            continue;
+        }
+        taken = *it;
+        if (it->times > 0 && --it->times == 0)
+            switches.erase(it);
+        return true;
+    }
+    return false;
+}
+
 FirmwareSystem::Decision FirmwareSystem::decide(std::string const& cmd)
 {
     Decision decision;
     std::lock_guard guard(faultLock);
-    // Takes the first switch of `kind` that catches the request, counting
-    // it down; false when none does.
     auto take = [&](std::string const& kind, DoubleFault& taken) {
-        for (auto it = switches.begin(); it != switches.end(); ++it) {
-            if (it->kind != kind || (it->cmd != "*" && !sameCommand(it->cmd, cmd)))
-                continue;
-            if (it->pass > 0) {
-                --it->pass;
-                continue;
-            }
-            taken = *it;
-            if (it->times > 0 && --it->times == 0)
-                switches.erase(it);
-            decision.fault += (decision.fault.empty() ? "" : "+") + kind;
-            return true;
-        }
-        return false;
+        if (!takeSwitch(kind, cmd, taken))
+            return false;
+        decision.fault += (decision.fault.empty() ? "" : "+") + kind;
+        return true;
     };
     DoubleFault taken;
     if (take("silent", taken)) {
@@ -1073,6 +1134,7 @@ PNewValue FirmwareSystem::otaUpload(PNewValue& params)
     upload->data.replace(static_cast<std::size_t>(*offset), data.size(), data);
     upload->expectedEnd = *offset;
     if (*offset == 0) {
+        firmware = std::move(upload->data);
         upload.reset();
         return Error::OK;
     }

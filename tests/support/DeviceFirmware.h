@@ -14,7 +14,7 @@
 // double's journal, which the test reads with the node command "double
 // <tag> record". Fault switches make the double answer a request with an
 // error, not answer it, answer it late, or send an unsolicited response
-// first. Its lib.log writes to the engine's log whether the debug log is on
+// first, or replace what one of the firmware's own methods answers. Its lib.log writes to the engine's log whether the debug log is on
 // or not.
 
 #include "engine/host/RavikSystem.h"
@@ -173,8 +173,9 @@ public:
     void setUp();
     // The node command "double <tag> <line>": "record", "forget", "fault
     // <switch>", "fault off", "image" (the file-system image's length and
-    // SHA-256), "image <bytes>" (a fresh image of that size); the answer
-    // text.
+    // SHA-256), "image <bytes>" (a fresh image of that size), "firmware"
+    // (length and SHA-256 of the last whole firmware otaUpload took); the
+    // answer text.
     std::string command(std::string const& line);
 
     void acceptObject(std::shared_ptr<qv2core::IOObject>& object) override;
@@ -204,6 +205,23 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    using Method = qv2core::PNewValue (FirmwareSystem::*)(qv2core::PNewValue&);
+    struct FirmwareMethod {
+        char const* name;
+        char const* params;
+        Method method;
+    };
+    static FirmwareMethod const firmwareMethods[];
+
+    // The script method bound under firmwareMethods[I]: it calls that
+    // method and lets a "result" switch replace its answer.
+    template <std::size_t I>
+    qv2core::PNewValue switchedCall(qv2core::PNewValue& params);
+    template <std::size_t... I>
+    void bindFirmwareMethods(std::index_sequence<I...>);
+    // Takes the first switch of `kind` that catches `name`, counting it
+    // down; false when none does. With faultLock held.
+    bool takeSwitch(std::string const& kind, std::string const& name, DoubleFault& taken);
 
     // What the fault switches decided for a request at its arrival.
     struct Decision {
@@ -240,6 +258,7 @@ private:
     // Firmware state, used on the engine's thread only.
     std::string image;
     std::string restoring;
+    std::string firmware;
     struct Upload {
         long long size = 0;
         long long expectedEnd = 0;

@@ -17,6 +17,10 @@ namespace qvtest {
 // "cmd" is `cmd` (letter case ignored; "*" every request), `times` times
 // (0: until the switches are cleared), after letting the first `pass` of
 // them through unchanged.
+// kind "result" catches calls of the firmware's own script method named
+// `cmd` ("*" any of them) instead: the method runs, and the script gets the
+// value that `text` writes in place of its result ("OK", "NIL", "true",
+// "false", a number, "ErrorCode:<n>(<text>)" for an error, else the text).
 struct DoubleFault {
     // Longest delay and most catches a switch takes.
     static constexpr unsigned MaxSetting = 3600 * 1000;
@@ -44,7 +48,8 @@ struct DoubleFault {
         std::istringstream words(line);
         DoubleFault fault;
         words >> fault.kind;
-        if (fault.kind != "error" && fault.kind != "silent" && fault.kind != "slow" && fault.kind != "unsolicited")
+        if (fault.kind != "error" && fault.kind != "silent" && fault.kind != "slow" && fault.kind != "unsolicited"
+            && fault.kind != "result")
             return std::nullopt;
         for (std::string word; words >> word;) {
             std::size_t at = word.find('=');

@@ -194,3 +194,58 @@ TEST_F(DeviceRestoreEndToEndTest, SelectingADefaultUsersDeviceOffersTheRestoreTh
     ASSERT_TRUE(endToEndUntil([&] { return callsOf("reset") == 1; })) << status().toStdString();
     EXPECT_EQ(device->imageDigest().value_or("?"), bytesDigest(image));
 }
+
+TEST_F(DeviceRestoreEndToEndTest, AChunkNeitherTakenNorRefusedIsSentAgainAtMostThreeTimes)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    ASSERT_TRUE(folder.isValid());
+    QByteArray const image = imageOf(5000);
+    QString const path = fileOf(image, QStringLiteral("busy.img"));
+    // writeFSImage answers "busy" for the second chunk (blocks from 8) as
+    // often as `busy` says (0: always); the first chunk is taken.
+    struct Case {
+        unsigned busy;
+        bool completes;
+    };
+    for (Case const c : {Case{3, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.busy);
+        if (deviceRow() < 0) {
+            main->_FileScan_Action();
+            ASSERT_TRUE(endToEndUntil([&] { return deviceRow() >= 0; }));
+        }
+        ASSERT_TRUE(device->setImage(0));
+        ASSERT_TRUE(device->clearFaults());
+        ASSERT_TRUE(device->forget());
+        ASSERT_TRUE(device->setFault({"result", "writeFSImage", 0, c.busy, "busy", 1}));
+        ASSERT_TRUE(restore(path));
+        std::vector<std::string> blocks;
+        auto written = [&] {
+            blocks.clear();
+            for (auto const& call : device->calls())
+                if (call.method == "writeFSImage" && !call.args.empty())
+                    blocks.push_back(call.args[0]);
+            return blocks;
+        };
+        if (c.completes) {
+            ASSERT_TRUE(endToEndUntil([&] { return callsOf("reset") == 1; })) << status().toStdString();
+            EXPECT_EQ(written(), (std::vector<std::string>{"0", "8", "8", "8", "8", "16"}));
+            EXPECT_EQ(device->imageDigest().value_or("?"), bytesDigest(image));
+            EXPECT_EQ(finFlags(), (std::vector<std::string>{"false", "false", "false", "false", "false", "true"}));
+            continue;
+        }
+        ASSERT_TRUE(endToEndUntil([&] { return status().contains(QStringLiteral("stopped")); }))
+            << status().toStdString();
+        EXPECT_EQ(status(), QStringLiteral("Restore of ") + QString::fromStdString(device->deviceKey())
+                                + QStringLiteral(" stopped: the device answered busy"));
+        // A ReadAll sent now arrives after anything a further resend would.
+        Commands::Cmd_ReadAll(QString::fromStdString(device->deviceKey()), main);
+        ASSERT_TRUE(endToEndUntil([&] {
+            auto const cmds = device->commands();
+            return !cmds.empty() && cmds.back() == "ReadAll";
+        }));
+        EXPECT_EQ(written(), (std::vector<std::string>{"0", "8", "8", "8", "8"}));
+        EXPECT_EQ(callsOf("reset"), 0u);
+        EXPECT_EQ(device->imageDigest().value_or("?"), bytesDigest(QByteArray()));
+    }
+}

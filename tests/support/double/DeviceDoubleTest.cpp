@@ -490,14 +490,72 @@ TEST(DeviceDoubleFirmware, EachFirmwareMethodAnswersAsTheWindowReliesOn)
         {"drv.sys.setUserData(\"test\",\"test\",\"dev1\",\"\",\"s3cret\")", "OK"},
         {"drv.sys.factoryReset(false)", "OK"},
     };
+    EXPECT_EQ(device.firmwareDigest(), "0 e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     for (Case const& c : cases)
         EXPECT_EQ(device.run("{return(" + std::string(c.call) + ");}"), c.answer) << c.call;
+    // The whole firmware of the one finished upload, put together from its
+    // pieces.
+    EXPECT_EQ(device.firmwareDigest(), "12 d682ed4ca4d989c134ec94f1551e1ec580dd6d5a6ecde9f3d35e6e4a717fbde4");
 
     std::vector<std::string> calls = device.callTexts();
     for (char const* recorded : {"sys.setSpeed(100)", "sys.writeFSImage(0,10 bytes,false)", "sys.otaUpload(7,12,8,4 bytes)",
                                  "sys.resetRestartCount()",
                                  "sys.setUserData(test,test,dev1,***,***)", "sys.factoryReset(false)"})
         EXPECT_NE(std::find(calls.begin(), calls.end(), recorded), calls.end()) << recorded;
+}
+
+// A "result" switch lets the firmware method run (its call recorded, its
+// work done) and hands the script the switch's value in place of the
+// method's answer, for the calls it catches only.
+TEST(DeviceDoubleFirmware, AResultSwitchReplacesWhatAFirmwareMethodAnswers)
+{
+    DeviceDouble device;
+    ASSERT_TRUE(device.start());
+    struct Case {
+        char const* value;
+        char const* shown;
+        char const* type; // lib.val.type
+    };
+    Case const values[] = {
+        {"OK", "OK", "23"},
+        {"NIL", "NIL", "56"},
+        {"false", "false", "0"},
+        {"12", "12", "5"},
+        {"2.5", "2.5", "9"},
+        {"busy", "busy", "22"},
+        {"ErrorCode:5(Flash busy)", "ErrorCode:5(Flash busy)", "24"},
+        {"ErrorCode:x(odd)", "ErrorCode:x(odd)", "22"},
+    };
+    for (Case const& c : values) {
+        // Caught twice: its text, then its type; the third call answers as
+        // ever.
+        ASSERT_TRUE(device.setFault({"result", "getFSImage", 0, 2, c.value}));
+        EXPECT_EQ(device.run("{return(drv.sys.getFSImage(0,8));}"), c.shown) << c.value;
+        EXPECT_EQ(device.run("{return(lib.val.type(drv.sys.getFSImage(0,8)));}"), c.type) << c.value;
+        EXPECT_EQ(device.run("{return(drv.sys.getFSImage(0,8).maxBlock);}"), "20") << c.value;
+    }
+
+    // The method still works: the chunk is written though the answer is
+    // replaced. Letter case does not matter, pass lets calls through, and
+    // the methods of the desktop's engine and of other kinds are not caught.
+    ASSERT_TRUE(device.forget());
+    ASSERT_TRUE(device.setFault({"result", "WRITEFSIMAGE", 0, 2, "busy", 1}));
+    EXPECT_EQ(device.run("{return(drv.sys.writeFSImage(0,\"ab\",false));}"), "OK");
+    EXPECT_EQ(device.run("{return(drv.sys.writeFSImage(0,\"abc\",false));}"), "busy");
+    EXPECT_EQ(device.run("{return(drv.sys.writeFSImage(0,\"abcd\",true));}"), "busy");
+    EXPECT_EQ(device.run("{return(drv.sys.writeFSImage(0,\"new\",false));}"), "OK");
+    EXPECT_EQ(device.imageDigest(), "4 88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589");
+    EXPECT_EQ(device.callTexts(), (std::vector<std::string>{
+                                      "sys.writeFSImage(0,2 bytes,false)", "sys.writeFSImage(0,3 bytes,false)",
+                                      "sys.writeFSImage(0,4 bytes,true)", "sys.writeFSImage(0,3 bytes,false)"}));
+    ASSERT_TRUE(device.setFault({"result", "*", 0, 0, "7"}));
+    EXPECT_EQ(device.run("{return(drv.sys.resetRestartCount());}"), "7");
+    EXPECT_EQ(device.run("{return(drv.sys.pinMap());}"), "7");
+    EXPECT_EQ(device.run("{return(drv.sys.factoryReset(false));}"), "OK");
+    EXPECT_EQ(device.run("{return(drv.led.answer(\"plain\",1));}"), "plain");
+    EXPECT_EQ(device.run("{return(drv.sys.deviceInfo());}"), "7");
+    ASSERT_TRUE(device.clearFaults());
+    EXPECT_EQ(device.run("{return(drv.sys.pinMap()[\"34\"]);}"), "adc1");
 }
 
 // The stub drivers answer in the shape a command asks for, and count their
@@ -585,6 +643,8 @@ TEST(DeviceDoubleFaults, ASwitchReadsBackFromItsTextAndAMalformedOneIsRefused)
         {"unsolicited text=DriverInstall", DoubleFault{"unsolicited", "*", 0, 0, "DriverInstall"}},
         {"error cmd=TransferFont pass=2 times=1", DoubleFault{"error", "TransferFont", 0, 1, "Device fault", 2}},
         {"error cmd=write pass=2 times=1 text=Disk full", DoubleFault{"error", "write", 0, 1, "Disk full", 2}},
+        {"result cmd=writeFSImage times=3 text=busy", DoubleFault{"result", "writeFSImage", 0, 3, "busy"}},
+        {"result text=ErrorCode:5(Flash busy)", DoubleFault{"result", "*", 0, 0, "ErrorCode:5(Flash busy)"}},
         {"reboot", std::nullopt},
         {"slow ms=-5", std::nullopt},
         {"slow ms=5x", std::nullopt},
