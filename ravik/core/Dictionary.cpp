@@ -237,9 +237,20 @@ Variant Dictionary::Key(qsizetype index) const
 std::shared_ptr<Dictionary> Dictionary::Clone() const
 {
     auto copy = std::make_shared<Dictionary>();
-    for (Slot const& slot : slots_) {
-        if (slot.live)
-            copy->Value(slot.key, slot.value);
+    if (liveCount_ == slots_.size()) {
+        // No removed entries: the order and the hash index carry over as
+        // they stand, without hashing any key again.
+        copy->slots_ = slots_;
+        copy->index_ = index_;
+        copy->liveCount_ = liveCount_;
+        if (liveCount_ > 0)
+            copy->changed();
+    } else {
+        copy->Reserve(liveCount_);
+        for (Slot const& slot : slots_) {
+            if (slot.live)
+                copy->Value(slot.key, slot.value);
+        }
     }
     copy->binCount_ = binCount_;
     return copy;
