@@ -256,6 +256,17 @@ std::shared_ptr<Dictionary> Dictionary::Clone() const
     return copy;
 }
 
+std::shared_ptr<Dictionary> Dictionary::DeepClone() const
+{
+    std::shared_ptr<Dictionary> copy = Dictionary::Clone();
+    // Replacing a value in its slot leaves the order and the index as they are.
+    for (Slot& slot : copy->slots_) {
+        if (slot.live && slot.value.IsA<Dictionary>())
+            slot.value = Variant(slot.value.ObjectValue<Dictionary>()->DeepClone());
+    }
+    return copy;
+}
+
 void Dictionary::BinCount(std::int64_t bins)
 {
     binCount_ = bins;
