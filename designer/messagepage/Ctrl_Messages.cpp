@@ -215,20 +215,15 @@ std::shared_ptr<ravik::Dictionary> Ctrl_Messages::deviceAutoDict() const
     qv2core::PNewValue tree = PaneProtocol::IsLocal(deviceName_) || deviceName_.isEmpty()
                                   ? Commands::TreeValue({})
                                   : Commands::MirrorValue(deviceName_, {});
-    std::shared_ptr<ravik::Dictionary> source;
-    if (tree.Type() == qv2core::V_MAP)
-        source = PaneProtocol::DictionaryOf(tree);
-    return Globals::CreateAutoDict(source, true);
+    // Built straight from the live tree: no framework copy of it first.
+    return Globals::CreateAutoDictOf(tree, true);
 }
 
 std::shared_ptr<ravik::Dictionary> Ctrl_Messages::driverAutoDict(QString const& device, QString const& driver) const
 {
     if (!ScriptText::IsIdentifier(driver) || (!PaneProtocol::IsLocal(device) && !ScriptText::IsIdentifier(device)))
         return nullptr;
-    qv2core::PNewValue const node = PaneProtocol::DriverNode(device, driver);
-    if (node.Type() != qv2core::V_MAP)
-        return Globals::CreateAutoDict(nullptr, false);
-    return Globals::CreateAutoDict(PaneProtocol::DictionaryOf(node), false);
+    return Globals::CreateAutoDictOf(PaneProtocol::DriverNode(device, driver), false);
 }
 
 void Ctrl_Messages::Init(QString const& device, QString const& driver)

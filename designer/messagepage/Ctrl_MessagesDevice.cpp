@@ -412,8 +412,7 @@ void Ctrl_Messages::onRefreshDriver(RI20::Message& reply)
     if (!shown || PaneProtocol::IsLocal(deviceName_) || deviceName_.isEmpty())
         return;
     PNewValue const mirror = Commands::MirrorValue(deviceName_, {});
-    std::shared_ptr<ravik::Dictionary> const dict =
-        Globals::CreateAutoDict(mirror.Type() == qv2core::V_MAP ? PaneProtocol::DictionaryOf(mirror) : nullptr, true);
+    std::shared_ptr<ravik::Dictionary> const dict = Globals::CreateAutoDictOf(mirror, true);
     QString const driver = memberText(reply, "driver");
     QString const location = selectedText(*popLocation());
     if (ravik::same(driver, location)) {

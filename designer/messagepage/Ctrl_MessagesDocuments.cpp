@@ -22,21 +22,6 @@
 
 #include <utility>
 
-namespace {
-
-std::shared_ptr<ravik::Dictionary> deepCopy(ravik::Dictionary const& source)
-{
-    std::shared_ptr<ravik::Dictionary> copy = source.Clone();
-    for (ravik::Variant const& key : copy->Keys()) {
-        ravik::Variant const value = copy->Value(key);
-        if (value.IsA<ravik::Dictionary>())
-            copy->Value(key, ravik::Variant(deepCopy(*value.ObjectValue<ravik::Dictionary>())));
-    }
-    return copy;
-}
-
-} // namespace
-
 void Ctrl_Messages::Cmd_MessageNew()
 {
     if (!Check_Saved())
@@ -62,7 +47,7 @@ void Ctrl_Messages::Cmd_MessageShow(std::shared_ptr<RI20::Message> const& messag
     auto dictionary = [&] {
         if (std::exchange(firstUse, false))
             return built;
-        return deepCopy(*built);
+        return built->DeepClone();
     };
     QString current;
     for (QString const& key : DocumentKeys()) {

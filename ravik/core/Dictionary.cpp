@@ -237,11 +237,33 @@ Variant Dictionary::Key(qsizetype index) const
 std::shared_ptr<Dictionary> Dictionary::Clone() const
 {
     auto copy = std::make_shared<Dictionary>();
-    for (Slot const& slot : slots_) {
-        if (slot.live)
-            copy->Value(slot.key, slot.value);
+    if (liveCount_ == slots_.size()) {
+        // No removed entries: the order and the hash index carry over as
+        // they stand, without hashing any key again.
+        copy->slots_ = slots_;
+        copy->index_ = index_;
+        copy->liveCount_ = liveCount_;
+        if (liveCount_ > 0)
+            copy->changed();
+    } else {
+        copy->Reserve(liveCount_);
+        for (Slot const& slot : slots_) {
+            if (slot.live)
+                copy->Value(slot.key, slot.value);
+        }
     }
     copy->binCount_ = binCount_;
+    return copy;
+}
+
+std::shared_ptr<Dictionary> Dictionary::DeepClone() const
+{
+    std::shared_ptr<Dictionary> copy = Dictionary::Clone();
+    // Replacing a value in its slot leaves the order and the index as they are.
+    for (Slot& slot : copy->slots_) {
+        if (slot.live && slot.value.IsA<Dictionary>())
+            slot.value = Variant(slot.value.ObjectValue<Dictionary>()->DeepClone());
+    }
     return copy;
 }
 

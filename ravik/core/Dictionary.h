@@ -39,6 +39,9 @@ public:
     virtual Variant Key(qsizetype index) const;
     // A new plain Dictionary with the same entries (values shared, not copied).
     virtual std::shared_ptr<Dictionary> Clone() const;
+    // The same, with every nested dictionary value copied the same way
+    // (other values shared), for a caller that changes the copy at any depth.
+    std::shared_ptr<Dictionary> DeepClone() const;
 
     // Every change of the entries gives the dictionary a stamp above every
     // stamp any dictionary had before; 0 while it has not changed. So a

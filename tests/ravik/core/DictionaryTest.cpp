@@ -112,6 +112,47 @@ TEST(Dictionary, IsSharedByReferenceAndClonesShallowly)
     EXPECT_EQ(copy->Value(QStringLiteral("nested")).ObjectValue<Dictionary>(), nested);
 }
 
+TEST(Dictionary, ClonesKeepOrderAndLookupWithAndWithoutRemovedEntries)
+{
+    for (bool const removeOne : {false, true}) {
+        SCOPED_TRACE(removeOne ? "after a removal" : "nothing removed");
+        auto inner = std::make_shared<Dictionary>();
+        inner->Value(QStringLiteral("Leaf"), 1);
+        Dictionary d;
+        d.Value(QStringLiteral("Alpha"), 1);
+        d.Value(QStringLiteral("gone"), 2);
+        d.Value(QStringLiteral("Inner"), inner);
+        d.Value(Variant(3), QStringLiteral("three"));
+        if (removeOne)
+            d.Remove(QStringLiteral("GONE"));
+        QStringList const order = keyTexts(d);
+
+        for (std::shared_ptr<Dictionary> const& copy : {d.Clone(), d.DeepClone()}) {
+            EXPECT_EQ(keyTexts(*copy), order);
+            EXPECT_EQ(copy->KeyCount(), d.KeyCount());
+            EXPECT_EQ(copy->Value(QStringLiteral("alpha")).Int64Value(), 1);
+            EXPECT_EQ(copy->Value(Variant(3)).StringValue(), QStringLiteral("three"));
+            EXPECT_EQ(copy->HasKey(QStringLiteral("gone")), !removeOne);
+            EXPECT_GT(copy->ChangeStamp(), d.ChangeStamp());
+            // The copy's index stays its own as entries come and go.
+            copy->Value(QStringLiteral("added"), 4);
+            copy->Remove(QStringLiteral("ALPHA"));
+            EXPECT_TRUE(d.HasKey(QStringLiteral("alpha")));
+            EXPECT_FALSE(d.HasKey(QStringLiteral("added")));
+            EXPECT_EQ(copy->Value(QStringLiteral("Added")).Int64Value(), 4);
+        }
+
+        // A deep copy's nested dictionaries change apart from the source's.
+        std::shared_ptr<Dictionary> const deep = d.DeepClone();
+        auto const copiedInner = deep->Value(QStringLiteral("inner")).ObjectValue<Dictionary>();
+        ASSERT_NE(copiedInner, inner);
+        copiedInner->Value(QStringLiteral("typed"), true);
+        copiedInner->Remove(QStringLiteral("leaf"));
+        EXPECT_EQ(keyTexts(*inner), QStringList{QStringLiteral("Leaf")});
+        EXPECT_EQ(keyTexts(*copiedInner), QStringList{QStringLiteral("typed")});
+    }
+}
+
 namespace {
 
 // A subclass that answers reads from elsewhere, as the property dictionary does.
