@@ -162,9 +162,11 @@ int main(int argc, char** argv)
             }
             return false;
         };
-        auto choose = [&](QString const& caption) {
+        // The menu's item on the double's row, then the file dialog's answer.
+        auto choose = [&](QString const& caption, QString const& path) {
             devices->SelectedRowIndex(rowOf(*devices, key));
             ravik::Dialogs::QueueChoice(caption);
+            ravik::Dialogs::QueueFileAnswer(std::make_shared<ravik::FolderItem>(path));
             return devices->ShowContextualMenu(5, 5);
         };
 
@@ -182,10 +184,9 @@ int main(int argc, char** argv)
             }
             std::string const image = device.imageDigest().value_or("?");
             QString const saved = home.filePath(QStringLiteral("backup%1.img").arg(size));
-            ravik::Dialogs::QueueFileAnswer(std::make_shared<ravik::FolderItem>(saved));
             QElapsedTimer timer;
             timer.start();
-            bool const backedUp = choose(QStringLiteral("BackUp")) && pumpUntil([&] {
+            bool const backedUp = choose(QStringLiteral("BackUp"), saved) && pumpUntil([&] {
                 return !main->isBackingUp(key) && QFileInfo(saved).size() == size;
             });
             figures.backUp = double(timer.nsecsElapsed()) / 1e9;
@@ -205,9 +206,8 @@ int main(int argc, char** argv)
             device.setImage(0);
             device.forget();
             status->Text(QString());
-            ravik::Dialogs::QueueFileAnswer(std::make_shared<ravik::FolderItem>(source));
             timer.restart();
-            bool const restored = choose(QStringLiteral("Restore")) && pumpUntil([&] {
+            bool const restored = choose(QStringLiteral("Restore"), source) && pumpUntil([&] {
                 return status->Text().startsWith(QStringLiteral("Restore"));
             });
             figures.restore = double(timer.nsecsElapsed()) / 1e9;
