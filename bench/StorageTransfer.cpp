@@ -7,6 +7,7 @@
 // the goal (the pane at least 1/10 of the stop-and-wait copy); fails when
 // a transferred file differs from its source.
 
+#include "bench/AcknowledgedCopy.h"
 #include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/app/Commands.h"
@@ -30,15 +31,9 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -72,80 +67,6 @@ QByteArray pattern()
     for (int i = 0; i < FileBytes; ++i)
         bytes[i] = char((i * 131 + 17) & 0xFF);
     return bytes;
-}
-
-bool readAll(int fd, char* at, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t const got = ::read(fd, at, size);
-        if (got <= 0)
-            return false;
-        at += got;
-        size -= std::size_t(got);
-    }
-    return true;
-}
-
-bool writeAll(int fd, char const* at, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t const put = ::write(fd, at, size);
-        if (put <= 0)
-            return false;
-        at += put;
-        size -= std::size_t(put);
-    }
-    return true;
-}
-
-// Seconds for the bytes over a loopback TCP connection: in blocks each
-// answered by one byte before the next, or in one stream.
-double socketCopy(QByteArray const& bytes, bool stopAndWait)
-{
-    int const server = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(server, 1);
-    ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
-    QByteArray received(bytes.size(), '\0');
-    std::thread peer([&] {
-        int const fd = ::accept(server, nullptr, nullptr);
-        int const one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        for (int at = 0; at < bytes.size(); at += Block) {
-            int const size = std::min(Block, int(bytes.size()) - at);
-            if (!stopAndWait) {
-                readAll(fd, received.data(), std::size_t(bytes.size()));
-                break;
-            }
-            readAll(fd, received.data() + at, std::size_t(size));
-            writeAll(fd, "k", 1);
-        }
-        ::close(fd);
-    });
-    int const client = ::socket(AF_INET, SOCK_STREAM, 0);
-    int const one = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    QElapsedTimer timer;
-    timer.start();
-    if (stopAndWait) {
-        char ack = 0;
-        for (int at = 0; at < bytes.size(); at += Block) {
-            writeAll(client, bytes.constData() + at, std::size_t(std::min(Block, int(bytes.size()) - at)));
-            readAll(client, &ack, 1);
-        }
-    } else {
-        writeAll(client, bytes.constData(), std::size_t(bytes.size()));
-    }
-    peer.join();
-    double const seconds = double(timer.nsecsElapsed()) / 1e9;
-    ::close(client);
-    ::close(server);
-    return received == bytes ? seconds : -1;
 }
 
 void report(char const* what, double seconds, int chunks)
@@ -246,8 +167,8 @@ int main(int argc, char** argv)
             ++failures;
         }
 
-        double const stopAndWait = socketCopy(bytes, true);
-        double const bulk = socketCopy(bytes, false);
+        double const stopAndWait = qvbench::socketCopy(bytes.constData(), std::size_t(bytes.size()), std::size_t(Block), true);
+        double const bulk = qvbench::socketCopy(bytes.constData(), std::size_t(bytes.size()), std::size_t(Block), false);
         if (stopAndWait < 0 || bulk < 0) {
             std::printf("a socket copy differs from its source\n");
             ++failures;

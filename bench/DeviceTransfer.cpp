@@ -1,0 +1,261 @@
+// The main window's backup and restore of a device's file-system image
+// against the device double over loopback, at 256 KiB and 4 MiB, each
+// beside a loopback TCP copy of the same bytes in 2048-byte blocks, each
+// acknowledged before the next (the shape of both transfers), in the same
+// run. The application is started offline in a temporary home. Prints MB/s
+// of each side and the ratios to the goals (each direction at least 1/10 of
+// the acknowledged copy; 4 MiB at least 0.8 of the MB/s of 256 KiB); fails
+// when a transfer does not end or its bytes differ from the source.
+
+#include "bench/AcknowledgedCopy.h"
+#include "designer/app/App.h"
+#include "designer/app/AppSettings.h"
+#include "designer/app/Commands.h"
+#include "designer/mainwindow/winQVDesigner.h"
+#include "engine/host/pmain.h"
+#include "engine/io/TCPClient.h"
+#include "engine/system/NetInfo.h"
+#include "engine/system/System.h"
+#include "ravik/core/CredentialStore.h"
+#include "ravik/core/FolderItem.h"
+#include "ravik/host/QtHost.h"
+#include "ravik/ui/DesktopApplication.h"
+#include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/DesktopListBox.h"
+#include "ravik/ui/Dialogs.h"
+#include "tests/support/DeviceDouble.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr std::size_t Block = 2048;
+
+class LoopbackOnly : public qv2core::NetInfo {
+public:
+    bool addresses(std::vector<qv2core::InterfaceAddress>& out) const override
+    {
+        out = {{htonl(INADDR_LOOPBACK), htonl(0xFF000000u)}};
+        return true;
+    }
+};
+
+bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + 17) & 0xFF);
+    return bytes;
+}
+
+// "<length> <SHA-256 hex>", as the double gives it for its image.
+std::string digestOf(QByteArray const& bytes)
+{
+    return std::to_string(bytes.size()) + " "
+           + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+template <class T>
+std::shared_ptr<T> control(winQVDesigner& main, char const* name)
+{
+    std::shared_ptr<T> found;
+    main.ForEachControl([&](ravik::DesktopUIControl& each) {
+        if (!found && each.Name() == QLatin1String(name))
+            found = std::dynamic_pointer_cast<T>(each.shared_from_this());
+    });
+    return found;
+}
+
+int rowOf(ravik::DesktopListBox& list, QString const& key)
+{
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (list.CellTextAt(row, 0) == key)
+            return row;
+    }
+    return -1;
+}
+
+void report(char const* what, std::size_t bytes, double seconds)
+{
+    std::printf("%-44s %9.2f MB/s %9.3f s\n", what, double(bytes) / seconds / 1e6, seconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    ravik::DesktopApplication application(argc, argv);
+    ravik::CredentialStore::UseMemoryStore();
+    static ravik::QtHost host;
+    RVKPluginMain(&host);
+    AppSettings::networkAtStart = false;
+    qv2core::System::netInfo = std::make_shared<LoopbackOnly>();
+    ravik::Dialogs::BeginScript();
+
+    int failures = 0;
+    {
+        App app;
+        if (!app.Cmd_Open()) {
+            std::printf("the application did not start\n");
+            return 1;
+        }
+        qvtest::DoubleOptions options;
+        options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
+        qvtest::DeviceDouble device(options);
+        if (!device.start()) {
+            std::printf("the device double did not start\n");
+            return 1;
+        }
+        auto link = std::make_shared<qv2core::TCPClient>();
+        qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
+        auto [entry, added] = drivers.try_emplace("tcpLink");
+        qv2core::PNewValue(&entry->second) = link;
+        link->setName(&entry->first);
+        link->init(nullptr);
+        link->member("cfg")["infoPort"] = static_cast<long long>(device.port());
+        link->member("cfg")["autoScan"] = true;
+        link->enable();
+        QString const key = QString::fromStdString(device.deviceKey());
+        auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+        auto devices = control<ravik::DesktopListBox>(*main, "BoxDevices");
+        auto status = control<ravik::DesktopLabel>(*main, "lblInfo");
+        if (!devices || !status) {
+            std::printf("the main window has no device list or status line\n");
+            return 1;
+        }
+        // Scans until the main window lists the double (again after a
+        // restore's restart made it forget the device).
+        auto listed = [&] {
+            for (int attempt = 0; attempt < 15; ++attempt) {
+                if (rowOf(*devices, key) >= 0)
+                    return true;
+                main->_FileScan_Action();
+                pumpUntil([&] { return rowOf(*devices, key) >= 0; }, attempt == 0 ? 10 : 2);
+            }
+            return false;
+        };
+        // The menu's item on the double's row, then the file dialog's answer.
+        auto choose = [&](QString const& caption, QString const& path) {
+            devices->SelectedRowIndex(rowOf(*devices, key));
+            ravik::Dialogs::QueueChoice(caption);
+            ravik::Dialogs::QueueFileAnswer(std::make_shared<ravik::FolderItem>(path));
+            return devices->ShowContextualMenu(5, 5);
+        };
+
+        struct Figures {
+            double backUp = 0, restore = 0, copy = 0;
+        };
+        std::vector<std::pair<int, Figures>> runs = {{256 << 10, {}}, {4 << 20, {}}};
+        for (auto& [size, figures] : runs) {
+            QByteArray const bytes = pattern(size);
+
+            // Backup: the double's image saved to the chosen file.
+            if (!listed() || !device.setImage(std::size_t(size)) || !device.forget()) {
+                std::printf("the double is not listed or did not take its image\n");
+                return 1;
+            }
+            std::string const image = device.imageDigest().value_or("?");
+            QString const saved = home.filePath(QStringLiteral("backup%1.img").arg(size));
+            QElapsedTimer timer;
+            timer.start();
+            bool const backedUp = choose(QStringLiteral("BackUp"), saved) && pumpUntil([&] {
+                return !main->isBackingUp(key) && QFileInfo(saved).size() == size;
+            });
+            figures.backUp = double(timer.nsecsElapsed()) / 1e9;
+            QFile file(saved);
+            if (!backedUp || !file.open(QIODevice::ReadOnly) || digestOf(file.readAll()) != image) {
+                std::printf("the %d-byte backup differs from the double's image: %s\n", size,
+                            status->Text().toUtf8().constData());
+                ++failures;
+            }
+
+            // Restore: the file written into the double's image.
+            QString const source = home.filePath(QStringLiteral("restore%1.img").arg(size));
+            QFile out(source);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.close();
+            device.setImage(0);
+            device.forget();
+            status->Text(QString());
+            timer.restart();
+            bool const restored = choose(QStringLiteral("Restore"), source) && pumpUntil([&] {
+                return status->Text().startsWith(QStringLiteral("Restore"));
+            });
+            figures.restore = double(timer.nsecsElapsed()) / 1e9;
+            if (!restored || status->Text() != QStringLiteral("Restore complete. Restarting chip... ")
+                || device.imageDigest().value_or("?") != digestOf(bytes)) {
+                std::printf("the %d-byte restore did not end with the file in the double: %s\n", size,
+                            status->Text().toUtf8().constData());
+                ++failures;
+            }
+            // The restart of the double ends before the next round starts.
+            pumpUntil([&] {
+                auto const commands = device.commands();
+                return std::find(commands.begin(), commands.end(), "reset") != commands.end();
+            }, 20);
+
+            figures.copy = qvbench::socketCopy(bytes.constData(), std::size_t(size), Block, true);
+            if (figures.copy < 0) {
+                std::printf("the acknowledged copy differs from its source\n");
+                ++failures;
+            }
+        }
+
+        bool underGoal = false;
+        for (auto const& [size, figures] : runs) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%d KiB backup", size >> 10);
+            report(line, std::size_t(size), figures.backUp);
+            std::snprintf(line, sizeof line, "%d KiB restore", size >> 10);
+            report(line, std::size_t(size), figures.restore);
+            std::snprintf(line, sizeof line, "%d KiB socket copy, 2048-byte acknowledged", size >> 10);
+            report(line, std::size_t(size), figures.copy);
+            double const backUpRatio = figures.copy / figures.backUp;
+            double const restoreRatio = figures.copy / figures.restore;
+            underGoal = underGoal || backUpRatio < 0.1 || restoreRatio < 0.1;
+            std::printf("%d KiB backup / acknowledged copy: %.3f, restore: %.3f (goal >= 0.100)\n", size >> 10,
+                        backUpRatio, restoreRatio);
+        }
+        // MB/s of 4 MiB against 256 KiB: the same bytes per second means a
+        // ratio of 1; a per-transfer cost that grows with the image lowers it.
+        Figures const& small = runs[0].second;
+        Figures const& large = runs[1].second;
+        double const backUpScale = (double(runs[1].first) / large.backUp) / (double(runs[0].first) / small.backUp);
+        double const restoreScale = (double(runs[1].first) / large.restore) / (double(runs[0].first) / small.restore);
+        underGoal = underGoal || backUpScale < 0.8 || restoreScale < 0.8;
+        std::printf("4 MiB / 256 KiB MB/s: backup %.3f, restore %.3f (goal >= 0.800)\n", backUpScale, restoreScale);
+        std::printf("%s\n", underGoal ? "UNDER a goal" : "all goals met");
+        link->disable();
+        app.Cmd_Close();
+    }
+    return failures == 0 ? 0 : 1;
+}
