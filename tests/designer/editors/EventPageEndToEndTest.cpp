@@ -44,6 +44,13 @@ protected:
         if (!device->run("{drv.led.var.temp = 20; drv.led.var.on = true; drv.led.var.label = \"x\"; return(1);}"))
             return false;
         devices().SelectedRowIndex(deviceRow());
+        // The page's own status texts still reach the window's status line.
+        auto toWindow = events().StatusLine;
+        events().StatusLine = [this, toWindow](QString const& text) {
+            pageStatus = text;
+            if (toWindow)
+                toWindow(text);
+        };
         return chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"});
     }
     QString key() const { return QString::fromStdString(device->deviceKey()); }
@@ -116,7 +123,10 @@ protected:
         }
         return -1;
     }
-    QString statusLine() { return main->lblInfo()->Text(); }
+    // The page's last status line: a late scan answer may have put the
+    // present user on the window's status line since.
+    QString statusLine() { return pageStatus; }
+    QString pageStatus;
     static std::size_t boxes()
     {
         return std::size_t(std::count_if(ravik::Dialogs::Requests().begin(), ravik::Dialogs::Requests().end(),
