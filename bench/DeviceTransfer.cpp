@@ -8,6 +8,7 @@
 // when a transfer does not end or its bytes differ from the source.
 
 #include "bench/AcknowledgedCopy.h"
+#include "bench/OffscreenAppBench.h"
 #include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/app/Commands.h"
@@ -40,15 +41,6 @@
 namespace {
 
 constexpr std::size_t Block = 2048;
-
-class LoopbackOnly : public qv2core::NetInfo {
-public:
-    bool addresses(std::vector<qv2core::InterfaceAddress>& out) const override
-    {
-        out = {{htonl(INADDR_LOOPBACK), htonl(0xFF000000u)}};
-        return true;
-    }
-};
 
 bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
 {
@@ -106,19 +98,10 @@ void report(char const* what, std::size_t bytes, double seconds)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qunsetenv("XDG_DOCUMENTS_DIR");
+    qvbench::useOffscreenHome(home);
     ravik::DesktopApplication application(argc, argv);
-    ravik::CredentialStore::UseMemoryStore();
-    static ravik::QtHost host;
-    RVKPluginMain(&host);
-    AppSettings::networkAtStart = false;
-    qv2core::System::netInfo = std::make_shared<LoopbackOnly>();
-    ravik::Dialogs::BeginScript();
+    qvbench::startBenchHost();
 
     int failures = 0;
     {

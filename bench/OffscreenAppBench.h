@@ -1,0 +1,57 @@
+#pragma once
+
+// What the benchmarks that run the desktop application offscreen beside a
+// device double share: a home of their own, an engine that sees loopback
+// only, and dialogs answered from a script.
+
+#include "designer/app/AppSettings.h"
+#include "engine/host/pmain.h"
+#include "engine/system/NetInfo.h"
+#include "engine/system/System.h"
+#include "ravik/core/CredentialStore.h"
+#include "ravik/host/QtHost.h"
+#include "ravik/ui/Dialogs.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+
+#include <memory>
+#include <vector>
+
+namespace qvbench {
+
+class LoopbackOnly : public qv2core::NetInfo {
+public:
+    bool addresses(std::vector<qv2core::InterfaceAddress>& out) const override
+    {
+        out = {{htonl(INADDR_LOOPBACK), htonl(0xFF000000u)}};
+        return true;
+    }
+};
+
+// Before the application object is made: offscreen, in `home`.
+inline void useOffscreenHome(QTemporaryDir const& home)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qunsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// After the application object is made: the engine's host, loopback only,
+// no network at start, credentials in memory and scripted dialogs.
+inline void startBenchHost()
+{
+    ravik::CredentialStore::UseMemoryStore();
+    static ravik::QtHost host;
+    RVKPluginMain(&host);
+    AppSettings::networkAtStart = false;
+    qv2core::System::netInfo = std::make_shared<LoopbackOnly>();
+    ravik::Dialogs::BeginScript();
+}
+
+} // namespace qvbench
