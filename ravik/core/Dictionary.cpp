@@ -41,6 +41,34 @@ bool integralValue(Variant const& v, std::int64_t& out)
     return false;
 }
 
+// A hash of the text as the framework compares it: each position folds its
+// letter case on its own (the low half of a surrogate pair as the whole
+// character), as the comparison does, without building the folded text.
+size_t foldedHash(QString const& text)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    char16_t last = 0;
+    for (QChar const unit : text) {
+        char16_t const here = unit.unicode();
+        char32_t code = here;
+        if (here < 0x80) {
+            if (here >= 'A' && here <= 'Z')
+                code += 'a' - 'A';
+        } else {
+            if (QChar::isLowSurrogate(here) && QChar::isHighSurrogate(last))
+                code = QChar::surrogateToUcs4(last, here);
+            code = QChar::toCaseFolded(code);
+        }
+        last = here;
+        hash = (hash ^ code) * 0x100000001b3u;
+    }
+    // Spreads the last characters into the high bits.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdu;
+    hash ^= hash >> 33;
+    return size_t(hash);
+}
+
 } // namespace
 
 size_t Dictionary::hashKey(Variant const& key)
@@ -48,7 +76,7 @@ size_t Dictionary::hashKey(Variant const& key)
     struct Visitor {
         Variant const& key;
         size_t operator()(std::monostate) const { return 0x9e3779b9u; }
-        size_t operator()(QString const& s) const { return qHash(caseKey(s)); }
+        size_t operator()(QString const& s) const { return foldedHash(s); }
         size_t operator()(bool b) const { return b ? 0x51u : 0x50u; }
         size_t operator()(Color c) const { return qHash(c.Value()) ^ 0xc0u; }
         size_t operator()(DateTime const& d) const { return qHash(d.toQDateTime().toSecsSinceEpoch()) ^ 0xd7u; }

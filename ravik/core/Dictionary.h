@@ -65,9 +65,10 @@ private:
     // (0 marks a free bucket) and the high half of the key's mixed hash,
     // which both rejects most other keys without reading their slot and
     // gives the bucket the entry belongs in at any table size.
+    // Trivial, so the table copies and clears as plain memory.
     struct Bucket {
-        std::uint32_t entry = 0;
-        std::uint32_t tag = 0;
+        std::uint32_t entry;
+        std::uint32_t tag;
     };
 
     static constexpr size_t MinBuckets = 8;

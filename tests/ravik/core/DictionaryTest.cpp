@@ -71,6 +71,11 @@ TEST(Dictionary, ComparesKeysByTheFrameworkRules)
         {QStringLiteral("GoogleAPIKey"), QStringLiteral("GoogleApiKey"), true},
         {QStringLiteral("Straße"), QStringLiteral("STRASSE"), false},
         {QStringLiteral("ÄÖ"), QStringLiteral("äö"), true},
+        {QStringLiteral("\u212Aelvin"), QStringLiteral("kELVIN"), true}, // the Kelvin sign folds to k
+        {QStringLiteral("\u017Fun"), QStringLiteral("SUN"), true},       // so does the long s to s
+        {QStringLiteral("ΣΟΦΟΣ"), QStringLiteral("σοφος"), true},
+        {QStringLiteral("x\U00010400y"), QStringLiteral("X\U00010428Y"), true}, // a pair of surrogates
+        {QStringLiteral("x\U00010400y"), QStringLiteral("X\U00010429Y"), false},
         {std::int32_t(5), std::int64_t(5), true},
         {std::int64_t(5), 5.0, true},
         {std::int64_t(5), 5.5, false},
