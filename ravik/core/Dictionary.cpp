@@ -160,6 +160,8 @@ std::optional<size_t> Dictionary::find(Variant const& key) const
 
 void Dictionary::reserveIndex(size_t count)
 {
+    if (count <= index_.size() / 2)
+        return;
     size_t buckets = MinBuckets;
     while (buckets / 2 < count)
         buckets *= 2;
