@@ -7,6 +7,8 @@
 #include "ravik/host/QtHost.h"
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -89,18 +91,40 @@ void addKeywordTemplates(ravik::Dictionary& result)
         result.Value(QString::fromLatin1(key), text);
 }
 
+// The texts of engine keys for one build, each converted and checked once:
+// the same names recur under every device and driver, and their entries
+// then share one text.
+class NameTexts {
+public:
+    // The key as text, or nullptr when it is no identifier.
+    QString const* of(std::string const& key)
+    {
+        auto [at, added] = known_.try_emplace(key);
+        if (added) {
+            QString name = QString::fromStdString(key);
+            if (ScriptText::IsIdentifier(name))
+                at->second = std::move(name);
+        }
+        return at->second ? &*at->second : nullptr;
+    }
+
+private:
+    std::unordered_map<std::string, std::optional<QString>> known_;
+};
+
 // The completion entries of an engine map, walked in place.
-void addEntriesOf(ravik::Dictionary& result, qv2core::PNewValue const& tree)
+void addEntriesOf(ravik::Dictionary& result, qv2core::PNewValue const& tree, NameTexts& names)
 {
-    auto addEntry = [&result](std::string const& key, qv2core::Register const& slot) {
-        QString const name = QString::fromStdString(key);
-        if (!ScriptText::IsIdentifier(name))
+    auto addEntry = [&result, &names](std::string const& key, qv2core::Register const& slot) {
+        QString const* const known = names.of(key);
+        if (!known)
             return;
+        QString const& name = *known;
         qv2core::PNewValue const child(const_cast<qv2core::Register*>(&slot));
         qv2core::Register const& inner = child.Indirect(true);
         if (inner.kind() == qv2core::K_MAP || inner.kind() == qv2core::K_CMAP) {
             auto nested = std::make_shared<ravik::Dictionary>();
-            addEntriesOf(*nested, child);
+            addEntriesOf(*nested, child, names);
             result.Value(name, ravik::Variant(nested));
             return;
         }
@@ -159,7 +183,8 @@ std::shared_ptr<ravik::Dictionary> CreateAutoDict(std::shared_ptr<ravik::Diction
 std::shared_ptr<ravik::Dictionary> CreateAutoDictOf(qv2core::PNewValue const& tree, bool keywords)
 {
     auto result = std::make_shared<ravik::Dictionary>();
-    addEntriesOf(*result, tree);
+    NameTexts names;
+    addEntriesOf(*result, tree, names);
     if (keywords)
         addKeywordTemplates(*result);
     return result;

@@ -5,8 +5,11 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 namespace ravik {
 
@@ -38,6 +41,34 @@ bool integralValue(Variant const& v, std::int64_t& out)
     return false;
 }
 
+// A hash of the text as the framework compares it: each position folds its
+// letter case on its own (the low half of a surrogate pair as the whole
+// character), as the comparison does, without building the folded text.
+size_t foldedHash(QString const& text)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    char16_t last = 0;
+    for (QChar const unit : text) {
+        char16_t const here = unit.unicode();
+        char32_t code = here;
+        if (here < 0x80) {
+            if (here >= 'A' && here <= 'Z')
+                code += 'a' - 'A';
+        } else {
+            if (QChar::isLowSurrogate(here) && QChar::isHighSurrogate(last))
+                code = QChar::surrogateToUcs4(last, here);
+            code = QChar::toCaseFolded(code);
+        }
+        last = here;
+        hash = (hash ^ code) * 0x100000001b3u;
+    }
+    // Spreads the last characters into the high bits.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdu;
+    hash ^= hash >> 33;
+    return size_t(hash);
+}
+
 } // namespace
 
 size_t Dictionary::hashKey(Variant const& key)
@@ -45,7 +76,7 @@ size_t Dictionary::hashKey(Variant const& key)
     struct Visitor {
         Variant const& key;
         size_t operator()(std::monostate) const { return 0x9e3779b9u; }
-        size_t operator()(QString const& s) const { return qHash(caseKey(s)); }
+        size_t operator()(QString const& s) const { return foldedHash(s); }
         size_t operator()(bool b) const { return b ? 0x51u : 0x50u; }
         size_t operator()(Color c) const { return qHash(c.Value()) ^ 0xc0u; }
         size_t operator()(DateTime const& d) const { return qHash(d.toQDateTime().toSecsSinceEpoch()) ^ 0xd7u; }
@@ -94,19 +125,79 @@ bool Dictionary::SameKey(Variant const& a, Variant const& b)
     return a == b;
 }
 
-std::optional<size_t> Dictionary::find(Variant const& key) const
+std::uint32_t Dictionary::tagOf(Variant const& key)
 {
-    return find(key, hashKey(key));
+    // Multiplying spreads every bit of the hash into the high half, whose
+    // top bits then pick the bucket.
+    return std::uint32_t((std::uint64_t(hashKey(key)) * 0x9e3779b97f4a7c15u) >> 32);
 }
 
-std::optional<size_t> Dictionary::find(Variant const& key, size_t hash) const
+size_t Dictionary::homeOf(std::uint32_t tag) const
 {
-    auto const [first, last] = index_.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        if (SameKey(slots_[it->second].key, key))
-            return it->second;
+    return size_t(tag) >> (32 - std::countr_zero(index_.size()));
+}
+
+size_t Dictionary::probe(Variant const& key, std::uint32_t tag) const
+{
+    // The table is never full, so every run ends at a free bucket.
+    size_t const mask = index_.size() - 1;
+    for (size_t at = homeOf(tag);; at = (at + 1) & mask) {
+        Bucket const& bucket = index_[at];
+        if (bucket.entry == 0 || (bucket.tag == tag && SameKey(slots_[bucket.entry - 1].key, key)))
+            return at;
     }
-    return std::nullopt;
+}
+
+std::optional<size_t> Dictionary::find(Variant const& key) const
+{
+    if (liveCount_ == 0)
+        return std::nullopt;
+    Bucket const& bucket = index_[probe(key, tagOf(key))];
+    if (bucket.entry == 0)
+        return std::nullopt;
+    return bucket.entry - 1;
+}
+
+void Dictionary::reserveIndex(size_t count)
+{
+    if (count <= index_.size() / 2)
+        return;
+    size_t buckets = MinBuckets;
+    while (buckets / 2 < count)
+        buckets *= 2;
+    if (buckets > index_.size())
+        rebuildIndex(buckets);
+}
+
+void Dictionary::rebuildIndex(size_t buckets)
+{
+    std::vector<Bucket> const old = std::exchange(index_, std::vector<Bucket>(buckets));
+    size_t const mask = buckets - 1;
+    for (Bucket const& bucket : old) {
+        if (bucket.entry == 0)
+            continue;
+        size_t at = homeOf(bucket.tag);
+        while (index_[at].entry != 0)
+            at = (at + 1) & mask;
+        index_[at] = bucket;
+    }
+}
+
+void Dictionary::eraseBucket(size_t at)
+{
+    // Moves each later bucket of the run whose home is not between the hole
+    // and itself back into the hole, so every entry stays reachable from its
+    // home without a gap.
+    size_t const mask = index_.size() - 1;
+    size_t hole = at;
+    for (size_t next = (at + 1) & mask; index_[next].entry != 0; next = (next + 1) & mask) {
+        size_t const home = homeOf(index_[next].tag);
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            index_[hole] = index_[next];
+            hole = next;
+        }
+    }
+    index_[hole] = Bucket{};
 }
 
 bool Dictionary::HasKey(Variant const& key) const
@@ -131,21 +222,25 @@ void Dictionary::changed()
 void Dictionary::Value(Variant const& key, Variant const& value)
 {
     changed();
-    // Hashing folds the key's case: once is enough.
-    size_t const hash = hashKey(key);
-    if (std::optional<size_t> const at = find(key, hash)) {
-        slots_[*at].value = value;
+    // Room first, so the probe below ends where a new key goes.
+    reserveIndex(liveCount_ + 1);
+    std::uint32_t const tag = tagOf(key);
+    size_t const at = probe(key, tag);
+    if (index_[at].entry != 0) {
+        slots_[index_[at].entry - 1].value = value;
         return;
     }
-    slots_.push_back(Slot{key, value, true});
-    index_.emplace(hash, slots_.size() - 1);
+    if (slots_.size() >= MaxEntries)
+        throw OutOfBoundsException(QStringLiteral("a dictionary holds at most %1 entries").arg(MaxEntries));
+    slots_.emplace_back(key, value);
+    index_[at] = Bucket{std::uint32_t(slots_.size()), tag};
     ++liveCount_;
 }
 
 void Dictionary::Reserve(std::size_t count)
 {
     slots_.reserve(count);
-    index_.reserve(count);
+    reserveIndex(count);
 }
 
 Variant Dictionary::Lookup(Variant const& key, Variant const& defaultValue) const
@@ -156,25 +251,40 @@ Variant Dictionary::Lookup(Variant const& key, Variant const& defaultValue) cons
 
 void Dictionary::Remove(Variant const& key)
 {
-    size_t const hash = hashKey(key);
-    auto const [first, last] = index_.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        Slot& slot = slots_[it->second];
-        if (SameKey(slot.key, key)) {
-            changed();
-            slot = Slot{{}, {}, false};
-            index_.erase(it);
-            --liveCount_;
-            if (slots_.size() > 16 && liveCount_ < slots_.size() / 2)
-                compact();
-            return;
-        }
-    }
-    throw KeyNotFoundException(QStringLiteral("key not found"));
+    if (liveCount_ == 0)
+        throw KeyNotFoundException(QStringLiteral("key not found"));
+    size_t const at = probe(key, tagOf(key));
+    if (index_[at].entry == 0)
+        throw KeyNotFoundException(QStringLiteral("key not found"));
+    changed();
+    slots_[index_[at].entry - 1] = Slot{{}, {}, false};
+    eraseBucket(at);
+    --liveCount_;
+    if (slots_.size() > 16 && liveCount_ < slots_.size() / 2)
+        compact();
 }
+
+namespace {
+
+// Each slot's position once the dead slots before it are gone.
+template <typename Entries>
+std::vector<std::uint32_t> livePositions(Entries const& entries)
+{
+    std::vector<std::uint32_t> positions(entries.size());
+    std::uint32_t next = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        positions[i] = next;
+        if (entries[i].live)
+            ++next;
+    }
+    return positions;
+}
+
+} // namespace
 
 void Dictionary::compact()
 {
+    std::vector<std::uint32_t> const positions = livePositions(slots_);
     std::vector<Slot> live;
     live.reserve(liveCount_);
     for (Slot& slot : slots_) {
@@ -182,16 +292,18 @@ void Dictionary::compact()
             live.push_back(std::move(slot));
     }
     slots_ = std::move(live);
-    index_.clear();
-    for (size_t i = 0; i < slots_.size(); ++i)
-        index_.emplace(hashKey(slots_[i].key), i);
+    // Only live entries are in the index: they keep their buckets.
+    for (Bucket& bucket : index_) {
+        if (bucket.entry != 0)
+            bucket.entry = positions[bucket.entry - 1] + 1;
+    }
 }
 
 void Dictionary::RemoveAll()
 {
     changed();
     slots_.clear();
-    index_.clear();
+    std::fill(index_.begin(), index_.end(), Bucket{});
     liveCount_ = 0;
 }
 
@@ -236,22 +348,27 @@ Variant Dictionary::Key(qsizetype index) const
 
 std::shared_ptr<Dictionary> Dictionary::Clone() const
 {
+    // The order and the hash index carry over without hashing any key again;
+    // removed entries are left out and the index follows their gaps.
     auto copy = std::make_shared<Dictionary>();
+    copy->index_ = index_;
     if (liveCount_ == slots_.size()) {
-        // No removed entries: the order and the hash index carry over as
-        // they stand, without hashing any key again.
         copy->slots_ = slots_;
-        copy->index_ = index_;
-        copy->liveCount_ = liveCount_;
-        if (liveCount_ > 0)
-            copy->changed();
     } else {
-        copy->Reserve(liveCount_);
+        copy->slots_.reserve(liveCount_);
         for (Slot const& slot : slots_) {
             if (slot.live)
-                copy->Value(slot.key, slot.value);
+                copy->slots_.push_back(slot);
+        }
+        std::vector<std::uint32_t> const positions = livePositions(slots_);
+        for (Bucket& bucket : copy->index_) {
+            if (bucket.entry != 0)
+                bucket.entry = positions[bucket.entry - 1] + 1;
         }
     }
+    copy->liveCount_ = liveCount_;
+    if (liveCount_ > 0)
+        copy->changed();
     copy->binCount_ = binCount_;
     return copy;
 }
@@ -271,7 +388,7 @@ void Dictionary::BinCount(std::int64_t bins)
 {
     binCount_ = bins;
     if (bins > 0 && bins < (1 << 20))
-        index_.reserve(size_t(bins));
+        reserveIndex(size_t(bins));
 }
 
 } // namespace ravik

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace ravik {
@@ -62,17 +61,40 @@ private:
         Variant value;
         bool live = true;
     };
+    // A bucket of the hash index: the entry's position in slots_ plus one
+    // (0 marks a free bucket) and the high half of the key's mixed hash,
+    // which both rejects most other keys without reading their slot and
+    // gives the bucket the entry belongs in at any table size.
+    // Trivial, so the table copies and clears as plain memory.
+    struct Bucket {
+        std::uint32_t entry;
+        std::uint32_t tag;
+    };
+
+    static constexpr size_t MinBuckets = 8;
+    // Bucket positions and entry numbers fit in 32 bits.
+    static constexpr size_t MaxEntries = size_t(1) << 31;
 
     static size_t hashKey(Variant const& key);
+    static std::uint32_t tagOf(Variant const& key);
     void changed();
+    size_t homeOf(std::uint32_t tag) const;
+    // The bucket that holds the key, or else the free bucket where it would go.
+    size_t probe(Variant const& key, std::uint32_t tag) const;
     std::optional<size_t> find(Variant const& key) const;
-    // The same, for a key whose hash is known already.
-    std::optional<size_t> find(Variant const& key, size_t hash) const;
+    void reserveIndex(size_t count);
+    void rebuildIndex(size_t buckets);
+    void eraseBucket(size_t at);
     std::vector<Variant> collect(Variant Slot::*part) const;
     void compact();
 
+    // Entries in the order of first insertion; a removed one stays as a dead
+    // slot until compact() closes the gaps.
     std::vector<Slot> slots_;
-    std::unordered_multimap<size_t, size_t> index_;
+    // Open addressing with linear probing over a power-of-two table kept at
+    // most half full; a removal shifts the rest of its run back, so there
+    // are no tombstones. Copying or freeing it is one block.
+    std::vector<Bucket> index_;
     size_t liveCount_ = 0;
     std::int64_t binCount_ = 0;
     std::uint64_t stamp_ = 0;

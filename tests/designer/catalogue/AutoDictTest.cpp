@@ -131,6 +131,11 @@ TEST_F(AutoDictTreeTest, ADriversTreeGivesItsMembers)
     // Built straight from the tree, the dictionary is the same.
     put(":dev.lab_lamp.drv.mqtt.var.level", rvk::Variant(std::int64_t(3)));
     put(":dev.lab_lamp.drv.mqtt.signature", rvk::Variant("(a,b)"));
+    // Names that recur under another driver, one of them no identifier.
+    put(":dev.lab_lamp.drv.mqtt.cfg.2nd", rvk::Variant("skipped"));
+    put(":dev.lab_lamp.drv.spare.cfg.2nd", rvk::Variant("skipped"));
+    put(":dev.lab_lamp.drv.spare.cfg.host", rvk::Variant("other"));
+    put(":dev.lab_lamp.drv.spare.publish", function("topic"));
     auto const fromCopy = Globals::CreateAutoDict(
         ravik::QtHost::fromPlugin(tree->Subscript(rvk::Variant(":dev.lab_lamp"))->Val()).ObjectValue<ravik::Dictionary>(), true);
     auto const direct = Globals::CreateAutoDictOf(tree->Subscript(rvk::Variant(":dev.lab_lamp"))->value(), true);
@@ -148,8 +153,11 @@ TEST_F(AutoDictTreeTest, ADriversTreeGivesItsMembers)
         }
     };
     same(*fromCopy, *direct);
-    EXPECT_TRUE(autoDictKeys(*direct->Value("drv").ObjectValue<ravik::Dictionary>()->Value("mqtt").ObjectValue<ravik::Dictionary>())
-                    .contains("signature(a,b)"));
+    auto const drivers = direct->Value("drv").ObjectValue<ravik::Dictionary>();
+    EXPECT_TRUE(autoDictKeys(*drivers->Value("mqtt").ObjectValue<ravik::Dictionary>()).contains("signature(a,b)"));
+    EXPECT_EQ(autoDictKeys(*drivers->Value("spare").ObjectValue<ravik::Dictionary>()), QStringList({"cfg", "publish(topic)"}));
+    EXPECT_EQ(autoDictKeys(*drivers->Value("spare").ObjectValue<ravik::Dictionary>()->Value("cfg").ObjectValue<ravik::Dictionary>()),
+              QStringList({"host"}));
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using ravik::Dictionary;
 using ravik::Variant;
 
@@ -68,6 +71,11 @@ TEST(Dictionary, ComparesKeysByTheFrameworkRules)
         {QStringLiteral("GoogleAPIKey"), QStringLiteral("GoogleApiKey"), true},
         {QStringLiteral("Straße"), QStringLiteral("STRASSE"), false},
         {QStringLiteral("ÄÖ"), QStringLiteral("äö"), true},
+        {QStringLiteral("\u212Aelvin"), QStringLiteral("kELVIN"), true}, // the Kelvin sign folds to k
+        {QStringLiteral("\u017Fun"), QStringLiteral("SUN"), true},       // so does the long s to s
+        {QStringLiteral("ΣΟΦΟΣ"), QStringLiteral("σοφος"), true},
+        {QStringLiteral("x\U00010400y"), QStringLiteral("X\U00010428Y"), true}, // a pair of surrogates
+        {QStringLiteral("x\U00010400y"), QStringLiteral("X\U00010429Y"), false},
         {std::int32_t(5), std::int64_t(5), true},
         {std::int64_t(5), 5.0, true},
         {std::int64_t(5), 5.5, false},
@@ -150,6 +158,89 @@ TEST(Dictionary, ClonesKeepOrderAndLookupWithAndWithoutRemovedEntries)
         copiedInner->Remove(QStringLiteral("leaf"));
         EXPECT_EQ(keyTexts(*inner), QStringList{QStringLiteral("Leaf")});
         EXPECT_EQ(keyTexts(*copiedInner), QStringList{QStringLiteral("typed")});
+    }
+}
+
+namespace {
+
+// A key of a small universe: texts in two spellings and whole numbers in two
+// kinds, so look-ups cross letter case and number width.
+Variant universeKey(int i, bool other)
+{
+    if (i % 2 == 0)
+        return other ? Variant(QStringLiteral("KEY%1").arg(i)) : Variant(QStringLiteral("key%1").arg(i));
+    return other ? Variant(double(i)) : Variant(std::int32_t(i));
+}
+
+// The dictionary against a plain ordered list of (key, value) pairs.
+void expectSameAs(Dictionary const& d, std::vector<std::pair<int, int>> const& model, int universe)
+{
+    ASSERT_EQ(d.KeyCount(), qsizetype(model.size()));
+    std::vector<Variant> const keys = d.Keys();
+    std::vector<Variant> const values = d.Values();
+    for (size_t i = 0; i < model.size(); ++i) {
+        ASSERT_TRUE(Dictionary::SameKey(keys[i], universeKey(model[i].first, false))) << i;
+        ASSERT_EQ(values[i].Int64Value(), model[i].second) << i;
+    }
+    for (int k = 0; k < universe; ++k) {
+        auto const at = std::find_if(model.begin(), model.end(), [k](auto const& e) { return e.first == k; });
+        ASSERT_EQ(d.HasKey(universeKey(k, true)), at != model.end()) << k;
+        if (at != model.end()) {
+            ASSERT_EQ(d.Value(universeKey(k, true)).Int64Value(), at->second) << k;
+        }
+    }
+}
+
+} // namespace
+
+// Growing, removing from the middle of probe runs, closing the gaps of
+// removed entries and cloning with and without gaps all keep the order and
+// every look-up.
+TEST(Dictionary, MatchesAnOrderedListThroughRandomChangesAndClones)
+{
+    int const universe = 400;
+    for (unsigned const seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        Dictionary d;
+        std::vector<std::pair<int, int>> model;
+        for (int step = 1; step <= 4000; ++step) {
+            int const k = int(random() % universe);
+            auto const at = std::find_if(model.begin(), model.end(), [k](auto const& e) { return e.first == k; });
+            // Phases that mostly add, then mostly remove, so tables grow and
+            // dead slots pile up past half.
+            bool const adding = (step / 1000) % 2 == 0 ? random() % 4 != 0 : random() % 4 == 0;
+            if (adding) {
+                d.Value(universeKey(k, random() % 2 == 0), step);
+                if (at == model.end())
+                    model.emplace_back(k, step);
+                else
+                    at->second = step;
+            } else if (at != model.end()) {
+                d.Remove(universeKey(k, true));
+                model.erase(at);
+            } else {
+                EXPECT_THROW(d.Remove(universeKey(k, false)), ravik::KeyNotFoundException);
+            }
+            if (step % 250 == 0) {
+                ASSERT_NO_FATAL_FAILURE(expectSameAs(d, model, universe));
+                std::shared_ptr<Dictionary> const copy = d.Clone();
+                ASSERT_NO_FATAL_FAILURE(expectSameAs(*copy, model, universe));
+                // The copy's index works on its own once it changes.
+                if (!model.empty()) {
+                    copy->Remove(universeKey(model.front().first, true));
+                    copy->Value(universeKey(model.front().first, false), -1);
+                    std::vector<std::pair<int, int>> changed(model.begin() + 1, model.end());
+                    changed.emplace_back(model.front().first, -1);
+                    ASSERT_NO_FATAL_FAILURE(expectSameAs(*copy, changed, universe));
+                }
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSameAs(d, model, universe));
+        d.RemoveAll();
+        ASSERT_NO_FATAL_FAILURE(expectSameAs(d, {}, universe));
+        d.Value(universeKey(7, false), 7);
+        ASSERT_NO_FATAL_FAILURE(expectSameAs(d, {{7, 7}}, universe));
     }
 }
 
