@@ -2,16 +2,20 @@
 // against the device double over loopback, at 256 KiB and 4 MiB, each
 // beside a loopback TCP copy of the same bytes in 2048-byte blocks, each
 // acknowledged before the next (the shape of both transfers), in the same
-// run. The application is started offline in a temporary home. Prints MB/s
-// of each side and the ratios to the goals (each direction at least 1/10 of
-// the acknowledged copy; 4 MiB at least 0.8 of the MB/s of 256 KiB); fails
-// when a transfer does not end or its bytes differ from the source.
+// run; then the firmware upload over the network of images of the same
+// sizes in pieces of 4096 and 16384 bytes, beside the acknowledged copy in
+// blocks of the same size. The application is started offline in a
+// temporary home. Prints MB/s of each side and the ratios to the goals
+// (each transfer at least 1/10 of the acknowledged copy; 4 MiB at least 0.8
+// of the MB/s of 256 KiB); fails when a transfer does not end or its bytes
+// differ from the source.
 
 #include "bench/AcknowledgedCopy.h"
 #include "bench/OffscreenAppBench.h"
 #include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/app/Commands.h"
+#include "designer/core/Globals.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "engine/host/pmain.h"
 #include "engine/io/TCPClient.h"
@@ -213,6 +217,60 @@ int main(int argc, char** argv)
             }
         }
 
+        // Firmware uploads: the image the double reports for its
+        // environment, in the OS folder of the application's home.
+        struct UploadFigures {
+            int size = 0;
+            int piece = 0;
+            double upload = 0, copy = 0;
+        };
+        std::vector<UploadFigures> uploads;
+        for (int const size : {256 << 10, 4 << 20}) {
+            for (int const piece : {4096, 16384})
+                uploads.push_back({size, piece, 0, 0});
+        }
+        QString const image = Globals::folderOS->Child(QStringLiteral("Devices"))
+                                  ->Child(QStringLiteral("std"))
+                                  ->Child(QStringLiteral("firmware.bin"))
+                                  ->NativePath();
+        for (UploadFigures& figures : uploads) {
+            QByteArray bytes = pattern(figures.size);
+            bytes.replace(32, 15, QByteArrayLiteral("Xy*_&;2.0.9\0\0\0\0"));
+            QFile out(image);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.close();
+            Globals::Prefs->SetString(QStringLiteral("OTASpeed"), QString::number(figures.piece));
+            if (!listed() || !device.forget()) {
+                std::printf("the double is not listed\n");
+                return 1;
+            }
+            qv2core::PNewValue sys = qv2core::System::globalVals["dev"][device.deviceKey()]["drv"]["sys"];
+            sys["ota"] = true;
+            sys["env"] = "ESP32";
+            status->Text(QString());
+            devices->SelectedRowIndex(rowOf(*devices, key));
+            ravik::Dialogs::QueueChoice(QStringLiteral("OTA Upload"));
+            QElapsedTimer timer;
+            timer.start();
+            bool const uploaded = devices->ShowContextualMenu(5, 5) && pumpUntil([&] {
+                return status->Text().contains(QStringLiteral("successful"))
+                       || status->Text().contains(QStringLiteral("problem"));
+            });
+            figures.upload = double(timer.nsecsElapsed()) / 1e9;
+            if (!uploaded || status->Text() != key + QStringLiteral(" OTA upload successful")
+                || device.firmwareDigest().value_or("?") != digestOf(bytes)) {
+                std::printf("the %d-byte upload in %d-byte pieces did not end with the image in the double: %s\n",
+                            figures.size, figures.piece, status->Text().toUtf8().constData());
+                ++failures;
+            }
+            figures.copy = qvbench::socketCopy(bytes.constData(), std::size_t(figures.size), std::size_t(figures.piece), true);
+            if (figures.copy < 0) {
+                std::printf("the acknowledged copy differs from its source\n");
+                ++failures;
+            }
+        }
+
         bool underGoal = false;
         for (auto const& [size, figures] : runs) {
             char line[64];
@@ -236,6 +294,30 @@ int main(int argc, char** argv)
         double const restoreScale = (double(runs[1].first) / large.restore) / (double(runs[0].first) / small.restore);
         underGoal = underGoal || backUpScale < 0.8 || restoreScale < 0.8;
         std::printf("4 MiB / 256 KiB MB/s: backup %.3f, restore %.3f (goal >= 0.800)\n", backUpScale, restoreScale);
+        for (UploadFigures const& figures : uploads) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%d KiB OTA upload, %d-byte pieces", figures.size >> 10, figures.piece);
+            report(line, std::size_t(figures.size), figures.upload);
+            std::snprintf(line, sizeof line, "%d KiB socket copy, %d-byte acknowledged", figures.size >> 10,
+                          figures.piece);
+            report(line, std::size_t(figures.size), figures.copy);
+            double const ratio = figures.copy / figures.upload;
+            underGoal = underGoal || ratio < 0.1;
+            std::printf("%d KiB OTA upload / acknowledged copy, %d-byte pieces: %.3f (goal >= 0.100)\n",
+                        figures.size >> 10, figures.piece, ratio);
+        }
+        for (int const piece : {4096, 16384}) {
+            auto const of = [&](int size) {
+                return *std::find_if(uploads.begin(), uploads.end(), [&](UploadFigures const& figures) {
+                    return figures.size == size && figures.piece == piece;
+                });
+            };
+            UploadFigures const small = of(256 << 10);
+            UploadFigures const large = of(4 << 20);
+            double const scale = (double(large.size) / large.upload) / (double(small.size) / small.upload);
+            underGoal = underGoal || scale < 0.8;
+            std::printf("4 MiB / 256 KiB MB/s: OTA upload in %d-byte pieces %.3f (goal >= 0.800)\n", piece, scale);
+        }
         std::printf("%s\n", underGoal ? "UNDER a goal" : "all goals met");
         link->disable();
         app.Cmd_Close();

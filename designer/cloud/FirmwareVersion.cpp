@@ -29,10 +29,15 @@ QString Check_OSVersion()
         return {};
     }
 
+    return ImageVersionTag(bytes).value_or(QString());
+}
+
+std::optional<QString> ImageVersionTag(QByteArray const& bytes)
+{
     static QByteArray const tag = QByteArrayLiteral("Xy*_&;");
     qsizetype const at = bytes.indexOf(tag);
     if (at < 0)
-        return {};
+        return std::nullopt;
     QByteArray version = bytes.mid(at + tag.size(), 30 - tag.size());
     if (qsizetype const end = version.indexOf('\0'); end >= 0)
         version.truncate(end);

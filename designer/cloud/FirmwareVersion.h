@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace Globals {
 
@@ -10,5 +13,9 @@ namespace Globals {
 // empty text when the folder, the file or the tag is missing. The image is
 // read anew on every call.
 QString Check_OSVersion();
+
+// The version text that the bytes of an image carry after their tag, as
+// above; none when they have no tag.
+std::optional<QString> ImageVersionTag(QByteArray const& bytes);
 
 } // namespace Globals

@@ -1,8 +1,9 @@
 // The replies that reach the main window: the loading chain of a remote
 // device (GetConfig, GetEvents, GetMacros, GetMessages, GetLib, ReadAll),
 // the device scan, the run-time value reports, the driver changes, the clock
-// speed and the configuration dump. The chain is watched: a device that
-// stops answering ends it with a message and is marked in the device list.
+// speed, the configuration dump and the firmware pieces. The chain is
+// watched: a device that stops answering ends it with a message and is
+// marked in the device list.
 
 #include "designer/mainwindow/winQVDesigner.h"
 
@@ -108,7 +109,11 @@ bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
     QString const cmd = deviceReplyText(*msg, "cmd");
     answerArrived(device, cmd);
     std::shared_ptr<RI20::Value> const result = msg->Subscript(rvk::Variant("result"));
-    reportDeviceError(device, cmd, result ? QString::fromStdString(result->toText()) : QString());
+    QString const text = result ? QString::fromStdString(result->toText()) : QString();
+    // A device that missed a firmware piece names where to go on.
+    if (ravik::same(cmd, QStringLiteral("OTAUpload")) && otaUploadResumed(*msg, device))
+        return true;
+    reportDeviceError(device, cmd, text);
     // A refused backup or restore request ends the transfer: nothing more
     // is sent.
     if (transfer_ != Transfer::None && ravik::same(device, transferDevice_)
@@ -245,6 +250,7 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
              chain(QStringLiteral("ReadAll"));
          }},
         {{"LogOn"}, nothing},
+        {{"OTAUpload"}, [&] { Reply_OTAUpload(reply, device); }},
         {{"pinMap", "DriverEnable"}, [&] { Reply_PinMap(reply, device); }},
         {{"ReadAll", "Report", "MultiReport", "ReportTo", "ReportDriversTo"}, updateControls},
         {{"Restore"}, [&] { Reply_Restore(reply, device); }},

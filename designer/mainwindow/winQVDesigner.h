@@ -20,6 +20,7 @@
 #include "ravik/ui/PagePanel.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 class Ctrl_ToolPane;
@@ -284,7 +285,10 @@ private:
     void Cmd_TimerUpdateStop();
     void Cmd_ResetRestartCount(QString const& device);
     void Cmd_ConfigBackUpNext();
-    void Cmd_OTAUpload(QString const& device, QString const& file, std::int64_t from, std::int64_t to);
+    // Sends one piece of the device's firmware image: offset -1 starts the
+    // upload from the end of the file; otherwise the piece that ends at
+    // offset goes. The piece size comes from the preference "OTASpeed".
+    void Cmd_OTAUpload(QString const& device, QString const& env, std::int64_t offset, std::int64_t packetSize);
     void Cmd_ConfigBackUp(QString const& device);
     void Cmd_AboutHome(QString const& device);
 
@@ -314,6 +318,11 @@ private:
     void Reply_PinMap(RI20::Message& msg, QString const& device);
     void Reply_BackUp(RI20::Message& msg, QString const& device);
     void Reply_Restore(RI20::Message& msg, QString const& device);
+    void Reply_OTAUpload(RI20::Message& msg, QString const& device);
+    // An error answer to a firmware piece: true when it was taken as the
+    // device's wish to go on from an earlier offset (the piece that ends
+    // there goes again), false when it ends the upload.
+    bool otaUploadResumed(RI20::Message& msg, QString const& device);
     // Sends the chunk of transferData that starts at the block.
     void restoreSend(QString const& device, std::int64_t block);
 
@@ -340,4 +349,28 @@ private:
     std::int64_t transferNextBlock_ = 0;
     int transferRepeats_ = 0;
     std::shared_ptr<ravik::Timer> transferTimer_;
+
+    // The firmware uploads that run, one per device (by its key in lower
+    // case): the image being sent as it was when the upload started, the
+    // build number the device is told, the piece in flight and the resends
+    // asked for in a row. Nothing stays open between pieces.
+    struct OtaUploadRun {
+        QString device;
+        QString env;
+        QString path;
+        std::int64_t size = 0;
+        std::int64_t modified = 0;
+        QString build;
+        std::int64_t pieceBytes = 0;
+        std::int64_t inFlight = -1;
+        int resends = 0;
+        std::shared_ptr<ravik::Timer> timer;
+    };
+    OtaUploadRun* otaUploadRun(QString const& device);
+    // Sends the piece that ends at `end`; false when the upload ended.
+    bool otaUploadSend(OtaUploadRun& run, std::int64_t end);
+    // Ends the device's upload; a non-empty text goes to the status line.
+    void otaUploadEnded(QString const& device, QString const& text);
+    std::map<QString, OtaUploadRun> otaUploads_;
+    std::map<QString, std::shared_ptr<ravik::Timer>> otaTimers_;
 };

@@ -143,5 +143,3 @@ void winQVDesigner::Button1_Pressed(ravik::DesktopButton&)
     auto wrapped = std::make_shared<RI20::Value>(ravik::QtHost::toPlugin(ravik::Variant(Button1())));
     RI20::Value::globalView()->Subscript(rvk::Variant(":var.test"), wrapped);
 }
-
-void winQVDesigner::Cmd_OTAUpload(QString const&, QString const&, std::int64_t, std::int64_t) {}

@@ -1,0 +1,240 @@
+// Firmware update over the network: the image kept for the device's
+// environment goes to the device in pieces, from the end of the file to its
+// start, each sent when the device has answered the one before. Each answer
+// moves the bar under the device's row. Every piece is read from the file
+// on its own (a seek and one read), so a piece costs the same wherever it
+// lies and nothing stays open between pieces.
+
+#include "designer/mainwindow/winQVDesigner.h"
+
+#include "designer/app/AppGlobals.h"
+#include "designer/app/Commands.h"
+#include "designer/app/ROZirira.h"
+#include "designer/cloud/FirmwareVersion.h"
+#include "designer/core/Globals.h"
+#include "designer/core/UIHelpers.h"
+#include "designer/mainwindow/OtaUpload.h"
+#include "engine/host/RI20Classes.h"
+#include "engine/value/Error.h"
+#include "ravik/core/FolderItem.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Resends one device may ask for in a row before the upload stops.
+constexpr int OtaMostResends = 3;
+
+QString otaProblem(QString const& device, QString const& what)
+{
+    return device + QStringLiteral(" OTA upload problem. ") + what;
+}
+
+std::int64_t otaModified(QFileInfo const& info)
+{
+    return info.lastModified().toMSecsSinceEpoch();
+}
+
+std::shared_ptr<RI20::Value> otaText(QString const& text)
+{
+    auto value = std::make_shared<RI20::Value>();
+    value->setText(text.toStdString());
+    return value;
+}
+
+std::shared_ptr<RI20::Value> otaInteger(std::int64_t number)
+{
+    return std::make_shared<RI20::Value>(rvk::Variant(number));
+}
+
+// The text an error value carries, without its number.
+QString otaErrorText(qv2core::PNewValue const& value)
+{
+    if (value.Type() != qv2core::V_ERROR)
+        return {};
+    qv2core::Register const& own = value.Indirect(true);
+    auto const* error = own.kind() == qv2core::K_EXEC ? dynamic_cast<qv2core::Error const*>(own.data.exec) : nullptr;
+    return error ? QString::fromStdString(error->description) : QString();
+}
+
+} // namespace
+
+winQVDesigner::OtaUploadRun* winQVDesigner::otaUploadRun(QString const& device)
+{
+    auto const found = otaUploads_.find(device.toCaseFolded());
+    return found == otaUploads_.end() ? nullptr : &found->second;
+}
+
+void winQVDesigner::Cmd_OTAUpload(QString const& device, QString const& env, std::int64_t offset, std::int64_t)
+{
+    if (offset >= 0) {
+        if (OtaUploadRun* run = otaUploadRun(device))
+            otaUploadSend(*run, offset);
+        return;
+    }
+
+    std::shared_ptr<ravik::FolderItem> const os = Globals::folderOS;
+    std::shared_ptr<ravik::FolderItem> const devices = os && os->IsFolder() ? os->Child(QStringLiteral("Devices")) : nullptr;
+    if (!devices || !devices->IsFolder())
+        return;
+    std::int64_t const pieceBytes = OtaUpload::PieceBytes(
+        Globals::Prefs ? Globals::Prefs->GetString(QStringLiteral("OTASpeed"), QStringLiteral("4096"))
+                       : QStringLiteral("4096"));
+    std::optional<OtaUpload::ImageFile> const image = OtaUpload::ImageFor(env);
+    QString const path = image ? devices->Child(image->folder)->Child(image->file)->NativePath() : QString();
+    QFileInfo const info(path);
+    if (!image || !info.isFile()) {
+        lblInfo()->Text(otaProblem(device, QStringLiteral("Could not find file")));
+        return;
+    }
+
+    // The image's own version, else the standard image's: an image for
+    // another board may carry none.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        lblInfo()->Text(otaProblem(device, QStringLiteral("Could not read file")));
+        return;
+    }
+    std::optional<QString> const ownVersion = Globals::ImageVersionTag(file.readAll());
+    file.close();
+    QString const version = ownVersion ? *ownVersion : Globals::Check_OSVersion();
+    // The build number becomes part of the device's script.
+    std::optional<QString> const build = OtaUpload::BuildNumber(version);
+    if (!build) {
+        lblInfo()->Text(otaProblem(device, QStringLiteral("The firmware's build number is not a number")));
+        return;
+    }
+    lblInfo()->Text(device + QStringLiteral(" starting OTA upload with version ") + version
+                    + QStringLiteral(" and packetsize of ") + QString::number(pieceBytes) + QStringLiteral("."));
+
+    // A new upload for the device starts over; answers to the pieces of the
+    // one before are no longer awaited.
+    otaUploadEnded(device, {});
+    OtaUploadRun& run = otaUploads_[device.toCaseFolded()];
+    run.device = device;
+    run.env = env;
+    run.path = path;
+    run.size = info.size();
+    run.modified = otaModified(info);
+    run.build = *build;
+    run.pieceBytes = pieceBytes;
+    // A device's timer outlives its uploads: the upload may end inside its
+    // tick.
+    std::shared_ptr<ravik::Timer>& timer = otaTimers_[device.toCaseFolded()];
+    if (!timer) {
+        timer = std::make_shared<ravik::Timer>();
+        timer->Action.AddHandler([this, key = device.toCaseFolded()](ravik::Timer&) {
+            auto const running = otaUploads_.find(key);
+            if (running != otaUploads_.end())
+                otaUploadEnded(running->second.device,
+                               otaProblem(running->second.device, QStringLiteral("The device does not answer")));
+        });
+    }
+    run.timer = timer;
+    otaUploadSend(run, run.size);
+}
+
+bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
+{
+    QString const device = run.device;
+    // Pieces of two different files would make an image of neither.
+    QFileInfo const info(run.path);
+    if (!info.isFile() || info.size() != run.size || otaModified(info) != run.modified) {
+        otaUploadEnded(device, otaProblem(device, QStringLiteral("The file changed during the upload")));
+        return false;
+    }
+    OtaUpload::Piece const piece = OtaUpload::PieceBefore(std::min(end, run.size), run.pieceBytes);
+    QFile file(run.path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly) && file.seek(piece.offset))
+        bytes = file.read(piece.length);
+    file.close();
+    if (bytes.size() != piece.length) {
+        otaUploadEnded(device, otaProblem(device, QStringLiteral("Could not read file")));
+        return false;
+    }
+
+    auto msg = Commands::GetQVM(device, QString());
+    msg->Subscript(rvk::Variant("cmd"), otaText(QStringLiteral("OTAUpload")));
+    msg->Subscript(rvk::Variant("env"), otaText(run.env));
+    // Stored as text, never compiled: a piece may begin with ":".
+    auto data = std::make_shared<RI20::Value>();
+    data->Reset(qv2core::V_STRING);
+    data->setText(std::string(bytes.constData(), std::size_t(bytes.size())));
+    msg->Subscript(rvk::Variant("data"), data);
+    msg->Subscript(rvk::Variant("offset"), otaInteger(piece.offset));
+    msg->Subscript(rvk::Variant("size"), otaInteger(run.size));
+    msg->Erase(rvk::Variant("onSend"));
+    msg->Subscript(rvk::Variant("onReceive"),
+                   std::make_shared<RI20::Value>(rvk::Variant(OtaUpload::ReceiveScript(run.build).toStdString())));
+
+    run.inFlight = piece.offset;
+    run.timer->RunMode(ravik::Timer::RunModes::Off);
+    run.timer->Period(AnswerTimeoutMs);
+    run.timer->RunMode(ravik::Timer::RunModes::Single);
+    Globals::qvSys->SendMessage(msg, self());
+    return true;
+}
+
+void winQVDesigner::otaUploadEnded(QString const& device, QString const& text)
+{
+    auto const found = otaUploads_.find(device.toCaseFolded());
+    if (found != otaUploads_.end()) {
+        if (found->second.timer)
+            found->second.timer->RunMode(ravik::Timer::RunModes::Off);
+        otaUploads_.erase(found);
+    }
+    if (!text.isEmpty())
+        lblInfo()->Text(text);
+}
+
+void winQVDesigner::Reply_OTAUpload(RI20::Message& msg, QString const& device)
+{
+    // Only the answer to the piece in flight moves the upload on; a late
+    // answer to an upload that ended or started over changes nothing.
+    OtaUploadRun* run = otaUploadRun(device);
+    qv2core::PNewValue const offset = Commands::ValueAt(msg.value(), {QStringLiteral("offset")});
+    if (!run || !offset.isNumeric() || static_cast<double>(offset) != double(run->inFlight))
+        return;
+    qv2core::PNewValue const result = Commands::ValueAt(msg.value(), {QStringLiteral("result")});
+    if (result.Type() == qv2core::V_OK) {
+        otaUploadEnded(device, device + QStringLiteral(" OTA upload successful"));
+        return;
+    }
+    double fraction = result.isNumeric() ? static_cast<double>(result) : 0.0;
+    if (!std::isfinite(fraction))
+        fraction = 0.0;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    auto list = BoxDevices();
+    if (int const row = FindRow(*list, 0, device); row >= 0)
+        list->CellTagAt(row, 0, ravik::Variant(fraction * 100.0));
+    run->resends = 0;
+    // The piece at offset 0 is the file's first: after it there is
+    // nothing left to send.
+    if (run->inFlight == 0) {
+        otaUploadEnded(device, otaProblem(device, QStringLiteral("The device did not complete the upload after the last piece")));
+        return;
+    }
+    otaUploadSend(*run, run->inFlight);
+}
+
+bool winQVDesigner::otaUploadResumed(RI20::Message& msg, QString const& device)
+{
+    OtaUploadRun* run = otaUploadRun(device);
+    qv2core::PNewValue const offset = Commands::ValueAt(msg.value(), {QStringLiteral("offset")});
+    if (!run || !offset.isNumeric() || static_cast<double>(offset) != double(run->inFlight))
+        return false;
+    std::optional<std::int64_t> const resume = OtaUpload::ResumeOffset(otaErrorText(Commands::ValueAt(msg.value(), {QStringLiteral("result")})));
+    if (resume && *resume > 0 && *resume <= run->size && run->resends < OtaMostResends) {
+        ++run->resends;
+        otaUploadSend(*run, *resume);
+        return true;
+    }
+    otaUploadEnded(device, {});
+    return false;
+}
