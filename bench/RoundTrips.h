@@ -93,6 +93,8 @@ inline void pingPong(benchmark::State& state, int near, int far, std::size_t pay
         state.SetIterationTime(static_cast<double>(batchTime) / 1e9);
     }
     ::shutdown(near, SHUT_RDWR);
+    // A datagram socket learns nothing of the other one's end.
+    ::shutdown(far, SHUT_RD);
     echo.join();
     ::close(near);
     ::close(far);
