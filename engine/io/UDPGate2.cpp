@@ -150,8 +150,6 @@ PNewValue UDPGate2::disable()
     wake.signal();
     if (receiveThread.joinable() && receiveThread.get_id() != std::this_thread::get_id())
         receiveThread.join();
-    inWatch.end();
-    outWatch.end();
     closeSockets();
     return Error::OK;
 }
@@ -198,6 +196,8 @@ bool UDPGate2::openSockets()
 void UDPGate2::closeSockets()
 {
     std::lock_guard guard(socketLock);
+    inWatch.end();
+    outWatch.end();
     for (int* fd : {&inSocket, &outSocket}) {
         if (*fd >= 0)
             ::close(*fd);
@@ -221,20 +221,25 @@ void UDPGate2::run()
             continue;
         }
         loopFoundFailure.store(false);
-        watchSockets();
+        {
+            std::lock_guard guard(socketLock);
+            watchSockets();
+        }
         up.store(true);
         gateUp();
         bool failed = false;
         while (running.load() && !failed) {
-            bool backlog;
+            bool backlog, inWatched, outWatched;
             {
                 std::lock_guard guard(socketLock);
                 backlog = !unsent.empty();
+                inWatched = inWatch.watched();
+                outWatched = outWatch.watched();
             }
             // Sockets the host's loop reads are left to it; their errors
             // still show here.
-            short const inEvents = inWatch.watched() ? 0 : POLLIN;
-            short const outEvents = static_cast<short>((outWatch.watched() ? 0 : POLLIN) | (backlog ? POLLOUT : 0));
+            short const inEvents = inWatched ? 0 : POLLIN;
+            short const outEvents = static_cast<short>((outWatched ? 0 : POLLIN) | (backlog ? POLLOUT : 0));
             pollfd sockets[3] = {{inSocket, inEvents, 0}, {outSocket, outEvents, 0}, {wake.fd(), POLLIN, 0}};
             int ready = ::poll(sockets, 3, ReceivePollMs);
             if (ready < 0 && errno != EINTR)
@@ -262,12 +267,16 @@ void UDPGate2::run()
         }
         up.store(false);
         gateDown();
-        inWatch.end();
-        outWatch.end();
         closeSockets();
         if (failed)
             pause(BindPauseMs);
     }
+}
+
+bool UDPGate2::readByLoop()
+{
+    std::lock_guard guard(socketLock);
+    return inWatch.watched();
 }
 
 void UDPGate2::watchSockets()
@@ -309,7 +318,7 @@ bool UDPGate2::receiveFrom(int fd, std::size_t most, std::size_t& queued)
         // threads at once keep the order they came in.
         std::lock_guard guard(receiveMutex);
         char datagram[DatagramRoom];
-        for (std::size_t taken = 0; taken < most && received.size() < MaxWaiting; ++taken) {
+        for (std::size_t taken = 0; taken < most; ++taken) {
             sockaddr_in from{};
             socklen_t fromSize = sizeof from;
             ssize_t size =
@@ -320,8 +329,11 @@ bool UDPGate2::receiveFrom(int fd, std::size_t most, std::size_t& queued)
                 intact = errno == EAGAIN || errno == EWOULDBLOCK;
                 break;
             }
-            if (static_cast<std::size_t>(size) <= WordSize)
-                continue; // not ours, or empty
+            // Not ours, or empty; or more than the handler has left waiting,
+            // and dropped (taken all the same, so the loop is not called
+            // for it again and again).
+            if (static_cast<std::size_t>(size) <= WordSize || received.size() >= MaxWaiting)
+                continue;
             std::uint64_t word;
             std::memcpy(&word, datagram, WordSize);
             if (word == engineWord()) {
@@ -355,13 +367,15 @@ bool UDPGate2::getIncData(std::string& peer, std::string& bytes)
     bytes.clear();
     // The handler's own passes read sockets the loop watches, so that what
     // comes moves on while the loop is busy; the loop reads them itself.
-    if (inWatch.watched() && !LoopWatch::onLoopThread()) {
-        int in, out;
-        {
-            std::lock_guard guard(socketLock);
+    int in = -1, out = -1;
+    if (!LoopWatch::onLoopThread()) {
+        std::lock_guard guard(socketLock);
+        if (inWatch.watched()) {
             in = inSocket;
             out = outSocket;
         }
+    }
+    if (in >= 0) {
         std::size_t queued = 0;
         bool const inOk = receiveFrom(in, MaxWaiting, queued);
         bool const outOk = receiveFrom(out, MaxWaiting, queued);

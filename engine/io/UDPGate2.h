@@ -89,7 +89,7 @@ public:
     // Whether the receive side is bound and up (for tests and status).
     bool isUp() const { return up.load(); }
     // Whether the host's loop reads the receiving socket now.
-    bool readByLoop() const { return inWatch.watched(); }
+    bool readByLoop();
     std::uint16_t boundPort() const { return port; }
     std::size_t knownNames() const { return addressBook.size(); }
 
@@ -104,7 +104,7 @@ private:
     std::set<std::uint32_t> broadcastTargets() const;
     bool openSockets();
     void closeSockets();
-    // Asks the host's loop to read both sockets.
+    // Asks the host's loop to read both sockets; socketLock held.
     void watchSockets();
     // Takes up to `most` datagrams waiting on `fd` into `received`, their
     // count in `queued`; false when the socket failed. Any thread.
@@ -143,6 +143,7 @@ private:
     std::deque<Unsent> unsent;
     std::size_t unsentBytes = 0;
     std::chrono::steady_clock::time_point lastSent{};
+    // Under socketLock: started by the gate's thread, looked at by others.
     LoopWatch inWatch;
     LoopWatch outWatch;
     // Wakes the gate's thread: datagrams wait in the outbox, or the loop
