@@ -5,6 +5,7 @@
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/value/Error.h"
+#include "ravik/rvk/PlainHost.h"
 #include "tests/engine/host/HostFixture.h"
 #include "tests/engine/host/HostSystemFixture.h"
 #include "tests/engine/value/LogCapture.h"
@@ -98,9 +99,10 @@ std::vector<std::string> textsOf(PNewValue list)
     return texts;
 }
 
-class USBGateTest : public HostFixture {
+template <class Host>
+class USBGateFixture : public HostEngineFixture<Host> {
 protected:
-    USBGateTest()
+    USBGateFixture()
     {
         // The serial log is process-wide: what earlier tests of this binary
         // left there is not this fixture's.
@@ -114,10 +116,10 @@ protected:
                 list.push_back(info);
             return list;
         });
-        gate = engine->addDriver<RecordingUSBGate>("usb");
+        gate = this->engine->template addDriver<RecordingUSBGate>("usb");
         gate->enable();
     }
-    ~USBGateTest() override
+    ~USBGateFixture() override
     {
         gate->disable();
         SerialDevice::setLister(nullptr);
@@ -154,8 +156,8 @@ protected:
     bool pumpUntil(std::function<bool()> const& done)
     {
         return eventually([&] {
-            host.waitForWork(std::chrono::milliseconds(1));
-            host.runDue();
+            this->host.waitForWork(std::chrono::milliseconds(1));
+            this->host.runDue();
             System::ioHandler.pass();
             RavikUSBGate::writePendingOutput();
             return done();
@@ -169,6 +171,16 @@ protected:
     std::vector<SerialDevice::Info> extraDevices;
     std::shared_ptr<RecordingUSBGate> gate;
 };
+
+using USBGateTest = USBGateFixture<rvk::PlainHost>;
+
+// A host whose loop cannot watch descriptors: its timers poll the ports.
+class HostWithoutWatches : public rvk::PlainHost {
+public:
+    WatchId watchReadable(int, std::function<void()>) override { return 0; }
+};
+
+using USBGateWithoutWatches = USBGateFixture<HostWithoutWatches>;
 
 } // namespace usbgatetest
 
@@ -435,6 +447,19 @@ TEST_F(USBGateTest, ToADeviceThatReadsNothingObjectsGoWholeOrAreDroppedWholeAndO
     ASSERT_TRUE(gate->sendObject("u.p.d", std::make_shared<StreamData>("after")));
     ASSERT_TRUE(pumpUntil([&] { return readObjects(device.received()).texts == std::vector<std::string>{"after"}; }));
     other->down();
+}
+
+TEST_F(USBGateWithoutWatches, AHostThatCannotWatchThePortHasItsInputReadByTimers)
+{
+    SocatDevice& device = attachConnected("ttyUSB0", "board-1");
+    std::shared_ptr<Message> message = Message::createMessage();
+    device.send("boot\n" + framed(message));
+    std::string log;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto& [name, text] : RavikUSBGate::takeSerialLog())
+            log += text;
+        return gate->receivedCount() == 1 && log == "boot\n";
+    })) << log;
 }
 
 namespace usbgatetest {
