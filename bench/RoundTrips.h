@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -67,8 +68,10 @@ inline bool transferAll(int fd, char* bytes, std::size_t size, bool writing)
 
 // Ping-pong of `payloadBytes` bytes between `near` and an echo thread on
 // `far`, in batches of `batch` round trips; both descriptors are closed.
+// `endEcho` makes the echo's next read fail once the batches are done; by
+// default both sockets are shut down.
 inline void pingPong(benchmark::State& state, int near, int far, std::size_t payloadBytes, unsigned long batch,
-                     std::string const& name)
+                     std::string const& name, std::function<void()> const& endEcho = {})
 {
     std::thread echo([far, payloadBytes] {
         std::vector<char> bytes(payloadBytes);
@@ -92,7 +95,13 @@ inline void pingPong(benchmark::State& state, int near, int far, std::size_t pay
         }
         state.SetIterationTime(static_cast<double>(batchTime) / 1e9);
     }
-    ::shutdown(near, SHUT_RDWR);
+    if (endEcho) {
+        endEcho();
+    } else {
+        ::shutdown(near, SHUT_RDWR);
+        // A datagram socket learns nothing of the other one's end.
+        ::shutdown(far, SHUT_RD);
+    }
     echo.join();
     ::close(near);
     ::close(far);

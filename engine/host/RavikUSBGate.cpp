@@ -300,8 +300,6 @@ void RavikUSBGate::detach(Connection& connection, bool close)
         driverConnect().erase(connection.helper.get());
     }
     std::lock_guard guard(tableLock);
-    connection.pending.clear();
-    connection.pendingBytes = 0;
     connection.fullSince.reset();
 }
 
@@ -379,6 +377,7 @@ PNewValue RavikUSBGate::connect(PNewValue& params)
     connection->port = port;
     connection->deviceName = deviceNameOf(*helper);
     connection->helper = helper;
+    connection->serial = serial;
     {
         std::lock_guard guard(tableLock);
         connections[port] = connection;
@@ -440,7 +439,9 @@ void RavikUSBGate::receiveFrom(rvk::Object& helper)
         incomingBytes += chunk.size();
         incoming.emplace_back(name, std::move(chunk));
     }
-    System::ioHandler.wakeUp();
+    // Read on the host's loop: framed here, so that what came reaches the
+    // pump without a hand-over.
+    System::ioHandler.passNowOver(selfGate());
 }
 
 bool RavikUSBGate::getIncData(std::string& peer, std::string& bytes)
@@ -517,11 +518,16 @@ bool RavikUSBGate::readyForObject(std::string const& peer)
     return true;
 }
 
+bool RavikUSBGate::Connection::full() const
+{
+    return serial && static_cast<std::size_t>(serial->BytesLeftToSend()) >= MaxPendingOutput;
+}
+
 std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view bytes)
 {
     if (!getEnabled())
         return 0;
-    std::unique_lock guard(tableLock);
+    std::lock_guard guard(tableLock);
     if (IOHandler::opensObject(bytes)) {
         objectTakers.clear();
         for (ConnectionPtr const& target : targetsOf(peer)) {
@@ -529,7 +535,7 @@ std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view byte
                 objectTakers.push_back(target);
             else
                 logLine("USB object for " + peer + " dropped on " + target->port +
-                        ": the port's output has not been written for " + std::to_string(fullPortWaitMs.load()) +
+                        ": the port's output has not been taken for " + std::to_string(fullPortWaitMs.load()) +
                         " ms");
         }
     }
@@ -538,64 +544,43 @@ std::size_t RavikUSBGate::dataOut(std::string const& peer, std::string_view byte
     logLine("Serial flush size:" + std::to_string(bytes.size()));
     // A port that took the first packet of an object takes all of it, full
     // or not: the receiver can use no part of an object.
+    std::string const block(bytes);
     for (ConnectionPtr const& target : objectTakers) {
         auto open = connections.find(target->port);
-        if (open == connections.end() || open->second != target)
+        if (open == connections.end() || open->second != target || !target->serial)
             continue;
-        target->pending.emplace_back(bytes);
-        target->pendingBytes += bytes.size();
+        if (!target->serial->Write(block))
+            logLine("Write to " + target->port + " failed");
+        else if (target->serial->BytesLeftToSend() > 0)
+            outputWaiting.store(true, std::memory_order_release);
     }
     if (IOHandler::closesObject(bytes, TransferSize()))
         objectTakers.clear();
-    outputWaiting.store(true, std::memory_order_release);
-    guard.unlock();
-    if (auto system = std::dynamic_pointer_cast<RavikSystem>(System::sys))
-        system->wakePump();
     return bytes.size();
 }
 
 std::size_t RavikUSBGate::writePending()
 {
-    // A port whose connection still holds unsent output gets nothing more
-    // until the line takes it: the blocks stay in the bounded queue, which
-    // then keeps new objects back.
     std::vector<ConnectionPtr> open;
     {
         std::lock_guard guard(tableLock);
         for (auto const& [port, connection] : connections)
-            if (!connection->pending.empty())
+            if (connection->serial)
                 open.push_back(connection);
     }
-    std::vector<std::pair<ConnectionPtr, std::deque<std::string>>> work;
+    std::size_t holding = 0;
+    bool roomAgain = false;
     for (ConnectionPtr const& connection : open) {
-        std::optional<rvk::Variant> left = readProperty(*connection->helper, "BytesLeftToSend");
-        if (left && static_cast<std::size_t>(left->Int64Value()) >= MaxPendingOutput) {
-            outputWaiting.store(true, std::memory_order_release);
-            continue;
-        }
-        std::lock_guard guard(tableLock);
-        work.emplace_back(connection, std::move(connection->pending));
-        connection->pending.clear();
-        connection->pendingBytes = 0;
-        connection->fullSince.reset();
+        bool const wasFull = connection->full();
+        connection->serial->Flush();
+        if (connection->serial->BytesLeftToSend() > 0)
+            ++holding;
+        roomAgain = roomAgain || (wasFull && !connection->full());
     }
-    if (work.empty())
-        return 0;
     // Objects held back for room can go on.
-    System::ioHandler.wakeUp();
-    std::size_t written = 0;
-    for (auto& [connection, blocks] : work) {
-        for (std::string const& block : blocks) {
-            std::optional<rvk::Variant> ok = call(*connection->helper, "Write(Data as String)", {rvk::Variant(block)});
-            if (!ok || (ok->Type() == rvk::Variant::TypeBoolean && !ok->BooleanValue())) {
-                logLine("Write to " + connection->port + " failed");
-                break;
-            }
-            ++written;
-        }
-        call(*connection->helper, "Flush()");
-    }
-    return written;
+    if (roomAgain)
+        System::ioHandler.wakeUp();
+    return holding;
 }
 
 std::size_t RavikUSBGate::writePendingOutput()
@@ -609,10 +594,12 @@ std::size_t RavikUSBGate::writePendingOutput()
             if (auto gate = weak.lock())
                 gates.push_back(gate);
     }
-    std::size_t written = 0;
+    std::size_t holding = 0;
     for (auto const& gate : gates)
-        written += gate->writePending();
-    return written;
+        holding += gate->writePending();
+    if (holding > 0)
+        outputWaiting.store(true, std::memory_order_release);
+    return holding;
 }
 
 std::map<std::string, std::string> RavikUSBGate::takeSerialLog()

@@ -23,6 +23,7 @@ class Object;
 namespace qv2core {
 
 class RavikUSBGate;
+class SerialHelper;
 
 namespace RI20 {
 
@@ -53,18 +54,20 @@ protected:
 } // namespace RI20
 
 // The engine gate to the devices on the computer's serial ports: each open
-// port is one peer, driven through a host SerialHelper on the host's main
-// thread. The I/O handler frames objects onto the ports' byte streams; the
-// gate only moves bytes between it and the ports:
-//  - input read on DataReceived is queued for getIncData, tagged with the
-//    device's Name; bytes outside framed objects become the serial log;
-//  - output goes to a bounded queue per port, which the pump writes
-//    (writePendingOutput). An object for an engine goes to the port that
-//    engine last spoke on, else to every port. Objects go whole or not at
-//    all: a port whose queue is full takes no new object, and once it has
-//    stayed full for fullPortWaitMs (the pump held by a modal box or a long
-//    run) new objects for it are dropped whole, with a log line. The
-//    transfer thread never waits for the pump.
+// port is one peer, driven through a host SerialHelper. The I/O handler
+// frames objects onto the ports' byte streams; the gate only moves bytes
+// between it and the ports:
+//  - input read on DataReceived (raised by the host's loop as it comes) is
+//    queued for getIncData, tagged with the device's Name, and framed at
+//    once on the loop's thread; bytes outside framed objects become the
+//    serial log;
+//  - output goes straight to the ports, from whichever thread sends, and
+//    never waits: what a line does not take waits in its connection and
+//    leaves as the line takes it. An object for an engine goes to the port
+//    that engine last spoke on, else to every port. Objects go whole or not
+//    at all: a port with MaxPendingOutput or more waiting takes no new
+//    object, and once it has stayed full for fullPortWaitMs (a device that
+//    reads nothing) new objects for it are dropped whole, with a log line.
 class RavikUSBGate : public MultiGate {
 public:
     RavikUSBGate();
@@ -86,6 +89,8 @@ public:
     // Every packet may go to every port: packets of two objects must never
     // interleave on one of them.
     std::string linkOf(std::string const&) const override { return "usb"; }
+    // Writes never wait, so the pump's thread sends its own objects.
+    bool movesOnAnyThread() const override { return true; }
 
     // Script methods, parameter "port" (the port's InputDriverName).
     virtual PNewValue connect(PNewValue& params);
@@ -95,10 +100,11 @@ public:
     std::shared_ptr<RI20::USBPort> hostObject() const;
     void adoptHost(std::shared_ptr<RI20::USBPort> const& face);
 
-    // The pump's side, on the host's main thread. Writes every pending
-    // block of every gate with Write and Flush; the number written.
+    // The pump's side, on the host's main thread: sends what the lines of
+    // every gate have not taken yet (the host's loop does so too, as room
+    // comes); the number of ports that still hold output.
     static std::size_t writePendingOutput();
-    // Whether any port queue holds output for the pump.
+    // Whether a line was left holding output since the last such flush.
     static bool outputPending() { return outputWaiting.load(std::memory_order_acquire); }
     // The serial log text per device name, taken (the lock is held only
     // while the map is swapped out). The pump hands the same texts to the
@@ -106,8 +112,8 @@ public:
     static std::map<std::string, std::string> takeSerialLog();
 
     // Bounds: output waiting per port before it takes no new object (an
-    // object it took goes in whole beyond it); input waiting for the
-    // transfer thread; serial log per device.
+    // object it took goes in whole beyond it); input waiting for the I/O
+    // handler; serial log per device.
     static constexpr std::size_t MaxPendingOutput = 64 * 1024;
     static constexpr std::size_t MaxPendingInput = 1 << 20;
     static constexpr std::size_t MaxLogPerDevice = 64 * 1024;
@@ -123,11 +129,11 @@ private:
         std::string port;
         std::string deviceName;
         std::shared_ptr<rvk::Object> helper;
-        std::deque<std::string> pending;
-        std::size_t pendingBytes = 0;
-        // Since when the queue has been full, while it is.
+        // The helper itself, which holds the output the line has not taken.
+        SerialHelper* serial = nullptr;
+        // Since when the output has been full, while it is.
         std::optional<std::chrono::steady_clock::time_point> fullSince;
-        bool full() const { return pendingBytes >= MaxPendingOutput; }
+        bool full() const;
     };
     using ConnectionPtr = std::shared_ptr<Connection>;
 

@@ -144,8 +144,33 @@ bool SerialHelper::isA(std::string_view name) const
     return rvk::sameName(name, "SerialHelper") || rvk::sameName(name, "SerialConnection");
 }
 
+std::int64_t SerialHelper::BytesLeftToSend() const
+{
+    std::lock_guard guard(portLock);
+    return static_cast<std::int64_t>(output.size());
+}
+
+std::int64_t SerialHelper::BytesAvailable() const
+{
+    std::lock_guard guard(portLock);
+    return static_cast<std::int64_t>(port.bytesAvailable());
+}
+
+bool SerialHelper::isOpen() const
+{
+    std::lock_guard guard(portLock);
+    return port.isOpen();
+}
+
+bool SerialHelper::hungUp() const
+{
+    std::lock_guard guard(portLock);
+    return port.hungUp();
+}
+
 void SerialHelper::Reset()
 {
+    std::lock_guard guard(portLock);
     if (!port.isOpen())
         return;
     // Drops what waits in either direction, as the framework's reset does.
@@ -167,39 +192,66 @@ bool SerialHelper::Connect()
     settings.stopBits = StopBit == 2 ? 2 : 1;
     settings.xon = XON;
     std::string error;
-    if (!port.open(Device->info.path, settings, error)) {
-        LastErrorCode = error == "Access denied." ? 100 : error == "Invalid options." ? 102 : 101;
-        LastErrorMessage = error;
-        return false;
+    {
+        std::lock_guard guard(portLock);
+        if (!port.open(Device->info.path, settings, error)) {
+            LastErrorCode = error == "Access denied." ? 100 : error == "Invalid options." ? 102 : 101;
+            LastErrorMessage = error;
+            return false;
+        }
+        port.setDTR(DTR);
+        port.setRTS(RequestToSend);
     }
-    port.setDTR(DTR);
-    port.setRTS(RequestToSend);
+    endInputWatch();
     arm();
+    watchInput();
     return true;
 }
 
 void SerialHelper::Close()
 {
     disarm();
+    endInputWatch();
+    std::lock_guard guard(portLock);
+    output.clear();
     port.close();
 }
 
 std::string SerialHelper::ReadAll()
 {
+    std::lock_guard guard(portLock);
     return port.readAll();
 }
 
 bool SerialHelper::Write(std::string const& data)
 {
-    if (!port.isOpen())
-        return false;
-    output += data;
-    return sendBuffered();
+    bool sent;
+    bool left;
+    {
+        std::lock_guard guard(portLock);
+        if (!port.isOpen())
+            return false;
+        output += data;
+        sent = sendBuffered();
+        left = !output.empty();
+    }
+    if (left)
+        askFlush();
+    return sent;
 }
 
 bool SerialHelper::Flush()
 {
-    return sendBuffered();
+    bool sent;
+    bool left;
+    {
+        std::lock_guard guard(portLock);
+        sent = sendBuffered();
+        left = !output.empty();
+    }
+    if (left)
+        askFlush();
+    return sent;
 }
 
 bool SerialHelper::sendBuffered()
@@ -214,27 +266,77 @@ bool SerialHelper::sendBuffered()
             break;
         output.erase(0, static_cast<std::size_t>(put));
     }
-    if (!output.empty())
-        arm();
     return true;
+}
+
+void SerialHelper::askFlush()
+{
+    if (flushAsked.exchange(true))
+        return;
+    rvk::Host* host = rvk::Host::current();
+    std::weak_ptr<rvk::Object> weak = weak_from_this();
+    bool const posted = host && host->post([weak] {
+        if (auto self = std::static_pointer_cast<SerialHelper>(weak.lock())) {
+            self->flushAsked.store(false);
+            self->arm();
+        }
+    });
+    // Without a loop to post to, the pump's flush sends it.
+    if (!posted)
+        flushAsked.store(false);
 }
 
 void SerialHelper::addDataReceived(Handler handler)
 {
     dataReceived = std::move(handler);
     arm();
+    watchInput();
 }
 
 void SerialHelper::removeDataReceived()
 {
     dataReceived = nullptr;
+    endInputWatch();
     disarm();
+}
+
+void SerialHelper::watchInput()
+{
+    if (inputWatchAsked || !dataReceived)
+        return;
+    int fd;
+    {
+        std::lock_guard guard(portLock);
+        if (!port.isOpen() || port.hungUp())
+            return;
+        fd = port.fd();
+    }
+    std::weak_ptr<rvk::Object> weak = weak_from_this();
+    inputWatchAsked = inputWatch.start(fd, [weak] {
+        if (auto self = std::static_pointer_cast<SerialHelper>(weak.lock()))
+            self->readable();
+    });
+}
+
+void SerialHelper::endInputWatch()
+{
+    inputWatch.end();
+    inputWatchAsked = false;
 }
 
 void SerialHelper::arm()
 {
-    if (timer != 0 || !port.isOpen() || (!dataReceived && output.empty()) || port.hungUp())
+    if (timer != 0)
         return;
+    {
+        std::lock_guard guard(portLock);
+        if (!port.isOpen() || port.hungUp())
+            return;
+        // Input the host's loop watches needs no timer.
+        bool const pollInput = dataReceived && !inputWatch.watched();
+        if (!pollInput && output.empty())
+            return;
+    }
     rvk::Host* host = rvk::Host::current();
     if (!host)
         return;
@@ -255,30 +357,73 @@ void SerialHelper::disarm()
     timer = 0;
 }
 
+SerialHelper::LineState SerialHelper::lineState()
+{
+    std::lock_guard guard(portLock);
+    LineState state;
+    if (!port.isOpen())
+        return {0, true};
+    pollfd wait{port.fd(), POLLIN, 0};
+    ::poll(&wait, 1, 0);
+    state.waiting = port.bytesAvailable();
+    if (state.waiting == 0 && (wait.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        // The far end is gone: nothing will arrive any more.
+        port.readAll();
+        state.gone = port.hungUp() || (wait.revents & POLLNVAL);
+    }
+    return state;
+}
+
+bool SerialHelper::raiseDataReceived()
+{
+    // The handler may close the port or drop the last reference.
+    auto keep = shared_from_this();
+    Handler handler = dataReceived;
+    handler(*this);
+    std::lock_guard guard(portLock);
+    return !port.isOpen() || port.bytesAvailable() == 0;
+}
+
+void SerialHelper::readable()
+{
+    if (!dataReceived) {
+        endInputWatch();
+        return;
+    }
+    LineState const state = lineState();
+    if (state.gone) {
+        // Stop looking instead of being called for the end again and again.
+        endInputWatch();
+        return;
+    }
+    if (state.waiting == 0 || raiseDataReceived())
+        return;
+    // The handler left the input in the port (transfer is off): the loop
+    // would call again at once, so a timer looks at it instead, and watches
+    // again once it is taken.
+    endInputWatch();
+    arm();
+}
+
 void SerialHelper::poll()
 {
-    if (!port.isOpen())
-        return;
-    if (!output.empty())
-        sendBuffered();
-    if (!dataReceived) {
+    {
+        std::lock_guard guard(portLock);
+        if (!port.isOpen())
+            return;
+        if (!output.empty())
+            sendBuffered();
+    }
+    if (!dataReceived || inputWatch.watched()) {
         arm();
         return;
     }
-    pollfd wait{port.fd(), POLLIN, 0};
-    ::poll(&wait, 1, 0);
-    if (port.bytesAvailable() > 0) {
-        // The handler may close the port or drop the last reference.
-        auto keep = shared_from_this();
-        Handler handler = dataReceived;
-        handler(*this);
-    } else if (wait.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        // The far end is gone: nothing will arrive any more, so stop
-        // looking instead of waking every few milliseconds for nothing.
-        port.readAll();
-        if (port.hungUp() || (wait.revents & POLLNVAL))
-            return;
-    }
+    LineState const state = lineState();
+    if (state.gone)
+        return;
+    // Once the port holds nothing unread, the host's loop may watch it.
+    if (state.waiting == 0 || raiseDataReceived())
+        watchInput();
     arm();
 }
 
@@ -308,8 +453,10 @@ std::shared_ptr<rvk::TypeDescription const> SerialHelper::describe() const
         t->properties.push_back(serialProperty(
             "RequestToSend", "Boolean", [](rvk::Object& o) { return rvk::Variant(helperOf(o).RequestToSend); },
             [](rvk::Object& o, rvk::Variant const& v) {
-                helperOf(o).RequestToSend = v.BooleanValue();
-                helperOf(o).port.setRTS(v.BooleanValue());
+                SerialHelper& helper = helperOf(o);
+                helper.RequestToSend = v.BooleanValue();
+                std::lock_guard guard(helper.portLock);
+                helper.port.setRTS(v.BooleanValue());
             }));
         t->properties.push_back(serialProperty("BytesAvailable", "Integer", [](rvk::Object& o) {
             return rvk::Variant(helperOf(o).BytesAvailable());

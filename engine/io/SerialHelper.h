@@ -6,13 +6,16 @@
 // engine node and the application share them; a host offers them by
 // registering registerSerialClasses' classes.
 
+#include "engine/io/LoopWatch.h"
 #include "engine/io/SerialPort.h"
 #include "ravik/rvk/Host.h"
 #include "ravik/rvk/Object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,9 +54,11 @@ public:
 
 // A serial connection: the device, its line settings and control lines,
 // and the event DataReceived, raised on the host's main thread while input
-// waits. The port is polled from host timers (for input, and for buffered
-// output the line has not taken yet), so no thread of its own ever calls
-// into the engine.
+// waits. The host's loop watches the port's descriptor for input and for
+// the line's end; until it has taken the watch up (or on a host that cannot
+// watch descriptors) host timers poll the port instead, and they also send
+// buffered output the line has not taken yet. No thread of its own ever
+// calls into the engine. Writes may come from any thread and never wait.
 class SerialHelper : public rvk::Object {
 public:
     using Handler = std::function<void(SerialHelper&)>;
@@ -76,10 +81,12 @@ public:
     bool Write(std::string const& data);
     bool Flush();
     // Output written but not yet taken by the line.
-    std::int64_t BytesLeftToSend() const { return static_cast<std::int64_t>(output.size()); }
-    std::int64_t BytesAvailable() const { return static_cast<std::int64_t>(port.bytesAvailable()); }
-    bool isOpen() const { return port.isOpen(); }
-    bool hungUp() const { return port.hungUp(); }
+    std::int64_t BytesLeftToSend() const;
+    std::int64_t BytesAvailable() const;
+    bool isOpen() const;
+    bool hungUp() const;
+    // Whether the host's loop watches the port for input now.
+    bool inputWatched() const { return inputWatch.watched(); }
 
     // Attaches or detaches the handler of DataReceived (one at a time).
     void addDataReceived(Handler handler);
@@ -100,16 +107,43 @@ public:
     static constexpr int PollMs = 5;
 
 private:
+    // Host timers and the watch: only on the host's main thread.
     void arm();
     void disarm();
     void poll();
+    // Asks the host's loop to watch the port for input.
+    void watchInput();
+    void endInputWatch();
+    // On the host's loop: input came, or the line reached its end.
+    void readable();
+    // What input and the line's state look like now: bytes waiting, or
+    // whether the far end is gone.
+    struct LineState {
+        std::size_t waiting = 0;
+        bool gone = false;
+    };
+    LineState lineState();
+    // Hands waiting input to the DataReceived handler; true when the
+    // handler took all of it.
+    bool raiseDataReceived();
+    // Sends what the line takes now; portLock held.
     bool sendBuffered();
+    // Asks the host's loop to send what the line has not taken yet (any
+    // thread).
+    void askFlush();
 
+    // Guards the port and the output: writes come from any thread while
+    // the host's loop reads.
+    mutable std::mutex portLock;
     SerialPort port;
     std::string output;
     Handler dataReceived;
     rvk::Host::TimerId timer = 0;
     rvk::Host* timerHost = nullptr;
+    LoopWatch inputWatch;
+    // Whether a watch was asked for and not ended (main thread).
+    bool inputWatchAsked = false;
+    std::atomic<bool> flushAsked{false};
 };
 
 // The classes "SerialDevice" and "SerialHelper" with their constructors,

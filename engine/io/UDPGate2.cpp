@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace qv2core {
 namespace {
@@ -88,6 +89,7 @@ UDPGate2::~UDPGate2()
 {
     running.store(false);
     pauseSignal.notify_all();
+    wake.signal();
     if (receiveThread.joinable())
         receiveThread.join();
     closeSockets();
@@ -145,6 +147,7 @@ PNewValue UDPGate2::disable()
         running.store(false);
     }
     pauseSignal.notify_all();
+    wake.signal();
     if (receiveThread.joinable() && receiveThread.get_id() != std::this_thread::get_id())
         receiveThread.join();
     closeSockets();
@@ -193,11 +196,15 @@ bool UDPGate2::openSockets()
 void UDPGate2::closeSockets()
 {
     std::lock_guard guard(socketLock);
+    inWatch.end();
+    outWatch.end();
     for (int* fd : {&inSocket, &outSocket}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
     }
+    unsent.clear();
+    unsentBytes = 0;
 }
 
 void UDPGate2::run()
@@ -213,23 +220,49 @@ void UDPGate2::run()
             pause(BindPauseMs);
             continue;
         }
+        loopFoundFailure.store(false);
+        {
+            std::lock_guard guard(socketLock);
+            watchSockets();
+        }
         up.store(true);
         gateUp();
-        pollfd sockets[2] = {{inSocket, POLLIN, 0}, {outSocket, POLLIN, 0}};
         bool failed = false;
         while (running.load() && !failed) {
-            int ready = ::poll(sockets, 2, ReceivePollMs);
+            bool backlog, inWatched, outWatched;
+            {
+                std::lock_guard guard(socketLock);
+                backlog = !unsent.empty();
+                inWatched = inWatch.watched();
+                outWatched = outWatch.watched();
+            }
+            // Sockets the host's loop reads are left to it; their errors
+            // still show here.
+            short const inEvents = inWatched ? 0 : POLLIN;
+            short const outEvents = static_cast<short>((outWatched ? 0 : POLLIN) | (backlog ? POLLOUT : 0));
+            pollfd sockets[3] = {{inSocket, inEvents, 0}, {outSocket, outEvents, 0}, {wake.fd(), POLLIN, 0}};
+            int ready = ::poll(sockets, 3, ReceivePollMs);
             if (ready < 0 && errno != EINTR)
                 failed = true;
-            for (pollfd const& socket : sockets) {
-                if (ready <= 0 || failed)
-                    break;
-                if (socket.revents & POLLIN)
-                    failed = !receiveFrom(socket.fd);
-                else if (socket.revents != 0) {
+            if (ready > 0 && sockets[2].revents)
+                wake.drain();
+            for (int i = 0; i < 2 && ready > 0 && !failed; ++i) {
+                pollfd const& socket = sockets[i];
+                std::size_t queued = 0;
+                if (socket.revents & POLLIN) {
+                    failed = !receiveFrom(socket.fd, MaxWaiting, queued);
+                    if (queued > 0)
+                        System::ioHandler.wakeUp();
+                } else if (socket.revents & ~POLLOUT) {
                     debugLine("UDP Socket error on:" + std::to_string(socket.fd));
                     failed = true;
                 }
+            }
+            if (loopFoundFailure.load())
+                failed = true;
+            if (backlog) {
+                std::lock_guard guard(socketLock);
+                flushUnsent();
             }
         }
         up.store(false);
@@ -240,50 +273,117 @@ void UDPGate2::run()
     }
 }
 
-bool UDPGate2::receiveFrom(int fd)
+bool UDPGate2::readByLoop()
 {
-    char datagram[DatagramRoom];
-    sockaddr_in from{};
-    socklen_t fromSize = sizeof from;
-    ssize_t size = ::recvfrom(fd, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
-    if (size < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    std::uint64_t word;
-    if (static_cast<std::size_t>(size) <= WordSize)
-        return true; // not ours, or empty
-    std::memcpy(&word, datagram, WordSize);
-    if (word == engineWord()) {
-        debugLine("udp: from myself");
-        return true;
+    std::lock_guard guard(socketLock);
+    return inWatch.watched();
+}
+
+void UDPGate2::watchSockets()
+{
+    std::weak_ptr<Gate> gate = selfGate();
+    for (auto [watch, fd] : {std::pair{&inWatch, inSocket}, std::pair{&outWatch, outSocket}})
+        watch->start(fd, [gate, fd = fd] {
+            if (auto udp = std::static_pointer_cast<UDPGate2>(gate.lock()))
+                udp->readFromLoop(fd);
+        });
+}
+
+void UDPGate2::readFromLoop(int fd)
+{
+    // A burst at a time, so that the loop's other work goes on under load.
+    constexpr std::size_t Burst = 64;
+    std::size_t queued = 0;
+    if (!receiveFrom(fd, Burst, queued)) {
+        loopFoundFailure.store(true);
+        wake.signal();
+        return;
     }
-    std::string peer = ipv4PortPeer(from.sin_addr.s_addr, from.sin_port);
-    std::string evicted;
+    if (queued > 0)
+        System::ioHandler.passNowOver(selfGate());
+}
+
+bool UDPGate2::receiveFrom(int fd, std::size_t most, std::size_t& queued)
+{
+    std::vector<std::string> evicted;
+    bool intact = true;
+    queued = 0;
     {
-        std::lock_guard guard(receiveMutex);
-        if (received.size() >= MaxWaiting)
+        std::lock_guard sockets(socketLock);
+        // A socket closed (and its number maybe taken again) since the
+        // caller looked is not read.
+        if (fd < 0 || (fd != inSocket && fd != outSocket))
             return true;
-        auto known = senders.find(peer);
-        if (known == senders.end() && senders.size() >= MaxSenders) {
-            auto oldest = senders.begin();
-            for (auto it = senders.begin(); it != senders.end(); ++it)
-                if (it->second < oldest->second)
-                    oldest = it;
-            evicted = oldest->first;
-            senders.erase(oldest);
+        // Read and queued under one lock, so that datagrams read by two
+        // threads at once keep the order they came in.
+        std::lock_guard guard(receiveMutex);
+        char datagram[DatagramRoom];
+        for (std::size_t taken = 0; taken < most; ++taken) {
+            sockaddr_in from{};
+            socklen_t fromSize = sizeof from;
+            ssize_t size =
+                ::recvfrom(fd, datagram, sizeof datagram, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromSize);
+            if (size < 0) {
+                if (errno == EINTR)
+                    continue;
+                intact = errno == EAGAIN || errno == EWOULDBLOCK;
+                break;
+            }
+            // Not ours, or empty; or more than the handler has left waiting,
+            // and dropped (taken all the same, so the loop is not called
+            // for it again and again).
+            if (static_cast<std::size_t>(size) <= WordSize || received.size() >= MaxWaiting)
+                continue;
+            std::uint64_t word;
+            std::memcpy(&word, datagram, WordSize);
+            if (word == engineWord()) {
+                debugLine("udp: from myself");
+                continue;
+            }
+            std::string peer = ipv4PortPeer(from.sin_addr.s_addr, from.sin_port);
+            auto known = senders.find(peer);
+            if (known == senders.end() && senders.size() >= MaxSenders) {
+                auto oldest = senders.begin();
+                for (auto it = senders.begin(); it != senders.end(); ++it)
+                    if (it->second < oldest->second)
+                        oldest = it;
+                evicted.push_back(oldest->first);
+                senders.erase(oldest);
+            }
+            senders[peer] = ++heard;
+            received.emplace_back(std::move(peer),
+                                  std::string(datagram + WordSize, static_cast<std::size_t>(size) - WordSize));
+            ++queued;
         }
-        senders[peer] = ++heard;
-        received.emplace_back(peer, std::string(datagram + WordSize, static_cast<std::size_t>(size) - WordSize));
     }
-    // The handler forgets the packets it was rebuilding for that sender.
-    if (!evicted.empty())
-        System::ioHandler.forgetPeer(selfGate(), evicted);
-    System::ioHandler.wakeUp();
-    return true;
+    // The handler forgets the packets it was rebuilding for those senders.
+    for (std::string const& sender : evicted)
+        System::ioHandler.forgetPeer(selfGate(), sender);
+    return intact;
 }
 
 bool UDPGate2::getIncData(std::string& peer, std::string& bytes)
 {
     bytes.clear();
+    // The handler's own passes read sockets the loop watches, so that what
+    // comes moves on while the loop is busy; the loop reads them itself.
+    int in = -1, out = -1;
+    if (!LoopWatch::onLoopThread()) {
+        std::lock_guard guard(socketLock);
+        if (inWatch.watched()) {
+            in = inSocket;
+            out = outSocket;
+        }
+    }
+    if (in >= 0) {
+        std::size_t queued = 0;
+        bool const inOk = receiveFrom(in, MaxWaiting, queued);
+        bool const outOk = receiveFrom(out, MaxWaiting, queued);
+        if (!inOk || !outOk) {
+            loopFoundFailure.store(true);
+            wake.signal();
+        }
+    }
     std::unique_lock guard(receiveMutex, std::try_to_lock);
     if (!guard.owns_lock()) {
         debugLine("Failed to lock UDP mutex");
@@ -307,21 +407,68 @@ bool UDPGate2::sendDatagram(std::string const& datagram, std::uint32_t address, 
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = address;
     to.sin_port = toPort;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        ssize_t sent = ::sendto(outSocket, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-                                reinterpret_cast<sockaddr const*>(&to), sizeof to);
-        if (sent == static_cast<ssize_t>(datagram.size()))
-            return true;
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ENOBUFS)
+    // Datagrams leave in order: while some wait, this one waits behind them.
+    if (unsent.empty()) {
+        for (;;) {
+            ssize_t sent = ::sendto(outSocket, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                                    reinterpret_cast<sockaddr const*>(&to), sizeof to);
+            if (sent == static_cast<ssize_t>(datagram.size()))
+                return true;
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS)) {
+                std::cerr << "sendto failed: " << std::strerror(errno) << "\n";
+                return false;
+            }
             break;
-        debugLine(std::string("UDPOutError:") + std::strerror(errno) + "," + std::to_string(errno));
-        // Only a full send queue is worth waiting for; it drains within
-        // microseconds on an idle network.
-        pollfd writable{outSocket, POLLOUT, 0};
-        ::poll(&writable, 1, 50);
+        }
+        lastSent = std::chrono::steady_clock::now();
     }
-    std::cerr << "sendto failed: " << std::strerror(errno) << "\n";
-    return false;
+    if (unsentBytes + datagram.size() > MaxUnsent) {
+        std::cerr << "UDP: " << unsent.size() << " datagrams wait for room, a new one is dropped\n";
+        return false;
+    }
+    bool const first = unsent.empty();
+    unsent.push_back({datagram, to});
+    unsentBytes += datagram.size();
+    if (first)
+        wake.signal();
+    return true;
+}
+
+void UDPGate2::flushUnsent()
+{
+    std::size_t const before = unsentBytes;
+    while (!unsent.empty() && outSocket >= 0) {
+        Unsent const& next = unsent.front();
+        ssize_t sent = ::sendto(outSocket, next.datagram.data(), next.datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                                reinterpret_cast<sockaddr const*>(&next.to), sizeof next.to);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS))
+            break;
+        if (sent < 0)
+            std::cerr << "sendto failed: " << std::strerror(errno) << "\n";
+        unsentBytes -= next.datagram.size();
+        unsent.pop_front();
+        lastSent = std::chrono::steady_clock::now();
+    }
+    if (!unsent.empty() &&
+        std::chrono::steady_clock::now() - lastSent > std::chrono::milliseconds(UnsentTimeoutMs)) {
+        std::cerr << "UDP: " << unsent.size() << " datagrams found no room for " << UnsentTimeoutMs
+                  << " ms, dropped\n";
+        unsent.clear();
+        unsentBytes = 0;
+    }
+    // Objects held back for the backlog may go now.
+    if (before >= ObjectBacklog && unsentBytes < ObjectBacklog)
+        System::ioHandler.wakeUp();
+}
+
+bool UDPGate2::readyForObject(std::string const&)
+{
+    std::lock_guard guard(socketLock);
+    return unsentBytes < ObjectBacklog;
 }
 
 std::size_t UDPGate2::dataOut(std::string const& peer, std::string_view bytes)

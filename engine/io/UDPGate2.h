@@ -1,9 +1,14 @@
 #pragma once
 
+#include "engine/io/LoopWatch.h"
 #include "engine/io/UdpAddressBook.h"
+#include "engine/io/WakeFd.h"
 #include "engine/system/MultiGate.h"
 
+#include <netinet/in.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,6 +33,12 @@ namespace qv2core {
 // network order); a reply goes to exactly that socket. A peer name with no
 // learned address is reached by broadcast on each local private network and
 // on the loopback network, so engines on one host find each other too.
+//
+// The host's loop reads both sockets once it has taken them up (LoopWatch)
+// and frames what came with a handler pass over this gate; until then, or
+// on a host without a loop, the gate's thread reads them. Sends never wait:
+// a datagram the socket has no room for waits in the gate's outbox, and the
+// gate's thread sends it as room comes.
 class UDPGate2 : public MultiGate {
 public:
     static inline std::string const broadcast{"\xFF\xFF\xFF\xFF", 4};
@@ -36,6 +47,13 @@ public:
     static constexpr std::size_t MaxSenders = 64;
     // Datagrams waiting for the I/O handler; more are dropped.
     static constexpr std::size_t MaxWaiting = 1024;
+    // Bytes of datagrams waiting for room in the socket beyond which a new
+    // object waits, and beyond which datagrams are dropped (the network is
+    // gone).
+    static constexpr std::size_t ObjectBacklog = std::size_t(256) << 10;
+    static constexpr std::size_t MaxUnsent = std::size_t(4) << 20;
+    // Waiting datagrams that could not leave for this long are dropped.
+    static constexpr unsigned UnsentTimeoutMs = 5000;
 
     UDPGate2();
     ~UDPGate2() override;
@@ -57,6 +75,10 @@ public:
     // for one address (a hub and the engines behind it), and a broadcast
     // reaches every receiver. So objects leave one after the other.
     std::string linkOf(std::string const&) const override { return {}; }
+    // A new object waits while the outbox holds a backlog.
+    bool readyForObject(std::string const&) override;
+    // Neither sending nor taking what came waits for the host's loop.
+    bool movesOnAnyThread() const override { return true; }
 
     // The word in front of every datagram this engine sends.
     static std::uint64_t engineWord();
@@ -66,6 +88,8 @@ public:
 
     // Whether the receive side is bound and up (for tests and status).
     bool isUp() const { return up.load(); }
+    // Whether the host's loop reads the receiving socket now.
+    bool readByLoop();
     std::uint16_t boundPort() const { return port; }
     std::size_t knownNames() const { return addressBook.size(); }
 
@@ -80,11 +104,21 @@ private:
     std::set<std::uint32_t> broadcastTargets() const;
     bool openSockets();
     void closeSockets();
-    // Takes one datagram from the socket into `received`.
-    bool receiveFrom(int fd);
+    // Asks the host's loop to read both sockets; socketLock held.
+    void watchSockets();
+    // Takes up to `most` datagrams waiting on `fd` into `received`, their
+    // count in `queued`; false when the socket failed. Any thread.
+    bool receiveFrom(int fd, std::size_t most, std::size_t& queued);
+    // On the host's loop: takes what came on `fd` and frames it at once.
+    void readFromLoop(int fd);
     // Waits up to `ms` or until the gate is disabled; false when disabled.
     bool pause(unsigned ms);
+    // Sends at once what the socket takes, else keeps it in the outbox;
+    // false when the datagram is lost. socketLock held.
     bool sendDatagram(std::string const& datagram, std::uint32_t address, std::uint16_t toPort);
+    // Sends what waits in the outbox as far as the socket takes it; drops
+    // it when nothing has left for UnsentTimeoutMs. socketLock held.
+    void flushUnsent();
 
     std::uint32_t ownAddress = 0;
     std::uint16_t port = 3334;
@@ -96,11 +130,26 @@ private:
     std::map<std::string, std::uint64_t> senders;
     std::uint64_t heard = 0;
 
-    // Guards the two sockets: the receive thread opens and closes them
-    // while the I/O handler sends.
+    // Guards the two sockets and the outbox: the receive thread opens and
+    // closes the sockets while the I/O handler, the pump and the host's loop
+    // use them. Taken before receiveMutex.
     std::mutex socketLock;
     int inSocket = -1;
     int outSocket = -1;
+    struct Unsent {
+        std::string datagram;
+        sockaddr_in to;
+    };
+    std::deque<Unsent> unsent;
+    std::size_t unsentBytes = 0;
+    std::chrono::steady_clock::time_point lastSent{};
+    // Under socketLock: started by the gate's thread, looked at by others.
+    LoopWatch inWatch;
+    LoopWatch outWatch;
+    // Wakes the gate's thread: datagrams wait in the outbox, or the loop
+    // found a socket failed.
+    WakeFd wake;
+    std::atomic<bool> loopFoundFailure{false};
 
     std::thread receiveThread;
     std::atomic<bool> running{false};

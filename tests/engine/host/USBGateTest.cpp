@@ -5,6 +5,7 @@
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/value/Error.h"
+#include "ravik/rvk/PlainHost.h"
 #include "tests/engine/host/HostFixture.h"
 #include "tests/engine/host/HostSystemFixture.h"
 #include "tests/engine/value/LogCapture.h"
@@ -38,6 +39,7 @@ public:
         {
             std::lock_guard guard(lock);
             received.emplace_back(peer, object);
+            threads.push_back(std::this_thread::get_id());
         }
         return RavikUSBGate::notifyReceived(peer, object);
     }
@@ -48,6 +50,8 @@ public:
     }
     std::mutex lock;
     std::vector<std::pair<std::string, std::shared_ptr<IOObject>>> received;
+    // The thread each object was framed on.
+    std::vector<std::thread::id> threads;
 };
 
 std::string framed(std::shared_ptr<IOObject> const& object)
@@ -95,9 +99,10 @@ std::vector<std::string> textsOf(PNewValue list)
     return texts;
 }
 
-class USBGateTest : public HostFixture {
+template <class Host>
+class USBGateFixture : public HostEngineFixture<Host> {
 protected:
-    USBGateTest()
+    USBGateFixture()
     {
         // The serial log is process-wide: what earlier tests of this binary
         // left there is not this fixture's.
@@ -111,10 +116,10 @@ protected:
                 list.push_back(info);
             return list;
         });
-        gate = engine->addDriver<RecordingUSBGate>("usb");
+        gate = this->engine->template addDriver<RecordingUSBGate>("usb");
         gate->enable();
     }
-    ~USBGateTest() override
+    ~USBGateFixture() override
     {
         gate->disable();
         SerialDevice::setLister(nullptr);
@@ -146,12 +151,13 @@ protected:
         return gate->update(params);
     }
 
-    // The host's main thread and the transfer thread, one turn each, until
+    // The host's main loop and the transfer thread, one turn each, until
     // the condition holds.
     bool pumpUntil(std::function<bool()> const& done)
     {
         return eventually([&] {
-            host.runDue();
+            this->host.waitForWork(std::chrono::milliseconds(1));
+            this->host.runDue();
             System::ioHandler.pass();
             RavikUSBGate::writePendingOutput();
             return done();
@@ -165,6 +171,16 @@ protected:
     std::vector<SerialDevice::Info> extraDevices;
     std::shared_ptr<RecordingUSBGate> gate;
 };
+
+using USBGateTest = USBGateFixture<rvk::PlainHost>;
+
+// A host whose loop cannot watch descriptors: its timers poll the ports.
+class HostWithoutWatches : public rvk::PlainHost {
+public:
+    WatchId watchReadable(int, std::function<void()>) override { return 0; }
+};
+
+using USBGateWithoutWatches = USBGateFixture<HostWithoutWatches>;
 
 } // namespace usbgatetest
 
@@ -318,12 +334,37 @@ TEST_F(USBGateTest, HostCodeThatOpensThePortDecidesTheConnection)
     }));
 }
 
-TEST_F(USBGateTest, OutputBeyondThePortQueueWaitsForThePump)
+TEST_F(USBGateTest, InputIsFramedOnTheHostsLoopAndOutputLeavesWithoutThePump)
 {
     SocatDevice& device = attachConnected("ttyUSB0", "board-1");
-    // Objects that together overfill the port's queue: while the pump is
-    // away the later ones wait in the transfer thread's queue, and once it
-    // writes, every object arrives whole and in order.
+    std::shared_ptr<Message> message = Message::createMessage();
+    device.send(framed(message));
+    // The host's loop alone: it reads the port and frames the object itself.
+    ASSERT_TRUE(eventually([&] {
+        host.waitForWork(std::chrono::milliseconds(1));
+        host.runDue();
+        return gate->receivedCount() == 1;
+    }));
+    {
+        std::lock_guard guard(gate->lock);
+        EXPECT_EQ(gate->threads[0], std::this_thread::get_id());
+    }
+
+    // The transfer thread alone: its write reaches the line at once.
+    auto reply = std::make_shared<StreamData>("no pump needed");
+    ASSERT_TRUE(gate->sendObject(message->getSenderString(), reply));
+    EXPECT_TRUE(eventually([&] {
+        System::ioHandler.pass();
+        return device.received() == framed(reply);
+    })) << hex(device.received());
+}
+
+TEST_F(USBGateTest, OutputBeyondThePortQueueArrivesWholeAndInOrder)
+{
+    SocatDevice& device = attachConnected("ttyUSB0", "board-1");
+    // Objects that together overfill the port's queue while the device has
+    // not read yet: the later ones wait in the transfer thread's queue, and
+    // once the device reads, every object arrives whole and in order.
     std::vector<std::string> sent;
     for (char c = 'a'; c < 'a' + 24; ++c) {
         sent.emplace_back(4000, c);
@@ -340,11 +381,11 @@ TEST_F(USBGateTest, OutputBeyondThePortQueueWaitsForThePump)
     EXPECT_EQ(got.faults, "");
 }
 
-// A held pump (a modal box, a long run) writes nothing: the port's queue
-// fills, objects wait in the transfer thread's queue without holding it,
-// then are dropped whole, each with a log line. The device gets only whole
-// objects, and the transfer thread serves another gate all along.
-TEST_F(USBGateTest, WithThePumpHeldObjectsGoWholeOrAreDroppedWholeAndOtherGatesGoOn)
+// A device that reads nothing takes nothing: the line and then the port's
+// queue fill, objects wait in the transfer thread's queue without holding
+// it, then are dropped whole, each with a log line. The device gets only
+// whole objects, and the transfer thread serves another gate all along.
+TEST_F(USBGateTest, ToADeviceThatReadsNothingObjectsGoWholeOrAreDroppedWholeAndOtherGatesGoOn)
 {
     SocatDevice& device = attachConnected("ttyUSB0", "board-1");
     gate->setFullPortWaitMs(200);
@@ -401,11 +442,24 @@ TEST_F(USBGateTest, WithThePumpHeldObjectsGoWholeOrAreDroppedWholeAndOtherGatesG
     EXPECT_EQ(got.texts, std::vector<std::string>(sent.begin(), sent.begin() + long(got.texts.size())));
     EXPECT_EQ(got.texts.size() + droppedCount, sent.size());
 
-    // With the pump back, the port takes objects again.
+    // With the device reading again, the port takes objects again.
     device.clearReceived();
     ASSERT_TRUE(gate->sendObject("u.p.d", std::make_shared<StreamData>("after")));
     ASSERT_TRUE(pumpUntil([&] { return readObjects(device.received()).texts == std::vector<std::string>{"after"}; }));
     other->down();
+}
+
+TEST_F(USBGateWithoutWatches, AHostThatCannotWatchThePortHasItsInputReadByTimers)
+{
+    SocatDevice& device = attachConnected("ttyUSB0", "board-1");
+    std::shared_ptr<Message> message = Message::createMessage();
+    device.send("boot\n" + framed(message));
+    std::string log;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto& [name, text] : RavikUSBGate::takeSerialLog())
+            log += text;
+        return gate->receivedCount() == 1 && log == "boot\n";
+    })) << log;
 }
 
 namespace usbgatetest {

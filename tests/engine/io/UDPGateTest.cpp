@@ -6,9 +6,12 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
+#include "ravik/rvk/PlainHost.h"
 #include "tests/support/EngineNodes.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/MemoryGate.h"
 #include "tests/support/NodeRequest.h"
+#include "tests/support/SerialBytes.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
 
@@ -20,7 +23,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -318,6 +323,67 @@ TEST_F(UdpGate, LogToNeedsALearnedDeviceOrAConfiguredLogHost)
     gate->member("cfg")["logHost"] = "127.0.0.1";
     EXPECT_EQ(callMethod(*gate, "logTo", {PNewValue("127.0.0.1"), PNewValue(100)}), Error::OK);
     delete std::clog.rdbuf(original);
+}
+
+// The gate, with what it rebuilt recorded with the thread it was rebuilt on.
+class RecordingUdpGate : public UDPGate2 {
+public:
+    bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override
+    {
+        std::lock_guard guard(lock);
+        received.push_back({peer, object, std::this_thread::get_id()});
+        return true;
+    }
+    struct Arrival {
+        std::string peer;
+        std::shared_ptr<IOObject> object;
+        std::thread::id thread;
+    };
+    std::mutex lock;
+    std::vector<Arrival> received;
+};
+
+TEST(UdpGateOnAHostLoop, TheLoopReadsTheSocketAndRebuildsWhatCameOnItsOwnThread)
+{
+    rvk::PlainHost host;
+    struct Current {
+        rvk::Host* const before = rvk::Host::current();
+        explicit Current(rvk::Host& host) { rvk::Host::setCurrent(&host); }
+        ~Current() { rvk::Host::setCurrent(before); }
+    } current(host);
+    {
+        TestEngine engine;
+        auto gate = engine.addDriver<RecordingUdpGate>("udp");
+        auto const port = static_cast<std::uint16_t>(freeLoopbackPort());
+        gate->member("cfg")["port"] = port;
+        ASSERT_EQ(gate->enable(), Error::OK);
+        auto turn = [&] {
+            host.waitForWork(std::chrono::milliseconds(1));
+            host.runDue();
+        };
+        ASSERT_TRUE(eventually([&] {
+            turn();
+            return gate->readByLoop();
+        }));
+
+        RawPeer peer;
+        auto data = std::make_shared<StreamData>("over the loop");
+        peer.sendTo(port, 7, Gate::TIDS + objectBufferForm(data));
+        // No handler thread runs here: only the loop can rebuild it.
+        ASSERT_TRUE(eventually([&] {
+            turn();
+            std::lock_guard guard(gate->lock);
+            return !gate->received.empty();
+        }));
+        std::lock_guard guard(gate->lock);
+        ASSERT_EQ(gate->received.size(), 1u);
+        EXPECT_EQ(gate->received[0].peer, peer.peer());
+        EXPECT_EQ(gate->received[0].thread, std::this_thread::get_id());
+        auto arrived = std::dynamic_pointer_cast<StreamData>(gate->received[0].object);
+        ASSERT_TRUE(arrived && arrived->data);
+        EXPECT_EQ(*arrived->data, "over the loop");
+        gate->disable();
+    }
 }
 
 TEST(UdpEngines, TwoEnginesOnOneHostExchangeARequestAndItsResponse)
