@@ -108,8 +108,7 @@ protected:
         return done.get();
     }
     // Sends raw bytes (in pieces, with a pause between them) and gives the
-    // whole response.
-    // The whole response, or with `statusOnly` its status line.
+    // first response, or with `statusOnly` its status line.
     static std::string sendRaw(unsigned target, std::vector<std::string> const& pieces, int pauseMs,
                                bool statusOnly = true)
     {
@@ -119,9 +118,24 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             socket.write(pieces[i], 2000);
         }
-        std::string response;
-        socket.readMs(response, 20000);
+        std::string response = readResponse(socket);
         return statusOnly ? response.substr(0, response.find("\r\n")) : response;
+    }
+    // One response: its head and the body its Content-Length announces.
+    static std::string readResponse(IOSocket& socket)
+    {
+        std::string head;
+        if (!socket.read(head, "\r\n\r\n", 20000))
+            return head;
+        head += "\r\n\r\n";
+        std::size_t at = head.find("Content-Length: ");
+        std::string body;
+        if (at != std::string::npos) {
+            std::uint64_t length = std::stoull(head.substr(at + 16));
+            if (length > 0)
+                socket.read(body, length, 20000);
+        }
+        return head + body;
     }
     std::string exchange(std::vector<std::string> pieces, int pauseMs = 0)
     {
@@ -194,10 +208,13 @@ std::string receiveUntilClosed(int fd, int waitMs = 20000)
     return got + "<still open>";
 }
 
-std::string responseOf(int status, std::string const& reason, std::string const& body)
+// A response as the server writes it; a request of HTTP/1.1 keeps its
+// connection unless it says otherwise.
+std::string responseOf(int status, std::string const& reason, std::string const& body,
+                       std::string const& connection = "keep-alive")
 {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+           std::to_string(body.size()) + "\r\nConnection: " + connection + "\r\n\r\n" + body;
 }
 
 TEST_F(HTTPServerTest, QueryParametersArriveAsData)
@@ -250,7 +267,7 @@ TEST_F(HTTPServerTest, UnacceptableRequestsAnswer400)
     for (char const* request : {"PUT /lamp HTTP/1.1\r\n\r\n", "get /lamp HTTP/1.1\r\n\r\n",
                                 "GET /lamp HTTP/1.1\r\nX: a\rY: b\r\n\r\n",
                                 "POST /post HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n"})
-        EXPECT_EQ(exchange({request}), responseOf(400, "Invalid request", "")) << request;
+        EXPECT_EQ(exchange({request}), responseOf(400, "Invalid request", "", "close")) << request;
 }
 
 // The body is read to the length its head declares and no further: what a
@@ -262,7 +279,8 @@ TEST_F(HTTPServerTest, ABodyIsReadNoFurtherThanItsDeclaredLength)
     unsigned target = port;
     auto outcome = whilePumping([target] {
         int fd = connectFrom("127.0.0.1", target);
-        std::string const head = "POST /post HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n\r\n";
+        std::string const head =
+            "POST /post HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 10\r\nConnection: close\r\n\r\n";
         // The head alone first, so that the server reads the body from the
         // connection rather than from what came with the head; then the body
         // and a flood behind it in the same stream.
@@ -287,7 +305,7 @@ TEST_F(HTTPServerTest, ABodyIsReadNoFurtherThanItsDeclaredLength)
         ::close(fd);
         return std::make_pair(response, delivered < beyond);
     });
-    EXPECT_EQ(outcome.first, responseOf(200, "OK", "text:0123456789"));
+    EXPECT_EQ(outcome.first, responseOf(200, "OK", "text:0123456789", "close"));
     EXPECT_TRUE(outcome.second) << "the server took every byte sent beyond the body";
 }
 
@@ -395,7 +413,7 @@ TEST_F(HTTPServerTest, AccessTokenAndOrigin)
     EXPECT_EQ(response.substr(0, response.find("\r\n")), "HTTP/1.1 401 Unauthorized");
     response = exchange({"GET /lamp?state=1 HTTP/1.1\r\nauthorization: Bearer s3cret\r\n\r\n"});
     EXPECT_EQ(response, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nAccess-Control-Allow-Origin: https://panel.example\r\n"
-                        "Connection: close\r\n\r\nint:1");
+                        "Connection: keep-alive\r\n\r\nint:1");
 }
 
 TEST_F(HTTPServerTest, AnAccessTokenAScriptWritesReadsHiddenAtOnceAndStillGuardsTheServer)
