@@ -339,6 +339,117 @@ TEST_F(HTTPServerTest, SilentCallersHoldUpNoRequest)
     }
 }
 
+// Connections are served side by side: a caller that sends half a request
+// and stalls holds up no other, which meanwhile has two requests answered on
+// its one kept-alive connection; the stalled request is answered once it
+// ends.
+TEST_F(HTTPServerTest, AStalledRequestHoldsUpNoOtherConnection)
+{
+    start();
+    unsigned target = port;
+    auto answers = whilePumping([target] {
+        IOSocket stalled = IOSocket::connectTCP("127.0.0.1", target, 2000);
+        stalled.write("GET /lamp?state=1 HTTP/1.1\r\nHo", 2000);
+        IOSocket other = IOSocket::connectTCP("127.0.0.1", target, 2000);
+        std::vector<std::string> got;
+        for (std::string state : {"2", "3"}) {
+            other.write("GET /lamp?state=" + state + " HTTP/1.1\r\nHost: x\r\n\r\n", 2000);
+            got.push_back(readResponse(other));
+        }
+        stalled.write("st: x\r\n\r\n", 2000);
+        got.push_back(readResponse(stalled));
+        return got;
+    });
+    EXPECT_EQ(answers, (std::vector<std::string>{responseOf(200, "OK", "int:2"), responseOf(200, "OK", "int:3"),
+                                                 responseOf(200, "OK", "int:1")}));
+}
+
+// Requests sent one behind the other on a connection are answered in their
+// order, also when the first waits for a queued run and the next is answered
+// at once; the connection closes after the request that asks for it.
+TEST_F(HTTPServerTest, RequestsOfOneConnectionAreAnsweredInTheirOrder)
+{
+    System::globalVals["calc"] = compileScript("func(a) { return(a * 2) }");
+    registerPath("calc", "calc");
+    start();
+    unsigned target = port;
+    std::string all = whilePumping([target] {
+        int fd = connectFrom("127.0.0.1", target);
+        std::string const requests = "GET /calc?a=21 HTTP/1.1\r\n\r\n"
+                                     "GET /lamp?state=5 HTTP/1.1\r\n\r\n"
+                                     "GET /lamp?state=6 HTTP/1.1\r\nConnection: close\r\n\r\n"
+                                     "GET /lamp?state=7 HTTP/1.1\r\n\r\n";
+        (void)!::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL);
+        std::string got = receiveUntilClosed(fd);
+        ::close(fd);
+        return got;
+    });
+    EXPECT_EQ(all, responseOf(200, "OK", "42") + responseOf(200, "OK", "int:5") +
+                       responseOf(200, "OK", "int:6", "close"));
+}
+
+// The connection stays open after the answer as the request's version and
+// Connection field have it.
+TEST_F(HTTPServerTest, KeepAliveFollowsTheRequest)
+{
+    start();
+    struct Case {
+        char const* version;
+        char const* field;
+        bool keeps;
+    } cases[] = {
+        {"HTTP/1.1", "", true},
+        {"HTTP/1.1", "Connection: close\r\n", false},
+        {"HTTP/1.1", "Connection: keep-alive, Close\r\n", false},
+        {"HTTP/1.0", "", false},
+        {"HTTP/1.0", "Connection: Keep-Alive\r\n", true},
+    };
+    unsigned target = port;
+    for (Case const& c : cases) {
+        std::string request = "GET /lamp?state=1 " + std::string(c.version) + "\r\n" + c.field + "\r\n";
+        auto outcome = whilePumping([target, request] {
+            int fd = connectFrom("127.0.0.1", target);
+            (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            std::string first = receiveUntilClosed(fd, 2000);
+            // A kept connection answers a second request.
+            std::string again = "GET /lamp?state=2 HTTP/1.1\r\nConnection: close\r\n\r\n";
+            (void)!::send(fd, again.data(), again.size(), MSG_NOSIGNAL);
+            std::string second = receiveUntilClosed(fd, 2000);
+            ::close(fd);
+            return std::make_pair(first, second);
+        });
+        SCOPED_TRACE(request);
+        if (c.keeps) {
+            EXPECT_EQ(outcome.first, responseOf(200, "OK", "int:1") + "<still open>");
+            EXPECT_EQ(outcome.second, responseOf(200, "OK", "int:2", "close"));
+        } else {
+            EXPECT_EQ(outcome.first, responseOf(200, "OK", "int:1", "close"));
+        }
+    }
+}
+
+// An answer the caller does not read waits for it without holding up the
+// pump: another caller is served meanwhile, and the first still gets its
+// whole answer once it reads.
+TEST_F(HTTPServerTest, ACallerThatStopsReadingHoldsUpNoOther)
+{
+    std::string const large(16 << 20, 'n');
+    PNewValue& light = *lamp;
+    light["cfg"]["note"] = large;
+    start();
+    unsigned target = port;
+    auto outcome = whilePumping([target] {
+        IOSocket reader = IOSocket::connectTCP("127.0.0.1", target, 2000);
+        reader.write("GET /plain HTTP/1.1\r\n\r\n", 2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // its answer is written first
+        std::string other = sendRaw(target, {"GET /lamp?state=1 HTTP/1.1\r\n\r\n"}, 0, false);
+        return std::make_pair(other, readResponse(reader));
+    });
+    EXPECT_EQ(outcome.first, responseOf(200, "OK", "int:1"));
+    EXPECT_EQ(outcome.second.size(), responseOf(200, "OK", large).size());
+    EXPECT_TRUE(outcome.second == responseOf(200, "OK", large));
+}
+
 // One address gets only a few callers served at once: one more is closed
 // unanswered, while a caller from elsewhere is served.
 TEST_F(HTTPServerTest, CallersFromOneAddressAreCapped)
