@@ -55,11 +55,6 @@ public:
         bool readable = true;
     };
 
-    // The length of the whole request at the start of `text`: its head and
-    // the body the head announces; 0 while more must come; nothing when it
-    // cannot be read within the limits.
-    static std::optional<std::size_t> requestLength(std::string_view text, Limits const& limits);
-
     explicit HTTPConnections(Limits limits) : limits(limits) {}
     ~HTTPConnections();
     HTTPConnections(HTTPConnections const&) = delete;
@@ -91,6 +86,11 @@ public:
     void startServing();
 
 private:
+    // The length of the whole request at the start of `text`: its head and
+    // the body the head announces; 0 while more must come; nothing when it
+    // cannot be read within the limits.
+    static std::optional<std::size_t> requestLength(std::string_view text, Limits const& limits);
+
     struct Connection {
         IOSocket socket;
         std::uint32_t address = 0;
