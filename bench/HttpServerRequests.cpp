@@ -83,6 +83,14 @@ int main(int argc, char** argv)
     reg["requestPath"] = "answer";
     reg["functionPath"] = "answer";
     server->registerRequest(reg);
+    std::mutex wakeLock;
+    std::condition_variable wakeSignal;
+    bool woken = false;
+    engine.system->onDriverUpdate = [&] {
+        std::lock_guard guard(wakeLock);
+        woken = true;
+        wakeSignal.notify_one();
+    };
     if (server->enable().Type() == V_ERROR || !qvtest::waitForListener(enginePort)) {
         std::cerr << "engine server did not start\n";
         return 1;
@@ -93,14 +101,6 @@ int main(int argc, char** argv)
         engineResult = requestsPerSecond(wrk(enginePort, "/answer?n=41", seconds, connections));
         done = true;
     });
-    std::mutex wakeLock;
-    std::condition_variable wakeSignal;
-    bool woken = false;
-    engine.system->onDriverUpdate = [&] {
-        std::lock_guard guard(wakeLock);
-        woken = true;
-        wakeSignal.notify_one();
-    };
     PNewValue none;
     while (!done) {
         {

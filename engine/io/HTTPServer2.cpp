@@ -96,6 +96,38 @@ std::vector<std::string> parameterNames(PNewValue const& target)
     return names;
 }
 
+// Whether a request keeps its connection open after the answer: by default in
+// HTTP/1.1, on the caller's "keep-alive" in HTTP/1.0, never when it says
+// "close".
+bool keepsAlive(std::string_view requestLine, HTTPHeaders const& fields)
+{
+    std::string said = fields.field("Connection").value_or("");
+    std::transform(said.begin(), said.end(), said.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto says = [&said](std::string_view option) {
+        for (std::size_t start = 0; start < said.size();) {
+            std::size_t end = std::min(said.find(',', start), said.size());
+            std::string_view token = std::string_view(said).substr(start, end - start);
+            while (!token.empty() && (token.front() == ' ' || token.front() == '\t'))
+                token.remove_prefix(1);
+            while (!token.empty() && (token.back() == ' ' || token.back() == '\t'))
+                token.remove_suffix(1);
+            if (token == option)
+                return true;
+            start = end + 1;
+        }
+        return false;
+    };
+    if (says("close"))
+        return false;
+    auto endsWith = [requestLine](std::string_view version) {
+        return requestLine.size() > version.size() &&
+               requestLine.substr(requestLine.size() - version.size()) == version;
+    };
+    if (endsWith(" HTTP/1.1"))
+        return true;
+    return endsWith(" HTTP/1.0") && says("keep-alive");
+}
+
 } // namespace
 
 HTTPServer2::~HTTPServer2()
@@ -309,35 +341,6 @@ void HTTPServer2::serveClient(IOSocket client)
         return;
     }
     take(std::move(text), std::move(caller));
-}
-
-bool HTTPServer2::keepsAlive(std::string_view requestLine, HTTPHeaders const& fields)
-{
-    std::string said = fields.field("Connection").value_or("");
-    std::transform(said.begin(), said.end(), said.begin(), [](unsigned char c) { return std::tolower(c); });
-    auto names = [&said](std::string_view option) {
-        for (std::size_t start = 0; start < said.size();) {
-            std::size_t end = std::min(said.find(',', start), said.size());
-            std::string_view token = std::string_view(said).substr(start, end - start);
-            while (!token.empty() && (token.front() == ' ' || token.front() == '\t'))
-                token.remove_prefix(1);
-            while (!token.empty() && (token.back() == ' ' || token.back() == '\t'))
-                token.remove_suffix(1);
-            if (token == option)
-                return true;
-            start = end + 1;
-        }
-        return false;
-    };
-    if (names("close"))
-        return false;
-    auto endsWith = [requestLine](std::string_view version) {
-        return requestLine.size() > version.size() &&
-               requestLine.substr(requestLine.size() - version.size()) == version;
-    };
-    if (endsWith(" HTTP/1.1"))
-        return true;
-    return endsWith(" HTTP/1.0") && names("keep-alive");
 }
 
 void HTTPServer2::take(std::string text, Caller caller)

@@ -14,7 +14,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 
 namespace qv2core {
@@ -54,10 +53,6 @@ public:
 
     // Writes one response and closes the connection.
     void sendResponse(IOSocket& client, int status, std::string const& reason, std::string const& body);
-    // Whether a request keeps its connection open after the answer: by
-    // default in HTTP/1.1, on the caller's "keep-alive" in HTTP/1.0, never
-    // when it says "close".
-    static bool keepsAlive(std::string_view requestLine, HTTPHeaders const& fields);
 
     // The argument value of one query parameter: a number, a boolean, the
     // text between double quotes, or the text itself. Never script.
