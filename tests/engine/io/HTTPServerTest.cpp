@@ -407,23 +407,25 @@ TEST_F(HTTPServerTest, KeepAliveFollowsTheRequest)
     unsigned target = port;
     for (Case const& c : cases) {
         std::string request = "GET /lamp?state=1 " + std::string(c.version) + "\r\n" + c.field + "\r\n";
-        auto outcome = whilePumping([target, request] {
-            int fd = connectFrom("127.0.0.1", target);
-            (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-            std::string first = receiveUntilClosed(fd, 2000);
-            // A kept connection answers a second request.
-            std::string again = "GET /lamp?state=2 HTTP/1.1\r\nConnection: close\r\n\r\n";
-            (void)!::send(fd, again.data(), again.size(), MSG_NOSIGNAL);
-            std::string second = receiveUntilClosed(fd, 2000);
-            ::close(fd);
-            return std::make_pair(first, second);
+        bool const keeps = c.keeps;
+        auto outcome = whilePumping([target, request, keeps] {
+            IOSocket socket = IOSocket::connectTCP("127.0.0.1", target, 2000);
+            socket.write(request, 2000);
+            std::string first = readResponse(socket);
+            // A kept connection answers a second request; another one is
+            // closed after its first answer.
+            if (keeps)
+                socket.write("GET /lamp?state=2 HTTP/1.1\r\nConnection: close\r\n\r\n", 2000);
+            // The socket closes itself when its read met the end.
+            return std::make_pair(first, socket.fd() < 0 ? std::string() : receiveUntilClosed(socket.fd()));
         });
         SCOPED_TRACE(request);
         if (c.keeps) {
-            EXPECT_EQ(outcome.first, responseOf(200, "OK", "int:1") + "<still open>");
+            EXPECT_EQ(outcome.first, responseOf(200, "OK", "int:1"));
             EXPECT_EQ(outcome.second, responseOf(200, "OK", "int:2", "close"));
         } else {
             EXPECT_EQ(outcome.first, responseOf(200, "OK", "int:1", "close"));
+            EXPECT_EQ(outcome.second, "");
         }
     }
 }
