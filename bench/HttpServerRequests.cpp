@@ -5,7 +5,9 @@
 //   bench_HttpServerRequests [seconds] [connections]
 //
 // The engine side runs in this process: its listener thread reads requests,
-// and this thread plays the host's pump (server update and script slices).
+// and this thread plays the host's pump (server update and script slices),
+// woken as the host's pump is when the server asks for an update, else at
+// the host's pump period.
 // The function is compiled script code, so every request goes through the
 // script machine. Needs wrk and nginx (nginx-light) on the PATH.
 #include "engine/io/HTTPServer2.h"
@@ -21,10 +23,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -79,6 +83,14 @@ int main(int argc, char** argv)
     reg["requestPath"] = "answer";
     reg["functionPath"] = "answer";
     server->registerRequest(reg);
+    std::mutex wakeLock;
+    std::condition_variable wakeSignal;
+    bool woken = false;
+    engine.system->onDriverUpdate = [&] {
+        std::lock_guard guard(wakeLock);
+        woken = true;
+        wakeSignal.notify_one();
+    };
     if (server->enable().Type() == V_ERROR || !qvtest::waitForListener(enginePort)) {
         std::cerr << "engine server did not start\n";
         return 1;
@@ -91,12 +103,17 @@ int main(int argc, char** argv)
     });
     PNewValue none;
     while (!done) {
+        {
+            std::unique_lock guard(wakeLock);
+            wakeSignal.wait_for(guard, std::chrono::milliseconds(5), [&] { return woken; });
+            woken = false;
+        }
         server->update(none);
         IExec::executeCode(nullptr);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     load.join();
     server->disable();
+    engine.system->onDriverUpdate = nullptr;
 
     qvtest::TempDir nginxDir;
     unsigned nginxPort = qvtest::freeLoopbackPort();

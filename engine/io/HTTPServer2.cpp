@@ -13,7 +13,7 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <iostream>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -94,6 +94,38 @@ std::vector<std::string> parameterNames(PNewValue const& target)
             names.push_back(name);
     }
     return names;
+}
+
+// Whether a request keeps its connection open after the answer: by default in
+// HTTP/1.1, on the caller's "keep-alive" in HTTP/1.0, never when it says
+// "close".
+bool keepsAlive(std::string_view requestLine, HTTPHeaders const& fields)
+{
+    std::string said = fields.field("Connection").value_or("");
+    std::transform(said.begin(), said.end(), said.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto says = [&said](std::string_view option) {
+        for (std::size_t start = 0; start < said.size();) {
+            std::size_t end = std::min(said.find(',', start), said.size());
+            std::string_view token = std::string_view(said).substr(start, end - start);
+            while (!token.empty() && (token.front() == ' ' || token.front() == '\t'))
+                token.remove_prefix(1);
+            while (!token.empty() && (token.back() == ' ' || token.back() == '\t'))
+                token.remove_suffix(1);
+            if (token == option)
+                return true;
+            start = end + 1;
+        }
+        return false;
+    };
+    if (says("close"))
+        return false;
+    auto endsWith = [requestLine](std::string_view version) {
+        return requestLine.size() > version.size() &&
+               requestLine.substr(requestLine.size() - version.size()) == version;
+    };
+    if (endsWith(" HTTP/1.1"))
+        return true;
+    return endsWith(" HTTP/1.0") && says("keep-alive");
 }
 
 } // namespace
@@ -191,34 +223,33 @@ void HTTPServer2::stopListener()
     running = false;
     if (listenThread.joinable())
         listenThread.join();
+    connections.stopServing();
     callers.stop();
     listener.close(0);
 }
 
+void HTTPServer2::acceptWaiting()
+{
+    IOSocket client;
+    while ((secure ? callers.hasRoom() : connections.hasRoom()) &&
+           listener.accept(client, static_cast<unsigned>(port), secure, 0)) {
+        debugLine("SOCKET FOUND SOMEONE");
+        if (secure)
+            handOver(std::move(client));
+        else
+            connections.add(std::move(client));
+    }
+}
+
 void HTTPServer2::listenLoop()
 {
-    // Plain callers wait here a moment for their request while the listener
-    // goes on accepting: a request that arrives whole is taken at once,
-    // which spares a thread switch; a caller that sends part of one, or
-    // nothing within the moment, goes to a worker.
-    struct Fresh {
-        IOSocket socket;
-        Clock::time_point handOverAt;
-    };
-    std::vector<Fresh> fresh;
+    connections.startServing();
     std::vector<pollfd> watched;
+    std::vector<HTTPConnections::Arrival> arrived;
+    bool acceptNow = true;
     while (running) {
-        bool room = fresh.size() < MaxFreshCallers && callers.hasRoom();
-        if (room) {
-            IOSocket client;
-            if (listener.accept(client, static_cast<unsigned>(port), secure, 0)) {
-                debugLine("SOCKET FOUND SOMEONE");
-                if (secure)
-                    handOver(std::move(client));
-                else
-                    fresh.push_back({std::move(client), Clock::now() + std::chrono::milliseconds(FreshWaitMs)});
-                continue;
-            }
+        if (acceptNow) {
+            acceptWaiting();
             if (listener.fd() < 0) {
                 // Not listening (the port is taken, or the certificate did
                 // not load): the next try comes a little later.
@@ -226,27 +257,23 @@ void HTTPServer2::listenLoop()
                 continue;
             }
         }
+        // While the connections are at their bound, callers wait in the
+        // listener's queue.
+        bool const room = secure ? callers.hasRoom() : connections.hasRoom();
         watched.assign(1, pollfd{room ? listener.fd() : -1, POLLIN, 0});
-        Clock::time_point next = Clock::now() + std::chrono::milliseconds(200);
-        for (Fresh const& caller : fresh) {
-            watched.push_back({caller.socket.fd(), POLLIN, 0});
-            next = std::min(next, caller.handOverAt);
-        }
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-        ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(wait, 0)));
-        Clock::time_point now = Clock::now();
-        std::vector<Fresh> waiting;
-        for (std::size_t i = 0; i < fresh.size(); ++i) {
-            if (watched[i + 1].revents == 0 && now < fresh[i].handOverAt) {
-                waiting.push_back(std::move(fresh[i]));
-                continue;
-            }
-            if (requestWaiting(fresh[i].socket))
-                serveClient(std::move(fresh[i].socket));
+        connections.watch(watched);
+        ::poll(watched.data(), watched.size(), connections.waitMs(200));
+        acceptNow = watched[0].revents != 0;
+        arrived.clear();
+        connections.serve(watched.data() + 1, arrived);
+        for (HTTPConnections::Arrival& arrival : arrived) {
+            Caller caller;
+            caller.connection = arrival.connection;
+            if (arrival.readable)
+                take(std::move(arrival.text), std::move(caller));
             else
-                handOver(std::move(fresh[i].socket));
+                answer(caller, 400, "Invalid request", "");
         }
-        fresh.swap(waiting);
     }
 }
 
@@ -259,27 +286,6 @@ void HTTPServer2::handOver(IOSocket client)
             return;
         serveClient(std::move(caller));
     });
-}
-
-bool HTTPServer2::requestWaiting(IOSocket& client)
-{
-    // Larger requests take the worker's way.
-    constexpr std::size_t Enough = 16 << 10;
-    std::string seen = client.peek(Enough);
-    std::size_t headEnd = seen.find("\r\n\r\n");
-    if (headEnd == std::string::npos)
-        return false;
-    std::string head = seen.substr(0, headEnd + 4);
-    std::string_view body = std::string_view(seen).substr(headEnd + 4);
-    HTTPHeaders fields;
-    fields.parseHeader(head, true);
-    if (fields.chunked())
-        return chunkedBodyEnd(body).has_value();
-    if (std::optional<std::string> declared = fields.field("Content-Length")) {
-        std::optional<std::int64_t> length = parseContentLength(*declared);
-        return length && static_cast<std::uint64_t>(*length) <= body.size();
-    }
-    return true;
 }
 
 bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
@@ -326,21 +332,31 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
 
 void HTTPServer2::serveClient(IOSocket client)
 {
+    Caller caller;
+    caller.socket = std::move(client);
     std::string text;
-    if (!readRequest(client, text)) {
+    if (!readRequest(caller.socket, text)) {
         debugLine("No data received, closing socket");
-        sendResponse(client, 400, "Invalid request", "");
+        answer(caller, 400, "Invalid request", "");
         return;
     }
+    take(std::move(text), std::move(caller));
+}
+
+void HTTPServer2::take(std::string text, Caller caller)
+{
+    std::string const requestLine = text.substr(0, text.find("\r\n"));
     HTTPHeaders parsed;
     if (!parsed.parseRequest(text) || parsed.path.empty()) {
-        sendResponse(client, 400, "Invalid request", "");
+        answer(caller, 400, "Invalid request", "");
         return;
     }
+    // A TLS caller is served one request per connection.
+    caller.keepAlive = caller.connection != 0 && keepsAlive(requestLine, parsed);
     if (!accessToken.empty()) {
         std::optional<std::string> given = parsed.field("Authorization");
         if (!given || !sameSecret(*given, "Bearer " + accessToken)) {
-            sendResponse(client, 401, "Unauthorized", "");
+            answer(caller, 401, "Unauthorized", "");
             return;
         }
     }
@@ -350,21 +366,25 @@ void HTTPServer2::serveClient(IOSocket client)
     request.body = std::move(text);
     request.hasBody = parsed.contentLength > 0 || (parsed.chunked() && !request.body.empty());
     request.contentType = parsed.field("Content-Type").value_or("");
-    if (!accessMutex.try_lock_for(std::chrono::seconds(5))) {
-        sendResponse(client, 401, "PROBLEM", "Issue executing the macro, please try again");
-        return;
+    bool full = false;
+    bool first = false;
+    {
+        std::lock_guard guard(incomingLock);
+        full = incoming.size() + pendingCount.load() >= maxPending;
+        if (!full) {
+            first = incoming.empty();
+            request.caller = std::move(caller);
+            incoming.push_back(std::move(request));
+        }
     }
-    bool full = incoming.size() + pendingResponses.size() >= maxPending;
-    if (!full) {
-        request.socket = std::move(client);
-        incoming.push_back(std::move(request));
-    }
-    accessMutex.unlock();
     if (full) {
-        sendResponse(client, 503, "Service Unavailable", "Too many requests waiting");
+        answer(caller, 503, "Service Unavailable", "Too many requests waiting");
         return;
     }
-    requestUpdate();
+    // One update takes every request that waits: the pump is asked once,
+    // when the first of them arrives.
+    if (first)
+        requestUpdate();
 }
 
 void HTTPServer2::requestUpdate()
@@ -374,16 +394,31 @@ void HTTPServer2::requestUpdate()
             System::sys->driverNeedUpdate(me);
 }
 
-void HTTPServer2::sendResponse(IOSocket& client, int status, std::string const& reason, std::string const& body)
+std::string HTTPServer2::responseText(int status, std::string const& reason, std::string const& body,
+                                      bool keepAlive) const
 {
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
     text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     if (!allowOrigin.empty() && safeHeaderText(allowOrigin))
         text += "Access-Control-Allow-Origin: " + allowOrigin + "\r\n";
-    text += "Connection: close\r\n\r\n";
+    text += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     text += body;
-    client.write(text, 5000);
+    return text;
+}
+
+void HTTPServer2::sendResponse(IOSocket& client, int status, std::string const& reason, std::string const& body)
+{
+    client.write(responseText(status, reason, body, false), 5000);
     client.close(false);
+}
+
+void HTTPServer2::answer(Caller& caller, int status, std::string const& reason, std::string const& body)
+{
+    if (caller.connection == 0) {
+        sendResponse(caller.socket, status, reason, body);
+        return;
+    }
+    connections.answer(caller.connection, responseText(status, reason, body, caller.keepAlive), !caller.keepAlive);
 }
 
 PNewValue HTTPServer2::queryValue(std::string const& text)
@@ -416,13 +451,13 @@ PNewValue HTTPServer2::jsonData(std::string const& text)
     return value;
 }
 
-void HTTPServer2::answerResult(IOSocket& socket, PNewValue const& result)
+void HTTPServer2::answerResult(Caller& caller, PNewValue const& result)
 {
     if (result.Type() == V_ERROR) {
-        sendResponse(socket, 500, "Internal Server Error", static_cast<std::string>(result));
+        answer(caller, 500, "Internal Server Error", static_cast<std::string>(result));
         return;
     }
-    sendResponse(socket, 200, "OK", static_cast<std::string>(result));
+    answer(caller, 200, "OK", static_cast<std::string>(result));
 }
 
 void HTTPServer2::dispatch(Request& request)
@@ -432,11 +467,11 @@ void HTTPServer2::dispatch(Request& request)
     bool registered = cfg.contains("requests") &&
                       (key.empty() || (cfg["requests"].Type() == V_MAP && cfg["requests"].contains(key)));
     if (!registered) {
-        sendResponse(request.socket, 400, "No such request registered", "");
+        answer(request.caller, 400, "No such request registered", "");
         return;
     }
     if (key.empty()) {
-        sendResponse(request.socket, 201, "OK", static_cast<std::string>(cfg["requests"]));
+        answer(request.caller, 201, "OK", static_cast<std::string>(cfg["requests"]));
         return;
     }
 
@@ -469,7 +504,7 @@ void HTTPServer2::dispatch(Request& request)
     debugLine("Helper: " + functionPath);
     PNewValue target = System::globalVals[":" + functionPath];
     if (functionPath.empty() || target.Type() == V_NONE || target.Type() == V_ERROR) {
-        sendResponse(request.socket, 404, "Not Found", "No such function: " + functionPath);
+        answer(request.caller, 404, "Not Found", "No such function: " + functionPath);
         return;
     }
 
@@ -477,14 +512,14 @@ void HTTPServer2::dispatch(Request& request)
     vtype type = target.Type();
     bool executable = macro || type == V_FUNCTION || type == V_BINEXEC;
     if (!executable) {
-        sendResponse(request.socket, 200, "OK", static_cast<std::string>(target));
+        answer(request.caller, 200, "OK", static_cast<std::string>(target));
         return;
     }
     PNewValue arguments(V_LIST);
     for (std::string const& name : parameterNames(macro ? PNewValue(macro) : target)) {
         auto found = parameters.find(name);
         if (found == parameters.end()) {
-            sendResponse(request.socket, 400, "BAD REQUEST", "Missing parameter: " + name);
+            answer(request.caller, 400, "BAD REQUEST", "Missing parameter: " + name);
             return;
         }
         arguments.push_back(found->second);
@@ -493,17 +528,17 @@ void HTTPServer2::dispatch(Request& request)
     PNewValue owner = dot == std::string::npos ? PNewValue() : System::globalVals[":" + functionPath.substr(0, dot)];
     if (type == V_FUNCTION) {
         // A bound method runs here, on the pump's thread.
-        answerResult(request.socket, target.execute(true, owner, arguments));
+        answerResult(request.caller, target.execute(true, owner, arguments));
         return;
     }
     PNewValue handle = target.execute(false, owner, arguments);
     if (handle.Type() == V_ERROR || handle.Type() == V_NONE) {
-        sendResponse(request.socket, 500, "Internal Server Error", static_cast<std::string>(handle));
+        answer(request.caller, 500, "Internal Server Error", static_cast<std::string>(handle));
         return;
     }
     debugLine("running request added");
     Pending pending;
-    pending.socket = std::move(request.socket);
+    pending.caller = std::move(request.caller);
     pending.handle = static_cast<std::uint16_t>(static_cast<long long>(handle));
     pending.deadline = Clock::now() + std::chrono::milliseconds(requestTimeoutMs);
     pendingResponses.emplace(nextPendingKey++, std::move(pending));
@@ -511,40 +546,39 @@ void HTTPServer2::dispatch(Request& request)
 
 PNewValue HTTPServer2::update(PNewValue&)
 {
-    if (accessMutex.try_lock_for(std::chrono::seconds(5))) {
-        std::deque<Request> fresh;
-        fresh.swap(incoming);
-        for (Request& request : fresh)
-            dispatch(request);
-        Clock::time_point now = Clock::now();
-        for (auto entry = pendingResponses.begin(); entry != pendingResponses.end();) {
-            Pending& pending = entry->second;
-            PNewValue result;
-            if (IExec::getResult(pending.handle, result)) {
-                std::cerr << "Sending Response\n";
-                answerResult(pending.socket, result);
-            } else if (now >= pending.deadline) {
-                sendResponse(pending.socket, 504, "Gateway Timeout", "");
-            } else {
-                ++entry;
-                continue;
-            }
-            entry = pendingResponses.erase(entry);
-        }
-        accessMutex.unlock();
+    std::deque<Request> waiting;
+    bool const locked = accessMutex.try_lock_for(std::chrono::seconds(5));
+    {
+        std::lock_guard guard(incomingLock);
+        waiting.swap(incoming);
     }
-    if (waitingCount() > 0)
+    if (!locked) {
+        for (Request& request : waiting)
+            answer(request.caller, 401, "PROBLEM", "Issue executing the macro, please try again");
+        return Error::OK;
+    }
+    for (Request& request : waiting)
+        dispatch(request);
+    Clock::time_point now = Clock::now();
+    for (auto entry = pendingResponses.begin(); entry != pendingResponses.end();) {
+        Pending& pending = entry->second;
+        PNewValue result;
+        if (IExec::getResult(pending.handle, result)) {
+            debugLine("Sending Response");
+            answerResult(pending.caller, result);
+        } else if (now >= pending.deadline) {
+            answer(pending.caller, 504, "Gateway Timeout", "");
+        } else {
+            ++entry;
+            continue;
+        }
+        entry = pendingResponses.erase(entry);
+    }
+    pendingCount = pendingResponses.size();
+    accessMutex.unlock();
+    if (!pendingResponses.empty())
         requestUpdate();
     return Error::OK;
-}
-
-std::size_t HTTPServer2::waitingCount()
-{
-    if (!accessMutex.try_lock_for(std::chrono::milliseconds(50)))
-        return 1;
-    std::size_t count = incoming.size() + pendingResponses.size();
-    accessMutex.unlock();
-    return count;
 }
 
 } // namespace qv2core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/io/CallerPool.h"
+#include "engine/io/HTTPConnections.h"
 #include "engine/io/HTTPHeaders.h"
 #include "engine/io/IOSocket.h"
 #include "engine/io/ListenerSocket.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,17 +23,20 @@ namespace qv2core {
 // value tree; query parameters (and a body) are matched by name to the
 // function's parameters and passed as data, never compiled.
 //
-// The listener thread accepts, and watches fresh plain callers for a short
-// moment beside the listening socket: a request that arrives whole it
-// reads and parses itself, since that cannot wait on the caller. Any other
-// caller's TLS handshake and request are read on a worker thread of its own
-// (CallerPool), until head and body are complete or the read time-out
-// passes, so a silent caller holds no other, and one address gets only a
-// few callers served at once. Everything that looks
-// at the value tree or runs script happens in update, on the pump's thread:
-// a bound method runs there at once, a macro or program is queued in the
-// script machine and answered on the update after it ends. Requests waiting
-// for an answer are bounded in number and in time.
+// The listener thread accepts and serves every plain connection side by
+// side (HTTPConnections): it reads what arrives, cuts whole requests, parses
+// them and hands them to the pump in arrival order; a caller that sends
+// slowly or stops reading holds up no other. Connections are kept alive as
+// HTTP/1.1 has it (HTTP/1.0 when the caller asks), each with one request
+// answered at a time. A TLS caller's handshake and request are read on a
+// worker thread of its own (CallerPool), and its connection closes after
+// the answer. One address gets only a few connections at once. Everything
+// that looks at the value tree or runs script happens in update, on the
+// pump's thread: every request that waits is taken in one update, a bound
+// method runs there at once, a macro or program is queued in the script
+// machine and answered on the update after it ends; answers are written
+// without waiting. Requests waiting for an answer are bounded in number and
+// in time.
 class HTTPServer2 : public Driver {
 public:
     HTTPServer2() = default;
@@ -58,20 +63,22 @@ public:
 
     static constexpr std::size_t MaxBodyBytes = 1 << 20;
     static constexpr std::size_t MaxHeadBytes = 64 << 10;
-    // Callers whose request is being read at once, in all and from one
-    // address.
+    // Connections open at once, in all and from one address.
     static constexpr std::size_t MaxCallers = 32;
     static constexpr std::size_t MaxCallersPerAddress = 8;
-    // Plain callers the listener itself waits for at once, and how long,
-    // before it hands them to a worker.
-    static constexpr std::size_t MaxFreshCallers = 16;
-    static constexpr int FreshWaitMs = 20;
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    struct Request {
+    // Where an answer goes: a connection of the listener's set, or a TLS
+    // caller's own socket.
+    struct Caller {
+        std::uint64_t connection = 0;
         IOSocket socket;
+        bool keepAlive = false;
+    };
+    struct Request {
+        Caller caller;
         std::string path;
         std::string query;
         std::string contentType;
@@ -79,7 +86,7 @@ private:
         bool hasBody = false;
     };
     struct Pending {
-        IOSocket socket;
+        Caller caller;
         std::uint16_t handle = 0;
         Clock::time_point deadline;
     };
@@ -90,22 +97,26 @@ private:
     // Reads one request (head, then the body its head announces) within the
     // read time-out; false when it did not complete.
     bool readRequest(IOSocket& client, std::string& text);
-    // Whether a whole request, its head and the body the head announces,
-    // already waits on a plain connection, so that reading it cannot wait
-    // on the caller.
-    static bool requestWaiting(IOSocket& client);
+    // Accepts the callers that wait in the listener's queue.
+    void acceptWaiting();
+    // Reads and serves one request of a TLS caller; on a worker thread.
     void serveClient(IOSocket client);
-    // Gives the caller to a worker, which completes its TLS handshake (on a
-    // secure server) and then serves it.
+    // Gives the caller to a worker, which completes its TLS handshake and
+    // then serves it.
     void handOver(IOSocket client);
+    // Parses a whole request and queues it for the pump, or answers it at
+    // once when it cannot go there.
+    void take(std::string text, Caller caller);
     // Runs or queues one parsed request; on the pump's thread.
     void dispatch(Request& request);
-    void answerResult(IOSocket& socket, PNewValue const& result);
+    void answer(Caller& caller, int status, std::string const& reason, std::string const& body);
+    void answerResult(Caller& caller, PNewValue const& result);
+    std::string responseText(int status, std::string const& reason, std::string const& body, bool keepAlive) const;
     void requestUpdate();
-    std::size_t waitingCount();
 
     ListenerSocket listener;
     CallerPool callers{MaxCallers, MaxCallersPerAddress};
+    HTTPConnections connections{HTTPConnections::Limits{MaxCallers, MaxCallersPerAddress, MaxHeadBytes, MaxBodyBytes}};
     int port = 80;
     bool secure = false;
     std::string allowOrigin;
@@ -115,10 +126,14 @@ private:
     unsigned readTimeoutMs = 5000;
     std::thread listenThread;
     std::atomic<bool> running{false};
-    // Parsed requests handed from the listener to update, and requests whose
-    // queued run has not ended yet; both guarded by accessMutex.
+    // Parsed requests handed to update, in arrival order; guarded by
+    // incomingLock, which is held only to hand them over.
+    std::mutex incomingLock;
     std::deque<Request> incoming;
+    // Requests whose queued run has not ended yet; the pump's alone, with
+    // their count for the listener's bound on waiting requests.
     std::map<std::uint64_t, Pending> pendingResponses;
+    std::atomic<std::size_t> pendingCount{0};
     std::uint64_t nextPendingKey = 0;
 };
 

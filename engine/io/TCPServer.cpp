@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint16_t DefaultPort = 4333;
 constexpr std::uint32_t DefaultMaxClients = 100;
 // How often backlogs are looked at while a socket has no room.
-constexpr unsigned BacklogPollMs = 50;
+constexpr unsigned ServerBacklogPollMs = 50;
 
 } // namespace
 
@@ -137,7 +137,7 @@ void TCPServer::idlePause(bool watchListener)
                     fds.push_back({clientPoll[i].fd, events, 0});
             }
     }
-    int const ready = ::poll(fds.data(), fds.size(), static_cast<int>(waiting.empty() ? IdlePassMs : BacklogPollMs));
+    int const ready = ::poll(fds.data(), fds.size(), static_cast<int>(waiting.empty() ? IdlePassMs : ServerBacklogPollMs));
     if (fds[1].revents)
         outboxWake.drain();
     flushOutboxes(waiting);

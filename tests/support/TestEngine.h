@@ -7,6 +7,7 @@
 #include "engine/system/System.h"
 #include "tests/support/TempDir.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,14 @@ public:
     std::vector<std::shared_ptr<qv2core::Message>> sent() const;
     // Whether gates take what they are given.
     bool gatesTake = true;
+    // Called when a driver asks the pump for an update (any thread); set
+    // before drivers run. A harness that plays the pump waits for it.
+    std::function<void()> onDriverUpdate;
+    void driverNeedUpdate(std::shared_ptr<qv2core::Driver> const&) override
+    {
+        if (onDriverUpdate)
+            onDriverUpdate();
+    }
 
 protected:
     bool queueOnGate(std::shared_ptr<qv2core::Gate> const& gate, std::string const& address,

@@ -108,8 +108,7 @@ protected:
         return done.get();
     }
     // Sends raw bytes (in pieces, with a pause between them) and gives the
-    // whole response.
-    // The whole response, or with `statusOnly` its status line.
+    // first response, or with `statusOnly` its status line.
     static std::string sendRaw(unsigned target, std::vector<std::string> const& pieces, int pauseMs,
                                bool statusOnly = true)
     {
@@ -119,9 +118,24 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             socket.write(pieces[i], 2000);
         }
-        std::string response;
-        socket.readMs(response, 20000);
+        std::string response = readResponse(socket);
         return statusOnly ? response.substr(0, response.find("\r\n")) : response;
+    }
+    // One response: its head and the body its Content-Length announces.
+    static std::string readResponse(IOSocket& socket)
+    {
+        std::string head;
+        if (!socket.read(head, "\r\n\r\n", 20000))
+            return head;
+        head += "\r\n\r\n";
+        std::size_t at = head.find("Content-Length: ");
+        std::string body;
+        if (at != std::string::npos) {
+            std::uint64_t length = std::stoull(head.substr(at + 16));
+            if (length > 0)
+                socket.read(body, length, 20000);
+        }
+        return head + body;
     }
     std::string exchange(std::vector<std::string> pieces, int pauseMs = 0)
     {
@@ -194,10 +208,13 @@ std::string receiveUntilClosed(int fd, int waitMs = 20000)
     return got + "<still open>";
 }
 
-std::string responseOf(int status, std::string const& reason, std::string const& body)
+// A response as the server writes it; a request of HTTP/1.1 keeps its
+// connection unless it says otherwise.
+std::string responseOf(int status, std::string const& reason, std::string const& body,
+                       std::string const& connection = "keep-alive")
 {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+           std::to_string(body.size()) + "\r\nConnection: " + connection + "\r\n\r\n" + body;
 }
 
 TEST_F(HTTPServerTest, QueryParametersArriveAsData)
@@ -250,7 +267,7 @@ TEST_F(HTTPServerTest, UnacceptableRequestsAnswer400)
     for (char const* request : {"PUT /lamp HTTP/1.1\r\n\r\n", "get /lamp HTTP/1.1\r\n\r\n",
                                 "GET /lamp HTTP/1.1\r\nX: a\rY: b\r\n\r\n",
                                 "POST /post HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n"})
-        EXPECT_EQ(exchange({request}), responseOf(400, "Invalid request", "")) << request;
+        EXPECT_EQ(exchange({request}), responseOf(400, "Invalid request", "", "close")) << request;
 }
 
 // The body is read to the length its head declares and no further: what a
@@ -262,7 +279,8 @@ TEST_F(HTTPServerTest, ABodyIsReadNoFurtherThanItsDeclaredLength)
     unsigned target = port;
     auto outcome = whilePumping([target] {
         int fd = connectFrom("127.0.0.1", target);
-        std::string const head = "POST /post HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n\r\n";
+        std::string const head =
+            "POST /post HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 10\r\nConnection: close\r\n\r\n";
         // The head alone first, so that the server reads the body from the
         // connection rather than from what came with the head; then the body
         // and a flood behind it in the same stream.
@@ -287,7 +305,7 @@ TEST_F(HTTPServerTest, ABodyIsReadNoFurtherThanItsDeclaredLength)
         ::close(fd);
         return std::make_pair(response, delivered < beyond);
     });
-    EXPECT_EQ(outcome.first, responseOf(200, "OK", "text:0123456789"));
+    EXPECT_EQ(outcome.first, responseOf(200, "OK", "text:0123456789", "close"));
     EXPECT_TRUE(outcome.second) << "the server took every byte sent beyond the body";
 }
 
@@ -319,6 +337,119 @@ TEST_F(HTTPServerTest, SilentCallersHoldUpNoRequest)
             ::close(fd);
         server->disable();
     }
+}
+
+// Connections are served side by side: a caller that sends half a request
+// and stalls holds up no other, which meanwhile has two requests answered on
+// its one kept-alive connection; the stalled request is answered once it
+// ends.
+TEST_F(HTTPServerTest, AStalledRequestHoldsUpNoOtherConnection)
+{
+    start();
+    unsigned target = port;
+    auto answers = whilePumping([target] {
+        IOSocket stalled = IOSocket::connectTCP("127.0.0.1", target, 2000);
+        stalled.write("GET /lamp?state=1 HTTP/1.1\r\nHo", 2000);
+        IOSocket other = IOSocket::connectTCP("127.0.0.1", target, 2000);
+        std::vector<std::string> got;
+        for (std::string state : {"2", "3"}) {
+            other.write("GET /lamp?state=" + state + " HTTP/1.1\r\nHost: x\r\n\r\n", 2000);
+            got.push_back(readResponse(other));
+        }
+        stalled.write("st: x\r\n\r\n", 2000);
+        got.push_back(readResponse(stalled));
+        return got;
+    });
+    EXPECT_EQ(answers, (std::vector<std::string>{responseOf(200, "OK", "int:2"), responseOf(200, "OK", "int:3"),
+                                                 responseOf(200, "OK", "int:1")}));
+}
+
+// Requests sent one behind the other on a connection are answered in their
+// order, also when the first waits for a queued run and the next is answered
+// at once; the connection closes after the request that asks for it.
+TEST_F(HTTPServerTest, RequestsOfOneConnectionAreAnsweredInTheirOrder)
+{
+    System::globalVals["calc"] = compileScript("func(a) { return(a * 2) }");
+    registerPath("calc", "calc");
+    start();
+    unsigned target = port;
+    std::string all = whilePumping([target] {
+        int fd = connectFrom("127.0.0.1", target);
+        std::string const requests = "GET /calc?a=21 HTTP/1.1\r\n\r\n"
+                                     "GET /lamp?state=5 HTTP/1.1\r\n\r\n"
+                                     "GET /lamp?state=6 HTTP/1.1\r\nConnection: close\r\n\r\n"
+                                     "GET /lamp?state=7 HTTP/1.1\r\n\r\n";
+        (void)!::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL);
+        std::string got = receiveUntilClosed(fd);
+        ::close(fd);
+        return got;
+    });
+    EXPECT_EQ(all, responseOf(200, "OK", "42") + responseOf(200, "OK", "int:5") +
+                       responseOf(200, "OK", "int:6", "close"));
+}
+
+// The connection stays open after the answer as the request's version and
+// Connection field have it.
+TEST_F(HTTPServerTest, KeepAliveFollowsTheRequest)
+{
+    start();
+    struct Case {
+        char const* version;
+        char const* field;
+        bool keeps;
+    } cases[] = {
+        {"HTTP/1.1", "", true},
+        {"HTTP/1.1", "Connection: close\r\n", false},
+        {"HTTP/1.1", "Connection: keep-alive, Close\r\n", false},
+        {"HTTP/1.0", "", false},
+        {"HTTP/1.0", "Connection: Keep-Alive\r\n", true},
+    };
+    unsigned target = port;
+    for (Case const& c : cases) {
+        std::string request = "GET /lamp?state=1 " + std::string(c.version) + "\r\n" + c.field + "\r\n";
+        bool const keeps = c.keeps;
+        auto outcome = whilePumping([target, request, keeps] {
+            IOSocket socket = IOSocket::connectTCP("127.0.0.1", target, 2000);
+            socket.write(request, 2000);
+            std::string first = readResponse(socket);
+            // A kept connection answers a second request; another one is
+            // closed after its first answer.
+            if (keeps)
+                socket.write("GET /lamp?state=2 HTTP/1.1\r\nConnection: close\r\n\r\n", 2000);
+            // The socket closes itself when its read met the end.
+            return std::make_pair(first, socket.fd() < 0 ? std::string() : receiveUntilClosed(socket.fd()));
+        });
+        SCOPED_TRACE(request);
+        if (c.keeps) {
+            EXPECT_EQ(outcome.first, responseOf(200, "OK", "int:1"));
+            EXPECT_EQ(outcome.second, responseOf(200, "OK", "int:2", "close"));
+        } else {
+            EXPECT_EQ(outcome.first, responseOf(200, "OK", "int:1", "close"));
+            EXPECT_EQ(outcome.second, "");
+        }
+    }
+}
+
+// An answer the caller does not read waits for it without holding up the
+// pump: another caller is served meanwhile, and the first still gets its
+// whole answer once it reads.
+TEST_F(HTTPServerTest, ACallerThatStopsReadingHoldsUpNoOther)
+{
+    std::string const large(16 << 20, 'n');
+    PNewValue& light = *lamp;
+    light["cfg"]["note"] = large;
+    start();
+    unsigned target = port;
+    auto outcome = whilePumping([target] {
+        IOSocket reader = IOSocket::connectTCP("127.0.0.1", target, 2000);
+        reader.write("GET /plain HTTP/1.1\r\n\r\n", 2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // its answer is written first
+        std::string other = sendRaw(target, {"GET /lamp?state=1 HTTP/1.1\r\n\r\n"}, 0, false);
+        return std::make_pair(other, readResponse(reader));
+    });
+    EXPECT_EQ(outcome.first, responseOf(200, "OK", "int:1"));
+    EXPECT_EQ(outcome.second.size(), responseOf(200, "OK", large).size());
+    EXPECT_TRUE(outcome.second == responseOf(200, "OK", large));
 }
 
 // One address gets only a few callers served at once: one more is closed
@@ -395,7 +526,7 @@ TEST_F(HTTPServerTest, AccessTokenAndOrigin)
     EXPECT_EQ(response.substr(0, response.find("\r\n")), "HTTP/1.1 401 Unauthorized");
     response = exchange({"GET /lamp?state=1 HTTP/1.1\r\nauthorization: Bearer s3cret\r\n\r\n"});
     EXPECT_EQ(response, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nAccess-Control-Allow-Origin: https://panel.example\r\n"
-                        "Connection: close\r\n\r\nint:1");
+                        "Connection: keep-alive\r\n\r\nint:1");
 }
 
 TEST_F(HTTPServerTest, AnAccessTokenAScriptWritesReadsHiddenAtOnceAndStillGuardsTheServer)

@@ -1,0 +1,280 @@
+#include "engine/io/HTTPConnections.h"
+
+#include "engine/io/HTTPHeaders.h"
+#include "engine/value/DebugLog.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace qv2core {
+
+std::optional<std::size_t> HTTPConnections::requestLength(std::string_view text, Limits const& limits)
+{
+    std::size_t const headEnd = text.find("\r\n\r\n");
+    if (headEnd == std::string_view::npos)
+        return text.size() > limits.maxHeadBytes ? std::nullopt : std::optional<std::size_t>(0);
+    if (headEnd > limits.maxHeadBytes)
+        return std::nullopt;
+    std::size_t const bodyAt = headEnd + 4;
+    std::string head(text.substr(0, bodyAt));
+    HTTPHeaders fields;
+    fields.parseHeader(head, false);
+    if (fields.chunked()) {
+        std::string_view body = text.substr(bodyAt);
+        if (std::optional<std::size_t> end = chunkedBodyEnd(body))
+            return bodyAt + *end;
+        if (body.size() > limits.maxBodyBytes)
+            return std::nullopt;
+        return 0;
+    }
+    if (std::optional<std::string> declared = fields.field("Content-Length")) {
+        std::optional<std::int64_t> length = parseContentLength(*declared);
+        if (!length || static_cast<std::uint64_t>(*length) > limits.maxBodyBytes)
+            return std::nullopt;
+        std::size_t const whole = bodyAt + static_cast<std::size_t>(*length);
+        return text.size() >= whole ? whole : 0;
+    }
+    return bodyAt;
+}
+
+HTTPConnections::~HTTPConnections()
+{
+    std::lock_guard guard(lock);
+    for (auto& [id, connection] : connections)
+        connection.socket.close(false);
+}
+
+bool HTTPConnections::hasRoom()
+{
+    std::lock_guard guard(lock);
+    return connections.size() < limits.maxConnections;
+}
+
+bool HTTPConnections::add(IOSocket caller)
+{
+    std::uint32_t const address = caller.peer().sin_addr.s_addr;
+    std::lock_guard guard(lock);
+    std::size_t& fromThere = perAddress[address];
+    if (connections.size() >= limits.maxConnections || fromThere >= limits.maxPerAddress) {
+        if (fromThere == 0)
+            perAddress.erase(address);
+        debugLine("Caller refused: too many connections from its address");
+        return false; // the caller's connection closes here
+    }
+    // Answers leave in one write each; none should wait for the caller's
+    // acknowledgement of the one before.
+    int one = 1;
+    ::setsockopt(caller.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ++fromThere;
+    Connection& connection = connections[nextId++];
+    connection.socket = std::move(caller);
+    connection.address = address;
+    connection.since = Clock::now();
+    return true;
+}
+
+std::size_t HTTPConnections::readCap(Connection const& connection) const
+{
+    // While a request waits for its answer, only the head of the next one
+    // is read ahead.
+    return connection.awaiting ? limits.maxHeadBytes : limits.maxHeadBytes + limits.maxBodyBytes + FramingSlack;
+}
+
+void HTTPConnections::watch(std::vector<pollfd>& polled)
+{
+    std::lock_guard guard(lock);
+    polled.push_back({wake.fd(), POLLIN, 0});
+    polledIds.clear();
+    for (auto const& [id, connection] : connections) {
+        short events = 0;
+        if (!connection.peerDone && !connection.closeAfter && !connection.broken &&
+            connection.inbox.size() < readCap(connection))
+            events |= POLLIN;
+        if (connection.outbox.waiting() > 0)
+            events |= POLLOUT;
+        polled.push_back({events ? connection.socket.fd() : -1, events, 0});
+        polledIds.push_back(id);
+    }
+}
+
+int HTTPConnections::waitMs(int mostMs)
+{
+    std::lock_guard guard(lock);
+    Clock::time_point const now = Clock::now();
+    Clock::time_point next = now + std::chrono::milliseconds(mostMs);
+    for (auto const& [id, connection] : connections) {
+        if (connection.outbox.waiting() > 0)
+            next = std::min(next, now + std::chrono::milliseconds(100));
+        if (connection.awaiting)
+            continue;
+        bool const idle = connection.inbox.empty() && connection.answered > 0;
+        next = std::min(next, connection.since + (idle ? limits.idleTimeout : limits.readTimeout));
+    }
+    auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    return static_cast<int>(std::clamp<long long>(ms + 1, 0, mostMs));
+}
+
+void HTTPConnections::readSome(Connection& connection, Clock::time_point now)
+{
+    std::size_t const cap = readCap(connection);
+    if (connection.inbox.size() >= cap)
+        return;
+    std::size_t const want = std::min(readBuffer.size(), cap - connection.inbox.size());
+    ssize_t const n = ::recv(connection.socket.fd(), readBuffer.data(), want, MSG_DONTWAIT);
+    if (n > 0) {
+        // The next request of a kept-alive connection begins: its read
+        // time-out starts now.
+        if (connection.inbox.empty() && connection.answered > 0 && !connection.awaiting)
+            connection.since = now;
+        connection.inbox.append(readBuffer.data(), static_cast<std::size_t>(n));
+        connection.fresh = true;
+    } else if (n == 0) {
+        connection.peerDone = true;
+        connection.fresh = true;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        connection.broken = true;
+    }
+}
+
+void HTTPConnections::cut(std::uint64_t id, Connection& connection, std::vector<Arrival>& arrived)
+{
+    if (connection.awaiting || connection.closeAfter || !connection.fresh)
+        return;
+    connection.fresh = false;
+    std::optional<std::size_t> length = requestLength(connection.inbox, limits);
+    if (!length) {
+        connection.inbox.clear();
+        connection.awaiting = true;
+        connection.closeAfter = true;
+        arrived.push_back({id, {}, false});
+        return;
+    }
+    if (*length == 0)
+        return;
+    arrived.push_back({id, connection.inbox.substr(0, *length), true});
+    connection.inbox.erase(0, *length);
+    connection.awaiting = true;
+}
+
+bool HTTPConnections::finished(Connection& connection, Clock::time_point now) const
+{
+    if (connection.broken || connection.outbox.stuckFor(limits.writeTimeout))
+        return true;
+    if (connection.awaiting)
+        return false;
+    if (connection.closeAfter || connection.peerDone)
+        return connection.outbox.waiting() == 0;
+    bool const idle = connection.inbox.empty() && connection.answered > 0 && connection.outbox.waiting() == 0;
+    return idle && now - connection.since > limits.idleTimeout;
+}
+
+void HTTPConnections::close(std::map<std::uint64_t, Connection>::iterator at)
+{
+    auto from = perAddress.find(at->second.address);
+    if (from != perAddress.end() && --from->second == 0)
+        perAddress.erase(from);
+    at->second.socket.close(false);
+    connections.erase(at);
+}
+
+void HTTPConnections::serve(pollfd const* polled, std::vector<Arrival>& arrived)
+{
+    std::lock_guard guard(lock);
+    if (polled[0].revents != 0)
+        wake.drain();
+    Clock::time_point const now = Clock::now();
+    for (std::size_t i = 0; i < polledIds.size(); ++i) {
+        short const events = polled[i + 1].revents;
+        auto found = connections.find(polledIds[i]);
+        if (events == 0 || found == connections.end())
+            continue;
+        Connection& connection = found->second;
+        if (events & (POLLERR | POLLNVAL)) {
+            connection.broken = true;
+            continue;
+        }
+        if ((events & POLLOUT) && connection.outbox.flush(connection.socket.fd()) == StreamOutbox::Result::Failed)
+            connection.broken = true;
+        if (events & (POLLIN | POLLHUP))
+            readSome(connection, now);
+    }
+    for (auto at = connections.begin(); at != connections.end();) {
+        Connection& connection = at->second;
+        if (!connection.broken)
+            cut(at->first, connection, arrived);
+        bool const reading = !connection.awaiting && !connection.closeAfter && !connection.peerDone &&
+                             !(connection.inbox.empty() && connection.answered > 0);
+        if (reading && now - connection.since > limits.readTimeout) {
+            debugLine("No whole request in time, closing the connection");
+            connection.inbox.clear();
+            connection.awaiting = true;
+            connection.closeAfter = true;
+            arrived.push_back({at->first, {}, false});
+        }
+        if (finished(connection, now))
+            close(at++);
+        else
+            ++at;
+    }
+}
+
+bool HTTPConnections::answer(std::uint64_t id, std::string_view response, bool close)
+{
+    bool wakeUp = false;
+    {
+        std::lock_guard guard(lock);
+        auto found = connections.find(id);
+        if (found == connections.end())
+            return false;
+        Connection& connection = found->second;
+        connection.awaiting = false;
+        ++connection.answered;
+        connection.since = Clock::now();
+        if (close || connection.peerDone)
+            connection.closeAfter = true;
+        if (!serving) {
+            connection.socket.write(std::string(response), static_cast<int>(limits.writeTimeout.count()));
+            this->close(found);
+            return true;
+        }
+        if (connection.outbox.write(connection.socket.fd(), response) == StreamOutbox::Result::Failed)
+            connection.broken = true;
+        connection.fresh = !connection.inbox.empty();
+        // The serving thread looks again only when there is something for it:
+        // bytes left to send, a connection to close, a next request read
+        // ahead.
+        wakeUp = connection.broken || connection.closeAfter || connection.fresh || connection.outbox.waiting() > 0;
+    }
+    if (wakeUp)
+        wake.signal();
+    return true;
+}
+
+void HTTPConnections::stopServing()
+{
+    std::lock_guard guard(lock);
+    serving = false;
+    for (auto at = connections.begin(); at != connections.end();) {
+        Connection& connection = at->second;
+        bool const keep = connection.awaiting && !connection.broken &&
+                          connection.outbox.flush(connection.socket.fd()) == StreamOutbox::Result::Sent;
+        if (keep) {
+            connection.inbox.clear();
+            ++at;
+        } else {
+            close(at++);
+        }
+    }
+}
+
+void HTTPConnections::startServing()
+{
+    std::lock_guard guard(lock);
+    serving = true;
+}
+
+} // namespace qv2core
