@@ -27,6 +27,10 @@ namespace {
 
 constexpr std::uint8_t Level = 4;
 constexpr unsigned ConnectTimeoutMs = 5000;
+// How often a backlog in the outbox is looked at while the socket has no room,
+// and how long a broker may take none of it before it is given up.
+constexpr unsigned BacklogPollMs = 200;
+constexpr unsigned StalledBrokerMs = 5000;
 constexpr auto LockTry = std::chrono::milliseconds(500);
 constexpr std::size_t MaxCustomWords = 256;
 
@@ -308,7 +312,7 @@ void MQTTGate2::flushOutbox()
     if (before == 0 || connection.fd() < 0 || linkBroken)
         return;
     StreamOutbox::Result result = outbox.flush(connection.fd());
-    if (result == StreamOutbox::Result::Failed || outbox.stuckFor(std::chrono::milliseconds(ConnectTimeoutMs))) {
+    if (result == StreamOutbox::Result::Failed || outbox.stuckFor(std::chrono::milliseconds(StalledBrokerMs))) {
         std::cerr << "mqtt broker takes nothing: connection lost" << std::endl;
         breakLink();
         return;
@@ -316,6 +320,12 @@ void MQTTGate2::flushOutbox()
     // Objects held back for the backlog may go now.
     if (before >= StreamOutbox::ObjectBacklog && outbox.waiting() < StreamOutbox::ObjectBacklog)
         System::ioHandler.wakeUp();
+}
+
+bool MQTTGate2::loopReads()
+{
+    std::lock_guard session(sessionLock);
+    return loopWatch.watched();
 }
 
 bool MQTTGate2::readyForObject(std::string const&)
@@ -431,6 +441,10 @@ bool MQTTGate2::serveConnection()
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
         }
+        // A backlog is looked at now and then even while the socket has no
+        // room, so that a broker that takes nothing is given up in time.
+        if (outbox.waiting() > 0 && (timeout < 0 || timeout > int(BacklogPollMs)))
+            timeout = int(BacklogPollMs);
         // The socket is watched here for what the host's loop does not read
         // and for room for what waits in the outbox.
         short events = loopWatch.watched() ? 0 : POLLIN;
@@ -443,7 +457,7 @@ bool MQTTGate2::serveConnection()
         return false;
     if (waits[1].revents & POLLIN)
         threadWake.drain();
-    if (waits[0].revents & POLLOUT) {
+    {
         std::lock_guard session(sessionLock);
         flushOutbox();
     }

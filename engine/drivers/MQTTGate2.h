@@ -125,7 +125,7 @@ public:
 
     int connectionState() const { return state.load(); }
     // Whether the host's loop reads the broker's socket now.
-    bool loopReads() const { return loopWatch.watched(); }
+    bool loopReads();
     // Milliseconds between resends and the pause after a lost or refused
     // connection; tests shorten it.
     void setRetryIntervalMs(unsigned ms) { retryMs = ms; }
@@ -168,8 +168,8 @@ private:
     // Gives a connection up from any thread: the socket is shut, so the
     // broker sees the end at once, and the gate's thread drops it.
     void breakLink();
-    // Sends what waits in the outbox; a broker that takes nothing for
-    // ConnectTimeoutMs is given up.
+    // Sends what waits in the outbox; a broker that takes nothing for a
+    // while is given up.
     void flushOutbox();
     // Says goodbye to the broker and closes the connection.
     void sayGoodbye();
