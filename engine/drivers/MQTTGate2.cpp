@@ -477,12 +477,6 @@ void MQTTGate2::readBroker()
             return;
         std::string received;
         connection.read(received);
-        // A read that meets the end of the stream closes the socket.
-        if (connection.fd() < 0) {
-            breakLink();
-            if (received.empty())
-                return;
-        }
         std::string_view input(received);
         while (!input.empty() && !linkBroken) {
             MQTTPacketReader::Result result = reader.read(input, Level);
@@ -502,6 +496,10 @@ void MQTTGate2::readBroker()
             if (result.status == MQTTPacketReader::Status::Packet)
                 dispatch(result.packet, arrivals);
         }
+        // A read that meets the end of the stream closes the socket; what
+        // came before the end is taken above.
+        if (connection.fd() < 0 && !linkBroken)
+            breakLink();
     }
     deliver(arrivals);
 }
