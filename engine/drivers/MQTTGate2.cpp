@@ -14,8 +14,8 @@
 #include "engine/value/IOCon.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +27,10 @@ namespace {
 
 constexpr std::uint8_t Level = 4;
 constexpr unsigned ConnectTimeoutMs = 5000;
+// How often a backlog in the outbox is looked at while the socket has no room,
+// and how long a broker may take none of it before it is given up.
+constexpr unsigned BacklogPollMs = 200;
+constexpr unsigned StalledBrokerMs = 5000;
 constexpr auto LockTry = std::chrono::milliseconds(500);
 constexpr std::size_t MaxCustomWords = 256;
 
@@ -37,17 +41,14 @@ std::string textOf(PNewValue value)
 
 } // namespace
 
-MQTTGate2::MQTTGate2()
-{
-    wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
+MQTTGate2::MQTTGate2() = default;
 
 MQTTGate2::~MQTTGate2()
 {
     stopConnectionThread();
+    std::lock_guard session(sessionLock);
+    loopWatch.end();
     connection.close(false);
-    if (wakeFd >= 0)
-        ::close(wakeFd);
 }
 
 void MQTTGate2::init(IOCon* from)
@@ -159,16 +160,19 @@ bool MQTTGate2::pause(unsigned ms)
 
 void MQTTGate2::wake()
 {
-    if (wakeFd < 0)
-        return;
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
+    threadWake.signal();
+}
+
+bool MQTTGate2::hasConnection()
+{
+    std::lock_guard session(sessionLock);
+    return connection.fd() >= 0;
 }
 
 void MQTTGate2::run()
 {
     while (running.load()) {
-        if (connection.fd() >= 0) {
+        if (hasConnection()) {
             if (!serveConnection())
                 dropConnection(true);
             continue;
@@ -187,12 +191,9 @@ void MQTTGate2::run()
             }
         }
     }
-    if (connection.fd() >= 0) {
-        MQTTDisconnect goodbye;
-        goodbye.setVersion(Level);
-        writePacket(goodbye);
-        debugLine("MQTT disconnected");
-        connection.close(false);
+    {
+        std::lock_guard session(sessionLock);
+        sayGoodbye();
     }
     if (state.exchange(0) == 2)
         gateDown();
@@ -200,15 +201,31 @@ void MQTTGate2::run()
 
 bool MQTTGate2::openConnection()
 {
-    reader.reset();
-    connection = settings.tls ? IOSocket::connectSSL(settings.host, settings.port, ConnectTimeoutMs)
-                              : IOSocket::connectTCP(settings.host, settings.port, ConnectTimeoutMs);
-    if (connection.fd() < 0)
+    IOSocket made = settings.tls ? IOSocket::connectSSL(settings.host, settings.port, ConnectTimeoutMs)
+                                 : IOSocket::connectTCP(settings.host, settings.port, ConnectTimeoutMs);
+    if (made.fd() < 0)
         return false;
     debugLine("Connected: " + std::to_string(state.load()));
     int one = 1;
-    if (::setsockopt(connection.fd(), SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0)
+    if (::setsockopt(made.fd(), SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0)
         debugLine("Set keep alive ok");
+    // A packet goes out as soon as it is written: an acknowledgement or a
+    // publish is not held back for the broker's answer to the one before.
+    ::setsockopt(made.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::lock_guard session(sessionLock);
+    connection = std::move(made);
+    reader.reset();
+    outbox.clear();
+    linkBroken = false;
+    // TLS keeps bytes it has decrypted out of sight of a poll on the socket,
+    // so the gate's thread, which reads all of them, keeps a TLS connection.
+    if (!connection.isTls()) {
+        std::weak_ptr<Gate> gate = selfGate();
+        loopWatch.start(connection.fd(), [gate] {
+            if (auto mqtt = std::static_pointer_cast<MQTTGate2>(gate.lock()))
+                mqtt->readBroker();
+        });
+    }
     return true;
 }
 
@@ -216,10 +233,16 @@ void MQTTGate2::dropConnection(bool lost)
 {
     int was = state.exchange(0);
     ready.store(false);
-    connection.close(lost);
-    reader.reset();
-    pingDeadline.reset();
-    pongDeadline.reset();
+    {
+        std::lock_guard session(sessionLock);
+        loopWatch.end();
+        outbox.clear();
+        connection.close(lost);
+        reader.reset();
+        linkBroken = false;
+        pingDeadline.reset();
+        pongDeadline.reset();
+    }
     if (was == 2)
         gateDown();
     if (was != 0 || lost) {
@@ -230,22 +253,90 @@ void MQTTGate2::dropConnection(bool lost)
     }
 }
 
+void MQTTGate2::breakLink()
+{
+    loopWatch.end();
+    outbox.clear();
+    if (connection.fd() >= 0)
+        ::shutdown(connection.fd(), SHUT_RDWR);
+    linkBroken = true;
+    wake();
+}
+
+void MQTTGate2::sayGoodbye()
+{
+    loopWatch.end();
+    if (connection.fd() < 0)
+        return;
+    if (!linkBroken) {
+        // A goodbye after a packet cut short would garble both.
+        outbox.flush(connection.fd());
+        if (outbox.waiting() == 0) {
+            MQTTDisconnect goodbye;
+            goodbye.setVersion(Level);
+            connection.write(goodbye.data(), 5000);
+        }
+    }
+    debugLine("MQTT disconnected");
+    outbox.clear();
+    connection.close(false);
+}
+
 bool MQTTGate2::writePacket(MQTTPacket const& packet, int timeoutMs)
 {
     std::string const bytes = packet.data();
-    if (bytes.empty())
+    if (bytes.empty() || connection.fd() < 0 || linkBroken)
         return false;
-    return connection.write(bytes, timeoutMs) == bytes.size();
+    if (connection.isTls())
+        return connection.write(bytes, timeoutMs) == bytes.size();
+    bool const backlog = outbox.waiting() > 0;
+    switch (outbox.write(connection.fd(), bytes)) {
+    case StreamOutbox::Result::Sent:
+        return true;
+    case StreamOutbox::Result::Kept:
+        // The gate's thread sends the rest as the socket takes it.
+        if (!backlog)
+            wake();
+        return true;
+    case StreamOutbox::Result::Failed:
+        break;
+    }
+    std::cerr << "mqtt connection to the broker failed on writing" << std::endl;
+    breakLink();
+    return false;
 }
 
-bool MQTTGate2::writeConnect()
+void MQTTGate2::flushOutbox()
+{
+    std::size_t const before = outbox.waiting();
+    if (before == 0 || connection.fd() < 0 || linkBroken)
+        return;
+    StreamOutbox::Result result = outbox.flush(connection.fd());
+    if (result == StreamOutbox::Result::Failed || outbox.stuckFor(std::chrono::milliseconds(StalledBrokerMs))) {
+        std::cerr << "mqtt broker takes nothing: connection lost" << std::endl;
+        breakLink();
+        return;
+    }
+    // Objects held back for the backlog may go now.
+    if (before >= StreamOutbox::ObjectBacklog && outbox.waiting() < StreamOutbox::ObjectBacklog)
+        System::ioHandler.wakeUp();
+}
+
+bool MQTTGate2::loopReads()
+{
+    std::lock_guard session(sessionLock);
+    return loopWatch.watched();
+}
+
+bool MQTTGate2::readyForObject(std::string const&)
+{
+    std::lock_guard session(sessionLock);
+    return outbox.waiting() < StreamOutbox::ObjectBacklog;
+}
+
+bool MQTTGate2::writeConnect(UserData const& identity)
 {
     ready.store(false);
-    UserData identity;
-    if (!System::sys || !System::sys->getUserData(identity)) {
-        std::cerr << "mqtt failed to get user data" << std::endl;
-        return false;
-    }
     MQTTConnect connect;
     connect.setVersion(Level);
     std::string clientId = settings.clientId.value_or(identity.address());
@@ -258,11 +349,14 @@ bool MQTTGate2::writeConnect()
         std::cerr << "Warning: mqtt credentials are sent without TLS to " << settings.host << std::endl;
     connect.setKeepAlive(static_cast<std::uint16_t>(settings.keepAliveS));
     connect.setProperty(23, 1);
-    if (!writePacket(connect))
-        return false;
-    debugLine("WROTE: CONNECT");
     connackDeadline = Clock::now() + std::chrono::milliseconds(connackMs.load());
+    // Set before the write: the host's loop may read the CONNACK at once.
     state.store(1);
+    if (!writePacket(connect)) {
+        state.store(0);
+        return false;
+    }
+    debugLine("WROTE: CONNECT");
     return true;
 }
 
@@ -292,86 +386,136 @@ bool MQTTGate2::serveConnection()
     if (stopRequest.load() || !running.load())
         return true; // run() ends and says goodbye
     if (goodbyeRequest.exchange(false)) {
-        MQTTDisconnect goodbye;
-        goodbye.setVersion(Level);
-        writePacket(goodbye);
-        connection.close(false);
+        {
+            std::lock_guard session(sessionLock);
+            sayGoodbye();
+        }
         if (state.exchange(0) == 2)
             gateDown();
         ready.store(false);
         return true;
     }
-    if (state.load() == 0 && !writeConnect())
-        return false;
-    if (state.load() == 1 && Clock::now() >= connackDeadline) {
-        std::cerr << "mqtt broker did not acknowledge the connection" << std::endl;
+    UserData identity;
+    if (state.load() == 0 && (!System::sys || !System::sys->getUserData(identity))) {
+        std::cerr << "mqtt failed to get user data" << std::endl;
         return false;
     }
-    if (state.load() == 2) {
-        // A broker that does not answer a ping within the keep-alive is gone,
-        // however quiet the connection looks (a network cut closes nothing).
-        if (pongDeadline && Clock::now() >= *pongDeadline) {
-            std::cerr << "mqtt broker did not answer the ping within " << settings.keepAliveS
-                      << " s: connection lost" << std::endl;
-            return false;
-        }
-        if (pingDeadline && Clock::now() >= *pingDeadline) {
-            auto const interval = std::chrono::seconds(settings.keepAliveS);
-            pingDeadline = Clock::now() + interval;
-            if (!pongDeadline)
-                pongDeadline = Clock::now() + interval;
-            MQTTPacket ping(MQTTPacket::PINGREQ);
-            ping.setVersion(Level);
-            writePacket(ping, 1000);
-            debugLine("mqtt pinged");
-        }
-        writeQueued();
-        resendDue();
-    }
-
-    // A write that failed has closed the socket; poll would not see that.
-    if (connection.fd() < 0)
-        return false;
+    pollfd waits[2] = {{-1, 0, 0}, {threadWake.fd(), POLLIN, 0}};
     int timeout = -1;
-    if (auto next = nextDeadline()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
-        timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
-    }
-    pollfd waits[2] = {{connection.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    if (::poll(waits, wakeFd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
-        return false;
-    if (waits[1].revents & POLLIN) {
-        std::uint64_t count;
-        [[maybe_unused]] ssize_t got = ::read(wakeFd, &count, sizeof count);
-    }
-    if (waits[0].revents == 0)
-        return true;
-    std::string received;
-    connection.read(received);
-    std::string_view input(received);
-    while (!input.empty()) {
-        MQTTPacketReader::Result result = reader.read(input, Level);
-        if (result.status == MQTTPacketReader::Status::Broken) {
-            std::cerr << "mqtt stream from the broker is malformed" << std::endl;
+    {
+        std::lock_guard session(sessionLock);
+        if (linkBroken || connection.fd() < 0)
+            return false;
+        if (state.load() == 0 && !writeConnect(identity))
+            return false;
+        if (state.load() == 1 && Clock::now() >= connackDeadline) {
+            std::cerr << "mqtt broker did not acknowledge the connection" << std::endl;
             return false;
         }
-        if (result.status == MQTTPacketReader::Status::Refused)
-            debugLine("Could not reconstruct error");
-        if (result.status == MQTTPacketReader::Status::Skipped) {
-            std::cerr << "mqtt packet of " << result.skippedSize << " bytes from the broker skipped: above the limit of "
-                      << MQTTPacketReader::DefaultMaxPacketBytes << " bytes" << std::endl;
-            acknowledgeSkipped(result.bytes);
+        if (state.load() == 2) {
+            // A broker that does not answer a ping within the keep-alive is
+            // gone, however quiet the connection looks (a network cut closes
+            // nothing).
+            if (pongDeadline && Clock::now() >= *pongDeadline) {
+                std::cerr << "mqtt broker did not answer the ping within " << settings.keepAliveS
+                          << " s: connection lost" << std::endl;
+                return false;
+            }
+            if (pingDeadline && Clock::now() >= *pingDeadline) {
+                auto const interval = std::chrono::seconds(settings.keepAliveS);
+                pingDeadline = Clock::now() + interval;
+                if (!pongDeadline)
+                    pongDeadline = Clock::now() + interval;
+                MQTTPacket ping(MQTTPacket::PINGREQ);
+                ping.setVersion(Level);
+                writePacket(ping, 1000);
+                debugLine("mqtt pinged");
+            }
+            writeQueued();
+            resendDue();
         }
-        if (result.status == MQTTPacketReader::Status::Packet)
-            dispatch(result.packet);
+        // A write that failed has given the connection up.
+        if (linkBroken || connection.fd() < 0)
+            return false;
+        if (auto next = nextDeadline()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+        }
+        // A backlog is looked at now and then even while the socket has no
+        // room, so that a broker that takes nothing is given up in time.
+        if (outbox.waiting() > 0 && (timeout < 0 || timeout > int(BacklogPollMs)))
+            timeout = int(BacklogPollMs);
+        // The socket is watched here for what the host's loop does not read
+        // and for room for what waits in the outbox.
+        short events = loopWatch.watched() ? 0 : POLLIN;
+        if (outbox.waiting() > 0)
+            events |= POLLOUT;
+        if (events != 0)
+            waits[0] = {connection.fd(), events, 0};
     }
-    return connection.fd() >= 0;
+    if (::poll(waits, 2, timeout) < 0 && errno != EINTR)
+        return false;
+    if (waits[1].revents & POLLIN)
+        threadWake.drain();
+    {
+        std::lock_guard session(sessionLock);
+        flushOutbox();
+    }
+    if (waits[0].revents & ~POLLOUT)
+        readBroker();
+    std::lock_guard session(sessionLock);
+    return !linkBroken && connection.fd() >= 0;
+}
+
+void MQTTGate2::readBroker()
+{
+    std::lock_guard delivering(deliveryLock);
+    Arrivals arrivals;
+    {
+        std::lock_guard session(sessionLock);
+        if (connection.fd() < 0 || linkBroken)
+            return;
+        std::string received;
+        connection.read(received);
+        std::string_view input(received);
+        while (!input.empty() && !linkBroken) {
+            MQTTPacketReader::Result result = reader.read(input, Level);
+            if (result.status == MQTTPacketReader::Status::Broken) {
+                std::cerr << "mqtt stream from the broker is malformed" << std::endl;
+                breakLink();
+                break;
+            }
+            if (result.status == MQTTPacketReader::Status::Refused)
+                debugLine("Could not reconstruct error");
+            if (result.status == MQTTPacketReader::Status::Skipped) {
+                std::cerr << "mqtt packet of " << result.skippedSize
+                          << " bytes from the broker skipped: above the limit of "
+                          << MQTTPacketReader::DefaultMaxPacketBytes << " bytes" << std::endl;
+                acknowledgeSkipped(result.bytes);
+            }
+            if (result.status == MQTTPacketReader::Status::Packet)
+                dispatch(result.packet, arrivals);
+        }
+        // A read that meets the end of the stream closes the socket; what
+        // came before the end is taken above.
+        if (connection.fd() < 0 && !linkBroken)
+            breakLink();
+    }
+    deliver(arrivals);
+}
+
+void MQTTGate2::deliver(Arrivals& arrivals)
+{
+    if (arrivals.connected)
+        onConnect();
+    for (auto const& [topic, payload] : arrivals.publishes)
+        dataIn(topic, payload);
 }
 
 void MQTTGate2::writeQueued()
 {
-    // Taken out under the lock and written outside it, so that a slow
-    // broker does not hold up the threads that queue.
+    // Taken out under the gate lock and written outside it, so that the
+    // threads that queue are not held up.
     std::deque<std::shared_ptr<MQTTSubscribe>> subscribing;
     std::deque<std::shared_ptr<MQTTPublish>> publishing;
     {
@@ -401,6 +545,9 @@ bool MQTTGate2::toAckMap(std::shared_ptr<MQTTPacket> const& packet)
     nextId = static_cast<std::uint16_t>(id == 65535 ? 1 : id + 1);
     packet->setPacketIdentifier(id);
     ownAcks[id] = TimedMQTT{packet, Clock::now() + std::chrono::milliseconds(retryMs.load()), 0};
+    // Another thread may have entered it: the gate's thread waits for the
+    // new deadline.
+    wake();
     return true;
 }
 
@@ -440,7 +587,7 @@ void MQTTGate2::resendAll()
     resendDue();
 }
 
-void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet)
+void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& arrivals)
 {
     int current = state.load();
     if (current == 1) {
@@ -451,7 +598,7 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet)
             debugLine(" Connect Error!");
             std::cerr << "mqtt broker refused the connection: code " << int(connack->getReturnCode())
                       << std::endl;
-            connection.close(false);
+            breakLink();
             return;
         }
         debugLine("Connected = 1");
@@ -463,14 +610,16 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet)
         if (settings.keepAliveS > 0)
             pingDeadline = Clock::now() + std::chrono::seconds(settings.keepAliveS);
         resendAll();
-        onConnect();
+        arrivals.connected = true;
+        // The gate's thread waits for the ping's deadline from now on.
+        wake();
         return;
     }
     if (current != 2)
         return;
     switch (packet->getType()) {
     case MQTTPacket::PUBLISH:
-        handlePublish(static_cast<MQTTPublish&>(*packet));
+        handlePublish(static_cast<MQTTPublish&>(*packet), arrivals);
         break;
     case MQTTPacket::PUBACK:
     case MQTTPacket::PUBCOMP:
@@ -519,7 +668,7 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet)
         break;
     case MQTTPacket::DISCONNECT:
         debugLine("Got disconnected by server");
-        connection.close(false);
+        breakLink();
         break;
     default:
         break;
@@ -548,7 +697,7 @@ void MQTTGate2::acknowledgeSkipped(std::string const& head)
     writePacket(ack);
 }
 
-void MQTTGate2::handlePublish(MQTTPublish& publish)
+void MQTTGate2::handlePublish(MQTTPublish& publish, Arrivals& arrivals)
 {
     std::uint8_t qos = publish.getQos();
     auto id = static_cast<std::uint16_t>(publish.getPacketIdentifier());
@@ -566,10 +715,11 @@ void MQTTGate2::handlePublish(MQTTPublish& publish)
         if (repeat)
             return; // delivered when it first came
         brokerAcks[id] = TimedMQTT{received, Clock::now() + std::chrono::milliseconds(retryMs.load()), 0};
+        wake();
     }
     std::string topic;
     MQTTPacket::decodeString(publish.getTopicName(), topic, 0);
-    dataIn(topic, publish.getPayload());
+    arrivals.publishes.emplace_back(std::move(topic), publish.getPayload());
 }
 
 void MQTTGate2::onConnect()
@@ -599,8 +749,11 @@ void MQTTGate2::onConnect()
                 subscribe->addTopic(topic, 2);
             }
     }
-    if (toAckMap(subscribe))
-        writePacket(*subscribe);
+    {
+        std::lock_guard session(sessionLock);
+        if (state.load() == 2 && toAckMap(subscribe))
+            writePacket(*subscribe);
+    }
     ready.store(true);
 }
 
@@ -756,6 +909,20 @@ bool MQTTGate2::doPublish(std::string const& topic, std::string const& payload, 
     if (!packet->setTopicName(topic) || !packet->setQos(qos))
         return false;
     packet->setPayload(payload);
+    {
+        // On a live plain connection the packet goes out at once, unless
+        // others queued before it still wait for the gate's thread.
+        std::lock_guard session(sessionLock);
+        if (state.load() == 2 && connection.fd() >= 0 && !connection.isTls() && !linkBroken) {
+            std::unique_lock guard(gateLock, LockTry);
+            if (guard.owns_lock() && publications.empty()) {
+                guard.unlock();
+                if (qos == 0 || toAckMap(packet))
+                    writePacket(*packet);
+                return true;
+            }
+        }
+    }
     {
         std::unique_lock guard(gateLock, LockTry);
         if (!guard.owns_lock()) {

@@ -2,7 +2,11 @@
 
 #include "engine/drivers/mqtt/MQTTPacketReader.h"
 #include "engine/io/IOSocket.h"
+#include "engine/io/LoopWatch.h"
+#include "engine/io/StreamOutbox.h"
+#include "engine/io/WakeFd.h"
 #include "engine/system/MultiGate.h"
+#include "engine/system/UserData.h"
 #include "engine/value/TimedMutex.h"
 
 #include <atomic>
@@ -17,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace qv2core {
 
@@ -33,10 +38,17 @@ class MQTTSubscribe;
 // engine subscribes to the four forms of its own address with "*" parts, so
 // that "*" receivers reach it.
 //
-// One thread of its own keeps the connection: it waits in poll on the
-// socket and a wake-up descriptor, never longer than the next deadline
-// (resend, ping, connection acknowledgement), so an idle gate sleeps. Every
-// pause can be cut short by disable.
+// One thread of its own keeps the connection: it connects, and it waits in
+// poll on a wake-up descriptor, never longer than the next deadline (resend,
+// ping, connection acknowledgement), so an idle gate sleeps. Every pause can
+// be cut short by disable. The host's loop reads a plain connection: it
+// takes the broker's packets, answers them and frames engine data on its
+// own thread, so that a message reaches the pump without a thread in
+// between; until a loop takes the socket up (a host without one), and on a
+// TLS connection, the gate's thread reads it. Writes to a plain connection
+// never wait: what the socket does not take waits in an outbox that the
+// gate's thread sends as room comes, so the pump's thread publishes engine
+// data itself.
 class MQTTGate2 : public MultiGate {
 public:
     using Clock = std::chrono::steady_clock;
@@ -88,9 +100,12 @@ public:
 
     void performSend(Entry& entry) override;
     std::size_t dataOut(std::string const& peer, std::string_view bytes) override;
-    // Publishing only queues for the gate's thread, so the pump's thread
-    // frames its objects itself instead of handing them to the I/O handler.
+    // Publishing never waits (it writes without waiting or queues for the
+    // gate's thread), so the pump's thread frames its objects itself instead
+    // of handing them to the I/O handler.
     bool movesOnAnyThread() const override { return true; }
+    // A new object waits while the broker has not taken a backlog of ours.
+    bool readyForObject(std::string const& peer) override;
     // A payload received on `topic` (decoded).
     void dataIn(std::string const& topic, std::string_view payload) override;
     bool getIncData(std::string& peer, std::string& bytes) override;
@@ -109,6 +124,8 @@ public:
     static PNewValue storedText(std::string const& text);
 
     int connectionState() const { return state.load(); }
+    // Whether the host's loop reads the broker's socket now.
+    bool loopReads();
     // Milliseconds between resends and the pause after a lost or refused
     // connection; tests shorten it.
     void setRetryIntervalMs(unsigned ms) { retryMs = ms; }
@@ -121,14 +138,24 @@ protected:
 private:
     using Acks = std::map<std::uint16_t, TimedMQTT>;
 
+    // What the broker's packets call for beyond the session: run after the
+    // session lock is given up, in the order the packets came.
+    struct Arrivals {
+        bool connected = false;
+        std::vector<std::pair<std::string, std::string>> publishes;
+    };
+
     // One pass over a live connection; false when it ended.
     bool serveConnection();
     bool openConnection();
     void dropConnection(bool lost);
-    bool writeConnect();
+    bool hasConnection();
+    // The sending and receiving of a connection; the callers hold
+    // sessionLock.
+    bool writeConnect(UserData const& identity);
     bool writePacket(MQTTPacket const& packet, int timeoutMs = 5000);
-    void dispatch(std::shared_ptr<MQTTPacket> const& packet);
-    void handlePublish(MQTTPublish& publish);
+    void dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& arrivals);
+    void handlePublish(MQTTPublish& publish, Arrivals& arrivals);
     // Acknowledges a PUBLISH the reader skipped, from its head.
     void acknowledgeSkipped(std::string const& head);
     // Enters `packet` in our own table with a fresh identifier.
@@ -138,6 +165,19 @@ private:
     void resendAll();
     std::optional<Clock::time_point> nextDeadline() const;
     void writeQueued();
+    // Gives a connection up from any thread: the socket is shut, so the
+    // broker sees the end at once, and the gate's thread drops it.
+    void breakLink();
+    // Sends what waits in the outbox; a broker that takes nothing for a
+    // while is given up.
+    void flushOutbox();
+    // Says goodbye to the broker and closes the connection.
+    void sayGoodbye();
+    // Reads what the broker sent and answers it: on the host's loop, or on
+    // the gate's thread while no loop reads.
+    void readBroker();
+    // Runs what the packets read called for (outside the session lock).
+    void deliver(Arrivals& arrivals);
     // Waits up to `ms` or until disabled; false when disabled.
     bool pause(unsigned ms);
     // Ends the connection thread (saying goodbye to the broker) and waits.
@@ -157,21 +197,33 @@ private:
     };
     std::string ownAddressNow();
 
+    // Serialises the uses of the connection and the session state across
+    // the gate's thread, the host's loop and the threads that publish. Never
+    // held while calling out of the gate (I/O handler, system, drivers).
+    std::mutex sessionLock;
+    // Taken by a reading thread around reading and delivering, so that what
+    // two readers took is delivered in the order it came.
+    std::mutex deliveryLock;
     IOSocket connection;
     MQTTPacketReader reader;
+    // What a plain connection has not taken yet.
+    StreamOutbox outbox;
+    LoopWatch loopWatch;
+    // Set when the connection failed on another thread than the gate's.
+    bool linkBroken = false;
     std::thread connectionThread;
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequest{false};
     std::atomic<bool> goodbyeRequest{false};
     std::atomic<int> state{0};
-    int wakeFd = -1;
+    WakeFd threadWake;
     std::mutex pauseLock;
     std::condition_variable pauseSignal;
 
     // Packets the broker must acknowledge to us, by our identifiers, and
     // the broker's QoS 2 deliveries we have acknowledged with PUBREC and
-    // await the PUBREL of, by the broker's identifiers. Connection thread
-    // only.
+    // await the PUBREL of, by the broker's identifiers. Under sessionLock,
+    // as are the deadlines.
     Acks ownAcks;
     Acks brokerAcks;
     std::uint16_t nextId = 1;

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -72,7 +74,10 @@ TEST(MQTTGate2Link, ARetainedMessageAboveTheLimitIsSkippedAndTheConnectionGoesOn
     EXPECT_EQ(relay.accepted(), 1u);
 }
 
-TEST(MQTTGate2Link, ASilentConnectionIsLostWithinTheKeepAliveAndMadeAnew)
+// The pings go out from the gate's thread whoever reads their answers.
+class MQTTGate2Alive : public MqttReaderTest {};
+
+TEST_P(MQTTGate2Alive, ASilentConnectionIsLostWithinTheKeepAliveAndMadeAnew)
 {
     MosquittoBroker broker;
     TcpRelay relay(unsigned(broker.port()));
@@ -81,6 +86,11 @@ TEST(MQTTGate2Link, ASilentConnectionIsLostWithinTheKeepAliveAndMadeAnew)
     ErrorCapture errors;
     ASSERT_EQ(world.gate->enable(), Error::OK);
     ASSERT_TRUE(world.connected());
+    EXPECT_TRUE(readsAsChosen(*world.gate));
+    // Answered pings keep the connection through several keep-alives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_EQ(world.gate->connectionState(), 2);
+    EXPECT_EQ(relay.accepted(), 1u);
     EXPECT_EQ(world.publish("out/live", "1", 0), Error::OK);
 
     relay.silence();
@@ -96,6 +106,9 @@ TEST(MQTTGate2Link, ASilentConnectionIsLostWithinTheKeepAliveAndMadeAnew)
     EXPECT_TRUE(varBecomes(world, "after", "back"));
     EXPECT_GE(relay.accepted(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, MQTTGate2Alive, ::testing::Values(MqttReader::GateThread, MqttReader::HostLoop),
+                         [](auto const& info) { return mqttReaderName(info.param); });
 
 // A fresh gate announces a keep-alive of one minute.
 TEST(MQTTGate2Link, AFreshGateKeepsItsConnectionAliveEveryMinute)

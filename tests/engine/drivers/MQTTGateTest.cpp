@@ -295,6 +295,21 @@ public:
         received.pop_front();
         return packet;
     }
+    // Reads everything the gate sent until it closed the connection; false
+    // when it did not close it within 30 s.
+    bool readsToTheEnd()
+    {
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd waiting{client, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0)
+                continue;
+            char chunk[65536];
+            if (::recv(client, chunk, sizeof chunk, 0) <= 0)
+                return true;
+        }
+        return false;
+    }
     // Whether the gate closed the connection.
     bool closedByGate()
     {
@@ -327,7 +342,11 @@ std::shared_ptr<MQTTPublish> scriptedQos2Publish(std::uint16_t id, std::string c
     return publish;
 }
 
-TEST(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheLimit)
+// Each flow runs with the gate's thread reading the broker's socket and with
+// the host's loop reading it.
+class MQTTGate2Flow : public MqttReaderTest {};
+
+TEST_P(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheLimit)
 {
     ScriptedMqttBroker broker;
     MqttGateWorld world(broker.port, 40);
@@ -340,6 +359,7 @@ TEST(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheLim
     suback.setReasonCode(std::string(4, '\0'));
     broker.send(suback);
     ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
     ASSERT_EQ(world.publish("t/x", "one", 1), Error::OK);
 
     auto topicOf = [](MQTTPublish const& publish) {
@@ -368,7 +388,7 @@ TEST(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheLim
     }
 }
 
-TEST(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApart)
+TEST_P(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApart)
 {
     ScriptedMqttBroker broker;
     MqttGateWorld world(broker.port, 300);
@@ -376,6 +396,7 @@ TEST(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApart
     auto subscribe = broker.acceptSession();
     ASSERT_TRUE(subscribe);
     ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
     // The broker's identifier equals the one of the gate's SUBSCRIBE, which
     // stays unanswered.
     auto const id = static_cast<std::uint16_t>(subscribe->getPacketIdentifier());
@@ -404,7 +425,7 @@ TEST(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApart
     EXPECT_EQ(world.awaitVar("word"), "first");
 }
 
-TEST(MQTTGate2Flow, AMissingConnackEndsTheConnectionAndTheGateConnectsAgain)
+TEST_P(MQTTGate2Flow, AMissingConnackEndsTheConnectionAndTheGateConnectsAgain)
 {
     ScriptedMqttBroker broker;
     MqttGateWorld world(broker.port, 50);
@@ -414,17 +435,19 @@ TEST(MQTTGate2Flow, AMissingConnackEndsTheConnectionAndTheGateConnectsAgain)
     auto connect = broker.next();
     ASSERT_TRUE(connect);
     EXPECT_EQ(connect->getType(), MQTTPacket::CONNECT);
+    EXPECT_TRUE(readsAsChosen(*world.gate));
     EXPECT_TRUE(broker.closedByGate());
     EXPECT_TRUE(broker.acceptSession());
 }
 
-TEST(MQTTGate2Flow, DisableSaysGoodbyeAndTheDisconnectMethodReconnects)
+TEST_P(MQTTGate2Flow, DisableSaysGoodbyeAndTheDisconnectMethodReconnects)
 {
     ScriptedMqttBroker broker;
     MqttGateWorld world(broker.port, 50);
     ASSERT_EQ(world.gate->enable(), Error::OK);
     ASSERT_TRUE(broker.acceptSession());
     ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
     PNewValue none;
     EXPECT_TRUE(static_cast<bool>(world.gate->disconnectScript(none)));
     auto goodbye = broker.next();
@@ -440,13 +463,14 @@ TEST(MQTTGate2Flow, DisableSaysGoodbyeAndTheDisconnectMethodReconnects)
     EXPECT_EQ(world.gate->connectionState(), 0);
 }
 
-TEST(MQTTGate2Flow, AMalformedStreamFromTheBrokerEndsTheConnection)
+TEST_P(MQTTGate2Flow, AMalformedStreamFromTheBrokerEndsTheConnection)
 {
     ScriptedMqttBroker broker;
     MqttGateWorld world(broker.port, 50);
     ASSERT_EQ(world.gate->enable(), Error::OK);
     ASSERT_TRUE(broker.acceptSession());
     ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
     // A remaining length longer than four bytes can never be read.
     broker.sendRaw(std::string("\x30\xFF\xFF\xFF\xFF\x01", 6));
     EXPECT_TRUE(broker.closedByGate());
@@ -456,7 +480,7 @@ TEST(MQTTGate2Flow, AMalformedStreamFromTheBrokerEndsTheConnection)
 // A PUBLISH above the reader's limit is skipped and acknowledged at its QoS,
 // so that the broker neither sends it again nor keeps it in flight; the
 // connection serves on.
-TEST(MQTTGate2Flow, APublishAboveTheLimitIsSkippedAndAcknowledged)
+TEST_P(MQTTGate2Flow, APublishAboveTheLimitIsSkippedAndAcknowledged)
 {
     ScriptedMqttBroker broker;
     MqttGateWorld world(broker.port, 50);
@@ -464,6 +488,7 @@ TEST(MQTTGate2Flow, APublishAboveTheLimitIsSkippedAndAcknowledged)
     ASSERT_EQ(world.gate->enable(), Error::OK);
     ASSERT_TRUE(broker.acceptSession());
     ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
     // The gate repeats its unanswered SUBSCRIBE meanwhile.
     auto nextAck = [&broker] {
         for (auto packet = broker.next(); packet; packet = broker.next())
@@ -497,6 +522,37 @@ TEST(MQTTGate2Flow, APublishAboveTheLimitIsSkippedAndAcknowledged)
     EXPECT_NE(errors.text().find("skipped: above the limit"), std::string::npos);
     EXPECT_EQ(world.gate->connectionState(), 2);
 }
+
+// Publishing never waits for the broker: what the socket does not take waits
+// in the gate. A broker that takes nothing for seconds is given up and the
+// gate connects anew.
+TEST_P(MQTTGate2Flow, ABrokerThatTakesNothingHoldsUpNoPublisherAndIsGivenUp)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 50);
+    world.gate->member("cfg")["keepAlive"] = 0;
+    ErrorCapture errors;
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(broker.acceptSession());
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
+    // Far more than the socket buffers of both ends hold, while the broker
+    // reads nothing.
+    std::string const payload(64 << 10, 'p');
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(world.publish("t/flood", payload, 0), Error::OK) << i;
+    std::string lines;
+    EXPECT_TRUE(eventually([&] {
+        lines += errors.text();
+        return lines.find("mqtt broker takes nothing: connection lost") != std::string::npos;
+    })) << lines;
+    EXPECT_TRUE(broker.readsToTheEnd());
+    EXPECT_TRUE(broker.acceptSession());
+    EXPECT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, MQTTGate2Flow, ::testing::Values(MqttReader::GateThread, MqttReader::HostLoop),
+                         [](auto const& info) { return mqttReaderName(info.param); });
 
 TEST(MQTTGate2, EngineDataIsQueuedByItsSenderExceptOwnEchoesAndWhileTransferIsOff)
 {

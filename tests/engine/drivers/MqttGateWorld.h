@@ -1,11 +1,18 @@
 #pragma once
 
 #include "engine/drivers/MQTTGate2.h"
+#include "ravik/rvk/PlainHost.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/TestEngine.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace qvtest {
 
@@ -54,6 +61,67 @@ struct MqttGateWorld {
 
     TestEngine engine;
     std::shared_ptr<qv2core::MQTTGate2> gate;
+};
+
+// A host's loop on a thread of its own, the current host while it lives: a
+// gate that hands its socket to the loop is read there, as in an
+// application.
+class HostLoop {
+public:
+    HostLoop()
+    {
+        std::promise<void> started;
+        std::future<void> running = started.get_future();
+        thread = std::thread([this, &started] {
+            rvk::PlainHost host;
+            rvk::Host::setCurrent(&host);
+            started.set_value();
+            while (!stop.load()) {
+                host.waitForWork(std::chrono::milliseconds(20));
+                host.runDue();
+            }
+            rvk::Host::setCurrent(nullptr);
+        });
+        running.wait();
+    }
+    ~HostLoop()
+    {
+        stop.store(true);
+        thread.join();
+    }
+    HostLoop(HostLoop const&) = delete;
+    HostLoop& operator=(HostLoop const&) = delete;
+
+private:
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// Who reads the broker's socket in a test that runs both ways.
+enum class MqttReader { GateThread, HostLoop };
+
+inline std::string mqttReaderName(MqttReader reader)
+{
+    return reader == MqttReader::HostLoop ? "HostLoop" : "GateThread";
+}
+
+// Runs the host's loop when the test's parameter asks for it; readsAsChosen
+// tells whether the broker's socket is read where the parameter says.
+class MqttReaderTest : public ::testing::TestWithParam<MqttReader> {
+protected:
+    MqttReaderTest()
+    {
+        if (GetParam() == MqttReader::HostLoop)
+            loop = std::make_unique<HostLoop>();
+    }
+    bool readsAsChosen(qv2core::MQTTGate2& gate)
+    {
+        if (GetParam() == MqttReader::GateThread)
+            return !gate.loopReads();
+        return eventually([&gate] { return gate.loopReads(); });
+    }
+
+    std::unique_ptr<HostLoop> loop;
 };
 
 } // namespace qvtest
