@@ -52,7 +52,8 @@ void winTransfer::TwoSet(std::int64_t value, std::int64_t max)
     if (max != 0)
         bar2_->MaximumValue(max);
     bar2_->Visible(true);
-    Refresh();
+    if (!refreshes_.Hold())
+        Refresh();
 }
 
 void winTransfer::TwoReset()

@@ -11,6 +11,7 @@
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/host/QtHost.h"
+#include "ravik/ui/Picture.h"
 
 using ravik::Color;
 using ravik::DesktopListBox;
@@ -63,6 +64,10 @@ void winRecorder::_CreateControls0()
     boxQVM_->LockBottom(true);
     boxQVM_->SelectionType(DesktopListBox::SelectionTypes::Single);
     boxQVM_->FontSize(10);
+    // A row per message: the list is shown anew at most every few frames,
+    // in rows of one height (one picture, one line) that need no measuring.
+    boxQVM_->UpdateInterval(ListUpdateInterval);
+    boxQVM_->DefaultRowHeight(std::max(boxQVM_->RowHeight(), led_green_x10()->Height() + 2));
     boxQVM_->SelectionChanged.AddHandler([this](DesktopListBox& list) { BoxQVM_SelectionChanged(list); });
 
     boxMessage_ = NewControl<DesktopListBox>(QStringLiteral("BoxMessage"), 434, 49, 342, 273);

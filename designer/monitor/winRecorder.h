@@ -36,6 +36,9 @@ public:
     // The rows the list keeps; read when the window opens.
     static inline QString const RowsKey = QStringLiteral("Command Recorder_MaxRows");
     static constexpr int DefaultRows = 10000;
+    // Milliseconds between two showings of the message list while messages
+    // come in quick succession.
+    static constexpr int ListUpdateInterval = 50;
 
     void Layout();
     void CreateControls();
