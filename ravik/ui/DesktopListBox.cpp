@@ -187,8 +187,12 @@ public:
         QStyle const* style = widget ? widget->style() : QApplication::style();
         QRect const cell = option.rect;
 
+        // A cell context costs a painter state of its own: made only for handlers.
         bool painted = false;
-        paintInCell(painter, cell, [&](Graphics& g) { painted = list_.PaintCellBackground.Raise(list_, g, row, column); });
+        if (list_.PaintCellBackground.IsHandled()) {
+            paintInCell(painter, cell,
+                        [&](Graphics& g) { painted = list_.PaintCellBackground.Raise(list_, g, row, column); });
+        }
         if (!painted)
             style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
         // A paint handler may have changed the rows.
@@ -243,14 +247,16 @@ public:
         bool const selected = opt.state & QStyle::State_Selected;
         QPalette::ColorGroup const group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         Color colour = Color::fromQColor(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        paintInCell(painter, area, [&](Graphics& g) {
-            g.FontName(font.family());
-            g.FontSize(QFontInfo(font).pixelSize());
-            g.Bold(font.bold());
-            g.DrawingColor(colour);
-            painted = list_.PaintCellText.Raise(list_, g, row, column, x, y);
-            colour = g.DrawingColor();
-        });
+        if (list_.PaintCellText.IsHandled()) {
+            paintInCell(painter, area, [&](Graphics& g) {
+                g.FontName(font.family());
+                g.FontSize(QFontInfo(font).pixelSize());
+                g.Bold(font.bold());
+                g.DrawingColor(colour);
+                painted = list_.PaintCellText.Raise(list_, g, row, column, x, y);
+                colour = g.DrawingColor();
+            });
+        }
         if (painted)
             return;
         painter->save();
