@@ -35,7 +35,11 @@ private:
     std::shared_ptr<ravik::DesktopLabel> fldMsg_;
     std::shared_ptr<ravik::DesktopProgressBar> bar1_;
     std::shared_ptr<ravik::DesktopProgressBar> bar2_;
-    // A transfer sets the step's bar once per chunk: the window is repainted
-    // at most every few frames.
-    ravik::Pacer refreshes_{50, [this] { Refresh(); }};
+    // A transfer sets the step's bar once per chunk: the window and its bars
+    // are drawn at most every few frames.
+    static constexpr int UpdateInterval = 50;
+    ravik::Pacer refreshes_{UpdateInterval, [this] {
+        if (!IsClosed())
+            Refresh();
+    }};
 };

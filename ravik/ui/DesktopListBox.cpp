@@ -827,6 +827,9 @@ void DesktopListBox::showHeld()
 {
     std::vector<HeldChange> changes;
     changes.swap(held_);
+    // The model goes with the view, which may have gone with its window.
+    if (!view())
+        return;
     int const first = changedFirst_;
     int const last = changedLast_;
     changedFirst_ = -1;
