@@ -15,6 +15,8 @@ winTransfer::winTransfer()
     fldMsg_->Selectable(false);
     bar1_ = NewControl<DesktopProgressBar>(QStringLiteral("ProgressBar1"), 20, 37, 448, 20);
     bar2_ = NewControl<DesktopProgressBar>(QStringLiteral("ProgressBar2"), 20, 60, 448, 20);
+    bar1_->UpdateInterval(UpdateInterval);
+    bar2_->UpdateInterval(UpdateInterval);
     bar2_->Visible(false);
     AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
 }
@@ -52,7 +54,8 @@ void winTransfer::TwoSet(std::int64_t value, std::int64_t max)
     if (max != 0)
         bar2_->MaximumValue(max);
     bar2_->Visible(true);
-    Refresh();
+    if (!refreshes_.Hold())
+        Refresh();
 }
 
 void winTransfer::TwoReset()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ravik/core/Pacer.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopProgressBar.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -34,4 +35,11 @@ private:
     std::shared_ptr<ravik::DesktopLabel> fldMsg_;
     std::shared_ptr<ravik::DesktopProgressBar> bar1_;
     std::shared_ptr<ravik::DesktopProgressBar> bar2_;
+    // A transfer sets the step's bar once per chunk: the window and its bars
+    // are drawn at most every few frames.
+    static constexpr int UpdateInterval = 50;
+    ravik::Pacer refreshes_{UpdateInterval, [this] {
+        if (!IsClosed())
+            Refresh();
+    }};
 };

@@ -10,6 +10,9 @@
 namespace MonitorClock {
 
 QDateTime Now();
+// Now() as text in a format of whole seconds. Reading the system's local
+// time looks its time zone up each time: the text is made once per second.
+QString NowText(QString const& format);
 // Replaces the clock; nullptr goes back to the system's.
 void Set(std::function<QDateTime()> clock);
 

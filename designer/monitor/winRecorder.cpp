@@ -11,6 +11,7 @@
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/host/QtHost.h"
+#include "ravik/ui/Picture.h"
 
 using ravik::Color;
 using ravik::DesktopListBox;
@@ -63,6 +64,10 @@ void winRecorder::_CreateControls0()
     boxQVM_->LockBottom(true);
     boxQVM_->SelectionType(DesktopListBox::SelectionTypes::Single);
     boxQVM_->FontSize(10);
+    // A row per message: the list is shown anew at most every few frames,
+    // in rows of one height (one picture, one line) that need no measuring.
+    boxQVM_->UpdateInterval(ListUpdateInterval);
+    boxQVM_->DefaultRowHeight(std::max(boxQVM_->RowHeight(), led_green_x10()->Height() + 2));
     boxQVM_->SelectionChanged.AddHandler([this](DesktopListBox& list) { BoxQVM_SelectionChanged(list); });
 
     boxMessage_ = NewControl<DesktopListBox>(QStringLiteral("BoxMessage"), 434, 49, 342, 273);
@@ -161,17 +166,35 @@ void winRecorder::BoxQVM_Init()
         boxQVM_->HeaderAt(column++, QString::fromLatin1(heading));
 }
 
+winRecorder::Parties winRecorder::partiesOf(RI20::Message& message)
+{
+    Parties parties;
+    parties.hasSender = MessageRead::Entry(message, QStringLiteral("sender")) != nullptr;
+    if (parties.hasSender)
+        parties.sender = MaskUserDataPasswords(QString::fromStdString(message.CombinedSender()));
+    parties.receiver = MaskUserDataPasswords(MessageRead::ReceiverKey(message));
+    return parties;
+}
+
 void winRecorder::Add(std::shared_ptr<RI20::Message> const& message, bool isTx)
 {
-    PopDevices_Show(message);
-    Do_FilterView(message, isTx);
+    if (!message)
+        return;
+    // Both steps read the message's devices: they are read once.
+    Parties const parties = partiesOf(*message);
+    learnDevices(parties);
+    listMessage(message, isTx, parties);
     Do_FilterFile(message, isTx);
 }
 
 void winRecorder::PopDevices_Show(std::shared_ptr<RI20::Message> const& message)
 {
-    if (!message)
-        return;
+    if (message)
+        learnDevices(partiesOf(*message));
+}
+
+void winRecorder::learnDevices(Parties const& parties)
+{
     bool changed = false;
     auto learn = [&](QString const& key) {
         if (dictDevices->HasKey(key))
@@ -179,9 +202,9 @@ void winRecorder::PopDevices_Show(std::shared_ptr<RI20::Message> const& message)
         dictDevices->Value(key, QString());
         changed = true;
     };
-    if (MessageRead::Entry(*message, QStringLiteral("sender")))
-        learn(MaskUserDataPasswords(QString::fromStdString(message->CombinedSender())));
-    learn(MaskUserDataPasswords(MessageRead::ReceiverKey(*message)));
+    if (parties.hasSender)
+        learn(parties.sender);
+    learn(parties.receiver);
     if (!changed)
         return;
     popDevices_->RemoveAllRows();
@@ -191,8 +214,12 @@ void winRecorder::PopDevices_Show(std::shared_ptr<RI20::Message> const& message)
 
 void winRecorder::Do_FilterView(std::shared_ptr<RI20::Message> const& message, bool isTx)
 {
-    if (!message)
-        return;
+    if (message)
+        listMessage(message, isTx, partiesOf(*message));
+}
+
+void winRecorder::listMessage(std::shared_ptr<RI20::Message> const& message, bool isTx, Parties const& parties)
+{
     int const chosen = popDevices_->SelectedRowIndex();
     if (chosen >= 0) {
         QString const device = popDevices_->RowTextAt(chosen);
@@ -205,13 +232,10 @@ void winRecorder::Do_FilterView(std::shared_ptr<RI20::Message> const& message, b
     boxQVM_->AddRowAt(0, {QString()});
     boxQVM_->RowImageAt(0, isTx ? led_green_x10() : led_red_x10());
     boxQVM_->CellTextAt(0, 1, MaskUserDataPasswords(MessageRead::EntryText(*message, QStringLiteral("cmd"))));
-    bool const hasSender = MessageRead::Entry(*message, QStringLiteral("sender")) != nullptr;
-    boxQVM_->CellTextAt(0, 2,
-                        hasSender ? MaskUserDataPasswords(QString::fromStdString(message->CombinedSender()))
-                                  : QStringLiteral("self"));
-    boxQVM_->CellTextAt(0, 3, MaskUserDataPasswords(MessageRead::ReceiverKey(*message)));
+    boxQVM_->CellTextAt(0, 2, parties.hasSender ? parties.sender : QStringLiteral("self"));
+    boxQVM_->CellTextAt(0, 3, parties.receiver);
     boxQVM_->RowTagAt(0, ravik::QtHost::fromPlugin(rvk::Variant(std::static_pointer_cast<rvk::Object>(message))));
-    boxQVM_->CellTextAt(0, 4, MonitorClock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    boxQVM_->CellTextAt(0, 4, MonitorClock::NowText(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     while (boxQVM_->RowCount() > maxRows_)
         boxQVM_->RemoveRowAt(boxQVM_->LastRowIndex());
 }

@@ -36,6 +36,9 @@ public:
     // The rows the list keeps; read when the window opens.
     static inline QString const RowsKey = QStringLiteral("Command Recorder_MaxRows");
     static constexpr int DefaultRows = 10000;
+    // Milliseconds between two showings of the message list while messages
+    // come in quick succession.
+    static constexpr int ListUpdateInterval = 50;
 
     void Layout();
     void CreateControls();
@@ -74,6 +77,16 @@ public:
     std::shared_ptr<ravik::Dictionary> dictDevices;
 
 private:
+    // The devices of a message as the recorder shows them.
+    struct Parties {
+        bool hasSender = false;
+        QString sender;
+        QString receiver;
+    };
+    static Parties partiesOf(RI20::Message& message);
+    void learnDevices(Parties const& parties);
+    void listMessage(std::shared_ptr<RI20::Message> const& message, bool isTx, Parties const& parties);
+
     std::shared_ptr<ravik::DesktopLabel> label1_;
     std::shared_ptr<ravik::DesktopPopupMenu> popDevices_;
     std::shared_ptr<ravik::DesktopListBox> boxQVM_;

@@ -194,9 +194,16 @@ void QVSys::armPump(int milliseconds)
     auto timer = sys ? std::dynamic_pointer_cast<rvk::PlainTimer>(sys->pumpTimer) : nullptr;
     if (!timer)
         return;
-    timer->setPeriod(milliseconds);
-    timer->setRunMode(1);
-    timer->reset();
+    // Every setting starts a host timer anew, and the pump is armed after
+    // each message: only what differs is set, else the wait starts again.
+    bool const periodDiffers = timer->period() != milliseconds;
+    bool const modeDiffers = timer->runMode() != 1;
+    if (periodDiffers)
+        timer->setPeriod(milliseconds);
+    if (modeDiffers)
+        timer->setRunMode(1);
+    if (!periodDiffers && !modeDiffers)
+        timer->reset();
 }
 
 void QVSys::ShutDown()

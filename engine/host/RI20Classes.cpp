@@ -354,9 +354,9 @@ std::shared_ptr<Value> Value::Compile()
 
 std::string Value::toText()
 {
-    std::ostringstream out;
-    out << value();
-    return out.str();
+    // The value's own text form: a text is printed without setting up a
+    // stream (the recorder prints a few entries of every message).
+    return static_cast<std::string>(value());
 }
 
 std::string Value::toJSON()

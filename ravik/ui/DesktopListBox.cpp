@@ -2,6 +2,7 @@
 
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/FileType.h"
+#include "ravik/core/Pacer.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Graphics.h"
@@ -69,7 +70,7 @@ public:
 
     int rowCount(QModelIndex const& parent) const override
     {
-        return parent.isValid() || !list_ ? 0 : list_->RowCount();
+        return parent.isValid() || !list_ ? 0 : list_->shownRows_;
     }
     int columnCount(QModelIndex const& parent) const override
     {
@@ -128,7 +129,10 @@ public:
         else
             endRemoveColumns();
     }
-    void rowChanged(int row) { emit dataChanged(index(row, 0), index(row, std::max(0, list_->columnCount_ - 1))); }
+    void rowsChanged(int first, int last)
+    {
+        emit dataChanged(index(first, 0), index(last, std::max(0, list_->columnCount_ - 1)));
+    }
     void headingsChanged() { emit headerDataChanged(Qt::Horizontal, 0, std::max(0, list_->columnCount_ - 1)); }
 
 private:
@@ -183,8 +187,12 @@ public:
         QStyle const* style = widget ? widget->style() : QApplication::style();
         QRect const cell = option.rect;
 
+        // A cell context costs a painter state of its own: made only for handlers.
         bool painted = false;
-        paintInCell(painter, cell, [&](Graphics& g) { painted = list_.PaintCellBackground.Raise(list_, g, row, column); });
+        if (list_.PaintCellBackground.IsHandled()) {
+            paintInCell(painter, cell,
+                        [&](Graphics& g) { painted = list_.PaintCellBackground.Raise(list_, g, row, column); });
+        }
         if (!painted)
             style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
         // A paint handler may have changed the rows.
@@ -239,14 +247,16 @@ public:
         bool const selected = opt.state & QStyle::State_Selected;
         QPalette::ColorGroup const group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         Color colour = Color::fromQColor(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        paintInCell(painter, area, [&](Graphics& g) {
-            g.FontName(font.family());
-            g.FontSize(QFontInfo(font).pixelSize());
-            g.Bold(font.bold());
-            g.DrawingColor(colour);
-            painted = list_.PaintCellText.Raise(list_, g, row, column, x, y);
-            colour = g.DrawingColor();
-        });
+        if (list_.PaintCellText.IsHandled()) {
+            paintInCell(painter, area, [&](Graphics& g) {
+                g.FontName(font.family());
+                g.FontSize(QFontInfo(font).pixelSize());
+                g.Bold(font.bold());
+                g.DrawingColor(colour);
+                painted = list_.PaintCellText.Raise(list_, g, row, column, x, y);
+                colour = g.DrawingColor();
+            });
+        }
         if (painted)
             return;
         painter->save();
@@ -403,8 +413,39 @@ public:
     void detach() { owner_ = nullptr; }
 
 protected:
+    // Events that paint the rows or act on the rows under the pointer or the
+    // keyboard: the view must know every row first.
+    static bool readsRows(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::Paint:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::ToolTip:
+        case QEvent::WhatsThis:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     bool event(QEvent* event) override
     {
+        if (owner_ && readsRows(event->type()))
+            owner_->catchUp();
         // Tab reaches KeyDown before it moves the focus on; a handler that
         // uses it keeps the focus where it is.
         if (owner_ && event->type() == QEvent::KeyPress && state() != EditingState) {
@@ -422,6 +463,8 @@ protected:
 
     bool viewportEvent(QEvent* event) override
     {
+        if (owner_ && readsRows(event->type()))
+            owner_->catchUp();
         // Without its list box the view takes no more input.
         if (!owner_) {
             switch (event->type()) {
@@ -700,6 +743,7 @@ DesktopListBox::~DesktopListBox()
     // The widget outlives this object until the event loop deletes it; cut
     // everything in it that reaches back here.
     closing_ = true;
+    pacer_.reset();
     if (QTreeView* tree = view()) {
         static_cast<ListBoxCellDelegate*>(tree->itemDelegate())->closeOpen();
         QObject::disconnect(tree->selectionModel(), nullptr, tree, nullptr);
@@ -716,8 +760,106 @@ QTreeView* DesktopListBox::view() const
 
 void DesktopListBox::selectionChanged()
 {
+    if (showing_) {
+        selectionChangedWhileShowing_ = true;
+        return;
+    }
     if (!quiet_)
         Guard([this] { SelectionChanged.Raise(*this); });
+}
+
+int DesktopListBox::UpdateInterval() const
+{
+    return pacer_ ? pacer_->Interval() : 0;
+}
+
+void DesktopListBox::UpdateInterval(int milliseconds)
+{
+    catchUp();
+    pacer_.reset();
+    if (milliseconds > 0)
+        pacer_ = std::make_unique<Pacer>(milliseconds, [this] { showHeld(); });
+}
+
+bool DesktopListBox::showsAtOnce()
+{
+    if (!pacer_)
+        return true;
+    // An open cell's editor finds its cell by the view's row numbers.
+    if (editedRow_ >= 0) {
+        pacer_->Flush();
+        return true;
+    }
+    return !pacer_->Hold();
+}
+
+void DesktopListBox::hold(HeldChange change)
+{
+    // Changes the view can take as one are merged: rows inserted next to
+    // rows just inserted, rows removed next to rows just removed. Rows
+    // inserted before a held removal are told first, so that a list taking
+    // its newest row at the top and dropping its last holds two changes,
+    // not two per row.
+    if (!held_.empty()) {
+        HeldChange& last = held_.back();
+        if (change.count > 0 && last.count < 0 && change.at <= last.at) {
+            HeldChange removal = last;
+            held_.pop_back();
+            hold(change);
+            removal.at += change.count;
+            hold(removal);
+            return;
+        }
+        if (change.count > 0 && last.count > 0 && change.at >= last.at && change.at <= last.at + last.count) {
+            last.count += change.count;
+            return;
+        }
+        if (change.count < 0 && last.count < 0 && change.at <= last.at && last.at <= change.at - change.count) {
+            last.at = change.at;
+            last.count += change.count;
+            return;
+        }
+    }
+    held_.push_back(change);
+}
+
+void DesktopListBox::showHeld()
+{
+    std::vector<HeldChange> changes;
+    changes.swap(held_);
+    // The model goes with the view, which may have gone with its window.
+    if (!view())
+        return;
+    int const first = changedFirst_;
+    int const last = changedLast_;
+    changedFirst_ = -1;
+    changedLast_ = -1;
+    showing_ = true;
+    selectionChangedWhileShowing_ = false;
+    for (HeldChange const& change : changes) {
+        if (change.count > 0) {
+            model_->inserting(change.at, change.at + change.count - 1);
+            shownRows_ += change.count;
+            model_->inserted();
+        } else {
+            model_->removing(change.at, change.at - change.count - 1);
+            shownRows_ += change.count;
+            model_->removed();
+        }
+    }
+    // Rows that came or went lay the whole view out again; changed cells
+    // alone repaint their rows.
+    if (changes.empty() && first >= 0)
+        model_->rowsChanged(first, last);
+    showing_ = false;
+    if (selectionChangedWhileShowing_)
+        selectionChanged();
+}
+
+void DesktopListBox::catchUp() const
+{
+    if (pacer_)
+        pacer_->Flush();
 }
 
 int DesktopListBox::RowHeight() const
@@ -761,16 +903,31 @@ void DesktopListBox::ColumnCount(int count)
 
 void DesktopListBox::rowChanged(int row)
 {
-    model_->rowChanged(row);
+    if (showsAtOnce()) {
+        model_->rowsChanged(row, row);
+        return;
+    }
+    // With rows held the whole view is laid out anew when they are shown.
+    if (held_.empty()) {
+        changedFirst_ = changedFirst_ < 0 ? row : std::min(changedFirst_, row);
+        changedLast_ = std::max(changedLast_, row);
+    }
 }
 
 void DesktopListBox::insertRow(Row row, int at)
 {
     if (row.expandable)
         hierarchical_ = true;
-    model_->inserting(at, at);
+    bool const now = showsAtOnce();
+    if (now)
+        model_->inserting(at, at);
     rows_.insert(rows_.begin() + at, std::move(row));
-    model_->inserted();
+    if (now) {
+        ++shownRows_;
+        model_->inserted();
+    } else {
+        hold({at, 1});
+    }
     lastAdded_ = at;
 }
 
@@ -823,6 +980,12 @@ void DesktopListBox::RemoveAllRows()
     quiet_ = true;
     model_->resetting();
     rows_.clear();
+    shownRows_ = 0;
+    held_.clear();
+    changedFirst_ = -1;
+    changedLast_ = -1;
+    if (pacer_)
+        pacer_->Cancel();
     hierarchical_ = false;
     // An expansion under way has lost its row: later rows go last, at the top.
     insertAt_ = -1;
@@ -843,9 +1006,16 @@ void DesktopListBox::removeRows(int first, int end)
 {
     if (end <= first)
         return;
-    model_->removing(first, end - 1);
+    bool const now = showsAtOnce();
+    if (now)
+        model_->removing(first, end - 1);
     rows_.erase(rows_.begin() + first, rows_.begin() + end);
-    model_->removed();
+    if (now) {
+        shownRows_ -= end - first;
+        model_->removed();
+    } else {
+        hold({first, first - end});
+    }
     // Keep an expansion's insertion point on the rows it belongs to.
     if (insertAt_ > first)
         insertAt_ = std::max(first, insertAt_ - (end - first));
@@ -873,6 +1043,7 @@ DesktopListBox::CellTypes DesktopListBox::ColumnTypeAt(int column) const
 
 void DesktopListBox::EditCellAt(int row, int column)
 {
+    catchUp();
     checkRow(row);
     checkColumn(column);
     auto* delegate = static_cast<ListBoxCellDelegate*>(view()->itemDelegate());
@@ -897,6 +1068,7 @@ QLineEdit* DesktopListBox::openEditor() const
 
 std::shared_ptr<ListBoxTextField> DesktopListBox::ActiveTextControl() const
 {
+    catchUp();
     QLineEdit* const field = editedRow_ >= 0 ? openEditor() : nullptr;
     return field ? std::make_shared<ListBoxTextField>(field) : nullptr;
 }
@@ -1290,12 +1462,14 @@ void DesktopListBox::SelectionType(SelectionTypes type)
 
 bool DesktopListBox::RowSelectedAt(int row) const
 {
+    catchUp();
     checkRow(row);
     return view()->selectionModel()->isSelected(model_->index(row, 0));
 }
 
 void DesktopListBox::RowSelectedAt(int row, bool selected)
 {
+    catchUp();
     checkRow(row);
     if (selected && selectionType_ == SelectionTypes::Single) {
         SelectedRowIndex(row);
@@ -1307,6 +1481,7 @@ void DesktopListBox::RowSelectedAt(int row, bool selected)
 
 int DesktopListBox::SelectedRowCount() const
 {
+    catchUp();
     int count = 0;
     for (int row = 0; row < RowCount(); ++row)
         count += view()->selectionModel()->isSelected(model_->index(row, 0)) ? 1 : 0;
@@ -1315,6 +1490,7 @@ int DesktopListBox::SelectedRowCount() const
 
 int DesktopListBox::SelectedRowIndex() const
 {
+    catchUp();
     int first = -1;
     for (QItemSelectionRange const& range : view()->selectionModel()->selection()) {
         if (first < 0 || range.top() < first)
@@ -1325,6 +1501,7 @@ int DesktopListBox::SelectedRowIndex() const
 
 void DesktopListBox::SelectedRowIndex(int row)
 {
+    catchUp();
     if (row == -1) {
         view()->selectionModel()->clearSelection();
         return;
@@ -1336,12 +1513,14 @@ void DesktopListBox::SelectedRowIndex(int row)
 
 int DesktopListBox::ScrollPosition() const
 {
+    catchUp();
     QModelIndex const top = view()->indexAt(QPoint(0, 0));
     return top.isValid() ? top.row() : 0;
 }
 
 void DesktopListBox::ScrollPosition(int row)
 {
+    catchUp();
     if (RowCount() == 0)
         return;
     view()->scrollTo(model_->index(std::clamp(row, 0, LastRowIndex()), 0), QAbstractItemView::PositionAtTop);
@@ -1461,10 +1640,11 @@ bool DesktopListBox::dropRow(QMimeData const& data, int before)
         r.depth = std::max(0, r.depth + shift);
     quiet_ = true;
     removeRows(row, end);
-    int at = before > row ? before - int(moved.size()) : before;
-    model_->inserting(at, at + int(moved.size()) - 1);
-    rows_.insert(rows_.begin() + at, moved.begin(), moved.end());
-    model_->inserted();
+    int const at = before > row ? before - int(moved.size()) : before;
+    int const lastAdded = lastAdded_;
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        insertRow(std::move(moved[i]), at + int(i));
+    lastAdded_ = lastAdded;
     quiet_ = false;
     SelectedRowIndex(at);
     return true;

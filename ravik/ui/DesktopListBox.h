@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ class DesktopListBox;
 class DesktopMenuItem;
 class Graphics;
 class ListBoxModel;
+class Pacer;
 class ListBoxView;
 class Picture;
 
@@ -67,6 +69,15 @@ public:
     // The height of a row of plain text: the default row height when one is
     // set, else what the list's font needs.
     int RowHeight() const;
+
+    // The least time in milliseconds between two updates of the view while
+    // the rows change in quick succession (a list that takes a row per
+    // message); 0, the default, updates the view at every change. The rows
+    // change at once: only their showing waits, and reading the selection,
+    // the scroll position or a cell's editor, or input on the list, brings
+    // the view up to date first.
+    int UpdateInterval() const;
+    void UpdateInterval(int milliseconds);
 
     // Adds a row of cells (the first cell is column 0). While a row is being
     // expanded the new row becomes its last child; otherwise it goes last.
@@ -286,7 +297,23 @@ private:
         std::map<int, CellTypes> types;
     };
 
+    // A change of the rows that the view has not been told of yet: count
+    // rows inserted before row at (count > 0), or removed from row at on
+    // (count < 0), numbered as the rows stood when it was made.
+    struct HeldChange {
+        int at = 0;
+        int count = 0;
+    };
+
     QTreeView* view() const;
+    // Whether a change is told to the view at once; otherwise the caller
+    // holds it for the next showing.
+    bool showsAtOnce();
+    void hold(HeldChange change);
+    // Tells the view of every held change, in order.
+    void showHeld();
+    // Shows what is held, before the view's rows are read or used.
+    void catchUp() const;
     void checkRow(int row) const;
     void checkColumn(int column) const;
     void insertRow(Row row, int at);
@@ -309,7 +336,20 @@ private:
     QLineEdit* openEditor() const;
 
     ListBoxModel* model_;
-    std::vector<Row> rows_;
+    // A deque: a list that takes its newest row at the top moves no rows.
+    std::deque<Row> rows_;
+    // The rows the view knows of; less or more than rows_ while changes are
+    // held.
+    int shownRows_ = 0;
+    std::unique_ptr<Pacer> pacer_;
+    std::vector<HeldChange> held_;
+    // The rows whose cells changed while no rows came or went held, or -1.
+    int changedFirst_ = -1;
+    int changedLast_ = -1;
+    // Set while the view is told of held changes: a selection that changes
+    // on the way is raised once the view is up to date.
+    bool showing_ = false;
+    bool selectionChangedWhileShowing_ = false;
     std::vector<CellTypes> columnTypes_;
     QStringList headings_;
     QString columnWidths_;

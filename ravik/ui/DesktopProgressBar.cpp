@@ -1,5 +1,7 @@
 #include "ravik/ui/DesktopProgressBar.h"
 
+#include "ravik/core/Pacer.h"
+
 #include <QProgressBar>
 
 #include <algorithm>
@@ -12,6 +14,8 @@ DesktopProgressBar::DesktopProgressBar()
     bar()->setTextVisible(false);
     draw();
 }
+
+DesktopProgressBar::~DesktopProgressBar() = default;
 
 QProgressBar* DesktopProgressBar::bar() const
 {
@@ -36,10 +40,35 @@ void DesktopProgressBar::Indeterminate(bool indeterminate)
     draw();
 }
 
-// Qt's bar counts in int and treats a maximum of 0 as "busy"; it is drawn
-// in thousandths of the maximum so that 64-bit maxima fit.
+int DesktopProgressBar::UpdateInterval() const
+{
+    return pacer_ ? pacer_->Interval() : 0;
+}
+
+void DesktopProgressBar::UpdateInterval(int milliseconds)
+{
+    if (pacer_)
+        pacer_->Flush();
+    pacer_.reset();
+    if (milliseconds > 0)
+        pacer_ = std::make_unique<Pacer>(milliseconds, [this] { apply(); });
+}
+
 void DesktopProgressBar::draw()
 {
+    // Qt's bar repaints at once whenever its value moves visibly.
+    if (pacer_ && pacer_->Hold())
+        return;
+    apply();
+}
+
+// Qt's bar counts in int and treats a maximum of 0 as "busy"; it is drawn
+// in thousandths of the maximum so that 64-bit maxima fit.
+void DesktopProgressBar::apply()
+{
+    // A held drawing may come after the widget has gone with its window.
+    if (!bar())
+        return;
     if (indeterminate_) {
         bar()->setRange(0, 0);
         return;

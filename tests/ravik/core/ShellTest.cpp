@@ -1,3 +1,4 @@
+#include "ravik/core/Exceptions.h"
 #include "ravik/core/Shell.h"
 
 #include "tests/support/Eventually.h"

@@ -7,6 +7,7 @@
 #include "tests/support/qt/QtTest.h"
 
 #include <QProgressBar>
+#include <QTest>
 
 using namespace ravik;
 
@@ -44,6 +45,21 @@ TEST_F(CheckBoxTest, ProgressBarKeepsValuesAsGivenAndDrawsThemWithinItsRange)
         EXPECT_EQ(bar->MaximumValue(), c.maximum);
         EXPECT_EQ(drawn->value(), c.drawnValue) << c.value << "/" << c.maximum;
     }
+}
+
+TEST_F(CheckBoxTest, APacedProgressBarReadsBackAtOnceAndDrawsItsLastValueAfterTheInterval)
+{
+    auto window = DesktopWindow::Implicit<DesktopWindow>();
+    auto bar = window->NewControl<DesktopProgressBar>("Bar", 0, 0, 100, 20);
+    auto* drawn = static_cast<QProgressBar*>(bar->widget());
+    bar->UpdateInterval(200);
+    bar->MaximumValue(20); // drawn at once: the first change after a quiet while
+    for (int value = 1; value <= 10; ++value)
+        bar->Value(value);
+    EXPECT_EQ(bar->Value(), 10);
+    EXPECT_EQ(bar->MaximumValue(), 20);
+    EXPECT_LT(drawn->value(), 500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn->value() == 500; }, 5000));
 }
 
 TEST_F(CheckBoxTest, RadioButtonsOfOneParentExcludeEachOtherAndTabsSwitch)

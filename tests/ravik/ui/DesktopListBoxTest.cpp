@@ -818,4 +818,137 @@ TEST_F(ListBoxTest, BoldAndCentredCellsDrawSoAndKeepThoseMarksWithTheirRows)
     EXPECT_GT(centred.first, plain.first + 20);
 }
 
+// A list that takes a row per message: rows added at the top and the last
+// dropped, as a capped log does.
+class PacedListBoxTest : public ListBoxTest {
+protected:
+    PacedListBoxTest()
+    {
+        // Long enough that only reading the view shows the held rows.
+        list->UpdateInterval(60 * 60 * 1000);
+        list->DefaultRowHeight(20);
+        QObject::connect(view()->model(), &QAbstractItemModel::rowsInserted, view(), [this] { ++announced; });
+        QObject::connect(view()->model(), &QAbstractItemModel::rowsRemoved, view(), [this] { ++announced; });
+    }
+
+    void log(int messages, int cap)
+    {
+        for (int i = 0; i < messages; ++i) {
+            list->AddRowAt(0, {QStringLiteral("m%1").arg(++added)});
+            list->CellTextAt(0, 1, QStringLiteral("cell"));
+            while (list->RowCount() > cap)
+                list->RemoveRowAt(list->LastRowIndex());
+        }
+    }
+    // Whether the view's model holds every row of the list, cell by cell.
+    bool viewMatches() const
+    {
+        QAbstractItemModel const& model = *view()->model();
+        if (model.rowCount() != list->RowCount())
+            return false;
+        for (int row = 0; row < list->RowCount(); ++row) {
+            if (model.data(model.index(row, 0)).toString() != list->CellTextAt(row, 0))
+                return false;
+        }
+        return true;
+    }
+
+    int announced = 0;
+    int added = 0;
+};
+
+TEST_F(PacedListBoxTest, RowsReadAtOnceWhileTheViewTakesABurstAsOneChange)
+{
+    // The same messages go into a list that updates its view at every
+    // change: both must end alike.
+    auto plain = window->NewControl<DesktopListBox>("Plain", 0, 200, 200, 200);
+    auto logBoth = [&](int messages, int cap) {
+        int const first = added;
+        log(messages, cap);
+        for (int i = first; i < added; ++i) {
+            plain->AddRowAt(0, {QStringLiteral("m%1").arg(i + 1)});
+            while (plain->RowCount() > cap)
+                plain->RemoveRowAt(plain->LastRowIndex());
+        }
+    };
+    list->ColumnCount(2);
+    show();
+    logBoth(5, 100);
+    list->SelectedRowIndex(2); // "m3"
+    plain->SelectedRowIndex(2);
+    announced = 0;
+    logBoth(300, 100);
+    // The list has every row at once; the view has not been told yet.
+    EXPECT_EQ(list->CellTextAt(0, 0), "m305");
+    EXPECT_EQ(list->CellTextAt(99, 0), "m206");
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(view()->model()->rowCount(), 5);
+
+    // Reading the selection shows the held rows first, as one insertion and
+    // one removal; the selection went where the other list's went when its
+    // row left the capped list, and handlers see the view up to date.
+    bool upToDate = false;
+    list->SelectionChanged.AddHandler([&](DesktopListBox&) { upToDate = viewMatches(); });
+    EXPECT_EQ(list->SelectedRowIndex(), plain->SelectedRowIndex());
+    EXPECT_EQ(announced, 2);
+    EXPECT_TRUE(upToDate);
+    EXPECT_TRUE(viewMatches());
+
+    // A selected row that stays follows its row through held insertions.
+    list->SelectedRowIndex(10);
+    plain->SelectedRowIndex(10);
+    logBoth(7, 100);
+    EXPECT_EQ(list->SelectedRowIndex(), 17);
+    EXPECT_EQ(plain->SelectedRowIndex(), 17);
+    EXPECT_EQ(list->CellTextAt(17, 0), "m295");
+    EXPECT_TRUE(viewMatches());
+
+    // Emptying the list drops what is held.
+    log(3, 100);
+    list->RemoveAllRows();
+    EXPECT_TRUE(viewMatches());
+    log(2, 100);
+    EXPECT_EQ(list->ScrollPosition(), 0);
+    EXPECT_TRUE(viewMatches());
+}
+
+TEST_F(PacedListBoxTest, InputAndPaintingSeeTheHeldRowsAndTheViewCatchesUpByItself)
+{
+    show();
+    log(1, 100);
+    log(4, 100); // held: the view shows one row
+    ASSERT_EQ(view()->model()->rowCount(), 1);
+    // A click where the third row stands selects the third row.
+    QPoint const third = cell(0, 0).topLeft() + QPoint(5, 2 * 20 + 5);
+    press(third);
+    EXPECT_EQ(list->SelectedRowIndex(), 2);
+    EXPECT_EQ(list->CellTextAt(2, 0), "m3");
+
+    log(3, 100);
+    QImage const painted = list->widget()->grab().toImage();
+    EXPECT_FALSE(painted.isNull());
+    EXPECT_TRUE(viewMatches());
+
+    // Left alone, the view is told after the interval.
+    list->UpdateInterval(20);
+    log(1, 100);
+    log(3, 100);
+    EXPECT_FALSE(viewMatches());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewMatches(); }, 5000));
+}
+
+TEST_F(PacedListBoxTest, AnEditedCellKeepsItsRowWhileRowsComeBeforeIt)
+{
+    list->ColumnTypeAt(0, DesktopListBox::CellTypes::TextField);
+    show();
+    log(3, 100);
+    list->EditCellAt(1, 0); // "m2"
+    std::shared_ptr<ListBoxTextField> const field = list->ActiveTextControl();
+    ASSERT_NE(field, nullptr);
+    log(4, 100);
+    field->Text("edited"); // as typed into the open field
+    EXPECT_EQ(list->CellTextAt(5, 0), "edited");
+    EXPECT_EQ(list->CellTextAt(1, 0), "m6");
+}
+
 } // namespace
