@@ -93,7 +93,10 @@ int OStreamBuffer::send()
     data->forwardedLog = true;
     pending = std::string();
     SendingGuard guard(data.get());
-    target->sendObject(peer, data);
+    // The writer holds the log stream, which the I/O handler may be waiting
+    // for while it holds its own lock: the piece must not wait for the
+    // handler.
+    target->handOverObject(peer, data);
     return 0;
 }
 
