@@ -81,7 +81,7 @@ public:
     // over, and whoever takes the lock next queues it before anything else,
     // so that the objects of a peer keep their order. For writers that hold
     // a lock the handler may wait for while it holds its own (the log
-    // stream's). False only for an object that would never be sent.
+    // stream's). False when the object is refused at once.
     bool handOver(std::shared_ptr<Gate> const& gate, std::string const& peer,
                   std::shared_ptr<IOObject> const& object);
     // Ends the handler's wait: a gate has bytes for it.
