@@ -70,6 +70,13 @@ public:
             ADD_FAILURE() << "the device double did not start";
             return false;
         }
+        // A scan the application sent at its start leaves once its send
+        // script has run on the event loop; it must leave before the link
+        // is up, or its answer may come after this returns.
+        if (!appEventually([] { return !messageAboutToLeave(); })) {
+            ADD_FAILURE() << "a message of the application's engine never left";
+            return false;
+        }
         link = std::make_shared<qv2core::TCPClient>();
         qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
         auto [entry, added] = drivers.try_emplace(linkName);
@@ -195,6 +202,16 @@ private:
         std::weak_ptr<winQVDesigner> main;
         std::map<std::string, int> outstanding;
     };
+
+    // Whether a message of the application's engine still runs its send
+    // script, after which it leaves over the gates that are up then.
+    static bool messageAboutToLeave()
+    {
+        struct Runs : qv2core::System {
+            static auto member() { return &Runs::runningMessages; }
+        };
+        return qv2core::System::sys && !((*qv2core::System::sys).*Runs::member()).empty();
+    }
 
     // The doubles whose links are up: each answers a scan sent now.
     static std::set<std::string> answering()
