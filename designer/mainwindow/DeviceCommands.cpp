@@ -55,8 +55,10 @@ void winQVDesigner::Cmd_ResetDevice(QString const& device)
     msg->Subscript(rvk::Variant("cmd"), deviceCommandText(QStringLiteral("Reset")));
     Globals::qvSys->SendMessage(msg, self());
 
-    // The device is forgotten until it answers a scan again. Its key came
-    // from the network: it is erased as a plain key, never read as a path.
+    // The device is forgotten until it answers a scan again, and its
+    // loading ends. Its key came from the network: it is erased as a plain
+    // key, never read as a path.
+    stopAwaiting(device);
     qv2core::PNewValue mirror = Commands::TreeValue({QStringLiteral("dev")});
     if (mirror.Type() == qv2core::V_MAP)
         mirror.erase(device.toStdString());

@@ -85,6 +85,16 @@ void winQVDesigner::answerArrived(QString const& device, QString const& cmd)
     }
 }
 
+void winQVDesigner::stopAwaiting(QString const& device)
+{
+    if (awaitedDevice_.isEmpty() || !ravik::same(device, awaitedDevice_))
+        return;
+    awaitedDevice_.clear();
+    awaitedCommand_.clear();
+    if (answerTimer_)
+        answerTimer_->RunMode(ravik::Timer::RunModes::Off);
+}
+
 void winQVDesigner::answerOverdue()
 {
     if (awaitedDevice_.isEmpty())
@@ -191,6 +201,14 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
         return;
     if (msg->isResponse())
         answerArrived(device, cmd);
+    // A loading step's reply from a device the window has forgotten since
+    // (a restart) goes no further: the mirror no longer addresses the
+    // device, so the next request would reach nobody and the chain would
+    // report the device silent.
+    if (deviceReplyIsAnyOf(cmd, {"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib"})
+        && !Commands::IsLocalDevice(device)
+        && Commands::TextOf(Commands::MirrorValue(device, {"drv", "sys", "cfg", "device"})).isEmpty())
+        return;
 
     RI20::Message& reply = *msg;
     auto const chain = [this, &device](QString const& next) { awaitAnswer(device, next); };

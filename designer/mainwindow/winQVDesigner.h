@@ -300,6 +300,9 @@ private:
     void awaitAnswer(QString const& device, QString const& cmd);
     void answerArrived(QString const& device, QString const& cmd);
     void answerOverdue();
+    // Ends the wait when it is for the device: a device the window forgets
+    // (at its restart) is no longer loaded.
+    void stopAwaiting(QString const& device);
     // Device and driver names become value-tree paths in the panes: a name
     // that is no plain name is listed but not loaded (the status line says
     // why). True when both may be loaded.

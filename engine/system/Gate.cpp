@@ -128,6 +128,14 @@ bool Gate::sendObject(std::string const& peer, std::shared_ptr<IOObject> const& 
     return System::ioHandler.sendObjectOverGate(selfGate(), peer, object, false);
 }
 
+bool Gate::handOverObject(std::string const& peer, std::shared_ptr<IOObject> const& object)
+{
+    // The own queue never waits; a gate that is not ready takes nothing.
+    if (ownSendThread || !ready.load())
+        return sendObject(peer, object);
+    return System::ioHandler.handOver(selfGate(), peer, object);
+}
+
 bool Gate::sendPriorityObject(std::string const& peer, std::shared_ptr<IOObject> const& object)
 {
     if (refusedAsTooLarge(object) || !sendQueue.pushFront(Entry(peer, object), 0))

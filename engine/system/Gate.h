@@ -73,6 +73,11 @@ public:
     // with the I/O handler when the gate is ready. False when not queued,
     // also for an object beyond what readers take.
     virtual bool sendObject(std::string const& peer, std::shared_ptr<IOObject> const& object);
+    // As sendObject, but never waits for the I/O handler: for a caller that
+    // holds a lock the handler may wait for while it holds its own (the log
+    // stream's). What the busy handler cannot take at once it queues at its
+    // next turn.
+    bool handOverObject(std::string const& peer, std::shared_ptr<IOObject> const& object);
     // Puts an object at the front of the own queue, dropping the newest
     // entries when it is full.
     virtual bool sendPriorityObject(std::string const& peer, std::shared_ptr<IOObject> const& object);

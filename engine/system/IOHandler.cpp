@@ -100,6 +100,8 @@ void IOHandler::removeGate(std::shared_ptr<Gate> const& gate)
         std::cerr << "IOHandler is blocked,cannot remove Gate\n";
         return;
     }
+    // What was handed over for the gate leaves with its records.
+    queueHandedOver();
     auto found = gates.find(gate);
     if (found == gates.end()) {
         debugLine("Gate not found");
@@ -137,6 +139,7 @@ bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::strin
         std::cerr << "IOHandler is blocked in sendObjectOverGate\n";
         return false;
     }
+    queueHandedOver();
     auto found = gates.find(gate);
     if (found == gates.end() || removedInPass.count(gate)) {
         std::cerr << "Trying to send over unregistered Gate\n";
@@ -157,6 +160,41 @@ bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::strin
     }
     wakeUp();
     return true;
+}
+
+bool IOHandler::handOver(std::shared_ptr<Gate> const& gate, std::string const& peer,
+                         std::shared_ptr<IOObject> const& object)
+{
+    if (!gate || !object || gate->refusedAsTooLarge(object))
+        return false;
+    // Taken, the lock is taken again at once inside.
+    std::unique_lock guard(lock, std::try_to_lock);
+    if (guard.owns_lock())
+        return sendObjectOverGate(gate, peer, object, false);
+    {
+        std::lock_guard hold(handOverLock);
+        handedOver.push_back(HandedOver{gate, peer, object});
+        anyHandedOver.store(true);
+    }
+    wakeUp();
+    return true;
+}
+
+void IOHandler::queueHandedOver()
+{
+    if (!anyHandedOver.load())
+        return;
+    std::vector<HandedOver> taken;
+    {
+        std::lock_guard hold(handOverLock);
+        taken.swap(handedOver);
+        anyHandedOver.store(false);
+    }
+    for (HandedOver& each : taken) {
+        auto found = gates.find(each.gate);
+        if (found != gates.end() && !removedInPass.count(each.gate))
+            found->second[each.peer].txQueue.push_back(std::move(each.object));
+    }
 }
 
 IOHandler::SendHere::SendHere(IOHandler& handler) : handler(handler), outer(sendHereOfThread)
@@ -242,6 +280,7 @@ void IOHandler::passHere(std::set<std::shared_ptr<Gate>> const* only)
 
 bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
 {
+    queueHandedOver();
     passThread = std::this_thread::get_id();
     auto start = std::chrono::steady_clock::now();
     bool moved = false;

@@ -11,10 +11,12 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace qv2core {
 
@@ -74,6 +76,14 @@ public:
     // caller runs inside a pass of this handler and holds its lock.
     bool sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
                             std::shared_ptr<IOObject> const& object, bool lockHeld);
+    // Queues the object like sendObjectOverGate but never waits for the
+    // handler's lock: while another thread holds it the object is handed
+    // over, and whoever takes the lock next queues it before anything else,
+    // so that the objects of a peer keep their order. For writers that hold
+    // a lock the handler may wait for while it holds its own (the log
+    // stream's). False when the object is refused at once.
+    bool handOver(std::shared_ptr<Gate> const& gate, std::string const& peer,
+                  std::shared_ptr<IOObject> const& object);
     // Ends the handler's wait: a gate has bytes for it.
     void wakeUp() { notify(0); }
     // Runs passes on the calling thread while the handler is free and bytes
@@ -146,6 +156,9 @@ private:
     // free; wakes the handler when it is not or bytes are left to move.
     void passHere(std::set<std::shared_ptr<Gate>> const* only);
     void receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
+    // With the lock held: queues what was handed over meanwhile, in order;
+    // objects of gates that have left are dropped.
+    void queueHandedOver();
 
     RecursiveTimedMutex lock;
     std::map<std::shared_ptr<Gate>, PeerMap> gates;
@@ -157,6 +170,16 @@ private:
     std::set<std::shared_ptr<Gate>> removedInPass;
     std::set<std::shared_ptr<Gate>> renewedInPass;
     std::string chunk;
+
+    struct HandedOver {
+        std::shared_ptr<Gate> gate;
+        std::string peer;
+        std::shared_ptr<IOObject> object;
+    };
+    // Never held while anything else is taken or anything is logged.
+    std::mutex handOverLock;
+    std::vector<HandedOver> handedOver;
+    std::atomic<bool> anyHandedOver{false};
 };
 
 } // namespace qv2core

@@ -32,14 +32,14 @@ OStreamBuffer::int_type OStreamBuffer::overflow(int_type c)
 {
     if (maxSize == 0)
         return refuse();
-    if (sendingForwardedLog > 0)
-        return 0;
-    if (traits_type::eq_int_type(c, traits_type::to_int_type('\n'))) {
-        std::lock_guard guard(lock);
-        pending += '\n';
-        send();
-    }
-    return 0;
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    // The buffer keeps no put area, so every character put on its own
+    // (put, a char inserted, padding, endl) comes here: it joins the
+    // pending text like a write of one character.
+    char const single = traits_type::to_char_type(c);
+    xsputn(&single, 1);
+    return c;
 }
 
 std::streamsize OStreamBuffer::xsputn(char const* text, std::streamsize count)
@@ -93,7 +93,10 @@ int OStreamBuffer::send()
     data->forwardedLog = true;
     pending = std::string();
     SendingGuard guard(data.get());
-    target->sendObject(peer, data);
+    // The writer holds the log stream, which the I/O handler may be waiting
+    // for while it holds its own lock: the piece must not wait for the
+    // handler.
+    target->handOverObject(peer, data);
     return 0;
 }
 

@@ -76,6 +76,8 @@ protected:
         });
     }
     bool fileOnDouble(std::string const& name) { return QFileInfo::exists(QString::fromStdString(device->saveFolder() + "/led.drv/" + name)); }
+    // The page has no status line of its own: its texts go to the window's,
+    // which each test waits to show the text it expects.
     QString status() { return main->lblInfo()->Text(); }
     void pick(QString const& path)
     {
@@ -177,7 +179,8 @@ TEST_F(MacroPageEndToEndTest, InstalledMacrosComeBackLoadRunRenameAndDelete)
     macros().Cmd_MacroDelete(false);
     EXPECT_TRUE(called("led.removeMacro(add)"));
     ASSERT_TRUE(endToEndUntil([&] { return !MacroPaths::entryAt(mirrorPath("led", "add")); }));
-    EXPECT_EQ(status(), "Macro add deleted successfully on device " + key);
+    EXPECT_TRUE(endToEndUntil([&] { return status() == "Macro add deleted successfully on device " + key; }))
+        << status().toStdString();
     EXPECT_TRUE(mirrored("adc1", "add"));
     EXPECT_EQ(device->run("{return(drv.adc1.add(2,3));}"), "5");
     EXPECT_FALSE(fileOnDouble("add.bin"));
@@ -203,7 +206,8 @@ TEST_F(MacroPageEndToEndTest, SaveAllStoresEveryMacroOfTheDriverInTheHomeTreeAnd
     macros().Cmd_MacroSaveAll();
     EXPECT_TRUE(progressOpen());
     ASSERT_TRUE(endToEndUntil([&] { return !macros().isSaveAll; }));
-    EXPECT_EQ(status(), QStringLiteral("Saving all macros... Done"));
+    EXPECT_TRUE(endToEndUntil([&] { return status() == QStringLiteral("Saving all macros... Done"); }))
+        << status().toStdString();
     EXPECT_FALSE(progressOpen());
     QString const stored = ":home.mcr." + key + ".led.";
     EXPECT_TRUE(homeText(stored + "add").startsWith("func (a,b)")) << homeText(stored + "add").toStdString();
@@ -232,5 +236,6 @@ TEST_F(MacroPageEndToEndTest, SaveAllStoresEveryMacroOfTheDriverInTheHomeTreeAnd
     Ctrl_Macros::SaveAllTimeoutMs = 10000;
     macros().Cmd_MacroSaveAll();
     ASSERT_TRUE(endToEndUntil([&] { return !macros().isSaveAll; }));
-    EXPECT_EQ(status(), QStringLiteral("Saving all macros... Done"));
+    EXPECT_TRUE(endToEndUntil([&] { return status() == QStringLiteral("Saving all macros... Done"); }))
+        << status().toStdString();
 }

@@ -36,6 +36,9 @@ protected:
         return true;
     }
 
+    // Scans until the main window lists the double again, with no answer
+    // left on its way afterwards.
+    bool relist() { return linked.relist(*main); }
     int deviceRow() { return linked.rowOf(*main); }
     template <class T>
     T& control(char const* name)

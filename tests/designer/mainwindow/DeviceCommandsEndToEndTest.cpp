@@ -333,8 +333,7 @@ TEST_F(DeviceCommandsEndToEndTest, ARestartEmptiesRowListAndPagesAtOnceAndTheDou
     ASSERT_TRUE(callSeen("sys.reset()"));
     EXPECT_EQ(device->get("drv.sys.var.starts"), std::to_string(std::stoll(starts) + 1));
     // A scan lists the device again.
-    main->_FileScan_Action();
-    EXPECT_TRUE(endToEndUntil([&] { return deviceRow() >= 0; }));
+    EXPECT_TRUE(relist());
 }
 
 TEST_F(DeviceCommandsEndToEndTest, DeepSleepSendsTheDialogsTimeAndTheDoubleSleepsThrough)

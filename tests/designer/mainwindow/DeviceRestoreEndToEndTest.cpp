@@ -89,11 +89,8 @@ TEST_F(DeviceRestoreEndToEndTest, TheDevicesImageBecomesTheFileAndOnlyTheLastChu
     for (int const size : {1, 255, 2048, 2049, 4096, 5000}) {
         SCOPED_TRACE(size);
         ASSERT_TRUE(device->setImage(0));
-        if (deviceRow() < 0) {
-            // The restart of the last round forgot the device until a scan.
-            main->_FileScan_Action();
-            ASSERT_TRUE(endToEndUntil([&] { return deviceRow() >= 0; }));
-        }
+        // The restart of the last round forgot the device until a scan.
+        ASSERT_TRUE(deviceRow() >= 0 || relist());
         ASSERT_TRUE(device->forget());
         QByteArray const image = imageOf(size);
         ASSERT_TRUE(restore(fileOf(image, QStringLiteral("image%1.img").arg(size))));
@@ -132,10 +129,7 @@ TEST_F(DeviceRestoreEndToEndTest, ARefusedChunkStopsTheRestoreAndASecondRestoreI
     EXPECT_EQ(callsOf("writeFSImage"), 3u);
 
     // The device refuses the second chunk: the box, and nothing more sent.
-    if (deviceRow() < 0) {
-        main->_FileScan_Action();
-        ASSERT_TRUE(endToEndUntil([&] { return deviceRow() >= 0; }));
-    }
+    ASSERT_TRUE(deviceRow() >= 0 || relist());
     ASSERT_TRUE(device->forget());
     ASSERT_TRUE(device->setFault({"error", "Restore", 0, 1, "Flash worn out", 1}));
     std::size_t const before = messageBoxes();
@@ -210,10 +204,7 @@ TEST_F(DeviceRestoreEndToEndTest, AChunkNeitherTakenNorRefusedIsSentAgainAtMostT
     };
     for (Case const c : {Case{3, true}, Case{0, false}}) {
         SCOPED_TRACE(c.busy);
-        if (deviceRow() < 0) {
-            main->_FileScan_Action();
-            ASSERT_TRUE(endToEndUntil([&] { return deviceRow() >= 0; }));
-        }
+        ASSERT_TRUE(deviceRow() >= 0 || relist());
         ASSERT_TRUE(device->setImage(0));
         ASSERT_TRUE(device->clearFaults());
         ASSERT_TRUE(device->forget());

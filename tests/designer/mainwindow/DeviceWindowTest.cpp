@@ -251,6 +251,44 @@ TEST_F(DeviceWindowTest, ADeviceThatStopsAnsweringIsMarkedAndItsChainEndsWithAMe
     EXPECT_EQ(textColour(1), ravik::Color::RGB(1, 2, 3));
 }
 
+TEST_F(DeviceWindowTest, ARestartEndsTheDevicesLoadingAndItsLateRepliesAskNothingMore)
+{
+    winQVDesigner::AnswerTimeoutMs = 30;
+    selectDevice(1);
+    root->Event_MessageReceived(reply(root->sent.back(), "GetConfig", {{"driver", rvk::Variant("sys")}}));
+    ASSERT_EQ(sentCommands(), (QStringList{"GetConfig", "GetEvents"}));
+    CapturingRoot::Sent const getEvents = root->sent.back();
+    ravik::Dialogs::QueueChoice(QStringLiteral("Reset"));
+    ASSERT_TRUE(devices().ShowContextualMenu(5, 5));
+    ASSERT_EQ(sentCommands(), (QStringList{"GetConfig", "GetEvents", "Reset"}));
+
+    // Runs the events until a timer well past the answer time has fired:
+    // a wait still running would have ended by then.
+    auto pastTheAnswerTime = [] {
+        bool fired = false;
+        ravik::Timer later;
+        later.Action.AddHandler([&fired](ravik::Timer&) { fired = true; });
+        later.Period(300);
+        later.RunMode(ravik::Timer::RunModes::Single);
+        return qvtest::eventually([&] {
+            qvtest::flushEvents();
+            return fired;
+        });
+    };
+    ASSERT_TRUE(pastTheAnswerTime());
+    EXPECT_FALSE(window->isSilentDevice(QStringLiteral("lab_esp")));
+    EXPECT_EQ(status(), QStringLiteral("Present user is anna"));
+
+    // The device still answers what it was asked before: the chain does not
+    // go on to a device the mirror no longer addresses.
+    root->Event_MessageReceived(reply(getEvents, "GetEvents"));
+    ASSERT_TRUE(pastTheAnswerTime());
+    winQVDesigner::AnswerTimeoutMs = 10000;
+    EXPECT_EQ(sentCommands(), (QStringList{"GetConfig", "GetEvents", "Reset"}));
+    EXPECT_FALSE(window->isSilentDevice(QStringLiteral("lab_esp")));
+    EXPECT_EQ(status(), QStringLiteral("Present user is anna"));
+}
+
 TEST_F(DeviceWindowTest, AResponseNobodyAskedForChangesNothing)
 {
     selectDevice(1);

@@ -72,7 +72,10 @@ TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
         });
     })) << ::testing::PrintToString(device->callTexts());
     EXPECT_EQ(device->commands(), std::vector<std::string>{"DriverInstall"});
-    EXPECT_TRUE(endToEndUntil([&] { return main->LastCommand() == QLatin1String("DriverInstall"); }));
+    // The reply puts the new driver into the mirror and the driver list
+    // (the last command seen may be a later message of the double by then).
+    EXPECT_TRUE(endToEndUntil([&] { return driverNames().contains(QStringLiteral("strip")); }))
+        << driverNames().join(' ').toStdString();
 }
 
 TEST_F(DevicesEndToEndTest, AnErrorReplyIsShownWithTheDeviceAndTheDeviceStaysLoadable)

@@ -148,9 +148,9 @@ protected:
         return endToEndUntil(
             [&] { return !pane()->Downloading(QString::fromStdString(device->deviceKey())); });
     }
-    // What the pane last put on the status line: a late scan answer may have
-    // refilled the device list since and shown the present user there.
-    QString endStatus() { return Ctrl_Storage::LastStatus(); }
+    // What the pane last put on the status line, which the window's other
+    // texts may have replaced since.
+    QString paneStatus() { return Ctrl_Storage::LastStatus(); }
 };
 
 TEST_F(StorageEndToEndTest, DownloadsTakeOneRoundTripPerChunkAndOneMoreAtAWholeChunkAndSaveTheBytes)
@@ -169,7 +169,7 @@ TEST_F(StorageEndToEndTest, DownloadsTakeOneRoundTripPerChunkAndOneMoreAtAWholeC
         device->forget();
         EXPECT_EQ(download(name), pattern(c.size));
         EXPECT_EQ(offsetsOf("read"), c.offsets);
-        EXPECT_EQ(endStatus(), QStringLiteral("Download file complete"));
+        EXPECT_EQ(paneStatus(), QStringLiteral("Download file complete"));
     }
     // The second bar showed the offset of each chunk against the size.
     EXPECT_EQ(progress->ProgressBar2()->MaximumValue(), 5000);
@@ -187,7 +187,7 @@ TEST_F(StorageEndToEndTest, APixPictureOpensInTheViewerWithoutASaveDialog)
     qvtest::writeFile(onDevice(QStringLiteral("pictures/logo.pix")), pixBlob(40, 30));
     pane()->Cmd_Download(QStringLiteral("/m/pictures/logo.pix"), Ctrl_Storage::ChunkSize);
     ASSERT_TRUE(downloaded());
-    EXPECT_EQ(endStatus(), QStringLiteral("Download file complete"));
+    EXPECT_EQ(paneStatus(), QStringLiteral("Download file complete"));
     auto viewer = ravik::DesktopWindow::Implicit<winPicture>();
     EXPECT_EQ(viewer->fldName()->Text(), QStringLiteral("logo.pix"));
     EXPECT_EQ(viewer->fldPath()->Text(), QStringLiteral("/m/pictures"));
@@ -214,11 +214,11 @@ TEST_F(StorageEndToEndTest, UploadsWriteChunksTheFirstReplacingTheFileAndListThe
         qvtest::writeFile(onDevice(QStringLiteral("up/") + name), QByteArray(9000, 'o'));
         device->forget();
         pane()->Cmd_Upload(QStringLiteral("/m/up"), name, pattern(c.size, 3));
-        EXPECT_EQ(status(), QStringLiteral("Uploading file, please wait...."));
+        EXPECT_EQ(paneStatus(), QStringLiteral("Uploading file, please wait...."));
         ASSERT_TRUE(uploaded());
         EXPECT_EQ(qvtest::readFile(onDevice(QStringLiteral("up/") + name)), pattern(c.size, 3));
         EXPECT_EQ(offsetsOf("write"), c.offsets);
-        EXPECT_EQ(endStatus(), QStringLiteral("Upload file complete"));
+        EXPECT_EQ(paneStatus(), QStringLiteral("Upload file complete"));
         EXPECT_EQ(main->ProgressBar1()->MaximumValue(), c.size);
         EXPECT_EQ(main->ProgressBar1()->Value(), c.bar);
         ASSERT_TRUE(endToEndUntil([&] { return requestsOf("readDir").size() == 1; }));
@@ -267,7 +267,7 @@ TEST_F(StorageEndToEndTest, AnErrorOnTheThirdChunkStopsTheUploadAtThatChunkWithO
     EXPECT_TRUE(requestsOf("readDir").empty());
     EXPECT_EQ(boxes(), QStringList({"ErrorCode:2(Disk full)"}));
     EXPECT_FALSE(main->ProgressBar1()->Visible());
-    EXPECT_EQ(endStatus(), QStringLiteral("Upload of /m/big.bin failed: the device refused it"));
+    EXPECT_EQ(paneStatus(), QStringLiteral("Upload of /m/big.bin failed: the device refused it"));
 
     // A second upload while one runs is refused.
     fault = {};
@@ -300,7 +300,7 @@ TEST_F(StorageEndToEndTest, ADownloadThatGetsNoAnswerEndsAtItsTimeOut)
     std::shared_ptr<winTransfer> const progress = winTransfer::Instance();
     qvtest::screenshot(progress->widget(), QStringLiteral("storage-download-progress"));
     ASSERT_TRUE(downloaded());
-    EXPECT_EQ(endStatus(), QStringLiteral("Download of /m/quiet.bin failed: the device did not answer"));
+    EXPECT_EQ(paneStatus(), QStringLiteral("Download of /m/quiet.bin failed: the device did not answer"));
     EXPECT_TRUE(progress->IsClosed());
     EXPECT_EQ(saveDialogs(), 0);
 

@@ -2,9 +2,11 @@
 #include "engine/host/Putils.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/script/IExec.h"
+#include "engine/system/IOHandler.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/MemoryGate.h"
 #include "tests/support/TestEngine.h"
 
@@ -134,6 +136,64 @@ TEST(LogStream, LinesOfManyThreadsStayWholeWhileTheLogIsRedirectedAndSwitched)
         EXPECT_TRUE(std::regex_match(line, whole)) << line;
     for (UnconditionalLogPath const& path : unconditionalLogPaths)
         EXPECT_NE(text.find(path.line("last") + "\n"), std::string::npos) << path.line("last");
+}
+
+// A gate whose first packet for the peer "other" is sent while the handler,
+// holding its lock, writes a log line: the line waits for the log stream
+// until the writer that holds it has written.
+class LoggingWhileSendingGate : public MemoryGate {
+public:
+    std::size_t dataOut(std::string const& peer, std::string_view bytes) override
+    {
+        if (peer == "other" && !sending.exchange(true)) {
+            while (!writerHoldsLog.load())
+                std::this_thread::yield();
+            logLine("sent a packet to other");
+        }
+        return MemoryGate::dataOut(peer, bytes);
+    }
+    std::atomic<bool> sending{false};
+    std::atomic<bool> writerHoldsLog{false};
+};
+
+// The log is forwarded over a gate whose handler, sending another object,
+// waits for the log stream while a writer holds it and forwards a line: the
+// writer cannot wait for the handler, and its line still goes out, before
+// what is forwarded after it.
+TEST(LogStream, APieceWrittenWhileTheHandlerWaitsForTheLogIsForwarded)
+{
+    debugLog.store(false);
+    registerLib();
+    auto gate = std::make_shared<LoggingWhileSendingGate>();
+    gate->init(nullptr);
+    System::ioHandler.addGate(gate);
+    ASSERT_NE(gate->registerStream("dev/Log", std::clog, 200), nullptr);
+
+    ASSERT_TRUE(gate->sendObject("other", std::make_shared<StreamData>(std::string("other object"))));
+    std::thread handler([] { System::ioHandler.pass(); });
+    ASSERT_TRUE(eventually([&] { return gate->sending.load(); }));
+    {
+        std::lock_guard guard(logStreamLock());
+        gate->writerHoldsLog = true;
+        std::clog << "written while the handler waits\n";
+    }
+    handler.join();
+    while (System::ioHandler.pass()) {
+    }
+    Gate::endStreamForwarding(std::clog);
+    System::ioHandler.removeGate(gate);
+
+    std::string forwarded;
+    for (auto const& [peer, packet] : gate->takePackets()) {
+        if (peer == "dev/Log")
+            forwarded += packet;
+    }
+    // The handler's own line, written after the piece, follows it.
+    std::size_t const piece = forwarded.find("written while the handler waits\n");
+    std::size_t const handlers = forwarded.find("sent a packet to other\n");
+    EXPECT_NE(piece, std::string::npos);
+    EXPECT_NE(handlers, std::string::npos);
+    EXPECT_LT(piece, handlers);
 }
 
 } // namespace

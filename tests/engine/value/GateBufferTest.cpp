@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iomanip>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -187,6 +188,27 @@ TEST(OStreamBuffer, SendsLinesAndPiecesAsStreamData)
             sent.push_back(*data->data);
         }
         EXPECT_EQ(sent, c.sent);
+        stream.rdbuf(nullptr);
+    }
+    // Characters put one by one (put, padding, endl) join the text written
+    // around them, in pieces of at most the size.
+    {
+        std::ostream stream(nullptr);
+        OStreamBuffer buffer(stream, gate, "dev/Log", 4);
+        stream.rdbuf(&buffer);
+        stream.put('x');
+        stream << std::setw(5) << "ab";
+        stream.put('y') << std::flush;
+        stream << 'a' << 'b';
+        stream.put('c').put('d').put('e') << std::endl;
+        std::vector<std::string> sent;
+        for (auto const& [peer, object] : gate->takeQueued()) {
+            auto data = std::dynamic_pointer_cast<StreamData>(object);
+            ASSERT_TRUE(data && data->data);
+            sent.push_back(*data->data);
+        }
+        EXPECT_EQ(sent, (std::vector<std::string>{"x   ", "aby", "abcd", "e\n"}));
+        EXPECT_TRUE(stream.good());
         stream.rdbuf(nullptr);
     }
     // A gate that is gone, or a size of 0 that no piece fits, puts the
