@@ -42,7 +42,6 @@ std::uint32_t wordAt(std::string_view bytes, std::size_t offset)
     return word;
 }
 
-
 // The innermost SendHere of this thread.
 thread_local IOHandler::SendHere* sendHereOfThread = nullptr;
 
