@@ -31,21 +31,14 @@ constexpr int InlinePasses = 4;
 constexpr std::size_t RunBytes = std::size_t(64) << 10;
 // Below this no payload fits a packet.
 constexpr std::uint32_t MinTransferSize = 12;
+// Received bytes joined to those carried over from the chunk before: more
+// than the longest carry (a boundary's two words) needs.
+constexpr std::size_t CarryCompletion = 16;
 
 std::uint32_t wordAt(std::string_view bytes, std::size_t offset)
 {
     std::uint32_t word;
     std::memcpy(&word, bytes.data() + offset, 4);
-    return word;
-}
-
-// A chain word a peer cannot guess, never the marker.
-std::uint32_t chainWord()
-{
-    std::uint32_t word;
-    do {
-        word = SecureRandom::u32();
-    } while (word == GateMarker);
     return word;
 }
 
@@ -343,6 +336,21 @@ bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
     return moved;
 }
 
+std::uint32_t IOHandler::chainWord()
+{
+    std::uint32_t word;
+    do {
+        // Drawn in batches: one draw of the generator per packet cost more
+        // than cutting the packet.
+        if (chainWordsLeft == 0) {
+            SecureRandom::fill(chainWords.data(), sizeof chainWords);
+            chainWordsLeft = chainWords.size();
+        }
+        word = chainWords[--chainWordsLeft];
+    } while (word == GateMarker);
+    return word;
+}
+
 bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t& length)
 {
     std::uint32_t size = gate.TransferSize();
@@ -405,13 +413,27 @@ void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record
 
 void IOHandler::receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes)
 {
-    std::string joined;
     if (!record.rxCarry.empty()) {
-        joined = std::move(record.rxCarry);
+        // Bytes carried over (at most a boundary's two words) are completed
+        // from the front of the new ones alone; the rest of them is not
+        // copied. What such a pass carries again is the tail of the bytes it
+        // took, which the rest then continues.
+        std::size_t const taken = std::min(bytes.size(), CarryCompletion);
+        std::string joined = std::move(record.rxCarry);
         record.rxCarry.clear();
-        joined.append(bytes);
-        bytes = joined;
+        joined.append(bytes.substr(0, taken));
+        receiveRun(gate, peer, record, joined);
+        std::size_t const again = record.rxCarry.size();
+        if (taken == bytes.size() || again > taken)
+            return;
+        record.rxCarry.clear();
+        bytes.remove_prefix(taken - again);
     }
+    receiveRun(gate, peer, record, bytes);
+}
+
+void IOHandler::receiveRun(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes)
+{
     auto size = static_cast<std::int64_t>(gate.TransferSize());
     while (!bytes.empty()) {
         if (!record.rxSerializer) {

@@ -6,6 +6,7 @@
 #include "engine/value/Thread.h"
 #include "engine/value/TimedMutex.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -149,6 +150,8 @@ private:
     // (room for the transfer size); its length, and true when the object has
     // more packets.
     bool cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t& length);
+    // A chain word a peer cannot guess, never the marker.
+    std::uint32_t chainWord();
     // One packet to the gate's dataOut, or, for a gate that takes packet
     // runs, the packets of the object in progress up to RunBytes in one call.
     void sendPacket(Gate& gate, std::string const& peer, Incoming& record);
@@ -159,6 +162,8 @@ private:
     // With the lock held: queues what was handed over meanwhile, in order;
     // objects of gates that have left are dropped.
     void queueHandedOver();
+    // receive() once the bytes carried over are dealt with.
+    void receiveRun(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
 
     RecursiveTimedMutex lock;
     std::map<std::shared_ptr<Gate>, PeerMap> gates;
@@ -180,6 +185,9 @@ private:
     std::mutex handOverLock;
     std::vector<HandedOver> handedOver;
     std::atomic<bool> anyHandedOver{false};
+    // Random words drawn ahead for chainWord(), under the lock.
+    std::array<std::uint32_t, 256> chainWords{};
+    std::size_t chainWordsLeft = 0;
 };
 
 } // namespace qv2core

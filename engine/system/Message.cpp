@@ -52,7 +52,13 @@ void copyForWire(Register& r, std::set<PNewValue const*>& path)
         r.adopt(value.invalidate());
     };
     switch (r.kind()) {
-    case K_REF: {
+    // What lives elsewhere (a reference, a position in another container)
+    // becomes a copy of what it designates.
+    case K_REF:
+    case K_MAPIT:
+    case K_CMAPIT:
+    case K_ARRAYIT:
+    case K_LISTIT: {
         PNewValue copy = PNewValue(&r).clone();
         copyForWire(copy.Indirect(false), path);
         replace(std::move(copy));
@@ -184,6 +190,14 @@ std::shared_ptr<Message> Message::wireCopy() const
 {
     std::set<PNewValue const*> path;
     return messageForWire(*this, path);
+}
+
+void Message::makeWireForm()
+{
+    std::set<PNewValue const*> path{this};
+    copyForWire(*this, path);
+    kind = 0;
+    keepMem = true;
 }
 
 PNewValue Message::execute(bool const&, PNewValue const&, PNewValue& args)

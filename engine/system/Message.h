@@ -62,6 +62,9 @@ public:
     // hop count. A driver inside it travels as a copy of its map with its
     // secret settings hidden; a message inside it as such a copy in turn.
     std::shared_ptr<Message> wireCopy() const;
+    // Turns this message itself into what wireCopy() would give, for a
+    // message nothing else holds any more: its payload is not copied.
+    void makeWireForm();
 
     // Calling the message from a script sends it: with no argument to the
     // receiver it names, with (device), (project, device) or (user, project,

@@ -62,7 +62,9 @@ public:
     // sender and queues it on the gate of the learned route to its receiver,
     // or on every gate but `skipGate`. With `newId` the message first gets a
     // new id; with `copy` a copy of it is what is sent, and `message` is set
-    // to that copy. The id, or 0 when nothing could be queued.
+    // to that copy. When `message` is then the only holder of the message,
+    // the message itself goes on the gates and `message` is left empty. The
+    // id, or 0 when nothing could be queued.
     virtual unsigned int sendMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate,
                                      bool copy, bool newId);
     PNewValue setConfig(PNewValue& params) override;
@@ -276,6 +278,10 @@ protected:
     std::set<std::uint16_t> scheduledRuns;
 
 private:
+    // sendResponse for the message itself; a message the caller hands over
+    // as its only holder is sent without a copy.
+    PNewValue respond(std::shared_ptr<Message> message);
+
     // The message switch: routes, gates and seen ids under routesLock.
     mutable std::mutex routesLock;
     std::map<std::string, ComEntry> routes;

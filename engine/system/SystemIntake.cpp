@@ -235,9 +235,7 @@ void System::completeMessageRuns(MessageReport const& report)
         case RunPurpose::Receive: {
             report(message);
             debugLine("Sending response to " + message->getSenderString());
-            PNewValue params;
-            params["msg"] = message;
-            sendResponse(params);
+            respond(std::move(message));
             break;
         }
         }

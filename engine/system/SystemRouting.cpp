@@ -175,10 +175,19 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     std::string address = message->getReceiverString();
     debugLine("Searching for " + address);
 
-    // Gates get a copy taken now. A new message has made no hub forwards yet
-    // (a copy starts at 0 hops); a response keeps the hops its request came
-    // with.
-    std::shared_ptr<Message> outgoing = message->wireCopy();
+    // Gates get a copy taken now, so that no script changes what they send.
+    // A new message has made no hub forwards yet (a copy starts at 0 hops);
+    // a response keeps the hops its request came with. A message that only
+    // the caller's pointer holds (the copy made above, a response whose
+    // script has ended) no script can reach: it goes itself, its payload
+    // not copied again, and the caller's pointer is left empty.
+    std::shared_ptr<Message> outgoing;
+    if (message.use_count() == 1) {
+        outgoing = std::move(message);
+        outgoing->makeWireForm();
+    } else {
+        outgoing = message->wireCopy();
+    }
     bool queued = false;
     if (std::shared_ptr<Gate> gate = routeGate(address)) {
         debugLine("Sending to " + address + " over " + gate->Idf());
@@ -217,7 +226,11 @@ PNewValue System::sendMessage(PNewValue& params)
 
 PNewValue System::sendResponse(PNewValue& params)
 {
-    auto message = static_cast<std::shared_ptr<Message>>(params["msg"]);
+    return respond(static_cast<std::shared_ptr<Message>>(params["msg"]));
+}
+
+PNewValue System::respond(std::shared_ptr<Message> message)
+{
     if (!message)
         return errorValue("msg is no Message");
     runningMessages.erase(message);

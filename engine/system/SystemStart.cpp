@@ -5,6 +5,7 @@
 #include "engine/system/PasswordProtection.h"
 #include "engine/system/SecureRandom.h"
 #include "engine/system/System.h"
+#include "engine/system/TransferMemory.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
@@ -81,6 +82,7 @@ bool System::GlobalSystemStart(int& level)
 {
     canSave = false;
     debugLine("Starting System IOHandler");
+    keepFreedTransferMemory();
     ioHandler.start();
     dh = DirHelper::Create(savePath);
     debugLine("Savepath is " + savePath);

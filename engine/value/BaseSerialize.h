@@ -32,11 +32,14 @@ static_assert(std::endian::native == std::endian::little, "the byte forms copy n
 // Limits on what a reader accepts from bytes. A text or container that claims
 // more, or values nested deeper, end the read as failed; texts and containers
 // below the limits still grow only as their bytes arrive, so a short packet
-// cannot make the reader allocate what it merely announces. Writers keep the
+// cannot make the reader allocate what it merely announces (a text takes its
+// whole announced length once its first TextFirstReserve bytes are in, so
+// that a long text is not copied again at every growth). Writers keep the
 // same limits: what no reader would take is refused when it is written.
 inline constexpr std::uint32_t MaxSerialText = std::uint32_t(1) << 27;   // bytes of one text
 inline constexpr std::uint32_t MaxSerialCount = std::uint32_t(1) << 24;  // elements of one container
 inline constexpr unsigned MaxSerialDepth = 256;                          // values inside values
+inline constexpr std::size_t TextFirstReserve = std::size_t(1) << 16;
 
 // Copies min(wanted, available) bytes, nothing when wanted is 0 or less;
 // returns the number copied.
@@ -168,10 +171,12 @@ public:
             if (length > MaxSerialText || !decodeFits(length, 1) || !decodeTake(length))
                 return Failed;
             text.clear();
-            text.reserve(std::min<std::size_t>(lengthBytes.u32(), 1 << 16));
+            text.reserve(std::min<std::size_t>(length, TextFirstReserve));
         }
         std::size_t wanted = lengthBytes.u32() - moved;
         std::size_t n = std::min<std::size_t>(wanted, size - used);
+        if (text.size() + n > text.capacity())
+            text.reserve(lengthBytes.u32());
         text.append(buffer + used, n);
         used += n;
         moved += n;

@@ -200,7 +200,8 @@ TEST_F(IOHandlerTest, ReceivingResumesAtAnyCut)
     // the middle one spanning three packets.
     for (auto size : {100u, 2500u, 40u})
         handler.sendObjectOverGate(sender, "peer", objectOfSize(size, static_cast<char>('a' + size % 7)), false);
-    std::string wire = "boot> " + stream(drain()) + "ok";
+    std::string const console = "boot> console of a peer that is no engine> ";
+    std::string wire = console + stream(drain()) + "ok";
     std::vector<std::string> expected = {std::string(92, 'c'), std::string(2492, 'b'), std::string(32, 'f')};
 
     std::mt19937 random(7);
@@ -209,6 +210,11 @@ TEST_F(IOHandlerTest, ReceivingResumesAtAnyCut)
     for (std::size_t i = 1; i < wire.size(); ++i)
         everyByte.push_back(i);
     cutSets.push_back(everyByte);
+    // One cut anywhere and the rest in one chunk: what waits at the cut (a
+    // marker begun, the words between two packets) is completed from the
+    // front of the long chunk, which goes on from there.
+    for (std::size_t i = 1; i < wire.size(); ++i)
+        cutSets.push_back({i});
     for (int round = 0; round < 30; ++round) {
         std::vector<std::size_t> cuts;
         for (std::size_t at = 1 + random() % 40; at < wire.size(); at += 1 + random() % 1500)
@@ -223,7 +229,7 @@ TEST_F(IOHandlerTest, ReceivingResumesAtAnyCut)
             EXPECT_EQ(textOf(received[i].second), expected[i]);
         }
         // The last bytes wait: they might begin a marker.
-        EXPECT_EQ(receiver->takeStray()["peer"], "boot> ");
+        EXPECT_EQ(receiver->takeStray()["peer"], console);
         receiver->receive("peer", "!!!!");
         handler.pass();
         EXPECT_EQ(receiver->takeStray()["peer"], "ok!");

@@ -248,6 +248,38 @@ TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)
     EXPECT_EQ(static_cast<int>((*out)["result"]), 1);
 }
 
+TEST_F(MessageSending, AMessageNothingElseHoldsGoesItselfInItsWireForm)
+{
+    // Its payload is not copied again, and still nothing a script changes
+    // later reaches it: an inner message goes as a copy of its own, a
+    // reference as the value it designates.
+    std::shared_ptr<Message> inner = Message::createMessage();
+    (*inner)["note"] = "before";
+    PNewValue elsewhere = "kept elsewhere";
+    std::shared_ptr<Message> message = request();
+    (*message)["inner"] = inner;
+    message->SMap()["linked"].adopt(PNewValue(&elsewhere).invalidate());
+    Message const* original = message.get();
+    ASSERT_NE(engine.system->sendMessage(message, nullptr, false, true), 0u);
+    EXPECT_FALSE(message); // handed over
+    (*inner)["note"] = "after";
+    elsewhere = "changed";
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out.get(), original);
+    EXPECT_EQ(text((*out)[":inner.note"]), "before");
+    EXPECT_EQ(text((*out)["linked"]), "kept elsewhere");
+
+    // One that something else holds as well goes as a copy.
+    std::shared_ptr<Message> held = request();
+    std::shared_ptr<Message> sending = held;
+    ASSERT_NE(engine.system->sendMessage(sending, nullptr, false, true), 0u);
+    out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(sending, held);
+    EXPECT_NE(out.get(), held.get());
+}
+
 // Which gates a message to the engine "anna.home.lamp" goes over, once that
 // engine was heard on gate B.
 TEST_F(MessageSending, TheLearnedRouteOrEveryGate)

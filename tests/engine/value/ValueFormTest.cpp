@@ -421,6 +421,36 @@ TEST_F(ValueForm, AnnouncedSizesAreNotAllocatedUpFront)
     delete reader;
 }
 
+TEST_F(ValueForm, ALongTextTakesItsWholeLengthOnceItsFirstBytesAreIn)
+{
+    // Read in pieces: once more than its first reserve has arrived, the text
+    // has room for all of it and is never moved (copied) again.
+    std::string content(300000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + i % 23);
+    std::string const whole = bufferForm(PNewValue(content));
+    PNewValue text;
+    BaseSerialize* reader = text.getSerializer(true);
+    char const* settled = nullptr;
+    for (std::size_t at = 0; at < whole.size(); at += 10000) {
+        unsigned long used = 0;
+        std::size_t const piece = std::min<std::size_t>(10000, whole.size() - at);
+        reader->fromBuffer(whole.data() + at, piece, used);
+        EXPECT_EQ(used, piece);
+        std::string const& held = *text.Indirect(false).data.text;
+        if (held.size() <= TextFirstReserve)
+            continue;
+        if (!settled) {
+            settled = held.data();
+            EXPECT_GE(held.capacity(), content.size());
+        }
+        EXPECT_EQ(held.data(), settled);
+    }
+    delete reader;
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(static_cast<std::string>(text), content);
+}
+
 TEST_F(ValueForm, SerializersAreAllReleased)
 {
     std::uint32_t before = BaseSerialize::bCount.load();
