@@ -58,17 +58,7 @@ struct Engines {
         nodes.link("a", "b");
         if (!nodes.start())
             return;
-        std::string payload(PayloadBytes, 'x');
-        std::optional<std::string> made =
-            nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"b\"; m.payload = \"" + payload
-                           + "\"; m.onReceive = lib.val.toExec(\"me.result = 1\");"
-                             " m.onResponse = lib.val.toExec(\"home.last = me.result\"); home.req = m; return(1);}");
-        // One trip first: the route from "b" back to "a" is learned. The
-        // timed trips run inside "a"; neither node writes a line per message
-        // to this process, which would then take part in every trip.
-        ready = made == "1" && nodes["a"].trip("home.req", 1);
-        nodes["a"].command("quiet on");
-        nodes["b"].command("quiet on");
+        ready = qvbench::prepareRequest(nodes["a"], nodes["b"], PayloadBytes);
     }
 };
 

@@ -185,19 +185,7 @@ struct MqttEngines {
         nodes.add("b", options);
         if (!nodes.start())
             return;
-        std::string payload(PayloadBytes, 'x');
-        std::optional<std::string> made =
-            nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"b\"; m.payload = \"" + payload
-                           + "\"; m.onReceive = lib.val.toExec(\"me.result = 1\");"
-                             " m.onResponse = lib.val.toExec(\"home.last = me.result\"); home.req = m; return(1);}");
-        // The gates connect and subscribe first; one trip then shows the way
-        // is open.
-        for (int attempt = 0; attempt < 50 && !ready; ++attempt)
-            ready = made == "1" && nodes["a"].trip("home.req", 1, std::chrono::seconds(2));
-        // The timed trips run inside "a"; neither node writes a line per
-        // message to this process, which would then take part in every trip.
-        nodes["a"].command("quiet on");
-        nodes["b"].command("quiet on");
+        ready = qvbench::prepareRequest(nodes["a"], nodes["b"], PayloadBytes);
     }
 };
 

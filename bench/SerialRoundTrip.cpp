@@ -93,19 +93,7 @@ struct SerialEngines {
         nodes.add("h", away);
         if (!nodes.start())
             return;
-        std::string payload(PayloadBytes, 'x');
-        std::optional<std::string> made =
-            nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"h\"; m.payload = \"" + payload +
-                           "\"; m.onReceive = lib.val.toExec(\"me.result = 1\");"
-                           " m.onResponse = lib.val.toExec(\"home.last = me.result\"); home.req = m; return(1);}");
-        if (made != "1")
-            return;
-        // The first trip that comes back shows both gates hold their ports.
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             !ready && std::chrono::steady_clock::now() < end;)
-            ready = nodes["a"].trip("home.req", 1, std::chrono::seconds(2)).has_value();
-        nodes["a"].command("quiet on");
-        nodes["h"].command("quiet on");
+        ready = qvbench::prepareRequest(nodes["a"], nodes["h"], PayloadBytes);
     }
 };
 
