@@ -104,15 +104,7 @@ protected:
         };
     }
     // The message boxes shown so far, and the text of the last one.
-    static std::vector<QString> boxes()
-    {
-        std::vector<QString> texts;
-        for (ravik::DialogRequest const& request : ravik::Dialogs::Requests()) {
-            if (request.kind == ravik::DialogRequest::Kind::Message)
-                texts.push_back(request.text);
-        }
-        return texts;
-    }
+    static std::vector<QString> boxes() { return messageBoxTexts(); }
     static std::size_t dialogCount() { return boxes().size(); }
     static QString lastDialogText() { return boxes().empty() ? QString() : boxes().back(); }
     QString status() { return control<ravik::DesktopLabel>("lblInfo").Text(); }

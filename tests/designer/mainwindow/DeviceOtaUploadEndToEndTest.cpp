@@ -146,15 +146,7 @@ protected:
             return cmds.size() == requestsSoFar + 1 && cmds.back() == "ReadAll";
         });
     }
-    static std::vector<QString> boxes()
-    {
-        std::vector<QString> texts;
-        for (ravik::DialogRequest const& request : ravik::Dialogs::Requests()) {
-            if (request.kind == ravik::DialogRequest::Kind::Message)
-                texts.push_back(request.text);
-        }
-        return texts;
-    }
+    static std::vector<QString> boxes() { return messageBoxTexts(); }
 
     QTemporaryDir os;
     std::shared_ptr<ravik::FolderItem> savedOS;

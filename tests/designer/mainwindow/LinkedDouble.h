@@ -8,6 +8,7 @@
 #include "engine/system/NetInfo.h"
 #include "engine/system/System.h"
 #include "ravik/ui/DesktopListBox.h"
+#include "ravik/ui/Dialogs.h"
 #include "tests/support/DeviceDouble.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/qt/QtTest.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 // Runs the event loop (the engine's pump among it) until the condition holds.
 inline bool appEventually(std::function<bool()> const& condition,
@@ -39,6 +41,17 @@ inline bool appEventually(std::function<bool()> const& condition,
 // scans loopback; the main window's scan then lists it, which enters it in
 // the device mirror. Made after the application started, gone before it
 // closes.
+// The texts of the message boxes shown so far, oldest first.
+inline std::vector<QString> messageBoxTexts()
+{
+    std::vector<QString> texts;
+    for (ravik::DialogRequest const& request : ravik::Dialogs::Requests()) {
+        if (request.kind == ravik::DialogRequest::Kind::Message)
+            texts.push_back(request.text);
+    }
+    return texts;
+}
+
 class LinkedDouble {
 public:
     LinkedDouble()
