@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 
 namespace qv2core {
@@ -447,7 +448,15 @@ int IOSocket::pollFor(short events, int ms)
         pfd.revents = POLLIN;
         return 1;
     }
-    return ::poll(&pfd, 1, ms);
+    return pollOne(pfd, ms);
+}
+
+int IOSocket::pollOne(pollfd& watched, int ms)
+{
+    pollfd polled[1] = {watched};
+    int const ready = ::poll(polled, std::size(polled), ms);
+    watched.revents = polled[0].revents;
+    return ready;
 }
 
 void IOSocket::takePending(std::string& out, std::size_t limit)
@@ -679,7 +688,7 @@ bool IOSocket::isOpen()
         return false;
     pfd.events = POLLOUT;
     pfd.revents = 0;
-    int ready = ::poll(&pfd, 1, 0);
+    int ready = pollOne(pfd, 0);
     if (ready == 0 || (ready > 0 && pfd.revents == POLLOUT))
         return true;
     debugLine("CLOSING");

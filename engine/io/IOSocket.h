@@ -125,6 +125,11 @@ public:
 
     // Logs why a descriptor was closed, from the events of its last poll.
     static void logCloseReason(short revents, int closedFd);
+    // Polls the one descriptor of `watched` for its events and stores what
+    // came back in its revents; the poll result. The poll itself works on a
+    // local array: handed the address of a member pollfd, GCC's access
+    // checks take it for the address of its first field and warn.
+    static int pollOne(pollfd& watched, int ms);
 
 private:
     friend class ListenerSocket;

@@ -105,7 +105,7 @@ bool ListenerSocket::accept(IOSocket& client, unsigned port, bool tls, int waitM
     }
     pfd.events = POLLIN;
     pfd.revents = 0;
-    if (::poll(&pfd, 1, waitMs) <= 0)
+    if (IOSocket::pollOne(pfd, waitMs) <= 0)
         return false;
     if (!(pfd.revents & POLLIN)) {
         debugLine("ERRRRORRR LISTENER SOCKET");

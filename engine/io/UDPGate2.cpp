@@ -250,6 +250,10 @@ void UDPGate2::run()
                 pollfd const& socket = sockets[i];
                 std::size_t queued = 0;
                 if (socket.revents & POLLIN) {
+                    // The loop took the socket up while this thread waited:
+                    // what came is the loop's to read and pass on.
+                    if (loopTookOver(i == 0 ? inWatch : outWatch))
+                        continue;
                     failed = !receiveFrom(socket.fd, MaxWaiting, queued);
                     if (queued > 0)
                         System::ioHandler.wakeUp();
@@ -271,6 +275,12 @@ void UDPGate2::run()
         if (failed)
             pause(BindPauseMs);
     }
+}
+
+bool UDPGate2::loopTookOver(LoopWatch const& watch)
+{
+    std::lock_guard guard(socketLock);
+    return watch.watched();
 }
 
 bool UDPGate2::readByLoop()

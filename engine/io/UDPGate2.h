@@ -106,6 +106,8 @@ private:
     void closeSockets();
     // Asks the host's loop to read both sockets; socketLock held.
     void watchSockets();
+    // Whether the loop reads the socket of `watch` now.
+    bool loopTookOver(LoopWatch const& watch);
     // Takes up to `most` datagrams waiting on `fd` into `received`, their
     // count in `queued`; false when the socket failed. Any thread.
     bool receiveFrom(int fd, std::size_t most, std::size_t& queued);

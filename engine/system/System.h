@@ -253,10 +253,15 @@ protected:
     struct MessageRun {
         std::uint16_t handle = 0;
         RunPurpose purpose = RunPurpose::Receive;
+        // When the run started: runs that end in one pass are completed in
+        // the order they started, never in the order of their addresses.
+        std::uint64_t started = 0;
     };
+    void trackMessageRun(std::shared_ptr<Message> const& message, std::uint16_t handle, RunPurpose purpose);
     // Message scripts running in the script machine; used on the thread that
     // drives the engine only.
     std::map<std::shared_ptr<Message>, MessageRun> runningMessages;
+    std::uint64_t messageRunsStarted = 0;
     // Response scripts waiting for their response, by message id, with the
     // time after which they are dropped; used on that thread only.
     std::map<unsigned int, std::pair<TimePoint, PNewValue>> pendingResponses;

@@ -9,6 +9,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <vector>
@@ -162,7 +163,7 @@ std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
         IExec::nextRunFromMessage = false;
         if (message->needResponse()) {
             if (handle)
-                runningMessages[message] = MessageRun{*handle, RunPurpose::Receive};
+                trackMessageRun(message, *handle, RunPurpose::Receive);
             else
                 answerWithError(message, "onReceive could not start");
         }
@@ -181,7 +182,7 @@ std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
         // of the response.
         std::optional<std::uint16_t> handle = startScript(PNewValue(&pending->second.second), message);
         if (handle)
-            runningMessages[message] = MessageRun{*handle, RunPurpose::Response};
+            trackMessageRun(message, *handle, RunPurpose::Response);
         message->kind = 1;
         return message;
     }
@@ -210,16 +211,28 @@ void System::takeIncoming(MessageReport const& report, ObjectReport const& other
     }
 }
 
+void System::trackMessageRun(std::shared_ptr<Message> const& message, std::uint16_t handle, RunPurpose purpose)
+{
+    runningMessages[message] = MessageRun{handle, purpose, ++messageRunsStarted};
+}
+
 void System::completeMessageRuns(MessageReport const& report)
 {
-    std::vector<std::pair<std::shared_ptr<Message>, RunPurpose>> finished;
+    struct Finished {
+        std::uint64_t started;
+        std::shared_ptr<Message> message;
+        RunPurpose purpose;
+    };
+    std::vector<Finished> finished;
     for (auto& [message, run] : runningMessages) {
         PNewValue result;
         std::uint16_t handle = run.handle;
         if (IExec::getResult(handle, result))
-            finished.emplace_back(message, run.purpose);
+            finished.push_back({run.started, message, run.purpose});
     }
-    for (auto& [message, purpose] : finished) {
+    std::sort(finished.begin(), finished.end(),
+              [](Finished const& a, Finished const& b) { return a.started < b.started; });
+    for (auto& [started, message, purpose] : finished) {
         switch (purpose) {
         case RunPurpose::Send: {
             runningMessages.erase(message);

@@ -113,7 +113,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
                 return 0;
             }
             // The message leaves when the run has ended, with this id.
-            runningMessages[message] = MessageRun{*handle, RunPurpose::Send};
+            trackMessageRun(message, *handle, RunPurpose::Send);
             return id;
         }
         message->erase("onSend");

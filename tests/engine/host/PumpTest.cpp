@@ -98,6 +98,26 @@ TEST_F(Pump, MessagesAreReportedByTheirKind)
     EXPECT_EQ(answer->kind, 1);
 }
 
+// Requests whose onReceive runs end in the same pass are reported (and
+// answered) in the order they arrived, whatever their places in memory: the
+// messages are made last to first, so that arrival order and address order
+// run opposite ways.
+TEST_F(Pump, RequestsEndingInOnePassAreReportedInArrivalOrder)
+{
+    std::vector<std::shared_ptr<Message>> requests(6);
+    for (std::size_t i = requests.size(); i-- > 0;) {
+        requests[i] = message("r" + std::to_string(i), ":{me.result = " + std::to_string(i) + ";}");
+        requests[i]->setNeedFlag();
+    }
+    for (auto const& request : requests)
+        queue(request);
+
+    for (int pass = 0; pass < 100 && reported.size() < requests.size(); ++pass)
+        qv->PerformAction();
+    EXPECT_EQ(reported, (std::vector<std::string>{"r0", "r1", "r2", "r3", "r4", "r5"}));
+    EXPECT_EQ(reportedResults, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
+}
+
 TEST_F(Pump, QueuedStreamDataAndDriverUpdatesAreHandedOut)
 {
     std::vector<std::pair<std::string, std::string>> streams;
