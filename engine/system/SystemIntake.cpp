@@ -177,7 +177,8 @@ std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
             message->kind = 2;
             return message;
         }
-        debugLine("Got a response from " + message->getSenderString());
+        if (debugLog.load(std::memory_order_relaxed))
+            debugLine("Got a response from " + message->getSenderString());
         // Run through a reference, the stored code stays for further copies
         // of the response.
         std::optional<std::uint16_t> handle = startScript(PNewValue(&pending->second.second), message);

@@ -170,10 +170,13 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     (*message)[":sender.user"] = plainText(me.user);
     (*message)[":sender.project"] = plainText(me.project);
     (*message)[":sender.device"] = plainText(me.device);
-    debugLine("Add Sender:" + message->getSenderString());
-
     std::string address = message->getReceiverString();
-    debugLine("Searching for " + address);
+    // The debug lines are built only when they are written: every message
+    // passes here.
+    if (debugging) {
+        debugLine("Add Sender:" + message->getSenderString());
+        debugLine("Searching for " + address);
+    }
 
     // Gates get a copy taken now, so that no script changes what they send.
     // A new message has made no hub forwards yet (a copy starts at 0 hops);
@@ -190,7 +193,8 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     }
     bool queued = false;
     if (std::shared_ptr<Gate> gate = routeGate(address)) {
-        debugLine("Sending to " + address + " over " + gate->Idf());
+        if (debugging)
+            debugLine("Sending to " + address + " over " + gate->Idf());
         queued = queueOnGate(gate, address, outgoing);
     }
     if (!queued)
@@ -289,7 +293,8 @@ bool System::queueOnEveryGate(std::string const& address, std::shared_ptr<IOObje
     for (std::shared_ptr<Gate> const& gate : all) {
         if (gate == skip)
             continue;
-        debugLine("Sending to " + address + " over " + gate->Idf());
+        if (debugLog.load(std::memory_order_relaxed))
+            debugLine("Sending to " + address + " over " + gate->Idf());
         if (!gate->IsReady()) {
             debugLine("Gate not ready");
             continue;
