@@ -357,9 +357,9 @@ bool RegisterFind(Register& walked, Register& keyIn)
 namespace {
 
 // One step of a ":" path, as nextStringPart takes it, without copying what
-// is left: a name (true, in `name`) or an index in brackets (false, in
-// `index`); `path` is left after the step. A 0 byte follows `path`.
-bool nextPathStep(std::string_view& path, std::string& name, long long& index)
+// is left: a name (true, in `name`, a part of `path`) or an index in brackets
+// (false, in `index`); `path` is left after the step. A 0 byte follows `path`.
+bool nextPathStep(std::string_view& path, std::string_view& name, long long& index)
 {
     if (path.front() == '[') {
         index = numtext::toLongLong(path.data() + 1);
@@ -372,11 +372,29 @@ bool nextPathStep(std::string_view& path, std::string& name, long long& index)
     std::size_t end = 0;
     while (end < path.size() && path[end] != '.' && path[end] != '[')
         ++end;
-    name.assign(path.data(), end);
+    name = path.substr(0, end);
     if (end == path.size())
         path = {};
     else
         path.remove_prefix(path[end] == '[' ? end : end + 1);
+    return true;
+}
+
+// The step RegisterFind takes for a name that a map holds, without making a
+// key: false when `walked` leads to no map holding `name`.
+bool stepIntoMapEntry(Register& walked, std::string_view name)
+{
+    if (walked.kind() != K_REF)
+        return false;
+    Register& c = resolveRegister(walked, true);
+    if (c.kind() != K_MAP)
+        return false;
+    auto found = c.data.map->find(name);
+    if (found == c.data.map->end())
+        return false;
+    Register const entry = makeRef(&found->second);
+    CleanReg(walked);
+    walked.adopt(entry);
     return true;
 }
 
@@ -385,10 +403,14 @@ bool nextPathStep(std::string_view& path, std::string& name, long long& index)
 bool walkColonPath(Register& walked, std::string_view path)
 {
     std::string name;
+    std::string_view step;
     long long index = 0;
     while (!path.empty()) {
         Register keyReg;
-        if (nextPathStep(path, name, index)) {
+        if (nextPathStep(path, step, index)) {
+            if (stepIntoMapEntry(walked, step))
+                continue;
+            name.assign(step);
             keyReg.data.text = &name;
             keyReg.setKind(K_TEXT);
         } else {
