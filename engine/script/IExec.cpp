@@ -15,6 +15,9 @@
 
 #include <utility>
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace qv2core {
@@ -205,6 +208,78 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     if (!unit_)
         unit_ = std::move(built);
     return unit_;
+}
+
+std::shared_ptr<IExec::Unit const> IExec::unitForRun()
+{
+    // Units built lately, each with the text it was built on (its literals
+    // and names point into that text). Small texts only: message handlers
+    // are, and a unit takes some nine bytes per byte of its code.
+    constexpr std::size_t Capacity = 16;
+    constexpr std::size_t MaxCodeBytes = 4096;
+    class RecentUnits {
+    public:
+        struct Entry {
+            std::shared_ptr<std::string> code;
+            std::shared_ptr<Unit const> unit;
+        };
+
+        std::optional<Entry> find(std::string const& code)
+        {
+            std::lock_guard guard(lock_);
+            for (Entry const& entry : entries_)
+                if (entry.code && *entry.code == code)
+                    return entry;
+            return std::nullopt;
+        }
+
+        void keep(Entry entry)
+        {
+            std::lock_guard guard(lock_);
+            entries_[next_] = std::move(entry);
+            next_ = (next_ + 1) % Capacity;
+        }
+
+    private:
+        std::mutex lock_;
+        std::array<Entry, Capacity> entries_;
+        std::size_t next_ = 0;
+    };
+    static RecentUnits recent;
+
+    {
+        std::lock_guard lock(unitBuild);
+        if (unit_)
+            return unit_;
+    }
+    std::shared_ptr<std::string> code;
+    {
+        std::lock_guard lock(execAccess);
+        code = code_;
+    }
+    if (!code || code->empty() || code->size() > MaxCodeBytes)
+        return unit();
+    if (std::optional<RecentUnits::Entry> found = recent.find(*code)) {
+        // The same text: the program holds the one the unit was built on.
+        std::lock_guard lock(execAccess);
+        if (code_ == code) {
+            code_ = std::move(found->code);
+            std::lock_guard build(unitBuild);
+            unit_ = found->unit;
+            return unit_;
+        }
+        return unit();
+    }
+    std::shared_ptr<Unit const> built = unit();
+    bool kept = false;
+    {
+        std::lock_guard lock(execAccess);
+        std::lock_guard build(unitBuild);
+        kept = built->fault.empty() && code_ == code && unit_ == built;
+    }
+    if (kept)
+        recent.keep({std::move(code), built});
+    return built;
 }
 
 std::list<std::string> IExec::getParams() const

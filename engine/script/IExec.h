@@ -177,6 +177,11 @@ private:
     // The verified layout of the code; built on first need and shared by
     // siblings.
     std::shared_ptr<Unit const> unit() const;
+    // The unit for a run about to begin: a unit built lately for the same
+    // text is taken with the text it was built on, so the handlers that
+    // every message brings as new programs are verified and decoded once.
+    // For the thread that runs the program, before its first instruction.
+    std::shared_ptr<Unit const> unitForRun();
     bool claim();
     static std::uint16_t nextHandle();
     void resetRun();

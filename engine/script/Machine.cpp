@@ -399,7 +399,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // A sibling is reached by no value, so no other engine thread
             // builds its unit: once it has one, it needs no lock.
             std::shared_ptr<IExec::Unit const> built;
-            IExec::Unit const* unit = x->sibling_ && x->unit_ ? x->unit_.get() : (built = x->unit()).get();
+            IExec::Unit const* unit = x->sibling_ && x->unit_ ? x->unit_.get() : (built = x->unitForRun()).get();
             if (!unit->fault.empty()) {
                 x->fault_ = FaultInvalid;
                 debugLine("refusing byte code: " + unit->fault);

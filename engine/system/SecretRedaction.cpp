@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 namespace qv2core {
@@ -37,38 +36,56 @@ void redact(Register& r)
     }
 }
 
-// Whether `text` equals `lower` (lower-case letters) with letter case ignored.
-bool sameLower(std::string_view text, std::string_view lower)
+// The letter in lower case; other bytes as they are (setting keys are
+// matched letter by letter, whatever the host's locale).
+char lowerAscii(char c)
 {
-    return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Whether `text` contains `lower` (lower-case letters) with letter case ignored.
-bool containsLower(std::string_view text, std::string_view lower)
-{
-    for (std::size_t at = 0; at + lower.size() <= text.size(); ++at)
-        if (sameLower(text.substr(at, lower.size()), lower))
-            return true;
-    return false;
-}
+// `text` in lower case, in `buffer` when it fits, so that the marks are
+// found by plain searches without a copy on the heap for the usual keys.
+class LowerText {
+public:
+    explicit LowerText(std::string_view text)
+    {
+        char* out = buffer_.data();
+        if (text.size() > buffer_.size()) {
+            long_.resize(text.size());
+            out = long_.data();
+        }
+        std::transform(text.begin(), text.end(), out, lowerAscii);
+        view_ = std::string_view(out, text.size());
+    }
+    LowerText(LowerText const&) = delete;
+    LowerText& operator=(LowerText const&) = delete;
+    std::string_view view() const { return view_; }
+    bool contains(std::string_view lower) const { return view_.find(lower) != std::string_view::npos; }
+
+private:
+    std::array<char, 64> buffer_;
+    std::string long_;
+    std::string_view view_;
+};
 
 } // namespace
 
 bool isSecretKey(std::string_view key)
 {
     static constexpr std::array<std::string_view, 5> marks = {"password", "pwd", "token", "secret", "key"};
-    return std::any_of(marks.begin(), marks.end(), [key](std::string_view mark) { return containsLower(key, mark); });
+    LowerText const lower(key);
+    return std::any_of(marks.begin(), marks.end(), [&lower](std::string_view mark) { return lower.contains(mark); });
 }
 
 bool isWriteOnlySetting(std::string_view key)
 {
-    // Runs over every setting whenever a script reaches a driver: no copy.
+    // Runs over every setting of every driver after each slice of the
+    // script machine: no copy on the heap, one search per mark.
     static constexpr std::array<std::string_view, 4> marks = {"password", "pwd", "token", "secret"};
+    LowerText const lower(key);
     bool marked =
-        std::any_of(marks.begin(), marks.end(), [key](std::string_view mark) { return containsLower(key, mark); });
-    return marked || (key.size() >= 3 && sameLower(key.substr(key.size() - 3), "key"));
+        std::any_of(marks.begin(), marks.end(), [&lower](std::string_view mark) { return lower.contains(mark); });
+    return marked || lower.view().ends_with("key");
 }
 
 void keepHiddenSecrets(PNewValue& settings, PNewValue const& current)

@@ -222,18 +222,21 @@ void recRegisterCopy(Register& dst, Register& src)
 {
     switch (src.kind()) {
     case K_MAP: {
+        // Both maps keep one order: every key goes in at the end, without a
+        // search.
         auto* map = new StrMap;
         for (auto& [key, element] : *src.data.map)
-            copyElement((*map)[key], element);
+            copyElement(map->emplace_hint(map->end(), key, Register())->second, element);
         dst.data.map = map;
         dst.setKind(K_MAP);
         break;
     }
     case K_CMAP: {
-        // A copy of a constant map is an ordinary map with owned keys.
+        // A copy of a constant map is an ordinary map with owned keys, in
+        // the same order.
         auto* map = new StrMap;
         for (auto& [key, element] : *src.data.cmap)
-            copyElement((*map)[std::string(key)], element);
+            copyElement(map->emplace_hint(map->end(), key, Register())->second, element);
         dst.data.map = map;
         dst.setKind(K_MAP);
         break;

@@ -9,7 +9,8 @@
 #include "engine/value/ProgramSupport.h"
 #include "engine/value/Value2.h"
 
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <unordered_map>
 
 namespace qv2core {
@@ -94,15 +95,40 @@ std::uint16_t literalIndex(std::string const& text, std::list<std::string>& lite
     return static_cast<std::uint16_t>(bytecode::FirstPoolLiteral + position);
 }
 
+// Appends what is written to a text: a connection writes into it without
+// the string stream's own buffer and the copy out of it.
+class TextSink final : public std::streambuf {
+public:
+    explicit TextSink(std::string& text) : text_(text) {}
+
+protected:
+    std::streamsize xsputn(char const* bytes, std::streamsize count) override
+    {
+        text_.append(bytes, static_cast<std::size_t>(count));
+        return count;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            text_.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+private:
+    std::string& text_;
+};
+
 template <class Write>
 std::string streamBytes(Write write)
 {
-    std::stringstream stream;
+    std::string bytes;
+    TextSink sink(bytes);
+    std::ostream stream(&sink);
     {
         IOCon connection(stream);
         write(connection);
     }
-    return stream.str();
+    return bytes;
 }
 
 // The binary value form of a register: its type byte and payload.

@@ -354,6 +354,79 @@ bool RegisterFind(Register& walked, Register& keyIn)
     return true;
 }
 
+namespace {
+
+// One step of a ":" path, as nextStringPart takes it, without copying what
+// is left: a name (true, in `name`, a part of `path`) or an index in brackets
+// (false, in `index`); `path` is left after the step. A 0 byte follows `path`.
+bool nextPathStep(std::string_view& path, std::string_view& name, long long& index)
+{
+    if (path.front() == '[') {
+        index = numtext::toLongLong(path.data() + 1);
+        std::size_t const close = path.find(']');
+        path = close == std::string_view::npos ? std::string_view() : path.substr(close + 1);
+        return false;
+    }
+    if (path.front() == '.')
+        path.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < path.size() && path[end] != '.' && path[end] != '[')
+        ++end;
+    name = path.substr(0, end);
+    if (end == path.size())
+        path = {};
+    else
+        path.remove_prefix(path[end] == '[' ? end : end + 1);
+    return true;
+}
+
+// The step RegisterFind takes for a name that a map holds, without making a
+// key: false when `walked` leads to no map holding `name`.
+bool stepIntoMapEntry(Register& walked, std::string_view name)
+{
+    if (walked.kind() != K_REF)
+        return false;
+    Register& c = resolveRegister(walked, true);
+    if (c.kind() != K_MAP)
+        return false;
+    auto found = c.data.map->find(name);
+    if (found == c.data.map->end())
+        return false;
+    Register const entry = makeRef(&found->second);
+    CleanReg(walked);
+    walked.adopt(entry);
+    return true;
+}
+
+// Walks `walked` (a reference) along the steps of the text after a ":"
+// path's colon; false when a step fails, `walked` then released.
+bool walkColonPath(Register& walked, std::string_view path)
+{
+    std::string name;
+    std::string_view step;
+    long long index = 0;
+    while (!path.empty()) {
+        Register keyReg;
+        if (nextPathStep(path, step, index)) {
+            if (stepIntoMapEntry(walked, step))
+                continue;
+            name.assign(step);
+            keyReg.data.text = &name;
+            keyReg.setKind(K_TEXT);
+        } else {
+            keyReg.data.i = index;
+            keyReg.setKind(K_INT);
+        }
+        if (!RegisterFind(walked, keyReg)) {
+            CleanReg(walked);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 PNewValue PNewValue::operator[](std::string const& key)
 {
     if (key.empty())
@@ -367,25 +440,8 @@ PNewValue PNewValue::operator[](std::string const& key)
             return failedLookup();
         return PNewValue(walked);
     }
-    std::string path = key.substr(1);
-    if (path.empty())
+    if (key.size() == 1 || !walkColonPath(walked, std::string_view(key).substr(1)))
         return failedLookup();
-    std::string name;
-    long long index = 0;
-    while (!path.empty()) {
-        Register keyReg;
-        if (nextStringPart(path, name, index)) {
-            keyReg.data.text = &name;
-            keyReg.setKind(K_TEXT);
-        } else {
-            keyReg.data.i = index;
-            keyReg.setKind(K_INT);
-        }
-        if (!RegisterFind(walked, keyReg)) {
-            CleanReg(walked);
-            return failedLookup();
-        }
-    }
     return PNewValue(walked);
 }
 
@@ -418,7 +474,14 @@ PNewValue PNewValue::operator[](char const* key)
             return failedLookup();
         return PNewValue(walked);
     }
-    if (key[0] == ':' || kind() != K_CMAP)
+    if (key[0] == ':') {
+        // The steps are read where the text stands.
+        Register walked = makeRef(&Indirect(true));
+        if (key[1] == '\0' || !walkColonPath(walked, std::string_view(key + 1)))
+            return failedLookup();
+        return PNewValue(walked);
+    }
+    if (kind() != K_CMAP)
         return (*this)[std::string(key)];
     return (*this)[std::string_view(key)];
 }

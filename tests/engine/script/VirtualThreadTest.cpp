@@ -357,6 +357,37 @@ TEST_F(VirtualThreads, CloneIsAnIndependentProgram)
     EXPECT_EQ(described(PNewValue(&program).execute(true, PNewValue(), args)), "2:4");
 }
 
+TEST_F(VirtualThreads, ProgramsOfOneTextRunAsTheirOwnAndANewTextReachesOnlyItsProgram)
+{
+    // func(n) { return n }, once made here and twice received in the stored
+    // form, as messages bring their handlers.
+    UnitBuilder u;
+    u.pushName("n").op(Op::PARAM).var("n").op(Op::RET).op(Op::END);
+    std::string const echo = u.build();
+    PNewValue made(new IExec(echo));
+    PNewValue first = fromBufferForm(bufferForm(made));
+    PNewValue second = fromBufferForm(bufferForm(made));
+    auto run = [](PNewValue& program, long long n) {
+        PNewValue args = listOf({PNewValue(n)});
+        return described(PNewValue(&program).execute(true, PNewValue(), args));
+    };
+    EXPECT_EQ(run(made, 1), "2:1");
+    EXPECT_EQ(run(first, 2), "2:2");
+    EXPECT_EQ(run(second, 3), "2:3");
+    EXPECT_EQ(run(first, 4), "2:4");
+
+    std::string const nine = returnInt(9);
+    std::string framed = nine.substr(1, nine.size() - 2);
+    ASSERT_TRUE(programOf(first)->set(&framed, V_STRING));
+    ASSERT_EQ(programOf(first)->getCode(), nine);
+    EXPECT_EQ(run(first, 5), "2:9");
+    EXPECT_EQ(programOf(second)->getCode(), echo);
+    EXPECT_EQ(run(second, 6), "2:6");
+    EXPECT_EQ(run(made, 7), "2:7");
+    PNewValue third = fromBufferForm(bufferForm(second));
+    EXPECT_EQ(run(third, 8), "2:8");
+}
+
 TEST_F(VirtualThreads, SetFramesPoolAndBody)
 {
     IExec program;

@@ -119,9 +119,12 @@ TEST(DriverSecrets, ASecretReadsHiddenFromTheMomentAScriptWritesIt)
 
 TEST(DriverSecrets, WriteOnlySettingsAreTheSecretValues)
 {
-    for (char const* key : {"password", "keyPassword", "apiKey", "token", "accessToken", "pwd", "clientSecret", "key"})
+    for (char const* key : {"password", "keyPassword", "apiKey", "token", "accessToken", "pwd", "clientSecret", "key",
+                             "SMTP_PASSWORD", "X-API-KEY",
+                             "a_setting_name_longer_than_the_sixty_four_letters_kept_on_the_stack_Token"})
         EXPECT_TRUE(isWriteOnlySetting(key)) << key;
-    for (char const* key : {"keyFile", "userName", "host", "keys", "mailServer"})
+    for (char const* key : {"keyFile", "userName", "host", "keys", "mailServer", "KEYS",
+                             "a_setting_name_longer_than_sixty_four_letters_with_none_of_the_marks"})
         EXPECT_FALSE(isWriteOnlySetting(key)) << key;
 }
 

@@ -26,7 +26,7 @@ TEST(SecretRedaction, HidesSecretSettingsAtAnyDepthAndLeavesTheOriginal)
     EXPECT_NE(redacted.find("broker"), std::string::npos);
     EXPECT_EQ(static_cast<std::string>(params["oldPwd"]), "hunter2");
 
-    for (char const* key : {"password", "nPwd", "accessToken", "clientSecret", "keyFile"})
+    for (char const* key : {"password", "nPwd", "accessToken", "clientSecret", "keyFile", "MQTT_PASSWORD", "ApiKEYs"})
         EXPECT_TRUE(isSecretKey(key)) << key;
     for (char const* key : {"user", "port", "device", "qvHub"})
         EXPECT_FALSE(isSecretKey(key)) << key;

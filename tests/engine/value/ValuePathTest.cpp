@@ -31,6 +31,31 @@ TEST(ValuePath, ReadingAPathCreatesWhatIsMissing)
     EXPECT_EQ(static_cast<int>(map[":a.b"]), 5);
 }
 
+TEST(ValuePath, AColonPathReadsTheSameFromAnyKindOfKeyText)
+{
+    PNewValue v(V_MAP);
+    v[":a.b"] = "ab";
+    v[":a.list[1].x"] = "deep";
+    v[":a.list[0]"] = "first";
+    v[":a_name_longer_than_a_short_text.k"] = "long";
+    v[":n[0][1]"] = "nested";
+    struct Case {
+        char const* path;
+        char const* expected;
+    };
+    for (Case const& c : {Case{":a.b", "ab"}, Case{":.a.b", "ab"}, Case{":a.list[0]", "first"},
+                          Case{":a.list[1].x", "deep"}, Case{":a.list[1]x", "deep"}, Case{":a.list[1].x.", "deep"},
+                          Case{":a_name_longer_than_a_short_text.k", "long"}, Case{":n[0][1]", "nested"}}) {
+        EXPECT_EQ(text(v[c.path]), c.expected) << c.path;
+        EXPECT_EQ(text(v[std::string(c.path)]), c.expected) << c.path;
+    }
+    v.setClosed(true);
+    for (char const* missing : {":", ":nothing.here", ":[7]"}) {
+        EXPECT_EQ(v[missing].Type(), V_ERROR) << missing;
+        EXPECT_EQ(v[std::string(missing)].Type(), V_ERROR) << missing;
+    }
+}
+
 TEST(ValuePath, ClosedMapRefusesNewKeys)
 {
     PNewValue map(V_MAP);
