@@ -221,12 +221,14 @@ void UDPGate2::run()
             continue;
         }
         loopFoundFailure.store(false);
+        up.store(true);
+        gateUp();
+        // The loop reads only once the handler knows the gate: what it reads
+        // is passed over this gate at once.
         {
             std::lock_guard guard(socketLock);
             watchSockets();
         }
-        up.store(true);
-        gateUp();
         bool failed = false;
         while (running.load() && !failed) {
             bool backlog, inWatched, outWatched;
