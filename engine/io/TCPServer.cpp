@@ -498,7 +498,7 @@ bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObje
             // For this engine, or for one a hub reaches over another gate:
             // the system takes it in or forwards it (an engine that is no
             // hub drops what is not its own).
-            system->acceptMessage(message, self, sender);
+            system->acceptMessageFrom(message, self, sender);
         }
         return true;
     }
@@ -513,7 +513,7 @@ bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObje
             System::ioHandler.sendObjectOverGate(self, client.name, copy, true);
     }
     if (matches(ownAddress, receiver) && system)
-        system->acceptMessage(message, self, sender);
+        system->acceptMessageFrom(message, self, sender);
     return true;
 }
 

@@ -116,6 +116,11 @@ public:
     // `message`). Called on gate threads.
     virtual void acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
                                std::string const& peer);
+    // The same, for a gate that has already made the sender's address text
+    // of `message` (`sender`, as getSenderString gives it) to check it: the
+    // text is not made again.
+    void acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
+                           std::string const& sender);
     // Routes learned from received messages, by sender address.
     bool hasRouteTo(std::string const& address);
     // Forgets the route to `address` when it leads over `gate`.

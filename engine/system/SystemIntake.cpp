@@ -248,7 +248,8 @@ void System::completeMessageRuns(MessageReport const& report)
             break;
         case RunPurpose::Receive: {
             report(message);
-            debugLine("Sending response to " + message->getSenderString());
+            if (debugLog.load(std::memory_order_relaxed))
+                debugLine("Sending response to " + message->getSenderString());
             respond(std::move(message));
             break;
         }

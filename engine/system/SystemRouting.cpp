@@ -383,6 +383,13 @@ bool System::seenBefore(unsigned int id)
 
 void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate, std::string const&)
 {
+    if (message)
+        acceptMessageFrom(message, gate, message->getSenderString());
+}
+
+void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
+                               std::string const& sender)
+{
     if (!message)
         return;
     UserData me;
@@ -396,7 +403,6 @@ void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Ga
     std::string gateName = gate ? gate->Idf() : std::string("?");
 
     std::unique_lock lock(routesLock);
-    std::string sender = message->getSenderString();
 
     if (me.user != "default") {
         std::string senderUser = text((*message)[":sender.user"]);

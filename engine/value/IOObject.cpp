@@ -35,15 +35,25 @@ protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
+// A writing connection whose bytes go nowhere. Writing keeps no state in the
+// connection but its failure, so one per thread serves every check: the
+// streams are not set up again for each object.
+struct LimitsCheck {
+    NullBuffer sink;
+    std::ostream out{&sink};
+    IOCon connection{out};
+};
+
 } // namespace
 
 bool IOObject::withinReaderLimits() const
 {
-    NullBuffer sink;
-    std::ostream out(&sink);
-    IOCon connection(out);
-    toIOCon(connection);
-    return !connection.writeFailed();
+    thread_local LimitsCheck check;
+    check.connection.clear();
+    toIOCon(check.connection);
+    bool const within = !check.connection.writeFailed();
+    check.connection.clear();
+    return within;
 }
 
 void IOObject::ostrOpHelper(std::ostream& stream, unsigned short const&) const

@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -179,6 +180,26 @@ TEST(MessageRecord, AddressTexts)
     odd[":receiver.device"] = "d";
     EXPECT_EQ(odd.getReceiverString(), ":x..d");
     EXPECT_EQ(odd[":receiver.user"].Type(), V_STRING);
+}
+
+TEST(MessageRecord, TheReaderLimitCheckJudgesEachMessageOnItsOwn)
+{
+    // The check writes every message through the same connection of its
+    // thread: a refused message must leave no failure behind for the next.
+    PNewValue deep;
+    for (unsigned level = 0; level <= MaxSerialDepth; ++level)
+        deep = arrayOf({deep});
+    std::shared_ptr<Message> tooDeep = sampleMessage();
+    (*tooDeep)["payload"] = deep;
+    std::shared_ptr<Message> plain = sampleMessage();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(tooDeep->withinReaderLimits());
+        EXPECT_TRUE(plain->withinReaderLimits());
+    }
+    // Another thread checks on a connection of its own.
+    bool otherThreadTakesPlain = false;
+    std::thread([&] { otherThreadTakesPlain = plain->withinReaderLimits(); }).join();
+    EXPECT_TRUE(otherThreadTakesPlain);
 }
 
 // A message sent by calling it, in an engine whose one gate keeps what it
