@@ -6,6 +6,7 @@
 
 #include "designer/app/AppSettings.h"
 #include "engine/host/pmain.h"
+#include "engine/io/TCPClient.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/System.h"
 #include "ravik/core/CredentialStore.h"
@@ -52,6 +53,22 @@ inline void startBenchHost()
     AppSettings::networkAtStart = false;
     qv2core::System::netInfo = std::make_shared<LoopbackOnly>();
     ravik::Dialogs::BeginScript();
+}
+
+// A TCP client gate of the application's engine ("tcpLink") that finds the
+// device double listening on `port` of loopback by its scans.
+inline std::shared_ptr<qv2core::TCPClient> linkToDouble(unsigned port)
+{
+    auto link = std::make_shared<qv2core::TCPClient>();
+    qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
+    auto [entry, added] = drivers.try_emplace("tcpLink");
+    qv2core::PNewValue(&entry->second) = link;
+    link->setName(&entry->first);
+    link->init(nullptr);
+    link->member("cfg")["infoPort"] = static_cast<long long>(port);
+    link->member("cfg")["autoScan"] = true;
+    link->enable();
+    return link;
 }
 
 } // namespace qvbench

@@ -90,15 +90,7 @@ int main(int argc, char** argv)
             std::printf("the device double did not start\n");
             return 1;
         }
-        auto link = std::make_shared<qv2core::TCPClient>();
-        qv2core::StrMap& drivers = qv2core::System::globalVals["drv"].SMap();
-        auto [entry, added] = drivers.try_emplace("tcpLink");
-        qv2core::PNewValue(&entry->second) = link;
-        link->setName(&entry->first);
-        link->init(nullptr);
-        link->member("cfg")["infoPort"] = static_cast<long long>(device.port());
-        link->member("cfg")["autoScan"] = true;
-        link->enable();
+        auto const link = qvbench::linkToDouble(device.port());
         QString const key = QString::fromStdString(device.deviceKey());
         auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
         bool found = false;
