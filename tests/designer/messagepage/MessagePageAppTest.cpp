@@ -16,6 +16,7 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
+#include "tests/designer/messagepage/MessageBoxAnswer.h"
 #include "tests/designer/app/StartedAppTest.h"
 
 class MessagePageAppTest : public StartedAppTest {
@@ -31,19 +32,7 @@ protected:
             throw std::runtime_error("no Message page");
         return *found;
     }
-    static void answerBox(QString const& press)
-    {
-        ravik::Dialogs::QueueWindowAnswer([press](ravik::DesktopWindow& w) {
-            auto& box = static_cast<winMsg&>(w);
-            for (auto const& b : {box.btnNo(), box.btnCancel(), box.btnOk()}) {
-                if (b->Visible() && b->Caption() == press) {
-                    b->Press();
-                    return;
-                }
-            }
-            box.widget()->close();
-        });
-    }
+    static void answerBox(QString const& press) { answerMessageBox(press); }
     void type(char const* document, QString const& text)
     {
         Ctrl_CodeFinal& code = *page().fldCode();

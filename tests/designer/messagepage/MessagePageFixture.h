@@ -20,6 +20,7 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
+#include "tests/designer/messagepage/MessageBoxAnswer.h"
 #include "tests/designer/panes/PaneSideFixture.h"
 
 #include <QStringList>
@@ -56,23 +57,7 @@ protected:
         Globals::qvGlobals->Subscript(rvk::Variant(path), msg);
     }
 
-    // The next winMsg box is answered by pressing the button of that
-    // caption (an empty caption closes it).
-    static void answerBox(QString const& press, QString* seen = nullptr)
-    {
-        ravik::Dialogs::QueueWindowAnswer([press, seen](ravik::DesktopWindow& w) {
-            auto& box = static_cast<winMsg&>(w);
-            if (seen)
-                *seen = box.fldMessage()->Text();
-            for (auto const& b : {box.btnNo(), box.btnCancel(), box.btnOk()}) {
-                if (b->Visible() && b->Caption() == press) {
-                    b->Press();
-                    return;
-                }
-            }
-            box.widget()->close();
-        });
-    }
+    static void answerBox(QString const& press, QString* seen = nullptr) { answerMessageBox(press, seen); }
     // The next winAsk is answered with the text (OK), or cancelled.
     static void answerAsk(QString const& answer, bool ok = true)
     {
