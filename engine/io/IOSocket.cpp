@@ -336,6 +336,15 @@ void IOSocket::keepAlive(int idleS, int intervalS, int count)
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
+void IOSocket::noDelay()
+{
+    int fd = getSocketFd();
+    if (fd < 0)
+        return;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 // ---------------------------------------------------------------- writing
 
 std::uint64_t IOSocket::write(std::string const& data, int timeoutMs)

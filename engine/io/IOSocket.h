@@ -121,6 +121,12 @@ public:
     // `count` probes go unanswered. A peer that vanished without closing
     // (a power cut, a cable pulled) is then found dead.
     void keepAlive(int idleS, int intervalS, int count);
+    // Sends what is written at once instead of holding a short write until
+    // the peer acknowledges the last one. An engine link writes each object
+    // in one go and waits for its answer: held back, the second of two
+    // objects written in a row would wait for the peer's delayed
+    // acknowledgement (some 40 ms on Linux).
+    void noDelay();
     sockaddr_in const& peer() const { return peerAddress; }
 
     // Logs why a descriptor was closed, from the events of its last poll.

@@ -173,6 +173,7 @@ bool TCPClient::markConnected(IOSocket&& socket, std::string const& address, std
             return false;
         }
         serverSocket = std::move(socket);
+        serverSocket.noDelay();
         {
             std::lock_guard addresses(addressLock);
             serverAddress = address;

@@ -290,6 +290,7 @@ bool TCPServer::handshake(IOSocket& caller)
     }
     debugLine("User " + name + " registered");
     caller.keepAlive(KeepAliveIdleS, KeepAliveIntervalS, KeepAliveProbes);
+    caller.noDelay();
     int fd = caller.getSocketFd();
     auto buffers = std::make_shared<Buffers>();
     std::weak_ptr<Gate> gate = selfGate();
