@@ -133,6 +133,10 @@ int main(int argc, char** argv)
         // Scans until the main window lists the double (again after a
         // restore's restart made it forget the device).
         auto listed = [&] {
+            // The double's node writes no line per message it takes (it
+            // starts writing them again after each restart): printing each
+            // chunk into the test's pipe is not the transfer's work.
+            device.node().command("quiet on");
             for (int attempt = 0; attempt < 15; ++attempt) {
                 if (rowOf(*devices, key) >= 0)
                     return true;
