@@ -4,6 +4,7 @@
 #include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Gate.h"
+#include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -78,6 +79,11 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
         std::cerr << "Could not send message because of dAcc_timed locked\n";
         return 0;
     }
+    // What this send queues on a gate that moves on any thread leaves from
+    // this thread as the send returns (or as an outer hold of this thread
+    // ends), after the lock below is given back: no hand-over to the I/O
+    // handler's thread, which would cost a wake-up per message.
+    IOHandler::SendHere sendNow(ioHandler);
     debugLine("Trying lock");
     std::lock_guard sending(msgMutex);
 
