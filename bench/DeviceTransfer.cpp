@@ -145,9 +145,17 @@ int main(int argc, char** argv)
             }
             return false;
         };
-        // The menu's item on the double's row, then the file dialog's answer.
-        auto choose = [&](QString const& caption, QString const& path) {
+        // The double's row selected: the main window reads the device's
+        // lists (events, messages, macros, libraries), which is not part of
+        // a transfer, so the clock starts once they have come.
+        auto select = [&] {
             devices->SelectedRowIndex(rowOf(*devices, key));
+            QElapsedTimer settle;
+            settle.start();
+            pumpUntil([&] { return settle.elapsed() >= 300; });
+        };
+        // The menu's item on the selected row, then the file dialog's answer.
+        auto choose = [&](QString const& caption, QString const& path) {
             ravik::Dialogs::QueueChoice(caption);
             ravik::Dialogs::QueueFileAnswer(std::make_shared<ravik::FolderItem>(path));
             return devices->ShowContextualMenu(5, 5);
@@ -167,6 +175,7 @@ int main(int argc, char** argv)
             }
             std::string const image = device.imageDigest().value_or("?");
             QString const saved = home.filePath(QStringLiteral("backup%1.img").arg(size));
+            select();
             QElapsedTimer timer;
             timer.start();
             bool const backedUp = choose(QStringLiteral("BackUp"), saved) && pumpUntil([&] {
@@ -189,6 +198,7 @@ int main(int argc, char** argv)
             device.setImage(0);
             device.forget();
             status->Text(QString());
+            select();
             timer.restart();
             bool const restored = choose(QStringLiteral("Restore"), source) && pumpUntil([&] {
                 return status->Text().startsWith(QStringLiteral("Restore"));
@@ -241,11 +251,11 @@ int main(int argc, char** argv)
                 std::printf("the double is not listed\n");
                 return 1;
             }
+            select();
             qv2core::PNewValue sys = qv2core::System::globalVals["dev"][device.deviceKey()]["drv"]["sys"];
             sys["ota"] = true;
             sys["env"] = "ESP32";
             status->Text(QString());
-            devices->SelectedRowIndex(rowOf(*devices, key));
             ravik::Dialogs::QueueChoice(QStringLiteral("OTA Upload"));
             QElapsedTimer timer;
             timer.start();
