@@ -462,6 +462,7 @@ PNewValue Storage::removeMount(PNewValue& params)
     if (!validMountName(name) || mounts.Type() != V_MAP || !mounts.contains(name))
         return errorValue("Mount not found.");
     mounts.erase(name);
+    openFiles.closeAll();
     if (static_cast<bool>(params["save"])) {
         PNewValue none;
         saveConfig(none);
@@ -652,6 +653,8 @@ PNewValue Storage::read(PNewValue& params)
         // when the file ended before what it said it held.
         bool atEnd = result.size() < want ||
                      (offset + result.size() >= fileSize && (size == 0 || size > result.size()));
+        if (atEnd)
+            openFiles.doneReading();
         params["eof"] = atEnd ? 1 : 0;
         return PNewValue(result);
     }

@@ -51,6 +51,12 @@ StorageOpenFiles::~StorageOpenFiles()
     closeAll();
 }
 
+void StorageOpenFiles::doneReading()
+{
+    std::lock_guard guard(lock_);
+    reading_.close();
+}
+
 void StorageOpenFiles::closeAll()
 {
     std::lock_guard guard(lock_);

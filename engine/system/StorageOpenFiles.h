@@ -10,7 +10,8 @@
 namespace qv2core {
 
 // The files a transfer reads or appends to in pieces, kept open between the
-// pieces: one file read and one written at a time. Every use is checked: the
+// pieces: one file read (until a read reaches its end) and one written (until
+// another is, or files are renamed or removed) at a time. Every use is checked: the
 // path must still lead to the file held open (same device and inode, looked
 // up again by the caller or here), else the path is opened anew, so a file
 // replaced, renamed or removed in between is never read or written through
@@ -34,7 +35,9 @@ public:
     // Writes all of `bytes` at the end of `hostPath`, creating the file;
     // with `truncate` the file is emptied first (always by a new open).
     Outcome write(std::string const& hostPath, std::string_view bytes, bool truncate);
-    // Closes what is held, before the files are renamed or removed.
+    // Closes the file read, once its last piece is read.
+    void doneReading();
+    // Closes what is held, before files are renamed or removed.
     void closeAll();
 
 private:

@@ -216,6 +216,36 @@ TEST_F(StoragePaths, ChunksFollowThePathNotTheFileHeldOpen)
     EXPECT_EQ(fileBytes(outside.file("secret")), "secret!");
 }
 
+// Descriptors of this process open on `path`, also after it was removed.
+int descriptorsOn(std::string const& path)
+{
+    int count = 0;
+    for (auto const& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string const target = fs::read_symlink(entry.path(), error).string();
+        if (target == path || target == path + " (deleted)")
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(StorageTest, AFileIsHeldOpenBetweenChunksOnlyUntilItsLastIsRead)
+{
+    putFile(save("f"), std::string(3000, 'x'));
+    std::string const real = fs::canonical(save("f"));
+    EXPECT_EQ(run("fileSize", {"/qv/f"}), "3000");
+    for (int offset : {0, 2048}) {
+        EXPECT_EQ(descriptorsOn(real), 1) << offset;
+        EXPECT_EQ(static_cast<std::string>(callMethod(*storage, "read", {"/qv/f", offset, 2048, false})).size(),
+                  offset == 0 ? 2048u : 952u);
+    }
+    EXPECT_EQ(descriptorsOn(real), 0);
+    ASSERT_EQ(run("write", {"/qv/f", PNewValue("y"), false}), "OK");
+    EXPECT_EQ(descriptorsOn(real), 1);
+    EXPECT_EQ(run("remove", {"/qv/f"}), "OK");
+    EXPECT_EQ(descriptorsOn(real), 0);
+}
+
 TEST_F(StoragePaths, RemovingALinkRemovesTheLinkNotItsTarget)
 {
     EXPECT_EQ(run("remove", {"/qv/outfile"}), "OK");
