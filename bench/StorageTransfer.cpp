@@ -179,8 +179,11 @@ int main(int argc, char** argv)
         report("socket copy, bulk (for scale)", bulk, FileBytes / Block);
         double const downRatio = runDown ? stopAndWait / download : 1;
         double const upRatio = runUp ? stopAndWait / upload : 1;
-        std::printf("download / stop-and-wait copy: %.3f, upload: %.3f (goal >= 0.100%s)\n", runDown ? downRatio : 0.0,
-                    runUp ? upRatio : 0.0, downRatio >= 0.1 && upRatio >= 0.1 ? "" : ", UNDER");
+        if (runDown)
+            std::printf("download / stop-and-wait copy: %.3f\n", downRatio);
+        if (runUp)
+            std::printf("upload / stop-and-wait copy: %.3f\n", upRatio);
+        std::printf("goal >= 0.100%s\n", downRatio >= 0.1 && upRatio >= 0.1 ? "" : ", UNDER");
         link->disable();
         app.Cmd_Close();
     }
