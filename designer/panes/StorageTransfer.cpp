@@ -243,9 +243,13 @@ void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
         deliver(folder, name, data);
         return;
     }
-    winTransfer::Instance()->TwoSet(download.offset, std::max<std::int64_t>(fileSize, 0));
+    // The next request leaves first; the progress shows the offset of the
+    // chunk just received against the file's size.
+    std::int64_t const received = download.offset;
     download.offset += download.size;
     sendDownloadRequest(download);
+    if (Downloading(device))
+        winTransfer::Instance()->TwoSet(received, std::max<std::int64_t>(fileSize, 0));
 }
 
 void Ctrl_Storage::downloadFailed(QString const& device, QString const& why)
@@ -375,8 +379,9 @@ void Ctrl_Storage::uploadStep(std::shared_ptr<RI20::Message> const& reply)
         return;
     }
     upload_->offset = end;
-    uploadBar(*upload_)->Value(double(end));
     sendUploadRequest(*upload_);
+    if (upload_)
+        uploadBar(*upload_)->Value(double(end));
 }
 
 void Ctrl_Storage::uploadFailed(QString const& why)
