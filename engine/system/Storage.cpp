@@ -345,7 +345,8 @@ std::optional<std::string> Storage::activeMountRoot(std::string const& name,
 Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
 {
     Resolved out;
-    std::string p = joinScriptPath(currentDir(), path);
+    // Only a relative path reads the current folder.
+    std::string p = !path.empty() && path[0] == '/' ? path : joinScriptPath(currentDir(), path);
     if (p.size() <= 1 || p[0] != '/' || p.find('\0') != std::string::npos) {
         out.error = errorValue("Invalid path");
         return out;
