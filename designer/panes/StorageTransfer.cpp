@@ -12,7 +12,6 @@
 #include "designer/core/Globals.h"
 #include "designer/dialogs/winTransfer.h"
 #include "designer/mainwindow/winQVDesigner.h"
-#include "designer/monitor/MessageRead.h"
 #include "designer/panes/PaneProtocol.h"
 #include "designer/viewers/winPicture.h"
 #include "engine/host/RI20Classes.h"
