@@ -6,6 +6,10 @@
 // folder. Prints MB/s and the time per chunk of each side, and the ratio to
 // the goal (the pane at least 1/10 of the stop-and-wait copy); fails when
 // a transferred file differs from its source.
+//
+// Arguments (both optional): the file's size in KiB (4096), and "down" or
+// "up" to run one direction only; instruction counts per chunk are the
+// difference of two runs of different sizes under callgrind.
 
 #include "bench/AcknowledgedCopy.h"
 #include "bench/OffscreenAppBench.h"
@@ -33,12 +37,15 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <functional>
 
 namespace {
 
-constexpr int FileBytes = 4 << 20;
+int FileBytes = 4 << 20;
 constexpr int Block = Ctrl_Storage::ChunkSize;
 
 bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
@@ -70,6 +77,11 @@ void report(char const* what, double seconds, int chunks)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1)
+        FileBytes = std::max(1, std::atoi(argv[1])) << 10;
+    std::string const only = argc > 2 ? argv[2] : "";
+    bool const runDown = only != "up";
+    bool const runUp = only != "down";
     QTemporaryDir home;
     qvbench::useOffscreenHome(home);
     ravik::DesktopApplication application(argc, argv);
@@ -90,6 +102,9 @@ int main(int argc, char** argv)
             std::printf("the device double did not start\n");
             return 1;
         }
+        // The double's node writes no line per message it takes: printing
+        // each chunk into the bench's pipe is not the transfer's work.
+        device.node().command("quiet on");
         auto const link = qvbench::linkToDouble(device.port());
         QString const key = QString::fromStdString(device.deviceKey());
         auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
@@ -119,25 +134,33 @@ int main(int argc, char** argv)
         QString const target = home.filePath(QStringLiteral("downloaded.bin"));
         ravik::Dialogs::QueueFileAnswer(std::make_shared<ravik::FolderItem>(target));
         QElapsedTimer timer;
-        timer.start();
-        pane->Cmd_Download(QStringLiteral("/m/source.bin"), Block);
-        bool const downloaded = pumpUntil([&] { return !pane->Downloading(key); });
-        double const download = double(timer.nsecsElapsed()) / 1e9;
+        double download = 0;
+        bool downloaded = true;
+        if (runDown) {
+            timer.start();
+            pane->Cmd_Download(QStringLiteral("/m/source.bin"), Block);
+            downloaded = pumpUntil([&] { return !pane->Downloading(key); }, 600);
+            download = double(timer.nsecsElapsed()) / 1e9;
+        }
 
-        timer.restart();
-        pane->Cmd_Upload(QStringLiteral("/m"), QStringLiteral("uploaded.bin"), bytes);
-        bool const uploaded = pumpUntil([&] { return !pane->Uploading(); });
-        double const upload = double(timer.nsecsElapsed()) / 1e9;
+        double upload = 0;
+        bool uploaded = true;
+        if (runUp) {
+            timer.start();
+            pane->Cmd_Upload(QStringLiteral("/m"), QStringLiteral("uploaded.bin"), bytes);
+            uploaded = pumpUntil([&] { return !pane->Uploading(); }, 600);
+            upload = double(timer.nsecsElapsed()) / 1e9;
+        }
 
         QFile got(target);
         got.open(QIODevice::ReadOnly);
         QFile put(QString::fromStdString(device.storageFolder()) + QStringLiteral("/uploaded.bin"));
         put.open(QIODevice::ReadOnly);
-        if (!downloaded || got.readAll() != bytes) {
+        if (runDown && (!downloaded || got.readAll() != bytes)) {
             std::printf("the download differs from its source\n");
             ++failures;
         }
-        if (!uploaded || put.readAll() != bytes) {
+        if (runUp && (!uploaded || put.readAll() != bytes)) {
             std::printf("the upload differs from its source\n");
             ++failures;
         }
@@ -148,14 +171,19 @@ int main(int argc, char** argv)
             std::printf("a socket copy differs from its source\n");
             ++failures;
         }
-        report("download through the pane", download, chunks);
-        report("upload through the pane", upload, FileBytes / Block);
+        if (runDown)
+            report("download through the pane", download, chunks);
+        if (runUp)
+            report("upload through the pane", upload, FileBytes / Block);
         report("socket copy, 2048-byte stop-and-wait", stopAndWait, FileBytes / Block);
         report("socket copy, bulk (for scale)", bulk, FileBytes / Block);
-        double const downRatio = stopAndWait / download;
-        double const upRatio = stopAndWait / upload;
-        std::printf("download / stop-and-wait copy: %.3f, upload: %.3f (goal >= 0.100%s)\n", downRatio, upRatio,
-                    downRatio >= 0.1 && upRatio >= 0.1 ? "" : ", UNDER");
+        double const downRatio = runDown ? stopAndWait / download : 1;
+        double const upRatio = runUp ? stopAndWait / upload : 1;
+        if (runDown)
+            std::printf("download / stop-and-wait copy: %.3f\n", downRatio);
+        if (runUp)
+            std::printf("upload / stop-and-wait copy: %.3f\n", upRatio);
+        std::printf("goal >= 0.100%s\n", downRatio >= 0.1 && upRatio >= 0.1 ? "" : ", UNDER");
         link->disable();
         app.Cmd_Close();
     }

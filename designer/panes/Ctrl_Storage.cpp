@@ -244,14 +244,16 @@ bool Ctrl_Storage::MessageError(std::shared_ptr<RI20::Message> reply)
 
 void Ctrl_Storage::MessageReceived(std::shared_ptr<RI20::Message> reply)
 {
-    std::shared_ptr<RI20::Value> const cmd = MessageRead::Entry(*reply, QStringLiteral("cmd"));
-    if (!cmd)
+    qv2core::PNewValue& members = reply->value();
+    if (!members.contains("cmd"))
         return;
+    qv2core::PNewValue const cmd = members["cmd"];
     // Command names compare as engine values: exactly, letter case counting.
     auto is = [&cmd](char const* name) {
-        auto value = std::make_shared<RI20::Value>();
-        value->setText(name);
-        return cmd->Type() == qv2core::V_STRING && cmd->Compare(value.get()) == 0;
+        if (cmd.Type() != qv2core::V_STRING)
+            return false;
+        qv2core::PNewValue const value(name);
+        return !(cmd < value) && !(value < cmd);
     };
     if (is("GetConfig")) {
         MenuFunctions_Show();

@@ -17,6 +17,7 @@
 
 namespace ravik {
 class DesktopBevelButton;
+class DesktopProgressBar;
 class DesktopCanvas;
 class DesktopGroupBox;
 class DesktopLabel;
@@ -26,6 +27,7 @@ class DragItem;
 class Timer;
 } // namespace ravik
 namespace qv2core::RI20 {
+class Message;
 class Value;
 }
 
@@ -120,22 +122,29 @@ protected:
     void Event_Update(std::shared_ptr<ravik::Dictionary> const& values) override;
 
 private:
+    // A transfer's requests differ only in their offset (and an upload's
+    // in its chunk and script): each is a copy of a request built once when
+    // the transfer starts, with its scripts compiled once.
     struct Download {
         QString path;
         QString folder;
         QString name;
         std::int64_t offset = 0;
         std::int64_t size = 0;
-        QString script;
+        std::int64_t cap = 0;
+        std::shared_ptr<RI20::Message> request;
         std::uint32_t waitingFor = 0;
         std::shared_ptr<ravik::Timer> timer;
     };
     struct Upload {
-        QString device;
         QString folder;
         QString fileName;
         std::int64_t offset = 0;
         std::int64_t size = 0;
+        // The first request (append false) and the later ones (append true).
+        std::shared_ptr<RI20::Message> first;
+        std::shared_ptr<RI20::Message> later;
+        std::weak_ptr<ravik::DesktopProgressBar> bar;
         std::uint32_t waitingFor = 0;
         std::shared_ptr<ravik::Timer> timer;
     };
@@ -162,8 +171,10 @@ private:
     void downloadLocal(QString const& path, QString const& folder, QString const& name);
     void downloadStep(std::shared_ptr<RI20::Message> const& reply);
     void uploadStep(std::shared_ptr<RI20::Message> const& reply);
-    void sendDownloadRequest(QString const& device, Download& download);
-    void sendUploadRequest(Upload& upload, bool first);
+    void sendDownloadRequest(Download& download);
+    void sendUploadRequest(Upload& upload);
+    // The main window's upload progress bar, looked up once per upload.
+    std::shared_ptr<ravik::DesktopProgressBar> uploadBar(Upload& upload);
     void downloadFailed(QString const& device, QString const& why);
     void uploadFailed(QString const& why);
     void deliver(QString const& folder, QString const& name, QByteArray const& data);

@@ -12,10 +12,10 @@
 #include "designer/core/Globals.h"
 #include "designer/dialogs/winTransfer.h"
 #include "designer/mainwindow/winQVDesigner.h"
-#include "designer/monitor/MessageRead.h"
 #include "designer/panes/PaneProtocol.h"
 #include "designer/viewers/winPicture.h"
 #include "engine/host/RI20Classes.h"
+#include "engine/host/ValueConversion.h"
 #include "ravik/core/Timer.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopLabel.h"
@@ -60,11 +60,47 @@ QByteArray transferBytesOf(std::shared_ptr<RI20::Value> const& value)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
-std::int64_t transferNumberOf(std::shared_ptr<RI20::Value> const& value)
+// A member of a reply, read where it lies; the empty value when the reply
+// has none.
+qv2core::PNewValue replyMember(qv2core::PNewValue& reply, std::string const& key)
 {
-    if (!value || !value->value().isNumeric())
+    return reply.contains(key) ? reply[key] : qv2core::PNewValue();
+}
+
+// Appends a string's bytes to `data` from where the value holds them;
+// anything but a string adds nothing.
+void appendBytesOf(qv2core::PNewValue const& value, QByteArray& data)
+{
+    if (value.Type() != qv2core::V_STRING)
+        return;
+    qv2core::Register const& held = value.Indirect(true);
+    if (held.kind() == qv2core::K_TEXT) {
+        data.append(held.data.text->data(), qsizetype(held.data.text->size()));
+        return;
+    }
+    std::string const bytes = static_cast<std::string>(value);
+    data.append(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::int64_t transferNumberOf(qv2core::PNewValue const& value)
+{
+    if (!value.isNumeric())
         return -1;
-    return static_cast<long long>(value->value());
+    return static_cast<long long>(value);
+}
+
+// The next request of a transfer: a copy of the one built when it started.
+std::shared_ptr<RI20::Message> transferCopy(RI20::Message& request)
+{
+    auto const msg = std::make_shared<RI20::Message>();
+    msg->value() = request.value();
+    return msg;
+}
+
+void transferNumberIn(RI20::Message& msg, char const* key, std::int64_t number)
+{
+    qv2core::PNewValue member = msg.value()[key];
+    member = static_cast<long long>(number);
 }
 
 // The download progress window when it is open; it is not made for this.
@@ -137,10 +173,19 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
     progress->Show();
 
     Download& download = downloads_[deviceName];
-    download = Download{path, folder, name, 0, std::max(1, size),
-                        QStringLiteral(":{me.fileSize = ") + sizeCall + QStringLiteral("; me.result = ") + readCall
-                            + QStringLiteral(";}"),
-                        0, nullptr};
+    download = Download{path, folder, name, 0, std::max(1, size), preference(DownloadCapPref, DefaultDownloadCap),
+                        Commands::GetQVM(deviceName, {}), 0, nullptr};
+    QString const script = QStringLiteral(":{me.fileSize = ") + sizeCall + QStringLiteral("; me.result = ") + readCall
+                           + QStringLiteral(";}");
+    RI20::Message& request = *download.request;
+    transferSet(request, ":cmd", transferText(QStringLiteral("read")));
+    transferSet(request, ":pathParent", transferText(folder));
+    transferSet(request, ":name", transferText(name));
+    transferSet(request, "size", transferNumber(download.size));
+    transferSet(request, "offset", transferNumber(0));
+    transferSet(request, "eof", std::make_shared<RI20::Value>(rvk::Variant(false)));
+    transferSet(request, ":onReceive", std::make_shared<RI20::Value>(rvk::Variant(script.toStdString())));
+    transferSet(request, "cmdHelper", transferText(script));
     QString const device = deviceName;
     std::weak_ptr<CtrlControl> const pane = std::static_pointer_cast<CtrlControl>(shared_from_this());
     download.timer = answerTimer([this, pane, device] {
@@ -148,20 +193,13 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
             downloadFailed(device, QStringLiteral("the device did not answer"));
     });
     dictReadData[device] = QByteArray();
-    sendDownloadRequest(device, download);
+    sendDownloadRequest(download);
 }
 
-void Ctrl_Storage::sendDownloadRequest(QString const& device, Download& download)
+void Ctrl_Storage::sendDownloadRequest(Download& download)
 {
-    std::shared_ptr<RI20::Message> const msg = Commands::GetQVM(device, {});
-    transferSet(*msg, ":cmd", transferText(QStringLiteral("read")));
-    transferSet(*msg, ":pathParent", transferText(download.folder));
-    transferSet(*msg, ":name", transferText(download.name));
-    transferSet(*msg, "size", transferNumber(download.size));
-    transferSet(*msg, "offset", transferNumber(download.offset));
-    transferSet(*msg, "eof", std::make_shared<RI20::Value>(rvk::Variant(false)));
-    transferSet(*msg, ":onReceive", std::make_shared<RI20::Value>(rvk::Variant(download.script.toStdString())));
-    transferSet(*msg, "cmdHelper", transferText(download.script));
+    std::shared_ptr<RI20::Message> const msg = transferCopy(*download.request);
+    transferNumberIn(*msg, "offset", download.offset);
     download.waitingFor = Globals::qvSys->SendMessage(msg, self());
     download.timer->RunMode(ravik::Timer::RunModes::Single);
     download.timer->Reset();
@@ -179,9 +217,10 @@ void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
     QString const device = found->first;
     Download& download = found->second;
     QByteArray& data = dictReadData[device];
-    data.append(transferBytesOf(MessageRead::Entry(*reply, QStringLiteral("result"))));
-    std::int64_t const fileSize = transferNumberOf(MessageRead::Entry(*reply, QStringLiteral("fileSize")));
-    std::int64_t const cap = preference(DownloadCapPref, DefaultDownloadCap);
+    qv2core::PNewValue& members = reply->value();
+    appendBytesOf(replyMember(members, "result"), data);
+    std::int64_t const fileSize = transferNumberOf(replyMember(members, "fileSize"));
+    std::int64_t const cap = download.cap;
     if ((fileSize >= 0 && data.size() > fileSize) || data.size() > cap) {
         QString const why = data.size() > cap ? QStringLiteral("it is larger than %1 bytes").arg(cap)
                                               : QStringLiteral("the device sent more than the file's %1 bytes").arg(fileSize);
@@ -189,9 +228,11 @@ void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
         downloadFailed(device, why);
         return;
     }
-    std::shared_ptr<RI20::Value> const eof = MessageRead::Entry(*reply, QStringLiteral("eof"));
-    auto const yes = std::make_shared<RI20::Value>(rvk::Variant(true));
-    if (eof && eof->Compare(yes.get()) == 0) {
+    // "eof" is the integer 1 at the end, equal to true by the engine's
+    // comparison.
+    qv2core::PNewValue const eof = replyMember(members, "eof");
+    qv2core::PNewValue const yes(true);
+    if (eof.Type() != qv2core::V_NONE && !(eof < yes) && !(yes < eof)) {
         QString const folder = download.folder;
         QString const name = download.name;
         download.timer->RunMode(ravik::Timer::RunModes::Off);
@@ -201,9 +242,13 @@ void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
         deliver(folder, name, data);
         return;
     }
-    winTransfer::Instance()->TwoSet(download.offset, std::max<std::int64_t>(fileSize, 0));
+    // The next request leaves first; the progress shows the offset of the
+    // chunk just received against the file's size.
+    std::int64_t const received = download.offset;
     download.offset += download.size;
-    sendDownloadRequest(device, download);
+    sendDownloadRequest(download);
+    if (Downloading(device))
+        winTransfer::Instance()->TwoSet(received, std::max<std::int64_t>(fileSize, 0));
 }
 
 void Ctrl_Storage::downloadFailed(QString const& device, QString const& why)
@@ -262,35 +307,56 @@ void Ctrl_Storage::Cmd_Upload(QString const& path, QString const& name, QByteArr
     if (call(QStringLiteral("write"), {}).isEmpty())
         return;
     transferData = data;
-    auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
-    main->ProgressBar1()->MaximumValue(data.size());
-    main->ProgressBar1()->Value(0);
-    main->ProgressBar1()->Visible(true);
+    std::shared_ptr<ravik::DesktopProgressBar> const bar = ravik::DesktopWindow::Implicit<winQVDesigner>()->ProgressBar1();
+    bar->MaximumValue(data.size());
+    bar->Value(0);
+    bar->Visible(true);
     status(QStringLiteral("Uploading file, please wait...."));
 
     std::weak_ptr<CtrlControl> const pane = std::static_pointer_cast<CtrlControl>(shared_from_this());
-    upload_ = Upload{deviceName, path, target, 0, std::min<std::int64_t>(ChunkSize, data.size()), 0,
-                     answerTimer([this, pane] {
+    upload_ = Upload{path, target, 0, std::min<std::int64_t>(ChunkSize, data.size()), nullptr, nullptr,
+                     bar, 0, answerTimer([this, pane] {
                          if (pane.lock())
                              uploadFailed(QStringLiteral("the device did not answer"));
                      })};
-    sendUploadRequest(*upload_, true);
+    // The first request writes the file anew, the later ones append.
+    for (bool const first : {true, false}) {
+        std::shared_ptr<RI20::Message> const request = Commands::GetQVM(deviceName, {});
+        transferSet(*request, ":cmd", transferText(QStringLiteral("write")));
+        transferSet(*request, ":pathParent", transferText(path));
+        transferSet(*request, ":driver", transferText(driverName));
+        transferSet(*request, ":fileName", transferText(target));
+        transferSet(*request, ":offset", transferNumber(0));
+        transferSet(*request, ":size", transferNumber(upload_->size));
+        transferSet(*request, ":data", transferBytes({}));
+        QString const write = call(QStringLiteral("write"), {QStringLiteral("me.fileName"), QStringLiteral("me.data"),
+                                                             first ? QStringLiteral("false") : QStringLiteral("true")});
+        transferSet(*request, ":onReceive",
+                    std::make_shared<RI20::Value>(rvk::Variant((QStringLiteral(":me.result = ") + write).toStdString())));
+        (first ? upload_->first : upload_->later) = request;
+    }
+    sendUploadRequest(*upload_);
 }
 
-void Ctrl_Storage::sendUploadRequest(Upload& upload, bool first)
+std::shared_ptr<ravik::DesktopProgressBar> Ctrl_Storage::uploadBar(Upload& upload)
 {
-    std::shared_ptr<RI20::Message> const msg = Commands::GetQVM(upload.device, {});
-    transferSet(*msg, ":cmd", transferText(QStringLiteral("write")));
-    transferSet(*msg, ":pathParent", transferText(upload.folder));
-    transferSet(*msg, ":driver", transferText(driverName));
-    transferSet(*msg, ":fileName", transferText(upload.fileName));
-    transferSet(*msg, ":offset", transferNumber(upload.offset));
-    transferSet(*msg, ":size", transferNumber(upload.size));
-    transferSet(*msg, ":data", transferBytes(transferData.mid(upload.offset, upload.size)));
-    QString const write = call(QStringLiteral("write"), {QStringLiteral("me.fileName"), QStringLiteral("me.data"),
-                                                         first ? QStringLiteral("false") : QStringLiteral("true")});
-    transferSet(*msg, ":onReceive",
-                std::make_shared<RI20::Value>(rvk::Variant((QStringLiteral(":me.result = ") + write).toStdString())));
+    std::shared_ptr<ravik::DesktopProgressBar> bar = upload.bar.lock();
+    if (!bar) {
+        bar = ravik::DesktopWindow::Implicit<winQVDesigner>()->ProgressBar1();
+        upload.bar = bar;
+    }
+    return bar;
+}
+
+void Ctrl_Storage::sendUploadRequest(Upload& upload)
+{
+    std::shared_ptr<RI20::Message> const msg = transferCopy(upload.offset == 0 ? *upload.first : *upload.later);
+    transferNumberIn(*msg, "offset", upload.offset);
+    // The chunk goes in as a string even when it starts with ":" (no
+    // script is made of it).
+    qv2core::PNewValue chunk = msg->value()["data"];
+    qv2core::setTextValue(chunk, std::string(transferData.constData() + upload.offset,
+                                             std::size_t(std::min<std::int64_t>(upload.size, transferData.size() - upload.offset))));
     upload.waitingFor = Globals::qvSys->SendMessage(msg, self());
     upload.timer->RunMode(ravik::Timer::RunModes::Single);
     upload.timer->Reset();
@@ -312,8 +378,9 @@ void Ctrl_Storage::uploadStep(std::shared_ptr<RI20::Message> const& reply)
         return;
     }
     upload_->offset = end;
-    ravik::DesktopWindow::Implicit<winQVDesigner>()->ProgressBar1()->Value(double(end));
-    sendUploadRequest(*upload_, false);
+    sendUploadRequest(*upload_);
+    if (upload_)
+        uploadBar(*upload_)->Value(double(end));
 }
 
 void Ctrl_Storage::uploadFailed(QString const& why)
@@ -324,7 +391,8 @@ void Ctrl_Storage::uploadFailed(QString const& why)
     // The timer may be the caller: it is stopped, and goes with the pane.
     upload_->timer->RunMode(ravik::Timer::RunModes::Off);
     retiredTimers_.push_back(upload_->timer);
+    std::shared_ptr<ravik::DesktopProgressBar> const bar = uploadBar(*upload_);
     upload_.reset();
-    ravik::DesktopWindow::Implicit<winQVDesigner>()->ProgressBar1()->Visible(false);
+    bar->Visible(false);
     status(QStringLiteral("Upload of %1 failed: %2").arg(fileName, why));
 }

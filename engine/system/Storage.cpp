@@ -86,16 +86,22 @@ std::optional<std::vector<std::string>> mountSegments(std::string_view rest)
     return segments;
 }
 
-// Whether `host`, a path as the resolver makes it (existing part with links
-// resolved), is or lies in the engine's own state in the save folder (the
-// engine key beside the sealed password, the driver folders with their
-// sealed settings, the home data). An entry that is renamed or removed
-// (`whole`) must not hold the save folder either.
-bool engineState(std::string const& host, bool whole)
+// The save folder with links resolved; nothing when there is none.
+std::optional<std::string> canonicalSaveFolder()
 {
     if (System::savePath.empty())
-        return false;
-    std::optional<std::string> folder = canonical(System::savePath);
+        return std::nullopt;
+    return canonical(System::savePath);
+}
+
+// Whether `host`, a path as the resolver makes it (existing part with links
+// resolved), is or lies in the engine's own state in `folder`, the save
+// folder as canonicalSaveFolder gives it (the engine key beside the sealed
+// password, the driver folders with their sealed settings, the home data).
+// An entry that is renamed or removed (`whole`) must not hold the save
+// folder either.
+bool engineState(std::string const& host, bool whole, std::optional<std::string> const& folder)
+{
     if (!folder)
         return false;
     if (whole && inside(host, *folder))
@@ -240,24 +246,34 @@ void Storage::clearMountRoots()
     extraRoots.clear();
 }
 
+namespace {
+
+// Whether `real`, a folder with links resolved, lies under an allowed root;
+// `saveFolder` is the save folder's canonical form.
+bool realUnderAllowedRoot(std::string const& real, std::vector<std::string> const& extraRoots,
+                          std::optional<std::string> const& saveFolder)
+{
+    if (saveFolder && inside(*saveFolder, real))
+        return true;
+    return std::any_of(extraRoots.begin(), extraRoots.end(), [&real](std::string const& root) {
+        std::optional<std::string> realRoot = canonical(root);
+        return realRoot && inside(*realRoot, real);
+    });
+}
+
+} // namespace
+
 bool Storage::underAllowedRoot(std::string const& folder)
 {
     std::optional<std::string> real = canonical(folder);
-    if (!real)
-        return false;
-    std::vector<std::string> roots = extraRoots;
-    if (!System::savePath.empty())
-        roots.push_back(System::savePath);
-    return std::any_of(roots.begin(), roots.end(), [&real](std::string const& root) {
-        std::optional<std::string> realRoot = canonical(root);
-        return realRoot && inside(*realRoot, *real);
-    });
+    return real && realUnderAllowedRoot(*real, extraRoots, canonicalSaveFolder());
 }
 
 bool Storage::mountAllowed(std::string const& folder)
 {
     std::optional<std::string> real = canonical(folder);
-    return real && underAllowedRoot(folder) && !engineState(*real, false);
+    std::optional<std::string> saveFolder = canonicalSaveFolder();
+    return real && realUnderAllowedRoot(*real, extraRoots, saveFolder) && !engineState(*real, false, saveFolder);
 }
 
 PNewValue Storage::enable()
@@ -292,6 +308,7 @@ PNewValue Storage::enable()
 
 PNewValue Storage::disable()
 {
+    openFiles.closeAll();
     return Driver::disable();
 }
 
@@ -303,7 +320,8 @@ std::string Storage::currentDir()
     return static_cast<std::string>(var["currentDir"]);
 }
 
-std::optional<std::string> Storage::activeMount(std::string const& name)
+std::optional<std::string> Storage::activeMountRoot(std::string const& name,
+                                                    std::optional<std::string> const& saveFolder)
 {
     if (!validMountName(name))
         return std::nullopt;
@@ -314,17 +332,21 @@ std::optional<std::string> Storage::activeMount(std::string const& name)
     if (mounts.Type() != V_MAP || !mounts.contains(name))
         return std::nullopt;
     PNewValue folder = mounts[name];
+    if (folder.Type() != V_STRING)
+        return std::nullopt;
     // var is open to scripts: a folder written there directly is held to
     // the same roots as a registered one.
-    if (folder.Type() != V_STRING || !mountAllowed(static_cast<std::string>(folder)))
+    std::optional<std::string> real = canonical(static_cast<std::string>(folder));
+    if (!real || !realUnderAllowedRoot(*real, extraRoots, saveFolder) || engineState(*real, false, saveFolder))
         return std::nullopt;
-    return static_cast<std::string>(folder);
+    return real;
 }
 
 Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
 {
     Resolved out;
-    std::string p = joinScriptPath(currentDir(), path);
+    // Only a relative path reads the current folder.
+    std::string p = !path.empty() && path[0] == '/' ? path : joinScriptPath(currentDir(), path);
     if (p.size() <= 1 || p[0] != '/' || p.find('\0') != std::string::npos) {
         out.error = errorValue("Invalid path");
         return out;
@@ -333,16 +355,17 @@ Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
         p.pop_back();
     std::size_t slash = p.find('/', 1);
     out.mount = p.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    std::optional<std::string> folder = activeMount(out.mount);
-    if (!folder) {
+    // The save folder and the mount's folder are resolved once per path.
+    std::optional<std::string> const saveFolder = canonicalSaveFolder();
+    std::optional<std::string> root = activeMountRoot(out.mount, saveFolder);
+    if (!root) {
         out.mountMissing = true;
         out.error = errorValue("Mount not found.");
         return out;
     }
     std::optional<std::vector<std::string>> segments =
         mountSegments(slash == std::string::npos ? std::string_view() : std::string_view(p).substr(slash));
-    std::optional<std::string> root = canonical(*folder);
-    if (!segments || !root) {
+    if (!segments) {
         out.error = errorValue("Invalid path");
         return out;
     }
@@ -383,7 +406,7 @@ Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
         }
     }
     // Whatever mount leads there, the engine's own files stay the engine's.
-    if (engineState(host, leaf == Leaf::Entry)) {
+    if (engineState(host, leaf == Leaf::Entry, saveFolder)) {
         out.error = errorValue(ReservedText);
         return out;
     }
@@ -440,6 +463,7 @@ PNewValue Storage::removeMount(PNewValue& params)
     if (!validMountName(name) || mounts.Type() != V_MAP || !mounts.contains(name))
         return errorValue("Mount not found.");
     mounts.erase(name);
+    openFiles.closeAll();
     if (static_cast<bool>(params["save"])) {
         PNewValue none;
         saveConfig(none);
@@ -480,11 +504,12 @@ PNewValue Storage::listFolder(std::string const& scriptPath, bool recursive, std
     std::pair<dev_t, ino_t> id{status.st_dev, status.st_ino};
     open.insert(id);
     std::vector<std::string> names;
+    std::optional<std::string> const saveFolder = canonicalSaveFolder();
     while (dirent* entry = ::readdir(folder)) {
         if (entry->d_name[0] == '.')
             continue;
         std::string host = where.hostPath + "/" + entry->d_name;
-        if (!engineState(canonical(host).value_or(host), false))
+        if (!engineState(canonical(host).value_or(host), false, saveFolder))
             names.emplace_back(entry->d_name);
     }
     ::closedir(folder);
@@ -530,6 +555,7 @@ PNewValue Storage::rmDir(PNewValue& params)
     Resolved where = resolve(textArg(params, "path"), Leaf::Entry);
     if (!where.ok())
         return where.error;
+    openFiles.closeAll();
     // A link is removed itself, never the folder it leads to.
     if (!isLink(where.hostPath) && check_directory_access(where.hostPath) > 7) {
         debugLine("Removing directory: " + where.hostPath);
@@ -560,12 +586,24 @@ PNewValue Storage::write(PNewValue& params)
     Resolved where = resolve(textArg(params, "path"));
     if (!where.ok())
         return where.error;
-    debugLine("Writing to file: " + where.hostPath);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Writing to file: " + where.hostPath);
     if (isDirectory(where.hostPath))
         return storageError("Error opening file for writing");
-    bool opened = false;
-    if (!writeAll(where.hostPath, static_cast<std::string>(data), append, opened))
-        return storageError(opened ? "Error writing to file" : "Error opening file for writing");
+    // The chunk is written from where the value holds it, not copied.
+    Register const& held = data.Indirect(true);
+    std::string copied;
+    if (held.kind() != K_TEXT)
+        copied = static_cast<std::string>(data);
+    std::string_view const bytes = held.kind() == K_TEXT ? std::string_view(*held.data.text) : std::string_view(copied);
+    switch (openFiles.write(where.hostPath, bytes, !append)) {
+    case StorageOpenFiles::Outcome::OpenFailed:
+        return storageError("Error opening file for writing");
+    case StorageOpenFiles::Outcome::IOFailed:
+        return storageError("Error writing to file");
+    case StorageOpenFiles::Outcome::Done:
+        break;
+    }
     // The caller's data goes, so that a message carrying it goes back
     // without it.
     data = std::string();
@@ -588,28 +626,46 @@ PNewValue Storage::read(PNewValue& params)
     Resolved where = resolve(textArg(params, "path"));
     if (!where.ok())
         return where.error;
-    debugLine("Reading from file: " + where.hostPath);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Reading from file: " + where.hostPath);
     PNewValue sizeArg = params["size"];
     if (static_cast<double>(sizeArg) < 0)
         return storageError("Invalid size");
     struct stat status {};
     if (::stat(where.hostPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return storageError("Error opening file for reading");
+    int offset = static_cast<int>(params["offset"]);
+    unsigned long long size = static_cast<unsigned long long>(sizeArg);
+    unsigned long long cap = maxReadSize();
+    if (S_ISREG(status.st_mode)) {
+        // A regular file is read in place at the offset, through the file
+        // the chunks before kept open.
+        if (offset < 0)
+            return storageError("Error seeking in file");
+        unsigned long long fileSize = static_cast<unsigned long long>(status.st_size);
+        unsigned long long available = static_cast<unsigned long long>(offset) < fileSize ? fileSize - offset : 0;
+        unsigned long long want = std::min({size == 0 ? available : size, available, cap});
+        std::string result;
+        if (openFiles.read(where.hostPath, status, static_cast<unsigned long long>(offset), want, result) !=
+            StorageOpenFiles::Outcome::Done)
+            return storageError("Error opening file for reading");
+        // The end counts as reached when the read asked for more than there
+        // was (or for everything) and nothing is left behind what it got, or
+        // when the file ended before what it said it held.
+        bool atEnd = result.size() < want ||
+                     (offset + result.size() >= fileSize && (size == 0 || size > result.size()));
+        if (atEnd)
+            openFiles.doneReading();
+        params["eof"] = atEnd ? 1 : 0;
+        return PNewValue(result);
+    }
+
     std::ifstream in(where.hostPath, std::ios::binary);
     if (!in.is_open())
         return storageError("Error opening file for reading");
-    int offset = static_cast<int>(params["offset"]);
     if (offset < 0 || !in.seekg(offset, std::ios::beg))
         return storageError("Error seeking in file");
-
-    unsigned long long size = static_cast<unsigned long long>(sizeArg);
-    unsigned long long cap = maxReadSize();
-    bool regular = S_ISREG(status.st_mode);
-    unsigned long long fileSize = regular ? static_cast<unsigned long long>(status.st_size) : 0;
-    unsigned long long available =
-        regular ? (static_cast<unsigned long long>(offset) < fileSize ? fileSize - offset : 0) : cap;
-    unsigned long long want = std::min({size == 0 ? available : size, available, cap});
-
+    unsigned long long want = std::min(size == 0 ? cap : size, cap);
     std::string result;
     result.reserve(want);
     char buffer[1024];
@@ -623,11 +679,7 @@ PNewValue Storage::read(PNewValue& params)
         if (static_cast<std::size_t>(got) < chunk)
             break;
     }
-    // The end counts as reached when the read asked for more than there was
-    // (or for everything) and nothing is left behind what it got.
-    bool atEnd = in.eof() ||
-                 (regular && offset + result.size() >= fileSize && (size == 0 || size > result.size()));
-    params["eof"] = atEnd ? 1 : 0;
+    params["eof"] = in.eof() ? 1 : 0;
     return PNewValue(result);
 }
 
@@ -658,6 +710,7 @@ PNewValue Storage::deleteFile(PNewValue& params)
     Resolved where = resolve(textArg(params, "path"), Leaf::Entry);
     if (!where.ok())
         return where.error;
+    openFiles.closeAll();
     debugLine("Deleting file: " + where.hostPath);
     if (::unlink(where.hostPath.c_str()) != 0)
         return storageError("Error deleting file");
@@ -746,6 +799,7 @@ PNewValue Storage::rename(PNewValue& params)
     if (to.scriptPath.substr(0, to.scriptPath.rfind('/')) != parent || to.scriptPath == parent)
         return errorValue("Invalid path");
     debugLine("Renaming file: " + from.hostPath + " to " + to.hostPath);
+    openFiles.closeAll();
     if (std::rename(from.hostPath.c_str(), to.hostPath.c_str()) != 0)
         return storageError("Error renaming file");
     return Error::OK;
@@ -756,9 +810,19 @@ PNewValue Storage::fileSize(PNewValue& params)
     Resolved where = resolve(textArg(params, "path"));
     if (!where.ok())
         return where.error;
-    debugLine("Getting file size: " + where.hostPath);
-    if (isDirectory(where.hostPath))
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Getting file size: " + where.hostPath);
+    struct stat status {};
+    if (::stat(where.hostPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return storageError("Error opening file for reading");
+    if (S_ISREG(status.st_mode)) {
+        // Opened for reading as before (an unreadable file has no size to
+        // give); a download's next read finds the file open.
+        std::string none;
+        if (openFiles.read(where.hostPath, status, 0, 0, none) != StorageOpenFiles::Outcome::Done)
+            return storageError("Error opening file for reading");
+        return PNewValue(static_cast<long long>(status.st_size));
+    }
     std::ifstream in(where.hostPath, std::ios::binary | std::ios::ate);
     if (!in.is_open())
         return storageError("Error opening file for reading");

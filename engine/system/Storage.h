@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/system/Driver.h"
+#include "engine/system/StorageOpenFiles.h"
 
 #include <sys/types.h>
 
@@ -103,8 +104,9 @@ public:
 private:
     std::shared_ptr<Storage> selfStorage();
     std::string currentDir();
-    // The folder of active mount `name`, if there is one.
-    std::optional<std::string> activeMount(std::string const& name);
+    // The folder of active mount `name` with links resolved, if there is
+    // one and it may be a mount; `saveFolder` is the save folder's.
+    std::optional<std::string> activeMountRoot(std::string const& name, std::optional<std::string> const& saveFolder);
     // Lists the folder of `scriptPath` (root when "/" or empty); `open` holds
     // the folders being listed, so a link cycle ends the descent.
     PNewValue listFolder(std::string const& scriptPath, bool recursive, std::set<std::pair<dev_t, ino_t>>& open);
@@ -112,6 +114,8 @@ private:
     unsigned long long maxReadSize();
 
     static std::vector<std::string> extraRoots;
+    // The file a chunked download reads and the one an upload appends to.
+    StorageOpenFiles openFiles;
 };
 
 // The permission text of a listing entry for an access value.

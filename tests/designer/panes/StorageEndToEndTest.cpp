@@ -224,6 +224,11 @@ TEST_F(StorageEndToEndTest, UploadsWriteChunksTheFirstReplacingTheFileAndListThe
         ASSERT_TRUE(endToEndUntil([&] { return requestsOf("readDir").size() == 1; }));
         EXPECT_EQ(requestsOf("readDir")[0].fields["path"], "/m/up");
     }
+    // Chunks that begin with ":" travel as bytes, never as script.
+    QByteArray const colons(2100, ':');
+    pane()->Cmd_Upload(QStringLiteral("/m/up"), QStringLiteral("colons.txt"), colons);
+    ASSERT_TRUE(uploaded());
+    EXPECT_EQ(qvtest::readFile(onDevice(QStringLiteral("up/colons.txt"))), colons);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('|').toStdString();
 }
 

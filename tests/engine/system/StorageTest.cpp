@@ -178,6 +178,74 @@ TEST_F(StoragePaths, WritesThroughALinkOutOfTheMountAreRefused)
     EXPECT_TRUE(fs::exists(save("a.txt")));
 }
 
+// A transfer's file stays open between its chunks; what changes at its path
+// in between decides the next chunk, never the file held open.
+TEST_F(StoragePaths, ChunksFollowThePathNotTheFileHeldOpen)
+{
+    putFile(save("f"), "0123456789");
+    auto readAt = [this](int offset, int size) { return run("read", {"/qv/f", offset, size, false}); };
+    ASSERT_EQ(readAt(0, 4), "0123");
+
+    // Replaced by another file, then by a link out of the mount.
+    putFile(save("g"), "abcdefghij");
+    fs::rename(save("g"), save("f"));
+    EXPECT_EQ(readAt(4, 4), "efgh");
+    EXPECT_EQ(run("fileSize", {"/qv/f"}), "10");
+    fs::remove(save("f"));
+    fs::create_symlink(outside.file("secret"), save("f"));
+    EXPECT_EQ(readAt(8, 2), "E:Invalid path");
+    EXPECT_EQ(run("fileSize", {"/qv/f"}), "E:Invalid path");
+    fs::remove(save("f"));
+    EXPECT_EQ(readAt(0, 4), "E:Error opening file for reading");
+
+    // Appends after the file was removed, or replaced, go to the file now at
+    // the path; a first chunk empties it.
+    ASSERT_EQ(run("write", {"/qv/up", PNewValue("12"), false}), "OK");
+    fs::remove(save("up"));
+    EXPECT_EQ(run("write", {"/qv/up", PNewValue("34"), true}), "OK");
+    EXPECT_EQ(fileBytes(save("up")), "34");
+    putFile(save("other"), "xy");
+    fs::rename(save("other"), save("up"));
+    EXPECT_EQ(run("write", {"/qv/up", PNewValue("56"), true}), "OK");
+    EXPECT_EQ(fileBytes(save("up")), "xy56");
+    EXPECT_EQ(run("write", {"/qv/up", PNewValue("7"), false}), "OK");
+    EXPECT_EQ(fileBytes(save("up")), "7");
+    fs::remove(save("up"));
+    fs::create_symlink(outside.file("secret"), save("up"));
+    EXPECT_EQ(run("write", {"/qv/up", PNewValue("8"), true}), "E:Invalid path");
+    EXPECT_EQ(fileBytes(outside.file("secret")), "secret!");
+}
+
+// Descriptors of this process open on `path`, also after it was removed.
+int descriptorsOn(std::string const& path)
+{
+    int count = 0;
+    for (auto const& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string const target = fs::read_symlink(entry.path(), error).string();
+        if (target == path || target == path + " (deleted)")
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(StorageTest, AFileIsHeldOpenBetweenChunksOnlyUntilItsLastIsRead)
+{
+    putFile(save("f"), std::string(3000, 'x'));
+    std::string const real = fs::canonical(save("f"));
+    EXPECT_EQ(run("fileSize", {"/qv/f"}), "3000");
+    for (int offset : {0, 2048}) {
+        EXPECT_EQ(descriptorsOn(real), 1) << offset;
+        EXPECT_EQ(static_cast<std::string>(callMethod(*storage, "read", {"/qv/f", offset, 2048, false})).size(),
+                  offset == 0 ? 2048u : 952u);
+    }
+    EXPECT_EQ(descriptorsOn(real), 0);
+    ASSERT_EQ(run("write", {"/qv/f", PNewValue("y"), false}), "OK");
+    EXPECT_EQ(descriptorsOn(real), 1);
+    EXPECT_EQ(run("remove", {"/qv/f"}), "OK");
+    EXPECT_EQ(descriptorsOn(real), 0);
+}
+
 TEST_F(StoragePaths, RemovingALinkRemovesTheLinkNotItsTarget)
 {
     EXPECT_EQ(run("remove", {"/qv/outfile"}), "OK");
