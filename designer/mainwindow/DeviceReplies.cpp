@@ -215,7 +215,7 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
     };
     Kind kind = Kind::None;
     for (auto const& [name, named] : Kinds) {
-        if (ravik::same(cmd, QLatin1String(name))) {
+        if (cmd.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
             kind = named;
             break;
         }
