@@ -156,6 +156,16 @@ QString TextOf(PNewValue const& value)
     return value.Type() == qv2core::V_NONE ? QString() : QString::fromStdString(static_cast<std::string>(value));
 }
 
+std::shared_ptr<RI20::Message> Template(QString const& path)
+{
+    return commandsTemplate(path);
+}
+
+void Address(RI20::Message& msg, QString const& device)
+{
+    commandsAddress(msg, device);
+}
+
 std::shared_ptr<RI20::Message> GetQVM(QString const& device, QString const& path)
 {
     std::shared_ptr<RI20::Message> msg;

@@ -26,6 +26,12 @@ namespace Commands {
 // its receiver set from the mirror entry of the device key (when not
 // empty); null when the path holds no message.
 std::shared_ptr<RI20::Message> GetQVM(QString const& device, QString const& path);
+// The stored message at the tree path itself (its changes stay in the
+// tree); null when the path holds no message.
+std::shared_ptr<RI20::Message> Template(QString const& path);
+// Sets the message's receiver from the mirror entry of the device key;
+// fields the mirror lacks become empty texts.
+void Address(RI20::Message& msg, QString const& device);
 // A new message for the device with "onSend" removed and the command and
 // scripts given (the scripts are code of ours, never text from outside).
 std::shared_ptr<RI20::Message> ScriptedQVM(QString const& device, QString const& cmd, QString const& onReceive,

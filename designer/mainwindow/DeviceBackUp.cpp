@@ -91,6 +91,7 @@ void winQVDesigner::transferStarted(Transfer kind, QString const& device)
     transferDevice_ = device;
     transferNextBlock_ = 0;
     transferRepeats_ = 0;
+    restoreAddressed_.reset();
     if (!transferTimer_) {
         transferTimer_ = std::make_shared<ravik::Timer>();
         transferTimer_->Action.AddHandler([this](ravik::Timer&) {
@@ -115,6 +116,7 @@ void winQVDesigner::transferEnded(QString const& text)
 {
     transfer_ = Transfer::None;
     transferRepeats_ = 0;
+    restoreAddressed_.reset();
     backUpIndex = 0;
     if (transferTimer_)
         transferTimer_->RunMode(ravik::Timer::RunModes::Off);

@@ -3,7 +3,8 @@
 // start, each sent when the device has answered the one before. Each answer
 // moves the bar under the device's row. Every piece is read from the file
 // on its own (a seek and one read), so a piece costs the same wherever it
-// lies and nothing stays open between pieces.
+// lies; the file is checked before each piece, so pieces of two different
+// files never make one image.
 
 #include "designer/mainwindow/winQVDesigner.h"
 
@@ -149,29 +150,37 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
         return false;
     }
     OtaUpload::Piece const piece = OtaUpload::PieceBefore(std::min(end, run.size), run.pieceBytes);
-    QFile file(run.path);
+    if (!run.file) {
+        run.file = std::make_shared<QFile>(run.path);
+        if (!run.file->open(QIODevice::ReadOnly))
+            run.file.reset();
+    }
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly) && file.seek(piece.offset))
-        bytes = file.read(piece.length);
-    file.close();
+    if (run.file && run.file->seek(piece.offset))
+        bytes = run.file->read(piece.length);
     if (bytes.size() != piece.length) {
         otaUploadEnded(device, otaProblem(device, QStringLiteral("Could not read file")));
         return false;
     }
 
-    auto msg = Commands::GetQVM(device, QString());
-    msg->Subscript(rvk::Variant("cmd"), otaText(QStringLiteral("OTAUpload")));
-    msg->Subscript(rvk::Variant("env"), otaText(run.env));
+    if (!run.request) {
+        run.request = Commands::GetQVM(device, QString());
+        run.request->Subscript(rvk::Variant("cmd"), otaText(QStringLiteral("OTAUpload")));
+        run.request->Subscript(rvk::Variant("env"), otaText(run.env));
+        run.request->Subscript(rvk::Variant("data"), otaText(QString()));
+        run.request->Subscript(rvk::Variant("offset"), otaInteger(piece.offset));
+        run.request->Subscript(rvk::Variant("size"), otaInteger(run.size));
+        run.request->Erase(rvk::Variant("onSend"));
+        run.request->Subscript(rvk::Variant("onReceive"), std::make_shared<RI20::Value>(rvk::Variant(
+                                                              OtaUpload::ReceiveScript(run.build).toStdString())));
+    }
+    std::shared_ptr<RI20::Message> const msg = run.request;
     // Stored as text, never compiled: a piece may begin with ":".
     auto data = std::make_shared<RI20::Value>();
     data->Reset(qv2core::V_STRING);
     data->setText(std::string(bytes.constData(), std::size_t(bytes.size())));
     msg->Subscript(rvk::Variant("data"), data);
     msg->Subscript(rvk::Variant("offset"), otaInteger(piece.offset));
-    msg->Subscript(rvk::Variant("size"), otaInteger(run.size));
-    msg->Erase(rvk::Variant("onSend"));
-    msg->Subscript(rvk::Variant("onReceive"),
-                   std::make_shared<RI20::Value>(rvk::Variant(OtaUpload::ReceiveScript(run.build).toStdString())));
 
     run.inFlight = piece.offset;
     run.timer->RunMode(ravik::Timer::RunModes::Off);

@@ -23,7 +23,6 @@
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
 
-#include <functional>
 #include <vector>
 
 namespace {
@@ -196,8 +195,32 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
         return;
     QString const cmd = lastCommand_;
     QString const device = QString::fromStdString(msg->CombinedSender());
-    bool const isReport = deviceReplyIsAnyOf(cmd, {"Report", "MultiReport", "ReportTo", "ReportDriversTo"});
-    if (!msg->isResponse() && !isReport)
+    // Each command names one kind of reply, letter case ignored. Commands
+    // of no kind (a "Read" goes to the panes) are ignored.
+    enum class Kind {
+        None, BackUp, DeviceInfo, DriverRename, DriverShow, DriverConfig, Nothing, GetConfig, GetEvents, GetMacros,
+        GetMessages, GetLib, OTAUpload, PinMap, Report, Update, Restore, ScanDevices, SetUserData, Speed
+    };
+    static std::pair<char const*, Kind> const Kinds[] = {
+        {"BackUp", Kind::BackUp}, {"DeviceInfo", Kind::DeviceInfo}, {"DriverRename", Kind::DriverRename},
+        {"DriverInstall", Kind::DriverShow}, {"DriverRemove", Kind::DriverShow},
+        {"DriverConfig", Kind::DriverConfig}, {"FactoryReset", Kind::Nothing}, {"GetConfig", Kind::GetConfig},
+        {"GetConfigRefresh", Kind::Nothing}, {"GetEvents", Kind::GetEvents}, {"GetMacros", Kind::GetMacros},
+        {"GetMessages", Kind::GetMessages}, {"GetLib", Kind::GetLib}, {"LogOn", Kind::Nothing},
+        {"OTAUpload", Kind::OTAUpload}, {"pinMap", Kind::PinMap}, {"DriverEnable", Kind::PinMap},
+        {"ReadAll", Kind::Update}, {"Report", Kind::Report}, {"MultiReport", Kind::Report},
+        {"ReportTo", Kind::Report}, {"ReportDriversTo", Kind::Report}, {"Restore", Kind::Restore},
+        {"ScanDevices", Kind::ScanDevices}, {"ScanWifi", Kind::Nothing}, {"SetUserData", Kind::SetUserData},
+        {"Speed", Kind::Speed},
+    };
+    Kind kind = Kind::None;
+    for (auto const& [name, named] : Kinds) {
+        if (cmd.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            kind = named;
+            break;
+        }
+    }
+    if (!msg->isResponse() && kind != Kind::Report)
         return;
     if (msg->isResponse())
         answerArrived(device, cmd);
@@ -205,87 +228,86 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
     // (a restart) goes no further: the mirror no longer addresses the
     // device, so the next request would reach nobody and the chain would
     // report the device silent.
-    if (deviceReplyIsAnyOf(cmd, {"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib"})
-        && !Commands::IsLocalDevice(device)
+    bool const loadingStep = kind == Kind::GetConfig || kind == Kind::GetEvents || kind == Kind::GetMacros
+                             || kind == Kind::GetMessages || kind == Kind::GetLib;
+    if (loadingStep && !Commands::IsLocalDevice(device)
         && Commands::TextOf(Commands::MirrorValue(device, {"drv", "sys", "cfg", "device"})).isEmpty())
         return;
 
     RI20::Message& reply = *msg;
     auto const chain = [this, &device](QString const& next) { awaitAnswer(device, next); };
-    auto const updateControls = [this, &reply, &device] {
+    switch (kind) {
+    case Kind::None:
+    case Kind::Nothing:
+        return;
+    case Kind::BackUp:
+        Reply_BackUp(reply, device);
+        return;
+    case Kind::DeviceInfo:
+        Cmd_AboutDevice(msg);
+        return;
+    case Kind::DriverRename:
+        if (int const row = BoxDevices()->SelectedRowIndex(); row >= 0)
+            BoxDevices_Selected(row);
+        return;
+    case Kind::DriverShow:
+        BoxDriver_Show(false);
+        return;
+    case Kind::DriverConfig:
+        Reply_DriverConfig(reply);
+        return;
+    case Kind::GetConfig:
+        Reply_GetConfig(reply, device);
+        return;
+    case Kind::GetEvents:
+        CtrlEvents()->Init(device, QStringLiteral("sys"));
+        Commands::Cmd_GetMacros(device, self());
+        chain(QStringLiteral("GetMacros"));
+        return;
+    case Kind::GetMacros:
+        CtrlMacros()->Init(device, QStringLiteral("sys"));
+        Commands::Cmd_GetMessages(device, self());
+        chain(QStringLiteral("GetMessages"));
+        return;
+    case Kind::GetMessages:
+        CtrlMessages()->Init(device, QStringLiteral("sys"));
+        if (Commands::Cmd_GetLib(device, false, self())) {
+            chain(QStringLiteral("GetLib"));
+        } else {
+            Commands::Cmd_ReadAll(device, self());
+            chain(QStringLiteral("ReadAll"));
+        }
+        return;
+    case Kind::GetLib:
+        Commands::Cmd_ReadAll(device, self());
+        chain(QStringLiteral("ReadAll"));
+        return;
+    case Kind::OTAUpload:
+        Reply_OTAUpload(reply, device);
+        return;
+    case Kind::PinMap:
+        Reply_PinMap(reply, device);
+        return;
+    case Kind::Update:
+    case Kind::Report: {
         std::shared_ptr<RI20::Value> result =
             reply.Contains(rvk::Variant("result")) ? reply.Subscript(rvk::Variant("result")) : nullptr;
         CtrlControls()->Update(device, QString(), result ? TreeWalk::dictionaryOf(result) : nullptr);
-    };
-    auto const nothing = [] {};
-
-    // Matched in order, letter case ignored; the first case that matches
-    // handles the message. Commands that match none (a "Read" goes to the
-    // panes) are ignored.
-    struct Case {
-        std::vector<char const*> commands;
-        std::function<void()> handle;
-    };
-    Case const cases[] = {
-        {{"BackUp"}, [&] { Reply_BackUp(reply, device); }},
-        {{"DeviceInfo"}, [&] { Cmd_AboutDevice(msg); }},
-        {{"DriverRename"},
-         [this] {
-             int const row = BoxDevices()->SelectedRowIndex();
-             if (row >= 0)
-                 BoxDevices_Selected(row);
-         }},
-        {{"DriverInstall", "DriverRemove"}, [this] { BoxDriver_Show(false); }},
-        {{"DriverConfig"}, [&] { Reply_DriverConfig(reply); }},
-        {{"FactoryReset"}, nothing},
-        {{"GetConfig"}, [&] { Reply_GetConfig(reply, device); }},
-        {{"GetConfigRefresh"}, nothing},
-        {{"GetEvents"},
-         [&] {
-             CtrlEvents()->Init(device, QStringLiteral("sys"));
-             Commands::Cmd_GetMacros(device, self());
-             chain(QStringLiteral("GetMacros"));
-         }},
-        {{"GetMacros"},
-         [&] {
-             CtrlMacros()->Init(device, QStringLiteral("sys"));
-             Commands::Cmd_GetMessages(device, self());
-             chain(QStringLiteral("GetMessages"));
-         }},
-        {{"GetMessages"},
-         [&] {
-             CtrlMessages()->Init(device, QStringLiteral("sys"));
-             if (Commands::Cmd_GetLib(device, false, self())) {
-                 chain(QStringLiteral("GetLib"));
-             } else {
-                 Commands::Cmd_ReadAll(device, self());
-                 chain(QStringLiteral("ReadAll"));
-             }
-         }},
-        {{"GetLib"},
-         [&] {
-             Commands::Cmd_ReadAll(device, self());
-             chain(QStringLiteral("ReadAll"));
-         }},
-        {{"LogOn"}, nothing},
-        {{"OTAUpload"}, [&] { Reply_OTAUpload(reply, device); }},
-        {{"pinMap", "DriverEnable"}, [&] { Reply_PinMap(reply, device); }},
-        {{"ReadAll", "Report", "MultiReport", "ReportTo", "ReportDriversTo"}, updateControls},
-        {{"Restore"}, [&] { Reply_Restore(reply, device); }},
-        {{"ScanDevices"}, [this] { BoxDevices_Show(); }},
-        {{"ScanWifi"}, nothing},
-        {{"SetUserData"}, [this] { Commands::Cmd_ScanDevices(self()); }},
-        {{"Speed"},
-         [&] {
-             if (ravik::same(CtrlConfig()->driverName(), QStringLiteral("sys")))
-                 CtrlConfig()->Init(device, QStringLiteral("sys"));
-         }},
-    };
-    for (Case const& each : cases) {
-        if (deviceReplyIsAnyOf(cmd, each.commands)) {
-            each.handle();
-            return;
-        }
+        return;
+    }
+    case Kind::Restore:
+        Reply_Restore(reply, device);
+        return;
+    case Kind::ScanDevices:
+        BoxDevices_Show();
+        return;
+    case Kind::SetUserData:
+        Commands::Cmd_ScanDevices(self());
+        return;
+    case Kind::Speed:
+        if (ravik::same(CtrlConfig()->driverName(), QStringLiteral("sys")))
+            CtrlConfig()->Init(device, QStringLiteral("sys"));
+        return;
     }
 }
 

@@ -64,7 +64,11 @@ void winQVDesigner::Cmd_ConfigRestore(QString const& device)
 
 void winQVDesigner::restoreSend(QString const& device, std::int64_t block)
 {
-    auto msg = Commands::GetQVM(device, QStringLiteral(":home.smsg.Restore"));
+    auto msg = Commands::Template(QStringLiteral(":home.smsg.Restore"));
+    if (msg && msg->classData != restoreAddressed_) {
+        Commands::Address(*msg, device);
+        restoreAddressed_ = msg->classData;
+    }
     std::optional<std::int64_t> const count =
         msg ? restoreWhole(Commands::ValueAt(msg->value(), {QStringLiteral("count")})) : std::nullopt;
     if (!count || *count < 1) {

@@ -256,13 +256,19 @@ void winQVDesigner::_CreateControls0()
 template <class T>
 std::shared_ptr<T> winQVDesigner::control(QString const& name) const
 {
-    std::shared_ptr<ravik::DesktopUIControl> found;
-    ForEachControl([&](ravik::DesktopUIControl& each) {
-        if (!found && ravik::same(each.Name(), name))
-            found = each.shared_from_this();
-    });
-    if (!found)
-        return nullptr;
+    std::shared_ptr<ravik::DesktopUIControl> found = controlsFound_[name].lock();
+    if (!found || found->Window() != this || !ravik::same(found->Name(), name)) {
+        found.reset();
+        ForEachControl([&](ravik::DesktopUIControl& each) {
+            if (!found && ravik::same(each.Name(), name))
+                found = each.shared_from_this();
+        });
+        if (!found) {
+            controlsFound_.erase(name);
+            return nullptr;
+        }
+        controlsFound_[name] = found;
+    }
     auto typed = std::dynamic_pointer_cast<T>(found);
     if (!typed)
         throw ravik::IllegalCastException(QStringLiteral("the control %1 is of another class").arg(name));

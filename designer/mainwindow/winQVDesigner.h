@@ -24,11 +24,15 @@
 #include <memory>
 
 class Ctrl_ToolPane;
+class QFile;
 
 namespace ravik {
 class DragItem;
 class Graphics;
 } // namespace ravik
+namespace qv2core {
+class IOObject;
+}
 
 // The main designer window: toolbar on top, device and driver lists on the
 // left, the page panel with the seven pages on the right and a status line
@@ -199,6 +203,9 @@ private:
 
     template <class T>
     std::shared_ptr<T> control(QString const& name) const;
+    // Controls found by name, kept while they stay on this window under
+    // that name: replies look up the device list for every message.
+    mutable std::map<QString, std::weak_ptr<ravik::DesktopUIControl>> controlsFound_;
     template <class T>
     std::shared_ptr<T> menuItem(char const* name, int index = ravik::DesktopMenuItem::NoIndex) const;
     std::shared_ptr<ravik::DesktopMenuItem> plainItem(char const* name,
@@ -352,11 +359,16 @@ private:
     std::int64_t transferNextBlock_ = 0;
     int transferRepeats_ = 0;
     std::shared_ptr<ravik::Timer> transferTimer_;
+    // The stored restore request this transfer has addressed to its device:
+    // the next chunks of the transfer leave in it as it is addressed.
+    std::shared_ptr<qv2core::IOObject> restoreAddressed_;
 
     // The firmware uploads that run, one per device (by its key in lower
     // case): the image being sent as it was when the upload started, the
     // build number the device is told, the piece in flight and the resends
-    // asked for in a row. Nothing stays open between pieces.
+    // asked for in a row. The image stays open while its size and time of
+    // change stay those of the start; the request is built at the first
+    // piece, and each further piece changes only its data and offset.
     struct OtaUploadRun {
         QString device;
         QString env;
@@ -368,6 +380,8 @@ private:
         std::int64_t inFlight = -1;
         int resends = 0;
         std::shared_ptr<ravik::Timer> timer;
+        std::shared_ptr<QFile> file;
+        std::shared_ptr<RI20::Message> request;
     };
     OtaUploadRun* otaUploadRun(QString const& device);
     // Sends the piece that ends at `end`; false when the upload ended.

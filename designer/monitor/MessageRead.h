@@ -17,6 +17,8 @@ namespace MessageRead {
 
 // The entry under the key; nullptr when the value holds none.
 std::shared_ptr<RI20::Value> Entry(RI20::Value& value, QString const& key);
+// Whether Entry would give an entry.
+bool HasEntry(RI20::Value& value, QString const& key);
 // The printed text of the entry; for a missing one, the printed text of an
 // empty value, as a subscript of it would give.
 QString EntryText(RI20::Value& value, QString const& key);

@@ -169,7 +169,7 @@ void winRecorder::BoxQVM_Init()
 winRecorder::Parties winRecorder::partiesOf(RI20::Message& message)
 {
     Parties parties;
-    parties.hasSender = MessageRead::Entry(message, QStringLiteral("sender")) != nullptr;
+    parties.hasSender = MessageRead::HasEntry(message, QStringLiteral("sender"));
     if (parties.hasSender)
         parties.sender = MaskUserDataPasswords(QString::fromStdString(message.CombinedSender()));
     parties.receiver = MaskUserDataPasswords(MessageRead::ReceiverKey(message));

@@ -54,17 +54,37 @@ PNewValue& Value::resolved(Register* target)
         target = &resolveRegister(*target, true);
     // A fresh value each time: assigning to the old one would write through
     // the reference it holds.
-    classData = target ? std::make_shared<PNewValue>(target) : std::make_shared<PNewValue>();
-    return dynamic_cast<PNewValue&>(*classData);
+    auto fresh = target ? std::make_shared<PNewValue>(target) : std::make_shared<PNewValue>();
+    PNewValue& result = *fresh;
+    classData = std::move(fresh);
+    return result;
+}
+
+void Value::keepCast(PNewValue* cast)
+{
+    castFrom_ = classData;
+    castTo_ = cast;
+}
+
+PNewValue* Value::ownValue()
+{
+    bool const kept = classData && castTo_ && !castFrom_.owner_before(classData) && !classData.owner_before(castFrom_)
+                      && castFrom_.lock().get() == classData.get();
+    if (!kept)
+        keepCast(dynamic_cast<PNewValue*>(classData.get()));
+    return castTo_;
 }
 
 PNewValue& Value::value()
 {
     if (!view_) {
-        if (auto* v = dynamic_cast<PNewValue*>(classData.get()))
+        if (PNewValue* v = ownValue())
             return *v;
-        classData = std::make_shared<PNewValue>();
-        return dynamic_cast<PNewValue&>(*classData);
+        auto fresh = std::make_shared<PNewValue>();
+        PNewValue& result = *fresh;
+        classData = std::move(fresh);
+        keepCast(&result);
+        return result;
     }
     Register* at = nullptr;
     if (!view_->root) {

@@ -133,8 +133,18 @@ private:
     std::shared_ptr<Value> viewOf(Step step);
     bool globalStillValid() const;
     PNewValue& resolved(Register* target);
+    // The class data as a value; null when it is none. The cast is kept for
+    // the class data it was made from (the application reads the entries
+    // of a message one by one).
+    PNewValue* ownValue();
+
+    // Keeps the cast's object fresh from the one it was made for: the
+    // control block it holds is never that of another object.
+    void keepCast(PNewValue* cast);
 
     std::optional<View> view_;
+    std::weak_ptr<IOObject> castFrom_;
+    PNewValue* castTo_ = nullptr;
 };
 
 // The plain description of a host function.

@@ -362,3 +362,36 @@ TEST_F(DeviceOtaUploadEndToEndTest, AResendRequestRecoversAndOtherAnswersEndTheU
         EXPECT_TRUE(nothingMoreSent(device->commands().size()));
     }
 }
+
+TEST_F(DeviceOtaUploadEndToEndTest, AnImageReplacedDuringTheUploadEndsItBeforeAPieceOfTheOtherGoes)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(os.isValid());
+    ASSERT_TRUE(ready());
+    Globals::Prefs->SetString(QStringLiteral("OTASpeed"), QStringLiteral("4096"));
+    QByteArray const first = firmwareImage(64 * 4096, "2.0.7");
+    QByteArray const second = firmwareImage(64 * 4096 + 1, "2.0.8");
+    writeImage(QStringLiteral("std/firmware.bin"), first);
+
+    ASSERT_TRUE(upload(QStringLiteral("ESP32")));
+    // Replaced as soon as the first piece has arrived: the upload has
+    // many pieces to go.
+    bool replaced = false;
+    ASSERT_TRUE(endToEndUntil([&] {
+        if (!replaced && !pieces().empty()) {
+            writeImage(QStringLiteral("std/firmware.bin"), second);
+            replaced = true;
+        }
+        return status().contains(QStringLiteral("OTA upload problem"));
+    }));
+    EXPECT_EQ(status(), key() + QStringLiteral(" OTA upload problem. The file changed during the upload"));
+    std::vector<std::string> const sent = pieces();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_LT(sent.size(), 64u);
+    // Every piece that went was the first image's.
+    for (std::string const& piece : sent)
+        EXPECT_TRUE(piece.ends_with("+4096 of 262144")) << piece;
+    EXPECT_NE(device->firmwareDigest().value_or("?"), digestOf(first));
+    EXPECT_NE(device->firmwareDigest().value_or("?"), digestOf(second));
+    EXPECT_TRUE(nothingMoreSent(sent.size()));
+}

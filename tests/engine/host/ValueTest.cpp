@@ -355,6 +355,31 @@ TEST_F(HostValue, AViewOfTheGlobalTreeReadsEmptyAfterTheEngineRestarts)
     EXPECT_EQ(RI20::GlobalData()->Subscript(rvk::Variant(":home.flag"))->Val(), rvk::Variant("new engine"));
 }
 
+TEST_F(HostValue, AValueWhoseEngineObjectIsReplacedReadsTheNewOne)
+{
+    auto holder = std::make_shared<RI20::Message>();
+    auto messageWith = [](char const* cmd) {
+        auto message = std::make_shared<Message>();
+        (*message)["cmd"] = std::string(cmd);
+        return message;
+    };
+    holder->classData = messageWith("first");
+    EXPECT_EQ(holder->Subscript(rvk::Variant("cmd"))->toText(), "first");
+    // Each replacement is read at once, also after one that was never read
+    // and once the earlier objects are gone.
+    holder->classData = messageWith("second");
+    holder->classData = messageWith("third");
+    EXPECT_EQ(holder->Subscript(rvk::Variant("cmd"))->toText(), "third");
+    auto plain = std::make_shared<PNewValue>(V_MAP);
+    (*plain)["cmd"] = std::string("plain");
+    holder->classData = plain;
+    EXPECT_EQ(holder->Subscript(rvk::Variant("cmd"))->toText(), "plain");
+    holder->classData = nullptr;
+    EXPECT_EQ(holder->Type(), V_NONE);
+    holder->classData = messageWith("last");
+    EXPECT_EQ(holder->Subscript(rvk::Variant("cmd"))->toText(), "last");
+}
+
 TEST_F(HostValue, MessageMacroAndEventProperties)
 {
     auto message = std::make_shared<RI20::Message>();
