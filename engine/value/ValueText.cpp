@@ -247,8 +247,24 @@ PNewValue::operator std::string() const
     // A text, also behind references, is its own printed form: no stream
     // needs to be set up for it.
     Register const& r = Indirect(true);
-    if (r.kind() == K_TEXT)
+    switch (r.kind()) {
+    case K_TEXT:
         return *r.data.text;
+    // Scalars print as printRegister prints them, without a stream: a
+    // stream's set-up (its locale and facets) costs more than the text.
+    case K_EMPTY:
+        return "NIL";
+    case K_UINT:
+        return std::to_string(r.data.u);
+    case K_INT:
+        return std::to_string(r.data.i);
+    case K_DOUBLE:
+        return r.data.d == 0.0 ? std::string("0.0") : numtext::general(r.data.d);
+    case K_BOOL:
+        return r.data.b ? "true" : "false";
+    default:
+        break;
+    }
     // The print form reads the same under every process locale.
     std::ostringstream out;
     out.imbue(std::locale::classic());

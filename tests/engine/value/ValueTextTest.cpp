@@ -67,8 +67,12 @@ TEST(ValueText, ScalarForms)
         {PNewValue(Error::Create(0, "")), "OK"},
         {PNewValue(Error::Create(5, "")), "ErrorCode:5"},
     };
-    for (auto const& c : cases)
+    // The string conversion gives the printed form, whether or not it
+    // sets up a stream for the kind.
+    for (auto const& c : cases) {
         EXPECT_EQ(printed(c.value), c.expected);
+        EXPECT_EQ(text(c.value), c.expected);
+    }
 }
 
 TEST(ValueText, NestedMapLayout)
