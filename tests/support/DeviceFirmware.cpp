@@ -51,19 +51,32 @@ std::string journalValue(std::string_view key, PNewValue const& value)
 {
     if (isSecretKey(key))
         return std::string(HiddenSecret);
-    std::string text = valuetext::text(redactSecrets(value));
-    if (text.size() > JournalValueChars)
-        text = text.substr(0, JournalValueChars) + "...";
-    return text;
+    auto cut = [](std::string_view text) {
+        return text.size() > JournalValueChars ? std::string(text.substr(0, JournalValueChars)) + "..."
+                                               : std::string(text);
+    };
+    // Texts and numbers hold no secret to hide: they are read where they
+    // stand, a long text only as far as the journal keeps it.
+    Register const& held = value.Indirect(true);
+    switch (held.kind()) {
+    case K_TEXT:
+        return cut(*held.data.text);
+    case K_EMPTY:
+    case K_UINT:
+    case K_INT:
+    case K_DOUBLE:
+    case K_BOOL:
+        return valuetext::text(value);
+    default:
+        return cut(valuetext::text(redactSecrets(value)));
+    }
 }
 
 // The firmware's lib.log: writes every line to the engine's log, debug log
 // on or off, so that a forwarded log carries what scripts write.
 PNewValue firmwareLog(PNewValue& params)
 {
-    std::ostringstream line;
-    line << params["text"];
-    logLine(line.str());
+    logLine(valuetext::text(params["text"]));
     return PNewValue();
 }
 
@@ -100,16 +113,24 @@ std::optional<long long> wholeArgument(PNewValue const& value)
 
 std::string byteCount(PNewValue const& value)
 {
+    if (Register const& held = value.Indirect(true); held.kind() == K_TEXT)
+        return std::to_string(held.data.text->size()) + " bytes";
     return value.Type() == V_STRING ? std::to_string(static_cast<std::string>(value).size()) + " bytes"
                                     : journalValue("data", value);
 }
 
-// The call's arguments, by the names of its parameters, as journal texts.
+// The call's arguments, by the names of its parameters, as journal texts;
+// "data" as its length.
 std::vector<std::string> argumentTexts(PNewValue& params, std::vector<char const*> const& names)
 {
     std::vector<std::string> args;
-    for (char const* name : names)
-        args.push_back(params.contains(name) ? journalValue(name, params[name]) : std::string());
+    args.reserve(names.size());
+    for (char const* name : names) {
+        if (!params.contains(name))
+            args.emplace_back();
+        else
+            args.push_back(std::string_view(name) == "data" ? byteCount(params[name]) : journalValue(name, params[name]));
+    }
     return args;
 }
 
@@ -1032,9 +1053,7 @@ PNewValue FirmwareSystem::setSpeed(PNewValue& params)
 
 PNewValue FirmwareSystem::writeFSImage(PNewValue& params)
 {
-    std::vector<std::string> args = argumentTexts(params, {"sB", "data", "fin"});
-    args[1] = byteCount(params["data"]);
-    firmwareJournal().call("sys", "writeFSImage", args);
+    firmwareJournal().call("sys", "writeFSImage", argumentTexts(params, {"sB", "data", "fin"}));
     std::optional<long long> block = wholeArgument(params["sB"]);
     if (!block || *block < 0 || *block > static_cast<long long>(MaxImageBytes / BlockBytes))
         return errorValue("Invalid block");
@@ -1113,9 +1132,7 @@ PNewValue FirmwareSystem::deviceInfo(PNewValue& params)
 
 PNewValue FirmwareSystem::otaUpload(PNewValue& params)
 {
-    std::vector<std::string> args = argumentTexts(params, {"version", "size", "offset", "data"});
-    args[3] = byteCount(params["data"]);
-    firmwareJournal().call("sys", "otaUpload", args);
+    firmwareJournal().call("sys", "otaUpload", argumentTexts(params, {"version", "size", "offset", "data"}));
     std::optional<long long> size = wholeArgument(params["size"]);
     std::optional<long long> offset = wholeArgument(params["offset"]);
     if (!size || *size <= 0 || *size > static_cast<long long>(MaxUploadBytes))
