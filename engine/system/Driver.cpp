@@ -134,8 +134,13 @@ void Driver::sweepSecrets()
     }
     for (auto kept = secretValues.begin(); kept != secretValues.end();)
         kept = settings.data.map->contains(kept->first) ? std::next(kept) : secretValues.erase(kept);
+    std::size_t at = 0;
     for (auto& [key, slot] : *settings.data.map) {
-        if (!isWriteOnlySetting(key))
+        if (at == settingNames.size())
+            settingNames.emplace_back(key, isWriteOnlySetting(key));
+        else if (settingNames[at].first != key)
+            settingNames[at] = {key, isWriteOnlySetting(key)};
+        if (!settingNames[at++].second)
             continue;
         PNewValue entry(&slot);
         bool text = entry.Type() == V_STRING;
