@@ -17,7 +17,9 @@
 #include <array>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
+#include <string_view>
 
 namespace qv2core {
 namespace {
@@ -170,14 +172,50 @@ bool Message::generateId()
     return false;
 }
 
+namespace {
+
+// "<user>.<project>.<device>" of the address map `field` of `message` when
+// it is a map whose three parts are texts (and, with `complete`, user and
+// project are not empty): read where they stand. Nothing otherwise, and
+// the callers then take the general path, which also fills in or creates
+// what is missing.
+std::optional<std::string> plainAddress(Register const& message, std::string_view field, bool complete)
+{
+    auto entry = [](Register const& map, std::string_view key) -> std::string const* {
+        if (map.kind() != K_MAP)
+            return nullptr;
+        auto found = map.data.map->find(key);
+        return found != map.data.map->end() && found->second.kind() == K_TEXT ? found->second.data.text : nullptr;
+    };
+    if (message.kind() != K_MAP)
+        return std::nullopt;
+    auto address = message.data.map->find(field);
+    if (address == message.data.map->end())
+        return std::nullopt;
+    std::string const* user = entry(address->second, "user");
+    std::string const* project = entry(address->second, "project");
+    std::string const* device = entry(address->second, "device");
+    if (!user || !project || !device || (complete && (user->empty() || project->empty())))
+        return std::nullopt;
+    std::string text;
+    text.reserve(user->size() + project->size() + device->size() + 2);
+    return text.append(*user).append(1, '.').append(*project).append(1, '.').append(*device);
+}
+
+} // namespace
+
 std::string Message::getSenderString()
 {
+    if (std::optional<std::string> plain = plainAddress(Indirect(false), "sender", false))
+        return std::move(*plain);
     return text((*this)[":sender.user"]) + "." + text((*this)[":sender.project"]) + "."
         + text((*this)[":sender.device"]);
 }
 
 std::string Message::getReceiverString()
 {
+    if (std::optional<std::string> plain = plainAddress(Indirect(false), "receiver", true))
+        return std::move(*plain);
     PNewValue receiver = (*this)["receiver"];
     for (char const* part : {"project", "user"}) {
         if (text(receiver[part]).empty())
