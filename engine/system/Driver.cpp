@@ -67,7 +67,11 @@ PNewValue Driver::member(std::string_view key)
 
 std::shared_ptr<Driver> Driver::self()
 {
-    return std::dynamic_pointer_cast<Driver>(weak_from_this().lock());
+    // The owner's count with this object's address: nothing to look up.
+    std::shared_ptr owner = weak_from_this().lock();
+    if (!owner)
+        return nullptr;
+    return std::shared_ptr<Driver>(std::move(owner), this);
 }
 
 PNewValue Driver::notAvailable()
