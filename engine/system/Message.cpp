@@ -202,6 +202,45 @@ std::optional<std::string> plainAddress(Register const& message, std::string_vie
     return text.append(*user).append(1, '.').append(*project).append(1, '.').append(*device);
 }
 
+// Fills an empty receiver user or project in from the sender, where both
+// are maps of texts (as a message made by this engine has them); false,
+// with nothing changed, when they are anything else.
+bool fillReceiverFromSender(Register& message)
+{
+    if (message.kind() != K_MAP)
+        return false;
+    auto receiver = message.data.map->find(std::string_view("receiver"));
+    auto sender = message.data.map->find(std::string_view("sender"));
+    if (receiver == message.data.map->end() || sender == message.data.map->end() || receiver->second.kind() != K_MAP
+        || sender->second.kind() != K_MAP)
+        return false;
+    StrMap& to = *receiver->second.data.map;
+    StrMap const& from = *sender->second.data.map;
+    Register* empty[2] = {};
+    std::string const* filling[2] = {};
+    int const count = 2;
+    char const* const parts[count] = {"project", "user"};
+    for (int i = 0; i < count; ++i) {
+        auto part = to.find(std::string_view(parts[i]));
+        if (part == to.end() || part->second.kind() != K_TEXT)
+            return false;
+        if (!part->second.data.text->empty())
+            continue;
+        auto source = from.find(std::string_view(parts[i]));
+        if (source == from.end() || source->second.kind() != K_TEXT)
+            return false;
+        empty[i] = &part->second;
+        filling[i] = source->second.data.text;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!empty[i])
+            continue;
+        PNewValue slot(empty[i]);
+        slot = plainText(*filling[i]);
+    }
+    return true;
+}
+
 } // namespace
 
 std::string Message::getSenderString()
@@ -214,8 +253,10 @@ std::string Message::getSenderString()
 
 std::string Message::getReceiverString()
 {
-    if (std::optional<std::string> plain = plainAddress(Indirect(false), "receiver", true))
-        return std::move(*plain);
+    Register& self = Indirect(false);
+    if (fillReceiverFromSender(self))
+        if (std::optional<std::string> plain = plainAddress(self, "receiver", true))
+            return std::move(*plain);
     PNewValue receiver = (*this)["receiver"];
     for (char const* part : {"project", "user"}) {
         if (text(receiver[part]).empty())
