@@ -174,78 +174,83 @@ bool Message::generateId()
 
 namespace {
 
-// "<user>.<project>.<device>" of the address map `field` of `message` when
-// it is a map whose three parts are texts (and, with `complete`, user and
-// project are not empty): read where they stand. Nothing otherwise, and
-// the callers then take the general path, which also fills in or creates
-// what is missing.
-std::optional<std::string> plainAddress(Register const& message, std::string_view field, bool complete)
+// The map entry `key` of `map` when `map` is a map; null otherwise.
+Register* entryOf(Register& map, std::string_view key)
 {
-    auto entry = [](Register const& map, std::string_view key) -> std::string const* {
-        if (map.kind() != K_MAP)
-            return nullptr;
-        auto found = map.data.map->find(key);
-        return found != map.data.map->end() && found->second.kind() == K_TEXT ? found->second.data.text : nullptr;
-    };
-    if (message.kind() != K_MAP)
-        return std::nullopt;
-    auto address = message.data.map->find(field);
-    if (address == message.data.map->end())
-        return std::nullopt;
-    std::string const* user = entry(address->second, "user");
-    std::string const* project = entry(address->second, "project");
-    std::string const* device = entry(address->second, "device");
-    if (!user || !project || !device || (complete && (user->empty() || project->empty())))
-        return std::nullopt;
-    std::string text;
-    text.reserve(user->size() + project->size() + device->size() + 2);
-    return text.append(*user).append(1, '.').append(*project).append(1, '.').append(*device);
+    if (map.kind() != K_MAP)
+        return nullptr;
+    auto found = map.data.map->find(key);
+    return found == map.data.map->end() ? nullptr : &found->second;
 }
 
-// Fills an empty receiver user or project in from the sender, where both
-// are maps of texts (as a message made by this engine has them); false,
-// with nothing changed, when they are anything else.
-bool fillReceiverFromSender(Register& message)
+// The text held by the entry `key` of `map`; null when it holds anything
+// else or is missing.
+Register* textEntryOf(Register& map, std::string_view key)
 {
-    if (message.kind() != K_MAP)
-        return false;
-    auto receiver = message.data.map->find(std::string_view("receiver"));
-    auto sender = message.data.map->find(std::string_view("sender"));
-    if (receiver == message.data.map->end() || sender == message.data.map->end() || receiver->second.kind() != K_MAP
-        || sender->second.kind() != K_MAP)
-        return false;
-    StrMap& to = *receiver->second.data.map;
-    StrMap const& from = *sender->second.data.map;
-    Register* empty[2] = {};
-    std::string const* filling[2] = {};
-    int const count = 2;
-    char const* const parts[count] = {"project", "user"};
-    for (int i = 0; i < count; ++i) {
-        auto part = to.find(std::string_view(parts[i]));
-        if (part == to.end() || part->second.kind() != K_TEXT)
-            return false;
-        if (!part->second.data.text->empty())
-            continue;
-        auto source = from.find(std::string_view(parts[i]));
-        if (source == from.end() || source->second.kind() != K_TEXT)
-            return false;
-        empty[i] = &part->second;
-        filling[i] = source->second.data.text;
+    Register* entry = entryOf(map, key);
+    return entry && entry->kind() == K_TEXT ? entry : nullptr;
+}
+
+std::string joined(Register const& user, Register const& project, Register const& device)
+{
+    std::string text;
+    text.reserve(user.data.text->size() + project.data.text->size() + device.data.text->size() + 2);
+    return text.append(*user.data.text).append(1, '.').append(*project.data.text).append(1, '.').append(
+        *device.data.text);
+}
+
+// "<user>.<project>.<device>" of the sender when it is a map of three texts,
+// read where they stand; nothing otherwise (the caller then takes the
+// general path).
+std::optional<std::string> plainSender(Register& message)
+{
+    Register* sender = entryOf(message, "sender");
+    if (!sender)
+        return std::nullopt;
+    Register* user = textEntryOf(*sender, "user");
+    Register* project = textEntryOf(*sender, "project");
+    Register* device = textEntryOf(*sender, "device");
+    if (!user || !project || !device)
+        return std::nullopt;
+    return joined(*user, *project, *device);
+}
+
+// The same for the receiver, whose empty user and project are first filled
+// in from the sender's texts in place. Nothing, with nothing changed, when
+// receiver or sender is shaped otherwise: the general path then does it.
+std::optional<std::string> plainReceiver(Register& message)
+{
+    Register* receiver = entryOf(message, "receiver");
+    if (!receiver)
+        return std::nullopt;
+    Register* user = textEntryOf(*receiver, "user");
+    Register* project = textEntryOf(*receiver, "project");
+    Register* device = textEntryOf(*receiver, "device");
+    if (!user || !project || !device)
+        return std::nullopt;
+    if (user->data.text->empty() || project->data.text->empty()) {
+        Register* sender = entryOf(message, "sender");
+        Register* fromUser = sender ? textEntryOf(*sender, "user") : nullptr;
+        Register* fromProject = sender ? textEntryOf(*sender, "project") : nullptr;
+        if ((user->data.text->empty() && !fromUser) || (project->data.text->empty() && !fromProject))
+            return std::nullopt;
+        for (auto [part, from] : {std::pair{project, fromProject}, std::pair{user, fromUser}}) {
+            if (!part->data.text->empty())
+                continue;
+            PNewValue slot(part);
+            slot = plainText(*from->data.text);
+        }
+        if (user->kind() != K_TEXT || project->kind() != K_TEXT)
+            return std::nullopt;
     }
-    for (int i = 0; i < count; ++i) {
-        if (!empty[i])
-            continue;
-        PNewValue slot(empty[i]);
-        slot = plainText(*filling[i]);
-    }
-    return true;
+    return joined(*user, *project, *device);
 }
 
 } // namespace
 
 std::string Message::getSenderString()
 {
-    if (std::optional<std::string> plain = plainAddress(Indirect(false), "sender", false))
+    if (std::optional<std::string> plain = plainSender(Indirect(false)))
         return std::move(*plain);
     return text((*this)[":sender.user"]) + "." + text((*this)[":sender.project"]) + "."
         + text((*this)[":sender.device"]);
@@ -253,10 +258,8 @@ std::string Message::getSenderString()
 
 std::string Message::getReceiverString()
 {
-    Register& self = Indirect(false);
-    if (fillReceiverFromSender(self))
-        if (std::optional<std::string> plain = plainAddress(self, "receiver", true))
-            return std::move(*plain);
+    if (std::optional<std::string> plain = plainReceiver(Indirect(false)))
+        return std::move(*plain);
     PNewValue receiver = (*this)["receiver"];
     for (char const* part : {"project", "user"}) {
         if (text(receiver[part]).empty())
