@@ -75,6 +75,21 @@ TEST(ValueText, ScalarForms)
     }
 }
 
+// A value of its own kind that prints itself, whatever its register holds.
+class SelfPrinting : public PNewValue {
+public:
+    void ostrOpHelper(std::ostream& stream, unsigned short const&) const override { stream << "own(form)"; }
+};
+
+TEST(ValueText, ADerivedValueConvertsToItsOwnPrintedForm)
+{
+    SelfPrinting empty;
+    EXPECT_EQ(text(empty), "own(form)");
+    SelfPrinting number;
+    static_cast<PNewValue&>(number) = 5;
+    EXPECT_EQ(text(number), "own(form)");
+}
+
 TEST(ValueText, NestedMapLayout)
 {
     PNewValue map(V_MAP);
