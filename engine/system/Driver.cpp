@@ -67,7 +67,11 @@ PNewValue Driver::member(std::string_view key)
 
 std::shared_ptr<Driver> Driver::self()
 {
-    return std::dynamic_pointer_cast<Driver>(weak_from_this().lock());
+    // The owner's count with this object's address: nothing to look up.
+    std::shared_ptr owner = weak_from_this().lock();
+    if (!owner)
+        return nullptr;
+    return std::shared_ptr<Driver>(std::move(owner), this);
 }
 
 PNewValue Driver::notAvailable()
@@ -134,8 +138,13 @@ void Driver::sweepSecrets()
     }
     for (auto kept = secretValues.begin(); kept != secretValues.end();)
         kept = settings.data.map->contains(kept->first) ? std::next(kept) : secretValues.erase(kept);
+    std::size_t at = 0;
     for (auto& [key, slot] : *settings.data.map) {
-        if (!isWriteOnlySetting(key))
+        if (at == settingNames.size())
+            settingNames.emplace_back(key, isWriteOnlySetting(key));
+        else if (settingNames[at].first != key)
+            settingNames[at] = {key, isWriteOnlySetting(key)};
+        if (!settingNames[at++].second)
             continue;
         PNewValue entry(&slot);
         bool text = entry.Type() == V_STRING;

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv2core {
 
@@ -194,6 +196,11 @@ private:
     // Values of the secret settings, by key; guarded by secretLock.
     std::mutex secretLock;
     std::map<std::string, PNewValue, std::less<>> secretValues;
+    // Each setting name of cfg at the last sweep, in the map's order, and
+    // whether it names a secret: the names rarely change between sweeps,
+    // which run after every slice of the script machine. Guarded by
+    // secretLock.
+    std::vector<std::pair<std::string, bool>> settingNames;
     bool secretsWereClear = false;
 };
 

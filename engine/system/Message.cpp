@@ -17,7 +17,9 @@
 #include <array>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
+#include <string_view>
 
 namespace qv2core {
 namespace {
@@ -170,14 +172,94 @@ bool Message::generateId()
     return false;
 }
 
+namespace {
+
+// The map entry `key` of `map` when `map` is a map; null otherwise.
+Register* entryOf(Register& map, std::string_view key)
+{
+    if (map.kind() != K_MAP)
+        return nullptr;
+    auto found = map.data.map->find(key);
+    return found == map.data.map->end() ? nullptr : &found->second;
+}
+
+// The text held by the entry `key` of `map`; null when it holds anything
+// else or is missing.
+Register* textEntryOf(Register& map, std::string_view key)
+{
+    Register* entry = entryOf(map, key);
+    return entry && entry->kind() == K_TEXT ? entry : nullptr;
+}
+
+std::string joined(Register const& user, Register const& project, Register const& device)
+{
+    std::string text;
+    text.reserve(user.data.text->size() + project.data.text->size() + device.data.text->size() + 2);
+    return text.append(*user.data.text).append(1, '.').append(*project.data.text).append(1, '.').append(
+        *device.data.text);
+}
+
+// "<user>.<project>.<device>" of the sender when it is a map of three texts,
+// read where they stand; nothing otherwise (the caller then takes the
+// general path).
+std::optional<std::string> plainSender(Register& message)
+{
+    Register* sender = entryOf(message, "sender");
+    if (!sender)
+        return std::nullopt;
+    Register* user = textEntryOf(*sender, "user");
+    Register* project = textEntryOf(*sender, "project");
+    Register* device = textEntryOf(*sender, "device");
+    if (!user || !project || !device)
+        return std::nullopt;
+    return joined(*user, *project, *device);
+}
+
+// The same for the receiver, whose empty user and project are first filled
+// in from the sender's texts in place. Nothing, with nothing changed, when
+// receiver or sender is shaped otherwise: the general path then does it.
+std::optional<std::string> plainReceiver(Register& message)
+{
+    Register* receiver = entryOf(message, "receiver");
+    if (!receiver)
+        return std::nullopt;
+    Register* user = textEntryOf(*receiver, "user");
+    Register* project = textEntryOf(*receiver, "project");
+    Register* device = textEntryOf(*receiver, "device");
+    if (!user || !project || !device)
+        return std::nullopt;
+    if (user->data.text->empty() || project->data.text->empty()) {
+        Register* sender = entryOf(message, "sender");
+        Register* fromUser = sender ? textEntryOf(*sender, "user") : nullptr;
+        Register* fromProject = sender ? textEntryOf(*sender, "project") : nullptr;
+        if ((user->data.text->empty() && !fromUser) || (project->data.text->empty() && !fromProject))
+            return std::nullopt;
+        for (auto [part, from] : {std::pair{project, fromProject}, std::pair{user, fromUser}}) {
+            if (!part->data.text->empty())
+                continue;
+            PNewValue slot(part);
+            slot = plainText(*from->data.text);
+        }
+        if (user->kind() != K_TEXT || project->kind() != K_TEXT)
+            return std::nullopt;
+    }
+    return joined(*user, *project, *device);
+}
+
+} // namespace
+
 std::string Message::getSenderString()
 {
+    if (std::optional<std::string> plain = plainSender(Indirect(false)))
+        return std::move(*plain);
     return text((*this)[":sender.user"]) + "." + text((*this)[":sender.project"]) + "."
         + text((*this)[":sender.device"]);
 }
 
 std::string Message::getReceiverString()
 {
+    if (std::optional<std::string> plain = plainReceiver(Indirect(false)))
+        return std::move(*plain);
     PNewValue receiver = (*this)["receiver"];
     for (char const* part : {"project", "user"}) {
         if (text(receiver[part]).empty())

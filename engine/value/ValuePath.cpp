@@ -463,9 +463,10 @@ PNewValue PNewValue::operator[](char const* key)
 {
     if (!key)
         return (*this)[0LL];
-    if (kind() == K_MAP && key[0] != ':' && key[0] != '\0') {
+    if (key[0] != ':' && key[0] != '\0' && Indirect(true).kind() == K_MAP) {
         // As the text key below, read where it stands (native functions
-        // read their named parameters this way).
+        // read their named parameters this way), also in a map behind a
+        // reference (a field of a message reached by name).
         Register walked = makeRef(&Indirect(true));
         Register keyReg;
         keyReg.data.borrowed = key;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <locale>
+#include <typeinfo>
 #include <sstream>
 
 namespace qv2core {
@@ -249,6 +250,25 @@ PNewValue::operator std::string() const
     Register const& r = Indirect(true);
     if (r.kind() == K_TEXT)
         return *r.data.text;
+    // A plain value holding a scalar prints as printRegister prints it,
+    // without a stream: a stream's set-up (its locale and facets) costs more
+    // than the text. A derived value (a macro, a message) prints itself.
+    if (typeid(*this) == typeid(PNewValue)) {
+        switch (r.kind()) {
+        case K_EMPTY:
+            return "NIL";
+        case K_UINT:
+            return std::to_string(r.data.u);
+        case K_INT:
+            return std::to_string(r.data.i);
+        case K_DOUBLE:
+            return r.data.d == 0.0 ? std::string("0.0") : numtext::general(r.data.d);
+        case K_BOOL:
+            return r.data.b ? "true" : "false";
+        default:
+            break;
+        }
+    }
     // The print form reads the same under every process locale.
     std::ostringstream out;
     out.imbue(std::locale::classic());

@@ -23,6 +23,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 using namespace qv2core;
@@ -51,19 +52,32 @@ std::string journalValue(std::string_view key, PNewValue const& value)
 {
     if (isSecretKey(key))
         return std::string(HiddenSecret);
-    std::string text = valuetext::text(redactSecrets(value));
-    if (text.size() > JournalValueChars)
-        text = text.substr(0, JournalValueChars) + "...";
-    return text;
+    auto cut = [](std::string_view text) {
+        return text.size() > JournalValueChars ? std::string(text.substr(0, JournalValueChars)) + "..."
+                                               : std::string(text);
+    };
+    // Texts and numbers hold no secret to hide: they are read where they
+    // stand, a long text only as far as the journal keeps it.
+    Register const& held = value.Indirect(true);
+    switch (held.kind()) {
+    case K_TEXT:
+        return cut(*held.data.text);
+    case K_EMPTY:
+    case K_UINT:
+    case K_INT:
+    case K_DOUBLE:
+    case K_BOOL:
+        return valuetext::text(value);
+    default:
+        return cut(valuetext::text(redactSecrets(value)));
+    }
 }
 
 // The firmware's lib.log: writes every line to the engine's log, debug log
 // on or off, so that a forwarded log carries what scripts write.
 PNewValue firmwareLog(PNewValue& params)
 {
-    std::ostringstream line;
-    line << params["text"];
-    logLine(line.str());
+    logLine(valuetext::text(params["text"]));
     return PNewValue();
 }
 
@@ -100,16 +114,34 @@ std::optional<long long> wholeArgument(PNewValue const& value)
 
 std::string byteCount(PNewValue const& value)
 {
+    if (Register const& held = value.Indirect(true); held.kind() == K_TEXT)
+        return std::to_string(held.data.text->size()) + " bytes";
     return value.Type() == V_STRING ? std::to_string(static_cast<std::string>(value).size()) + " bytes"
                                     : journalValue("data", value);
 }
 
-// The call's arguments, by the names of its parameters, as journal texts.
+// The bytes of a text value where they stand (a chunk or a piece is not
+// copied first); `spare` holds them when the value keeps them otherwise.
+std::string_view textBytes(PNewValue const& value, std::string& spare)
+{
+    if (Register const& held = value.Indirect(true); held.kind() == K_TEXT)
+        return *held.data.text;
+    spare = static_cast<std::string>(value);
+    return spare;
+}
+
+// The call's arguments, by the names of its parameters, as journal texts;
+// "data" as its length.
 std::vector<std::string> argumentTexts(PNewValue& params, std::vector<char const*> const& names)
 {
     std::vector<std::string> args;
-    for (char const* name : names)
-        args.push_back(params.contains(name) ? journalValue(name, params[name]) : std::string());
+    args.reserve(names.size());
+    for (char const* name : names) {
+        if (!params.contains(name))
+            args.emplace_back();
+        else
+            args.push_back(std::string_view(name) == "data" ? byteCount(params[name]) : journalValue(name, params[name]));
+    }
     return args;
 }
 
@@ -252,38 +284,39 @@ bool FirmwareSettings::take(std::string const& flag, std::function<std::string()
 
 // ------------------------------------------------------------------ journal
 
-void FirmwareJournal::request(std::string const& cmd, std::string const& fault, std::string const& sender,
-                              std::vector<std::pair<std::string, std::string>> const& fields)
+void FirmwareJournal::request(std::string cmd, std::string fault, std::string sender,
+                              std::vector<std::pair<std::string, std::string>> fields)
 {
-    std::string line = "request\t" + journalField(cmd) + "\t" + journalField(fault) + "\t" + journalField(sender);
-    for (auto const& [key, value] : fields)
-        line += "\t" + journalField(key) + "=" + journalField(value);
-    add(std::move(line));
+    add({{"request", std::move(cmd), std::move(fault), std::move(sender)}, std::move(fields)});
 }
 
-void FirmwareJournal::call(std::string const& driver, std::string const& method, std::vector<std::string> const& args)
+void FirmwareJournal::call(std::string const& driver, std::string const& method, std::vector<std::string> args)
 {
-    std::string line = "call\t" + journalField(driver) + "\t" + journalField(method);
-    for (std::string const& arg : args)
-        line += "\t" + journalField(arg);
-    add(std::move(line));
+    args.insert(args.begin(), {"call", driver, method});
+    add({std::move(args), {}});
 }
 
-void FirmwareJournal::add(std::string line)
+void FirmwareJournal::add(Entry entry)
 {
     std::lock_guard guard(lock);
     if (lines.size() < MaxJournalLines)
-        lines.push_back(std::move(line));
+        lines.push_back(std::move(entry));
     else if (lines.size() == MaxJournalLines)
-        lines.push_back("full");
+        lines.push_back({{"full"}, {}});
 }
 
 std::string FirmwareJournal::text()
 {
     std::lock_guard guard(lock);
     std::string out;
-    for (std::string const& line : lines)
-        out += (out.empty() ? "" : "\n") + line;
+    for (Entry const& entry : lines) {
+        if (!out.empty())
+            out += '\n';
+        for (std::size_t i = 0; i < entry.fields.size(); ++i)
+            out.append(i == 0 ? "" : "\t").append(journalField(entry.fields[i]));
+        for (auto const& [key, value] : entry.named)
+            out.append("\t").append(journalField(key)).append("=").append(journalField(value));
+    }
     return out;
 }
 
@@ -801,8 +834,11 @@ void FirmwareSystem::acceptObject(std::shared_ptr<IOObject>& object)
     std::string cmd;
     std::vector<std::pair<std::string, std::string>> fields;
     if (message->Indirect(false).kind() == K_MAP) {
+        using namespace std::string_view_literals;
         for (auto& [key, entry] : message->SMap()) {
-            if (key == "onSend" || key == "onReceive" || key == "onResponse" || key == "sender" || key == "receiver")
+            std::string_view const name = key;
+            if (name == "onSend"sv || name == "onReceive"sv || name == "onResponse"sv || name == "sender"sv
+                || name == "receiver"sv)
                 continue;
             PNewValue value(&entry);
             fields.emplace_back(key, key == "data" ? byteCount(value) : journalValue(key, value));
@@ -820,7 +856,7 @@ void FirmwareSystem::acceptObject(std::shared_ptr<IOObject>& object)
     } else {
         decision = decide(cmd);
     }
-    firmwareJournal().request(cmd, decision.fault, message->getSenderString(), fields);
+    firmwareJournal().request(cmd, decision.fault, message->getSenderString(), std::move(fields));
     if (decision.drop)
         return;
 
@@ -1032,15 +1068,15 @@ PNewValue FirmwareSystem::setSpeed(PNewValue& params)
 
 PNewValue FirmwareSystem::writeFSImage(PNewValue& params)
 {
-    std::vector<std::string> args = argumentTexts(params, {"sB", "data", "fin"});
-    args[1] = byteCount(params["data"]);
-    firmwareJournal().call("sys", "writeFSImage", args);
+    firmwareJournal().call("sys", "writeFSImage", argumentTexts(params, {"sB", "data", "fin"}));
     std::optional<long long> block = wholeArgument(params["sB"]);
     if (!block || *block < 0 || *block > static_cast<long long>(MaxImageBytes / BlockBytes))
         return errorValue("Invalid block");
-    if (params["data"].Type() != V_STRING)
+    PNewValue const given = params["data"];
+    if (given.Type() != V_STRING)
         return errorValue("No data");
-    std::string data = static_cast<std::string>(params["data"]);
+    std::string spare;
+    std::string_view const data = textBytes(given, spare);
     std::size_t offset = static_cast<std::size_t>(*block) * BlockBytes;
     if (*block == 0)
         restoring.clear();
@@ -1050,7 +1086,7 @@ PNewValue FirmwareSystem::writeFSImage(PNewValue& params)
     if (offset + data.size() > MaxImageBytes)
         return errorValue("Image too large");
     restoring.resize(offset);
-    restoring += data;
+    restoring.append(data);
     if (static_cast<bool>(params["fin"])) {
         image = std::move(restoring);
         restoring.clear();
@@ -1113,16 +1149,16 @@ PNewValue FirmwareSystem::deviceInfo(PNewValue& params)
 
 PNewValue FirmwareSystem::otaUpload(PNewValue& params)
 {
-    std::vector<std::string> args = argumentTexts(params, {"version", "size", "offset", "data"});
-    args[3] = byteCount(params["data"]);
-    firmwareJournal().call("sys", "otaUpload", args);
+    firmwareJournal().call("sys", "otaUpload", argumentTexts(params, {"version", "size", "offset", "data"}));
     std::optional<long long> size = wholeArgument(params["size"]);
     std::optional<long long> offset = wholeArgument(params["offset"]);
     if (!size || *size <= 0 || *size > static_cast<long long>(MaxUploadBytes))
         return errorValue("Invalid size");
-    if (params["data"].Type() != V_STRING)
+    PNewValue const given = params["data"];
+    if (given.Type() != V_STRING)
         return errorValue("No data");
-    std::string data = static_cast<std::string>(params["data"]);
+    std::string spare;
+    std::string_view const data = textBytes(given, spare);
     if (!offset || *offset < 0 || data.empty() || *offset + static_cast<long long>(data.size()) > *size)
         return errorValue("Invalid piece");
     // Pieces come from the end of the file towards its start; the last

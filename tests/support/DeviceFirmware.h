@@ -86,18 +86,24 @@ struct FirmwareSettings {
 // lines and ends with "full".
 class FirmwareJournal {
 public:
-    void request(std::string const& cmd, std::string const& fault, std::string const& sender,
-                 std::vector<std::pair<std::string, std::string>> const& fields);
-    void call(std::string const& driver, std::string const& method, std::vector<std::string> const& args);
+    void request(std::string cmd, std::string fault, std::string sender,
+                 std::vector<std::pair<std::string, std::string>> fields);
+    void call(std::string const& driver, std::string const& method, std::vector<std::string> args);
     // Every line so far joined by line feeds.
     std::string text();
     void clear();
 
 private:
-    void add(std::string line);
+    // A line's fields, escaped and joined only when the journal is read:
+    // each request pays for keeping them, not for the line.
+    struct Entry {
+        std::vector<std::string> fields;
+        std::vector<std::pair<std::string, std::string>> named;
+    };
+    void add(Entry entry);
 
     std::mutex lock;
-    std::vector<std::string> lines;
+    std::vector<Entry> lines;
 };
 
 FirmwareJournal& firmwareJournal();

@@ -188,6 +188,30 @@ TEST_F(MessageIntake, ARequestThatBringsNothingToRunIsAnsweredWithAnError)
     }
 }
 
+TEST_F(MessageIntake, HandlerBytesThatPassedBeforeRunAgainAndAnyChangedByteIsCheckedAgain)
+{
+    System::globalVals["runs"] = 0;
+    PNewValue const sound = compiled(":{ runs = runs + 1; }");
+    std::string const code = dynamic_cast<IExec const*>(sound.Indirect(false).data.exec)->getCode();
+    ASSERT_GE(code.size(), 2u);
+    // The same length as the code that passed, without its end mark.
+    std::string broken = code;
+    broken.back() = code.front();
+    auto withCode = [](std::string const& bytes) { return PNewValue(static_cast<Value2*>(new IExec(bytes))); };
+
+    unsigned int id = 60;
+    for (std::string const* bytes : std::vector<std::string const*>{&code, &code, &broken, &code}) {
+        auto message = request(++id | Message::NeedResponseBit, "");
+        (*message)["onReceive"] = withCode(*bytes);
+        accept(message, gateA);
+        settle();
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(printed((*queued[0].message)["result"]) == "ErrorCode:2(onReceive refused)", bytes == &broken);
+    }
+    EXPECT_EQ(static_cast<int>(global("runs")), 3);
+}
+
 TEST_F(MessageIntake, SystemCallsRunTheirFunctionOnceVerified)
 {
     System::globalVals.SMap()["ran"];

@@ -180,6 +180,18 @@ TEST(MessageRecord, AddressTexts)
     odd[":receiver.device"] = "d";
     EXPECT_EQ(odd.getReceiverString(), ":x..d");
     EXPECT_EQ(odd[":receiver.user"].Type(), V_STRING);
+
+    // Parts that are no texts print as their values print; a missing part
+    // is made, empty.
+    Message numbered;
+    numbered[":sender.user"] = "anna";
+    numbered[":sender.project"] = "home";
+    numbered[":sender.device"] = 7;
+    numbered[":receiver.user"] = "bob";
+    numbered[":receiver.project"] = "shed";
+    EXPECT_EQ(numbered.getSenderString(), "anna.home.7");
+    EXPECT_EQ(numbered.getReceiverString(), "bob.shed.NIL");
+    EXPECT_TRUE(numbered.contains(":receiver.device"));
 }
 
 TEST(MessageRecord, TheReaderLimitCheckJudgesEachMessageOnItsOwn)

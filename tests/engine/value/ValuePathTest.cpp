@@ -56,6 +56,25 @@ TEST(ValuePath, AColonPathReadsTheSameFromAnyKindOfKeyText)
     }
 }
 
+TEST(ValuePath, APlainKeyReadsAndCreatesTheSameThroughAReference)
+{
+    PNewValue map(V_MAP);
+    map[":a.k"] = "kept";
+    PNewValue held = map["a"];
+    ASSERT_EQ(held.kind(), K_REF);
+    EXPECT_EQ(text(held["k"]), "kept");
+    held["added"] = 3;
+    EXPECT_EQ(static_cast<int>(map[":a.added"]), 3);
+
+    PNewValue closed(V_MAP);
+    closed["k"] = 1;
+    closed.setClosed(true);
+    PNewValue reference(&closed);
+    EXPECT_EQ(static_cast<int>(reference["k"]), 1);
+    EXPECT_EQ(reference["missing"].Type(), V_ERROR);
+    EXPECT_EQ(closed.Size(), 1u);
+}
+
 TEST(ValuePath, ClosedMapRefusesNewKeys)
 {
     PNewValue map(V_MAP);

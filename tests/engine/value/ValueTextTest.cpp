@@ -67,8 +67,27 @@ TEST(ValueText, ScalarForms)
         {PNewValue(Error::Create(0, "")), "OK"},
         {PNewValue(Error::Create(5, "")), "ErrorCode:5"},
     };
-    for (auto const& c : cases)
+    // The string conversion gives the printed form, whether or not it
+    // sets up a stream for the kind.
+    for (auto const& c : cases) {
         EXPECT_EQ(printed(c.value), c.expected);
+        EXPECT_EQ(text(c.value), c.expected);
+    }
+}
+
+// A value of its own kind that prints itself, whatever its register holds.
+class SelfPrinting : public PNewValue {
+public:
+    void ostrOpHelper(std::ostream& stream, unsigned short const&) const override { stream << "own(form)"; }
+};
+
+TEST(ValueText, ADerivedValueConvertsToItsOwnPrintedForm)
+{
+    SelfPrinting empty;
+    EXPECT_EQ(text(empty), "own(form)");
+    SelfPrinting number;
+    static_cast<PNewValue&>(number) = 5;
+    EXPECT_EQ(text(number), "own(form)");
 }
 
 TEST(ValueText, NestedMapLayout)
