@@ -106,6 +106,7 @@ MacroVarCall::MacroVarCall() : chain(V_LIST) {}
 
 void MacroVarCall::fromIString2(IString2& node)
 {
+    forgetKeptPrograms();
     auto& parts = node.Parts();
     bool const fromFirstPart = node.cursor == 0;
     IStringType previous = TNONE;
@@ -193,11 +194,11 @@ std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discar
                 root();
                 code += opByte(Op::ARGS);
                 for (auto const& argument : *step.data.list)
-                    code += valueCode(argument, literals, false);
+                    code += childCode(argument, literals, false);
                 code += opByte(Op::CALL);
             } else {
                 root();
-                code += valueCode(step, literals, false);
+                code += childCode(step, literals, false);
                 code += opByte(Op::MEMBER);
             }
         }
@@ -273,6 +274,7 @@ Value2* MacroVarCall::clone() const
     auto* copy = new MacroVarCall;
     copy->chain = chain.clone();
     copy->name = name;
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -284,6 +286,7 @@ void MacroVarCall::toIOCon(IOCon& connection) const
 
 void MacroVarCall::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     chain.fromIOCon(connection, flag);
     connection.read(name);
 }

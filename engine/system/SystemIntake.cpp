@@ -1,7 +1,6 @@
 // Intake: the queue of objects received for this engine, the scripts they
 // start when the engine's thread takes them, and the completion of message
 // runs.
-#include "engine/script/ByteCodeVerifier.h"
 #include "engine/script/IExec.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/Message.h"
@@ -25,11 +24,10 @@ constexpr auto IncomingLockTimeout = 500ms;
 std::string byteCodeFault(PNewValue const& code)
 {
     Register const& held = code.Indirect(false);
-    auto const* program = held.kind() == K_EXEC ? dynamic_cast<IExec const*>(held.data.exec) : nullptr;
+    auto* program = held.kind() == K_EXEC ? dynamic_cast<IExec*>(held.data.exec) : nullptr;
     if (!program)
         return "no compiled code";
-    UnitLayout layout;
-    return ByteCodeVerifier::verify(program->getCode(), layout);
+    return program->verifiedFault();
 }
 
 // Code that arrived from a peer, ready to start: byte code that passed the

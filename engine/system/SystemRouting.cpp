@@ -2,6 +2,7 @@
 // receive, and the routes learned from it.
 #include "engine/binding/ParameterList.h"
 #include "engine/script/IExec.h"
+#include "engine/script/KeptProgram.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Gate.h"
 #include "engine/system/IOHandler.h"
@@ -48,12 +49,14 @@ PNewValue takeCode(Register& entry)
     return code;
 }
 
-// Compiled byte code of a script value; the value itself when it already is.
+// Compiled byte code of a script value; the value itself when it already
+// is. A handler tree is compiled once: copies of a message, and the same
+// message sent again, take the program kept with the tree.
 PNewValue compiled(PNewValue code)
 {
     if (code.Type() == V_BINEXEC)
         return code;
-    return code.toExecCode(nullptr, false);
+    return KeptProgram::compile(code, false);
 }
 
 Register* entryOf(Message& message, std::string const& key)
