@@ -3,8 +3,8 @@
 #include "engine/script/ExecLanguage.h"
 #include "engine/script/IExec.h"
 #include "engine/script/KeptProgram.h"
-#include "engine/value/ValueCode.h"
 #include "engine/value/NumberText.h"
+#include "engine/value/ValueCode.h"
 #include "engine/value/ValueText.h"
 
 namespace qv2core {

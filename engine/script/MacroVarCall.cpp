@@ -1,6 +1,7 @@
 #include "engine/script/MacroVarCall.h"
 
 #include "engine/script/IString2.h"
+#include "engine/script/KeptProgram.h"
 #include "engine/value/ByteCode.h"
 #include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
@@ -177,6 +178,8 @@ std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discar
     };
     if (RegList const* entries = listOf(chain)) {
         for (auto const& entry : *entries) {
+            if (entry.kind() != K_TEXT && entry.kind() != K_LIST)
+                KeptProgram::noteOperand(entry);
             Register const& step = resolveRegister(entry, true);
             if (step.kind() == K_TEXT) {
                 std::string const& path = *step.data.text;
