@@ -145,6 +145,9 @@ TEST_F(MessageSending, HandlersAreCompiledOnceForAMessageItsCopiesAndTheirOwnCha
     std::string const receiveCode = codeOf(compiled(":me.result = 6 * 7"));
 
     unsigned int const first = send(kept);
+    // The message sent keeps its trees.
+    EXPECT_EQ((*kept)["onResponse"].Type(), V_FORMULA);
+    EXPECT_EQ((*kept)["onReceive"].Type(), V_FORMULA);
     std::string const* const firstCode = &pendingCode(first);
     EXPECT_EQ(*firstCode, codeOf(compiled(":got = me.result")));
     EXPECT_EQ(codeOf((*queuedOne())["onReceive"]), receiveCode);
@@ -205,6 +208,23 @@ TEST_F(MessageSending, AnOnSendScriptRunsFirstAndTheMessageLeavesWithTheIdReturn
         EXPECT_TRUE(engine.system->runningMessages.empty());
         EXPECT_TRUE(reported.empty());
     }
+}
+
+TEST_F(MessageSending, AnOnSendScriptSeesTheOtherHandlersAsTheMessageHeldThem)
+{
+    std::shared_ptr<Message> message = request();
+    (*message)["onSend"] = PNewValue(":{me.receiveType = lib.val.type(me.onReceive); me.responseType = lib.val.type(me.onResponse);}");
+    (*message)["onReceive"] = PNewValue(":me.result = 1");
+    (*message)["onResponse"] = PNewValue(":got = me.result");
+    unsigned int const id = send(message);
+    ASSERT_NE(id, 0u);
+    pump();
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(static_cast<int>((*out)["receiveType"]), V_FORMULA);
+    EXPECT_EQ(static_cast<int>((*out)["responseType"]), V_FORMULA);
+    EXPECT_EQ((*out)["onReceive"].Type(), V_BINEXEC);
+    EXPECT_EQ(engine.system->pendingResponses.count(id), 1u);
 }
 
 TEST_F(MessageSending, NothingQueuedIsAFailure)
