@@ -282,6 +282,8 @@ std::shared_ptr<IExec::Unit const> IExec::unitForRun()
     return built;
 }
 
+std::string IExec::verifiedFault() { return unitForRun()->fault; }
+
 std::list<std::string> IExec::getParams() const
 {
     std::list<std::string> params;
@@ -347,6 +349,16 @@ Value2* IExec::clone() const
 {
     auto* copy = new IExec(getCode());
     copy->messageCode_ = messageCode_;
+    return copy;
+}
+
+IExec* IExec::onSameCode() const
+{
+    auto* copy = new IExec;
+    std::lock_guard lock(execAccess);
+    copy->code_ = code_;
+    std::lock_guard build(unitBuild);
+    copy->unit_ = unit_;
     return copy;
 }
 

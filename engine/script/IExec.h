@@ -52,6 +52,10 @@ public:
     vtype getvtype() const override { return V_BINEXEC; }
     bool isExecutable() const override { return true; }
     Value2* clone() const override;
+    // A new program, unmarked and not running, on this program's code text
+    // and its verified form: the text never changes in place (a new text
+    // replaces it), so both may share it.
+    IExec* onSameCode() const;
     // A program whose value lets it go while it is queued or runs lives on
     // until the end of that run.
     void destroy() override;
@@ -108,6 +112,11 @@ public:
     void setMacro(std::weak_ptr<Macro2> macro) { macro_ = std::move(macro); }
     // Whether the code passed verification, so that the machine will run it.
     bool isSound() const;
+    // Why the code must not run (what the verifier found), or the empty
+    // text. The verified form is built for the run to come, or taken from a
+    // program of the same text verified lately: a handler that every
+    // message brings is not verified again for each.
+    std::string verifiedFault();
 
     // Runs a program held by a value (running values goes through here):
     // `detach` when the value gave the program up, which is then deleted at

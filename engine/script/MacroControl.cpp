@@ -20,6 +20,7 @@ MacroControl::MacroControl(vtype const& kind) : second(0LL), kind(kind) {}
 
 void MacroControl::fromIString2(IString2& sequence)
 {
+    forgetKeptPrograms();
     PNewValue header;
     switch (kind) {
     case V_RETURN:
@@ -72,7 +73,7 @@ std::string MacroControl::emitCode(std::list<std::string>& literals, bool discar
     CodeWriter w;
     switch (kind) {
     case V_RETURN:
-        w.append(valueCode(first, literals, false)).op(Op::RET);
+        w.append(childCode(first, literals, false)).op(Op::RET);
         break;
     case V_BREAK:
         w.op(Op::BRK);
@@ -81,17 +82,17 @@ std::string MacroControl::emitCode(std::list<std::string>& literals, bool discar
         w.op(Op::CONT);
         break;
     case V_DELAY:
-        w.append(valueCode(first, literals, false)).op(Op::DELAY);
+        w.append(childCode(first, literals, false)).op(Op::DELAY);
         break;
     case V_WAIT:
-        w.append(valueCode(first, literals, false)).append(valueCode(second, literals, false));
+        w.append(childCode(first, literals, false)).append(childCode(second, literals, false));
         w.op(Op::WAIT).op(Op::TAKE);
         // The notified value is the statement's value; a statement drops it.
         if (discard)
             w.op(Op::POP);
         return w.code;
     case V_NOTIFY:
-        w.append(valueCode(first, literals, false)).append(valueCode(second, literals, false)).op(Op::NOTIFY);
+        w.append(childCode(first, literals, false)).append(childCode(second, literals, false)).op(Op::NOTIFY);
         break;
     default:
         break;
@@ -153,6 +154,7 @@ Value2* MacroControl::clone() const
     auto* copy = new MacroControl(kind);
     copy->first = first.clone();
     copy->second = second.clone();
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -164,6 +166,7 @@ void MacroControl::toIOCon(IOCon& connection) const
 
 void MacroControl::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     first.fromIOCon(connection, flag);
     second.fromIOCon(connection, flag);
 }

@@ -13,6 +13,7 @@ using bytecode::Op;
 
 void MacroCritical::fromIString2(IString2& sequence)
 {
+    forgetKeptPrograms();
     ++sequence.cursor;
     body = syntax::readStatement(sequence);
     if (!syntax::statementEnds(sequence))
@@ -22,7 +23,7 @@ void MacroCritical::fromIString2(IString2& sequence)
 std::string MacroCritical::emitCode(std::list<std::string>& literals, bool discard) const
 {
     CodeWriter w;
-    w.op(Op::CRIT).append(valueCode(body, literals, true)).op(Op::ENDCRIT);
+    w.op(Op::CRIT).append(childCode(body, literals, true)).op(Op::ENDCRIT);
     return w.valueIfUsed(discard).code;
 }
 
@@ -41,6 +42,7 @@ Value2* MacroCritical::clone() const
 {
     auto* copy = new MacroCritical;
     copy->body = body.clone();
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -51,6 +53,7 @@ void MacroCritical::toIOCon(IOCon& connection) const
 
 void MacroCritical::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     body.fromIOCon(connection, flag);
 }
 

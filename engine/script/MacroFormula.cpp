@@ -91,7 +91,7 @@ private:
     void operand(std::size_t index)
     {
         if (index < operands.size())
-            code += valueCode(*operands[index], literals, false);
+            code += MacroStatement::childCode(*operands[index], literals, false);
         else
             code += {static_cast<char>(bytecode::byteOf(Op::PUSH)), static_cast<char>(V_NONE)};
     }
@@ -124,6 +124,7 @@ MacroFormula::MacroFormula() : operands(V_LIST) {}
 // directly before a number.
 void MacroFormula::foldSign(PNewValue& operand)
 {
+    forgetKeptPrograms();
     if (operators.empty() || idAt(operators, operators.size() - 1) != ExecLanguage::OpNegate)
         return;
     if (operand.kind() == K_INT) {
@@ -139,6 +140,7 @@ void MacroFormula::foldSign(PNewValue& operand)
 
 void MacroFormula::fromIString2(IString2& node)
 {
+    forgetKeptPrograms();
     enum class Due { Operand, Operator, AfterBinary };
     node.setType(TWORD);
     auto& parts = node.Parts();
@@ -209,6 +211,7 @@ void MacroFormula::fromIString2(IString2& node)
 
 Value2* MacroFormula::isVarCall()
 {
+    forgetKeptPrograms();
     if (!operators.empty())
         return this;
     Register& r = operands.Indirect(true);
@@ -224,6 +227,7 @@ Value2* MacroFormula::isVarCall()
 
 bool MacroFormula::takeLoneOperand(PNewValue& operand)
 {
+    forgetKeptPrograms();
     Register& r = operands.Indirect(true);
     if (!operators.empty() || r.kind() != K_LIST || r.data.list->size() != 1)
         return false;
@@ -388,6 +392,7 @@ Value2* MacroFormula::clone() const
     auto* copy = new MacroFormula;
     copy->operands = operands.clone();
     copy->operators = operators;
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -399,6 +404,7 @@ void MacroFormula::toIOCon(IOCon& connection) const
 
 void MacroFormula::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     operands.fromIOCon(connection, flag);
     connection.read(operators);
 }

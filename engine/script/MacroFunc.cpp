@@ -61,6 +61,7 @@ bool acceptable(std::string const& parameter, bool last)
 
 void MacroFunc::fromIString2(IString2& sequence)
 {
+    forgetKeptPrograms();
     ++sequence.cursor;
     if (syntax::partsLeft(sequence) == 0 ||
         sequence.Parts()[static_cast<std::size_t>(sequence.cursor)].getType() != TRBRACKET) {
@@ -98,7 +99,7 @@ std::string MacroFunc::emitCode(std::list<std::string>& literals, bool discard) 
         if (rest)
             break;
     }
-    w.append(valueCode(body, literals, true));
+    w.append(childCode(body, literals, true));
     return w.valueIfUsed(discard).code;
 }
 
@@ -156,6 +157,7 @@ Value2* MacroFunc::clone() const
     auto* copy = new MacroFunc;
     copy->parameters = parameters;
     copy->body = body.clone();
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -172,6 +174,7 @@ void MacroFunc::toIOCon(IOCon& connection) const
 
 void MacroFunc::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     std::uint16_t count = 0;
     connection.read(count);
     parameters.clear();

@@ -13,6 +13,7 @@ using bytecode::Op;
 
 void MacroIfElse::fromIString2(IString2& sequence)
 {
+    forgetKeptPrograms();
     if (!syntax::readCondition(sequence, "illegal while header", condition))
         return;
     // Reading a formula turns the sequence into a word sequence; an else
@@ -37,21 +38,21 @@ std::string MacroIfElse::emitCode(std::list<std::string>& literals, bool discard
     bool const hasThen = thenBranch.isExecutable();
     bool const hasElse = elseBranch.isExecutable();
     CodeWriter w;
-    w.append(valueCode(condition, literals, false));
+    w.append(childCode(condition, literals, false));
     if (hasThen) {
         std::size_t const skipThen = w.jump(Op::JF);
-        w.append(valueCode(thenBranch, literals, true));
+        w.append(childCode(thenBranch, literals, true));
         if (hasElse) {
             std::size_t const skipElse = w.jump(Op::JMP);
             w.landHere(skipThen);
-            w.append(valueCode(elseBranch, literals, true));
+            w.append(childCode(elseBranch, literals, true));
             w.landHere(skipElse);
         } else {
             w.landHere(skipThen);
         }
     } else if (hasElse) {
         std::size_t const skipElse = w.jump(Op::JT);
-        w.append(valueCode(elseBranch, literals, true));
+        w.append(childCode(elseBranch, literals, true));
         w.landHere(skipElse);
     } else {
         // The condition is still evaluated (it may call), its value dropped.
@@ -90,6 +91,7 @@ Value2* MacroIfElse::clone() const
     copy->condition = condition.clone();
     copy->thenBranch = thenBranch.clone();
     copy->elseBranch = elseBranch.clone();
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -101,6 +103,7 @@ void MacroIfElse::toIOCon(IOCon& connection) const
 
 void MacroIfElse::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     for (PNewValue* field : {&condition, &thenBranch, &elseBranch})
         field->fromIOCon(connection, flag);
 }

@@ -25,6 +25,7 @@ MacroList::MacroList() : statements(V_LIST) {}
 
 void MacroList::fromIString2(IString2& node)
 {
+    forgetKeptPrograms();
     for (auto& part : node.Parts()) {
         PNewValue statement = part.interpret(nullptr);
         if (statement.Type() != V_ERROR)
@@ -37,7 +38,7 @@ std::string MacroList::emitCode(std::list<std::string>& literals, bool discard) 
     std::string code(1, opByte(Op::SCOPE));
     if (RegList const* list = listOf(statements))
         for (auto const& statement : *list)
-            code += valueCode(statement, literals, true);
+            code += childCode(statement, literals, true);
     code += opByte(Op::ENDSCOPE);
     // A block used as a value stands for the empty value.
     if (!discard)
@@ -78,6 +79,7 @@ Value2* MacroList::clone() const
 {
     auto* copy = new MacroList;
     copy->statements = statements.clone();
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -88,6 +90,7 @@ void MacroList::toIOCon(IOCon& connection) const
 
 void MacroList::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     statements.fromIOCon(connection, flag);
 }
 

@@ -28,7 +28,7 @@ bool MacroLoop::isBlock(PNewValue const& body)
 
 std::string MacroLoop::bodyCode(PNewValue const& body, std::list<std::string>& literals)
 {
-    std::string code = valueCode(body, literals, true);
+    std::string code = childCode(body, literals, true);
     if (isBlock(body) && code.size() >= 2)
         return code.substr(1, code.size() - 2);
     return code;

@@ -54,6 +54,7 @@ public:
         auto* copy = new Self;
         copy->condition = condition.clone();
         copy->body = body.clone();
+        shareKeptPrograms(*copy);
         return copy;
     }
 
@@ -65,6 +66,7 @@ public:
 
     void fromIOCon(IOCon& connection, bool flag) override
     {
+        this->forgetKeptPrograms();
         condition.fromIOCon(connection, flag);
         body.fromIOCon(connection, flag);
     }

@@ -11,6 +11,7 @@ using bytecode::Op;
 
 void MacroLoopDo::fromIString2(IString2& sequence)
 {
+    forgetKeptPrograms();
     if (!syntax::readCondition(sequence, "illegal (...) header", condition))
         return;
     body = syntax::readStatement(sequence);
@@ -25,7 +26,7 @@ std::string MacroLoopDo::emitCode(std::list<std::string>& literals, bool discard
     std::size_t const top = w.size();
     w.append(bodyCode(body, literals));
     w.landHere(frame.continueField);
-    w.append(valueCode(condition, literals, false));
+    w.append(childCode(condition, literals, false));
     w.jumpBack(Op::JT, top);
     closeFrame(w, frame);
     return w.valueIfUsed(discard).code;

@@ -11,6 +11,7 @@ using bytecode::Op;
 
 void MacroLoopEach::fromIString2(IString2& sequence)
 {
+    forgetKeptPrograms();
     PNewValue header;
     if (!syntax::readHeader(sequence, header))
         return;
@@ -45,7 +46,7 @@ std::string MacroLoopEach::emitCode(std::list<std::string>& literals, bool disca
     std::string const name = literalCode(variable, literals).substr(2);
     CodeWriter w;
     Frame const frame = openFrame(w, true);
-    w.append(valueCode(container, literals, false));
+    w.append(childCode(container, literals, false));
     w.op(Op::EACH).append(name);
     std::size_t const test = w.size();
     w.op(Op::MORE).append(name);
@@ -87,6 +88,7 @@ Value2* MacroLoopEach::clone() const
     copy->variable = variable;
     copy->container = container.clone();
     copy->body = body.clone();
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -99,6 +101,7 @@ void MacroLoopEach::toIOCon(IOCon& connection) const
 
 void MacroLoopEach::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     connection.read(variable);
     container.fromIOCon(connection, flag);
     body.fromIOCon(connection, flag);

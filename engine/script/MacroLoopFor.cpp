@@ -11,6 +11,7 @@ using bytecode::Op;
 
 void MacroLoopFor::fromIString2(IString2& sequence)
 {
+    forgetKeptPrograms();
     PNewValue header;
     if (!syntax::readHeader(sequence, header))
         return;
@@ -40,13 +41,13 @@ std::string MacroLoopFor::emitCode(std::list<std::string>& literals, bool discar
 {
     CodeWriter w;
     Frame const frame = openFrame(w, true);
-    w.append(valueCode(init, literals, true));
+    w.append(childCode(init, literals, true));
     std::size_t const test = w.size();
-    w.append(valueCode(condition, literals, false));
+    w.append(childCode(condition, literals, false));
     std::size_t const exit = w.jump(Op::JF);
     w.append(bodyCode(body, literals));
     w.landHere(frame.continueField);
-    w.append(valueCode(step, literals, true));
+    w.append(childCode(step, literals, true));
     w.jumpBack(Op::JMP, test);
     w.landHere(exit);
     closeFrame(w, frame);
@@ -81,6 +82,7 @@ Value2* MacroLoopFor::clone() const
     copy->condition = condition.clone();
     copy->step = step.clone();
     copy->body = body.clone();
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -92,6 +94,7 @@ void MacroLoopFor::toIOCon(IOCon& connection) const
 
 void MacroLoopFor::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     for (PNewValue* field : {&init, &condition, &step, &body})
         field->fromIOCon(connection, flag);
 }

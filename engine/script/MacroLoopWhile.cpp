@@ -11,6 +11,7 @@ using bytecode::Op;
 
 void MacroLoopWhile::fromIString2(IString2& sequence)
 {
+    forgetKeptPrograms();
     if (!syntax::readCondition(sequence, "illegal while header", condition, true))
         return;
     body = syntax::readStatement(sequence);
@@ -26,7 +27,7 @@ std::string MacroLoopWhile::emitCode(std::list<std::string>& literals, bool disc
     Frame const frame = openFrame(w, isBlock(body));
     std::size_t const test = w.size();
     w.land(frame.continueField, test);
-    w.append(valueCode(condition, literals, false));
+    w.append(childCode(condition, literals, false));
     std::size_t const exit = w.jump(Op::JF);
     w.append(bodyCode(body, literals));
     w.jumpBack(Op::JMP, test);

@@ -2,10 +2,51 @@
 
 #include "engine/script/ExecLanguage.h"
 #include "engine/script/IExec.h"
+#include "engine/script/KeptProgram.h"
 #include "engine/value/NumberText.h"
+#include "engine/value/ValueCode.h"
 #include "engine/value/ValueText.h"
 
 namespace qv2core {
+
+MacroStatement::~MacroStatement()
+{
+    if (KeptProgram* kept = kept_.load(std::memory_order_acquire))
+        kept->release();
+}
+
+KeptProgram& MacroStatement::keptPrograms() const
+{
+    KeptProgram* kept = kept_.load(std::memory_order_acquire);
+    if (kept)
+        return *kept;
+    // Two threads may copy or compile the same tree at once: one share wins.
+    auto* made = new KeptProgram;
+    if (kept_.compare_exchange_strong(kept, made, std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made;
+    made->release();
+    return *kept;
+}
+
+void MacroStatement::shareKeptPrograms(MacroStatement& copy) const
+{
+    KeptProgram& kept = keptPrograms();
+    kept.acquire();
+    if (KeptProgram* old = copy.kept_.exchange(&kept, std::memory_order_acq_rel))
+        old->release();
+}
+
+void MacroStatement::forgetKeptPrograms()
+{
+    if (KeptProgram* old = kept_.exchange(nullptr, std::memory_order_acq_rel))
+        old->release();
+}
+
+std::string MacroStatement::childCode(Register const& child, std::list<std::string>& literals, bool discard)
+{
+    KeptProgram::noteOperand(child);
+    return valueCode(child, literals, discard);
+}
 
 bool MacroStatement::set(void*, vtype const&) { return false; }
 bool MacroStatement::getAs(void*, vtype const&) const { return false; }
@@ -49,6 +90,8 @@ void MacroStatement::printTerm(std::ostream& stream, Register const& term, unsig
 
 RegList const* MacroStatement::listOf(Register const& field)
 {
+    if (field.kind() != K_LIST)
+        KeptProgram::noteOperand(field);
     Register const& r = resolveRegister(field, true);
     return r.kind() == K_LIST ? r.data.list : nullptr;
 }

@@ -3,11 +3,14 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
+#include <atomic>
 #include <list>
 #include <ostream>
 #include <string>
 
 namespace qv2core {
+
+class KeptProgram;
 
 // What every statement element of the script language shares: it is
 // executable, takes and gives no raw values, and emits byte code into the
@@ -16,6 +19,11 @@ namespace qv2core {
 // (`discard`) it leaves the stack as it found it.
 class MacroStatement : public Value2 {
 public:
+    MacroStatement() = default;
+    MacroStatement(MacroStatement const&) = delete;
+    MacroStatement& operator=(MacroStatement const&) = delete;
+    ~MacroStatement() override;
+
     bool isExecutable() const override { return true; }
     bool set(void* in, vtype const& type) override;
     bool getAs(void* out, vtype const& type) const override;
@@ -23,7 +31,21 @@ public:
     // in front of its code.
     std::string toExecCode(std::list<std::string>* literals, bool const& discard) const final;
 
+    // The programs kept for this tree as a whole (see KeptProgram), made on
+    // first need and shared by the copies made of it later.
+    KeptProgram& keptPrograms() const;
+    // The byte code of a child inside the program being built (valueCode),
+    // noting what it reads for KeptProgram.
+    static std::string childCode(Register const& child, std::list<std::string>& literals, bool discard);
+
 protected:
+    // Makes `copy`, a clone of this element, share its kept programs; every
+    // clone() calls it.
+    void shareKeptPrograms(MacroStatement& copy) const;
+    // Lets the kept programs go: for every change made to an element after
+    // it was built, which its copies do not share.
+    void forgetKeptPrograms();
+
     virtual std::string emitCode(std::list<std::string>& literals, bool discard) const = 0;
 
     // Prints a child so that compiling the text gives the same code again:
@@ -40,6 +62,9 @@ protected:
     // Makes `target` hold what `source` holds, without writing through a
     // reference that `target` may be.
     static void rebind(PNewValue& target, PNewValue&& source);
+
+private:
+    mutable std::atomic<KeptProgram*> kept_{nullptr};
 };
 
 } // namespace qv2core

@@ -66,6 +66,7 @@ MacroSwitch::MacroSwitch() : cases(V_LIST) {}
 
 void MacroSwitch::fromIString2(IString2& sequence)
 {
+    forgetKeptPrograms();
     PNewValue header;
     if (!syntax::readHeader(sequence, header))
         return;
@@ -181,10 +182,10 @@ std::string MacroSwitch::emitCode(std::list<std::string>& literals, bool discard
             // A value no CASE can compare never matches: it gets no test.
             if (!comparable(*value))
                 continue;
-            dispatch.op(Op::CASE).append(valueCode(*value, literals, false).substr(1));
+            dispatch.op(Op::CASE).append(childCode(*value, literals, false).substr(1));
             targets.push_back({dispatch.field(), statements.size()});
         }
-        statements.append(valueCode(*c.statement, literals, true));
+        statements.append(childCode(*c.statement, literals, true));
         statements.op(Op::JMP);
         std::int64_t const back = -static_cast<std::int64_t>(statements.size()) - 5;
         statements.put(statements.field(), back);
@@ -193,7 +194,7 @@ std::string MacroSwitch::emitCode(std::list<std::string>& literals, bool discard
     if (!layout.cases.empty())
         statements.code.resize(statements.size() - 5);
     if (layout.fallback)
-        dispatch.append(valueCode(*layout.fallback, literals, true));
+        dispatch.append(childCode(*layout.fallback, literals, true));
     dispatch.op(Op::POP);
     dispatch.op(Op::JMP);
     dispatch.put(dispatch.field(), static_cast<std::int64_t>(statements.size()) + 4);
@@ -201,7 +202,7 @@ std::string MacroSwitch::emitCode(std::list<std::string>& literals, bool discard
         dispatch.land(target.field, dispatch.size() + target.start);
 
     CodeWriter w;
-    w.append(valueCode(selector, literals, false)).append(dispatch.code).append(statements.code);
+    w.append(childCode(selector, literals, false)).append(dispatch.code).append(statements.code);
     return w.valueIfUsed(discard).code;
 }
 
@@ -249,6 +250,7 @@ Value2* MacroSwitch::clone() const
     auto* copy = new MacroSwitch;
     copy->selector = selector.clone();
     copy->cases = cases.clone();
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -260,6 +262,7 @@ void MacroSwitch::toIOCon(IOCon& connection) const
 
 void MacroSwitch::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     selector.fromIOCon(connection, flag);
     cases.fromIOCon(connection, flag);
 }

@@ -1,6 +1,7 @@
 #include "engine/script/MacroVarCall.h"
 
 #include "engine/script/IString2.h"
+#include "engine/script/KeptProgram.h"
 #include "engine/value/ByteCode.h"
 #include "engine/value/ClassStruct2.h"
 #include "engine/value/DebugLog.h"
@@ -106,6 +107,7 @@ MacroVarCall::MacroVarCall() : chain(V_LIST) {}
 
 void MacroVarCall::fromIString2(IString2& node)
 {
+    forgetKeptPrograms();
     auto& parts = node.Parts();
     bool const fromFirstPart = node.cursor == 0;
     IStringType previous = TNONE;
@@ -176,6 +178,8 @@ std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discar
     };
     if (RegList const* entries = listOf(chain)) {
         for (auto const& entry : *entries) {
+            if (entry.kind() != K_TEXT && entry.kind() != K_LIST)
+                KeptProgram::noteOperand(entry);
             Register const& step = resolveRegister(entry, true);
             if (step.kind() == K_TEXT) {
                 std::string const& path = *step.data.text;
@@ -193,11 +197,11 @@ std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discar
                 root();
                 code += opByte(Op::ARGS);
                 for (auto const& argument : *step.data.list)
-                    code += valueCode(argument, literals, false);
+                    code += childCode(argument, literals, false);
                 code += opByte(Op::CALL);
             } else {
                 root();
-                code += valueCode(step, literals, false);
+                code += childCode(step, literals, false);
                 code += opByte(Op::MEMBER);
             }
         }
@@ -273,6 +277,7 @@ Value2* MacroVarCall::clone() const
     auto* copy = new MacroVarCall;
     copy->chain = chain.clone();
     copy->name = name;
+    shareKeptPrograms(*copy);
     return copy;
 }
 
@@ -284,6 +289,7 @@ void MacroVarCall::toIOCon(IOCon& connection) const
 
 void MacroVarCall::fromIOCon(IOCon& connection, bool flag)
 {
+    forgetKeptPrograms();
     chain.fromIOCon(connection, flag);
     connection.read(name);
 }

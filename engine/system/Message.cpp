@@ -14,6 +14,7 @@
 #include "engine/system/SecureRandom.h"
 #include "engine/value/TextOfValue.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iostream>
@@ -116,6 +117,27 @@ Message::Message(Message const& other)
 {
     messageCount.fetch_add(1, std::memory_order_relaxed);
     debugLine("Message cpy constr");
+}
+
+Message::Message(Message const& other, std::span<std::string_view const> leftOut)
+    : std::enable_shared_from_this<SharedObject>(), IOObject(), PNewValue(), idWord(other.idWord),
+      owner(other.owner), messageCode(other.messageCode)
+{
+    messageCount.fetch_add(1, std::memory_order_relaxed);
+    // The message's own register (its `kind` member hides the register's).
+    Register& source = const_cast<Message&>(other);
+    if (source.kind() != K_MAP) {
+        RegisterCopy(*this, source);
+        return;
+    }
+    auto* map = new StrMap;
+    for (auto& [key, element] : *source.data.map) {
+        Register& copy = map->emplace_hint(map->end(), key, Register())->second;
+        if (std::find(leftOut.begin(), leftOut.end(), std::string_view(key)) == leftOut.end())
+            RegisterCopy(copy, element);
+    }
+    data.map = map;
+    setKind(K_MAP);
 }
 
 Message::~Message()

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace qv2core {
 
@@ -30,6 +32,10 @@ public:
     // deep copy of the map (shared objects inside stay shared); hop count,
     // kind and keep-in-memory flag start afresh.
     Message(Message const& other);
+    // The same copy with the entries under `leftOut` present but empty: the
+    // sender puts the compiled programs of the handlers there instead of
+    // copies of their trees.
+    Message(Message const& other, std::span<std::string_view const> leftOut);
     ~Message() override;
 
     // A new message to the device "newDevice" of the sender's user and

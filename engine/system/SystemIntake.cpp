@@ -1,7 +1,6 @@
 // Intake: the queue of objects received for this engine, the scripts they
 // start when the engine's thread takes them, and the completion of message
 // runs.
-#include "engine/script/ByteCodeVerifier.h"
 #include "engine/script/IExec.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/Message.h"
@@ -10,12 +9,8 @@
 #include "engine/value/Error.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <iostream>
-#include <mutex>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace qv2core {
@@ -25,51 +20,14 @@ using namespace std::chrono_literals;
 
 constexpr auto IncomingLockTimeout = 500ms;
 
-// Byte code the verifier passed lately. A peer's handlers come again with
-// every message it sends, and the same bytes pass again: they are compared
-// whole, not verified again. Small codes only, as message handlers are.
-class RecentlySound {
-public:
-    static constexpr std::size_t Capacity = 16;
-    static constexpr std::size_t MaxCodeBytes = 4096;
-
-    bool holds(std::string_view code)
-    {
-        std::lock_guard guard(lock_);
-        return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
-    }
-
-    void keep(std::string_view code)
-    {
-        if (code.empty() || code.size() > MaxCodeBytes)
-            return;
-        std::lock_guard guard(lock_);
-        codes_[next_].assign(code);
-        next_ = (next_ + 1) % Capacity;
-    }
-
-private:
-    std::mutex lock_;
-    std::array<std::string, Capacity> codes_;
-    std::size_t next_ = 0;
-};
-
 // Why byte code from a peer must not run, or the empty text when it may.
 std::string byteCodeFault(PNewValue const& code)
 {
-    static RecentlySound sound;
     Register const& held = code.Indirect(false);
-    auto const* program = held.kind() == K_EXEC ? dynamic_cast<IExec const*>(held.data.exec) : nullptr;
+    auto* program = held.kind() == K_EXEC ? dynamic_cast<IExec*>(held.data.exec) : nullptr;
     if (!program)
         return "no compiled code";
-    std::string const& bytes = program->getCode();
-    if (!bytes.empty() && sound.holds(bytes))
-        return {};
-    UnitLayout layout;
-    std::string why = ByteCodeVerifier::verify(bytes, layout);
-    if (why.empty())
-        sound.keep(bytes);
-    return why;
+    return program->verifiedFault();
 }
 
 // Code that arrived from a peer, ready to start: byte code that passed the

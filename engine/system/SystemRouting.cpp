@@ -2,6 +2,7 @@
 // receive, and the routes learned from it.
 #include "engine/binding/ParameterList.h"
 #include "engine/script/IExec.h"
+#include "engine/script/KeptProgram.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/system/Gate.h"
 #include "engine/system/IOHandler.h"
@@ -12,9 +13,12 @@
 #include "engine/value/TextOfValue.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <iostream>
+#include <span>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace qv2core {
@@ -48,12 +52,14 @@ PNewValue takeCode(Register& entry)
     return code;
 }
 
-// Compiled byte code of a script value; the value itself when it already is.
+// Compiled byte code of a script value; the value itself when it already
+// is. A handler tree is compiled once: copies of a message, and the same
+// message sent again, take the program kept with the tree.
 PNewValue compiled(PNewValue code)
 {
     if (code.Type() == V_BINEXEC)
         return code;
-    return code.toExecCode(nullptr, false);
+    return KeptProgram::compile(code, false);
 }
 
 Register* entryOf(Message& message, std::string const& key)
@@ -63,6 +69,55 @@ Register* entryOf(Message& message, std::string const& key)
     StrMap& map = message.SMap();
     auto found = map.find(key);
     return found == map.end() ? nullptr : &found->second;
+}
+
+// The compiled programs of the handlers a message holds as trees: those
+// the send compiles in any case (onSend, onResponse; onReceive when it is
+// compiled before it leaves). An onSend script runs first with the copy as
+// its message and may read the other two, so they stay trees beside it.
+// References, byte code, data and code that does not compile are left to
+// the copy as they are.
+class HandlerPrograms {
+public:
+    std::array<std::string_view, 3> names{};
+    std::array<PNewValue, 3> programs;
+    std::size_t count = 0;
+
+    std::span<std::string_view const> keys() const { return {names.data(), count}; }
+
+    void putInto(Message& copy)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            if (Register* entry = entryOf(copy, std::string(names[i]))) {
+                PNewValue target(entry);
+                target = std::move(programs[i]);
+            }
+    }
+};
+
+HandlerPrograms handlerPrograms(Message& message, bool compileOnReceive)
+{
+    HandlerPrograms handlers;
+    for (std::string_view name : {"onSend", "onResponse", "onReceive"}) {
+        if (name == "onReceive" && !compileOnReceive)
+            continue;
+        Register* entry = entryOf(message, std::string(name));
+        if (!entry)
+            continue;
+        PNewValue const held(entry);
+        bool const runsFirst = name == "onSend" && held.isExecutable();
+        if (entry->kind() == K_EXEC && held.Type() != V_BINEXEC && held.isExecutable()) {
+            PNewValue program = KeptProgram::compile(held, false);
+            if (program.Type() == V_BINEXEC) {
+                handlers.names[handlers.count] = name;
+                handlers.programs[handlers.count] = std::move(program);
+                ++handlers.count;
+            }
+        }
+        if (runsFirst)
+            break;
+    }
+    return handlers;
 }
 
 } // namespace
@@ -94,7 +149,12 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     if (copy) {
         if (debugging)
             debugLine("message,receiver is " + printed((*message)["receiver"]));
-        auto duplicate = std::make_shared<Message>(*message);
+        // Handler trees reach the copy as the programs compiled from them
+        // (kept with the trees), not as copies of the trees.
+        HandlerPrograms handlers = handlerPrograms(*message, precompileOnReceive);
+        auto duplicate = handlers.count == 0 ? std::make_shared<Message>(*message)
+                                             : std::make_shared<Message>(*message, handlers.keys());
+        handlers.putInto(*duplicate);
         duplicate->setId(message->getId());
         message = duplicate;
         if (debugging)

@@ -131,6 +131,62 @@ TEST_F(MessageSending, OnReceiveTravelsCompiled)
     EXPECT_EQ(text((*out)["onReceive"]), "just text");
 }
 
+TEST_F(MessageSending, HandlersAreCompiledOnceForAMessageItsCopiesAndTheirOwnChangesOnly)
+{
+    auto codeOf = [](PNewValue const& program) -> std::string const& {
+        return dynamic_cast<IExec const&>(*program.Indirect(false).data.exec).getCode();
+    };
+    auto pendingCode = [&](unsigned int id) -> std::string const& {
+        return codeOf(engine.system->pendingResponses.at(id).second);
+    };
+    std::shared_ptr<Message> kept = request();
+    (*kept)["onResponse"] = PNewValue(":got = me.result");
+    (*kept)["onReceive"] = PNewValue(":me.result = 6 * 7");
+    std::string const receiveCode = codeOf(compiled(":me.result = 6 * 7"));
+
+    unsigned int const first = send(kept);
+    // The message sent keeps its trees.
+    EXPECT_EQ((*kept)["onResponse"].Type(), V_FORMULA);
+    EXPECT_EQ((*kept)["onReceive"].Type(), V_FORMULA);
+    std::string const* const firstCode = &pendingCode(first);
+    EXPECT_EQ(*firstCode, codeOf(compiled(":got = me.result")));
+    EXPECT_EQ(codeOf((*queuedOne())["onReceive"]), receiveCode);
+    // Sent again, and a copy of it: the code compiled the first time.
+    auto copy = std::make_shared<Message>(*kept);
+    for (std::shared_ptr<Message> const& again : {kept, copy}) {
+        unsigned int const id = send(again);
+        EXPECT_EQ(&pendingCode(id), firstCode);
+        EXPECT_EQ(codeOf((*queuedOne())["onReceive"]), receiveCode);
+    }
+
+    // A handler changed in the copy is the copy's alone.
+    (*copy)["onResponse"] = PNewValue(":got = 2");
+    (*copy)["onReceive"] = PNewValue(":me.result = 6 * 8");
+    unsigned int const changed = send(copy);
+    EXPECT_EQ(pendingCode(changed), codeOf(compiled(":got = 2")));
+    EXPECT_EQ(codeOf((*queuedOne())["onReceive"]), codeOf(compiled(":me.result = 6 * 8")));
+    unsigned int const original = send(kept);
+    EXPECT_EQ(&pendingCode(original), firstCode);
+    EXPECT_EQ(codeOf((*queuedOne())["onReceive"]), receiveCode);
+}
+
+TEST_F(MessageSending, TheMessageCodeMarkStaysWithTheSendThatSetIt)
+{
+    std::shared_ptr<Message> kept = request();
+    (*kept)["onResponse"] = PNewValue(":got = me.result");
+    auto marked = [&](unsigned int id) { return IExec::isMessageCode(engine.system->pendingResponses.at(id).second); };
+
+    bool const outer = std::exchange(IExec::callerFromMessage, true);
+    unsigned int const fromMessage = send(kept);
+    IExec::callerFromMessage = outer;
+    unsigned int const ownCode = send(kept);
+    unsigned int const copied = send(std::make_shared<Message>(*kept));
+    EXPECT_TRUE(marked(fromMessage));
+    EXPECT_FALSE(marked(ownCode));
+    EXPECT_FALSE(marked(copied));
+    engine.system->takeQueued();
+}
+
 TEST_F(MessageSending, AnOnSendScriptRunsFirstAndTheMessageLeavesWithTheIdReturned)
 {
     for (bool withOnReceive : {true, false}) {
@@ -152,6 +208,23 @@ TEST_F(MessageSending, AnOnSendScriptRunsFirstAndTheMessageLeavesWithTheIdReturn
         EXPECT_TRUE(engine.system->runningMessages.empty());
         EXPECT_TRUE(reported.empty());
     }
+}
+
+TEST_F(MessageSending, AnOnSendScriptSeesTheOtherHandlersAsTheMessageHeldThem)
+{
+    std::shared_ptr<Message> message = request();
+    (*message)["onSend"] = PNewValue(":{me.receiveType = lib.val.type(me.onReceive); me.responseType = lib.val.type(me.onResponse);}");
+    (*message)["onReceive"] = PNewValue(":me.result = 1");
+    (*message)["onResponse"] = PNewValue(":got = me.result");
+    unsigned int const id = send(message);
+    ASSERT_NE(id, 0u);
+    pump();
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(static_cast<int>((*out)["receiveType"]), V_FORMULA);
+    EXPECT_EQ(static_cast<int>((*out)["responseType"]), V_FORMULA);
+    EXPECT_EQ((*out)["onReceive"].Type(), V_BINEXEC);
+    EXPECT_EQ(engine.system->pendingResponses.count(id), 1u);
 }
 
 TEST_F(MessageSending, NothingQueuedIsAFailure)

@@ -1,0 +1,116 @@
+#include "engine/script/KeptProgram.h"
+
+#include "engine/script/IExec.h"
+#include "engine/script/MacroStatement.h"
+
+#include <utility>
+
+namespace qv2core {
+namespace {
+
+// Set while a compile that may be kept runs on this thread: whether the
+// code read a value its tree does not own.
+struct CompileWatch {
+    bool readOutside = false;
+};
+thread_local CompileWatch* keptCompileWatch = nullptr;
+
+// Whether the value, and whatever it contains, is owned by the register
+// that holds it. Elements answer for themselves as their code is emitted.
+bool ownedByHolder(Register const& value)
+{
+    switch (value.kind()) {
+    case K_REF:
+    case K_SHARED:
+    case K_BORROWED:
+    case K_MAPIT:
+    case K_CMAPIT:
+    case K_ARRAYIT:
+    case K_LISTIT:
+        return false;
+    case K_MAP:
+        for (auto const& entry : *value.data.map)
+            if (!ownedByHolder(entry.second))
+                return false;
+        return true;
+    case K_CMAP:
+        for (auto const& entry : *value.data.cmap)
+            if (!ownedByHolder(entry.second))
+                return false;
+        return true;
+    case K_ARRAY:
+        for (auto const& item : *value.data.array)
+            if (!ownedByHolder(item))
+                return false;
+        return true;
+    case K_LIST:
+        for (auto const& item : *value.data.list)
+            if (!ownedByHolder(item))
+                return false;
+        return true;
+    default:
+        return true;
+    }
+}
+
+IExec* keptCompileResult(PNewValue const& value)
+{
+    Register const& held = value.Indirect(false);
+    return held.kind() == K_EXEC ? static_cast<IExec*>(held.data.exec) : nullptr;
+}
+
+} // namespace
+
+KeptProgram::~KeptProgram()
+{
+    for (auto& program : programs_)
+        delete program.load(std::memory_order_relaxed);
+}
+
+void KeptProgram::release()
+{
+    if (holders_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void KeptProgram::noteOperand(Register const& value)
+{
+    if (keptCompileWatch && !keptCompileWatch->readOutside && !ownedByHolder(value))
+        keptCompileWatch->readOutside = true;
+}
+
+PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
+{
+    Register const& held = code.Indirect(false);
+    auto const* tree = held.kind() == K_EXEC ? dynamic_cast<MacroStatement const*>(held.data.exec) : nullptr;
+    if (!tree) {
+        if (code.Type() == V_BINEXEC)
+            return code;
+        return code.toExecCode(nullptr, discard);
+    }
+    std::atomic<IExec*>& slot = tree->keptPrograms().programs_[discard ? 1 : 0];
+    if (IExec const* kept = slot.load(std::memory_order_acquire))
+        return PNewValue(kept->onSameCode());
+
+    CompileWatch thisCompile;
+    CompileWatch* const outer = std::exchange(keptCompileWatch, &thisCompile);
+    PNewValue made = PNewValue(const_cast<Register*>(&held)).toExecCode(nullptr, discard);
+    keptCompileWatch = outer;
+    if (outer && thisCompile.readOutside)
+        outer->readOutside = true;
+    IExec* program = made.Type() == V_BINEXEC ? keptCompileResult(made) : nullptr;
+    // Only sound code is kept: its verified form is built once here and
+    // shared by every copy.
+    if (!program || thisCompile.readOutside || !program->isSound())
+        return made;
+    made.invalidate();
+    IExec* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, program, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        // Another thread kept the same code first.
+        delete program;
+        program = expected;
+    }
+    return PNewValue(program->onSameCode());
+}
+
+} // namespace qv2core

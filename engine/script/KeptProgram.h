@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/value/PNewValue.h"
+
+#include <atomic>
+
+namespace qv2core {
+
+class IExec;
+
+// The programs compiled from one statement tree as a whole, kept for the
+// next compile of the same tree, so that a handler a message carries is
+// compiled once and not at every send. Copies of a tree share them with the
+// tree they were copied from: a tree does not change once it is built (an
+// element changed after all lets go of them), so every copy compiles to the
+// same code. A compile that read anything the tree does not own (a
+// reference, a shared object: what they hold may change while the tree
+// stays) keeps nothing.
+class KeptProgram {
+public:
+    KeptProgram() = default;
+    KeptProgram(KeptProgram const&) = delete;
+    KeptProgram& operator=(KeptProgram const&) = delete;
+
+    // The compiled program of a script value: byte code as it is, a
+    // statement tree's kept program (compiled and verified on first need),
+    // anything else compiled. Every call gives a program of its own sharing
+    // the kept code and its verified form, so what one use sets on its
+    // program (the message code mark, a run) stays with that use.
+    static PNewValue compile(PNewValue const& code, bool discard);
+
+    // Called for every value the code being emitted reads from a tree: a
+    // value the tree does not own wholly keeps the compile from being kept.
+    static void noteOperand(Register const& value);
+
+    // Shares of the elements that hold it; the last release deletes it.
+    void acquire() { holders_.fetch_add(1, std::memory_order_relaxed); }
+    void release();
+
+private:
+    ~KeptProgram();
+
+    std::atomic<int> holders_{1};
+    // By `discard` of the compile: the value's code, then the statement's.
+    std::atomic<IExec*> programs_[2] = {nullptr, nullptr};
+};
+
+} // namespace qv2core

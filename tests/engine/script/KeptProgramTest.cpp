@@ -1,0 +1,161 @@
+// Programs kept with the statement trees they were compiled from: copies and
+// texts parsed again take them, nothing else does, and what one use sets on
+// its program stays with it.
+#include "engine/script/ExecLanguage.h"
+#include "engine/script/IExec.h"
+#include "engine/script/KeptProgram.h"
+#include "engine/script/MacroFormula.h"
+#include "engine/value/IOCon.h"
+#include "engine/value/PNewValue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+using namespace qv2core;
+
+namespace {
+
+IExec& programHeld(PNewValue const& value)
+{
+    return dynamic_cast<IExec&>(*value.Indirect(false).data.exec);
+}
+
+// The tree of a script text; a fresh parse each time unless the text was
+// parsed lately.
+PNewValue parsedTree(std::string const& script)
+{
+    PNewValue value(":" + script);
+    EXPECT_TRUE(value.isExecutable()) << script;
+    return value;
+}
+
+PNewValue keptCompile(PNewValue const& tree) { return KeptProgram::compile(tree, false); }
+
+// The code a compile of its own gives, with nothing kept.
+std::string freshCode(PNewValue const& tree)
+{
+    PNewValue program = tree.toExecCode(nullptr, false);
+    return program.Type() == V_BINEXEC ? programHeld(program).getCode() : "<no program>";
+}
+
+TEST(KeptPrograms, CopiesOfATreeAndItsTextParsedAgainShareOneCompile)
+{
+    PNewValue original = parsedTree("me.result = 6 * 7");
+    PNewValue first = keptCompile(original);
+    ASSERT_EQ(first.Type(), V_BINEXEC);
+    EXPECT_EQ(programHeld(first).getCode(), freshCode(original));
+    EXPECT_TRUE(programHeld(first).isSound());
+
+    PNewValue copy = original.clone();
+    PNewValue reparsed = parsedTree("me.result = 6 * 7");
+    for (PNewValue const* again : {&original, &copy, &reparsed}) {
+        PNewValue program = keptCompile(*again);
+        // A program of its own on the very text compiled the first time.
+        EXPECT_NE(&programHeld(program), &programHeld(first));
+        EXPECT_EQ(&programHeld(program).getCode(), &programHeld(first).getCode());
+    }
+    // The tree itself stays a tree.
+    EXPECT_EQ(original.Type(), V_FORMULA);
+}
+
+TEST(KeptPrograms, TreesThatDifferInAnythingGetTheirOwnCode)
+{
+    // Pairs alike but for one literal, name or operator.
+    char const* const pairs[][2] = {
+        {"me.result = 1", "me.result = 2"},
+        {"me.result = \"a\"", "me.result = \"b\""},
+        {"me.result = 1.5", "me.result = 2.5"},
+        {"me.result = x", "me.result = y"},
+        {"me.result = 2 + 3", "me.result = 2 * 3"},
+    };
+    for (auto const& pair : pairs) {
+        SCOPED_TRACE(pair[0]);
+        PNewValue left = keptCompile(parsedTree(pair[0]));
+        PNewValue right = keptCompile(parsedTree(pair[1]));
+        EXPECT_EQ(programHeld(left).getCode(), freshCode(parsedTree(pair[0])));
+        EXPECT_EQ(programHeld(right).getCode(), freshCode(parsedTree(pair[1])));
+        EXPECT_NE(programHeld(left).getCode(), programHeld(right).getCode());
+        // Asked again in the other order, each still gets its own.
+        EXPECT_EQ(programHeld(keptCompile(parsedTree(pair[1]))).getCode(), programHeld(right).getCode());
+        EXPECT_EQ(programHeld(keptCompile(parsedTree(pair[0]))).getCode(), programHeld(left).getCode());
+    }
+    // A value and a statement compile apart.
+    PNewValue both = parsedTree("me.result = 9");
+    EXPECT_NE(programHeld(KeptProgram::compile(both, true)).getCode(), programHeld(keptCompile(both)).getCode());
+}
+
+TEST(KeptPrograms, ACopyChangedAfterwardsLetsTheSharedProgramGo)
+{
+    PNewValue original = parsedTree("me.result = 1");
+    std::string const one = programHeld(keptCompile(original)).getCode();
+    PNewValue copy = original.clone();
+
+    // The copy's fields are read anew from another tree's stored form.
+    std::stringstream stream;
+    {
+        IOCon out(stream);
+        parsedTree("me.result = 2").Indirect(false).data.exec->toIOCon(out);
+    }
+    IOCon in(stream);
+    copy.Indirect(false).data.exec->fromIOCon(in, true);
+
+    EXPECT_EQ(programHeld(keptCompile(copy)).getCode(), freshCode(parsedTree("me.result = 2")));
+    EXPECT_EQ(programHeld(keptCompile(original)).getCode(), one);
+}
+
+TEST(KeptPrograms, ACompileThatReadsWhatTheTreeDoesNotOwnIsNotKept)
+{
+    // me.result = <operand>, the operand a share of an outside value or a
+    // reference to one: the code holds what they hold at each compile.
+    auto shared = std::make_shared<PNewValue>(1LL);
+    PNewValue outside(1LL);
+    for (bool byReference : {false, true}) {
+        SCOPED_TRACE(byReference ? "reference" : "share");
+        auto* formula = new MacroFormula;
+        PNewValue target = parsedTree("me.result");
+        formula->operands.push_back(target.invalidate());
+        Register operand;
+        if (byReference) {
+            operand.data.ref = &outside;
+            operand.setKind(K_REF);
+        } else {
+            PNewValue share;
+            share = shared;
+            operand = share.invalidate();
+        }
+        formula->operands.push_back(operand);
+        formula->operators = std::string(1, static_cast<char>(ExecLanguage::OpAssign));
+        PNewValue assignment(static_cast<Value2*>(formula));
+
+        *shared = 1LL;
+        outside = 1LL;
+        std::string const before = programHeld(keptCompile(assignment)).getCode();
+        *shared = 2LL;
+        outside = 2LL;
+        std::string const after = programHeld(keptCompile(assignment)).getCode();
+        EXPECT_NE(before, after);
+        EXPECT_EQ(after, freshCode(parsedTree("me.result = 2")));
+    }
+}
+
+TEST(KeptPrograms, AMarkSetOnOneUsesProgramStaysWithIt)
+{
+    PNewValue handler = parsedTree("me.result = 5");
+    PNewValue first = keptCompile(handler);
+    IExec::markAsMessageCode(first);
+    EXPECT_TRUE(IExec::isMessageCode(first));
+    EXPECT_FALSE(IExec::isMessageCode(keptCompile(handler)));
+    EXPECT_FALSE(IExec::isMessageCode(keptCompile(handler.clone())));
+
+    // Copies run on the one verified form, each as a program of its own.
+    PNewValue product = parsedTree("return(6 * 7)");
+    for (int run = 0; run < 2; ++run) {
+        PNewValue args(V_LIST);
+        EXPECT_EQ(static_cast<long long>(keptCompile(product).execute(true, PNewValue(), args)), 42);
+    }
+}
+
+} // namespace
