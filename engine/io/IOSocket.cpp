@@ -440,6 +440,10 @@ IOSocket::Drained IOSocket::drain(std::string& out, std::size_t limit, Clock::ti
         std::int64_t n = read(static_cast<int>(want));
         if (n > 0) {
             out.append(readBuffer.get(), static_cast<std::size_t>(n));
+            // A plain read that took less than it asked for emptied what the
+            // socket held: asking again would only meet its end of data.
+            if (!tls && static_cast<std::size_t>(n) < want)
+                return Drained::NoMore;
             continue;
         }
         if (n == 0)

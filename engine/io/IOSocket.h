@@ -162,7 +162,9 @@ private:
 
     pollfd pfd{-1, 0, 0};
     sockaddr_in peerAddress{};
-    std::uint64_t bufferSize = 1024;
+    // Bytes one read takes at most: a 16 KiB piece of a transfer comes in
+    // one or two reads instead of seventeen.
+    std::uint64_t bufferSize = 16384;
     std::string pendingText;
     std::unique_ptr<char[]> readBuffer;
     std::unique_ptr<TlsSession> tls;
