@@ -137,6 +137,9 @@ void winQVDesigner::Cmd_OTAUpload(QString const& device, QString const& env, std
         });
     }
     run.timer = timer;
+    // The bar under the device's row moves once per piece: while uploads
+    // run, the list's view shows its changes at most every 50 ms.
+    BoxDevices()->UpdateInterval(UploadListInterval);
     otaUploadSend(run, run.size);
 }
 
@@ -197,6 +200,8 @@ void winQVDesigner::otaUploadEnded(QString const& device, QString const& text)
         if (found->second.timer)
             found->second.timer->RunMode(ravik::Timer::RunModes::Off);
         otaUploads_.erase(found);
+        if (otaUploads_.empty())
+            BoxDevices()->UpdateInterval(0);
     }
     if (!text.isEmpty())
         lblInfo()->Text(text);

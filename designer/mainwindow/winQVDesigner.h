@@ -250,6 +250,9 @@ public:
     // How long a device may take to answer one request of its loading
     // chain before the chain ends and the device is marked as silent.
     static inline int AnswerTimeoutMs = 10000;
+    // How often the device list's view shows changes while a firmware
+    // upload moves its bars.
+    static constexpr int UploadListInterval = 50;
     // Whether an unasked "BackUp" response of this device belongs to the
     // backup that runs: the engine's own follow-up requests have no
     // handler.
