@@ -221,20 +221,34 @@ std::string joined(Register const& user, Register const& project, Register const
         *device.data.text);
 }
 
+// The three text parts of the address `key` ("sender", "receiver") when it
+// is a map holding them; nothing otherwise.
+struct AddressParts {
+    Register* user;
+    Register* project;
+    Register* device;
+};
+std::optional<AddressParts> textParts(Register& message, std::string_view key)
+{
+    Register* address = entryOf(message, key);
+    if (!address)
+        return std::nullopt;
+    AddressParts parts{textEntryOf(*address, "user"), textEntryOf(*address, "project"),
+                       textEntryOf(*address, "device")};
+    if (!parts.user || !parts.project || !parts.device)
+        return std::nullopt;
+    return parts;
+}
+
 // "<user>.<project>.<device>" of the sender when it is a map of three texts,
 // read where they stand; nothing otherwise (the caller then takes the
 // general path).
 std::optional<std::string> plainSender(Register& message)
 {
-    Register* sender = entryOf(message, "sender");
+    std::optional<AddressParts> const sender = textParts(message, "sender");
     if (!sender)
         return std::nullopt;
-    Register* user = textEntryOf(*sender, "user");
-    Register* project = textEntryOf(*sender, "project");
-    Register* device = textEntryOf(*sender, "device");
-    if (!user || !project || !device)
-        return std::nullopt;
-    return joined(*user, *project, *device);
+    return joined(*sender->user, *sender->project, *sender->device);
 }
 
 // The same for the receiver, whose empty user and project are first filled
@@ -242,14 +256,10 @@ std::optional<std::string> plainSender(Register& message)
 // receiver or sender is shaped otherwise: the general path then does it.
 std::optional<std::string> plainReceiver(Register& message)
 {
-    Register* receiver = entryOf(message, "receiver");
+    std::optional<AddressParts> const receiver = textParts(message, "receiver");
     if (!receiver)
         return std::nullopt;
-    Register* user = textEntryOf(*receiver, "user");
-    Register* project = textEntryOf(*receiver, "project");
-    Register* device = textEntryOf(*receiver, "device");
-    if (!user || !project || !device)
-        return std::nullopt;
+    auto [user, project, device] = *receiver;
     if (user->data.text->empty() || project->data.text->empty()) {
         Register* sender = entryOf(message, "sender");
         Register* fromUser = sender ? textEntryOf(*sender, "user") : nullptr;
