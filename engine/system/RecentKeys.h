@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/system/SteadyClock.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace qv2core {
+
+// Keys remembered for a few periods of the steady clock, to tell a repeat
+// from something new. They are kept in generations: once a period has
+// passed, the oldest generation is forgotten and a new one started; after a
+// pause as long as all generations together everything is forgotten. Time
+// is looked at when a key is checked, so a key stays at least
+// (generations - 1) periods and can be found for up to (generations + 1)
+// periods after it was remembered.
+//
+// Not locked: the owner guards it.
+class RecentKeys {
+public:
+    RecentKeys(std::chrono::nanoseconds period, std::size_t generations);
+
+    // Whether `key` is remembered; remembers it when it is not.
+    bool remember(std::uint64_t key);
+    // Whether any key from `low` to `high` (both included) is remembered.
+    bool anyBetween(std::uint64_t low, std::uint64_t high) const;
+    // Forgets every key; the current period starts now.
+    void forgetAll();
+    std::size_t size() const;
+
+private:
+    void age();
+
+    std::chrono::nanoseconds period_;
+    // The newest generation first.
+    std::vector<std::set<std::uint64_t>> generations_;
+    SteadyClock::time_point since_;
+};
+
+} // namespace qv2core
