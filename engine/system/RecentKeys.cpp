@@ -18,11 +18,13 @@ void RecentKeys::age()
         return;
     }
     auto const since = now - since_;
-    if (since > period_ * static_cast<long>(generations_.size())) {
+    if (since > period_ * static_cast<long>(generations_)) {
         forgetAll();
     } else if (since > period_) {
-        std::rotate(generations_.rbegin(), generations_.rbegin() + 1, generations_.rend());
-        generations_.front().clear();
+        older_.emplace_front(newest_.begin(), newest_.end());
+        newest_.clear();
+        if (older_.size() >= generations_)
+            older_.pop_back();
         since_ = now;
     }
 }
@@ -30,34 +32,31 @@ void RecentKeys::age()
 bool RecentKeys::remember(std::uint64_t key)
 {
     age();
-    for (std::set<std::uint64_t> const& generation : generations_)
-        if (generation.count(key))
+    if (newest_.count(key))
+        return true;
+    for (std::vector<std::uint64_t> const& generation : older_)
+        if (std::binary_search(generation.begin(), generation.end(), key))
             return true;
-    generations_.front().insert(key);
+    newest_.insert(key);
     return false;
 }
 
 bool RecentKeys::anyBetween(std::uint64_t low, std::uint64_t high) const
 {
-    return std::any_of(generations_.begin(), generations_.end(), [&](std::set<std::uint64_t> const& generation) {
-        auto found = generation.lower_bound(low);
-        return found != generation.end() && *found <= high;
+    auto found = newest_.lower_bound(low);
+    if (found != newest_.end() && *found <= high)
+        return true;
+    return std::any_of(older_.begin(), older_.end(), [&](std::vector<std::uint64_t> const& generation) {
+        auto at = std::lower_bound(generation.begin(), generation.end(), low);
+        return at != generation.end() && *at <= high;
     });
 }
 
 void RecentKeys::forgetAll()
 {
-    for (std::set<std::uint64_t>& generation : generations_)
-        generation.clear();
+    newest_.clear();
+    older_.clear();
     since_ = SteadyClock::now();
-}
-
-std::size_t RecentKeys::size() const
-{
-    std::size_t total = 0;
-    for (std::set<std::uint64_t> const& generation : generations_)
-        total += generation.size();
-    return total;
 }
 
 } // namespace qv2core

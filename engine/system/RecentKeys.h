@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -29,14 +30,17 @@ public:
     bool anyBetween(std::uint64_t low, std::uint64_t high) const;
     // Forgets every key; the current period starts now.
     void forgetAll();
-    std::size_t size() const;
 
 private:
     void age();
 
     std::chrono::nanoseconds period_;
-    // The newest generation first.
-    std::vector<std::set<std::uint64_t>> generations_;
+    std::size_t generations_;
+    // The generation that takes new keys, and the older ones as sorted
+    // lists, the most recent first: a list holds a key in a fifth of the
+    // memory of a tree node.
+    std::set<std::uint64_t> newest_;
+    std::deque<std::vector<std::uint64_t>> older_;
     SteadyClock::time_point since_;
 };
 
