@@ -8,6 +8,7 @@
 #include "engine/system/Driver.h"
 #include "engine/value/IOCon.h"
 #include "engine/system/MessageCodeMark.h"
+#include "engine/system/RecentKeys.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -26,6 +28,34 @@ namespace qv2core {
 namespace {
 
 using valuetext::text;
+
+// The ids this process drew lately. A receiver finds an id it took in for up
+// to SeenIdPeriods + 1 periods after it came (its periods turn as messages
+// arrive); one period more covers the way there.
+class DrawnIds {
+public:
+    // Whether `id` may be drawn now; it is then kept.
+    bool take(unsigned int id)
+    {
+        std::lock_guard guard(lock);
+        return !ids.remember(id);
+    }
+
+private:
+    std::mutex lock;
+    RecentKeys ids{Message::SeenIdPeriod, Message::SeenIdPeriods + 3};
+};
+
+DrawnIds& drawnIds()
+{
+    static DrawnIds drawn;
+    return drawn;
+}
+
+bool secureWord(std::uint32_t& word)
+{
+    return SecureRandom::fill(&word, sizeof word);
+}
 
 bool isPlainName(std::string const& name)
 {
@@ -180,12 +210,18 @@ void Message::markAsMessageCode()
 
 bool Message::generateId()
 {
-    // The low 30 bits of a uniform word are uniform; 0 is drawn again.
+    return generateId(&secureWord);
+}
+
+bool Message::generateId(WordSource draw)
+{
+    // The low 30 bits of a uniform word are uniform; 0, and an id drawn
+    // lately, are drawn again.
     for (int attempt = 0; attempt < 64; ++attempt) {
         std::uint32_t word = 0;
-        if (!SecureRandom::fill(&word, sizeof word))
+        if (!draw(word))
             break;
-        if (word & IdMask) {
+        if ((word & IdMask) && drawnIds().take(word & IdMask)) {
             idWord = word & IdMask;
             return true;
         }

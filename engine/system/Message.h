@@ -3,6 +3,7 @@
 #include "engine/value/PNewValue.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -26,6 +27,11 @@ public:
     static constexpr unsigned int IdMask = 0x3FFFFFFF;
     static constexpr unsigned int NeedResponseBit = 0x40000000;
     static constexpr unsigned int ResponseBit = 0x80000000;
+    // A receiver takes a request whose id it took in from the same sender
+    // within the last SeenIdPeriods periods of SeenIdPeriod as a copy of
+    // that one (come again over another gate or through a hub) and drops it.
+    static constexpr std::chrono::seconds SeenIdPeriod{10};
+    static constexpr std::size_t SeenIdPeriods = 2;
 
     Message();
     // A copy with the same id word (flags included), the same owner and a
@@ -54,8 +60,12 @@ public:
     void setResponseFlag() { idWord |= ResponseBit; }
     // A new id from 1 to IdMask, unpredictable to peers, as the whole word
     // (both flags clear); false, with the word unchanged, when the random
-    // generator fails.
+    // generator fails. No id is drawn again while a receiver may still hold
+    // it as seen, so that it cannot mistake a new message for a copy.
     bool generateId();
+    // The same with the random words drawn from `draw` (false: it failed).
+    using WordSource = bool (*)(std::uint32_t& word);
+    bool generateId(WordSource draw);
 
     // The sender's user, project and device joined by ".".
     std::string getSenderString();

@@ -70,7 +70,7 @@ void setGlobal(StrMap& globals, std::string const& name, PNewValue value)
 
 } // namespace
 
-System::System() = default;
+System::System() : seenIds(Message::SeenIdPeriod, Message::SeenIdPeriods) {}
 System::~System() = default;
 
 void System::init(IOCon* config)
@@ -151,7 +151,8 @@ void System::init(IOCon* config)
     PNewValue none;
     update(none);
     updateAddrHelper();
-    seenIdsSince = SteadyClock::now();
+    std::lock_guard lock(routesLock);
+    seenIds.forgetAll();
 }
 
 PNewValue System::setConfig(PNewValue& params)

@@ -5,11 +5,13 @@
 #include "engine/system/Driver.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/NetInfo.h"
+#include "engine/system/RecentKeys.h"
 #include "engine/system/SteadyClock.h"
 #include "engine/system/UserData.h"
 #include "engine/value/DirHelper.h"
 #include "engine/value/TimedMutex.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -128,8 +130,20 @@ public:
     // Visits every learned route (peer address and entry) under the route
     // lock.
     void forEachRoute(std::function<void(std::string const&, ComEntry const&)> const& visit) const;
-    // Whether a request with this id was taken in lately.
+    // Whether a request with this id was taken in lately (from any sender).
     bool searchMsgID(unsigned int const& id);
+    // Why the message switch let go of a message a gate handed over without
+    // taking it in or passing it on.
+    enum class Dropped : std::uint8_t {
+        Stranger,          // another user's, and strangers are not allowed
+        OwnEcho,           // this engine's own address as its sender
+        RepeatedRequest,   // a request id taken in lately from the same sender
+        NotForMe,          // for another engine, and this one is no hub
+        ForwardedResponse, // a response this hub has passed on already
+    };
+    static constexpr std::size_t DroppedKinds = 5;
+    // How many messages were let go of for `why` since the engine started.
+    std::uint64_t droppedCount(Dropped why) const;
 
     // Intake: objects for this engine wait in one queue for the thread that
     // drives the engine.
@@ -296,9 +310,10 @@ private:
     mutable std::mutex routesLock;
     std::map<std::string, ComEntry> routes;
     std::set<std::shared_ptr<Gate>> gates;
-    std::set<unsigned int> seenIds[2];
-    std::set<unsigned int>* seenIdsOld = &seenIds[0];
-    std::set<unsigned int>* seenIdsNew = &seenIds[1];
+    // Ids of requests taken in and of responses a hub passed on, each with
+    // its sender (seenKey).
+    RecentKeys seenIds;
+    std::array<std::atomic<std::uint64_t>, DroppedKinds> droppedCounts{};
     // Serialises every send of the process.
     static inline std::mutex msgMutex;
     // The settings of the message switch, copied from cfg on the engine's
@@ -316,10 +331,12 @@ private:
     // IExec::MaxMessageCriticalLimit) into the script machine.
     void refreshMessageSettings();
     // The identity and the own address, copied under one lock.
-    bool getIdentity(UserData& identityOut, std::string& addressOut);
-    // Whether the id was taken in within the last two periods; remembers it.
-    // Called with routesLock held.
-    bool seenBefore(unsigned int id);
+    void getIdentity(UserData& identityOut, std::string& addressOut);
+    // Whether the id word (the response flag counts) came from `sender`
+    // within the last two periods; remembers it. Called with routesLock held.
+    bool seenBefore(unsigned int idWord, std::string const& sender);
+    // Counts the drop and writes its debug line.
+    void dropped(Dropped why, std::string_view line);
     // The gate of the usable route to `address`, or none. A route whose gate
     // is gone is forgotten; one that is stale or leads over a gate that is
     // disabled or not ready is passed over.
@@ -346,7 +363,6 @@ private:
     std::string password;
     // The password was stored in the clear by an older writer.
     bool passwordWasClear = false;
-    TimePoint seenIdsSince{};
     std::atomic<bool> codeExecuted{false};
     std::string token;
     // Guarded by the driver lock (accessMutex).

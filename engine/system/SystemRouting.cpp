@@ -30,7 +30,6 @@ constexpr auto ResponseKeepTime = 5000ms;
 // A route is replaced by a longer one, and no longer trusted for sending,
 // once its engine has not been heard on its gate for this long.
 constexpr auto RouteLifetime = 30s;
-constexpr auto SeenIdsPeriod = 10s;
 
 using valuetext::text;
 
@@ -392,14 +391,13 @@ std::set<std::shared_ptr<Gate>> System::getGates() const
 
 // ---------------------------------------------------------------- accepting
 
-bool System::getIdentity(UserData& identityOut, std::string& addressOut)
+void System::getIdentity(UserData& identityOut, std::string& addressOut)
 {
-    std::unique_lock lock(accessMutex, std::defer_lock);
-    if (!lock.try_lock_for(500ms))
-        return false;
+    // Waited for however long it is held: it guards a copy of a few texts,
+    // and giving up would lose the message being taken in.
+    std::lock_guard lock(accessMutex);
     identityOut = identity;
     addressOut = ownAddress;
-    return true;
 }
 
 void System::refreshMessageSettings()
@@ -424,27 +422,33 @@ void System::refreshMessageSettings()
         std::memory_order_relaxed);
 }
 
-bool System::seenBefore(unsigned int id)
+namespace {
+
+// The seen-id key of an id word from a sender: the word above, a digest of
+// the sender's address below, so that one engine's id is not taken for
+// another's and the keys of one id lie side by side.
+std::uint64_t seenKey(unsigned int idWord, std::string const& sender)
 {
-    double since = std::chrono::duration<double>(SteadyClock::now() - seenIdsSince).count();
-    double period = std::chrono::duration<double>(SeenIdsPeriod).count();
-    if (since > 2 * period) {
-        debugLine("Switching clearing all sets");
-        seenIdsOld->clear();
-        seenIdsNew->clear();
-        seenIdsSince = SteadyClock::now();
-    } else if (since > period) {
-        debugLine("Switching sets");
-        seenIdsOld->clear();
-        std::swap(seenIdsOld, seenIdsNew);
-        seenIdsSince = SteadyClock::now();
-        debugLine("Old:" + std::to_string(seenIdsOld->size()));
-        debugLine("New:" + std::to_string(seenIdsNew->size()) + "\n\n\n");
-    }
-    if (seenIdsOld->count(id) || seenIdsNew->count(id))
-        return true;
-    seenIdsNew->insert(id);
-    return false;
+    auto const senderDigest = static_cast<std::uint32_t>(std::hash<std::string>{}(sender));
+    return std::uint64_t{idWord} << 32 | senderDigest;
+}
+
+} // namespace
+
+bool System::seenBefore(unsigned int idWord, std::string const& sender)
+{
+    return seenIds.remember(seenKey(idWord, sender));
+}
+
+void System::dropped(Dropped why, std::string_view line)
+{
+    droppedCounts[static_cast<std::size_t>(why)].fetch_add(1, std::memory_order_relaxed);
+    debugLine(line);
+}
+
+std::uint64_t System::droppedCount(Dropped why) const
+{
+    return droppedCounts[static_cast<std::size_t>(why)].load(std::memory_order_relaxed);
 }
 
 void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate, std::string const&)
@@ -460,11 +464,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
         return;
     UserData me;
     std::string ownAddressNow;
-    if (!getIdentity(me, ownAddressNow)) {
-        std::cerr << "Could not accept message because of dAcc_timed locked\n";
-        message.reset();
-        return;
-    }
+    getIdentity(me, ownAddressNow);
     bool hub = qvHub.load(std::memory_order_relaxed);
     std::string gateName = gate ? gate->Idf() : std::string("?");
 
@@ -477,13 +477,13 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
             if (receiverUser == me.user)
                 debugLine("Strange Stuff");
             debugLine("Compared " + receiverUser + " with " + me.user);
-            debugLine("Message from Stranger not allowed. Dropping...");
+            dropped(Dropped::Stranger, "Message from Stranger not allowed. Dropping...");
             message.reset();
             return;
         }
     }
     if (sender == ownAddressNow) {
-        debugLine("Message from " + sender + "(myself?) not allowed. Dropping Message:");
+        dropped(Dropped::OwnEcho, "Message from " + sender + "(myself?) not allowed. Dropping Message:");
         message.reset();
         return;
     }
@@ -501,9 +501,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
         route->second.lastSeen = SteadyClock::now();
     }
 
-    if (!message->isResponse() && seenBefore(message->getId())) {
-        debugLine("Allready processed this Message(" + std::to_string(message->getId()) + ") from " + sender
-                  + ",dropping");
+    if (!message->isResponse() && seenBefore(message->getId(), sender)) {
+        dropped(Dropped::RepeatedRequest, "Allready processed this Message(" + std::to_string(message->getId())
+                                              + ") from " + sender + ",dropping");
         return;
     }
 
@@ -536,7 +536,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
             return;
     }
     if (!hub) {
-        debugLine("Message for " + user + "." + project + "." + device + " is not for me, dropping");
+        dropped(Dropped::NotForMe, "Message for " + user + "." + project + "." + device + " is not for me, dropping");
         return;
     }
     if (forwarding)
@@ -544,8 +544,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     // A response is not checked against the seen ids on intake, so that every
     // copy of it reaches this engine; a hub forwards each only once, or a
     // mesh of hubs with a cycle would pass it round for ever.
-    if (message->isResponse() && seenBefore(message->getId() | Message::ResponseBit)) {
-        debugLine("Allready forwarded response " + std::to_string(message->getId()) + ",dropping");
+    if (message->isResponse() && seenBefore(message->getId() | Message::ResponseBit, sender)) {
+        dropped(Dropped::ForwardedResponse,
+                "Allready forwarded response " + std::to_string(message->getId()) + ",dropping");
         return;
     }
     lock.unlock();
@@ -579,7 +580,8 @@ void System::removeRoute(std::string const& address, std::shared_ptr<Gate> const
 bool System::searchMsgID(unsigned int const& id)
 {
     std::lock_guard lock(routesLock);
-    return seenIdsOld->count(id) || seenIdsNew->count(id);
+    std::uint64_t const low = std::uint64_t{id} << 32;
+    return seenIds.anyBetween(low, low | 0xFFFFFFFFu);
 }
 
 void System::forEachRoute(std::function<void(std::string const&, ComEntry const&)> const& visit) const

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <future>
+#include <thread>
+
 using namespace qv2core;
 using namespace qvtest;
 using namespace std::chrono_literals;
@@ -504,6 +509,80 @@ TEST_F(MessageAccepting, RepeatedRequestIdsAreDroppedForTwoPeriods)
     clock.advance(21s); // a long pause clears both periods
     EXPECT_EQ(arrives(10), 1u);
     EXPECT_FALSE(engine.system->searchMsgID(9));
+}
+
+TEST_F(MessageAccepting, RequestIdsAreRememberedPerSender)
+{
+    // Ids are drawn at random by each engine: two engines may draw the same
+    // one, and neither request is a copy of the other.
+    EXPECT_TRUE(accept(fromPeer("anna.home.lamp", "anna.home.desk", 77), gateA));
+    EXPECT_TRUE(accept(fromPeer("anna.home.pump", "anna.home.desk", 77), gateA));
+    EXPECT_TRUE(accept(fromPeer("anna.garden.lamp", "anna.home.desk", 77), gateB));
+    EXPECT_EQ(takeIntake(), (std::vector<unsigned int>{77, 77, 77}));
+    // A copy from the same sender, over either gate, is still dropped.
+    accept(fromPeer("anna.home.pump", "anna.home.desk", 77), gateB);
+    EXPECT_TRUE(takeIntake().empty());
+    EXPECT_EQ(engine.system->droppedCount(System::Dropped::RepeatedRequest), 1u);
+    EXPECT_TRUE(engine.system->searchMsgID(77));
+    EXPECT_FALSE(engine.system->searchMsgID(76));
+    EXPECT_FALSE(engine.system->searchMsgID(78));
+}
+
+TEST_F(MessageAccepting, EveryDropIsCountedByItsReason)
+{
+    using Why = System::Dropped;
+    struct Case {
+        char const* what;
+        bool hub;
+        std::function<void()> arrives;
+        Why why;
+    };
+    std::vector<Case> const cases = {
+        {"stranger", false, [&] { accept(fromPeer("bob.home.lamp", "anna.home.desk", 11), gateA); }, Why::Stranger},
+        {"own echo", false, [&] { accept(fromPeer("anna.home.desk", "anna.home.desk", 12), gateA); }, Why::OwnEcho},
+        {"repeated request", false,
+         [&] {
+             accept(fromPeer("anna.home.lamp", "anna.home.desk", 13), gateA);
+             accept(fromPeer("anna.home.lamp", "anna.home.desk", 13), gateB);
+         },
+         Why::RepeatedRequest},
+        {"not for me", false, [&] { accept(fromPeer("anna.home.lamp", "anna.home.pump", 14), gateA); }, Why::NotForMe},
+        {"response forwarded before", true,
+         [&] {
+             accept(fromPeer("anna.home.lamp", "anna.home.pump", 15 | Message::ResponseBit), gateA);
+             accept(fromPeer("anna.home.lamp", "anna.home.pump", 15 | Message::ResponseBit), gateA);
+         },
+         Why::ForwardedResponse},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        setting("qvHub", c.hub);
+        std::array<std::uint64_t, System::DroppedKinds> before{};
+        for (std::size_t kind = 0; kind < System::DroppedKinds; ++kind)
+            before[kind] = engine.system->droppedCount(Why(kind));
+        c.arrives();
+        for (std::size_t kind = 0; kind < System::DroppedKinds; ++kind)
+            EXPECT_EQ(engine.system->droppedCount(Why(kind)) - before[kind], Why(kind) == c.why ? 1u : 0u)
+                << "reason " << kind;
+        takeIntake();
+        takeGates();
+    }
+}
+
+TEST_F(MessageAccepting, AMessageWaitsForABusyIdentityLockInsteadOfBeingLost)
+{
+    // The lock is held longer than a message used to wait for it.
+    std::promise<void> held;
+    std::thread holder([&] {
+        std::lock_guard lock(engine.system->accessMutex);
+        held.set_value();
+        std::this_thread::sleep_for(700ms);
+    });
+    held.get_future().wait();
+    bool const kept = accept(fromPeer("anna.home.lamp", "anna.home.desk", 21), gateA);
+    holder.join();
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(takeIntake(), (std::vector<unsigned int>{21}));
 }
 
 TEST_F(MessageAccepting, WildcardsAndHubForwarding)

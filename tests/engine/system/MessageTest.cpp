@@ -4,6 +4,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/IOCon.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
@@ -19,6 +20,7 @@
 
 using namespace qv2core;
 using namespace qvtest;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -111,6 +113,42 @@ TEST(MessageRecord, NewIdsAreInRangeWithFlagsClearAndVary)
         message.generateId();
         EXPECT_NE(message.getId(), spread(replay));
     }
+}
+
+// Random words for Message::generateId, in the order given.
+std::vector<std::uint32_t> scriptedWords;
+
+bool nextScriptedWord(std::uint32_t& word)
+{
+    if (scriptedWords.empty())
+        return false;
+    word = scriptedWords.front();
+    scriptedWords.erase(scriptedWords.begin());
+    return true;
+}
+
+unsigned int drawnId(std::vector<std::uint32_t> words)
+{
+    scriptedWords = std::move(words);
+    Message message;
+    return message.generateId(&nextScriptedWord) ? message.idWord : 0;
+}
+
+TEST(MessageRecord, AnIdIsNotDrawnAgainWhileAReceiverMayHoldItAsSeen)
+{
+    ManualClock clock;
+    EXPECT_EQ(drawnId({5}), 5u);
+    // The same id bits again (the flag bits of a word do not count), then 0.
+    EXPECT_EQ(drawnId({5 | 0xC0000000, 0, 9}), 9u);
+    // A receiver finds an id for up to three periods after it came.
+    clock.advance(35s);
+    EXPECT_EQ(drawnId({5, 9, 11}), 11u);
+    // After a long pause every id may come again.
+    clock.advance(51s);
+    EXPECT_EQ(drawnId({5}), 5u);
+    // An id drawn lately and then a source that runs dry: no id.
+    EXPECT_EQ(drawnId({5}), 0u);
+    EXPECT_EQ(drawnId({}), 0u);
 }
 
 TEST(MessageRecord, ACopyKeepsIdOwnerAndContentButNotTheInMemoryState)
