@@ -154,6 +154,7 @@ private:
     // sessionLock.
     bool writeConnect(UserData const& identity);
     bool writePacket(MQTTPacket const& packet, int timeoutMs = 5000);
+    bool writeBytes(std::string_view bytes, int timeoutMs = 5000);
     void dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& arrivals);
     void handlePublish(MQTTPublish& publish, Arrivals& arrivals);
     // Acknowledges a PUBLISH the reader skipped, from its head.
@@ -178,6 +179,9 @@ private:
     void readBroker();
     // Runs what the packets read called for (outside the session lock).
     void deliver(Arrivals& arrivals);
+    // A payload received on `topic`: to a driver of the topic, the queue
+    // of engine data or a custom var entry.
+    void arrive(std::string const& topic, std::string payload);
     // Waits up to `ms` or until disabled; false when disabled.
     bool pause(unsigned ms);
     // Ends the connection thread (saying goodbye to the broker) and waits.
@@ -224,6 +228,14 @@ private:
     // the broker's QoS 2 deliveries we have acknowledged with PUBREC and
     // await the PUBREL of, by the broker's identifiers. Under sessionLock,
     // as are the deadlines.
+    // The topic engine data for `topicPeer` goes to from `topicOwn`, and
+    // the bytes of the last PUBLISH written at once: kept between messages.
+    // Under sessionLock.
+    std::string topicPeer;
+    std::string topicOwn;
+    std::string topicFor;
+    std::string sendBuffer;
+
     Acks ownAcks;
     Acks brokerAcks;
     std::uint16_t nextId = 1;

@@ -182,6 +182,8 @@ PNewValue System::update(PNewValue&)
         identity.user = text(cfg["user"]);
         identity.project = text(cfg["project"]);
         identity.device = text(cfg["device"]);
+        // Gates read the address at every send; it follows the identity.
+        ownAddress = identity.address();
     }
     refreshMessageSettings();
     return PNewValue();

@@ -388,6 +388,44 @@ TEST_P(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheL
     }
 }
 
+TEST_P(MQTTGate2Flow, EngineDataLeavesInOrderOnTheTopicOfTheCurrentIdentity)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 300);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    auto subscribe = broker.acceptSession();
+    ASSERT_TRUE(subscribe);
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
+
+    std::string const big(3000, 'b');
+    ASSERT_EQ(world.gate->dataOut("u.p.e", "first"), 5u);
+    ASSERT_EQ(world.gate->dataOut("u.p.e", big), big.size());
+    ASSERT_EQ(world.gate->dataOut("*.*.*", "all"), 3u);
+    // The identity changed as a driver update changes it, with nothing else
+    // told: the next object leaves from the new address.
+    world.engine.system->member("cfg")["device"] = "f";
+    PNewValue none;
+    world.engine.system->update(none);
+    ASSERT_EQ(world.gate->dataOut("u.p.e", "moved"), 5u);
+
+    struct Sent {
+        char const* topic;
+        std::string payload;
+    };
+    for (Sent const& expected : {Sent{"u.p.e/u.p.d", "first"}, Sent{"u.p.e/u.p.d", big}, Sent{"u.*.*/u.p.d", "all"},
+                                 Sent{"u.p.e/u.p.f", "moved"}}) {
+        SCOPED_TRACE(expected.topic);
+        auto publish = std::dynamic_pointer_cast<MQTTPublish>(broker.next());
+        ASSERT_TRUE(publish);
+        std::string topic;
+        MQTTPacket::decodeString(publish->getTopicName(), topic, 0);
+        EXPECT_EQ(topic, expected.topic);
+        EXPECT_EQ(publish->getQos(), 0);
+        EXPECT_EQ(publish->getPayload(), expected.payload);
+    }
+}
+
 TEST_P(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApart)
 {
     ScriptedMqttBroker broker;
