@@ -910,8 +910,13 @@ std::string MQTTGate2::engineTopic(std::string const& receiver, std::string cons
 
 std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
 {
-    // The system keeps its address in step with its identity.
-    std::string own = System::sys ? System::sys->getOwnAddress() : std::string();
+    // Each send names the sender as the system's identity is now.
+    std::string own;
+    if (System::sys) {
+        System::sys->updateAddrHelper();
+        own = System::sys->getOwnAddress();
+    }
+    // A busy identity leaves the address last sent from.
     if (own.empty())
         own = ownAddressNow();
     std::string topic;

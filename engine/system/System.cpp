@@ -182,8 +182,6 @@ PNewValue System::update(PNewValue&)
         identity.user = text(cfg["user"]);
         identity.project = text(cfg["project"]);
         identity.device = text(cfg["device"]);
-        // Gates read the address at every send; it follows the identity.
-        ownAddress = identity.address();
     }
     refreshMessageSettings();
     return PNewValue();
@@ -195,7 +193,8 @@ void System::updateAddrHelper()
     if (!lock.try_lock_for(IdentityLockTimeout))
         return;
     ownAddress = identity.address();
-    debugLine("Address is " + ownAddress);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Address is " + ownAddress);
 }
 
 bool System::getUserData(UserData& out)
