@@ -426,6 +426,28 @@ TEST_P(MQTTGate2Flow, EngineDataLeavesInOrderOnTheTopicOfTheCurrentIdentity)
     }
 }
 
+TEST_P(MQTTGate2Flow, Qos0PublishesThatShareASegmentAreEachDelivered)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 300);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(broker.acceptSession());
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
+    // The first one retained; both are read where their bytes stand.
+    MQTTPublish temperature, humidity;
+    for (auto* publish : {&temperature, &humidity})
+        publish->setVersion(4);
+    temperature.setTopicName("u.p.d/temperature");
+    temperature.setPayload("21");
+    temperature.setRetain(true);
+    humidity.setTopicName("u.p.d/humidity");
+    humidity.setPayload("40");
+    broker.sendRaw(temperature.data() + humidity.data());
+    EXPECT_EQ(world.awaitVar("temperature"), "21");
+    EXPECT_EQ(world.awaitVar("humidity"), "40");
+}
+
 TEST_P(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApart)
 {
     ScriptedMqttBroker broker;
