@@ -525,8 +525,14 @@ void MQTTGate2::deliver(Arrivals& arrivals)
 {
     if (arrivals.connected)
         onConnect();
+    bool queued = false;
     for (auto& [topic, payload] : arrivals.publishes)
-        arrive(topic, std::move(payload));
+        queued = arrive(topic, std::move(payload)) || queued;
+    // One pass frames all the engine data this read brought, on this
+    // thread while the handler is free: one hand-over less on the way to
+    // the pump.
+    if (queued)
+        System::ioHandler.passNowOver(selfGate());
 }
 
 void MQTTGate2::writeQueued()
@@ -776,10 +782,11 @@ void MQTTGate2::onConnect()
 
 void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
 {
-    arrive(topic, std::string(payload));
+    if (arrive(topic, std::string(payload)))
+        System::ioHandler.passNowOver(selfGate());
 }
 
-void MQTTGate2::arrive(std::string const& topic, std::string payload)
+bool MQTTGate2::arrive(std::string const& topic, std::string payload)
 {
     std::string sender = senderOf(topic);
     // Custom topic words hold no ".", engine addresses do.
@@ -792,7 +799,7 @@ void MQTTGate2::arrive(std::string const& topic, std::string payload)
         std::unique_lock guard(gateLock, LockTry);
         if (!guard.owns_lock()) {
             std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
-            return;
+            return false;
         }
         auto found = driverTopics.find(topic);
         if (found != driverTopics.end()) {
@@ -800,10 +807,10 @@ void MQTTGate2::arrive(std::string const& topic, std::string payload)
             driver = found->second.lock();
         } else if (engineData) {
             if (!takesEngineData)
-                return;
+                return false;
             if (sender == ownAddress) {
                 debugLine("Data from myself");
-                return;
+                return false;
             }
             if (incoming.size() >= MaxIncoming)
                 incoming.pop_front();
@@ -811,35 +818,32 @@ void MQTTGate2::arrive(std::string const& topic, std::string payload)
             queued = true;
         }
     }
-    if (queued) {
-        // Framed on this thread while the handler is free: one hand-over
-        // less on the way to the pump.
-        System::ioHandler.passNowOver(selfGate());
-        return;
-    }
+    if (queued)
+        return true;
     if (registered) {
         debugLine("sub: :" + topic);
         if (driver)
             driver->dataIncoming(topic, std::move(payload));
-        return;
+        return false;
     }
     debugLine("Custom Topic:" + sender);
     if (!plainVarKey(sender)) {
         std::cerr << "mqtt custom topic word refused: " << sender << std::endl;
-        return;
+        return false;
     }
     {
         std::unique_lock guard(gateLock, LockTry);
         if (!guard.owns_lock()) {
             std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
-            return;
+            return false;
         }
         if (pendingCustom.size() >= MaxCustomWords && !pendingCustom.count(sender))
-            return;
+            return false;
         pendingCustom[sender] = std::move(payload);
     }
     if (System::sys)
         System::sys->driverNeedUpdate(self());
+    return false;
 }
 
 bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
@@ -936,14 +940,21 @@ std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
             topicFor = peer.find('/') != std::string::npos ? peer : engineTopic(peer, own);
             topicPeer = peer;
         }
-        // On a live plain connection the packet goes out at once, unless
-        // others queued before it still wait for the gate's thread.
+        // On a live plain connection the packets go out at once, unless
+        // others queued before them still wait for the gate's thread.
         if (state.load() == 2 && connection.fd() >= 0 && !connection.isTls() && !linkBroken) {
             std::unique_lock guard(gateLock, LockTry);
             if (guard.owns_lock() && publications.empty()) {
                 guard.unlock();
-                if (!MQTTPublish::writeQos0(sendBuffer, topicFor, bytes))
-                    return 0;
+                sendBuffer.clear();
+                std::size_t const step = packetStep(peer, bytes);
+                std::size_t at = 0;
+                do {
+                    if (!MQTTPublish::appendQos0(sendBuffer, topicFor, bytes.substr(at, step)))
+                        return 0;
+                    at += step;
+                } while (at < bytes.size());
+                // The publishes of a run leave in one write.
                 writeBytes(sendBuffer);
                 return bytes.size();
             }
@@ -952,7 +963,26 @@ std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
     }
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("mqtt sending to " + topic);
-    return doPublish(topic, std::string(bytes), 0) ? bytes.size() : 0;
+    std::size_t const step = packetStep(peer, bytes);
+    std::size_t at = 0;
+    do {
+        if (!doPublish(topic, std::string(bytes.substr(at, step)), 0))
+            return 0;
+        at += step;
+    } while (at < bytes.size());
+    return bytes.size();
+}
+
+std::size_t MQTTGate2::packetStep(std::string const& peer, std::string_view bytes)
+{
+    // A run from the I/O handler holds packets of the transfer size, the
+    // last one possibly shorter; each goes in a PUBLISH of its own, as
+    // ever. What the gate's own queue writes on a prepared topic is one
+    // payload.
+    std::size_t const packetSize = TransferSize();
+    if (peer.find('/') != std::string::npos || packetSize == 0 || bytes.size() <= packetSize)
+        return std::max<std::size_t>(bytes.size(), 1);
+    return packetSize;
 }
 
 bool MQTTGate2::doPublish(std::string const& topic, std::string const& payload, std::uint8_t qos)

@@ -104,6 +104,10 @@ public:
     // gate's thread), so the pump's thread frames its objects itself instead
     // of handing them to the I/O handler.
     bool movesOnAnyThread() const override { return true; }
+    // The I/O handler gives the packets of an object in runs; each packet
+    // still travels in a PUBLISH of its own, and a run's publishes leave
+    // in one write.
+    bool takesPacketRuns() const override { return true; }
     // A new object waits while the broker has not taken a backlog of ours.
     bool readyForObject(std::string const& peer) override;
     // A payload received on `topic` (decoded).
@@ -180,8 +184,11 @@ private:
     // Runs what the packets read called for (outside the session lock).
     void deliver(Arrivals& arrivals);
     // A payload received on `topic`: to a driver of the topic, the queue
-    // of engine data or a custom var entry.
-    void arrive(std::string const& topic, std::string payload);
+    // of engine data or a custom var entry. True when it joined the queue
+    // of engine data, which the caller then has the I/O handler frame.
+    bool arrive(std::string const& topic, std::string payload);
+    // How many bytes of what dataOut gets for `peer` go in each PUBLISH.
+    std::size_t packetStep(std::string const& peer, std::string_view bytes);
     // Waits up to `ms` or until disabled; false when disabled.
     bool pause(unsigned ms);
     // Ends the connection thread (saying goodbye to the broker) and waits.

@@ -4,12 +4,11 @@ namespace qv2core {
 
 MQTTPublish::MQTTPublish() : MQTTPacket(PUBLISH, true) {}
 
-bool MQTTPublish::writeQos0(std::string& out, std::string_view topic, std::string_view payload)
+bool MQTTPublish::appendQos0(std::string& out, std::string_view topic, std::string_view payload)
 {
     if (topic.size() > 0xFFFF || payload.size() > MaxRemainingLength - 2 - topic.size())
         return false;
     auto const remaining = std::uint32_t(2 + topic.size() + payload.size());
-    out.clear();
     out += char(PUBLISH);
     for (std::uint32_t n = remaining;;) {
         auto digit = std::uint8_t(n & 0x7F);

@@ -20,11 +20,10 @@ public:
 
     MQTTPublish();
 
-    // Writes a QoS 0 PUBLISH at level 4 into `out` (what it held is
-    // replaced, its memory kept): the bytes data() gives for that packet,
-    // without building one. False (out unchanged) when the topic or the
-    // packet is too long for the wire.
-    static bool writeQos0(std::string& out, std::string_view topic, std::string_view payload);
+    // Appends a QoS 0 PUBLISH at level 4 to `out`: the bytes data() gives
+    // for that packet, without building one. False (out unchanged) when the
+    // topic or the packet is too long for the wire.
+    static bool appendQos0(std::string& out, std::string_view topic, std::string_view payload);
     // The parts of `packet`, exactly one packet's bytes, when it is a
     // well-formed QoS 0 PUBLISH at level 4 (retain flag either way); none
     // otherwise, for createFromString to read or refuse.

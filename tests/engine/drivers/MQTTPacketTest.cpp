@@ -509,7 +509,8 @@ TEST(MQTTPacket, LargePacketsUseTheFourByteRemainingLength)
 // be those of the codec at every width of the remaining length.
 TEST(MQTTPacket, Qos0PublishWrittenAndReadInPlaceMatchesTheCodec)
 {
-    std::string out = "left from before";
+    std::string const before = "a packet before";
+    std::string out;
     for (std::size_t payloadSize : {std::size_t(0), std::size_t(1), std::size_t(125), std::size_t(126),
                                     std::size_t(16381), std::size_t(16382), std::size_t(2097149),
                                     std::size_t(2097150)}) {
@@ -518,12 +519,15 @@ TEST(MQTTPacket, Qos0PublishWrittenAndReadInPlaceMatchesTheCodec)
             std::string payload(payloadSize, 'p');
             if (!payload.empty())
                 payload.front() = '\0';
+            out = before;
             MQTTPublish publish;
             publish.setVersion(4);
             ASSERT_TRUE(publish.setTopicName(topic));
             publish.setPayload(payload);
-            ASSERT_TRUE(MQTTPublish::writeQos0(out, topic, payload));
-            ASSERT_EQ(out, publish.data());
+            ASSERT_TRUE(MQTTPublish::appendQos0(out, topic, payload));
+            ASSERT_EQ(out.substr(before.size()), publish.data());
+            EXPECT_EQ(out.substr(0, before.size()), before);
+            out.erase(0, before.size());
             auto parts = MQTTPublish::readQos0(out);
             ASSERT_TRUE(parts);
             EXPECT_EQ(parts->topic, topic);
@@ -535,7 +539,9 @@ TEST(MQTTPacket, Qos0PublishWrittenAndReadInPlaceMatchesTheCodec)
     ASSERT_TRUE(retained);
     EXPECT_EQ(retained->topic, "t");
     EXPECT_EQ(retained->payload, "hi");
-    EXPECT_FALSE(MQTTPublish::writeQos0(out, std::string(65536, 't'), "x"));
+    out = before;
+    EXPECT_FALSE(MQTTPublish::appendQos0(out, std::string(65536, 't'), "x"));
+    EXPECT_EQ(out, before);
 }
 
 TEST(MQTTPacket, Qos0ReadInPlaceLeavesEveryOtherPacketToTheCodec)
