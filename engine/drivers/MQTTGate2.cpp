@@ -482,6 +482,9 @@ void MQTTGate2::readBroker()
         std::string received;
         connection.read(received);
         std::string_view input(received);
+        // Whether the last publish read is a full engine packet, which more
+        // packets of its object follow.
+        bool objectGoesOn = false;
         while (!input.empty() && !linkBroken) {
             std::string bytes;
             std::size_t skippedSize = 0;
@@ -502,16 +505,26 @@ void MQTTGate2::readBroker()
             // bytes as they stand, the payload keeping their memory.
             if (state.load() == 2) {
                 if (auto parts = MQTTPublish::readQos0(bytes)) {
+                    objectGoesOn = parts->payload.size() == TransferSize();
                     std::string topic(parts->topic);
                     bytes.erase(0, std::size_t(parts->payload.data() - bytes.data()));
                     arrivals.publishes.emplace_back(std::move(topic), std::move(bytes));
                     continue;
                 }
             }
+            objectGoesOn = false;
             if (std::shared_ptr<MQTTPacket> packet = MQTTPacket::createFromString(bytes, Level))
                 dispatch(packet, arrivals);
             else
                 debugLine("Could not reconstruct error");
+        }
+        // A broker may hold the rest of an object back until what it sent
+        // is acknowledged (Nagle's rule on its side), and ours would wait
+        // some 40 ms for an answer to ride on: acknowledged at once, the
+        // rest comes now.
+        if (objectGoesOn && connection.getSocketFd() >= 0) {
+            int one = 1;
+            ::setsockopt(connection.getSocketFd(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
         }
         // A read that meets the end of the stream closes the socket; what
         // came before the end is taken above.
