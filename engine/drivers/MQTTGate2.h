@@ -231,10 +231,6 @@ private:
     std::mutex pauseLock;
     std::condition_variable pauseSignal;
 
-    // Packets the broker must acknowledge to us, by our identifiers, and
-    // the broker's QoS 2 deliveries we have acknowledged with PUBREC and
-    // await the PUBREL of, by the broker's identifiers. Under sessionLock,
-    // as are the deadlines.
     // The topic engine data for `topicPeer` goes to from `topicOwn`, and
     // the bytes of the last PUBLISH written at once: kept between messages.
     // Under sessionLock.
@@ -243,6 +239,10 @@ private:
     std::string topicFor;
     std::string sendBuffer;
 
+    // Packets the broker must acknowledge to us, by our identifiers, and
+    // the broker's QoS 2 deliveries we have acknowledged with PUBREC and
+    // await the PUBREL of, by the broker's identifiers. Under sessionLock,
+    // as are the deadlines.
     Acks ownAcks;
     Acks brokerAcks;
     std::uint16_t nextId = 1;
