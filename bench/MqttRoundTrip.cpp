@@ -46,7 +46,12 @@ using namespace qv2core;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t PayloadBytes = 64;
+// A request of 17 engine packets: through the broker, one PUBLISH each.
+constexpr std::size_t LargePayloadBytes = std::size_t(16) << 10;
 constexpr unsigned long Batch = 200;
+
+std::string const LargeEngineName = "engine 16 KiB";
+std::string const LargePlainName = "plain MQTT 16 KiB";
 
 qvtest::MosquittoBroker& broker()
 {
@@ -127,18 +132,21 @@ private:
     std::string input;
 };
 
+// The ping carries state.range(0) bytes, the pong PayloadBytes, as an engine
+// request of that size and its short response.
 void plainMqttPingPong(benchmark::State& state)
 {
+    auto const outBytes = static_cast<std::size_t>(state.range(0));
     PlainClient ping("bench-ping"), pong("bench-pong");
     if (!ping.ok || !pong.ok || !ping.subscribe("bench/back") || !pong.subscribe("bench/out")) {
         state.SkipWithError("the plain clients could not subscribe");
         return;
     }
     MQTTPublish out, back;
-    for (auto* publish : {&out, &back}) {
+    for (auto* publish : {&out, &back})
         publish->setVersion(4);
-        publish->setPayload(std::string(PayloadBytes, 'x'));
-    }
+    out.setPayload(std::string(outBytes, 'x'));
+    back.setPayload(std::string(PayloadBytes, 'x'));
     out.setTopicName("bench/out");
     back.setTopicName("bench/back");
     std::thread echo([&] {
@@ -168,7 +176,7 @@ void plainMqttPingPong(benchmark::State& state)
     out.setPayload("stop");
     ping.send(out);
     echo.join();
-    finishRoundTrips(state, ns, "plain MQTT");
+    finishRoundTrips(state, ns, outBytes == PayloadBytes ? "plain MQTT" : LargePlainName);
 }
 
 // ------------------------------------------------------------------ engines
@@ -176,6 +184,7 @@ void plainMqttPingPong(benchmark::State& state)
 struct MqttEngines {
     qvtest::EngineNodes nodes;
     bool ready = false;
+    bool largeReady = false;
 
     MqttEngines()
     {
@@ -186,17 +195,20 @@ struct MqttEngines {
         if (!nodes.start())
             return;
         ready = qvbench::prepareRequest(nodes["a"], nodes["b"], PayloadBytes);
+        largeReady = ready && qvbench::prepareRequest(nodes["a"], nodes["b"], LargePayloadBytes, "home.large");
     }
 };
 
 void engineRoundTrip(benchmark::State& state)
 {
     static MqttEngines engines;
-    if (!engines.ready) {
+    bool const large = state.range(0) != static_cast<std::int64_t>(PayloadBytes);
+    if (!(large ? engines.largeReady : engines.ready)) {
         state.SkipWithError("the engine nodes did not exchange messages through the broker");
         return;
     }
-    qvbench::engineRoundTrips(state, engines.nodes["a"], "home.req", Batch, "engine messages",
+    qvbench::engineRoundTrips(state, engines.nodes["a"], large ? "home.large" : "home.req", Batch,
+                              large ? LargeEngineName : "engine messages",
                               {engines.nodes["a"].pid(), engines.nodes["b"].pid()});
 }
 
@@ -244,8 +256,8 @@ void idleGateCpu(benchmark::State& state)
     gate->disable();
 }
 
-BENCHMARK(plainMqttPingPong)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(engineRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(plainMqttPingPong)->Arg(PayloadBytes)->Arg(LargePayloadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(engineRoundTrip)->Arg(PayloadBytes)->Arg(LargePayloadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(idleGateCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -257,6 +269,12 @@ int main(int argc, char** argv)
     if (int failed = qvbench::runRoundTripBenchmarks(argc, argv, heading,
                                                      "plain MQTT", "engine messages"))
         return failed;
+    auto const& figures = qvbench::roundTripResults();
+    auto largePlain = figures.find(LargePlainName);
+    auto largeEngine = figures.find(LargeEngineName);
+    if (largePlain != figures.end() && largeEngine != figures.end())
+        std::printf("  16 KiB requests, engine / plain: %.3f of the round trips per second\n",
+                    largeEngine->second.tripsPerSecond / largePlain->second.tripsPerSecond);
     if (idleCpuShare() >= 0)
         std::printf("  connected idle gate: %.3f %% of one core\n", 100 * idleCpuShare());
     return 0;

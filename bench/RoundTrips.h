@@ -137,22 +137,23 @@ inline ProcessUse processUse(std::vector<pid_t> const& processes)
 }
 
 // Batches of `batch` round trips of the message at `path` from `node`.
-// Keeps at `home.req` of `from` a request to the device `to` that carries
-// `payloadBytes` bytes and is answered by 1, and sends it until one trip comes
-// back (at most 30 s: links connect, routes are learned). Then neither node
-// writes a line per message to this process, which would otherwise take part
-// in every timed trip. False when no trip came back.
-inline bool prepareRequest(qvtest::EngineNode& from, qvtest::EngineNode& to, std::size_t payloadBytes)
+// Keeps at `path` (a key under home) of `from` a request to the device `to`
+// that carries `payloadBytes` bytes and is answered by 1, and sends it until
+// one trip comes back (at most 30 s: links connect, routes are learned). Then
+// neither node writes a line per message to this process, which would
+// otherwise take part in every timed trip. False when no trip came back.
+inline bool prepareRequest(qvtest::EngineNode& from, qvtest::EngineNode& to, std::size_t payloadBytes,
+                           std::string const& path = "home.req")
 {
     std::string const payload(payloadBytes, 'x');
     std::optional<std::string> made =
         from.run("{m = lib.newMessage(); m.receiver.device = \"" + to.name() + "\"; m.payload = \"" + payload +
                  "\"; m.onReceive = lib.val.toExec(\"me.result = 1\");"
-                 " m.onResponse = lib.val.toExec(\"home.last = me.result\"); home.req = m; return(1);}");
+                 " m.onResponse = lib.val.toExec(\"home.last = me.result\"); " + path + " = m; return(1);}");
     bool ready = false;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
          made == "1" && !ready && std::chrono::steady_clock::now() < end;)
-        ready = from.trip("home.req", 1, std::chrono::seconds(2)).has_value();
+        ready = from.trip(path, 1, std::chrono::seconds(2)).has_value();
     from.command("quiet on");
     to.command("quiet on");
     return ready;

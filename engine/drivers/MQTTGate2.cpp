@@ -284,11 +284,15 @@ void MQTTGate2::sayGoodbye()
 
 bool MQTTGate2::writePacket(MQTTPacket const& packet, int timeoutMs)
 {
-    std::string const bytes = packet.data();
+    return writeBytes(packet.data(), timeoutMs);
+}
+
+bool MQTTGate2::writeBytes(std::string_view bytes, int timeoutMs)
+{
     if (bytes.empty() || connection.fd() < 0 || linkBroken)
         return false;
     if (connection.isTls())
-        return connection.write(bytes, timeoutMs) == bytes.size();
+        return connection.write(std::string(bytes), timeoutMs) == bytes.size();
     bool const backlog = outbox.waiting() > 0;
     switch (outbox.write(connection.fd(), bytes)) {
     case StreamOutbox::Result::Sent:
@@ -478,23 +482,49 @@ void MQTTGate2::readBroker()
         std::string received;
         connection.read(received);
         std::string_view input(received);
+        // Whether the last publish read is a full engine packet, which more
+        // packets of its object follow.
+        bool objectGoesOn = false;
         while (!input.empty() && !linkBroken) {
-            MQTTPacketReader::Result result = reader.read(input, Level);
-            if (result.status == MQTTPacketReader::Status::Broken) {
+            std::string bytes;
+            std::size_t skippedSize = 0;
+            MQTTPacketReader::Status const status = reader.take(input, bytes, &skippedSize);
+            if (status == MQTTPacketReader::Status::Broken) {
                 std::cerr << "mqtt stream from the broker is malformed" << std::endl;
                 breakLink();
                 break;
             }
-            if (result.status == MQTTPacketReader::Status::Refused)
-                debugLine("Could not reconstruct error");
-            if (result.status == MQTTPacketReader::Status::Skipped) {
-                std::cerr << "mqtt packet of " << result.skippedSize
-                          << " bytes from the broker skipped: above the limit of "
+            if (status == MQTTPacketReader::Status::Skipped) {
+                std::cerr << "mqtt packet of " << skippedSize << " bytes from the broker skipped: above the limit of "
                           << MQTTPacketReader::DefaultMaxPacketBytes << " bytes" << std::endl;
-                acknowledgeSkipped(result.bytes);
+                acknowledgeSkipped(bytes);
             }
-            if (result.status == MQTTPacketReader::Status::Packet)
-                dispatch(result.packet, arrivals);
+            if (status != MQTTPacketReader::Status::Packet)
+                continue;
+            // Engine data comes as QoS 0 publishes: taken from the packet's
+            // bytes as they stand, the payload keeping their memory.
+            if (state.load() == 2) {
+                if (auto parts = MQTTPublish::readQos0(bytes)) {
+                    objectGoesOn = parts->payload.size() == TransferSize();
+                    std::string topic(parts->topic);
+                    bytes.erase(0, std::size_t(parts->payload.data() - bytes.data()));
+                    arrivals.publishes.emplace_back(std::move(topic), std::move(bytes));
+                    continue;
+                }
+            }
+            objectGoesOn = false;
+            if (std::shared_ptr<MQTTPacket> packet = MQTTPacket::createFromString(bytes, Level))
+                dispatch(packet, arrivals);
+            else
+                debugLine("Could not reconstruct error");
+        }
+        // A broker may hold the rest of an object back until what it sent
+        // is acknowledged (Nagle's rule on its side), and ours would wait
+        // some 40 ms for an answer to ride on: acknowledged at once, the
+        // rest comes now.
+        if (objectGoesOn && connection.getSocketFd() >= 0) {
+            int one = 1;
+            ::setsockopt(connection.getSocketFd(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
         }
         // A read that meets the end of the stream closes the socket; what
         // came before the end is taken above.
@@ -508,8 +538,14 @@ void MQTTGate2::deliver(Arrivals& arrivals)
 {
     if (arrivals.connected)
         onConnect();
-    for (auto const& [topic, payload] : arrivals.publishes)
-        dataIn(topic, payload);
+    bool queued = false;
+    for (auto& [topic, payload] : arrivals.publishes)
+        queued = arrive(topic, std::move(payload)) || queued;
+    // One pass frames all the engine data this read brought, on this
+    // thread while the handler is free: one hand-over less on the way to
+    // the pump.
+    if (queued)
+        System::ioHandler.passNowOver(selfGate());
 }
 
 void MQTTGate2::writeQueued()
@@ -759,65 +795,68 @@ void MQTTGate2::onConnect()
 
 void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
 {
+    if (arrive(topic, std::string(payload)))
+        System::ioHandler.passNowOver(selfGate());
+}
+
+bool MQTTGate2::arrive(std::string const& topic, std::string payload)
+{
+    std::string sender = senderOf(topic);
+    // Custom topic words hold no ".", engine addresses do.
+    bool const engineData = sender.find('.') != std::string::npos;
+    bool const takesEngineData = engineData && getQvEnabled();
     std::shared_ptr<MQTTDriver> driver;
     bool registered = false;
+    bool queued = false;
     {
         std::unique_lock guard(gateLock, LockTry);
         if (!guard.owns_lock()) {
             std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
-            return;
+            return false;
         }
         auto found = driverTopics.find(topic);
         if (found != driverTopics.end()) {
             registered = true;
             driver = found->second.lock();
+        } else if (engineData) {
+            if (!takesEngineData)
+                return false;
+            if (sender == ownAddress) {
+                debugLine("Data from myself");
+                return false;
+            }
+            if (incoming.size() >= MaxIncoming)
+                incoming.pop_front();
+            incoming.emplace_back(std::move(sender), std::move(payload));
+            queued = true;
         }
     }
+    if (queued)
+        return true;
     if (registered) {
         debugLine("sub: :" + topic);
         if (driver)
-            driver->dataIncoming(topic, std::string(payload));
-        return;
+            driver->dataIncoming(topic, std::move(payload));
+        return false;
     }
-    std::string sender = senderOf(topic);
-    if (sender.find('.') == std::string::npos) {
-        debugLine("Custom Topic:" + sender);
-        if (!plainVarKey(sender)) {
-            std::cerr << "mqtt custom topic word refused: " << sender << std::endl;
-            return;
+    debugLine("Custom Topic:" + sender);
+    if (!plainVarKey(sender)) {
+        std::cerr << "mqtt custom topic word refused: " << sender << std::endl;
+        return false;
+    }
+    {
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
+            return false;
         }
-        {
-            std::unique_lock guard(gateLock, LockTry);
-            if (!guard.owns_lock()) {
-                std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
-                return;
-            }
-            if (pendingCustom.size() >= MaxCustomWords && !pendingCustom.count(sender))
-                return;
-            pendingCustom[sender] = std::string(payload);
-        }
-        if (System::sys)
-            System::sys->driverNeedUpdate(self());
-        return;
+        if (pendingCustom.size() >= MaxCustomWords && !pendingCustom.count(sender))
+            return false;
+        pendingCustom[sender] = std::move(payload);
     }
-    if (!getQvEnabled())
-        return;
-    std::unique_lock guard(gateLock, LockTry);
-    if (!guard.owns_lock()) {
-        std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
-        return;
-    }
-    if (sender == ownAddress) {
-        debugLine("Data from myself");
-        return;
-    }
-    if (incoming.size() >= MaxIncoming)
-        incoming.pop_front();
-    incoming.emplace_back(sender, std::string(payload));
-    guard.unlock();
-    // Framed on this thread while the handler is free: one hand-over less
-    // on the way to the pump.
-    System::ioHandler.passNowOver(selfGate());
+    if (System::sys)
+        System::sys->driverNeedUpdate(self());
+    return false;
 }
 
 bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
@@ -888,18 +927,75 @@ std::string MQTTGate2::engineTopic(std::string const& receiver, std::string cons
 
 std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
 {
-    std::string own = ownAddressNow();
+    // Each send names the sender as the system's identity is now.
+    std::string own;
     if (System::sys) {
         System::sys->updateAddrHelper();
         own = System::sys->getOwnAddress();
-        std::unique_lock guard(gateLock, LockTry);
-        if (guard.owns_lock())
-            ownAddress = own;
     }
-    // The writer connection of the gate's own queue names a prepared topic.
-    std::string topic = peer.find('/') != std::string::npos ? peer : engineTopic(peer, own);
-    debugLine("mqtt sending to " + topic);
-    return doPublish(topic, std::string(bytes), 0) ? bytes.size() : 0;
+    // A busy identity leaves the address last sent from.
+    if (own.empty())
+        own = ownAddressNow();
+    std::string topic;
+    {
+        std::lock_guard session(sessionLock);
+        if (own != topicOwn) {
+            {
+                std::unique_lock guard(gateLock, LockTry);
+                if (guard.owns_lock())
+                    ownAddress = own;
+            }
+            topicOwn = own;
+            topicPeer.clear();
+        }
+        if (peer != topicPeer || topicFor.empty()) {
+            // The writer connection of the gate's own queue names a prepared topic.
+            topicFor = peer.find('/') != std::string::npos ? peer : engineTopic(peer, own);
+            topicPeer = peer;
+        }
+        // On a live plain connection the packets go out at once, unless
+        // others queued before them still wait for the gate's thread.
+        if (state.load() == 2 && connection.fd() >= 0 && !connection.isTls() && !linkBroken) {
+            std::unique_lock guard(gateLock, LockTry);
+            if (guard.owns_lock() && publications.empty()) {
+                guard.unlock();
+                sendBuffer.clear();
+                std::size_t const step = packetStep(peer, bytes);
+                std::size_t at = 0;
+                do {
+                    if (!MQTTPublish::appendQos0(sendBuffer, topicFor, bytes.substr(at, step)))
+                        return 0;
+                    at += step;
+                } while (at < bytes.size());
+                // The publishes of a run leave in one write.
+                writeBytes(sendBuffer);
+                return bytes.size();
+            }
+        }
+        topic = topicFor;
+    }
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("mqtt sending to " + topic);
+    std::size_t const step = packetStep(peer, bytes);
+    std::size_t at = 0;
+    do {
+        if (!doPublish(topic, std::string(bytes.substr(at, step)), 0))
+            return 0;
+        at += step;
+    } while (at < bytes.size());
+    return bytes.size();
+}
+
+std::size_t MQTTGate2::packetStep(std::string const& peer, std::string_view bytes)
+{
+    // A run from the I/O handler holds packets of the transfer size, the
+    // last one possibly shorter; each goes in a PUBLISH of its own, as
+    // ever. What the gate's own queue writes on a prepared topic is one
+    // payload.
+    std::size_t const packetSize = TransferSize();
+    if (peer.find('/') != std::string::npos || packetSize == 0 || bytes.size() <= packetSize)
+        return std::max<std::size_t>(bytes.size(), 1);
+    return packetSize;
 }
 
 bool MQTTGate2::doPublish(std::string const& topic, std::string const& payload, std::uint8_t qos)

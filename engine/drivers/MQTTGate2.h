@@ -104,6 +104,10 @@ public:
     // gate's thread), so the pump's thread frames its objects itself instead
     // of handing them to the I/O handler.
     bool movesOnAnyThread() const override { return true; }
+    // The I/O handler gives the packets of an object in runs; each packet
+    // still travels in a PUBLISH of its own, and a run's publishes leave
+    // in one write.
+    bool takesPacketRuns() const override { return true; }
     // A new object waits while the broker has not taken a backlog of ours.
     bool readyForObject(std::string const& peer) override;
     // A payload received on `topic` (decoded).
@@ -154,6 +158,7 @@ private:
     // sessionLock.
     bool writeConnect(UserData const& identity);
     bool writePacket(MQTTPacket const& packet, int timeoutMs = 5000);
+    bool writeBytes(std::string_view bytes, int timeoutMs = 5000);
     void dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& arrivals);
     void handlePublish(MQTTPublish& publish, Arrivals& arrivals);
     // Acknowledges a PUBLISH the reader skipped, from its head.
@@ -178,6 +183,12 @@ private:
     void readBroker();
     // Runs what the packets read called for (outside the session lock).
     void deliver(Arrivals& arrivals);
+    // A payload received on `topic`: to a driver of the topic, the queue
+    // of engine data or a custom var entry. True when it joined the queue
+    // of engine data, which the caller then has the I/O handler frame.
+    bool arrive(std::string const& topic, std::string payload);
+    // How many bytes of what dataOut gets for `peer` go in each PUBLISH.
+    std::size_t packetStep(std::string const& peer, std::string_view bytes);
     // Waits up to `ms` or until disabled; false when disabled.
     bool pause(unsigned ms);
     // Ends the connection thread (saying goodbye to the broker) and waits.
@@ -219,6 +230,14 @@ private:
     WakeFd threadWake;
     std::mutex pauseLock;
     std::condition_variable pauseSignal;
+
+    // The topic engine data for `topicPeer` goes to from `topicOwn`, and
+    // the bytes of the last PUBLISH written at once: kept between messages.
+    // Under sessionLock.
+    std::string topicPeer;
+    std::string topicOwn;
+    std::string topicFor;
+    std::string sendBuffer;
 
     // Packets the broker must acknowledge to us, by our identifiers, and
     // the broker's QoS 2 deliveries we have acknowledged with PUBREC and

@@ -194,7 +194,8 @@ void System::updateAddrHelper()
     if (!lock.try_lock_for(IdentityLockTimeout))
         return;
     ownAddress = identity.address();
-    debugLine("Address is " + ownAddress);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Address is " + ownAddress);
 }
 
 bool System::getUserData(UserData& out)

@@ -4,6 +4,42 @@ namespace qv2core {
 
 MQTTPublish::MQTTPublish() : MQTTPacket(PUBLISH, true) {}
 
+bool MQTTPublish::appendQos0(std::string& out, std::string_view topic, std::string_view payload)
+{
+    if (topic.size() > 0xFFFF || payload.size() > MaxRemainingLength - 2 - topic.size())
+        return false;
+    auto const remaining = std::uint32_t(2 + topic.size() + payload.size());
+    out += char(PUBLISH);
+    for (std::uint32_t n = remaining;;) {
+        auto digit = std::uint8_t(n & 0x7F);
+        n >>= 7;
+        out += char(n > 0 ? digit | 0x80 : digit);
+        if (n == 0)
+            break;
+    }
+    out += char(topic.size() >> 8);
+    out += char(topic.size() & 0xFF);
+    out += topic;
+    out += payload;
+    return true;
+}
+
+std::optional<MQTTPublish::Qos0Parts> MQTTPublish::readQos0(std::string_view packet)
+{
+    // PUBLISH, neither duplicate nor QoS bits; the retain bit may be set.
+    if (packet.empty() || (std::uint8_t(packet[0]) & 0xFE) != PUBLISH)
+        return std::nullopt;
+    std::size_t used = 0;
+    std::int32_t const length = fromVarLength(packet, 1, &used);
+    std::size_t const topicAt = 1 + used;
+    if (length < 2 || packet.size() - topicAt != std::size_t(length))
+        return std::nullopt;
+    std::size_t const topicSize = std::size_t(std::uint8_t(packet[topicAt])) << 8 | std::uint8_t(packet[topicAt + 1]);
+    if (topicSize > std::size_t(length) - 2)
+        return std::nullopt;
+    return Qos0Parts{packet.substr(topicAt + 2, topicSize), packet.substr(topicAt + 2 + topicSize)};
+}
+
 bool MQTTPublish::setTopicName(std::string_view name)
 {
     return storeEncoded(topic, name);

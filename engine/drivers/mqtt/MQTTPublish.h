@@ -2,12 +2,32 @@
 
 #include "engine/drivers/mqtt/MQTTPacket.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace qv2core {
 
 // PUBLISH: topic (held encoded), packet identifier when QoS > 0, payload.
 class MQTTPublish : public MQTTPacket {
 public:
+    // The topic and payload of a PUBLISH without packet identifier, as they
+    // stand in the packet's bytes.
+    struct Qos0Parts {
+        std::string_view topic;
+        std::string_view payload;
+    };
+
     MQTTPublish();
+
+    // Appends a QoS 0 PUBLISH at level 4 to `out`: the bytes data() gives
+    // for that packet, without building one. False (out unchanged) when the
+    // topic or the packet is too long for the wire.
+    static bool appendQos0(std::string& out, std::string_view topic, std::string_view payload);
+    // The parts of `packet`, exactly one packet's bytes, when it is a
+    // well-formed QoS 0 PUBLISH at level 4 (retain flag either way); none
+    // otherwise, for createFromString to read or refuse.
+    static std::optional<Qos0Parts> readQos0(std::string_view packet);
 
     bool setTopicName(std::string_view topic);
     // The topic as held: encoded, with its two length bytes in front.

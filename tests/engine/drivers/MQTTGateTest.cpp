@@ -388,6 +388,74 @@ TEST_P(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheL
     }
 }
 
+TEST_P(MQTTGate2Flow, EngineDataLeavesInOrderAPublishPerPacketOnTheTopicOfTheCurrentIdentity)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 300);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    auto subscribe = broker.acceptSession();
+    ASSERT_TRUE(subscribe);
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
+
+    // A run of engine packets (1024 bytes each, the last one shorter) goes
+    // out a PUBLISH per packet; a prepared topic takes its bytes whole.
+    std::string big;
+    for (char c : {'x', 'y', 'z'})
+        big += std::string(c == 'z' ? 952 : 1024, c);
+    ASSERT_EQ(world.gate->TransferSize(), 1024u);
+    ASSERT_EQ(world.gate->dataOut("u.p.e", "first"), 5u);
+    ASSERT_EQ(world.gate->dataOut("u.p.e", big), big.size());
+    ASSERT_EQ(world.gate->dataOut("u.p.e/u.p.d", big), big.size());
+    ASSERT_EQ(world.gate->dataOut("*.*.*", "all"), 3u);
+    // The identity changed as a driver update changes it, with nothing else
+    // told: the next object leaves from the new address.
+    world.engine.system->member("cfg")["device"] = "f";
+    PNewValue none;
+    world.engine.system->update(none);
+    ASSERT_EQ(world.gate->dataOut("u.p.e", "moved"), 5u);
+
+    struct Sent {
+        char const* topic;
+        std::string payload;
+    };
+    for (Sent const& expected :
+         {Sent{"u.p.e/u.p.d", "first"}, Sent{"u.p.e/u.p.d", big.substr(0, 1024)}, Sent{"u.p.e/u.p.d", big.substr(1024, 1024)},
+          Sent{"u.p.e/u.p.d", big.substr(2048)}, Sent{"u.p.e/u.p.d", big}, Sent{"u.*.*/u.p.d", "all"},
+          Sent{"u.p.e/u.p.f", "moved"}}) {
+        SCOPED_TRACE(expected.topic);
+        auto publish = std::dynamic_pointer_cast<MQTTPublish>(broker.next());
+        ASSERT_TRUE(publish);
+        std::string topic;
+        MQTTPacket::decodeString(publish->getTopicName(), topic, 0);
+        EXPECT_EQ(topic, expected.topic);
+        EXPECT_EQ(publish->getQos(), 0);
+        EXPECT_EQ(publish->getPayload(), expected.payload);
+    }
+}
+
+TEST_P(MQTTGate2Flow, Qos0PublishesThatShareASegmentAreEachDelivered)
+{
+    ScriptedMqttBroker broker;
+    MqttGateWorld world(broker.port, 300);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    ASSERT_TRUE(broker.acceptSession());
+    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
+    EXPECT_TRUE(readsAsChosen(*world.gate));
+    // The first one retained; both are read where their bytes stand.
+    MQTTPublish temperature, humidity;
+    for (auto* publish : {&temperature, &humidity})
+        publish->setVersion(4);
+    temperature.setTopicName("u.p.d/temperature");
+    temperature.setPayload("21");
+    temperature.setRetain(true);
+    humidity.setTopicName("u.p.d/humidity");
+    humidity.setPayload("40");
+    broker.sendRaw(temperature.data() + humidity.data());
+    EXPECT_EQ(world.awaitVar("temperature"), "21");
+    EXPECT_EQ(world.awaitVar("humidity"), "40");
+}
+
 TEST_P(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApart)
 {
     ScriptedMqttBroker broker;
@@ -588,6 +656,31 @@ TEST(MQTTEngines, EnginesOnTwoBridgedBrokersExchangeARequestAndItsResponse)
     ASSERT_TRUE(nodes.start());
     expectDoublingExchange(nodes, "a", "b");
     expectDoublingExchange(nodes, "b", "a");
+}
+
+TEST(MQTTEngines, AnObjectOfManyPacketsCrossesTheBrokerWholeBothWays)
+{
+    MosquittoBroker broker;
+    EngineNodes nodes;
+    NodeOptions options;
+    options.mqttPort = unsigned(broker.port());
+    nodes.add("a", options);
+    nodes.add("b", options);
+    ASSERT_TRUE(nodes.start());
+    expectDoublingExchange(nodes, "a", "b");
+    // Some twenty packets each way: the request carries the text, the
+    // response carries it back.
+    std::string payload;
+    for (int i = 0; payload.size() < 20000; ++i)
+        payload += std::to_string(1000000 + i) + ",";
+    std::optional<std::string> id =
+        nodes["a"].run("{m = lib.newMessage(); m.receiver.device = \"b\"; m.payload = \"" + payload +
+                       "\"; m.onReceive = lib.val.toExec(\"me.result = me.payload\");"
+                       " m.onResponse = lib.val.toExec(\"home.answer = me.result\");"
+                       " return(drv.sys.sendMessage(m));}");
+    ASSERT_TRUE(id && !id->empty() && std::isdigit(static_cast<unsigned char>((*id)[0])));
+    ASSERT_TRUE(nodes["a"].waitForMessage(std::stoul(*id), 10s));
+    EXPECT_EQ(nodes["a"].get(":home.answer"), payload);
 }
 
 TEST(MQTTEngines, TwoEnginesExchangeARequestAndItsResponseThroughTheBroker)

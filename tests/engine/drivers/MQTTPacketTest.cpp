@@ -505,6 +505,60 @@ TEST(MQTTPacket, LargePacketsUseTheFourByteRemainingLength)
     EXPECT_EQ(back->getPayload().size(), 2097280u);
 }
 
+// Engine data is published and read without packet objects: the bytes must
+// be those of the codec at every width of the remaining length.
+TEST(MQTTPacket, Qos0PublishWrittenAndReadInPlaceMatchesTheCodec)
+{
+    std::string const before = "a packet before";
+    std::string out;
+    for (std::size_t payloadSize : {std::size_t(0), std::size_t(1), std::size_t(125), std::size_t(126),
+                                    std::size_t(16381), std::size_t(16382), std::size_t(2097149),
+                                    std::size_t(2097150)}) {
+        for (std::string const& topic : {std::string(), std::string("test.mesh.b/test.mesh.a"), std::string(300, 't')}) {
+            SCOPED_TRACE(std::to_string(payloadSize) + " bytes on a topic of " + std::to_string(topic.size()));
+            std::string payload(payloadSize, 'p');
+            if (!payload.empty())
+                payload.front() = '\0';
+            out = before;
+            MQTTPublish publish;
+            publish.setVersion(4);
+            ASSERT_TRUE(publish.setTopicName(topic));
+            publish.setPayload(payload);
+            ASSERT_TRUE(MQTTPublish::appendQos0(out, topic, payload));
+            ASSERT_EQ(out.substr(before.size()), publish.data());
+            EXPECT_EQ(out.substr(0, before.size()), before);
+            out.erase(0, before.size());
+            auto parts = MQTTPublish::readQos0(out);
+            ASSERT_TRUE(parts);
+            EXPECT_EQ(parts->topic, topic);
+            EXPECT_EQ(parts->payload, payload);
+        }
+    }
+    // Retained messages read alike.
+    auto retained = MQTTPublish::readQos0(bytes("31 05 00 01 74 68 69"));
+    ASSERT_TRUE(retained);
+    EXPECT_EQ(retained->topic, "t");
+    EXPECT_EQ(retained->payload, "hi");
+    out = before;
+    EXPECT_FALSE(MQTTPublish::appendQos0(out, std::string(65536, 't'), "x"));
+    EXPECT_EQ(out, before);
+}
+
+TEST(MQTTPacket, Qos0ReadInPlaceLeavesEveryOtherPacketToTheCodec)
+{
+    for (char const* wire : {"",
+                             "32 07 00 01 74 00 01 68 69", // QoS 1: an identifier follows the topic
+                             "38 05 00 01 74 68 69",       // the duplicate flag, not sent with QoS 0
+                             "40 02 00 01",                // PUBACK
+                             "30 01 00",                   // too short for the topic length
+                             "30 05 00 04 74 68 69",       // the topic runs past the packet
+                             "30 06 00 01 74 68 69",       // the remaining length runs past the bytes
+                             "30 04 00 01 74 68 69"}) {    // bytes beyond the remaining length
+        SCOPED_TRACE(wire);
+        EXPECT_FALSE(MQTTPublish::readQos0(bytes(wire)));
+    }
+}
+
 TEST(MQTTPacket, PacketsThatCannotBeWrittenGiveNoBytes)
 {
     auto puback = make<MQTTPuback>(4, MQTTPacket::PUBACK);
