@@ -3,6 +3,8 @@
 #include "engine/value/AtomicFile.h"
 #include "engine/value/IOCon.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -20,6 +22,23 @@ struct Registry {
     std::unordered_map<unsigned int, IOObject::Creator> createMap;
     std::unordered_map<std::type_index, unsigned int> uidMap;
     IOObject::StubCreator stubCreator = nullptr;
+    // Counts the registrations, so that UIDs kept elsewhere know when they
+    // may be stale.
+    std::atomic<std::uint64_t> generation{0};
+};
+
+// The UIDs of the classes a thread met lately. Every object framed for a
+// gate or read from one asks for its UID several times, and the registry's
+// look-up (its lock, a hash of the type) cost more than the framing around
+// it. Valid while the registry's generation is the one they were found in.
+struct KnownUids {
+    struct Entry {
+        std::type_info const* type = nullptr;
+        unsigned int uid = 0;
+    };
+    std::array<Entry, 4> entries{};
+    std::size_t next = 0;
+    std::uint64_t generation = 0;
 };
 
 Registry& registry()
@@ -69,9 +88,26 @@ std::string IOObject::classIdf() const
 unsigned int IOObject::getUID() const
 {
     Registry& r = registry();
-    std::lock_guard guard(r.lock);
-    auto found = r.uidMap.find(std::type_index(typeid(*this)));
-    return found == r.uidMap.end() ? 0 : found->second;
+    std::type_info const& type = typeid(*this);
+    thread_local KnownUids known;
+    std::uint64_t const generation = r.generation.load(std::memory_order_acquire);
+    if (known.generation != generation) {
+        known.entries = {};
+        known.generation = generation;
+    }
+    for (KnownUids::Entry const& entry : known.entries)
+        if (entry.type == &type)
+            return entry.uid;
+    unsigned int uid = 0;
+    {
+        std::lock_guard guard(r.lock);
+        auto found = r.uidMap.find(std::type_index(type));
+        if (found != r.uidMap.end())
+            uid = found->second;
+    }
+    known.entries[known.next] = {&type, uid};
+    known.next = (known.next + 1) % known.entries.size();
+    return uid;
 }
 
 bool IOObject::registerCreator(unsigned int uid, std::type_index type, Creator creator)
@@ -82,6 +118,7 @@ bool IOObject::registerCreator(unsigned int uid, std::type_index type, Creator c
         return false;
     r.createMap.emplace(uid, creator);
     r.uidMap[type] = uid;
+    r.generation.fetch_add(1, std::memory_order_release);
     return true;
 }
 
