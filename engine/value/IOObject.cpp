@@ -27,18 +27,38 @@ struct Registry {
     std::atomic<std::uint64_t> generation{0};
 };
 
-// The UIDs of the classes a thread met lately. Every object framed for a
-// gate or read from one asks for its UID several times, and the registry's
-// look-up (its lock, a hash of the type) cost more than the framing around
-// it. Valid while the registry's generation is the one they were found in.
-struct KnownUids {
+// What a thread found in the registry lately: the UIDs of the classes it
+// met, the creators of the UIDs it read. Every object framed for a gate or
+// read from one asks several times, and the registry's look-up (its lock, a
+// hash) cost more than the framing around it. Valid while the registry's
+// generation is the one the answers were found in.
+template <class Key, class Answer>
+struct RecentAnswers {
     struct Entry {
-        std::type_info const* type = nullptr;
-        unsigned int uid = 0;
+        Key key{};
+        Answer answer{};
+        bool set = false;
     };
     std::array<Entry, 4> entries{};
     std::size_t next = 0;
     std::uint64_t generation = 0;
+
+    Answer const* find(Key key, std::uint64_t current)
+    {
+        if (generation != current) {
+            entries = {};
+            generation = current;
+        }
+        for (Entry const& entry : entries)
+            if (entry.set && entry.key == key)
+                return &entry.answer;
+        return nullptr;
+    }
+    void keep(Key key, Answer answer)
+    {
+        entries[next] = {key, answer, true};
+        next = (next + 1) % entries.size();
+    }
 };
 
 Registry& registry()
@@ -89,15 +109,9 @@ unsigned int IOObject::getUID() const
 {
     Registry& r = registry();
     std::type_info const& type = typeid(*this);
-    thread_local KnownUids known;
-    std::uint64_t const generation = r.generation.load(std::memory_order_acquire);
-    if (known.generation != generation) {
-        known.entries = {};
-        known.generation = generation;
-    }
-    for (KnownUids::Entry const& entry : known.entries)
-        if (entry.type == &type)
-            return entry.uid;
+    thread_local RecentAnswers<std::type_info const*, unsigned int> known;
+    if (unsigned int const* uid = known.find(&type, r.generation.load(std::memory_order_acquire)))
+        return *uid;
     unsigned int uid = 0;
     {
         std::lock_guard guard(r.lock);
@@ -105,8 +119,7 @@ unsigned int IOObject::getUID() const
         if (found != r.uidMap.end())
             uid = found->second;
     }
-    known.entries[known.next] = {&type, uid};
-    known.next = (known.next + 1) % known.entries.size();
+    known.keep(&type, uid);
     return uid;
 }
 
@@ -124,13 +137,19 @@ bool IOObject::registerCreator(unsigned int uid, std::type_index type, Creator c
 
 std::shared_ptr<IOObject> IOObject::sharedByUID(unsigned int const& uid)
 {
+    Registry& r = registry();
+    thread_local RecentAnswers<unsigned int, Creator> known;
     Creator creator = nullptr;
-    {
-        Registry& r = registry();
-        std::lock_guard guard(r.lock);
-        auto found = r.createMap.find(uid);
-        if (found != r.createMap.end())
-            creator = found->second;
+    if (Creator const* kept = known.find(uid, r.generation.load(std::memory_order_acquire))) {
+        creator = *kept;
+    } else {
+        {
+            std::lock_guard guard(r.lock);
+            auto found = r.createMap.find(uid);
+            if (found != r.createMap.end())
+                creator = found->second;
+        }
+        known.keep(uid, creator);
     }
     return creator ? creator() : nullptr;
 }

@@ -59,7 +59,7 @@ TEST_F(IOObjectRegistry, FirstRegistrationOfAUIDWins)
     EXPECT_FALSE(IOObject::sharedByUID(1));
 }
 
-TEST_F(IOObjectRegistry, AClassRegisteredAfterItsUIDWasAskedReportsItsUIDOnEveryThread)
+TEST_F(IOObjectRegistry, AClassRegisteredAfterItWasAskedForIsFoundOnEveryThread)
 {
     // A thread that asked before the registration asks again after it.
     std::promise<void> registered;
@@ -72,7 +72,9 @@ TEST_F(IOObjectRegistry, AClassRegisteredAfterItsUIDWasAskedReportsItsUIDOnEvery
     });
     EXPECT_EQ(before.get_future().get(), 0u);
     EXPECT_EQ(LateRegistered().getUID(), 0u);
+    EXPECT_FALSE(IOObject::sharedByUID(40003));
     EXPECT_TRUE(IOObject::registerClass<LateRegistered>(40003));
+    EXPECT_TRUE(std::dynamic_pointer_cast<LateRegistered>(IOObject::sharedByUID(40003)));
     registered.set_value();
     asking.join();
     EXPECT_EQ(after, 40003u);
