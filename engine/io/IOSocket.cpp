@@ -432,7 +432,7 @@ IOSocket::Drained IOSocket::drain(std::string& out, std::size_t limit, Clock::ti
 {
     for (;;) {
         bool decrypted = tlsHasBytes();
-        if (!decrypted && (out.size() >= limit || Clock::now() >= deadline))
+        if (!decrypted && (out.size() >= limit || (deadline != Clock::time_point::max() && Clock::now() >= deadline)))
             return Drained::NoMore;
         // Below the limit no more than the rest of it is asked for, so a
         // plain read never takes a byte beyond it.
@@ -551,21 +551,38 @@ bool IOSocket::read(std::string& out, std::size_t maxBytes)
         keepBeyond(out, maxBytes);
         return true;
     }
-    if (!canRead())
+    if (pfd.fd < 0) {
+        debugLine("socket not open");
         return false;
-    takePending(out, maxBytes);
+    }
+    if (maxBytes == 0)
+        return canRead();
+    // The first read itself tells whether anything waits: callers read when
+    // their own poll or the host's loop found the descriptor readable, and a
+    // poll before the read would cost a second system call for every chunk.
+    std::size_t const want = std::min<std::size_t>(maxBytes, bufferSize);
+    std::int64_t const n = read(static_cast<int>(want));
+    if (n < 0 && noDataNow(errno))
+        return false;
+    if (n <= 0) {
+        if (n < 0)
+            debugLine(std::string("READ ERRRORROR: ") + std::strerror(errno));
+        close(true);
+        return false;
+    }
+    out.assign(readBuffer.get(), static_cast<std::size_t>(n));
+    // A plain read that took less than it asked for emptied the socket.
+    if (!tls && static_cast<std::size_t>(n) < want)
+        return true;
     Drained end = drain(out, maxBytes);
     keepBeyond(out, maxBytes);
-    if (end == Drained::Failed) {
+    if (end == Drained::Failed)
         debugLine(std::string("READ ERRRORROR: ") + std::strerror(errno));
+    // Bytes that came just before the close or failure are still delivered;
+    // the next call reports the end.
+    if (end != Drained::NoMore)
         close(true);
-    }
-    if (end != Drained::Closed)
-        return true;
-    // Bytes that came just before the close are still delivered; the next
-    // call reports the close.
-    close(true);
-    return !out.empty();
+    return true;
 }
 
 bool IOSocket::read(std::string& out, std::string const& terminator, unsigned timeoutMs, std::size_t maxBytes)

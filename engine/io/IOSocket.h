@@ -86,7 +86,9 @@ public:
     bool readMs(std::string& out, unsigned durationMs, std::size_t maxBytes = DefaultMaxReadBytes);
     // What is readable now, without waiting, up to `maxBytes` (the rest waits
     // for the next read). False when nothing is readable (kept text stays
-    // kept) or the peer has closed and nothing came before the close.
+    // kept, `out` is untouched) or the connection ended (closed by the peer,
+    // reset, failed: the socket is then closed) and nothing came before the
+    // end. No readiness poll is made first: the read itself tells.
     bool read(std::string& out, std::size_t maxBytes = DefaultMaxReadBytes);
     // Up to the first `terminator`, which is dropped; the rest is kept. False
     // when it did not come within `timeoutMs` or the connection ended (out

@@ -137,7 +137,12 @@ public:
     bool getQvEnabled() const { return qvEnable.load(); }
 
 protected:
-    std::shared_ptr<Gate> selfGate() { return std::dynamic_pointer_cast<Gate>(self()); }
+    // The owner's count with this gate's address: no cast to look up.
+    std::shared_ptr<Gate> selfGate()
+    {
+        std::shared_ptr<Driver> owner = self();
+        return owner ? std::shared_ptr<Gate>(std::move(owner), this) : nullptr;
+    }
 
     std::atomic<bool> qvEnable{true};
     std::atomic<bool> ready{true};

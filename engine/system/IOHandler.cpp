@@ -289,12 +289,14 @@ bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
                 if (record.txSerializer)
                     busyLinks.insert(gate->linkOf(peer));
         for (auto& [peer, record] : peers) {
+            if (record.txQueue.empty() || removedInPass.count(gate))
+                continue;
+            // Only a peer with something to send takes time: the clock is
+            // not read for every idle peer of a hub in every pass.
             if (std::chrono::steady_clock::now() - start > PassLimit) {
                 overTime = true;
                 break;
             }
-            if (record.txQueue.empty() || removedInPass.count(gate))
-                continue;
             if (!record.txSerializer) {
                 std::string link;
                 if (peers.size() > 1) {

@@ -8,8 +8,9 @@ namespace qv2core {
 
 OStreamBuffer::SendingGuard::SendingGuard(IOObject const* object)
 {
-    auto const* data = dynamic_cast<StreamData const*>(object);
-    held = data && data->forwardedLog;
+    // The class UID names the class exactly; a failed dynamic cast through
+    // the message's bases cost more than cutting its packet.
+    held = object && object->getUID() == StreamDataUID && static_cast<StreamData const*>(object)->forwardedLog;
     if (held)
         ++sendingForwardedLog;
 }

@@ -117,7 +117,9 @@ std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
     if (!object)
         return nullptr;
 
-    if (auto call = std::dynamic_pointer_cast<SysCall>(object)) {
+    // The class UID (kept per thread) rules out a system call before the
+    // cast, which costs more for the messages that fail it.
+    if (auto call = object->getUID() == SYSCALL ? std::dynamic_pointer_cast<SysCall>(object) : nullptr) {
         setCodeExecuted();
         std::string why;
         if (call->function.Type() == V_BINEXEC && !(why = byteCodeFault(call->function)).empty()) {

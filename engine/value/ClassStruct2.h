@@ -3,7 +3,9 @@
 #include "engine/value/ValueSerializer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace qv2core {
@@ -60,6 +62,10 @@ private:
     {
         while (finished < FieldCount) {
             if (!current) {
+                if (movedWhole(writing, out, in, size, used, std::index_sequence_for<F...>{})) {
+                    ++finished;
+                    continue;
+                }
                 current = makeField(std::index_sequence_for<F...>{});
                 if (!current) { // a field whose class has no buffer form
                     ++finished;
@@ -77,6 +83,44 @@ private:
             finished = broken ? FieldCount : finished + 1;
         }
         return false;
+    }
+
+    // A number field that fits the buffer whole moves at once, in the bytes
+    // its serialiser would give it, without one being made for it; true
+    // when it moved.
+    template <std::size_t... I>
+    bool movedWhole(bool writing, char* out, char const* in, unsigned long size, unsigned long& used,
+                    std::index_sequence<I...>)
+    {
+        bool moved = false;
+        (void)((I == finished ? (moved = moveNumber<I>(writing, out, in, size, used), true) : false) || ...);
+        return moved;
+    }
+
+    template <std::size_t I>
+    bool moveNumber(bool writing, char* out, char const* in, unsigned long size, unsigned long& used)
+    {
+        using X = std::tuple_element_t<I, std::tuple<F...>>;
+        if constexpr (std::is_arithmetic_v<X> && !std::is_const_v<X> && sizeof(X) <= 8) {
+            constexpr unsigned long Width = std::is_same_v<X, bool> ? 1 : sizeof(X);
+            if (used > size || size - used < Width)
+                return false;
+            X& field = *std::get<I>(fields);
+            if constexpr (std::is_same_v<X, bool>) {
+                if (writing)
+                    out[used] = field ? 1 : 0;
+                else
+                    field = in[used] != 0;
+            } else if (writing) {
+                std::memcpy(out + used, &field, Width);
+            } else {
+                std::memcpy(&field, in + used, Width);
+            }
+            used += Width;
+            return true;
+        } else {
+            return false;
+        }
     }
 
     template <std::size_t... I>

@@ -3,6 +3,8 @@
 #include "engine/value/AtomicFile.h"
 #include "engine/value/IOCon.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -20,6 +22,43 @@ struct Registry {
     std::unordered_map<unsigned int, IOObject::Creator> createMap;
     std::unordered_map<std::type_index, unsigned int> uidMap;
     IOObject::StubCreator stubCreator = nullptr;
+    // Counts the registrations, so that UIDs kept elsewhere know when they
+    // may be stale.
+    std::atomic<std::uint64_t> generation{0};
+};
+
+// What a thread found in the registry lately: the UIDs of the classes it
+// met, the creators of the UIDs it read. Every object framed for a gate or
+// read from one asks several times, and the registry's look-up (its lock, a
+// hash) cost more than the framing around it. Valid while the registry's
+// generation is the one the answers were found in.
+template <class Key, class Answer>
+struct RecentAnswers {
+    struct Entry {
+        Key key{};
+        Answer answer{};
+        bool set = false;
+    };
+    std::array<Entry, 4> entries{};
+    std::size_t next = 0;
+    std::uint64_t generation = 0;
+
+    Answer const* find(Key key, std::uint64_t current)
+    {
+        if (generation != current) {
+            entries = {};
+            generation = current;
+        }
+        for (Entry const& entry : entries)
+            if (entry.set && entry.key == key)
+                return &entry.answer;
+        return nullptr;
+    }
+    void keep(Key key, Answer answer)
+    {
+        entries[next] = {key, answer, true};
+        next = (next + 1) % entries.size();
+    }
 };
 
 Registry& registry()
@@ -69,9 +108,19 @@ std::string IOObject::classIdf() const
 unsigned int IOObject::getUID() const
 {
     Registry& r = registry();
-    std::lock_guard guard(r.lock);
-    auto found = r.uidMap.find(std::type_index(typeid(*this)));
-    return found == r.uidMap.end() ? 0 : found->second;
+    std::type_info const& type = typeid(*this);
+    thread_local RecentAnswers<std::type_info const*, unsigned int> known;
+    if (unsigned int const* uid = known.find(&type, r.generation.load(std::memory_order_acquire)))
+        return *uid;
+    unsigned int uid = 0;
+    {
+        std::lock_guard guard(r.lock);
+        auto found = r.uidMap.find(std::type_index(type));
+        if (found != r.uidMap.end())
+            uid = found->second;
+    }
+    known.keep(&type, uid);
+    return uid;
 }
 
 bool IOObject::registerCreator(unsigned int uid, std::type_index type, Creator creator)
@@ -82,18 +131,25 @@ bool IOObject::registerCreator(unsigned int uid, std::type_index type, Creator c
         return false;
     r.createMap.emplace(uid, creator);
     r.uidMap[type] = uid;
+    r.generation.fetch_add(1, std::memory_order_release);
     return true;
 }
 
 std::shared_ptr<IOObject> IOObject::sharedByUID(unsigned int const& uid)
 {
+    Registry& r = registry();
+    thread_local RecentAnswers<unsigned int, Creator> known;
     Creator creator = nullptr;
-    {
-        Registry& r = registry();
-        std::lock_guard guard(r.lock);
-        auto found = r.createMap.find(uid);
-        if (found != r.createMap.end())
-            creator = found->second;
+    if (Creator const* kept = known.find(uid, r.generation.load(std::memory_order_acquire))) {
+        creator = *kept;
+    } else {
+        {
+            std::lock_guard guard(r.lock);
+            auto found = r.createMap.find(uid);
+            if (found != r.createMap.end())
+                creator = found->second;
+        }
+        known.keep(uid, creator);
     }
     return creator ? creator() : nullptr;
 }

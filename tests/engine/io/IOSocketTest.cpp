@@ -308,6 +308,37 @@ TEST(IOSocket, AvailableAndDurationReads)
     EXPECT_EQ(pair.client.fd(), -1);
 }
 
+TEST(IOSocket, AReadOfWhatIsThereReportsAResetAsTheEndOfTheConnection)
+{
+    Pair pair;
+    pair.serverSends("last");
+    // Closing with unread bytes of its own makes the server's end send a
+    // reset after them instead of an orderly end.
+    linger abort{1, 0};
+    ASSERT_EQ(::setsockopt(pair.server.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+    pair.client.write("unread", 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pair.server.close(false);
+    std::string got;
+    bool emptySuccess = false;
+    for (int tries = 0; tries < 2000 && pair.client.fd() >= 0; ++tries) {
+        std::string out;
+        bool const read = pair.client.read(out);
+        // A read that succeeds brings bytes; the end is a failed read.
+        emptySuccess = emptySuccess || (read && out.empty());
+        got += out;
+        if (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(emptySuccess);
+    EXPECT_EQ(pair.client.fd(), -1);
+    EXPECT_TRUE(pair.client.wasDead());
+    // What the reset left readable, if anything, came whole.
+    EXPECT_TRUE(got.empty() || got == "last") << got;
+    std::string after;
+    EXPECT_FALSE(pair.client.read(after));
+}
+
 TEST(IOSocket, WritingToAClosedPeerFailsWithoutEndingTheProcess)
 {
     Pair pair;

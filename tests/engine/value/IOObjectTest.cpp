@@ -14,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -29,6 +31,8 @@ protected:
 class NeverRegistered : public PNewValue {
 };
 class TwiceRegistered : public PNewValue {
+};
+class LateRegistered : public PNewValue {
 };
 
 std::string fileBytes(std::string const& path)
@@ -53,6 +57,34 @@ TEST_F(IOObjectRegistry, FirstRegistrationOfAUIDWins)
     EXPECT_EQ(NeverRegistered().getUID(), 0u);
     EXPECT_FALSE(IOObject::sharedByUID(61447));
     EXPECT_FALSE(IOObject::sharedByUID(1));
+}
+
+TEST_F(IOObjectRegistry, AClassRegisteredAfterItWasAskedForIsFoundOnEveryThread)
+{
+    // A thread that asked before the registration asks again after it.
+    std::promise<void> registered;
+    std::promise<unsigned int> before;
+    unsigned int after = 1;
+    std::thread asking([&] {
+        before.set_value(LateRegistered().getUID());
+        registered.get_future().wait();
+        after = LateRegistered().getUID();
+    });
+    EXPECT_EQ(before.get_future().get(), 0u);
+    EXPECT_EQ(LateRegistered().getUID(), 0u);
+    EXPECT_FALSE(IOObject::sharedByUID(40003));
+    EXPECT_TRUE(IOObject::registerClass<LateRegistered>(40003));
+    EXPECT_TRUE(std::dynamic_pointer_cast<LateRegistered>(IOObject::sharedByUID(40003)));
+    registered.set_value();
+    asking.join();
+    EXPECT_EQ(after, 40003u);
+    EXPECT_EQ(LateRegistered().getUID(), 40003u);
+    EXPECT_TRUE(IOObject::registerClass<LateRegistered>(40004));
+    EXPECT_EQ(LateRegistered().getUID(), 40004u);
+    // Classes asked for in between keep their own UIDs.
+    EXPECT_EQ(Message().getUID(), MESSAGE);
+    EXPECT_EQ(Event().getUID(), EVENT);
+    EXPECT_EQ(NeverRegistered().getUID(), 0u);
 }
 
 TEST_F(IOObjectRegistry, ClassIdfNamesTheDynamicClass)
