@@ -23,7 +23,7 @@ namespace {
 // The register under exactly this key of a map (no path walk, nothing
 // created); null when there is none. Registers, not values, are passed on:
 // assigning to a value that refers into the tree would overwrite the tree.
-Register* commandsChild(Register* parent, std::string const& key)
+Register* commandsChild(Register* parent, std::string_view key)
 {
     if (!parent)
         return nullptr;
@@ -116,6 +116,14 @@ PNewValue ValueAt(PNewValue& from, QStringList const& keys)
     Register* node = &from.Indirect(true);
     for (QString const& key : keys)
         node = commandsChild(node, key.toStdString());
+    return node ? PNewValue(node) : PNewValue();
+}
+
+PNewValue EntryAt(PNewValue& from, std::initializer_list<std::string_view> keys)
+{
+    Register* node = &from.Indirect(true);
+    for (std::string_view const key : keys)
+        node = commandsChild(node, key);
     return node ? PNewValue(node) : PNewValue();
 }
 

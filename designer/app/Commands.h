@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace ravik {
@@ -69,6 +71,9 @@ qv2core::PNewValue TreeValue(QStringList const& keys);
 qv2core::PNewValue MirrorValue(QString const& device, QStringList const& keys);
 // The same walk from any value (a received message among them).
 qv2core::PNewValue ValueAt(qv2core::PNewValue& from, QStringList const& keys);
+// The same walk with keys that need no conversion, for reads made per
+// message.
+qv2core::PNewValue EntryAt(qv2core::PNewValue& from, std::initializer_list<std::string_view> keys);
 // The keys of a map value in its order; empty for anything else.
 QStringList KeysOf(qv2core::PNewValue const& value);
 // A value as text; the empty text for no value.

@@ -1,5 +1,6 @@
 #include "designer/monitor/winRecorder.h"
 
+#include "designer/app/Commands.h"
 #include "designer/core/Globals.h"
 #include "designer/core/PasswordMask.h"
 #include "designer/mainwindow/SecondaryWindow.h"
@@ -13,6 +14,10 @@
 #include "ravik/host/QtHost.h"
 #include "ravik/ui/Picture.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 using ravik::Color;
 using ravik::DesktopListBox;
 
@@ -20,6 +25,17 @@ namespace {
 
 QString const recorderLeftKey = winRecorder::WindowTitle + QStringLiteral("_Left");
 QString const recorderTopKey = winRecorder::WindowTitle + QStringLiteral("_Top");
+
+// "<project>_<device>" of the message's sender or receiver when both are
+// plain texts, read in place; none otherwise (read through views then).
+std::optional<std::string> plainParty(qv2core::PNewValue& entries, std::string_view part)
+{
+    qv2core::PNewValue const project = Commands::EntryAt(entries, {part, "project"});
+    qv2core::PNewValue const device = Commands::EntryAt(entries, {part, "device"});
+    if (project.Type() != qv2core::V_STRING || device.Type() != qv2core::V_STRING)
+        return std::nullopt;
+    return static_cast<std::string>(project) + '_' + static_cast<std::string>(device);
+}
 
 } // namespace
 
@@ -166,13 +182,32 @@ void winRecorder::BoxQVM_Init()
         boxQVM_->HeaderAt(column++, QString::fromLatin1(heading));
 }
 
+QString const& winRecorder::ShownText::of(std::string const& text)
+{
+    if (!made || text != raw) {
+        raw = text;
+        shown = MaskUserDataPasswords(QString::fromStdString(text));
+        made = true;
+    }
+    return shown;
+}
+
 winRecorder::Parties winRecorder::partiesOf(RI20::Message& message)
 {
     Parties parties;
-    parties.hasSender = MessageRead::HasEntry(message, QStringLiteral("sender"));
-    if (parties.hasSender)
-        parties.sender = MaskUserDataPasswords(QString::fromStdString(message.CombinedSender()));
-    parties.receiver = MaskUserDataPasswords(MessageRead::ReceiverKey(message));
+    qv2core::PNewValue& entries = message.value();
+    if (std::optional<std::string> const sender = plainParty(entries, "sender")) {
+        parties.hasSender = true;
+        parties.sender = sender_.of(*sender);
+    } else {
+        parties.hasSender = MessageRead::HasEntry(message, QStringLiteral("sender"));
+        if (parties.hasSender)
+            parties.sender = MaskUserDataPasswords(QString::fromStdString(message.CombinedSender()));
+    }
+    if (std::optional<std::string> const receiver = plainParty(entries, "receiver"))
+        parties.receiver = receiver_.of(*receiver);
+    else
+        parties.receiver = MaskUserDataPasswords(MessageRead::ReceiverKey(message));
     return parties;
 }
 
@@ -229,13 +264,14 @@ void winRecorder::listMessage(std::shared_ptr<RI20::Message> const& message, boo
         if (!passes)
             return;
     }
-    boxQVM_->AddRowAt(0, {QString()});
+    qv2core::PNewValue const command = Commands::EntryAt(message->value(), {"cmd"});
+    QString const commandText = command.Type() == qv2core::V_STRING
+                                    ? command_.of(static_cast<std::string>(command))
+                                    : MaskUserDataPasswords(MessageRead::EntryText(*message, QStringLiteral("cmd")));
+    boxQVM_->AddRowAt(0, {QString(), commandText, parties.hasSender ? parties.sender : QStringLiteral("self"),
+                          parties.receiver, MonitorClock::NowText(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     boxQVM_->RowImageAt(0, isTx ? led_green_x10() : led_red_x10());
-    boxQVM_->CellTextAt(0, 1, MaskUserDataPasswords(MessageRead::EntryText(*message, QStringLiteral("cmd"))));
-    boxQVM_->CellTextAt(0, 2, parties.hasSender ? parties.sender : QStringLiteral("self"));
-    boxQVM_->CellTextAt(0, 3, parties.receiver);
     boxQVM_->RowTagAt(0, ravik::QtHost::fromPlugin(rvk::Variant(std::static_pointer_cast<rvk::Object>(message))));
-    boxQVM_->CellTextAt(0, 4, MonitorClock::NowText(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     while (boxQVM_->RowCount() > maxRows_)
         boxQVM_->RemoveRowAt(boxQVM_->LastRowIndex());
 }

@@ -10,6 +10,7 @@
 #include "ravik/ui/DesktopWindow.h"
 
 #include <memory>
+#include <string>
 
 namespace qv2core::RI20 {
 class Value;
@@ -83,8 +84,16 @@ private:
         QString sender;
         QString receiver;
     };
-    static Parties partiesOf(RI20::Message& message);
+    Parties partiesOf(RI20::Message& message);
     void learnDevices(Parties const& parties);
+    // A column's text made once for the raw text it shows: the messages of
+    // a transfer carry the same parties and command one after the other.
+    struct ShownText {
+        bool made = false;
+        std::string raw;
+        QString shown;
+        QString const& of(std::string const& text);
+    };
     void listMessage(std::shared_ptr<RI20::Message> const& message, bool isTx, Parties const& parties);
 
     std::shared_ptr<ravik::DesktopLabel> label1_;
@@ -93,4 +102,7 @@ private:
     std::shared_ptr<ravik::DesktopListBox> boxMessage_;
     std::shared_ptr<ravik::DesktopTextArea> fldText_;
     int maxRows_ = DefaultRows;
+    ShownText sender_;
+    ShownText receiver_;
+    ShownText command_;
 };
