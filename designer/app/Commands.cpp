@@ -8,6 +8,7 @@
 #include "designer/core/ScriptText.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "engine/host/RI20Classes.h"
+#include "engine/host/ValueConversion.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopPopupMenu.h"
@@ -130,6 +131,20 @@ PNewValue EntryAt(PNewValue& from, std::initializer_list<std::string_view> keys)
 PNewValue MirrorValue(QString const& device, QStringList const& keys)
 {
     return TreeValue(QStringList{QStringLiteral("dev"), device} + keys);
+}
+
+std::string& TextIn(RI20::Message& msg, char const* key)
+{
+    PNewValue member = msg.value()[key];
+    if (member.Indirect(true).kind() != qv2core::K_TEXT)
+        qv2core::setTextValue(member, std::string());
+    return *member.Indirect(true).data.text;
+}
+
+void SetInteger(RI20::Message& msg, char const* key, std::int64_t number)
+{
+    PNewValue member = msg.value()[key];
+    member = static_cast<long long>(number);
 }
 
 QStringList KeysOf(PNewValue const& value)

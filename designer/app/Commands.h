@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <initializer_list>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +76,12 @@ qv2core::PNewValue ValueAt(qv2core::PNewValue& from, QStringList const& keys);
 // The same walk with keys that need no conversion, for reads made per
 // message.
 qv2core::PNewValue EntryAt(qv2core::PNewValue& from, std::initializer_list<std::string_view> keys);
+// The text of the message's entry under the key, written in place (made a
+// text first when it holds anything else, never read as script): a
+// transfer's data goes in without copies on the way.
+std::string& TextIn(RI20::Message& msg, char const* key);
+// Sets the message's entry under the key to the integer.
+void SetInteger(RI20::Message& msg, char const* key, std::int64_t number);
 // The keys of a map value in its order; empty for anything else.
 QStringList KeysOf(qv2core::PNewValue const& value);
 // A value as text; the empty text for no value.

@@ -158,13 +158,6 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
         if (!run.file->open(QIODevice::ReadOnly))
             run.file.reset();
     }
-    QByteArray bytes;
-    if (run.file && run.file->seek(piece.offset))
-        bytes = run.file->read(piece.length);
-    if (bytes.size() != piece.length) {
-        otaUploadEnded(device, otaProblem(device, QStringLiteral("Could not read file")));
-        return false;
-    }
 
     if (!run.request) {
         run.request = Commands::GetQVM(device, QString());
@@ -178,12 +171,15 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
                                                               OtaUpload::ReceiveScript(run.build).toStdString())));
     }
     std::shared_ptr<RI20::Message> const msg = run.request;
-    // Stored as text, never compiled: a piece may begin with ":".
-    auto data = std::make_shared<RI20::Value>();
-    data->Reset(qv2core::V_STRING);
-    data->setText(std::string(bytes.constData(), std::size_t(bytes.size())));
-    msg->Subscript(rvk::Variant("data"), data);
-    msg->Subscript(rvk::Variant("offset"), otaInteger(piece.offset));
+    // The piece is read straight into the request, as text, never compiled:
+    // it may begin with ":".
+    std::string& data = Commands::TextIn(*msg, "data");
+    data.resize(std::size_t(piece.length));
+    if (!run.file || !run.file->seek(piece.offset) || run.file->read(data.data(), piece.length) != piece.length) {
+        otaUploadEnded(device, otaProblem(device, QStringLiteral("Could not read file")));
+        return false;
+    }
+    Commands::SetInteger(*msg, "offset", piece.offset);
 
     run.inFlight = piece.offset;
     run.timer->RunMode(ravik::Timer::RunModes::Off);

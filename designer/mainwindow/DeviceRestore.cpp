@@ -16,6 +16,7 @@
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -34,11 +35,6 @@ std::optional<std::int64_t> restoreWhole(qv2core::PNewValue const& value)
     if (!std::isfinite(number) || number != std::floor(number) || std::fabs(number) > 9.0e15)
         return std::nullopt;
     return static_cast<std::int64_t>(number);
-}
-
-std::shared_ptr<RI20::Value> restoreInteger(std::int64_t number)
-{
-    return std::make_shared<RI20::Value>(rvk::Variant(number));
 }
 
 } // namespace
@@ -79,14 +75,12 @@ void winQVDesigner::restoreSend(QString const& device, std::int64_t block)
     std::int64_t const size = transferData.size();
     std::int64_t const lastBlock = (size + chunkBytes - 1) / chunkBytes * *count;
     transferNextBlock_ = block;
-    msg->Subscript(rvk::Variant("sB"), restoreInteger(block));
-    msg->Subscript(rvk::Variant("lB"), restoreInteger(lastBlock));
-    msg->Subscript(rvk::Variant("fileSize"), restoreInteger(size));
-    auto data = std::make_shared<RI20::Value>();
+    Commands::SetInteger(*msg, "sB", block);
+    Commands::SetInteger(*msg, "lB", lastBlock);
+    Commands::SetInteger(*msg, "fileSize", size);
     std::int64_t const offset = block * RestoreBlockBytes;
-    QByteArray const chunk = offset < size ? transferData.mid(qsizetype(offset), qsizetype(chunkBytes)) : QByteArray();
-    data->setText(std::string(chunk.constData(), std::size_t(chunk.size())));
-    msg->Subscript(rvk::Variant("data"), data);
+    std::int64_t const length = offset < size ? std::min(chunkBytes, size - offset) : 0;
+    Commands::TextIn(*msg, "data").assign(transferData.constData() + (length > 0 ? offset : 0), std::size_t(length));
     Globals::qvSys->SendMessage(msg, self());
 }
 

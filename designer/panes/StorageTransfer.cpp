@@ -15,7 +15,6 @@
 #include "designer/panes/PaneProtocol.h"
 #include "designer/viewers/winPicture.h"
 #include "engine/host/RI20Classes.h"
-#include "engine/host/ValueConversion.h"
 #include "ravik/core/Timer.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopLabel.h"
@@ -95,12 +94,6 @@ std::shared_ptr<RI20::Message> transferCopy(RI20::Message& request)
     auto const msg = std::make_shared<RI20::Message>();
     msg->value() = request.value();
     return msg;
-}
-
-void transferNumberIn(RI20::Message& msg, char const* key, std::int64_t number)
-{
-    qv2core::PNewValue member = msg.value()[key];
-    member = static_cast<long long>(number);
 }
 
 // The download progress window when it is open; it is not made for this.
@@ -199,7 +192,7 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
 void Ctrl_Storage::sendDownloadRequest(Download& download)
 {
     std::shared_ptr<RI20::Message> const msg = transferCopy(*download.request);
-    transferNumberIn(*msg, "offset", download.offset);
+    Commands::SetInteger(*msg, "offset", download.offset);
     download.waitingFor = Globals::qvSys->SendMessage(msg, self());
     download.timer->RunMode(ravik::Timer::RunModes::Single);
     download.timer->Reset();
@@ -351,12 +344,11 @@ std::shared_ptr<ravik::DesktopProgressBar> Ctrl_Storage::uploadBar(Upload& uploa
 void Ctrl_Storage::sendUploadRequest(Upload& upload)
 {
     std::shared_ptr<RI20::Message> const msg = transferCopy(upload.offset == 0 ? *upload.first : *upload.later);
-    transferNumberIn(*msg, "offset", upload.offset);
+    Commands::SetInteger(*msg, "offset", upload.offset);
     // The chunk goes in as a string even when it starts with ":" (no
     // script is made of it).
-    qv2core::PNewValue chunk = msg->value()["data"];
-    qv2core::setTextValue(chunk, std::string(transferData.constData() + upload.offset,
-                                             std::size_t(std::min<std::int64_t>(upload.size, transferData.size() - upload.offset))));
+    Commands::TextIn(*msg, "data").assign(transferData.constData() + upload.offset,
+                                          std::size_t(std::min<std::int64_t>(upload.size, transferData.size() - upload.offset)));
     upload.waitingFor = Globals::qvSys->SendMessage(msg, self());
     upload.timer->RunMode(ravik::Timer::RunModes::Single);
     upload.timer->Reset();
