@@ -208,10 +208,10 @@ void winQVDesigner::Reply_OTAUpload(RI20::Message& msg, QString const& device)
     // Only the answer to the piece in flight moves the upload on; a late
     // answer to an upload that ended or started over changes nothing.
     OtaUploadRun* run = otaUploadRun(device);
-    qv2core::PNewValue const offset = Commands::ValueAt(msg.value(), {QStringLiteral("offset")});
+    qv2core::PNewValue const offset = Commands::EntryAt(msg.value(), {"offset"});
     if (!run || !offset.isNumeric() || static_cast<double>(offset) != double(run->inFlight))
         return;
-    qv2core::PNewValue const result = Commands::ValueAt(msg.value(), {QStringLiteral("result")});
+    qv2core::PNewValue const result = Commands::EntryAt(msg.value(), {"result"});
     if (result.Type() == qv2core::V_OK) {
         otaUploadEnded(device, device + QStringLiteral(" OTA upload successful"));
         return;
@@ -236,10 +236,10 @@ void winQVDesigner::Reply_OTAUpload(RI20::Message& msg, QString const& device)
 bool winQVDesigner::otaUploadResumed(RI20::Message& msg, QString const& device)
 {
     OtaUploadRun* run = otaUploadRun(device);
-    qv2core::PNewValue const offset = Commands::ValueAt(msg.value(), {QStringLiteral("offset")});
+    qv2core::PNewValue const offset = Commands::EntryAt(msg.value(), {"offset"});
     if (!run || !offset.isNumeric() || static_cast<double>(offset) != double(run->inFlight))
         return false;
-    std::optional<std::int64_t> const resume = OtaUpload::ResumeOffset(otaErrorText(Commands::ValueAt(msg.value(), {QStringLiteral("result")})));
+    std::optional<std::int64_t> const resume = OtaUpload::ResumeOffset(otaErrorText(Commands::EntryAt(msg.value(), {"result"})));
     if (resume && *resume > 0 && *resume <= run->size && run->resends < OtaMostResends) {
         ++run->resends;
         otaUploadSend(*run, *resume);

@@ -66,7 +66,7 @@ void winQVDesigner::restoreSend(QString const& device, std::int64_t block)
         restoreAddressed_ = msg->classData;
     }
     std::optional<std::int64_t> const count =
-        msg ? restoreWhole(Commands::ValueAt(msg->value(), {QStringLiteral("count")})) : std::nullopt;
+        msg ? restoreWhole(Commands::EntryAt(msg->value(), {"count"})) : std::nullopt;
     if (!count || *count < 1) {
         transferEnded(QStringLiteral("The restore message is missing"));
         return;
@@ -89,7 +89,7 @@ void winQVDesigner::Reply_Restore(RI20::Message& msg, QString const& device)
     if (transfer_ != Transfer::Restore || !ravik::same(device, transferDevice_))
         return;
     transferAnswered();
-    qv2core::PNewValue const result = Commands::ValueAt(msg.value(), {QStringLiteral("result")});
+    qv2core::PNewValue const result = Commands::EntryAt(msg.value(), {"result"});
     if (result.Type() != qv2core::V_OK) {
         // Neither taken nor refused: the chunk goes again, a few times.
         if (++transferRepeats_ > RestoreRepeats) {
@@ -101,11 +101,11 @@ void winQVDesigner::Reply_Restore(RI20::Message& msg, QString const& device)
         return;
     }
     transferRepeats_ = 0;
-    std::optional<std::int64_t> const block = restoreWhole(Commands::ValueAt(msg.value(), {QStringLiteral("sB")}));
-    std::optional<std::int64_t> const lastBlock = restoreWhole(Commands::ValueAt(msg.value(), {QStringLiteral("lB")}));
+    std::optional<std::int64_t> const block = restoreWhole(Commands::EntryAt(msg.value(), {"sB"}));
+    std::optional<std::int64_t> const lastBlock = restoreWhole(Commands::EntryAt(msg.value(), {"lB"}));
     if (block && lastBlock)
         winTransfer::Instance()->TwoSet(*block, *lastBlock);
-    qv2core::PNewValue const finished = Commands::ValueAt(msg.value(), {QStringLiteral("finished")});
+    qv2core::PNewValue const finished = Commands::EntryAt(msg.value(), {"finished"});
     if (finished.Type() == qv2core::V_BOOLEAN && static_cast<bool>(finished)) {
         transferEnded({});
         Cmd_ResetDevice(device);

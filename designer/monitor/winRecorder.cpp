@@ -16,7 +16,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 using ravik::Color;
 using ravik::DesktopListBox;
@@ -25,17 +24,6 @@ namespace {
 
 QString const recorderLeftKey = winRecorder::WindowTitle + QStringLiteral("_Left");
 QString const recorderTopKey = winRecorder::WindowTitle + QStringLiteral("_Top");
-
-// "<project>_<device>" of the message's sender or receiver when both are
-// plain texts, read in place; none otherwise (read through views then).
-std::optional<std::string> plainParty(qv2core::PNewValue& entries, std::string_view part)
-{
-    qv2core::PNewValue const project = Commands::EntryAt(entries, {part, "project"});
-    qv2core::PNewValue const device = Commands::EntryAt(entries, {part, "device"});
-    if (project.Type() != qv2core::V_STRING || device.Type() != qv2core::V_STRING)
-        return std::nullopt;
-    return static_cast<std::string>(project) + '_' + static_cast<std::string>(device);
-}
 
 } // namespace
 
@@ -195,8 +183,7 @@ QString const& winRecorder::ShownText::of(std::string const& text)
 winRecorder::Parties winRecorder::partiesOf(RI20::Message& message)
 {
     Parties parties;
-    qv2core::PNewValue& entries = message.value();
-    if (std::optional<std::string> const sender = plainParty(entries, "sender")) {
+    if (std::optional<std::string> const sender = MessageRead::PlainParty(message, "sender")) {
         parties.hasSender = true;
         parties.sender = sender_.of(*sender);
     } else {
@@ -204,7 +191,7 @@ winRecorder::Parties winRecorder::partiesOf(RI20::Message& message)
         if (parties.hasSender)
             parties.sender = MaskUserDataPasswords(QString::fromStdString(message.CombinedSender()));
     }
-    if (std::optional<std::string> const receiver = plainParty(entries, "receiver"))
+    if (std::optional<std::string> const receiver = MessageRead::PlainParty(message, "receiver"))
         parties.receiver = receiver_.of(*receiver);
     else
         parties.receiver = MaskUserDataPasswords(MessageRead::ReceiverKey(message));
