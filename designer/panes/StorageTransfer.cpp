@@ -88,14 +88,6 @@ std::int64_t transferNumberOf(qv2core::PNewValue const& value)
     return static_cast<long long>(value);
 }
 
-// The next request of a transfer: a copy of the one built when it started.
-std::shared_ptr<RI20::Message> transferCopy(RI20::Message& request)
-{
-    auto const msg = std::make_shared<RI20::Message>();
-    msg->value() = request.value();
-    return msg;
-}
-
 // The download progress window when it is open; it is not made for this.
 void closeProgressWindow()
 {
@@ -191,7 +183,7 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
 
 void Ctrl_Storage::sendDownloadRequest(Download& download)
 {
-    std::shared_ptr<RI20::Message> const msg = transferCopy(*download.request);
+    std::shared_ptr<RI20::Message> const msg = download.request;
     Commands::SetInteger(*msg, "offset", download.offset);
     download.waitingFor = Globals::qvSys->SendMessage(msg, self());
     download.timer->RunMode(ravik::Timer::RunModes::Single);
@@ -343,7 +335,7 @@ std::shared_ptr<ravik::DesktopProgressBar> Ctrl_Storage::uploadBar(Upload& uploa
 
 void Ctrl_Storage::sendUploadRequest(Upload& upload)
 {
-    std::shared_ptr<RI20::Message> const msg = transferCopy(upload.offset == 0 ? *upload.first : *upload.later);
+    std::shared_ptr<RI20::Message> const msg = upload.offset == 0 ? upload.first : upload.later;
     Commands::SetInteger(*msg, "offset", upload.offset);
     // The chunk goes in as a string even when it starts with ":" (no
     // script is made of it).
