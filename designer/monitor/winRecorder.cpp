@@ -113,6 +113,7 @@ void winRecorder::AddMenuHandlers()
 void winRecorder::Event_Opening()
 {
     dictDevices = std::make_shared<ravik::Dictionary>();
+    learnt_.reset();
     BoxQVM_Init();
     BoxMessage_Init();
     if (Visible()) {
@@ -217,6 +218,11 @@ void winRecorder::PopDevices_Show(std::shared_ptr<RI20::Message> const& message)
 
 void winRecorder::learnDevices(Parties const& parties)
 {
+    // The messages of a transfer come from and go to the same devices.
+    if (learnt_ && learnt_->hasSender == parties.hasSender && learnt_->sender == parties.sender
+        && learnt_->receiver == parties.receiver)
+        return;
+    learnt_ = parties;
     bool changed = false;
     auto learn = [&](QString const& key) {
         if (dictDevices->HasKey(key))

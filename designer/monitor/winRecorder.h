@@ -10,6 +10,7 @@
 #include "ravik/ui/DesktopWindow.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qv2core::RI20 {
@@ -105,4 +106,6 @@ private:
     ShownText sender_;
     ShownText receiver_;
     ShownText command_;
+    // The parties learnt last into the devices since the window opened.
+    std::optional<Parties> learnt_;
 };
