@@ -141,6 +141,16 @@ std::string& TextIn(RI20::Message& msg, char const* key)
     return *member.Indirect(true).data.text;
 }
 
+std::optional<std::string_view> TextBytes(PNewValue const& value)
+{
+    if (value.Type() != qv2core::V_STRING)
+        return std::nullopt;
+    Register const& held = value.Indirect(true);
+    if (held.kind() != qv2core::K_TEXT)
+        return std::nullopt;
+    return std::string_view(*held.data.text);
+}
+
 void SetInteger(RI20::Message& msg, char const* key, std::int64_t number)
 {
     PNewValue member = msg.value()[key];

@@ -191,8 +191,15 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
         transferEnded(failed + QStringLiteral("the device's answer is no image chunk"));
         return;
     }
-    std::string const chunk = static_cast<std::string>(data);
-    if (std::int64_t(chunk.size()) > *count * BlockBytes || std::int64_t(transferData.size() + chunk.size()) > MaxImageBlocks * BlockBytes) {
+    // The chunk is read where the answer holds it.
+    std::string converted;
+    std::optional<std::string_view> held = Commands::TextBytes(data);
+    if (!held) {
+        converted = static_cast<std::string>(data);
+        held = converted;
+    }
+    std::string_view const chunk = *held;
+    if (std::int64_t(chunk.size()) > *count * BlockBytes || std::int64_t(std::size_t(transferData.size()) + chunk.size()) > MaxImageBlocks * BlockBytes) {
         transferEnded(failed + QStringLiteral("the device sent more than it was asked for"));
         return;
     }

@@ -72,9 +72,8 @@ void appendBytesOf(qv2core::PNewValue const& value, QByteArray& data)
 {
     if (value.Type() != qv2core::V_STRING)
         return;
-    qv2core::Register const& held = value.Indirect(true);
-    if (held.kind() == qv2core::K_TEXT) {
-        data.append(held.data.text->data(), qsizetype(held.data.text->size()));
+    if (std::optional<std::string_view> const held = Commands::TextBytes(value)) {
+        data.append(held->data(), qsizetype(held->size()));
         return;
     }
     std::string const bytes = static_cast<std::string>(value);
@@ -186,8 +185,8 @@ void Ctrl_Storage::sendDownloadRequest(Download& download)
     std::shared_ptr<RI20::Message> const msg = download.request;
     Commands::SetInteger(*msg, "offset", download.offset);
     download.waitingFor = Globals::qvSys->SendMessage(msg, self());
+    // Started anew: a running timer begins its period again.
     download.timer->RunMode(ravik::Timer::RunModes::Single);
-    download.timer->Reset();
 }
 
 void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
@@ -343,7 +342,6 @@ void Ctrl_Storage::sendUploadRequest(Upload& upload)
                                           std::size_t(std::min<std::int64_t>(upload.size, transferData.size() - upload.offset)));
     upload.waitingFor = Globals::qvSys->SendMessage(msg, self());
     upload.timer->RunMode(ravik::Timer::RunModes::Single);
-    upload.timer->Reset();
 }
 
 void Ctrl_Storage::uploadStep(std::shared_ptr<RI20::Message> const& reply)
