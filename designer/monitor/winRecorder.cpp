@@ -113,7 +113,8 @@ void winRecorder::AddMenuHandlers()
 void winRecorder::Event_Opening()
 {
     dictDevices = std::make_shared<ravik::Dictionary>();
-    learnt_.reset();
+    learnt_[0].reset();
+    learnt_[1].reset();
     BoxQVM_Init();
     BoxMessage_Init();
     if (Visible()) {
@@ -173,12 +174,16 @@ void winRecorder::BoxQVM_Init()
 
 QString const& winRecorder::ShownText::of(std::string const& text)
 {
-    if (!made || text != raw) {
-        raw = text;
-        shown = MaskUserDataPasswords(QString::fromStdString(text));
-        made = true;
+    for (Made const& each : kept) {
+        if (each.made && each.raw == text)
+            return each.shown;
     }
-    return shown;
+    Made& replaced = kept[older];
+    older = 1 - older;
+    replaced.raw = text;
+    replaced.shown = MaskUserDataPasswords(QString::fromStdString(text));
+    replaced.made = true;
+    return replaced.shown;
 }
 
 winRecorder::Parties winRecorder::partiesOf(RI20::Message& message)
@@ -219,10 +224,13 @@ void winRecorder::PopDevices_Show(std::shared_ptr<RI20::Message> const& message)
 void winRecorder::learnDevices(Parties const& parties)
 {
     // The messages of a transfer come from and go to the same devices.
-    if (learnt_ && learnt_->hasSender == parties.hasSender && learnt_->sender == parties.sender
-        && learnt_->receiver == parties.receiver)
-        return;
-    learnt_ = parties;
+    for (std::optional<Parties> const& learnt : learnt_) {
+        if (learnt && learnt->hasSender == parties.hasSender && learnt->sender == parties.sender
+            && learnt->receiver == parties.receiver)
+            return;
+    }
+    learnt_[olderLearnt_] = parties;
+    olderLearnt_ = 1 - olderLearnt_;
     bool changed = false;
     auto learn = [&](QString const& key) {
         if (dictDevices->HasKey(key))

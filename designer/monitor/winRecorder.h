@@ -87,12 +87,17 @@ private:
     };
     Parties partiesOf(RI20::Message& message);
     void learnDevices(Parties const& parties);
-    // A column's text made once for the raw text it shows: the messages of
-    // a transfer carry the same parties and command one after the other.
+    // A column's texts made once for the raw texts they show: the messages
+    // of a transfer carry the same parties and command, the requests and
+    // the answers each their own, so the last two are kept.
     struct ShownText {
-        bool made = false;
-        std::string raw;
-        QString shown;
+        struct Made {
+            bool made = false;
+            std::string raw;
+            QString shown;
+        };
+        Made kept[2];
+        int older = 0;
         QString const& of(std::string const& text);
     };
     void listMessage(std::shared_ptr<RI20::Message> const& message, bool isTx, Parties const& parties);
@@ -106,6 +111,8 @@ private:
     ShownText sender_;
     ShownText receiver_;
     ShownText command_;
-    // The parties learnt last into the devices since the window opened.
-    std::optional<Parties> learnt_;
+    // The parties of the last two messages, learnt into the devices since
+    // the window opened (a request's and its answer's).
+    std::optional<Parties> learnt_[2];
+    int olderLearnt_ = 0;
 };
