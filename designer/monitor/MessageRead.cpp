@@ -96,9 +96,9 @@ QString ReceiverKey(RI20::Value& message)
 
 std::optional<std::string> PlainParty(RI20::Value& message, std::string_view part)
 {
-    PNewValue& entries = message.value();
-    PNewValue const project = Commands::EntryAt(entries, {part, "project"});
-    PNewValue const device = Commands::EntryAt(entries, {part, "device"});
+    PNewValue party = Commands::EntryAt(message.value(), {part});
+    PNewValue const project = Commands::EntryAt(party, {"project"});
+    PNewValue const device = Commands::EntryAt(party, {"device"});
     if (project.Type() != qv2core::V_STRING || device.Type() != qv2core::V_STRING)
         return std::nullopt;
     return static_cast<std::string>(project) + '_' + static_cast<std::string>(device);
