@@ -8,6 +8,7 @@
 #include "designer/core/ScriptText.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "engine/host/RI20Classes.h"
+#include "engine/host/ValueConversion.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopPopupMenu.h"
@@ -23,7 +24,7 @@ namespace {
 // The register under exactly this key of a map (no path walk, nothing
 // created); null when there is none. Registers, not values, are passed on:
 // assigning to a value that refers into the tree would overwrite the tree.
-Register* commandsChild(Register* parent, std::string const& key)
+Register* commandsChild(Register* parent, std::string_view key)
 {
     if (!parent)
         return nullptr;
@@ -119,9 +120,41 @@ PNewValue ValueAt(PNewValue& from, QStringList const& keys)
     return node ? PNewValue(node) : PNewValue();
 }
 
+PNewValue EntryAt(PNewValue& from, std::initializer_list<std::string_view> keys)
+{
+    Register* node = &from.Indirect(true);
+    for (std::string_view const key : keys)
+        node = commandsChild(node, key);
+    return node ? PNewValue(node) : PNewValue();
+}
+
 PNewValue MirrorValue(QString const& device, QStringList const& keys)
 {
     return TreeValue(QStringList{QStringLiteral("dev"), device} + keys);
+}
+
+std::string& TextIn(RI20::Message& msg, char const* key)
+{
+    PNewValue member = msg.value()[key];
+    if (member.Indirect(true).kind() != qv2core::K_TEXT)
+        qv2core::setTextValue(member, std::string());
+    return *member.Indirect(true).data.text;
+}
+
+std::optional<std::string_view> TextBytes(PNewValue const& value)
+{
+    if (value.Type() != qv2core::V_STRING)
+        return std::nullopt;
+    Register const& held = value.Indirect(true);
+    if (held.kind() != qv2core::K_TEXT)
+        return std::nullopt;
+    return std::string_view(*held.data.text);
+}
+
+void SetInteger(RI20::Message& msg, char const* key, std::int64_t number)
+{
+    PNewValue member = msg.value()[key];
+    member = static_cast<long long>(number);
 }
 
 QStringList KeysOf(PNewValue const& value)

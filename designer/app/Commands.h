@@ -5,7 +5,12 @@
 
 #include <QString>
 
+#include <initializer_list>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ravik {
@@ -69,6 +74,19 @@ qv2core::PNewValue TreeValue(QStringList const& keys);
 qv2core::PNewValue MirrorValue(QString const& device, QStringList const& keys);
 // The same walk from any value (a received message among them).
 qv2core::PNewValue ValueAt(qv2core::PNewValue& from, QStringList const& keys);
+// The same walk with keys that need no conversion, for reads made per
+// message.
+qv2core::PNewValue EntryAt(qv2core::PNewValue& from, std::initializer_list<std::string_view> keys);
+// The text of the message's entry under the key, written in place (made a
+// text first when it holds anything else, never read as script): a
+// transfer's data goes in without copies on the way.
+std::string& TextIn(RI20::Message& msg, char const* key);
+// The bytes of a text value where the value holds them, without a copy;
+// none for a value held any other way (its text is read by conversion
+// then). Valid while the value is not changed.
+std::optional<std::string_view> TextBytes(qv2core::PNewValue const& value);
+// Sets the message's entry under the key to the integer.
+void SetInteger(RI20::Message& msg, char const* key, std::int64_t number);
 // The keys of a map value in its order; empty for anything else.
 QStringList KeysOf(qv2core::PNewValue const& value);
 // A value as text; the empty text for no value.

@@ -1,5 +1,6 @@
 #include "designer/app/ROZirira.h"
 
+#include "designer/app/Commands.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/MessageRead.h"
 #include "designer/monitor/winDashboard.h"
@@ -78,10 +79,11 @@ void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
             return;
         }
         // Read without adding: the recorder shows the reply as it came.
-        std::shared_ptr<RI20::Value> result = MessageRead::Entry(*qvm, QStringLiteral("result"));
-        if (result && result->Type() == qv2core::V_ERROR) {
-            if (!handler->MessageError(qvm))
-                ravik::MessageBox(QString::fromStdString(result->toText()));
+        if (Commands::EntryAt(qvm->value(), {"result"}).Type() == qv2core::V_ERROR) {
+            if (!handler->MessageError(qvm)) {
+                std::shared_ptr<RI20::Value> const result = MessageRead::Entry(*qvm, QStringLiteral("result"));
+                ravik::MessageBox(result ? QString::fromStdString(result->toText()) : QString());
+            }
             return;
         }
         handler->MessageReceived(qvm);
@@ -93,12 +95,12 @@ void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
     // script asks a device for each further chunk of a backup, and those
     // answers belong to the backup of that device while it runs.
     if (qvm->isResponse()) {
-        if (qvm->Contains(rvk::Variant("cmd"))) {
-            std::shared_ptr<RI20::Value> const cmd = qvm->Subscript(rvk::Variant("cmd"));
+        qv2core::PNewValue const cmd = Commands::EntryAt(qvm->value(), {"cmd"});
+        if (cmd.Type() == qv2core::V_STRING
+            && ravik::same(QString::fromStdString(static_cast<std::string>(cmd)), QStringLiteral("BackUp"))) {
+            std::optional<std::string> const sender = MessageRead::PlainParty(*qvm, "sender");
             auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
-            if (cmd && cmd->Type() == qv2core::V_STRING
-                && ravik::same(QString::fromStdString(static_cast<std::string>(cmd->value())), QStringLiteral("BackUp"))
-                && main->isBackingUp(QString::fromStdString(qvm->CombinedSender()))) {
+            if (main->isBackingUp(QString::fromStdString(sender ? *sender : qvm->CombinedSender()))) {
                 main->MessageReceived(qvm);
                 return;
             }

@@ -78,6 +78,9 @@ QString maskCallArguments(QString const& text, QString const& call, std::initial
 
 QString MaskUserDataPasswords(QString const& text)
 {
+    // Both calls are masked only where "(" follows their name.
+    if (!text.contains(QLatin1Char('(')))
+        return text;
     // A Wi-Fi driver's connect(network, password) carries the network's
     // password as its second argument; a one-argument connect (a serial
     // port's) keeps its argument.

@@ -38,9 +38,9 @@ std::optional<std::int64_t> wholeNumber(qv2core::PNewValue const& value)
     return static_cast<std::int64_t>(number);
 }
 
-qv2core::PNewValue backUpEntry(RI20::Message& msg, QStringList const& keys)
+qv2core::PNewValue backUpEntry(RI20::Message& msg, std::initializer_list<std::string_view> keys)
 {
-    return Commands::ValueAt(msg.value(), keys);
+    return Commands::EntryAt(msg.value(), keys);
 }
 
 // "<key>_<v>.img" with <v> the third field of the device's version when it
@@ -169,7 +169,7 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
     if (!isBackingUp(device))
         return;
     QString const failed = QStringLiteral("BackUp of ") + device + QStringLiteral(" stopped: ");
-    qv2core::PNewValue const result = backUpEntry(msg, {QStringLiteral("result")});
+    qv2core::PNewValue const result = backUpEntry(msg, {"result"});
     if (result.Type() == qv2core::V_ERROR) {
         transferEnded(failed + Commands::TextOf(result));
         return;
@@ -177,12 +177,12 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
     // An answer that carries no chunk at all is no step of the backup.
     if (result.Type() != qv2core::V_MAP)
         return;
-    std::optional<std::int64_t> const block = wholeNumber(backUpEntry(msg, {QStringLiteral("sB")}));
-    std::optional<std::int64_t> const count = wholeNumber(backUpEntry(msg, {QStringLiteral("count")}));
-    std::optional<std::int64_t> const maxBlock = wholeNumber(backUpEntry(msg, {QStringLiteral("result"), QStringLiteral("maxBlock")}));
-    qv2core::PNewValue const data = backUpEntry(msg, {QStringLiteral("result"), QStringLiteral("data")});
+    std::optional<std::int64_t> const block = wholeNumber(backUpEntry(msg, {"sB"}));
+    std::optional<std::int64_t> const count = wholeNumber(backUpEntry(msg, {"count"}));
+    std::optional<std::int64_t> const maxBlock = wholeNumber(backUpEntry(msg, {"result", "maxBlock"}));
+    qv2core::PNewValue const data = backUpEntry(msg, {"result", "data"});
     if (!block || *block != transferNextBlock_) {
-        transferEnded(failed + QStringLiteral("block ") + Commands::TextOf(backUpEntry(msg, {QStringLiteral("sB")}))
+        transferEnded(failed + QStringLiteral("block ") + Commands::TextOf(backUpEntry(msg, {"sB"}))
                       + QStringLiteral(" came where block ") + QString::number(transferNextBlock_) + QStringLiteral(" was due"));
         return;
     }
@@ -191,15 +191,22 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
         transferEnded(failed + QStringLiteral("the device's answer is no image chunk"));
         return;
     }
-    std::string const chunk = static_cast<std::string>(data);
-    if (std::int64_t(chunk.size()) > *count * BlockBytes || std::int64_t(transferData.size() + chunk.size()) > MaxImageBlocks * BlockBytes) {
+    // The chunk is read where the answer holds it.
+    std::string converted;
+    std::optional<std::string_view> held = Commands::TextBytes(data);
+    if (!held) {
+        converted = static_cast<std::string>(data);
+        held = converted;
+    }
+    std::string_view const chunk = *held;
+    if (std::int64_t(chunk.size()) > *count * BlockBytes || std::int64_t(std::size_t(transferData.size()) + chunk.size()) > MaxImageBlocks * BlockBytes) {
         transferEnded(failed + QStringLiteral("the device sent more than it was asked for"));
         return;
     }
     transferData.append(chunk.data(), qsizetype(chunk.size()));
     transferNextBlock_ = *block + *count;
     winTransfer::Instance()->TwoSet(*block, *maxBlock);
-    qv2core::PNewValue const finished = backUpEntry(msg, {QStringLiteral("finished")});
+    qv2core::PNewValue const finished = backUpEntry(msg, {"finished"});
     if (!(finished.Type() == qv2core::V_BOOLEAN && static_cast<bool>(finished))) {
         transferAnswered();
         return;

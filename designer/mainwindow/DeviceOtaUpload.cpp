@@ -158,13 +158,6 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
         if (!run.file->open(QIODevice::ReadOnly))
             run.file.reset();
     }
-    QByteArray bytes;
-    if (run.file && run.file->seek(piece.offset))
-        bytes = run.file->read(piece.length);
-    if (bytes.size() != piece.length) {
-        otaUploadEnded(device, otaProblem(device, QStringLiteral("Could not read file")));
-        return false;
-    }
 
     if (!run.request) {
         run.request = Commands::GetQVM(device, QString());
@@ -178,12 +171,15 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
                                                               OtaUpload::ReceiveScript(run.build).toStdString())));
     }
     std::shared_ptr<RI20::Message> const msg = run.request;
-    // Stored as text, never compiled: a piece may begin with ":".
-    auto data = std::make_shared<RI20::Value>();
-    data->Reset(qv2core::V_STRING);
-    data->setText(std::string(bytes.constData(), std::size_t(bytes.size())));
-    msg->Subscript(rvk::Variant("data"), data);
-    msg->Subscript(rvk::Variant("offset"), otaInteger(piece.offset));
+    // The piece is read straight into the request, as text, never compiled:
+    // it may begin with ":".
+    std::string& data = Commands::TextIn(*msg, "data");
+    data.resize(std::size_t(piece.length));
+    if (!run.file || !run.file->seek(piece.offset) || run.file->read(data.data(), piece.length) != piece.length) {
+        otaUploadEnded(device, otaProblem(device, QStringLiteral("Could not read file")));
+        return false;
+    }
+    Commands::SetInteger(*msg, "offset", piece.offset);
 
     run.inFlight = piece.offset;
     run.timer->RunMode(ravik::Timer::RunModes::Off);
@@ -212,10 +208,10 @@ void winQVDesigner::Reply_OTAUpload(RI20::Message& msg, QString const& device)
     // Only the answer to the piece in flight moves the upload on; a late
     // answer to an upload that ended or started over changes nothing.
     OtaUploadRun* run = otaUploadRun(device);
-    qv2core::PNewValue const offset = Commands::ValueAt(msg.value(), {QStringLiteral("offset")});
+    qv2core::PNewValue const offset = Commands::EntryAt(msg.value(), {"offset"});
     if (!run || !offset.isNumeric() || static_cast<double>(offset) != double(run->inFlight))
         return;
-    qv2core::PNewValue const result = Commands::ValueAt(msg.value(), {QStringLiteral("result")});
+    qv2core::PNewValue const result = Commands::EntryAt(msg.value(), {"result"});
     if (result.Type() == qv2core::V_OK) {
         otaUploadEnded(device, device + QStringLiteral(" OTA upload successful"));
         return;
@@ -240,10 +236,10 @@ void winQVDesigner::Reply_OTAUpload(RI20::Message& msg, QString const& device)
 bool winQVDesigner::otaUploadResumed(RI20::Message& msg, QString const& device)
 {
     OtaUploadRun* run = otaUploadRun(device);
-    qv2core::PNewValue const offset = Commands::ValueAt(msg.value(), {QStringLiteral("offset")});
+    qv2core::PNewValue const offset = Commands::EntryAt(msg.value(), {"offset"});
     if (!run || !offset.isNumeric() || static_cast<double>(offset) != double(run->inFlight))
         return false;
-    std::optional<std::int64_t> const resume = OtaUpload::ResumeOffset(otaErrorText(Commands::ValueAt(msg.value(), {QStringLiteral("result")})));
+    std::optional<std::int64_t> const resume = OtaUpload::ResumeOffset(otaErrorText(Commands::EntryAt(msg.value(), {"result"})));
     if (resume && *resume > 0 && *resume <= run->size && run->resends < OtaMostResends) {
         ++run->resends;
         otaUploadSend(*run, *resume);

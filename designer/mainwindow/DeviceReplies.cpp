@@ -17,12 +17,17 @@
 #include "designer/dialogs/winText.h"
 #include "designer/mainwindow/ConfigDump.h"
 #include "designer/mainwindow/DeviceList.h"
+#include "designer/monitor/MessageRead.h"
 #include "designer/monitor/winLog.h"
 #include "designer/ui/IconSet.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
 
+#include <QHash>
+
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -190,11 +195,14 @@ void winQVDesigner::Reply_PinMap(RI20::Message& msg, QString const& device)
 
 void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
 {
-    lastCommand_ = deviceReplyText(*msg, "cmd");
-    if (!msg->Contains(rvk::Variant("cmd")))
+    qv2core::PNewValue const command = Commands::EntryAt(msg->value(), {"cmd"});
+    bool const plainCommand = command.Type() == qv2core::V_STRING;
+    lastCommand_ = plainCommand ? QString::fromStdString(static_cast<std::string>(command)) : deviceReplyText(*msg, "cmd");
+    if (!plainCommand && !msg->Contains(rvk::Variant("cmd")))
         return;
     QString const cmd = lastCommand_;
-    QString const device = QString::fromStdString(msg->CombinedSender());
+    std::optional<std::string> const sender = MessageRead::PlainParty(*msg, "sender");
+    QString const device = QString::fromStdString(sender ? *sender : msg->CombinedSender());
     // Each command names one kind of reply, letter case ignored. Commands
     // of no kind (a "Read" goes to the panes) are ignored.
     enum class Kind {
@@ -213,16 +221,19 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
         {"ScanDevices", Kind::ScanDevices}, {"ScanWifi", Kind::Nothing}, {"SetUserData", Kind::SetUserData},
         {"Speed", Kind::Speed},
     };
-    Kind kind = Kind::None;
-    for (auto const& [name, named] : Kinds) {
-        if (cmd.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-            kind = named;
-            break;
-        }
-    }
-    if (!msg->isResponse() && kind != Kind::Report)
+    // Looked up by the command's case folding, as a comparison that
+    // ignores letter case folds both sides.
+    static QHash<QString, Kind> const kindsByFolding = [] {
+        QHash<QString, Kind> byFolding;
+        for (auto const& [name, named] : Kinds)
+            byFolding.insert(QString::fromLatin1(name).toCaseFolded(), named);
+        return byFolding;
+    }();
+    Kind const kind = kindsByFolding.value(cmd.toCaseFolded(), Kind::None);
+    bool const isResponse = msg->isResponse();
+    if (!isResponse && kind != Kind::Report)
         return;
-    if (msg->isResponse())
+    if (isResponse)
         answerArrived(device, cmd);
     // A loading step's reply from a device the window has forgotten since
     // (a restart) goes no further: the mirror no longer addresses the

@@ -16,6 +16,7 @@
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/TextCompare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -34,11 +35,6 @@ std::optional<std::int64_t> restoreWhole(qv2core::PNewValue const& value)
     if (!std::isfinite(number) || number != std::floor(number) || std::fabs(number) > 9.0e15)
         return std::nullopt;
     return static_cast<std::int64_t>(number);
-}
-
-std::shared_ptr<RI20::Value> restoreInteger(std::int64_t number)
-{
-    return std::make_shared<RI20::Value>(rvk::Variant(number));
 }
 
 } // namespace
@@ -70,7 +66,7 @@ void winQVDesigner::restoreSend(QString const& device, std::int64_t block)
         restoreAddressed_ = msg->classData;
     }
     std::optional<std::int64_t> const count =
-        msg ? restoreWhole(Commands::ValueAt(msg->value(), {QStringLiteral("count")})) : std::nullopt;
+        msg ? restoreWhole(Commands::EntryAt(msg->value(), {"count"})) : std::nullopt;
     if (!count || *count < 1) {
         transferEnded(QStringLiteral("The restore message is missing"));
         return;
@@ -79,14 +75,12 @@ void winQVDesigner::restoreSend(QString const& device, std::int64_t block)
     std::int64_t const size = transferData.size();
     std::int64_t const lastBlock = (size + chunkBytes - 1) / chunkBytes * *count;
     transferNextBlock_ = block;
-    msg->Subscript(rvk::Variant("sB"), restoreInteger(block));
-    msg->Subscript(rvk::Variant("lB"), restoreInteger(lastBlock));
-    msg->Subscript(rvk::Variant("fileSize"), restoreInteger(size));
-    auto data = std::make_shared<RI20::Value>();
+    Commands::SetInteger(*msg, "sB", block);
+    Commands::SetInteger(*msg, "lB", lastBlock);
+    Commands::SetInteger(*msg, "fileSize", size);
     std::int64_t const offset = block * RestoreBlockBytes;
-    QByteArray const chunk = offset < size ? transferData.mid(qsizetype(offset), qsizetype(chunkBytes)) : QByteArray();
-    data->setText(std::string(chunk.constData(), std::size_t(chunk.size())));
-    msg->Subscript(rvk::Variant("data"), data);
+    std::int64_t const length = offset < size ? std::min(chunkBytes, size - offset) : 0;
+    Commands::TextIn(*msg, "data").assign(transferData.constData() + (length > 0 ? offset : 0), std::size_t(length));
     Globals::qvSys->SendMessage(msg, self());
 }
 
@@ -95,7 +89,7 @@ void winQVDesigner::Reply_Restore(RI20::Message& msg, QString const& device)
     if (transfer_ != Transfer::Restore || !ravik::same(device, transferDevice_))
         return;
     transferAnswered();
-    qv2core::PNewValue const result = Commands::ValueAt(msg.value(), {QStringLiteral("result")});
+    qv2core::PNewValue const result = Commands::EntryAt(msg.value(), {"result"});
     if (result.Type() != qv2core::V_OK) {
         // Neither taken nor refused: the chunk goes again, a few times.
         if (++transferRepeats_ > RestoreRepeats) {
@@ -107,11 +101,11 @@ void winQVDesigner::Reply_Restore(RI20::Message& msg, QString const& device)
         return;
     }
     transferRepeats_ = 0;
-    std::optional<std::int64_t> const block = restoreWhole(Commands::ValueAt(msg.value(), {QStringLiteral("sB")}));
-    std::optional<std::int64_t> const lastBlock = restoreWhole(Commands::ValueAt(msg.value(), {QStringLiteral("lB")}));
+    std::optional<std::int64_t> const block = restoreWhole(Commands::EntryAt(msg.value(), {"sB"}));
+    std::optional<std::int64_t> const lastBlock = restoreWhole(Commands::EntryAt(msg.value(), {"lB"}));
     if (block && lastBlock)
         winTransfer::Instance()->TwoSet(*block, *lastBlock);
-    qv2core::PNewValue const finished = Commands::ValueAt(msg.value(), {QStringLiteral("finished")});
+    qv2core::PNewValue const finished = Commands::EntryAt(msg.value(), {"finished"});
     if (finished.Type() == qv2core::V_BOOLEAN && static_cast<bool>(finished)) {
         transferEnded({});
         Cmd_ResetDevice(device);

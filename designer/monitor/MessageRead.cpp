@@ -1,5 +1,6 @@
 #include "designer/monitor/MessageRead.h"
 
+#include "designer/app/Commands.h"
 #include "engine/host/RI20Classes.h"
 
 #include <optional>
@@ -91,6 +92,16 @@ QString ReceiverKey(RI20::Value& message)
     if (!held)
         return printed(nullptr) + QLatin1Char('_') + printed(nullptr);
     return EntryText(*held, QStringLiteral("project")) + QLatin1Char('_') + EntryText(*held, QStringLiteral("device"));
+}
+
+std::optional<std::string> PlainParty(RI20::Value& message, std::string_view part)
+{
+    PNewValue party = Commands::EntryAt(message.value(), {part});
+    PNewValue const project = Commands::EntryAt(party, {"project"});
+    PNewValue const device = Commands::EntryAt(party, {"device"});
+    if (project.Type() != qv2core::V_STRING || device.Type() != qv2core::V_STRING)
+        return std::nullopt;
+    return static_cast<std::string>(project) + '_' + static_cast<std::string>(device);
 }
 
 } // namespace MessageRead

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace qv2core::RI20 {
 class Value;
@@ -25,5 +28,9 @@ QString EntryText(RI20::Value& value, QString const& key);
 // The receiver's device key: the texts of receiver.project and
 // receiver.device joined by "_".
 QString ReceiverKey(RI20::Value& message);
+// "<project>_<device>" of the message's "sender" or "receiver" (the part)
+// when both are plain texts, read in place for the reads made per message;
+// none otherwise (the reads above give the text then).
+std::optional<std::string> PlainParty(RI20::Value& message, std::string_view part);
 
 } // namespace MessageRead

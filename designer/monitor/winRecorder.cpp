@@ -1,5 +1,6 @@
 #include "designer/monitor/winRecorder.h"
 
+#include "designer/app/Commands.h"
 #include "designer/core/Globals.h"
 #include "designer/core/PasswordMask.h"
 #include "designer/mainwindow/SecondaryWindow.h"
@@ -12,6 +13,9 @@
 #include "ravik/core/TextCompare.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/ui/Picture.h"
+
+#include <optional>
+#include <string>
 
 using ravik::Color;
 using ravik::DesktopListBox;
@@ -109,6 +113,8 @@ void winRecorder::AddMenuHandlers()
 void winRecorder::Event_Opening()
 {
     dictDevices = std::make_shared<ravik::Dictionary>();
+    learnt_[0].reset();
+    learnt_[1].reset();
     BoxQVM_Init();
     BoxMessage_Init();
     if (Visible()) {
@@ -166,13 +172,35 @@ void winRecorder::BoxQVM_Init()
         boxQVM_->HeaderAt(column++, QString::fromLatin1(heading));
 }
 
+QString const& winRecorder::ShownText::of(std::string const& text)
+{
+    for (Made const& each : kept) {
+        if (each.made && each.raw == text)
+            return each.shown;
+    }
+    Made& replaced = kept[older];
+    older = 1 - older;
+    replaced.raw = text;
+    replaced.shown = MaskUserDataPasswords(QString::fromStdString(text));
+    replaced.made = true;
+    return replaced.shown;
+}
+
 winRecorder::Parties winRecorder::partiesOf(RI20::Message& message)
 {
     Parties parties;
-    parties.hasSender = MessageRead::HasEntry(message, QStringLiteral("sender"));
-    if (parties.hasSender)
-        parties.sender = MaskUserDataPasswords(QString::fromStdString(message.CombinedSender()));
-    parties.receiver = MaskUserDataPasswords(MessageRead::ReceiverKey(message));
+    if (std::optional<std::string> const sender = MessageRead::PlainParty(message, "sender")) {
+        parties.hasSender = true;
+        parties.sender = sender_.of(*sender);
+    } else {
+        parties.hasSender = MessageRead::HasEntry(message, QStringLiteral("sender"));
+        if (parties.hasSender)
+            parties.sender = MaskUserDataPasswords(QString::fromStdString(message.CombinedSender()));
+    }
+    if (std::optional<std::string> const receiver = MessageRead::PlainParty(message, "receiver"))
+        parties.receiver = receiver_.of(*receiver);
+    else
+        parties.receiver = MaskUserDataPasswords(MessageRead::ReceiverKey(message));
     return parties;
 }
 
@@ -195,6 +223,14 @@ void winRecorder::PopDevices_Show(std::shared_ptr<RI20::Message> const& message)
 
 void winRecorder::learnDevices(Parties const& parties)
 {
+    // The messages of a transfer come from and go to the same devices.
+    for (std::optional<Parties> const& learnt : learnt_) {
+        if (learnt && learnt->hasSender == parties.hasSender && learnt->sender == parties.sender
+            && learnt->receiver == parties.receiver)
+            return;
+    }
+    learnt_[olderLearnt_] = parties;
+    olderLearnt_ = 1 - olderLearnt_;
     bool changed = false;
     auto learn = [&](QString const& key) {
         if (dictDevices->HasKey(key))
@@ -229,13 +265,14 @@ void winRecorder::listMessage(std::shared_ptr<RI20::Message> const& message, boo
         if (!passes)
             return;
     }
-    boxQVM_->AddRowAt(0, {QString()});
+    qv2core::PNewValue const command = Commands::EntryAt(message->value(), {"cmd"});
+    QString const commandText = command.Type() == qv2core::V_STRING
+                                    ? command_.of(static_cast<std::string>(command))
+                                    : MaskUserDataPasswords(MessageRead::EntryText(*message, QStringLiteral("cmd")));
+    boxQVM_->AddRowAt(0, {QString(), commandText, parties.hasSender ? parties.sender : QStringLiteral("self"),
+                          parties.receiver, MonitorClock::NowText(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     boxQVM_->RowImageAt(0, isTx ? led_green_x10() : led_red_x10());
-    boxQVM_->CellTextAt(0, 1, MaskUserDataPasswords(MessageRead::EntryText(*message, QStringLiteral("cmd"))));
-    boxQVM_->CellTextAt(0, 2, parties.hasSender ? parties.sender : QStringLiteral("self"));
-    boxQVM_->CellTextAt(0, 3, parties.receiver);
     boxQVM_->RowTagAt(0, ravik::QtHost::fromPlugin(rvk::Variant(std::static_pointer_cast<rvk::Object>(message))));
-    boxQVM_->CellTextAt(0, 4, MonitorClock::NowText(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     while (boxQVM_->RowCount() > maxRows_)
         boxQVM_->RemoveRowAt(boxQVM_->LastRowIndex());
 }

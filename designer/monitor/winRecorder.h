@@ -10,6 +10,8 @@
 #include "ravik/ui/DesktopWindow.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace qv2core::RI20 {
 class Value;
@@ -83,8 +85,21 @@ private:
         QString sender;
         QString receiver;
     };
-    static Parties partiesOf(RI20::Message& message);
+    Parties partiesOf(RI20::Message& message);
     void learnDevices(Parties const& parties);
+    // A column's texts made once for the raw texts they show: the messages
+    // of a transfer carry the same parties and command, the requests and
+    // the answers each their own, so the last two are kept.
+    struct ShownText {
+        struct Made {
+            bool made = false;
+            std::string raw;
+            QString shown;
+        };
+        Made kept[2];
+        int older = 0;
+        QString const& of(std::string const& text);
+    };
     void listMessage(std::shared_ptr<RI20::Message> const& message, bool isTx, Parties const& parties);
 
     std::shared_ptr<ravik::DesktopLabel> label1_;
@@ -93,4 +108,11 @@ private:
     std::shared_ptr<ravik::DesktopListBox> boxMessage_;
     std::shared_ptr<ravik::DesktopTextArea> fldText_;
     int maxRows_ = DefaultRows;
+    ShownText sender_;
+    ShownText receiver_;
+    ShownText command_;
+    // The parties of the last two messages, learnt into the devices since
+    // the window opened (a request's and its answer's).
+    std::optional<Parties> learnt_[2];
+    int olderLearnt_ = 0;
 };

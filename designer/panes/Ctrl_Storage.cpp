@@ -23,6 +23,9 @@
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Dialogs.h"
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 void storageLock(ravik::DesktopUIControl& control, bool left, bool top, bool right, bool bottom)
@@ -248,13 +251,10 @@ void Ctrl_Storage::MessageReceived(std::shared_ptr<RI20::Message> reply)
     if (!members.contains("cmd"))
         return;
     qv2core::PNewValue const cmd = members["cmd"];
-    // Command names compare as engine values: exactly, letter case counting.
-    auto is = [&cmd](char const* name) {
-        if (cmd.Type() != qv2core::V_STRING)
-            return false;
-        qv2core::PNewValue const value(name);
-        return !(cmd < value) && !(value < cmd);
-    };
+    // Command names compare as engine texts do: byte for byte, letter case
+    // counting. A command that is no text names none of them.
+    std::string const command = cmd.Type() == qv2core::V_STRING ? static_cast<std::string>(cmd) : std::string();
+    auto is = [&command](std::string_view name) { return command == name; };
     if (is("GetConfig")) {
         MenuFunctions_Show();
         btnFunctions_->Enabled(true);

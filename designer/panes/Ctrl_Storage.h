@@ -123,8 +123,8 @@ protected:
 
 private:
     // A transfer's requests differ only in their offset (and an upload's
-    // in its chunk and script): each is a copy of a request built once when
-    // the transfer starts, with its scripts compiled once.
+    // in its chunk and script): the request built when the transfer starts
+    // goes again with those set (the engine sends a copy of it each time).
     struct Download {
         QString path;
         QString folder;

@@ -15,7 +15,6 @@
 #include "designer/panes/PaneProtocol.h"
 #include "designer/viewers/winPicture.h"
 #include "engine/host/RI20Classes.h"
-#include "engine/host/ValueConversion.h"
 #include "ravik/core/Timer.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopLabel.h"
@@ -73,9 +72,8 @@ void appendBytesOf(qv2core::PNewValue const& value, QByteArray& data)
 {
     if (value.Type() != qv2core::V_STRING)
         return;
-    qv2core::Register const& held = value.Indirect(true);
-    if (held.kind() == qv2core::K_TEXT) {
-        data.append(held.data.text->data(), qsizetype(held.data.text->size()));
+    if (std::optional<std::string_view> const held = Commands::TextBytes(value)) {
+        data.append(held->data(), qsizetype(held->size()));
         return;
     }
     std::string const bytes = static_cast<std::string>(value);
@@ -87,20 +85,6 @@ std::int64_t transferNumberOf(qv2core::PNewValue const& value)
     if (!value.isNumeric())
         return -1;
     return static_cast<long long>(value);
-}
-
-// The next request of a transfer: a copy of the one built when it started.
-std::shared_ptr<RI20::Message> transferCopy(RI20::Message& request)
-{
-    auto const msg = std::make_shared<RI20::Message>();
-    msg->value() = request.value();
-    return msg;
-}
-
-void transferNumberIn(RI20::Message& msg, char const* key, std::int64_t number)
-{
-    qv2core::PNewValue member = msg.value()[key];
-    member = static_cast<long long>(number);
 }
 
 // The download progress window when it is open; it is not made for this.
@@ -198,11 +182,11 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
 
 void Ctrl_Storage::sendDownloadRequest(Download& download)
 {
-    std::shared_ptr<RI20::Message> const msg = transferCopy(*download.request);
-    transferNumberIn(*msg, "offset", download.offset);
+    std::shared_ptr<RI20::Message> const msg = download.request;
+    Commands::SetInteger(*msg, "offset", download.offset);
     download.waitingFor = Globals::qvSys->SendMessage(msg, self());
+    // Started anew: a running timer begins its period again.
     download.timer->RunMode(ravik::Timer::RunModes::Single);
-    download.timer->Reset();
 }
 
 void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
@@ -350,16 +334,14 @@ std::shared_ptr<ravik::DesktopProgressBar> Ctrl_Storage::uploadBar(Upload& uploa
 
 void Ctrl_Storage::sendUploadRequest(Upload& upload)
 {
-    std::shared_ptr<RI20::Message> const msg = transferCopy(upload.offset == 0 ? *upload.first : *upload.later);
-    transferNumberIn(*msg, "offset", upload.offset);
+    std::shared_ptr<RI20::Message> const msg = upload.offset == 0 ? upload.first : upload.later;
+    Commands::SetInteger(*msg, "offset", upload.offset);
     // The chunk goes in as a string even when it starts with ":" (no
     // script is made of it).
-    qv2core::PNewValue chunk = msg->value()["data"];
-    qv2core::setTextValue(chunk, std::string(transferData.constData() + upload.offset,
-                                             std::size_t(std::min<std::int64_t>(upload.size, transferData.size() - upload.offset))));
+    Commands::TextIn(*msg, "data").assign(transferData.constData() + upload.offset,
+                                          std::size_t(std::min<std::int64_t>(upload.size, transferData.size() - upload.offset)));
     upload.waitingFor = Globals::qvSys->SendMessage(msg, self());
     upload.timer->RunMode(ravik::Timer::RunModes::Single);
-    upload.timer->Reset();
 }
 
 void Ctrl_Storage::uploadStep(std::shared_ptr<RI20::Message> const& reply)

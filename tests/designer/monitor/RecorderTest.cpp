@@ -345,6 +345,46 @@ TEST_F(RecorderTest, TheRecorderKeepsThePreferenceNumberOfRowsNewestFirst)
               (QStringList{"m5", "m4", "m3"}));
 }
 
+TEST_F(RecorderTest, EveryRowShowsItsOwnMessagesCommandAndDevicesMaskedAlsoWhenTheyRepeatOrChange)
+{
+    MonitorClock::Set([] { return QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30)); });
+    auto number = [](std::int64_t value) { return std::make_shared<RI20::Value>(rvk::Variant(value)); };
+    auto sent = [&](char const* cmd, std::shared_ptr<RI20::Value> const& project, char const* device, char const* to) {
+        return message({{":cmd", text(cmd)},
+                        {":sender.project", project},
+                        {":sender.device", text(device)},
+                        {":receiver.project", text("p")},
+                        {":receiver.device", text(to)}});
+    };
+    char const* const userData = "drv.sys.setUserData(\"u\",\"p\",\"d\",\"pw1\",\"pw2\")";
+    char const* const masked = "drv.sys.setUserData(\"u\",\"p\",\"d\",\"****\",\"****\")";
+    auto window = recorder();
+    // Oldest first; a text that repeats, one that changes and comes back, a
+    // number where a text usually is, calls whose passwords are masked.
+    window->Add(sent("Restore", text("p"), "a", "x"), true);
+    window->Add(sent("Restore", text("p"), "a", "x"), false);
+    window->Add(sent(userData, text("p"), "b", "y"), true);
+    window->Add(sent("Restore", text("p"), "a", "x"), false);
+    window->Add(sent("Restore", number(7), "a", "x"), true);
+    window->Add(sent("Restore", text("p"), "w.connect(\"net\",\"pw\")", "x"), true);
+    window->Add(sent(userData, text("p"), "a", "x"), true);
+    ravik::DesktopListBox const& list = *window->BoxQVM();
+    ASSERT_EQ(list.RowCount(), 7);
+    QString const time = QStringLiteral("2024-05-01 10:20:30");
+    std::vector<QStringList> const expected = {
+        {masked, "p_a", "p_x", time},
+        {"Restore", "p_w.connect(\"net\",\"****\")", "p_x", time},
+        {"Restore", "7_a", "p_x", time},
+        {"Restore", "p_a", "p_x", time},
+        {masked, "p_b", "p_y", time},
+        {"Restore", "p_a", "p_x", time},
+        {"Restore", "p_a", "p_x", time},
+    };
+    for (int row = 0; row < 7; ++row)
+        EXPECT_EQ(recordedRow(list, row), expected[std::size_t(row)]) << "row " << row;
+    MonitorClock::Set(nullptr);
+}
+
 // The view with an engine running, for values only scripts make.
 class RecorderViewTest : public StartedAppTest {
 protected:
