@@ -444,6 +444,8 @@ protected:
 
     bool event(QEvent* event) override
     {
+        if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+            watchWindow();
         if (owner_ && readsRows(event->type()))
             owner_->catchUp();
         // Tab reaches KeyDown before it moves the focus on; a handler that
@@ -459,6 +461,32 @@ protected:
             }
         }
         return QTreeView::event(event);
+    }
+
+    // Held rows are shown as the window starts to repaint, before its
+    // widgets are painted: showing rows lays the view out and asks for a
+    // paint, which then goes with this one. Rows shown by the view's own
+    // paint would ask for one more paint after it, and that one would show
+    // the rows held meanwhile and ask again, a paint per message for as
+    // long as messages keep coming.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (owner_ && event->type() == QEvent::UpdateRequest && watched == watched_ && owner_->holdsChanges()) {
+            owner_->catchUp();
+            executeDelayedItemsLayout();
+        }
+        return QTreeView::eventFilter(watched, event);
+    }
+
+    void watchWindow()
+    {
+        QWidget* const top = window();
+        if (top == watched_ || top == this)
+            return;
+        if (watched_)
+            watched_->removeEventFilter(this);
+        watched_ = top;
+        watched_->installEventFilter(this);
     }
 
     bool viewportEvent(QEvent* event) override
@@ -681,6 +709,8 @@ private:
     }
 
     DesktopListBox* owner_;
+    // The window whose repaints show the held rows first.
+    QPointer<QWidget> watched_;
     QPoint wheelRemainder_;
     // Whether CellPressed took the last press; its double click is then
     // no double click.
@@ -860,6 +890,11 @@ void DesktopListBox::catchUp() const
 {
     if (pacer_)
         pacer_->Flush();
+}
+
+bool DesktopListBox::holdsChanges() const
+{
+    return pacer_ && pacer_->Holding();
 }
 
 int DesktopListBox::RowHeight() const

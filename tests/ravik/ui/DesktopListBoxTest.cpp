@@ -818,6 +818,21 @@ TEST_F(ListBoxTest, BoldAndCentredCellsDrawSoAndKeepThoseMarksWithTheirRows)
     EXPECT_GT(centred.first, plain.first + 20);
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // A list that takes a row per message: rows added at the top and the last
 // dropped, as a capped log does.
 class PacedListBoxTest : public ListBoxTest {
@@ -935,6 +950,26 @@ TEST_F(PacedListBoxTest, InputAndPaintingSeeTheHeldRowsAndTheViewCatchesUpByItse
     log(3, 100);
     EXPECT_FALSE(viewMatches());
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewMatches(); }, 5000));
+}
+
+// A window that repaints while messages keep coming: the rows held before
+// the repaint are shown by it, and showing them asks for no further paint,
+// so the rows that come after it stay held.
+TEST_F(PacedListBoxTest, AWindowRepaintShowsTheHeldRowsWithOnePaintWhileRowsKeepComing)
+{
+    show();
+    log(1, 100);
+    log(3, 100); // held
+    ASSERT_EQ(view()->model()->rowCount(), 1);
+    PaintCounter const painted(view()->viewport());
+    window->Refresh();
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+        log(1, 100);
+    }
+    EXPECT_EQ(painted.paints, 1);
+    EXPECT_EQ(view()->model()->rowCount(), 4);
+    EXPECT_EQ(list->RowCount(), 24);
 }
 
 TEST_F(PacedListBoxTest, AnEditedCellKeepsItsRowWhileRowsComeBeforeIt)
