@@ -8,6 +8,7 @@
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
+#include "ravik/ui/ShapedTexts.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -263,8 +264,15 @@ public:
         painter->setFont(font);
         painter->setPen(colour.toQColor());
         painter->setClipRect(cell);
-        painter->drawText(QPoint(area.left() + x, cell.top() + y),
-                          metrics.elidedText(text, Qt::ElideRight, cell.right() - (area.left() + x)));
+        int const left = area.left() + x;
+        // Shaping a cell's text is most of a list's repaint, and the same
+        // cells repaint whenever rows come: each text is shaped once.
+        if (ShapedTexts::suits(text)) {
+            painter->drawStaticText(QPoint(left, cell.top() + y - metrics.ascent()),
+                                    shaped_.get(text, font, cell.right() - left));
+        } else {
+            painter->drawText(QPoint(left, cell.top() + y), metrics.elidedText(text, Qt::ElideRight, cell.right() - left));
+        }
         painter->restore();
     }
 
@@ -402,6 +410,7 @@ private:
 
     DesktopListBox& list_;
     mutable QPointer<QLineEdit> open_;
+    mutable ShapedTexts shaped_;
 };
 
 // The view: turns mouse, keys, context menus and drags into the list's

@@ -818,6 +818,42 @@ TEST_F(ListBoxTest, BoldAndCentredCellsDrawSoAndKeepThoseMarksWithTheirRows)
     EXPECT_GT(centred.first, plain.first + 20);
 }
 
+// Cells keep their shaped texts between repaints: a repaint after a cell's
+// text changed, or its column's width, draws what the cell holds now.
+TEST_F(ListBoxTest, ARepaintDrawsACellsNewTextInItsNewRoom)
+{
+    list->SetBounds(0, 0, 240, 60);
+    list->ColumnCount(2);
+    list->ColumnWidths(QStringLiteral("60,180"));
+    list->AddRow({"i", "x"});
+    show();
+    // The width of the dark pixels in row 0's first cell.
+    auto inkWidth = [&] {
+        QImage const shot = view()->viewport()->grab().toImage();
+        QRect const area = cell(0, 0);
+        int first = -1;
+        int last = -1;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    int const oneLetter = inkWidth();
+    list->CellTextAt(0, 0, QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+    int const elided = inkWidth();
+    EXPECT_GT(elided, oneLetter + 20);
+    EXPECT_LE(elided, 60);
+    list->ColumnWidths(QStringLiteral("200,40"));
+    qvtest::flushEvents();
+    EXPECT_GT(inkWidth(), elided + 80);
+}
+
 // Counts the paints a widget gets.
 class PaintCounter : public QObject {
 public:
