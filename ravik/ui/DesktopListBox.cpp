@@ -472,19 +472,33 @@ protected:
         return QTreeView::event(event);
     }
 
-    // Held rows are shown as the window starts to repaint, before its
-    // widgets are painted: showing rows lays the view out and asks for a
-    // paint, which then goes with this one. Rows shown by the view's own
-    // paint would ask for one more paint after it, and that one would show
-    // the rows held meanwhile and ask again, a paint per message for as
-    // long as messages keep coming.
+    // Held rows are shown, and the layouts Qt defers are done, as the
+    // window starts to repaint, before its widgets are painted: showing rows
+    // lays the view out, a layout has the header resize its sections, and
+    // each asks for a paint, which then goes with this one. Done by the
+    // view's or the header's own paint, they would ask for one more paint
+    // after it, and that one would show the rows held meanwhile and ask
+    // again: a paint per message for as long as messages keep coming.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (owner_ && event->type() == QEvent::UpdateRequest && watched == watched_ && owner_->holdsChanges()) {
-            owner_->catchUp();
+        if (owner_ && event->type() == QEvent::UpdateRequest && watched == watched_) {
+            if (owner_->holdsChanges())
+                owner_->catchUp();
             executeDelayedItemsLayout();
+            if (headerResizeDue_) {
+                headerResizeDue_ = false;
+                QMetaObject::invokeMethod(header(), "resizeSections");
+            }
         }
         return QTreeView::eventFilter(watched, event);
+    }
+
+    // A new layout has the header resize its sections later (it stretches
+    // its last section).
+    void updateGeometries() override
+    {
+        QTreeView::updateGeometries();
+        headerResizeDue_ = true;
     }
 
     void watchWindow()
@@ -720,6 +734,7 @@ private:
     DesktopListBox* owner_;
     // The window whose repaints show the held rows first.
     QPointer<QWidget> watched_;
+    bool headerResizeDue_ = false;
     QPoint wheelRemainder_;
     // Whether CellPressed took the last press; its double click is then
     // no double click.

@@ -989,23 +989,31 @@ TEST_F(PacedListBoxTest, InputAndPaintingSeeTheHeldRowsAndTheViewCatchesUpByItse
 }
 
 // A window that repaints while messages keep coming: the rows held before
-// the repaint are shown by it, and showing them asks for no further paint,
-// so the rows that come after it stay held.
+// the repaint are shown by it, and showing them (the view laid out, its
+// header's sections resized) asks for no further paint, so the rows that
+// come after it stay held. Both with few rows and with more rows than the
+// view shows (its scroll bar up).
 TEST_F(PacedListBoxTest, AWindowRepaintShowsTheHeldRowsWithOnePaintWhileRowsKeepComing)
 {
     show();
-    log(1, 100);
-    log(3, 100); // held
-    ASSERT_EQ(view()->model()->rowCount(), 1);
-    PaintCounter const painted(view()->viewport());
-    window->Refresh();
-    for (int turn = 0; turn < 20; ++turn) {
-        QCoreApplication::processEvents();
-        log(1, 100);
+    for (int const shown : {1, 30}) {
+        list->RemoveAllRows();
+        log(shown, 100);
+        list->SelectedRowIndex(); // reading the view shows the rows
+        qvtest::flushEvents();
+        ASSERT_EQ(view()->verticalScrollBar()->isVisible(), shown > 10);
+        log(3, 100); // held
+        ASSERT_EQ(view()->model()->rowCount(), shown);
+        PaintCounter const painted(view()->viewport());
+        window->Refresh();
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+            log(1, 100);
+        }
+        EXPECT_EQ(painted.paints, 1) << shown << " rows shown";
+        EXPECT_EQ(view()->model()->rowCount(), shown + 3);
+        EXPECT_EQ(list->RowCount(), shown + 23);
     }
-    EXPECT_EQ(painted.paints, 1);
-    EXPECT_EQ(view()->model()->rowCount(), 4);
-    EXPECT_EQ(list->RowCount(), 24);
 }
 
 TEST_F(PacedListBoxTest, AnEditedCellKeepsItsRowWhileRowsComeBeforeIt)
