@@ -9,6 +9,10 @@
 // (each transfer at least 1/10 of the acknowledged copy; 4 MiB at least 0.8
 // of the MB/s of 256 KiB); fails when a transfer does not end or its bytes
 // differ from the source.
+//
+//   bench_DeviceTransfer [KiB] [backup|restore|upload] [piece bytes]
+//
+// runs one size, one kind of transfer or one piece size only.
 
 #include "bench/AcknowledgedCopy.h"
 #include "bench/OffscreenAppBench.h"
@@ -40,7 +44,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -102,6 +110,15 @@ void report(char const* what, std::size_t bytes, double seconds)
 
 int main(int argc, char** argv)
 {
+    std::vector<int> sizes = {256 << 10, 4 << 20};
+    if (argc > 1)
+        sizes = {std::max(1, std::atoi(argv[1])) << 10};
+    std::string const only = argc > 2 ? argv[2] : "";
+    std::vector<int> pieces = {4096, 16384};
+    if (argc > 3)
+        pieces = {std::max(1, std::atoi(argv[3]))};
+    auto const wanted = [&only](char const* kind) { return only.empty() || only == kind; };
+
     QTemporaryDir home;
     qvbench::useOffscreenHome(home);
     ravik::DesktopApplication application(argc, argv);
@@ -164,7 +181,11 @@ int main(int argc, char** argv)
         struct Figures {
             double backUp = 0, restore = 0, copy = 0;
         };
-        std::vector<std::pair<int, Figures>> runs = {{256 << 10, {}}, {4 << 20, {}}};
+        std::vector<std::pair<int, Figures>> runs;
+        if (wanted("backup") || wanted("restore")) {
+            for (int const size : sizes)
+                runs.push_back({size, {}});
+        }
         for (auto& [size, figures] : runs) {
             QByteArray const bytes = pattern(size);
 
@@ -175,21 +196,31 @@ int main(int argc, char** argv)
             }
             std::string const image = device.imageDigest().value_or("?");
             QString const saved = home.filePath(QStringLiteral("backup%1.img").arg(size));
-            select();
             QElapsedTimer timer;
-            timer.start();
-            bool const backedUp = choose(QStringLiteral("BackUp"), saved) && pumpUntil([&] {
-                return !main->isBackingUp(key) && QFileInfo(saved).size() == size;
-            });
-            figures.backUp = double(timer.nsecsElapsed()) / 1e9;
-            QFile file(saved);
-            if (!backedUp || !file.open(QIODevice::ReadOnly) || digestOf(file.readAll()) != image) {
-                std::printf("the %d-byte backup differs from the double's image: %s\n", size,
-                            status->Text().toUtf8().constData());
+            if (wanted("backup")) {
+                select();
+                timer.start();
+                bool const backedUp = choose(QStringLiteral("BackUp"), saved) && pumpUntil([&] {
+                    return !main->isBackingUp(key) && QFileInfo(saved).size() == size;
+                });
+                figures.backUp = double(timer.nsecsElapsed()) / 1e9;
+                QFile file(saved);
+                if (!backedUp || !file.open(QIODevice::ReadOnly) || digestOf(file.readAll()) != image) {
+                    std::printf("the %d-byte backup differs from the double's image: %s\n", size,
+                                status->Text().toUtf8().constData());
+                    ++failures;
+                }
+            }
+
+            figures.copy = qvbench::socketCopy(bytes.constData(), std::size_t(size), Block, true);
+            if (figures.copy < 0) {
+                std::printf("the acknowledged copy differs from its source\n");
                 ++failures;
             }
 
             // Restore: the file written into the double's image.
+            if (!wanted("restore"))
+                continue;
             QString const source = home.filePath(QStringLiteral("restore%1.img").arg(size));
             QFile out(source);
             out.open(QIODevice::WriteOnly);
@@ -199,7 +230,7 @@ int main(int argc, char** argv)
             device.forget();
             status->Text(QString());
             select();
-            timer.restart();
+            timer.start();
             bool const restored = choose(QStringLiteral("Restore"), source) && pumpUntil([&] {
                 return status->Text().startsWith(QStringLiteral("Restore"));
             });
@@ -215,12 +246,6 @@ int main(int argc, char** argv)
                 auto const commands = device.commands();
                 return std::find(commands.begin(), commands.end(), "reset") != commands.end();
             }, 20);
-
-            figures.copy = qvbench::socketCopy(bytes.constData(), std::size_t(size), Block, true);
-            if (figures.copy < 0) {
-                std::printf("the acknowledged copy differs from its source\n");
-                ++failures;
-            }
         }
 
         // Firmware uploads: the image the double reports for its
@@ -231,8 +256,8 @@ int main(int argc, char** argv)
             double upload = 0, copy = 0;
         };
         std::vector<UploadFigures> uploads;
-        for (int const size : {256 << 10, 4 << 20}) {
-            for (int const piece : {4096, 16384})
+        for (int const size : wanted("upload") ? sizes : std::vector<int>{}) {
+            for (int const piece : pieces)
                 uploads.push_back({size, piece, 0, 0});
         }
         QString const image = Globals::folderOS->Child(QStringLiteral("Devices"))
@@ -280,26 +305,32 @@ int main(int argc, char** argv)
         bool underGoal = false;
         for (auto const& [size, figures] : runs) {
             char line[64];
-            std::snprintf(line, sizeof line, "%d KiB backup", size >> 10);
-            report(line, std::size_t(size), figures.backUp);
-            std::snprintf(line, sizeof line, "%d KiB restore", size >> 10);
-            report(line, std::size_t(size), figures.restore);
             std::snprintf(line, sizeof line, "%d KiB socket copy, 2048-byte acknowledged", size >> 10);
             report(line, std::size_t(size), figures.copy);
-            double const backUpRatio = figures.copy / figures.backUp;
-            double const restoreRatio = figures.copy / figures.restore;
-            underGoal = underGoal || backUpRatio < 0.1 || restoreRatio < 0.1;
-            std::printf("%d KiB backup / acknowledged copy: %.3f, restore: %.3f (goal >= 0.100)\n", size >> 10,
-                        backUpRatio, restoreRatio);
+            for (auto const& [kind, seconds] : {std::pair{"backup", figures.backUp}, {"restore", figures.restore}}) {
+                if (seconds <= 0)
+                    continue;
+                std::snprintf(line, sizeof line, "%d KiB %s", size >> 10, kind);
+                report(line, std::size_t(size), seconds);
+                double const ratio = figures.copy / seconds;
+                underGoal = underGoal || ratio < 0.1;
+                std::printf("%d KiB %s / acknowledged copy: %.3f (goal >= 0.100)\n", size >> 10, kind, ratio);
+            }
         }
         // MB/s of 4 MiB against 256 KiB: the same bytes per second means a
         // ratio of 1; a per-transfer cost that grows with the image lowers it.
-        Figures const& small = runs[0].second;
-        Figures const& large = runs[1].second;
-        double const backUpScale = (double(runs[1].first) / large.backUp) / (double(runs[0].first) / small.backUp);
-        double const restoreScale = (double(runs[1].first) / large.restore) / (double(runs[0].first) / small.restore);
-        underGoal = underGoal || backUpScale < 0.8 || restoreScale < 0.8;
-        std::printf("4 MiB / 256 KiB MB/s: backup %.3f, restore %.3f (goal >= 0.800)\n", backUpScale, restoreScale);
+        if (runs.size() == 2) {
+            Figures const& small = runs[0].second;
+            Figures const& large = runs[1].second;
+            for (auto const& [kind, smallSeconds, largeSeconds] :
+                 {std::tuple{"backup", small.backUp, large.backUp}, {"restore", small.restore, large.restore}}) {
+                if (smallSeconds <= 0)
+                    continue;
+                double const scale = (double(runs[1].first) / largeSeconds) / (double(runs[0].first) / smallSeconds);
+                underGoal = underGoal || scale < 0.8;
+                std::printf("4 MiB / 256 KiB MB/s: %s %.3f (goal >= 0.800)\n", kind, scale);
+            }
+        }
         for (UploadFigures const& figures : uploads) {
             char line[64];
             std::snprintf(line, sizeof line, "%d KiB OTA upload, %d-byte pieces", figures.size >> 10, figures.piece);
@@ -312,15 +343,17 @@ int main(int argc, char** argv)
             std::printf("%d KiB OTA upload / acknowledged copy, %d-byte pieces: %.3f (goal >= 0.100)\n",
                         figures.size >> 10, figures.piece, ratio);
         }
-        for (int const piece : {4096, 16384}) {
+        for (int const piece : pieces) {
             auto const of = [&](int size) {
-                return *std::find_if(uploads.begin(), uploads.end(), [&](UploadFigures const& figures) {
+                return std::find_if(uploads.begin(), uploads.end(), [&](UploadFigures const& figures) {
                     return figures.size == size && figures.piece == piece;
                 });
             };
-            UploadFigures const small = of(256 << 10);
-            UploadFigures const large = of(4 << 20);
-            double const scale = (double(large.size) / large.upload) / (double(small.size) / small.upload);
+            auto const small = of(256 << 10);
+            auto const large = of(4 << 20);
+            if (small == uploads.end() || large == uploads.end())
+                continue;
+            double const scale = (double(large->size) / large->upload) / (double(small->size) / small->upload);
             underGoal = underGoal || scale < 0.8;
             std::printf("4 MiB / 256 KiB MB/s: OTA upload in %d-byte pieces %.3f (goal >= 0.800)\n", piece, scale);
         }

@@ -8,6 +8,7 @@
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
+#include "ravik/ui/ShapedTexts.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -263,8 +264,15 @@ public:
         painter->setFont(font);
         painter->setPen(colour.toQColor());
         painter->setClipRect(cell);
-        painter->drawText(QPoint(area.left() + x, cell.top() + y),
-                          metrics.elidedText(text, Qt::ElideRight, cell.right() - (area.left() + x)));
+        int const left = area.left() + x;
+        // Shaping a cell's text is most of a list's repaint, and the same
+        // cells repaint whenever rows come: each text is shaped once.
+        if (ShapedTexts::suits(text)) {
+            painter->drawStaticText(QPoint(left, cell.top() + y - metrics.ascent()),
+                                    shaped_.get(text, font, cell.right() - left));
+        } else {
+            painter->drawText(QPoint(left, cell.top() + y), metrics.elidedText(text, Qt::ElideRight, cell.right() - left));
+        }
         painter->restore();
     }
 
@@ -402,6 +410,7 @@ private:
 
     DesktopListBox& list_;
     mutable QPointer<QLineEdit> open_;
+    mutable ShapedTexts shaped_;
 };
 
 // The view: turns mouse, keys, context menus and drags into the list's
@@ -444,6 +453,8 @@ protected:
 
     bool event(QEvent* event) override
     {
+        if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+            watchWindow();
         if (owner_ && readsRows(event->type()))
             owner_->catchUp();
         // Tab reaches KeyDown before it moves the focus on; a handler that
@@ -459,6 +470,46 @@ protected:
             }
         }
         return QTreeView::event(event);
+    }
+
+    // Held rows are shown, and the layouts Qt defers are done, as the
+    // window starts to repaint, before its widgets are painted: showing rows
+    // lays the view out, a layout has the header resize its sections, and
+    // each asks for a paint, which then goes with this one. Done by the
+    // view's or the header's own paint, they would ask for one more paint
+    // after it, and that one would show the rows held meanwhile and ask
+    // again: a paint per message for as long as messages keep coming.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (owner_ && event->type() == QEvent::UpdateRequest && watched == watched_) {
+            if (owner_->holdsChanges())
+                owner_->catchUp();
+            executeDelayedItemsLayout();
+            if (headerResizeDue_) {
+                headerResizeDue_ = false;
+                QMetaObject::invokeMethod(header(), "resizeSections");
+            }
+        }
+        return QTreeView::eventFilter(watched, event);
+    }
+
+    // A new layout has the header resize its sections later (it stretches
+    // its last section).
+    void updateGeometries() override
+    {
+        QTreeView::updateGeometries();
+        headerResizeDue_ = true;
+    }
+
+    void watchWindow()
+    {
+        QWidget* const top = window();
+        if (top == watched_ || top == this)
+            return;
+        if (watched_)
+            watched_->removeEventFilter(this);
+        watched_ = top;
+        watched_->installEventFilter(this);
     }
 
     bool viewportEvent(QEvent* event) override
@@ -681,6 +732,9 @@ private:
     }
 
     DesktopListBox* owner_;
+    // The window whose repaints show the held rows first.
+    QPointer<QWidget> watched_;
+    bool headerResizeDue_ = false;
     QPoint wheelRemainder_;
     // Whether CellPressed took the last press; its double click is then
     // no double click.
@@ -860,6 +914,11 @@ void DesktopListBox::catchUp() const
 {
     if (pacer_)
         pacer_->Flush();
+}
+
+bool DesktopListBox::holdsChanges() const
+{
+    return pacer_ && pacer_->Holding();
 }
 
 int DesktopListBox::RowHeight() const

@@ -314,6 +314,7 @@ private:
     void showHeld();
     // Shows what is held, before the view's rows are read or used.
     void catchUp() const;
+    bool holdsChanges() const;
     void checkRow(int row) const;
     void checkColumn(int column) const;
     void insertRow(Row row, int at);

@@ -78,6 +78,7 @@ void MenuBarView::rebuild()
 {
     rebuildDue_ = false;
     items_.clear();
+    icons_.clear();
     clear();
     for (QMenu* menu : findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
         delete menu;
@@ -144,7 +145,14 @@ void MenuBarView::refresh()
         action->setEnabled(item->Enabled());
         action->setCheckable(item->HasCheckMark());
         action->setChecked(item->HasCheckMark());
-        action->setIcon(item->Icon() ? QIcon(QPixmap::fromImage(item->Icon()->image())) : QIcon());
+        // An icon set anew tells every menu that shows the action of a
+        // change, even the same icon: only a changed picture is set.
+        qint64 const icon = item->Icon() ? item->Icon()->image().cacheKey() : 0;
+        qint64& shown = icons_[action];
+        if (icon != shown) {
+            shown = icon;
+            action->setIcon(icon ? QIcon(QPixmap::fromImage(item->Icon()->image())) : QIcon());
+        }
         if (!action->menu())
             action->setShortcut(DesktopMenuItem::KeysOf(item->Shortcut()));
     }

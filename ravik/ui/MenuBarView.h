@@ -49,6 +49,8 @@ private:
     DesktopWindow* window_;
     int listenKey_;
     std::map<QAction*, std::weak_ptr<DesktopMenuItem>> items_;
+    // The picture each action shows (its image's cache key; 0 for none).
+    std::map<QAction*, qint64> icons_;
     bool rebuildDue_ = true;
     bool scheduled_ = false;
     bool choosing_ = false;

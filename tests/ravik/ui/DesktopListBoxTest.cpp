@@ -818,6 +818,57 @@ TEST_F(ListBoxTest, BoldAndCentredCellsDrawSoAndKeepThoseMarksWithTheirRows)
     EXPECT_GT(centred.first, plain.first + 20);
 }
 
+// Cells keep their shaped texts between repaints: a repaint after a cell's
+// text changed, or its column's width, draws what the cell holds now.
+TEST_F(ListBoxTest, ARepaintDrawsACellsNewTextInItsNewRoom)
+{
+    list->SetBounds(0, 0, 240, 60);
+    list->ColumnCount(2);
+    list->ColumnWidths(QStringLiteral("60,180"));
+    list->AddRow({"i", "x"});
+    show();
+    // The width of the dark pixels in row 0's first cell.
+    auto inkWidth = [&] {
+        QImage const shot = view()->viewport()->grab().toImage();
+        QRect const area = cell(0, 0);
+        int first = -1;
+        int last = -1;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    int const oneLetter = inkWidth();
+    list->CellTextAt(0, 0, QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+    int const elided = inkWidth();
+    EXPECT_GT(elided, oneLetter + 20);
+    EXPECT_LE(elided, 60);
+    list->ColumnWidths(QStringLiteral("200,40"));
+    qvtest::flushEvents();
+    EXPECT_GT(inkWidth(), elided + 80);
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // A list that takes a row per message: rows added at the top and the last
 // dropped, as a capped log does.
 class PacedListBoxTest : public ListBoxTest {
@@ -935,6 +986,34 @@ TEST_F(PacedListBoxTest, InputAndPaintingSeeTheHeldRowsAndTheViewCatchesUpByItse
     log(3, 100);
     EXPECT_FALSE(viewMatches());
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewMatches(); }, 5000));
+}
+
+// A window that repaints while messages keep coming: the rows held before
+// the repaint are shown by it, and showing them (the view laid out, its
+// header's sections resized) asks for no further paint, so the rows that
+// come after it stay held. Both with few rows and with more rows than the
+// view shows (its scroll bar up).
+TEST_F(PacedListBoxTest, AWindowRepaintShowsTheHeldRowsWithOnePaintWhileRowsKeepComing)
+{
+    show();
+    for (int const shown : {1, 30}) {
+        list->RemoveAllRows();
+        log(shown, 100);
+        list->SelectedRowIndex(); // reading the view shows the rows
+        qvtest::flushEvents();
+        ASSERT_EQ(view()->verticalScrollBar()->isVisible(), shown > 10);
+        log(3, 100); // held
+        ASSERT_EQ(view()->model()->rowCount(), shown);
+        PaintCounter const painted(view()->viewport());
+        window->Refresh();
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+            log(1, 100);
+        }
+        EXPECT_EQ(painted.paints, 1) << shown << " rows shown";
+        EXPECT_EQ(view()->model()->rowCount(), shown + 3);
+        EXPECT_EQ(list->RowCount(), shown + 23);
+    }
 }
 
 TEST_F(PacedListBoxTest, AnEditedCellKeepsItsRowWhileRowsComeBeforeIt)

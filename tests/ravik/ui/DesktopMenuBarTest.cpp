@@ -4,6 +4,7 @@
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/MenuBarView.h"
+#include "ravik/ui/Picture.h"
 
 #include "tests/support/qt/QtTest.h"
 
@@ -331,6 +332,56 @@ TEST_F(DesktopMenuBarTest, EveryWindowShowingASharedBarSeesItsChanges)
         EXPECT_TRUE(log->isChecked());
         EXPECT_NE(view->actionOf(*bar->FindItem("ToolsRecorder")), nullptr);
     }
+}
+
+// Counts the changes of actions a menu is told of.
+class ActionChanges : public QObject {
+public:
+    explicit ActionChanges(QObject* menu) { menu->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ActionChanged)
+            ++count;
+        return false;
+    }
+};
+
+// Every window activation brings the bars up to date: entries that did not
+// change must not make the menus lay out and draw themselves anew.
+TEST_F(DesktopMenuBarTest, AnUpdateTellsTheMenusOnlyOfChangedEntriesAndIconsFollowTheirPictures)
+{
+    auto bar = sampleMenuBarTree();
+    auto window = DesktopWindow::Implicit<MenuBarWindow>();
+    window->MenuBar(bar);
+    auto const picture = [](QRgb colour) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(colour);
+        return std::make_shared<Picture>(image);
+    };
+    std::shared_ptr<DesktopMenuItem> const log = bar->FindItem("ToolsLog");
+    log->Icon(picture(qRgb(255, 0, 0)));
+    qvtest::flushEvents();
+    MenuBarView* const view = window->menuBarView();
+    QAction* const action = view->actionOf(*log);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->icon().pixmap(16).toImage().pixel(8, 8), qRgb(255, 0, 0));
+
+    QObject* const menu = action->associatedObjects().value(0);
+    ASSERT_NE(menu, nullptr);
+    ActionChanges const tools(menu);
+    view->opening();
+    EXPECT_EQ(tools.count, 0);
+
+    log->Icon(picture(qRgb(0, 0, 255)));
+    qvtest::flushEvents();
+    EXPECT_EQ(action->icon().pixmap(16).toImage().pixel(8, 8), qRgb(0, 0, 255));
+    EXPECT_GT(tools.count, 0);
+    log->Icon(nullptr);
+    qvtest::flushEvents();
+    EXPECT_TRUE(action->icon().isNull());
 }
 
 TEST_F(DesktopMenuBarTest, AHandlerThatChangesTheBarWhileItRunsLeavesTheViewWhole)
