@@ -157,6 +157,15 @@ void SetInteger(RI20::Message& msg, char const* key, std::int64_t number)
     member = static_cast<long long>(number);
 }
 
+void Unshared(std::shared_ptr<RI20::Message>& kept)
+{
+    if (!kept || kept.use_count() == 1)
+        return;
+    auto copy = std::make_shared<RI20::Message>();
+    copy->value() = kept->value();
+    kept = std::move(copy);
+}
+
 QStringList KeysOf(PNewValue const& value)
 {
     QStringList keys;

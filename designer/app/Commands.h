@@ -87,6 +87,11 @@ std::string& TextIn(RI20::Message& msg, char const* key);
 std::optional<std::string_view> TextBytes(qv2core::PNewValue const& value);
 // Sets the message's entry under the key to the integer.
 void SetInteger(RI20::Message& msg, char const* key, std::int64_t number);
+// A transfer's kept request made ready for its next chunk, which is written
+// into it in place: while anything else still holds the request it sent
+// last (the Command Recorder's row of that send), the request becomes a copy
+// of it, so that what was sent stays as it was.
+void Unshared(std::shared_ptr<RI20::Message>& kept);
 // The keys of a map value in its order; empty for anything else.
 QStringList KeysOf(qv2core::PNewValue const& value);
 // A value as text; the empty text for no value.

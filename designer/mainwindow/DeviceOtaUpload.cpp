@@ -170,6 +170,7 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
         run.request->Subscript(rvk::Variant("onReceive"), std::make_shared<RI20::Value>(rvk::Variant(
                                                               OtaUpload::ReceiveScript(run.build).toStdString())));
     }
+    Commands::Unshared(run.request);
     std::shared_ptr<RI20::Message> const msg = run.request;
     // The piece is read straight into the request, as text, never compiled:
     // it may begin with ":".

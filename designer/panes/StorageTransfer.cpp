@@ -182,6 +182,7 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
 
 void Ctrl_Storage::sendDownloadRequest(Download& download)
 {
+    Commands::Unshared(download.request);
     std::shared_ptr<RI20::Message> const msg = download.request;
     Commands::SetInteger(*msg, "offset", download.offset);
     download.waitingFor = Globals::qvSys->SendMessage(msg, self());
@@ -334,7 +335,9 @@ std::shared_ptr<ravik::DesktopProgressBar> Ctrl_Storage::uploadBar(Upload& uploa
 
 void Ctrl_Storage::sendUploadRequest(Upload& upload)
 {
-    std::shared_ptr<RI20::Message> const msg = upload.offset == 0 ? upload.first : upload.later;
+    std::shared_ptr<RI20::Message>& kept = upload.offset == 0 ? upload.first : upload.later;
+    Commands::Unshared(kept);
+    std::shared_ptr<RI20::Message> const msg = kept;
     Commands::SetInteger(*msg, "offset", upload.offset);
     // The chunk goes in as a string even when it starts with ":" (no
     // script is made of it).

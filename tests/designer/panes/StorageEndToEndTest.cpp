@@ -11,6 +11,7 @@
 #include "designer/dialogs/winMsg.h"
 #include "designer/dialogs/winTransfer.h"
 #include "designer/mainwindow/winQVDesigner.h"
+#include "designer/monitor/winRecorder.h"
 #include "designer/panes/Ctrl_Controls.h"
 #include "designer/panes/Ctrl_Storage.h"
 #include "designer/viewers/winPicture.h"
@@ -18,6 +19,7 @@
 #include "engine/system/System.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/core/Timer.h"
+#include "ravik/host/QtHost.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopListBox.h"
@@ -46,6 +48,23 @@ QByteArray pattern(int size, int seed = 7)
     for (int i = 0; i < size; ++i)
         bytes[i] = char((i * 31 + seed) & 0xFF);
     return bytes;
+}
+
+// The offsets of the read requests the Command Recorder lists, newest
+// first, each read from the message its row keeps.
+std::vector<long long> recordedReadOffsets()
+{
+    std::vector<long long> offsets;
+    ravik::DesktopListBox const& rows = *ravik::DesktopWindow::Implicit<winRecorder>()->BoxQVM();
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        auto const message =
+            std::dynamic_pointer_cast<RI20::Message>(ravik::QtHost::toPlugin(rows.RowTagAt(row)).ObjectValue());
+        if (!message || rows.CellTextAt(row, 1) != QLatin1String("read")
+            || Commands::KeysOf(message->value()).contains(QStringLiteral("result")))
+            continue;
+        offsets.push_back(static_cast<long long>(Commands::EntryAt(message->value(), {"offset"})));
+    }
+    return offsets;
 }
 
 QStringList boxes()
@@ -177,6 +196,9 @@ TEST_F(StorageEndToEndTest, DownloadsTakeOneRoundTripPerChunkAndOneMoreAtAWholeC
     EXPECT_EQ(saveDialogs(), 3);
     EXPECT_EQ(ravik::Dialogs::Requests().back().suggestedName, QStringLiteral("d5000.bin"));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('|').toStdString();
+    // Each row of the Command Recorder keeps the request as it was sent,
+    // though a transfer writes its next chunk into the request it keeps.
+    EXPECT_EQ(recordedReadOffsets(), (std::vector<long long>{4096, 2048, 0, 2048, 0, 0}));
 }
 
 TEST_F(StorageEndToEndTest, APixPictureOpensInTheViewerWithoutASaveDialog)
