@@ -640,6 +640,21 @@ TEST(MQTTGate2, EngineDataIsQueuedByItsSenderExceptOwnEchoesAndWhileTransferIsOf
     EXPECT_FALSE(world.gate->getIncData(peer, bytes));
 }
 
+// Two engine nodes, "a" and "b", meeting through one broker of their own.
+struct EnginesOnOneBroker {
+    MosquittoBroker broker;
+    EngineNodes nodes;
+
+    bool start()
+    {
+        NodeOptions options;
+        options.mqttPort = unsigned(broker.port());
+        nodes.add("a", options);
+        nodes.add("b", options);
+        return nodes.start();
+    }
+};
+
 TEST(MQTTEngines, EnginesOnTwoBridgedBrokersExchangeARequestAndItsResponse)
 {
     // A fleet met through brokers joined by their own bridge: each engine
@@ -660,13 +675,9 @@ TEST(MQTTEngines, EnginesOnTwoBridgedBrokersExchangeARequestAndItsResponse)
 
 TEST(MQTTEngines, AnObjectOfManyPacketsCrossesTheBrokerWholeBothWays)
 {
-    MosquittoBroker broker;
-    EngineNodes nodes;
-    NodeOptions options;
-    options.mqttPort = unsigned(broker.port());
-    nodes.add("a", options);
-    nodes.add("b", options);
-    ASSERT_TRUE(nodes.start());
+    EnginesOnOneBroker engines;
+    ASSERT_TRUE(engines.start());
+    EngineNodes& nodes = engines.nodes;
     expectDoublingExchange(nodes, "a", "b");
     // Some twenty packets each way: the request carries the text, the
     // response carries it back.
@@ -685,13 +696,9 @@ TEST(MQTTEngines, AnObjectOfManyPacketsCrossesTheBrokerWholeBothWays)
 
 TEST(MQTTEngines, TwoEnginesExchangeARequestAndItsResponseThroughTheBroker)
 {
-    MosquittoBroker broker;
-    EngineNodes nodes;
-    NodeOptions options;
-    options.mqttPort = unsigned(broker.port());
-    nodes.add("a", options);
-    nodes.add("b", options);
-    ASSERT_TRUE(nodes.start());
+    EnginesOnOneBroker engines;
+    ASSERT_TRUE(engines.start());
+    EngineNodes& nodes = engines.nodes;
     expectDoublingExchange(nodes, "a", "b");
 }
 
