@@ -8,7 +8,7 @@
 #include "engine/system/Driver.h"
 #include "engine/value/IOCon.h"
 #include "engine/system/MessageCodeMark.h"
-#include "engine/system/RecentKeys.h"
+#include "engine/system/RecentIds.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -43,7 +43,7 @@ public:
 
 private:
     std::mutex lock;
-    RecentKeys ids{Message::SeenIdPeriod, Message::SeenIdPeriods + 3};
+    RecentIds ids{Message::SeenIdPeriod, Message::SeenIdPeriods + 3};
 };
 
 DrawnIds& drawnIds()
