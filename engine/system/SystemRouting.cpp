@@ -61,13 +61,36 @@ PNewValue compiled(PNewValue code)
     return KeptProgram::compile(code, false);
 }
 
-Register* entryOf(Message& message, std::string const& key)
+// The handler entries of a message, found with one look-up: their keys sort
+// next to each other ("onReceive" < "onResponse" < "onSend"), with at most
+// other keys of that range between them.
+struct HandlerEntries {
+    Register* onSend = nullptr;
+    Register* onResponse = nullptr;
+    Register* onReceive = nullptr;
+
+    Register* of(std::string_view name) const
+    {
+        return name == "onSend" ? onSend : name == "onResponse" ? onResponse : name == "onReceive" ? onReceive
+                                                                                                     : nullptr;
+    }
+};
+
+HandlerEntries handlerEntries(Message& message)
 {
+    HandlerEntries found;
     if (message.Indirect(false).kind() != K_MAP)
-        return nullptr;
+        return found;
     StrMap& map = message.SMap();
-    auto found = map.find(key);
-    return found == map.end() ? nullptr : &found->second;
+    for (auto at = map.lower_bound(std::string_view("onReceive")); at != map.end() && at->first <= "onSend"; ++at) {
+        if (at->first == "onReceive")
+            found.onReceive = &at->second;
+        else if (at->first == "onResponse")
+            found.onResponse = &at->second;
+        else if (at->first == "onSend")
+            found.onSend = &at->second;
+    }
+    return found;
 }
 
 // The compiled programs of the handlers a message holds as trees: those
@@ -84,23 +107,23 @@ public:
 
     std::span<std::string_view const> keys() const { return {names.data(), count}; }
 
-    void putInto(Message& copy)
+    void putInto(HandlerEntries const& copy)
     {
         for (std::size_t i = 0; i < count; ++i)
-            if (Register* entry = entryOf(copy, std::string(names[i]))) {
+            if (Register* entry = copy.of(names[i])) {
                 PNewValue target(entry);
                 target = std::move(programs[i]);
             }
     }
 };
 
-HandlerPrograms handlerPrograms(Message& message, bool compileOnReceive)
+HandlerPrograms handlerPrograms(HandlerEntries const& entries, bool compileOnReceive)
 {
     HandlerPrograms handlers;
     for (std::string_view name : {"onSend", "onResponse", "onReceive"}) {
         if (name == "onReceive" && !compileOnReceive)
             continue;
-        Register* entry = entryOf(message, std::string(name));
+        Register* entry = entries.of(name);
         if (!entry)
             continue;
         PNewValue const held(entry);
@@ -145,19 +168,25 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
         return 0;
     // The receiver is printed only for the debug log.
     bool debugging = debugLog.load(std::memory_order_relaxed);
+    // The handler entries of the message that leaves; an entry erased below
+    // is not read again.
+    HandlerEntries entries;
     if (copy) {
         if (debugging)
             debugLine("message,receiver is " + printed((*message)["receiver"]));
         // Handler trees reach the copy as the programs compiled from them
         // (kept with the trees), not as copies of the trees.
-        HandlerPrograms handlers = handlerPrograms(*message, precompileOnReceive);
+        HandlerPrograms handlers = handlerPrograms(handlerEntries(*message), precompileOnReceive);
         auto duplicate = handlers.count == 0 ? std::make_shared<Message>(*message)
                                              : std::make_shared<Message>(*message, handlers.keys());
-        handlers.putInto(*duplicate);
+        entries = handlerEntries(*duplicate);
+        handlers.putInto(entries);
         duplicate->setId(message->getId());
         message = duplicate;
         if (debugging)
             debugLine("copy finished,receiver is " + printed((*message)["receiver"]));
+    } else {
+        entries = handlerEntries(*message);
     }
     unsigned int id = message->getId();
     // The scripts of a message that code from a message sends (or stored)
@@ -165,7 +194,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     if (IExec::callerFromMessage)
         message->messageCode = true;
 
-    if (Register* onSend = entryOf(*message, "onSend")) {
+    if (Register* onSend = entries.onSend) {
         if (PNewValue(onSend).isExecutable()) {
             if (PNewValue(onSend).Type() != V_BINEXEC)
                 debugLine("compile onSend");
@@ -202,7 +231,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
                   + std::to_string(before));
 
     bool keptResponse = false;
-    if (Register* onResponse = entryOf(*message, "onResponse")) {
+    if (Register* onResponse = entries.onResponse) {
         if (PNewValue(onResponse).isExecutable()) {
             if (PNewValue(onResponse).Type() != V_BINEXEC)
                 debugLine("compile onResponse");
@@ -217,7 +246,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
         message->setNeedFlag();
     }
 
-    if (Register* onReceive = entryOf(*message, "onReceive")) {
+    if (Register* onReceive = entries.onReceive) {
         if (precompileOnReceive && PNewValue(onReceive).Type() != V_BINEXEC) {
             debugLine("Precompiling onReceive...");
             if (PNewValue(onReceive).isExecutable()) {
