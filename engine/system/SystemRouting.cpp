@@ -9,6 +9,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
@@ -142,6 +143,41 @@ HandlerPrograms handlerPrograms(HandlerEntries const& entries, bool compileOnRec
     return handlers;
 }
 
+// A register owning a text.
+Register ownedText(std::string text)
+{
+    Register owned;
+    owned.data.text = new std::string(std::move(text));
+    owned.setKind(K_TEXT);
+    return owned;
+}
+
+// Gives the message this engine's address as its sender, replacing any it
+// carried: the sender map is made whole and put in with one look-up, where
+// writes by path walk ":sender.<part>" once per part.
+void putSender(Message& message, UserData me)
+{
+    if (message.Indirect(false).kind() != K_MAP) {
+        message.erase("sender");
+        message[":sender.user"] = plainText(std::move(me.user));
+        message[":sender.project"] = plainText(std::move(me.project));
+        message[":sender.device"] = plainText(std::move(me.device));
+        return;
+    }
+    StrMap& map = message.SMap();
+    if (auto old = map.find(std::string_view("sender")); old != map.end())
+        DeferredRelease::erase(map, old);
+    Register sender;
+    auto* parts = new StrMap;
+    // In key order, each at the end.
+    parts->emplace_hint(parts->end(), "device", ownedText(std::move(me.device)));
+    parts->emplace_hint(parts->end(), "project", ownedText(std::move(me.project)));
+    parts->emplace_hint(parts->end(), "user", ownedText(std::move(me.user)));
+    sender.data.map = parts;
+    sender.setKind(K_MAP);
+    map.emplace("sender", sender);
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ sending
@@ -260,10 +296,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
 
     // A message always leaves as this engine's: whatever sender it carried
     // is replaced.
-    message->erase("sender");
-    (*message)[":sender.user"] = plainText(me.user);
-    (*message)[":sender.project"] = plainText(me.project);
-    (*message)[":sender.device"] = plainText(me.device);
+    putSender(*message, std::move(me));
     std::string address = message->getReceiverString();
     // The debug lines are built only when they are written: every message
     // passes here.

@@ -46,6 +46,7 @@ TEST_F(MessageSending, TheSenderIsAlwaysThisEngineAndCompletesTheReceiver)
 {
     std::shared_ptr<Message> message = request();
     setAddress(*message, "sender", "mallory.x.y");
+    (*message)[":sender.via"] = "hub";
     (*message)[":receiver.user"] = "";
     (*message)[":receiver.project"] = "";
     unsigned int id = send(message);
@@ -53,6 +54,7 @@ TEST_F(MessageSending, TheSenderIsAlwaysThisEngineAndCompletesTheReceiver)
     std::shared_ptr<Message> out = queuedOne();
     ASSERT_TRUE(out);
     EXPECT_EQ(out->getSenderString(), "anna.home.desk");
+    EXPECT_FALSE(out->contains(":sender.via")); // the whole sender is replaced
     EXPECT_EQ(out->getReceiverString(), "anna.home.panel");
     EXPECT_EQ(out->getId(), id);
     EXPECT_EQ(message->getSenderString(), "mallory.x.y"); // a copy was sent
