@@ -262,7 +262,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
             ++expired;
         }
     }
-    if (expired)
+    if (expired && debugging)
         debugLine("deleting " + std::to_string(expired) + " old onResponse, responseMap size was "
                   + std::to_string(before));
 
