@@ -72,8 +72,11 @@ struct HandlerEntries {
 
     Register* of(std::string_view name) const
     {
-        return name == "onSend" ? onSend : name == "onResponse" ? onResponse : name == "onReceive" ? onReceive
-                                                                                                     : nullptr;
+        if (name == "onSend")
+            return onSend;
+        if (name == "onResponse")
+            return onResponse;
+        return name == "onReceive" ? onReceive : nullptr;
     }
 };
 
