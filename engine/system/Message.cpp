@@ -8,7 +8,7 @@
 #include "engine/system/Driver.h"
 #include "engine/value/IOCon.h"
 #include "engine/system/MessageCodeMark.h"
-#include "engine/system/RecentKeys.h"
+#include "engine/system/RecentIds.h"
 #include "engine/system/SecretRedaction.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -43,7 +43,7 @@ public:
 
 private:
     std::mutex lock;
-    RecentKeys ids{Message::SeenIdPeriod, Message::SeenIdPeriods + 3};
+    RecentIds ids{Message::SeenIdPeriod, Message::SeenIdPeriods + 3};
 };
 
 DrawnIds& drawnIds()
@@ -302,14 +302,11 @@ std::optional<std::string> plainReceiver(Register& message)
         Register* fromProject = sender ? textEntryOf(*sender, "project") : nullptr;
         if ((user->data.text->empty() && !fromUser) || (project->data.text->empty() && !fromProject))
             return std::nullopt;
-        for (auto [part, from] : {std::pair{project, fromProject}, std::pair{user, fromUser}}) {
-            if (!part->data.text->empty())
-                continue;
-            PNewValue slot(part);
-            slot = plainText(*from->data.text);
-        }
-        if (user->kind() != K_TEXT || project->kind() != K_TEXT)
-            return std::nullopt;
+        // Each register owns its text, so the empty one takes the sender's
+        // characters where it stands.
+        for (auto [part, from] : {std::pair{project, fromProject}, std::pair{user, fromUser}})
+            if (part->data.text->empty())
+                *part->data.text = *from->data.text;
     }
     return joined(*user, *project, *device);
 }

@@ -9,6 +9,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
 
@@ -61,13 +62,39 @@ PNewValue compiled(PNewValue code)
     return KeptProgram::compile(code, false);
 }
 
-Register* entryOf(Message& message, std::string const& key)
+// The handler entries of a message, found with one look-up: their keys sort
+// next to each other ("onReceive" < "onResponse" < "onSend"), with at most
+// other keys of that range between them.
+struct HandlerEntries {
+    Register* onSend = nullptr;
+    Register* onResponse = nullptr;
+    Register* onReceive = nullptr;
+
+    Register* of(std::string_view name) const
+    {
+        if (name == "onSend")
+            return onSend;
+        if (name == "onResponse")
+            return onResponse;
+        return name == "onReceive" ? onReceive : nullptr;
+    }
+};
+
+HandlerEntries handlerEntries(Message& message)
 {
+    HandlerEntries found;
     if (message.Indirect(false).kind() != K_MAP)
-        return nullptr;
+        return found;
     StrMap& map = message.SMap();
-    auto found = map.find(key);
-    return found == map.end() ? nullptr : &found->second;
+    for (auto at = map.lower_bound(std::string_view("onReceive")); at != map.end() && at->first <= "onSend"; ++at) {
+        if (at->first == "onReceive")
+            found.onReceive = &at->second;
+        else if (at->first == "onResponse")
+            found.onResponse = &at->second;
+        else if (at->first == "onSend")
+            found.onSend = &at->second;
+    }
+    return found;
 }
 
 // The compiled programs of the handlers a message holds as trees: those
@@ -84,23 +111,23 @@ public:
 
     std::span<std::string_view const> keys() const { return {names.data(), count}; }
 
-    void putInto(Message& copy)
+    void putInto(HandlerEntries const& copy)
     {
         for (std::size_t i = 0; i < count; ++i)
-            if (Register* entry = entryOf(copy, std::string(names[i]))) {
+            if (Register* entry = copy.of(names[i])) {
                 PNewValue target(entry);
                 target = std::move(programs[i]);
             }
     }
 };
 
-HandlerPrograms handlerPrograms(Message& message, bool compileOnReceive)
+HandlerPrograms handlerPrograms(HandlerEntries const& entries, bool compileOnReceive)
 {
     HandlerPrograms handlers;
     for (std::string_view name : {"onSend", "onResponse", "onReceive"}) {
         if (name == "onReceive" && !compileOnReceive)
             continue;
-        Register* entry = entryOf(message, std::string(name));
+        Register* entry = entries.of(name);
         if (!entry)
             continue;
         PNewValue const held(entry);
@@ -117,6 +144,41 @@ HandlerPrograms handlerPrograms(Message& message, bool compileOnReceive)
             break;
     }
     return handlers;
+}
+
+// A register owning a text.
+Register ownedText(std::string text)
+{
+    Register owned;
+    owned.data.text = new std::string(std::move(text));
+    owned.setKind(K_TEXT);
+    return owned;
+}
+
+// Gives the message this engine's address as its sender, replacing any it
+// carried: the sender map is made whole and put in with one look-up, where
+// writes by path walk ":sender.<part>" once per part.
+void putSender(Message& message, UserData me)
+{
+    if (message.Indirect(false).kind() != K_MAP) {
+        message.erase("sender");
+        message[":sender.user"] = plainText(std::move(me.user));
+        message[":sender.project"] = plainText(std::move(me.project));
+        message[":sender.device"] = plainText(std::move(me.device));
+        return;
+    }
+    StrMap& map = message.SMap();
+    if (auto old = map.find(std::string_view("sender")); old != map.end())
+        DeferredRelease::erase(map, old);
+    Register sender;
+    auto* parts = new StrMap;
+    // In key order, each at the end.
+    parts->emplace_hint(parts->end(), "device", ownedText(std::move(me.device)));
+    parts->emplace_hint(parts->end(), "project", ownedText(std::move(me.project)));
+    parts->emplace_hint(parts->end(), "user", ownedText(std::move(me.user)));
+    sender.data.map = parts;
+    sender.setKind(K_MAP);
+    map.emplace("sender", sender);
 }
 
 } // namespace
@@ -145,19 +207,25 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
         return 0;
     // The receiver is printed only for the debug log.
     bool debugging = debugLog.load(std::memory_order_relaxed);
+    // The handler entries of the message that leaves; an entry erased below
+    // is not read again.
+    HandlerEntries entries;
     if (copy) {
         if (debugging)
             debugLine("message,receiver is " + printed((*message)["receiver"]));
         // Handler trees reach the copy as the programs compiled from them
         // (kept with the trees), not as copies of the trees.
-        HandlerPrograms handlers = handlerPrograms(*message, precompileOnReceive);
+        HandlerPrograms handlers = handlerPrograms(handlerEntries(*message), precompileOnReceive);
         auto duplicate = handlers.count == 0 ? std::make_shared<Message>(*message)
                                              : std::make_shared<Message>(*message, handlers.keys());
-        handlers.putInto(*duplicate);
+        entries = handlerEntries(*duplicate);
+        handlers.putInto(entries);
         duplicate->setId(message->getId());
         message = duplicate;
         if (debugging)
             debugLine("copy finished,receiver is " + printed((*message)["receiver"]));
+    } else {
+        entries = handlerEntries(*message);
     }
     unsigned int id = message->getId();
     // The scripts of a message that code from a message sends (or stored)
@@ -165,7 +233,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     if (IExec::callerFromMessage)
         message->messageCode = true;
 
-    if (Register* onSend = entryOf(*message, "onSend")) {
+    if (Register* onSend = entries.onSend) {
         if (PNewValue(onSend).isExecutable()) {
             if (PNewValue(onSend).Type() != V_BINEXEC)
                 debugLine("compile onSend");
@@ -197,12 +265,12 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
             ++expired;
         }
     }
-    if (expired)
+    if (expired && debugging)
         debugLine("deleting " + std::to_string(expired) + " old onResponse, responseMap size was "
                   + std::to_string(before));
 
     bool keptResponse = false;
-    if (Register* onResponse = entryOf(*message, "onResponse")) {
+    if (Register* onResponse = entries.onResponse) {
         if (PNewValue(onResponse).isExecutable()) {
             if (PNewValue(onResponse).Type() != V_BINEXEC)
                 debugLine("compile onResponse");
@@ -217,7 +285,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
         message->setNeedFlag();
     }
 
-    if (Register* onReceive = entryOf(*message, "onReceive")) {
+    if (Register* onReceive = entries.onReceive) {
         if (precompileOnReceive && PNewValue(onReceive).Type() != V_BINEXEC) {
             debugLine("Precompiling onReceive...");
             if (PNewValue(onReceive).isExecutable()) {
@@ -231,10 +299,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
 
     // A message always leaves as this engine's: whatever sender it carried
     // is replaced.
-    message->erase("sender");
-    (*message)[":sender.user"] = plainText(me.user);
-    (*message)[":sender.project"] = plainText(me.project);
-    (*message)[":sender.device"] = plainText(me.device);
+    putSender(*message, std::move(me));
     std::string address = message->getReceiverString();
     // The debug lines are built only when they are written: every message
     // passes here.

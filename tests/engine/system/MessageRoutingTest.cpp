@@ -46,6 +46,7 @@ TEST_F(MessageSending, TheSenderIsAlwaysThisEngineAndCompletesTheReceiver)
 {
     std::shared_ptr<Message> message = request();
     setAddress(*message, "sender", "mallory.x.y");
+    (*message)[":sender.via"] = "hub";
     (*message)[":receiver.user"] = "";
     (*message)[":receiver.project"] = "";
     unsigned int id = send(message);
@@ -53,6 +54,7 @@ TEST_F(MessageSending, TheSenderIsAlwaysThisEngineAndCompletesTheReceiver)
     std::shared_ptr<Message> out = queuedOne();
     ASSERT_TRUE(out);
     EXPECT_EQ(out->getSenderString(), "anna.home.desk");
+    EXPECT_FALSE(out->contains(":sender.via")); // the whole sender is replaced
     EXPECT_EQ(out->getReceiverString(), "anna.home.panel");
     EXPECT_EQ(out->getId(), id);
     EXPECT_EQ(message->getSenderString(), "mallory.x.y"); // a copy was sent
@@ -134,6 +136,32 @@ TEST_F(MessageSending, OnReceiveTravelsCompiled)
     out = queuedOne();
     ASSERT_TRUE(out);
     EXPECT_EQ(text((*out)["onReceive"]), "just text");
+}
+
+TEST_F(MessageSending, HandlersAreFoundAmongKeysThatSortBesideThem)
+{
+    // Keys that sort before, between and after the handler keys, sent as a
+    // copy and as the message itself.
+    for (bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "itself");
+        std::shared_ptr<Message> message = request();
+        for (char const* key : {"onRe", "onReceived", "onRf", "onS", "onSendLater", "onSenc"})
+            (*message)[key] = key;
+        (*message)["onReceive"] = PNewValue(":me.result = 6 * 7");
+        (*message)["onResponse"] = PNewValue(":got = me.result");
+        (*message)["onSend"] = "not code";
+        unsigned int id = engine.system->sendMessage(message, nullptr, copy, true);
+        ASSERT_NE(id, 0u);
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ((*out)["onReceive"].Type(), V_BINEXEC);
+        EXPECT_FALSE(out->contains("onResponse"));
+        EXPECT_FALSE(out->contains("onSend"));
+        EXPECT_TRUE(out->needResponse());
+        EXPECT_EQ(engine.system->pendingResponses.count(id), 1u);
+        for (char const* key : {"onRe", "onReceived", "onRf", "onS", "onSendLater", "onSenc"})
+            EXPECT_EQ(text((*out)[key]), key) << key;
+    }
 }
 
 TEST_F(MessageSending, HandlersAreCompiledOnceForAMessageItsCopiesAndTheirOwnChangesOnly)

@@ -1,0 +1,106 @@
+#include "engine/system/RecentIds.h"
+
+#include <algorithm>
+
+namespace qv2core {
+namespace {
+
+constexpr std::size_t FirstTableSize = 64;
+
+} // namespace
+
+RecentIds::RecentIds(std::chrono::nanoseconds period, std::size_t generations)
+    : period_(period), generations_(std::max<std::size_t>(generations, 1)), since_(SteadyClock::now())
+{
+}
+
+std::size_t RecentIds::Table::slotOf(std::uint32_t id) const
+{
+    // Fibonacci hashing: ids that differ in their low bits only (a counter)
+    // spread as well as random ones.
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> 32)
+        & (slots_.size() - 1);
+}
+
+bool RecentIds::Table::contains(std::uint32_t id) const
+{
+    if (count_ == 0)
+        return false;
+    std::size_t const mask = slots_.size() - 1;
+    for (std::size_t slot = slotOf(id);; slot = (slot + 1) & mask) {
+        if (slots_[slot] == id)
+            return true;
+        if (slots_[slot] == 0)
+            return false;
+    }
+}
+
+void RecentIds::Table::insert(std::uint32_t id)
+{
+    if ((count_ + 1) * 2 > slots_.size())
+        grow();
+    std::size_t const mask = slots_.size() - 1;
+    std::size_t slot = slotOf(id);
+    while (slots_[slot] != 0 && slots_[slot] != id)
+        slot = (slot + 1) & mask;
+    if (slots_[slot] == 0) {
+        slots_[slot] = id;
+        ++count_;
+    }
+}
+
+void RecentIds::Table::grow()
+{
+    std::vector<std::uint32_t> old(std::max(slots_.size() * 2, FirstTableSize), 0);
+    old.swap(slots_);
+    count_ = 0;
+    for (std::uint32_t id : old)
+        if (id != 0)
+            insert(id);
+}
+
+void RecentIds::Table::clear()
+{
+    // The table keeps its size: the next period is likely as busy.
+    if (count_ != 0)
+        std::fill(slots_.begin(), slots_.end(), 0);
+    count_ = 0;
+}
+
+void RecentIds::age()
+{
+    SteadyClock::time_point const now = SteadyClock::now();
+    // A clock that was replaced may stand before the period's start.
+    if (now < since_) {
+        since_ = now;
+        return;
+    }
+    auto const since = now - since_;
+    if (since > period_ * static_cast<long>(generations_.size())) {
+        forgetAll();
+    } else if (since > period_) {
+        // The oldest generation's table becomes the newest, emptied.
+        newest_ = (newest_ + 1) % generations_.size();
+        generations_[newest_].clear();
+        since_ = now;
+    }
+}
+
+void RecentIds::forgetAll()
+{
+    for (Table& table : generations_)
+        table.clear();
+    since_ = SteadyClock::now();
+}
+
+bool RecentIds::remember(std::uint32_t id)
+{
+    age();
+    for (Table const& table : generations_)
+        if (table.contains(id))
+            return true;
+    generations_[newest_].insert(id);
+    return false;
+}
+
+} // namespace qv2core
