@@ -339,6 +339,12 @@ TypeInfo const& PluginHandle::StaticType()
     return info;
 }
 
+struct QtHost::TimerSlot {
+    QTimer timer;
+    TimerId id = 0;
+    std::function<void()> action;
+};
+
 QtHost::QtHost() = default;
 
 QtHost::~QtHost()
@@ -394,12 +400,6 @@ void QtHost::messageBox(std::string const& text)
 {
     MessageBox(qtext(text));
 }
-
-struct QtHost::TimerSlot {
-    QTimer timer;
-    TimerId id = 0;
-    std::function<void()> action;
-};
 
 rvk::Host::TimerId QtHost::startTimer(int milliseconds, std::function<void()> action)
 {
