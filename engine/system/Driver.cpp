@@ -129,7 +129,8 @@ void Driver::getHelper()
 
 void Driver::sweepSecrets()
 {
-    PNewValue cfg = member("cfg");
+    Register* settingsEntry = findMember("cfg");
+    PNewValue cfg = settingsEntry ? PNewValue(settingsEntry) : member("cfg");
     Register& settings = cfg.Indirect(true);
     std::lock_guard guard(secretLock);
     if (settings.kind() != K_MAP) {

@@ -443,9 +443,23 @@ void System::sweepDriverSecrets()
     PNewValue drivers = globalVals["drv"];
     if (drivers.Type() != V_MAP)
         return;
-    for (auto& [key, entry] : *drivers.Indirect(true).data.map)
-        if (auto driver = std::dynamic_pointer_cast<Driver>(PNewValue(&entry).heldObject()))
-            driver->sweepSecrets();
+    std::size_t at = 0;
+    for (auto& [key, entry] : *drivers.Indirect(true).data.map) {
+        // Held for the sweep: a driver's own code may drop its entry.
+        SharedPtr held = PNewValue(&entry).heldObject();
+        if (!held)
+            continue;
+        if (at == sweptDrivers.size())
+            sweptDrivers.emplace_back();
+        SweptDriver& known = sweptDrivers[at++];
+        bool const sameObject = known.object == held.get() && !known.held.owner_before(held) &&
+                                !held.owner_before(known.held);
+        if (!sameObject)
+            known = {held, held.get(), dynamic_cast<Driver*>(held.get())};
+        if (known.driver)
+            known.driver->sweepSecrets();
+    }
+    sweptDrivers.resize(at);
 }
 
 void System::startDriverTimer(std::shared_ptr<Driver> const&) {}

@@ -330,6 +330,14 @@ private:
     // for code from a message, in milliseconds, the latter cut to
     // IExec::MaxMessageCriticalLimit) into the script machine.
     void refreshMessageSettings();
+    // The drivers the last secrets sweep found, in the order of the "drv"
+    // map: an entry that holds the same object as before is not cast again.
+    struct SweptDriver {
+        std::weak_ptr<PNewValue> held;
+        PNewValue const* object = nullptr;
+        Driver* driver = nullptr;
+    };
+    std::vector<SweptDriver> sweptDrivers;
     // The identity and the own address, copied under one lock.
     void getIdentity(UserData& identityOut, std::string& addressOut);
     // Whether the id word (the response flag counts) came from `sender`

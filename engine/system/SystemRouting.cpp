@@ -465,20 +465,48 @@ void System::getIdentity(UserData& identityOut, std::string& addressOut)
     addressOut = ownAddress;
 }
 
+namespace {
+
+// A setting of `settings` read where it stands: null when it is missing or
+// `settings` is no map.
+Register* settingEntry(Register& settings, std::string_view key)
+{
+    if (settings.kind() == K_MAP) {
+        auto found = settings.data.map->find(key);
+        return found == settings.data.map->end() ? nullptr : &found->second;
+    }
+    if (settings.kind() == K_CMAP) {
+        auto found = settings.data.cmap->find(key);
+        return found == settings.data.cmap->end() ? nullptr : &found->second;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void System::refreshMessageSettings()
 {
+    // Runs with every intake: each setting is found once, in place.
     PNewValue cfg = member("cfg");
-    allowStranger.store(cfg.contains("allowStranger") && static_cast<bool>(cfg["allowStranger"]),
-                        std::memory_order_relaxed);
-    qvHub.store(cfg.contains("qvHub") && static_cast<bool>(cfg["qvHub"]), std::memory_order_relaxed);
+    Register& settings = cfg.Indirect(true);
+    auto flag = [&settings](std::string_view key) {
+        Register* entry = settingEntry(settings, key);
+        return entry && static_cast<bool>(PNewValue(entry));
+    };
+    allowStranger.store(flag("allowStranger"), std::memory_order_relaxed);
+    qvHub.store(flag("qvHub"), std::memory_order_relaxed);
     // How long a critical block may hold the engine thread, in milliseconds;
     // a missing setting, or one that is not a positive number, keeps the
     // default.
-    auto limit = [&cfg](char const* key, std::chrono::milliseconds fallback) {
-        vtype const type = cfg.contains(key) ? cfg[key].Type() : V_NONE;
+    auto limit = [&settings](std::string_view key, std::chrono::milliseconds fallback) {
+        Register* entry = settingEntry(settings, key);
+        if (!entry)
+            return fallback;
+        PNewValue value(entry);
+        vtype const type = value.Type();
         if (type < V_UINT8 || type > V_DOUBLE)
             return fallback;
-        double const ms = static_cast<double>(cfg[key]);
+        double const ms = static_cast<double>(value);
         return ms >= 1 && ms < 1e15 ? std::chrono::milliseconds(static_cast<long long>(ms)) : fallback;
     };
     IExec::criticalLimit.store(limit("criticalLimit", IExec::DefaultCriticalLimit), std::memory_order_relaxed);

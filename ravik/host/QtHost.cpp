@@ -339,12 +339,19 @@ TypeInfo const& PluginHandle::StaticType()
     return info;
 }
 
+struct QtHost::TimerSlot {
+    QTimer timer;
+    TimerId id = 0;
+    std::function<void()> action;
+};
+
 QtHost::QtHost() = default;
 
 QtHost::~QtHost()
 {
-    for (auto& [id, timer] : timers_)
-        delete timer.data();
+    timers_.clear();
+    idleTimers_.clear();
+    timerSlots_.clear();
     if (Host::current() == this)
         Host::setCurrent(nullptr);
 }
@@ -396,17 +403,33 @@ void QtHost::messageBox(std::string const& text)
 
 rvk::Host::TimerId QtHost::startTimer(int milliseconds, std::function<void()> action)
 {
+    TimerSlot* slot = nullptr;
+    if (!idleTimers_.empty()) {
+        slot = idleTimers_.back();
+        idleTimers_.pop_back();
+    } else {
+        slot = timerSlots_.emplace_back(std::make_unique<TimerSlot>()).get();
+        slot->timer.setSingleShot(true);
+        QObject::connect(&slot->timer, &QTimer::timeout, &slot->timer, [this, slot] { fire(*slot); });
+    }
     TimerId const id = nextTimer_++;
-    auto* timer = new QTimer;
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, id, timer, action = std::move(action)] {
-        timers_.erase(id);
-        timer->deleteLater();
-        action();
-    });
-    timers_[id] = timer;
-    timer->start(std::max(milliseconds, 0));
+    slot->id = id;
+    slot->action = std::move(action);
+    timers_[id] = slot;
+    slot->timer.start(std::max(milliseconds, 0));
     return id;
+}
+
+void QtHost::fire(TimerSlot& slot)
+{
+    // The slot is free again before the action runs: the action may start
+    // timers of its own.
+    timers_.erase(slot.id);
+    std::function<void()> action = std::move(slot.action);
+    slot.action = nullptr;
+    idleTimers_.push_back(&slot);
+    if (action)
+        action();
 }
 
 void QtHost::stopTimer(TimerId id)
@@ -414,11 +437,11 @@ void QtHost::stopTimer(TimerId id)
     auto it = timers_.find(id);
     if (it == timers_.end())
         return;
-    if (it->second) {
-        it->second->stop();
-        it->second->deleteLater();
-    }
+    TimerSlot* slot = it->second;
     timers_.erase(it);
+    slot->timer.stop();
+    slot->action = nullptr;
+    idleTimers_.push_back(slot);
 }
 
 bool QtHost::post(std::function<void()> action)

@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -55,8 +57,16 @@ public:
 private:
     TypeInfo const* frameworkClass(std::string_view name) const;
 
+    // A Qt timer with the action of the host timer it runs now. Timers are
+    // made once and used again: a pump re-armed after every message would
+    // otherwise make, connect and delete one each time.
+    struct TimerSlot;
+    void fire(TimerSlot& slot);
+
     rvk::ModuleRegistry registry_;
-    std::map<TimerId, QPointer<QTimer>> timers_;
+    std::vector<std::unique_ptr<TimerSlot>> timerSlots_;
+    std::vector<TimerSlot*> idleTimers_;
+    std::map<TimerId, TimerSlot*> timers_;
     TimerId nextTimer_ = 1;
     std::map<WatchId, std::unique_ptr<QSocketNotifier>> watches_;
     WatchId nextWatch_ = 1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <thread>
+#include <utility>
 
 namespace rvk {
 
@@ -102,6 +103,13 @@ void PlainTimer::setRunMode(std::int64_t mode)
 
 void PlainTimer::reset()
 {
+    // Reset after every message by the engine's pump: a pending host timer
+    // is kept and only the deadline moves.
+    if (pending_ && runMode_ != 0) {
+        due_ = Clock::now() + std::chrono::milliseconds(period_);
+        moved_ = true;
+        return;
+    }
     arm();
 }
 
@@ -113,21 +121,43 @@ void PlainTimer::arm()
     if (pending_)
         host->stopTimer(pending_);
     pending_ = 0;
+    moved_ = false;
     if (runMode_ == 0)
         return;
+    due_ = Clock::now() + std::chrono::milliseconds(period_);
+    startWait(period_);
+}
+
+void PlainTimer::startWait(std::int64_t milliseconds)
+{
+    Host* host = Host::current();
+    if (!host)
+        return;
     std::weak_ptr<Object> self = weak_from_this();
-    pending_ = host->startTimer(static_cast<int>(period_), [self] {
-        auto timer = std::static_pointer_cast<PlainTimer>(self.lock());
-        if (!timer)
-            return;
-        timer->pending_ = 0;
-        if (timer->runMode_ == 1)
-            timer->runMode_ = 0;
-        else
-            timer->arm();
-        if (timer->action)
-            timer->action(*timer);
+    pending_ = host->startTimer(static_cast<int>(milliseconds), [self] {
+        if (auto timer = std::static_pointer_cast<PlainTimer>(self.lock()))
+            timer->waitEnded();
     });
+}
+
+void PlainTimer::waitEnded()
+{
+    pending_ = 0;
+    if (std::exchange(moved_, false)) {
+        auto const left = due_ - Clock::now();
+        if (left > Clock::duration::zero()) {
+            // Whole milliseconds, rounded up: never before the deadline.
+            auto const wait = std::chrono::ceil<std::chrono::milliseconds>(left);
+            startWait(wait.count());
+            return;
+        }
+    }
+    if (runMode_ == 1)
+        runMode_ = 0;
+    else
+        arm();
+    if (action)
+        action(*this);
 }
 
 std::shared_ptr<TypeDescription const> PlainTimer::describe() const

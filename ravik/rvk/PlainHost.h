@@ -46,10 +46,17 @@ public:
     std::function<void(PlainTimer&)> action;
 
 private:
+    using Clock = std::chrono::steady_clock;
     void arm();
+    void startWait(std::int64_t milliseconds);
+    void waitEnded();
     std::int64_t period_ = 1000;
     std::int64_t runMode_ = 1;
     Host::TimerId pending_ = 0;
+    // A reset while a wait is pending moves the deadline only; the wait
+    // that ends before it waits again for the rest.
+    Clock::time_point due_{};
+    bool moved_ = false;
 };
 
 // The framework's FolderItem without a toolkit: a path (NativePath).

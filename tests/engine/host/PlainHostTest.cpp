@@ -75,4 +75,91 @@ TEST(PlainHostWatch, AWatchEndedByAnEarlierActionIsNotCalled)
     EXPECT_EQ(calls, std::vector<std::string>{"first 1"});
 }
 
+
+// A host whose timers the test ends by hand, in the order they were started.
+class HandTimerHost : public rvk::PlainHost {
+public:
+    struct Started {
+        TimerId id;
+        int milliseconds;
+        std::function<void()> action;
+    };
+
+    HandTimerHost() { rvk::Host::setCurrent(this); }
+    TimerId startTimer(int milliseconds, std::function<void()> action) override
+    {
+        started.push_back({++lastId, milliseconds, std::move(action)});
+        return lastId;
+    }
+    void stopTimer(TimerId id) override { stopped.push_back(id); }
+    // Ends the wait of the last timer started.
+    void endLast()
+    {
+        std::function<void()> action = std::move(started.back().action);
+        action();
+    }
+
+    std::vector<Started> started;
+    std::vector<TimerId> stopped;
+    TimerId lastId = 0;
+};
+
+// A reset while the timer waits keeps the host timer and moves the deadline:
+// the wait that ends before it waits again for the rest, and the action runs
+// once, after the moved deadline.
+TEST(PlainTimerReset, AResetWhileWaitingMovesTheDeadlineWithoutANewHostTimer)
+{
+    HandTimerHost host;
+    auto timer = std::make_shared<rvk::PlainTimer>();
+    int runs = 0;
+    timer->action = [&runs](rvk::PlainTimer&) { ++runs; };
+    timer->setPeriod(60000);
+    ASSERT_EQ(host.started.size(), 1u);
+    EXPECT_EQ(host.started[0].milliseconds, 60000);
+
+    timer->reset();
+    timer->reset();
+    EXPECT_EQ(host.started.size(), 1u);
+    EXPECT_TRUE(host.stopped.empty());
+
+    host.endLast();
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(host.started.size(), 2u);
+    EXPECT_GT(host.started[1].milliseconds, 0);
+    EXPECT_LE(host.started[1].milliseconds, 60000);
+
+    host.endLast();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(timer->runMode(), 0);
+    EXPECT_EQ(host.started.size(), 2u);
+
+    // Off, a reset starts nothing; switched on again, it waits anew.
+    timer->reset();
+    EXPECT_EQ(host.started.size(), 2u);
+    timer->setRunMode(1);
+    ASSERT_EQ(host.started.size(), 3u);
+    host.endLast();
+    EXPECT_EQ(runs, 2);
+}
+
+// Repeating, each wait that ends without a reset runs the action and waits
+// again; switched off while waiting, the host timer is stopped.
+TEST(PlainTimerReset, ARepeatingTimerRunsAfterEachWaitUntilSwitchedOff)
+{
+    HandTimerHost host;
+    auto timer = std::make_shared<rvk::PlainTimer>();
+    int runs = 0;
+    timer->action = [&runs](rvk::PlainTimer&) { ++runs; };
+    timer->setRunMode(2);
+    timer->setPeriod(60000);
+    host.endLast();
+    host.endLast();
+    EXPECT_EQ(runs, 2);
+    ASSERT_FALSE(host.started.empty());
+    rvk::Host::TimerId const waiting = host.started.back().id;
+    timer->setRunMode(0);
+    EXPECT_EQ(host.stopped.back(), waiting);
+    EXPECT_EQ(timer->runMode(), 0);
+}
+
 } // namespace

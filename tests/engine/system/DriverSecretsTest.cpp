@@ -117,6 +117,40 @@ TEST(DriverSecrets, ASecretReadsHiddenFromTheMomentAScriptWritesIt)
     EXPECT_EQ(driver->secretSetting("apiKey"), "k-3");
 }
 
+TEST(DriverSecrets, TheSystemPassHidesSecretsInEveryDriverPresentNow)
+{
+    TestEngine engine;
+    auto first = engine.addDriver("svc");
+    auto other = engine.addDriver("web");
+    // Written by engine code, which reaches no driver object first.
+    auto write = [](TestDriver& driver, char const* secret) { driver.member("cfg")["password"] = secret; };
+    auto hidden = [](TestDriver& driver) { return text(driver.member("cfg")["password"]) == HiddenSecret; };
+    write(*first, "pw-1");
+    write(*other, "pw-2");
+    engine.system->sweepDriverSecrets();
+    EXPECT_TRUE(hidden(*first));
+    EXPECT_TRUE(hidden(*other));
+
+    // Another driver under the same name, then a driver gone before another.
+    auto second = engine.addDriver("svc");
+    write(*second, "pw-3");
+    engine.system->sweepDriverSecrets();
+    EXPECT_TRUE(hidden(*second));
+    EXPECT_EQ(second->secretSetting("password"), "pw-3");
+
+    first->setName(nullptr);
+    second->setName(nullptr);
+    System::globalVals["drv"].erase("svc");
+    write(*other, "pw-4");
+    auto third = engine.addDriver("zed");
+    write(*third, "pw-5");
+    engine.system->sweepDriverSecrets();
+    EXPECT_TRUE(hidden(*other));
+    EXPECT_TRUE(hidden(*third));
+    EXPECT_EQ(other->secretSetting("password"), "pw-4");
+    EXPECT_EQ(third->secretSetting("password"), "pw-5");
+}
+
 TEST(DriverSecrets, WriteOnlySettingsAreTheSecretValues)
 {
     for (char const* key : {"password", "keyPassword", "apiKey", "token", "accessToken", "pwd", "clientSecret", "key",

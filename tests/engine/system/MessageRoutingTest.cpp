@@ -452,6 +452,46 @@ protected:
     unsigned int nextId = 500;
 };
 
+// The critical-block limits follow the settings as they are read with each
+// intake; a missing setting, or one that is no positive number, keeps the
+// default, and a message's limit never passes its ceiling.
+TEST_F(MessageSending, CriticalLimitsFollowTheSettingsAndKeepTheDefaultForBadValues)
+{
+    struct Case {
+        char const* name;
+        PNewValue criticalLimit;
+        PNewValue msgCriticalLimit;
+        std::chrono::milliseconds critical;
+        std::chrono::milliseconds message;
+    };
+    std::vector<Case> const cases = {
+        {"missing", PNewValue(), PNewValue(), IExec::DefaultCriticalLimit, IExec::DefaultMessageCriticalLimit},
+        {"numbers", PNewValue(250), PNewValue(2.5), 250ms, 2ms},
+        {"zero and negative", PNewValue(0), PNewValue(-40), IExec::DefaultCriticalLimit,
+         IExec::DefaultMessageCriticalLimit},
+        {"texts", PNewValue(std::string("300")), PNewValue(true), IExec::DefaultCriticalLimit,
+         IExec::DefaultMessageCriticalLimit},
+        {"too large", PNewValue(1e16), PNewValue(60000), IExec::DefaultCriticalLimit,
+         IExec::MaxMessageCriticalLimit},
+    };
+    PNewValue cfg = (*engine.system)["cfg"];
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        cfg.erase("criticalLimit");
+        cfg.erase("msgCriticalLimit");
+        if (c.criticalLimit.Type() != V_NONE)
+            cfg["criticalLimit"] = c.criticalLimit;
+        if (c.msgCriticalLimit.Type() != V_NONE)
+            cfg["msgCriticalLimit"] = c.msgCriticalLimit;
+        refresh();
+        EXPECT_EQ(IExec::criticalLimit.load(), c.critical);
+        EXPECT_EQ(IExec::messageCriticalLimit.load(), c.message);
+    }
+    cfg.erase("criticalLimit");
+    cfg.erase("msgCriticalLimit");
+    refresh();
+}
+
 TEST_F(MessageAccepting, StrangersAreDroppedUnlessAllowed)
 {
     struct Case {

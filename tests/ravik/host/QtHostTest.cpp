@@ -13,6 +13,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -166,6 +167,33 @@ TEST_F(QtHostFixture, HostTimersRunOnTheEventLoop)
     }
     flushEvents();
     EXPECT_EQ(fired, 1);
+}
+
+// Timers are used again once stopped or ended: each start runs its own
+// action only, an action may start a timer, and stopping an ended timer
+// leaves the timer that took its place running.
+TEST_F(QtHostFixture, HostTimersUsedAgainRunOnlyTheirOwnActions)
+{
+    std::vector<std::string> ran;
+    auto stopped = host.startTimer(1, [&] { ran.push_back("stopped"); });
+    host.stopTimer(stopped);
+    auto first = host.startTimer(1, [&] {
+        ran.push_back("first");
+        host.startTimer(1, [&] { ran.push_back("nested"); });
+    });
+    auto waitFor = [&](std::size_t count) {
+        for (int i = 0; i < 1000 && ran.size() < count; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+    };
+    waitFor(2);
+    host.startTimer(1, [&] { ran.push_back("after"); });
+    host.stopTimer(first);
+    host.stopTimer(stopped);
+    waitFor(3);
+    flushEvents();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "nested", "after"}));
 }
 
 // Work posted from an engine thread runs on the main thread, in the event
