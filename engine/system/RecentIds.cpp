@@ -10,7 +10,7 @@ constexpr std::size_t FirstTableSize = 64;
 } // namespace
 
 RecentIds::RecentIds(std::chrono::nanoseconds period, std::size_t generations)
-    : period_(period), generations_(std::max<std::size_t>(generations, 1)), since_(SteadyClock::now())
+    : clock_(period, generations), generations_(clock_.generations())
 {
 }
 
@@ -69,20 +69,17 @@ void RecentIds::Table::clear()
 
 void RecentIds::age()
 {
-    SteadyClock::time_point const now = SteadyClock::now();
-    // A clock that was replaced may stand before the period's start.
-    if (now < since_) {
-        since_ = now;
-        return;
-    }
-    auto const since = now - since_;
-    if (since > period_ * static_cast<long>(generations_.size())) {
-        forgetAll();
-    } else if (since > period_) {
+    switch (clock_.turn()) {
+    case GenerationClock::Turn::None:
+        break;
+    case GenerationClock::Turn::Next:
         // The oldest generation's table becomes the newest, emptied.
         newest_ = (newest_ + 1) % generations_.size();
         generations_[newest_].clear();
-        since_ = now;
+        break;
+    case GenerationClock::Turn::All:
+        forgetAll();
+        break;
     }
 }
 
@@ -90,7 +87,7 @@ void RecentIds::forgetAll()
 {
     for (Table& table : generations_)
         table.clear();
-    since_ = SteadyClock::now();
+    clock_.restart();
 }
 
 bool RecentIds::remember(std::uint32_t id)

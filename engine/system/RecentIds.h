@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/system/SteadyClock.h"
+#include "engine/system/GenerationClock.h"
 
 #include <chrono>
 #include <cstddef>
@@ -43,11 +43,10 @@ private:
     void age();
     void forgetAll();
 
-    std::chrono::nanoseconds period_;
+    GenerationClock clock_;
     // One table per generation, used as a ring: newest_ takes new ids.
     std::vector<Table> generations_;
     std::size_t newest_ = 0;
-    SteadyClock::time_point since_;
 };
 
 } // namespace qv2core

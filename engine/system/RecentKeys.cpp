@@ -4,28 +4,23 @@
 
 namespace qv2core {
 
-RecentKeys::RecentKeys(std::chrono::nanoseconds period, std::size_t generations)
-    : period_(period), generations_(std::max<std::size_t>(generations, 1)), since_(SteadyClock::now())
-{
-}
+RecentKeys::RecentKeys(std::chrono::nanoseconds period, std::size_t generations) : clock_(period, generations) {}
 
 void RecentKeys::age()
 {
-    SteadyClock::time_point const now = SteadyClock::now();
-    // A clock that was replaced may stand before the period's start.
-    if (now < since_) {
-        since_ = now;
-        return;
-    }
-    auto const since = now - since_;
-    if (since > period_ * static_cast<long>(generations_)) {
-        forgetAll();
-    } else if (since > period_) {
+    switch (clock_.turn()) {
+    case GenerationClock::Turn::None:
+        break;
+    case GenerationClock::Turn::Next:
         older_.emplace_front(newest_.begin(), newest_.end());
         newest_.clear();
-        if (older_.size() >= generations_)
+        if (older_.size() >= clock_.generations())
             older_.pop_back();
-        since_ = now;
+        break;
+    case GenerationClock::Turn::All:
+        newest_.clear();
+        older_.clear();
+        break;
     }
 }
 
@@ -56,7 +51,7 @@ void RecentKeys::forgetAll()
 {
     newest_.clear();
     older_.clear();
-    since_ = SteadyClock::now();
+    clock_.restart();
 }
 
 } // namespace qv2core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/system/SteadyClock.h"
+#include "engine/system/GenerationClock.h"
 
 #include <chrono>
 #include <cstddef>
@@ -34,14 +34,12 @@ public:
 private:
     void age();
 
-    std::chrono::nanoseconds period_;
-    std::size_t generations_;
+    GenerationClock clock_;
     // The generation that takes new keys, and the older ones as sorted
     // lists, the most recent first: a list holds a key in a fifth of the
     // memory of a tree node.
     std::set<std::uint64_t> newest_;
     std::deque<std::vector<std::uint64_t>> older_;
-    SteadyClock::time_point since_;
 };
 
 } // namespace qv2core
