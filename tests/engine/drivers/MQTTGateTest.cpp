@@ -344,7 +344,21 @@ std::shared_ptr<MQTTPublish> scriptedQos2Publish(std::uint16_t id, std::string c
 
 // Each flow runs with the gate's thread reading the broker's socket and with
 // the host's loop reading it.
-class MQTTGate2Flow : public MqttReaderTest {};
+class MQTTGate2Flow : public MqttReaderTest {
+protected:
+    // The gate enabled and its session taken by the broker until the gate
+    // is connected: the gate's SUBSCRIBE, null when that did not happen.
+    std::shared_ptr<MQTTSubscribe> connected(ScriptedMqttBroker& broker, MqttGateWorld& world)
+    {
+        if (world.gate->enable() != Error::OK)
+            return nullptr;
+        auto subscribe = broker.acceptSession();
+        if (!subscribe || !eventually([&] { return world.gate->connectionState() == 2; }))
+            return nullptr;
+        EXPECT_TRUE(readsAsChosen(*world.gate));
+        return subscribe;
+    }
+};
 
 TEST_P(MQTTGate2Flow, UnacknowledgedPublishesAreResentWithDupAndGivenUpAfterTheLimit)
 {
@@ -392,11 +406,7 @@ TEST_P(MQTTGate2Flow, EngineDataLeavesInOrderAPublishPerPacketOnTheTopicOfTheCur
 {
     ScriptedMqttBroker broker;
     MqttGateWorld world(broker.port, 300);
-    ASSERT_EQ(world.gate->enable(), Error::OK);
-    auto subscribe = broker.acceptSession();
-    ASSERT_TRUE(subscribe);
-    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
-    EXPECT_TRUE(readsAsChosen(*world.gate));
+    ASSERT_TRUE(connected(broker, world));
 
     // A run of engine packets (1024 bytes each, the last one shorter) goes
     // out a PUBLISH per packet; a prepared topic takes its bytes whole.
@@ -438,10 +448,7 @@ TEST_P(MQTTGate2Flow, Qos0PublishesThatShareASegmentAreEachDelivered)
 {
     ScriptedMqttBroker broker;
     MqttGateWorld world(broker.port, 300);
-    ASSERT_EQ(world.gate->enable(), Error::OK);
-    ASSERT_TRUE(broker.acceptSession());
-    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
-    EXPECT_TRUE(readsAsChosen(*world.gate));
+    ASSERT_TRUE(connected(broker, world));
     // The first one retained; both are read where their bytes stand.
     MQTTPublish temperature, humidity;
     for (auto* publish : {&temperature, &humidity})
@@ -460,11 +467,8 @@ TEST_P(MQTTGate2Flow, RepeatedQos2DeliveryArrivesOnceAndIdsOfBothSidesAreKeptApa
 {
     ScriptedMqttBroker broker;
     MqttGateWorld world(broker.port, 300);
-    ASSERT_EQ(world.gate->enable(), Error::OK);
-    auto subscribe = broker.acceptSession();
+    auto subscribe = connected(broker, world);
     ASSERT_TRUE(subscribe);
-    ASSERT_TRUE(eventually([&] { return world.gate->connectionState() == 2; }));
-    EXPECT_TRUE(readsAsChosen(*world.gate));
     // The broker's identifier equals the one of the gate's SUBSCRIBE, which
     // stays unanswered.
     auto const id = static_cast<std::uint16_t>(subscribe->getPacketIdentifier());
