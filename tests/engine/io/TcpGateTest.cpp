@@ -29,7 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -292,17 +292,34 @@ TEST(TCPServer, ALineCutOffByTheTimeOutIsRefused)
 
 TEST(TCPServer, ListensOnlyOnTheAddressItIsBoundTo)
 {
-    TcpHub hub(100, "127.0.0.2");
-    TcpRawPeer there = TcpRawPeer::connectTo("127.0.0.2", hub.port);
+    // The server's port is held on 127.0.0.1 by a socket that does not
+    // listen, so no other test's server can answer there: a connection to it
+    // could only succeed if this server listened beyond its own address. A
+    // server bound to every address keeps that port taken on 127.0.0.1 in
+    // every try.
+    std::unique_ptr<TcpHub> hub;
+    sockaddr_in elsewhere{};
+    elsewhere.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "127.0.0.1", &elsewhere.sin_addr);
+    int held = -1;
+    for (int attempt = 0; attempt < 10 && held < 0; ++attempt) {
+        hub.reset();
+        hub = std::make_unique<TcpHub>(100, "127.0.0.2");
+        elsewhere.sin_port = htons(static_cast<std::uint16_t>(hub->port));
+        held = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::bind(held, reinterpret_cast<sockaddr*>(&elsewhere), sizeof elsewhere) != 0) {
+            ::close(held);
+            held = -1;
+        }
+    }
+    ASSERT_GE(held, 0) << "the server's port stays taken on 127.0.0.1";
+    TcpRawPeer there = TcpRawPeer::connectTo("127.0.0.2", hub->port);
     EXPECT_EQ(there.receive(4), Gate::TIDS);
 
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in elsewhere{};
-    elsewhere.sin_family = AF_INET;
-    elsewhere.sin_port = htons(static_cast<std::uint16_t>(hub.port));
-    ::inet_pton(AF_INET, "127.0.0.1", &elsewhere.sin_addr);
     EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&elsewhere), sizeof elsewhere), 0);
     ::close(fd);
+    ::close(held);
 }
 
 TEST(TCPServer, ACallerWithoutTheMarkerIsClosedWithoutReply)
