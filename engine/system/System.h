@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace qv2core {
@@ -282,8 +283,10 @@ protected:
     std::map<std::shared_ptr<Message>, MessageRun> runningMessages;
     std::uint64_t messageRunsStarted = 0;
     // Response scripts waiting for their response, by message id, with the
-    // time after which they are dropped; used on that thread only.
-    std::map<unsigned int, std::pair<TimePoint, PNewValue>> pendingResponses;
+    // time after which they are dropped; used on that thread only. A busy
+    // node keeps some tens of thousands (each for a few seconds), so they
+    // are hashed: a tree that size costs every send a walk of cold nodes.
+    std::unordered_map<unsigned int, std::pair<TimePoint, PNewValue>> pendingResponses;
     // The ids of pendingResponses in the order their keep time ends, so
     // that a send drops the expired ones without walking all of them.
     std::deque<std::pair<TimePoint, unsigned int>> responseExpiry;
