@@ -28,6 +28,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -178,6 +179,8 @@ void plainMqttPingPong(benchmark::State& state, bool pongProcess)
     if (pongProcess) {
         child = ::fork();
         if (child == 0) {
+            // The pong never outlives the benchmark.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             echoUntilStop(pong, back);
             ::_exit(0);
         }
