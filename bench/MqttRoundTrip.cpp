@@ -6,9 +6,11 @@
 //
 // The plain clients are two loopback sockets speaking MQTT 3.1.1 through the
 // engine's packet codec, QoS 0 like engine traffic: each PUBLISH is answered
-// by one PUBLISH of the other client. That is the floor of the broker and
-// the sockets; the engine side adds framing, the gate, the receiver's script
-// and the response.
+// by one PUBLISH of the other client, which runs in a process of its own as
+// the responding engine does. That is the floor of the broker and the
+// sockets; the engine side adds framing, the gate, the receiver's script and
+// the response. The same pair as two threads of one process, the layout of
+// earlier figures, is timed beside them.
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/mqtt/MQTTConnect.h"
 #include "engine/drivers/mqtt/MQTTPacketReader.h"
@@ -25,8 +27,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +55,8 @@ constexpr std::size_t PayloadBytes = 64;
 constexpr std::size_t LargePayloadBytes = std::size_t(16) << 10;
 constexpr unsigned long Batch = 200;
 
+std::string const PlainName = "plain MQTT";
+std::string const PlainOneProcessName = "plain, 1 process";
 std::string const LargeEngineName = "engine 16 KiB";
 std::string const LargePlainName = "plain MQTT 16 KiB";
 
@@ -132,9 +139,27 @@ private:
     std::string input;
 };
 
+// Answers every PUBLISH on `pong`'s subscription with `back` until a "stop"
+// payload comes or the connection breaks off.
+void echoUntilStop(PlainClient& pong, MQTTPublish const& back)
+{
+    while (auto packet = pong.next()) {
+        auto* publish = dynamic_cast<MQTTPublish*>(packet.get());
+        if (!publish)
+            continue;
+        if (publish->getPayload() == "stop" || !pong.send(back))
+            return;
+    }
+}
+
 // The ping carries state.range(0) bytes, the pong PayloadBytes, as an engine
-// request of that size and its short response.
-void plainMqttPingPong(benchmark::State& state)
+// request of that size and its short response. With `pongProcess` the pong
+// answers from a process of its own, as the two engines are two processes
+// (on this host a switch between processes costs more than one between
+// threads of a process); else from a thread of this process, the layout of
+// the earlier figures. The forked pong uses only its socket and the codec,
+// and ends with _exit.
+void plainMqttPingPong(benchmark::State& state, bool pongProcess)
 {
     auto const outBytes = static_cast<std::size_t>(state.range(0));
     PlainClient ping("bench-ping"), pong("bench-pong");
@@ -149,15 +174,23 @@ void plainMqttPingPong(benchmark::State& state)
     back.setPayload(std::string(PayloadBytes, 'x'));
     out.setTopicName("bench/out");
     back.setTopicName("bench/back");
-    std::thread echo([&] {
-        while (auto packet = pong.next()) {
-            auto* publish = dynamic_cast<MQTTPublish*>(packet.get());
-            if (!publish)
-                continue;
-            if (publish->getPayload() == "stop" || !pong.send(back))
-                return;
+    std::thread echo;
+    pid_t child = -1;
+    if (pongProcess) {
+        child = ::fork();
+        if (child == 0) {
+            // The pong never outlives the benchmark.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            echoUntilStop(pong, back);
+            ::_exit(0);
         }
-    });
+        if (child < 0) {
+            state.SkipWithError("the pong's process could not start");
+            return;
+        }
+    } else {
+        echo = std::thread([&] { echoUntilStop(pong, back); });
+    }
     std::vector<long long> ns;
     for (auto _ : state) {
         double batch = 0;
@@ -174,9 +207,16 @@ void plainMqttPingPong(benchmark::State& state)
         state.SetIterationTime(batch / 1e9);
     }
     out.setPayload("stop");
-    ping.send(out);
-    echo.join();
-    finishRoundTrips(state, ns, outBytes == PayloadBytes ? "plain MQTT" : LargePlainName);
+    bool const stopped = ping.send(out);
+    if (pongProcess) {
+        if (!stopped)
+            ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    } else {
+        echo.join();
+    }
+    std::string const name = outBytes == PayloadBytes ? PlainName : LargePlainName;
+    finishRoundTrips(state, ns, pongProcess ? name : PlainOneProcessName);
 }
 
 // ------------------------------------------------------------------ engines
@@ -256,7 +296,8 @@ void idleGateCpu(benchmark::State& state)
     gate->disable();
 }
 
-BENCHMARK(plainMqttPingPong)->Arg(PayloadBytes)->Arg(LargePayloadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plainMqttPingPong, threads, false)->Arg(PayloadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plainMqttPingPong, processes, true)->Arg(PayloadBytes)->Arg(LargePayloadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(engineRoundTrip)->Arg(PayloadBytes)->Arg(LargePayloadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(idleGateCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -267,9 +308,14 @@ int main(int argc, char** argv)
     std::string const heading = "Round trips of " + std::to_string(PayloadBytes) + " payload bytes through mosquitto, "
                                 + std::to_string(Batch) + " per batch:";
     if (int failed = qvbench::runRoundTripBenchmarks(argc, argv, heading,
-                                                     "plain MQTT", "engine messages"))
+                                                     PlainName, "engine messages"))
         return failed;
     auto const& figures = qvbench::roundTripResults();
+    auto onePlain = figures.find(PlainOneProcessName);
+    auto engine = figures.find("engine messages");
+    if (onePlain != figures.end() && engine != figures.end())
+        std::printf("  engine / plain with both clients in one process: %.3f of the round trips per second\n",
+                    engine->second.tripsPerSecond / onePlain->second.tripsPerSecond);
     auto largePlain = figures.find(LargePlainName);
     auto largeEngine = figures.find(LargeEngineName);
     if (largePlain != figures.end() && largeEngine != figures.end())

@@ -871,6 +871,15 @@ bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
     peer = std::move(incoming.front().first);
     bytes = std::move(incoming.front().second);
     incoming.pop_front();
+    // The handler reads a sender's packets as one stream: those waiting
+    // behind the first go with it, so that an object of many packets is
+    // rebuilt in one pass instead of a pass (and a hand-over to the
+    // handler's thread after the first few) per packet.
+    while (!incoming.empty() && incoming.front().first == peer &&
+           bytes.size() + incoming.front().second.size() <= MaxIncomingChunk) {
+        bytes += incoming.front().second;
+        incoming.pop_front();
+    }
     return true;
 }
 

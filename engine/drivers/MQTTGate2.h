@@ -68,6 +68,9 @@ public:
     // Custom values and engine data waiting for the main thread or the I/O
     // handler; beyond this the oldest engine data is dropped.
     static constexpr std::size_t MaxIncoming = 4096;
+    // getIncData joins a sender's waiting payloads into one chunk up to
+    // this many bytes (a single payload goes whole whatever its size).
+    static constexpr std::size_t MaxIncomingChunk = std::size_t(64) << 10;
     // The keep-alive the CONNECT announces (cfg.keepAlive, seconds; 0: none).
     // A PINGREQ goes out every keep-alive, and a broker that has not
     // answered one within the keep-alive counts as lost: the connection is

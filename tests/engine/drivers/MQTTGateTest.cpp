@@ -32,6 +32,8 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -642,6 +644,43 @@ TEST(MQTTGate2, EngineDataIsQueuedByItsSenderExceptOwnEchoesAndWhileTransferIsOf
     ASSERT_EQ(world.gate->enable(), Error::OK);
     world.gate->dataIn("u.p.*/u.p.e", "theirs");
     EXPECT_FALSE(world.gate->getIncData(peer, bytes));
+}
+
+TEST(MQTTGate2, EachSendersWaitingPacketsAreTakenAsOneStreamInOrder)
+{
+    // Each publish carries one packet; the I/O handler rebuilds objects from
+    // a stream per sender, so what waits of one sender is taken in one
+    // chunk: never joined across another sender, never reordered, bounded.
+    std::size_t const cap = MQTTGate2::MaxIncomingChunk;
+    std::string const nearlyFull(cap - 10, 'f');
+    std::string const overCap(cap + 1, 'o');
+    struct Case {
+        char const* what;
+        std::vector<std::pair<std::string, std::string>> arriving; // sender, payload
+        std::vector<std::pair<std::string, std::string>> taken;    // peer, chunk
+    };
+    std::vector<Case> const cases = {
+        {"one sender", {{"u.p.e", "1"}, {"u.p.e", "22"}, {"u.p.e", "333"}}, {{"u.p.e", "122333"}}},
+        {"senders taking turns",
+         {{"u.p.e", "1"}, {"u.p.f", "2"}, {"u.p.e", "3"}, {"u.p.e", "4"}},
+         {{"u.p.e", "1"}, {"u.p.f", "2"}, {"u.p.e", "34"}}},
+        {"a chunk stops below the bound",
+         {{"u.p.e", nearlyFull}, {"u.p.e", std::string(20, 'x')}, {"u.p.e", "y"}},
+         {{"u.p.e", nearlyFull}, {"u.p.e", std::string(20, 'x') + "y"}}},
+        {"a payload above the bound goes whole", {{"u.p.e", overCap}, {"u.p.e", "z"}}, {{"u.p.e", overCap}, {"u.p.e", "z"}}},
+    };
+    MqttGateWorld world(int(freeLoopbackPort()), 60000);
+    ASSERT_EQ(world.gate->enable(), Error::OK);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto const& [sender, payload] : c.arriving)
+            world.gate->dataIn("u.p.d/" + sender, payload);
+        std::vector<std::pair<std::string, std::string>> taken;
+        for (std::string peer, bytes; world.gate->getIncData(peer, bytes);)
+            taken.emplace_back(peer, bytes);
+        EXPECT_EQ(taken, c.taken);
+    }
+    world.gate->disable();
 }
 
 // Two engine nodes, "a" and "b", meeting through one broker of their own.
