@@ -51,10 +51,12 @@ struct Size {
 
 Size const Sizes[] = {{1024, 6, 200}, {1 << 20, 16, 8}};
 
-// MB/s of every round by side ("engine", "plain") and payload size.
-std::map<std::pair<std::string, std::size_t>, std::vector<double>>& results()
+// MB/s by side ("engine", "plain") and payload size, by round. The library
+// calls a benchmark more than once while it finds how many iterations fill
+// the time; the last call of a round is the one it reports.
+std::map<std::pair<std::string, std::size_t>, std::map<long, double>>& results()
 {
-    static std::map<std::pair<std::string, std::size_t>, std::vector<double>> figures;
+    static std::map<std::pair<std::string, std::size_t>, std::map<long, double>> figures;
     return figures;
 }
 
@@ -64,7 +66,7 @@ void record(benchmark::State& state, char const* side, std::size_t bytes, double
         return;
     double megabytes = 2.0 * static_cast<double>(bytes) * static_cast<double>(transfers) / 1e6;
     state.counters["MB_per_s"] = megabytes / seconds;
-    results()[{side, bytes}].push_back(megabytes / seconds);
+    results()[{side, bytes}][state.range(1)] = megabytes / seconds;
 }
 
 // ------------------------------------------------------------ plain sockets
@@ -234,10 +236,10 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round)
         for (long size = 0; size < static_cast<long>(std::size(Sizes)); ++size)
             for (auto [name, run] : {std::pair{"plainCopy", &plainCopy}, std::pair{"engineTransfer", &engineTransfer}})
-                benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(size) + "/round:" +
-                                              std::to_string(round)).c_str(),
-                                             run)
-                    ->Arg(size)
+                // Named <side>/<size>/<round>: "engineTransfer/1" selects every
+                // round of the 1 MiB transfers.
+                benchmark::RegisterBenchmark(name, run)
+                    ->Args({size, round})
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
@@ -253,13 +255,19 @@ int main(int argc, char** argv)
         auto engine = figures.find({"engine", size.bytes});
         if (plain == figures.end() || engine == figures.end())
             continue;
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < std::min(plain->second.size(), engine->second.size()); ++i)
-            ratios.push_back(engine->second[i] / plain->second[i]);
+        std::vector<double> engines, plains, ratios;
+        for (auto [round, rate] : engine->second)
+            if (auto other = plain->second.find(round); other != plain->second.end()) {
+                engines.push_back(rate);
+                plains.push_back(other->second);
+                ratios.push_back(rate / other->second);
+            }
+        if (ratios.empty())
+            continue;
         auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
         std::printf("  %8zu bytes: engine gate %9.1f   plain socket %9.1f   engine/plain %.4f (%.4f-%.4f)\n",
-                    size.bytes, median(engine->second), median(plain->second),
-                    median(engine->second) / median(plain->second), *lowest, *highest);
+                    size.bytes, median(engines), median(plains), median(engines) / median(plains), *lowest,
+                    *highest);
     }
     return 0;
 }
