@@ -7,6 +7,17 @@
 // (framing by the I/O handler, the socket, rebuilding the object, the
 // receiver's script). The plain side writes the same bytes and reads them
 // back from an echo. MB/s counts the payload bytes moved in both directions.
+//
+// Both sides are measured the same way, in alternating rounds (plain, engine,
+// plain, engine ... for each size; `--rounds=N`, 3 unless given), and the
+// summary gives the median of each side's rounds and the range of the ratios
+// of each round. The plain copy alone swung by 2.5x between runs on one host:
+// with both of its ends on one CPU the bytes stay in that CPU's cache (some
+// 10,000 MB/s), on two CPUs they cross between caches (some 3,500 MB/s), and
+// the scheduler now and then keeps both ends on one CPU for a whole run.
+// Alternating rounds let such a placement, or a change of the host's load,
+// fall on both sides alike.
+#include "bench/RoundTrips.h"
 #include "tests/support/EngineNodes.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +28,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <numeric>
@@ -37,10 +51,12 @@ struct Size {
 
 Size const Sizes[] = {{1024, 6, 200}, {1 << 20, 16, 8}};
 
-// MB/s by side ("engine", "plain") and payload size.
-std::map<std::pair<std::string, std::size_t>, double>& results()
+// MB/s by side ("engine", "plain") and payload size, by round. The library
+// calls a benchmark more than once while it finds how many iterations fill
+// the time; the last call of a round is the one it reports.
+std::map<std::pair<std::string, std::size_t>, std::map<long, double>>& results()
 {
-    static std::map<std::pair<std::string, std::size_t>, double> figures;
+    static std::map<std::pair<std::string, std::size_t>, std::map<long, double>> figures;
     return figures;
 }
 
@@ -50,7 +66,7 @@ void record(benchmark::State& state, char const* side, std::size_t bytes, double
         return;
     double megabytes = 2.0 * static_cast<double>(bytes) * static_cast<double>(transfers) / 1e6;
     state.counters["MB_per_s"] = megabytes / seconds;
-    results()[{side, bytes}] = megabytes / seconds;
+    results()[{side, bytes}][state.range(1)] = megabytes / seconds;
 }
 
 // ------------------------------------------------------------ plain sockets
@@ -167,6 +183,8 @@ void engineTransfer(benchmark::State& state)
     }
     double seconds = 0;
     unsigned long transfers = 0;
+    std::vector<pid_t> const processes{engines.nodes["a"].pid(), engines.nodes["b"].pid()};
+    qvbench::ProcessUse const before = qvbench::processUse(processes);
     for (auto _ : state) {
         std::optional<std::vector<long long>> trips =
             engines.nodes["a"].trip("home.req", size.batch, std::chrono::seconds(120));
@@ -179,30 +197,77 @@ void engineTransfer(benchmark::State& state)
         seconds += took;
         transfers += trips->size();
     }
+    qvbench::ProcessUse const after = qvbench::processUse(processes);
+    if (transfers > 0) {
+        auto const count = static_cast<double>(transfers);
+        state.counters["switches_per_transfer"] = static_cast<double>(after.switches - before.switches) / count;
+        state.counters["cpu_us_per_transfer"] = static_cast<double>(after.cpuNs - before.cpuNs) / 1e3 / count;
+    }
     record(state, "engine", size.bytes, seconds, transfers);
 }
 
-BENCHMARK(plainCopy)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(engineTransfer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::size_t const half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Takes `--rounds=N` out of the arguments; 3 when not given.
+int takeRounds(int& argc, char** argv)
+{
+    int rounds = 3;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return rounds;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    int const rounds = takeRounds(argc, argv);
+    for (int round = 0; round < rounds; ++round)
+        for (long size = 0; size < static_cast<long>(std::size(Sizes)); ++size)
+            for (auto [name, run] : {std::pair{"plainCopy", &plainCopy}, std::pair{"engineTransfer", &engineTransfer}})
+                // Named <side>/<size>/<round>: "engineTransfer/1" selects every
+                // round of the 1 MiB transfers.
+                benchmark::RegisterBenchmark(name, run)
+                    ->Args({size, round})
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     auto& figures = results();
-    std::printf("\nPayload moved both ways per transfer, MB/s (1 MB = 10^6 bytes):\n");
+    std::printf("\nPayload moved both ways per transfer, MB/s (1 MB = 10^6 bytes), median of the rounds;\n"
+                "engine/plain: the ratio of the medians, and in brackets the lowest and highest ratio of one round:\n");
     for (Size const& size : Sizes) {
         auto plain = figures.find({"plain", size.bytes});
         auto engine = figures.find({"engine", size.bytes});
         if (plain == figures.end() || engine == figures.end())
             continue;
-        std::printf("  %8zu bytes: engine gate %9.1f   plain socket %9.1f   engine/plain %.4f\n", size.bytes,
-                    engine->second, plain->second, engine->second / plain->second);
+        std::vector<double> engines, plains, ratios;
+        for (auto [round, rate] : engine->second)
+            if (auto other = plain->second.find(round); other != plain->second.end()) {
+                engines.push_back(rate);
+                plains.push_back(other->second);
+                ratios.push_back(rate / other->second);
+            }
+        if (ratios.empty())
+            continue;
+        auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+        std::printf("  %8zu bytes: engine gate %9.1f   plain socket %9.1f   engine/plain %.4f (%.4f-%.4f)\n",
+                    size.bytes, median(engines), median(plains), median(engines) / median(plains), *lowest,
+                    *highest);
     }
     return 0;
 }

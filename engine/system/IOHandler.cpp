@@ -27,8 +27,15 @@ constexpr unsigned IdleWaitMs = 20;
 constexpr unsigned NoGateWaitMs = 1000;
 // Passes a caller runs itself before it leaves the rest to the handler.
 constexpr int InlinePasses = 4;
+// Beyond those, a caller goes on while its passes hand runs of packets to
+// stream gates or take received chunks, up to this many bytes in all. An
+// object of many packets then leaves from the thread that sent it, and one
+// received in many chunks (a packet per chunk from gates that keep packets
+// apart) is rebuilt on the thread that read them, instead of the rest waking
+// the handler's thread, which then hands the object back to the pump.
+constexpr std::size_t InlineBytes = std::size_t(4) << 20;
 // The most bytes of packets one call of a stream gate's dataOut takes.
-constexpr std::size_t RunBytes = std::size_t(64) << 10;
+constexpr std::size_t RunBytes = std::size_t(256) << 10;
 // Below this no payload fits a packet.
 constexpr std::uint32_t MinTransferSize = 12;
 // Received bytes joined to those carried over from the chunk before: more
@@ -263,7 +270,13 @@ void IOHandler::passHere(std::set<std::shared_ptr<Gate>> const* only)
         return;
     }
     bool moved = false;
-    for (int i = 0; i < InlinePasses && (moved = passLocked(only)); ++i) {
+    bulkBytes = 0;
+    for (int i = 0;; ++i) {
+        std::size_t const bulkBefore = bulkBytes;
+        moved = passLocked(only);
+        bool const bulkGoesOn = bulkBytes > bulkBefore && bulkBytes < InlineBytes;
+        if (!moved || (i + 1 >= InlinePasses && !bulkGoesOn))
+            break;
     }
     guard.unlock();
     // What is left goes on in the handler's thread.
@@ -320,6 +333,7 @@ bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
         chunk.clear();
         if (gate->getIncData(peer, chunk) && !chunk.empty() && !removedInPass.count(gate)) {
             std::string data = std::move(chunk);
+            bulkBytes += data.size();
             receive(*gate, peer, peers[peer], data);
             chunk = std::move(data);
             moved = true;
@@ -411,6 +425,7 @@ void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record
         filled += length;
     } while (more && filled + size <= run.size());
     gate.dataOut(peer, std::string_view(run.data(), filled));
+    bulkBytes += filled;
 }
 
 void IOHandler::receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes)

@@ -175,6 +175,9 @@ private:
     std::set<std::shared_ptr<Gate>> removedInPass;
     std::set<std::shared_ptr<Gate>> renewedInPass;
     std::string chunk;
+    // Bytes of packet runs handed to stream gates and of chunks received
+    // since passHere began.
+    std::size_t bulkBytes = 0;
 
     struct HandedOver {
         std::shared_ptr<Gate> gate;

@@ -32,6 +32,8 @@ constexpr int WriterSliceMs = 100;
 constexpr int FinalFlushMs = 1000;
 // More unsent bytes than this and the far end is not reading at all.
 constexpr std::size_t MaxUnsentBytes = std::size_t(64) << 20;
+// The most one read takes: a large object comes in a few reads and passes.
+constexpr std::size_t ReadBytes = std::size_t(256) << 10;
 
 } // namespace
 
@@ -187,10 +189,11 @@ void TestGate::Reader::run()
 
 bool TestGate::readAvailable()
 {
-    char bytes[65536];
-    ssize_t n = ::read(fd, bytes, sizeof bytes);
+    if (!readBuffer)
+        readBuffer = std::make_unique<char[]>(ReadBytes);
+    ssize_t n = ::read(fd, readBuffer.get(), ReadBytes);
     if (n > 0) {
-        received(bytes, static_cast<std::size_t>(n));
+        received(readBuffer.get(), static_cast<std::size_t>(n));
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))

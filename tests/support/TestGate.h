@@ -109,6 +109,7 @@ private:
     std::deque<Piece> incoming;
     // Buffers the handler gave back, reused for what is read next.
     std::vector<std::string> spare;
+    std::unique_ptr<char[]> readBuffer;
     std::uint64_t receivedCount = 0;
     std::set<std::uint64_t> corruptAt;
     std::size_t chunk = 0;

@@ -165,17 +165,18 @@ TEST_F(IOHandlerTest, ObjectsBecomeChainedPacketsOfTheTransferSize)
 TEST_F(IOHandlerTest, AStreamGateTakesAnObjectsPacketsInRunsOfTheSameBytes)
 {
     sender->runs = true;
-    for (std::size_t writerOutput : {std::size_t(12), std::size_t(1017), std::size_t(5000), std::size_t(200000)}) {
+    for (std::size_t writerOutput :
+         {std::size_t(12), std::size_t(1017), std::size_t(5000), std::size_t(200000), std::size_t(700000)}) {
         SCOPED_TRACE(writerOutput);
         auto object = objectOfSize(writerOutput);
         ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", object, false));
         std::vector<MemoryGate::Packet> calls = drain();
         std::string const bytes = stream(calls);
-        // Each call holds whole packets of at most 64 KiB in all; together
+        // Each call holds whole packets of at most 256 KiB in all; together
         // they are the packets a gate of single packets gets.
         for (auto const& [peer, run] : calls) {
             EXPECT_EQ(peer, "peer");
-            EXPECT_LE(run.size(), std::size_t(64) << 10);
+            EXPECT_LE(run.size(), std::size_t(256) << 10);
             EXPECT_TRUE(run.size() % T == 0 || &run == &calls.back().second);
         }
         std::string payload;
@@ -376,6 +377,60 @@ TEST_F(IOHandlerTest, ObjectsQueuedUnderSendHereLeaveFromTheQueuingThreadTakingT
         EXPECT_TRUE(sender->takePackets().empty());
     }
     EXPECT_EQ(sender->takePackets().size(), 1u);
+}
+
+TEST_F(IOHandlerTest, ALargeObjectMovesOnTheThreadThatSentOrReadItUpToABound)
+{
+    // The handler's thread is not running: what the calling thread does not
+    // move stays for it.
+    struct Case {
+        char const* what;
+        bool runs;
+        std::size_t writerOutput;
+        // Packets the calling thread moves: all of them, or about 4 MiB.
+        bool whole;
+    };
+    Case const cases[] = {
+        {"1 MiB through a stream gate", true, std::size_t(1) << 20, true},
+        {"6 MiB through a stream gate", true, std::size_t(6) << 20, false},
+        {"10 packets through a gate of single packets", false, 10 * (T - 8), false},
+    };
+    sender->anyThread = true;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        sender->runs = c.runs;
+        auto object = objectOfSize(c.writerOutput);
+        {
+            IOHandler::SendHere sendHere(handler);
+            ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", object, false));
+        }
+        std::size_t const sentHere = stream(sender->takePackets()).size();
+        std::string const rest = stream(drain());
+        std::size_t const total = c.writerOutput + 4 + 8 * ((c.writerOutput - 1) / (T - 8));
+        EXPECT_EQ(sentHere + rest.size(), total);
+        if (c.whole) {
+            EXPECT_TRUE(rest.empty());
+        } else if (c.runs) {
+            EXPECT_GE(sentHere, std::size_t(4) << 20);
+            EXPECT_FALSE(rest.empty());
+        } else {
+            // Single packets keep the few passes of a caller.
+            EXPECT_EQ(sentHere, 4 * T);
+        }
+    }
+
+    // An object that comes a packet per chunk is rebuilt by the thread that
+    // read the chunks.
+    auto object = objectOfSize(40 * (T - 8));
+    ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", object, false));
+    std::vector<MemoryGate::Packet> packets = drain();
+    ASSERT_EQ(packets.size(), 40u);
+    for (auto const& [peer, packet] : packets)
+        receiver->receive("peer", packet);
+    handler.passNowOver(receiver);
+    std::vector<MemoryGate::Received> got = receiver->takeReceived();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(objectBufferForm(got[0].second), objectBufferForm(object));
 }
 
 TEST_F(IOHandlerTest, RegistrationBoundsWhatIsSentAndReceived)
