@@ -36,6 +36,13 @@ public:
     explicit IExec(std::string code);
     ~IExec() override;
 
+    // A new program: an object of a program that ended lately on this engine
+    // thread, renewed, or else a new one. Each message brings its handlers as
+    // new programs, and a new object with its stack and variables costs more
+    // than the run of a short handler.
+    static IExec* make();
+    static IExec* make(std::string code);
+
     // The pool part of a unit: the number of strings as two little-endian
     // bytes (0 for a null list), then every string followed by one 0x00.
     static std::string finishStringLits(std::list<std::string> const* literals);
@@ -193,6 +200,13 @@ private:
     std::shared_ptr<Unit const> unitForRun();
     bool claim();
     static std::uint16_t nextHandle();
+    // The end of a program object that nobody holds any more: kept for
+    // make() on this engine thread, or deleted.
+    static void recycle(IExec* program);
+    // Makes an ended program object one that make() may hand out: as a new
+    // object, with the room of its stack, variables and spare scopes kept.
+    // False (nothing changed) for one that is not worth keeping.
+    bool renew();
     void resetRun();
     // Scopes of this thread come and go with every block and every call of
     // a compiled function: closed scope maps and their entries are kept
