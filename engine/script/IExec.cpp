@@ -25,9 +25,9 @@ namespace qv2core {
 
 using namespace std::chrono_literals;
 
-std::list<IExec*> IExec::virtThreads;
+IExec::ThreadList IExec::virtThreads;
 RecursiveTimedMutex IExec::execAccess;
-std::map<std::uint32_t, PNewValue> IExec::results;
+IExec::ResultMap IExec::results;
 TimedMutex IExec::resultAccess;
 std::map<std::string, Register> IExec::notifyMap;
 std::mutex IExec::notifyAccess;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/value/NodePool.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/TimedMutex.h"
 #include "engine/value/Value2.h"
@@ -134,10 +135,15 @@ public:
     // How values make, read and run programs (see ProgramSupport).
     static ProgramSupport const& programSupport();
 
-    // Statics of the machine.
-    static std::list<IExec*> virtThreads;
+    // Statics of the machine. Every queued run enters the thread list and
+    // leaves its result in the result map: their nodes come from the node
+    // pool, not the heap.
+    using ThreadList = std::list<IExec*, PoolAllocator<IExec*>>;
+    using ResultMap =
+        std::map<std::uint32_t, PNewValue, std::less<std::uint32_t>, PoolAllocator<std::pair<std::uint32_t const, PNewValue>>>;
+    static ThreadList virtThreads;
     static RecursiveTimedMutex execAccess;
-    static std::map<std::uint32_t, PNewValue> results;
+    static ResultMap results;
     static TimedMutex resultAccess;
     static std::map<std::string, Register> notifyMap;
     static std::mutex notifyAccess;
