@@ -59,7 +59,7 @@ void registerElements()
     Value2::registerElementClass(V_SWITCH, &newElement<MacroSwitch>);
     Value2::registerElementClass(V_CRITICAL, &newElement<MacroCritical>);
     Value2::registerElementClass(V_FUNCTION, &newElement<Function2>);
-    Value2::registerElementClass(V_BINEXEC, &newElement<IExec>);
+    Value2::registerElementClass(V_BINEXEC, [](vtype) -> Value2* { return IExec::make(); });
 }
 
 // The stored and sent classes by their class UIDs.

@@ -11,6 +11,7 @@
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
+#include "engine/value/NodePool.h"
 #include "engine/value/ProgramSupport.h"
 
 #include <utility>
@@ -24,9 +25,9 @@ namespace qv2core {
 
 using namespace std::chrono_literals;
 
-std::list<IExec*> IExec::virtThreads;
+IExec::ThreadList IExec::virtThreads;
 RecursiveTimedMutex IExec::execAccess;
-std::map<std::uint32_t, PNewValue> IExec::results;
+IExec::ResultMap IExec::results;
 TimedMutex IExec::resultAccess;
 std::map<std::string, Register> IExec::notifyMap;
 std::mutex IExec::notifyAccess;
@@ -50,7 +51,7 @@ std::mutex unitBuild;
 class Programs final : public ProgramSupport {
 public:
     bool isProgram(Value2 const& element) const override { return dynamic_cast<IExec const*>(&element); }
-    Value2* makeProgram(std::string code) const override { return new IExec(std::move(code)); }
+    Value2* makeProgram(std::string code) const override { return IExec::make(std::move(code)); }
     bool isSound(Value2 const& program) const override { return static_cast<IExec const&>(program).isSound(); }
     std::string const& codeOf(Value2 const& program) const override
     {
@@ -148,6 +149,140 @@ IExec::IExec(std::string code) : IExec()
     code_ = std::make_shared<std::string>(std::move(code));
 }
 
+namespace {
+
+// Program objects kept for make() on one engine thread. Zero-initialised and
+// trivially destructible, so reaching it costs no guard; the end of the
+// thread deletes what it holds (RecycledProgramsEnd), and nothing is kept
+// after that.
+struct RecycledPrograms {
+    static constexpr std::uint32_t Capacity = 4;
+    IExec* items[Capacity];
+    std::uint32_t count;
+    bool armed;
+    bool closed;
+};
+thread_local RecycledPrograms recycledPrograms __attribute__((tls_model("initial-exec")));
+
+struct RecycledProgramsEnd {
+    ~RecycledProgramsEnd()
+    {
+        RecycledPrograms& kept = recycledPrograms;
+        kept.closed = true;
+        while (kept.count > 0)
+            delete kept.items[--kept.count];
+    }
+};
+
+// Objects kept for reuse would hide uses after free from the address
+// sanitiser, so its builds keep none (as the node pool keeps no blocks).
+constexpr bool RecyclesPrograms = nodepool::KeepsBlocks;
+// A kept object keeps the room its last run used; one that grew beyond an
+// ordinary handler's needs (a deep stack, a unit of many names) is deleted.
+constexpr std::size_t MaxRecycledStack = 80;
+constexpr std::size_t MaxRecycledNames = 64;
+
+} // namespace
+
+IExec* IExec::make()
+{
+    RecycledPrograms& kept = recycledPrograms;
+    if (kept.count > 0)
+        return kept.items[--kept.count];
+    return new IExec;
+}
+
+IExec* IExec::make(std::string code)
+{
+    IExec* program = make();
+    program->code_ = std::make_shared<std::string>(std::move(code));
+    return program;
+}
+
+void IExec::recycle(IExec* program)
+{
+    RecycledPrograms& kept = recycledPrograms;
+    if (!RecyclesPrograms || kept.closed || kept.count == RecycledPrograms::Capacity || !program->renew()) {
+        delete program;
+        return;
+    }
+    if (!kept.armed) {
+        kept.armed = true;
+        thread_local RecycledProgramsEnd end;
+        (void)end;
+    }
+    kept.items[kept.count++] = program;
+}
+
+bool IExec::renew()
+{
+    // An ended run has emptied its stack and scopes (Machine::endScopes); a
+    // program that never ran has none.
+    if (top_ >= 0 || !scopes_.empty() || rootUsedCount_ > 0 || stack_.size() > MaxRecycledStack ||
+        rootVars_.size() > MaxRecycledNames || fusedOperands_.size() > MaxRecycledNames)
+        return false;
+    for (IExec* spare = std::exchange(spareCallee_, nullptr); spare;) {
+        IExec* next = std::exchange(spare->spareCallee_, nullptr);
+        delete spare;
+        spare = next;
+    }
+    spareChain_ = 0;
+    // The stack is left as a new run finds it: the slots above the top (all
+    // of them, with no run) are empty.
+    for (Register* held : {&me_, &super_, static_cast<Register*>(&params_)}) {
+        if (holdsStorage(*held))
+            CleanReg(*held);
+        held->tag = 0;
+    }
+    self_.tag = 0;
+    caller_ = nullptr;
+    unit_.reset();
+    code_.reset();
+    deadline_.reset();
+    awaited_.clear();
+    pc_ = 0;
+    argIndex_ = 0;
+    floor_ = -1;
+    breakTargets_.clear();
+    continueTargets_.clear();
+    loopBases_.clear();
+    loopOwnScope_.clear();
+    argMarks_.clear();
+    // Siblings of the old program share its counter.
+    if (runCounter_.use_count() == 1)
+        runCounter_->store(0);
+    else
+        runCounter_ = std::make_shared<std::atomic<int>>(0);
+    spares_.reset();
+    macro_.reset();
+    runsProgram_ = nullptr;
+    pureCallsOff_ = false;
+    handle_ = 0;
+    fromMessage_ = false;
+    restByReference_ = nullptr;
+    loopElementSlot_ = -1;
+    loopElementName_ = nullptr;
+    depth_ = 0;
+    // The name, member and fused-operand caches are good only for the epoch,
+    // run and pass that made them; these only grow, so nothing the old
+    // program kept there is taken for the new one's.
+    ++scopeEpoch_;
+    ++run_;
+    // The root variables are laid out again for the next unit, which clears
+    // every late binding.
+    rootVarsUnit_ = 0;
+    rootSlot_ = -1;
+    fault_ = nullptr;
+    kill_.store(false, std::memory_order_relaxed);
+    active_ = false;
+    inTurn_ = false;
+    sibling_ = false;
+    keep_ = true;
+    messageCode_ = false;
+    discardResult_ = false;
+    return true;
+}
+
 IExec::~IExec()
 {
     // One by one: a chain of kept siblings can be as long as the calls were deep.
@@ -157,9 +292,11 @@ IExec::~IExec()
         spare = next;
     }
     for (Register& slot : stack_)
-        CleanReg(slot);
+        if (holdsStorage(slot))
+            CleanReg(slot);
     for (RootVariable& variable : rootVars_)
-        CleanReg(variable.value);
+        if (holdsStorage(variable.value))
+            CleanReg(variable.value);
     for (std::size_t i = 0; i < spareScopeCount_; ++i)
         delete spareScopes_[i];
     CleanReg(me_);
@@ -347,14 +484,14 @@ bool IExec::set(void* in, vtype const& type)
 
 Value2* IExec::clone() const
 {
-    auto* copy = new IExec(getCode());
+    IExec* copy = make(getCode());
     copy->messageCode_ = messageCode_;
     return copy;
 }
 
 IExec* IExec::onSameCode() const
 {
-    auto* copy = new IExec;
+    IExec* copy = make();
     std::lock_guard lock(execAccess);
     copy->code_ = code_;
     std::lock_guard build(unitBuild);
@@ -392,7 +529,7 @@ void IExec::destroy()
         return;
     }
     lock.unlock();
-    delete this;
+    recycle(this);
 }
 
 void IExec::toIOCon(IOCon& connection) const
@@ -485,7 +622,7 @@ IExec* IExec::createSibling(bool counted)
         sibling = spares_->items.back();
         spares_->items.pop_back();
     } else {
-        sibling = new IExec;
+        sibling = make();
     }
     sibling->sibling_ = true;
     sibling->spares_ = spares_;
@@ -516,7 +653,7 @@ void IExec::dispose()
     if (sibling_ && pool && pool->items.size() < SparePool::Capacity && top_ < 0)
         pool->items.push_back(this);
     else
-        delete this;
+        recycle(this);
 }
 
 void IExec::releaseSpareChain()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/value/NodePool.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/TimedMutex.h"
 #include "engine/value/Value2.h"
@@ -35,6 +36,13 @@ public:
     IExec();
     explicit IExec(std::string code);
     ~IExec() override;
+
+    // A new program: an object of a program that ended lately on this engine
+    // thread, renewed, or else a new one. Each message brings its handlers as
+    // new programs, and a new object with its stack and variables costs more
+    // than the run of a short handler.
+    static IExec* make();
+    static IExec* make(std::string code);
 
     // The pool part of a unit: the number of strings as two little-endian
     // bytes (0 for a null list), then every string followed by one 0x00.
@@ -127,10 +135,15 @@ public:
     // How values make, read and run programs (see ProgramSupport).
     static ProgramSupport const& programSupport();
 
-    // Statics of the machine.
-    static std::list<IExec*> virtThreads;
+    // Statics of the machine. Every queued run enters the thread list and
+    // leaves its result in the result map: their nodes come from the node
+    // pool, not the heap.
+    using ThreadList = std::list<IExec*, PoolAllocator<IExec*>>;
+    using ResultMap =
+        std::map<std::uint32_t, PNewValue, std::less<std::uint32_t>, PoolAllocator<std::pair<std::uint32_t const, PNewValue>>>;
+    static ThreadList virtThreads;
     static RecursiveTimedMutex execAccess;
-    static std::map<std::uint32_t, PNewValue> results;
+    static ResultMap results;
     static TimedMutex resultAccess;
     static std::map<std::string, Register> notifyMap;
     static std::mutex notifyAccess;
@@ -193,6 +206,13 @@ private:
     std::shared_ptr<Unit const> unitForRun();
     bool claim();
     static std::uint16_t nextHandle();
+    // The end of a program object that nobody holds any more: kept for
+    // make() on this engine thread, or deleted.
+    static void recycle(IExec* program);
+    // Makes an ended program object one that make() may hand out: as a new
+    // object, with the room of its stack, variables and spare scopes kept.
+    // False (nothing changed) for one that is not worth keeping.
+    bool renew();
     void resetRun();
     // Scopes of this thread come and go with every block and every call of
     // a compiled function: closed scope maps and their entries are kept

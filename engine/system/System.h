@@ -9,6 +9,7 @@
 #include "engine/system/SteadyClock.h"
 #include "engine/system/UserData.h"
 #include "engine/value/DirHelper.h"
+#include "engine/value/NodePool.h"
 #include "engine/value/TimedMutex.h"
 
 #include <array>
@@ -279,8 +280,11 @@ protected:
     };
     void trackMessageRun(std::shared_ptr<Message> const& message, std::uint16_t handle, RunPurpose purpose);
     // Message scripts running in the script machine; used on the thread that
-    // drives the engine only.
-    std::map<std::shared_ptr<Message>, MessageRun> runningMessages;
+    // drives the engine only. An entry per handler run: its nodes come from
+    // the node pool.
+    std::map<std::shared_ptr<Message>, MessageRun, std::less<std::shared_ptr<Message>>,
+             PoolAllocator<std::pair<std::shared_ptr<Message> const, MessageRun>>>
+        runningMessages;
     std::uint64_t messageRunsStarted = 0;
     // Response scripts waiting for their response, by message id, with the
     // time after which they are dropped; used on that thread only. A busy

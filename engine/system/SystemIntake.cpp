@@ -6,6 +6,7 @@
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
 
 #include <algorithm>
@@ -137,16 +138,20 @@ std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
         return object;
 
     Register* onReceive = nullptr;
+    StrMap::iterator onReceiveEntry;
     if (message->Indirect(false).kind() == K_MAP) {
-        auto found = message->SMap().find("onReceive");
-        if (found != message->SMap().end())
-            onReceive = &found->second;
+        StrMap& map = message->SMap();
+        onReceiveEntry = map.find(std::string_view("onReceive"));
+        if (onReceiveEntry != map.end())
+            onReceive = &onReceiveEntry->second;
     }
     if (onReceive) {
         bool executable = PNewValue(onReceive).isExecutable();
         std::string refused;
         PNewValue code = executable ? receivedCode(*onReceive, refused) : PNewValue();
-        message->erase("onReceive");
+        // Taking the code out changes no other entry: the one found above
+        // goes without a second search.
+        DeferredRelease::erase(message->SMap(), onReceiveEntry);
         if (code.Type() != V_BINEXEC) {
             if (!executable)
                 debugLine("onReceive not executable");

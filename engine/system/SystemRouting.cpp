@@ -181,6 +181,36 @@ void putSender(Message& message, UserData me)
     map.emplace("sender", sender);
 }
 
+// A response goes back to its request's sender: a sender map of plain
+// values of its own (as read from the wire) moves into the receiver entry
+// whole, where a copy would build every part again only to free the
+// original. False, with nothing changed, for any other sender: that is
+// copied with its references resolved.
+bool senderMovedToReceiver(Message& message)
+{
+    if (message.Indirect(false).kind() != K_MAP)
+        return false;
+    StrMap& map = message.SMap();
+    auto sender = map.find(std::string_view("sender"));
+    if (sender == map.end() || sender->second.tag != K_MAP)
+        return false;
+    for (auto const& part : *sender->second.data.map) {
+        std::uint8_t const tag = part.second.tag;
+        if (tag != K_TEXT && tag != K_UINT && tag != K_INT && tag != K_DOUBLE && tag != K_BOOL && tag != K_EMPTY)
+            return false;
+    }
+    PNewValue moved;
+    moved.adopt(sender->second);
+    sender->second.tag = 0;
+    DeferredRelease::erase(map, sender);
+    auto receiver = map.find(std::string_view("receiver"));
+    if (receiver == map.end())
+        receiver = map.emplace("receiver", Register()).first;
+    PNewValue target(&receiver->second);
+    target = std::move(moved);
+    return true;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ sending
@@ -370,8 +400,10 @@ PNewValue System::respond(std::shared_ptr<Message> message)
     runningMessages.erase(message);
     if (!message->needResponse())
         return Error::OK;
-    (*message)["receiver"] = keptCopy((*message)["sender"]);
-    message->erase("sender");
+    if (!senderMovedToReceiver(*message)) {
+        (*message)["receiver"] = keptCopy((*message)["sender"]);
+        message->erase("sender");
+    }
     debugLine("Sender erased");
     message->clearNeedFlag();
     message->setResponseFlag();

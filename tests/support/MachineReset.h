@@ -29,7 +29,7 @@ inline void stopAllRuns()
 inline void forgetNotificationsAndResults()
 {
     std::map<std::string, qv2core::Register> notifications;
-    std::map<std::uint32_t, qv2core::PNewValue> results;
+    qv2core::IExec::ResultMap results;
     {
         std::lock_guard lock(qv2core::IExec::notifyAccess);
         notifications.swap(qv2core::IExec::notifyMap);

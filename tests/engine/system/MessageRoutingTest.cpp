@@ -328,6 +328,52 @@ TEST_F(MessageSending, ScriptLevelSendingAndAnswering)
     EXPECT_EQ(out->hops, 0); // a new message leaves with no hub forwards yet
 }
 
+TEST_F(MessageSending, AResponseGoesToTheRequestsSenderWhateverItsSenderHolds)
+{
+    // The sender as read from the wire, with parts of other plain kinds, and
+    // with a part that refers to a global (the response takes its value).
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> setSender;
+        char const* receiver;
+    };
+    System::globalVals["who"] = "carl";
+    Case const cases[] = {
+        {"texts", [](Message&) {}, "anna.home.lamp"},
+        {"a number and a truth beside them",
+         [](Message& m) {
+             m[":sender.port"] = 7;
+             m[":sender.seen"] = true;
+         },
+         "anna.home.lamp"},
+        {"a part referring to a global",
+         [](Message& m) {
+             Register& user = m.SMap().at("sender").data.map->at("user");
+             CleanReg(user);
+             user.data.ref = &System::globalVals.SMap().at("who");
+             user.setKind(K_REF);
+         },
+         "carl.home.lamp"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", 91 | Message::NeedResponseBit);
+        c.setSender(*asked);
+        PNewValue answer;
+        answer["msg"] = asked;
+        EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), 91u);
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->getReceiverString(), c.receiver);
+        EXPECT_EQ(out->getSenderString(), "anna.home.desk");
+        // The response's own receiver, not a reference into the globals.
+        System::globalVals["who"] = "dora";
+        EXPECT_EQ(asked->getReceiverString(), c.receiver);
+        System::globalVals["who"] = "carl";
+    }
+    System::globalVals.erase("who");
+}
+
 TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)
 {
     // Shared objects inside a message, and a response that is the request
