@@ -57,6 +57,14 @@ std::vector<Golden> const goldens = {
     {"map", [] { return mapOf({{"abc", PNewValue(1u)}}); }, "19 01 00 00 00 03 00 00 00 61 62 63 01 01"},
     {"map key order", [] { return mapOf({{"b", PNewValue(1u)}, {"ab", PNewValue(2u)}, {"a", PNewValue(3u)}}); },
      "19 03 00 00 00 01 00 00 00 61 01 03 02 00 00 00 61 62 01 02 01 00 00 00 62 01 01"},
+    {"constant map",
+     [] {
+         PNewValue constant;
+         constant.CMap()["b"] = PNewValue(2u).invalidate();
+         constant.CMap()["a"] = PNewValue(1u).invalidate();
+         return constant;
+     },
+     "19 02 00 00 00 01 00 00 00 61 01 01 01 00 00 00 62 01 02"},
     {"array", [] { return arrayOf({PNewValue(1u), PNewValue("x")}); },
      "1A 02 00 00 00 01 01 16 01 00 00 00 78"},
     {"list", [] { return listOf({PNewValue(true), PNewValue()}); }, "1B 02 00 00 00 00 01 38"},
