@@ -393,12 +393,23 @@ TEST_F(ValueForm, WritersRefuseWhatNoReaderTakes)
              return map;
          },
          true},
+        {"text longer than the limit in an object in an array",
+         [] {
+             return arrayOf({PNewValue(1u), sharedValue(mapOf({{"t", PNewValue(std::string(MaxSerialText + 1, 'x'))}})),
+                             PNewValue("after")});
+         },
+         true},
+        {"a text beside an object",
+         [] { return mapOf({{"object", sharedValue(PNewValue(2u))}, {"t", PNewValue("text")}}); },
+         false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         PNewValue value = c.make();
         EXPECT_EQ(bufferWriteFails(value), c.refused);
         EXPECT_EQ(streamWriteFails(value), c.refused);
+        // The check a sender makes before any byte leaves agrees with both.
+        EXPECT_EQ(value.withinReaderLimits(), !c.refused);
         if (!c.refused) {
             // What is written reads back whole in both forms.
             EXPECT_EQ(bufferForm(fromBufferForm(bufferForm(value))), bufferForm(value));
