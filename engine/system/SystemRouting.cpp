@@ -563,8 +563,11 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     std::unique_lock lock(routesLock);
 
+    // The address texts are read where they stand when the message holds
+    // them plainly, and by path (as scripts read them) otherwise.
     if (me.user != "default") {
-        std::string senderUser = text((*message)[":sender.user"]);
+        std::optional<Message::AddressTexts> const senderTexts = message->addressTexts("sender");
+        std::string senderUser = senderTexts ? std::string(senderTexts->user) : text((*message)[":sender.user"]);
         if (senderUser != me.user && !allowStranger.load(std::memory_order_relaxed)) {
             std::string receiverUser = text((*message)[":receiver.user"]);
             if (receiverUser == me.user)
@@ -600,9 +603,17 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
         return;
     }
 
-    std::string user = text((*message)[":receiver.user"]);
-    std::string project = text((*message)[":receiver.project"]);
-    std::string device = text((*message)[":receiver.device"]);
+    // Copies: once queued, the message is the engine thread's.
+    std::string user, project, device;
+    if (std::optional<Message::AddressTexts> const receiver = message->addressTexts("receiver")) {
+        user = receiver->user;
+        project = receiver->project;
+        device = receiver->device;
+    } else {
+        user = text((*message)[":receiver.user"]);
+        project = text((*message)[":receiver.project"]);
+        device = text((*message)[":receiver.device"]);
+    }
     bool wildcard = false;
     for (auto [part, own] : {std::pair{&user, &me.user}, {&project, &me.project}, {&device, &me.device}}) {
         if (*part == "*") {

@@ -517,6 +517,34 @@ TEST_F(MessageAccepting, StrangersAreDroppedUnlessAllowed)
     }
 }
 
+TEST_F(MessageAccepting, AddressPartsThatAreNoTextsCountAsTheirPrintedText)
+{
+    // Parts read where they stand when they are texts, and by path as
+    // scripts read them otherwise: a number part matches its digits.
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> shape;
+        bool taken;
+    };
+    std::vector<Case> const cases = {
+        {"texts", [](Message&) {}, true},
+        {"receiver device a number", [](Message& m) { m[":receiver.device"] = 7; }, true},
+        {"receiver device another number", [](Message& m) { m[":receiver.device"] = 8; }, false},
+        {"receiver with a further entry", [](Message& m) { m[":receiver.room"] = "hall"; }, true},
+        {"sender user a number", [](Message& m) { m[":sender.user"] = 5; }, true},
+        {"sender user another number", [](Message& m) { m[":sender.user"] = 6; }, false},
+    };
+    setIdentity("5", "home", "7");
+    unsigned int id = 1;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> message = fromPeer("5.home.lamp", "5.home.7", ++id);
+        c.shape(*message);
+        accept(message, gateA);
+        EXPECT_EQ(takeIntake().size(), c.taken ? 1u : 0u);
+    }
+}
+
 TEST_F(MessageAccepting, ItsOwnEchoIsDropped)
 {
     EXPECT_FALSE(accept(fromPeer("anna.home.desk", "anna.home.desk", 5), gateA));
