@@ -181,6 +181,27 @@ void putSender(Message& message, UserData me)
     map.emplace("sender", sender);
 }
 
+// Turns a request's sender into its response's receiver when the sender is
+// a map of texts: the map itself moves, where a copy of it would be made and
+// the original released. False, with nothing changed, for any other sender.
+bool senderBecomesReceiver(Message& message)
+{
+    if (message.Indirect(false).kind() != K_MAP)
+        return false;
+    StrMap& map = message.SMap();
+    auto sender = map.find(std::string_view("sender"));
+    if (sender == map.end() || sender->second.kind() != K_MAP)
+        return false;
+    for (auto const& [key, part] : *sender->second.data.map)
+        if (part.kind() != K_TEXT)
+            return false;
+    PNewValue moved(static_cast<Register const&>(sender->second));
+    sender->second = Register();
+    message["receiver"] = std::move(moved);
+    message.erase("sender");
+    return true;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ sending
@@ -370,8 +391,10 @@ PNewValue System::respond(std::shared_ptr<Message> message)
     runningMessages.erase(message);
     if (!message->needResponse())
         return Error::OK;
-    (*message)["receiver"] = keptCopy((*message)["sender"]);
-    message->erase("sender");
+    if (!senderBecomesReceiver(*message)) {
+        (*message)["receiver"] = keptCopy((*message)["sender"]);
+        message->erase("sender");
+    }
     debugLine("Sender erased");
     message->clearNeedFlag();
     message->setResponseFlag();

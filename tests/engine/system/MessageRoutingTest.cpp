@@ -328,6 +328,36 @@ TEST_F(MessageSending, ScriptLevelSendingAndAnswering)
     EXPECT_EQ(out->hops, 0); // a new message leaves with no hub forwards yet
 }
 
+TEST_F(MessageSending, AResponseGoesToItsRequestsSenderAsTheSenderWasShaped)
+{
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> shape;
+    };
+    std::vector<Case> const cases = {
+        {"texts", [](Message&) {}},
+        {"a part that is a number", [](Message& m) { m[":sender.device"] = 5; }},
+        {"a further text", [](Message& m) { m[":sender.room"] = "hall"; }},
+        {"a further map", [](Message& m) { m[":sender.where.floor"] = 2; }},
+    };
+    unsigned int id = 100;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", ++id | Message::NeedResponseBit);
+        c.shape(*asked);
+        std::string const sender = printed((*asked)["sender"]);
+        PNewValue answer;
+        answer["msg"] = asked;
+        EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), id);
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(printed((*out)["receiver"]), sender);
+        EXPECT_EQ(out->getSenderString(), "anna.home.desk");
+        // The answered message itself went: it holds the same.
+        EXPECT_EQ(printed((*asked)["receiver"]), sender);
+    }
+}
+
 TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)
 {
     // Shared objects inside a message, and a response that is the request
