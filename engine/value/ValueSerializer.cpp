@@ -382,6 +382,34 @@ struct BulkWriter {
         }
     }
 
+    // A map's type byte, count and the entries that fit whole, from its
+    // first on, for a value serialiser at nesting `depth`. `rest` is the
+    // serialiser that continues at the first entry that does not fit
+    // (nothing of that entry is claimed), or null when every entry is out.
+    // False, with nothing claimed, when not even the type byte and count
+    // fit or the count is beyond the limit.
+    template <class M>
+    bool mapHead(M& target, unsigned depth, BaseSerialize*& rest)
+    {
+        if (!room(5) || target.size() > MaxSerialCount)
+            return false;
+        *p++ = static_cast<char>(V_MAP);
+        u32(static_cast<std::uint32_t>(target.size()));
+        for (auto entry = target.begin(); entry != target.end(); ++entry) {
+            char* const start = p;
+            if (!text(entry->first) || !value(entry->second, depth + 1)) {
+                p = start;
+                auto* serialiser = new MapStruct<M>(target, true);
+                serialiser->position = entry;
+                serialiser->stage = MapStruct<M>::Stage::KeyStart;
+                rest = serialiser;
+                return true;
+            }
+        }
+        rest = nullptr;
+        return true;
+    }
+
     bool count(std::size_t entries)
     {
         if (entries > MaxSerialCount || !room(4))
@@ -588,7 +616,22 @@ bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used
             if (used >= size)
                 return true;
             BulkWriter whole{buffer + used, buffer + size};
-            if (whole.value(*target, nesting)) {
+            if (type == V_MAP && nesting < MaxSerialDepth) {
+                // A map goes entry by entry, so that the entries before
+                // one the serialisers must write (an object, a long text)
+                // still go at once, and none is written twice.
+                Register& r = *target;
+                BaseSerialize* rest = nullptr;
+                if (r.kind() == K_MAP ? whole.mapHead(*r.data.map, nesting, rest)
+                                      : whole.mapHead(*r.data.cmap, nesting, rest)) {
+                    used = static_cast<unsigned long>(whole.p - buffer);
+                    child = rest;
+                    stage = child ? Stage::Child : Stage::Done;
+                    if (!child)
+                        return false;
+                    break;
+                }
+            } else if (whole.value(*target, nesting)) {
                 used = static_cast<unsigned long>(whole.p - buffer);
                 stage = Stage::Done;
                 return false;
