@@ -195,6 +195,11 @@ bool senderBecomesReceiver(Message& message)
     for (auto const& [key, part] : *sender->second.data.map)
         if (part.kind() != K_TEXT)
             return false;
+    // A receiver that is a map (or none) is replaced where it stands; one
+    // that refers elsewhere, perhaps into the sender, takes the copy.
+    auto receiver = map.find(std::string_view("receiver"));
+    if (receiver != map.end() && receiver->second.kind() != K_MAP)
+        return false;
     PNewValue moved(static_cast<Register const&>(sender->second));
     sender->second = Register();
     message["receiver"] = std::move(moved);

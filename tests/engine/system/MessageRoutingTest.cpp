@@ -339,6 +339,7 @@ TEST_F(MessageSending, AResponseGoesToItsRequestsSenderAsTheSenderWasShaped)
         {"a part that is a number", [](Message& m) { m[":sender.device"] = 5; }},
         {"a further text", [](Message& m) { m[":sender.room"] = "hall"; }},
         {"a further map", [](Message& m) { m[":sender.where.floor"] = 2; }},
+        {"a receiver that is a text", [](Message& m) { m["receiver"] = "anna.home.desk"; }},
     };
     unsigned int id = 100;
     for (Case const& c : cases) {
