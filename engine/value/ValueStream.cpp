@@ -19,7 +19,8 @@ struct WriteNesting {
     unsigned depth = 0;
     bool refused = false;
 };
-thread_local WriteNesting writeNesting;
+// Zero-initialised, so it is reached in place, not through a call per use.
+thread_local WriteNesting writeNesting __attribute__((tls_model("initial-exec")));
 
 // The writer keeps the reader's limits: a value the reader would refuse
 // fails the writing (the connection reports writeFailed) and nothing more of
