@@ -321,6 +321,14 @@ std::string Message::getSenderString()
         + text((*this)[":sender.device"]);
 }
 
+std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)
+{
+    std::optional<AddressParts> const parts = textParts(Indirect(false), key);
+    if (!parts)
+        return std::nullopt;
+    return AddressTexts{*parts->user->data.text, *parts->project->data.text, *parts->device->data.text};
+}
+
 std::string Message::getReceiverString()
 {
     if (std::optional<std::string> plain = plainReceiver(Indirect(false)))

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,17 @@ public:
     // The receiver's user, project and device joined by "."; an empty
     // receiver user or project is first filled in from the sender.
     std::string getReceiverString();
+
+    // The user, project and device texts of the address `key` ("sender",
+    // "receiver") as they stand, when it is a map holding the three as
+    // texts; nothing otherwise (read them by path then). Valid while the
+    // message is not changed.
+    struct AddressTexts {
+        std::string_view user;
+        std::string_view project;
+        std::string_view device;
+    };
+    std::optional<AddressTexts> addressTexts(std::string_view key);
 
     // What goes on a gate in place of this message: a copy made now, so that
     // later changes by scripts do not reach it, with the same id word and

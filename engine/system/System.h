@@ -363,6 +363,9 @@ private:
     // Starts a message script with the message as "me"; its run handle, or
     // none when it could not start.
     std::optional<std::uint16_t> startScript(PNewValue code, std::shared_ptr<Message> const& message);
+    // Starts the script `object` brings (see getObject); the object as a
+    // message, or empty when it is none.
+    std::shared_ptr<Message> startObject(std::shared_ptr<IOObject> const& object);
     // Answers a request that brought nothing to run with an error value.
     void answerWithError(std::shared_ptr<Message> const& message, std::string const& why);
 

@@ -115,9 +115,13 @@ void System::answerWithError(std::shared_ptr<Message> const& message, std::strin
 std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
 {
     std::shared_ptr<IOObject> object = nextObject(n);
-    if (!object)
-        return nullptr;
+    if (object)
+        startObject(object);
+    return object;
+}
 
+std::shared_ptr<Message> System::startObject(std::shared_ptr<IOObject> const& object)
+{
     // The class UID (kept per thread) rules out a system call before the
     // cast, which costs more for the messages that fail it.
     if (auto call = object->getUID() == SYSCALL ? std::dynamic_pointer_cast<SysCall>(object) : nullptr) {
@@ -125,17 +129,17 @@ std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
         std::string why;
         if (call->function.Type() == V_BINEXEC && !(why = byteCodeFault(call->function)).empty()) {
             std::cerr << "Refusing the byte code of a system call: " << why << '\n';
-            return object;
+            return nullptr;
         }
         IExec::nextRunFromMessage = true;
         call->function(false, PNewValue(), call->arguments);
         IExec::nextRunFromMessage = false;
-        return object;
+        return nullptr;
     }
 
     auto message = std::dynamic_pointer_cast<Message>(object);
     if (!message)
-        return object;
+        return nullptr;
 
     Register* onReceive = nullptr;
     StrMap::iterator onReceiveEntry;
@@ -204,10 +208,10 @@ void System::takeIncoming(MessageReport const& report, ObjectReport const& other
     refreshMessageSettings();
     std::size_t count = messagesAvailable();
     for (std::size_t i = 0; i < count; ++i) {
-        std::shared_ptr<IOObject> object = getObject(0);
+        std::shared_ptr<IOObject> object = nextObject(0);
         if (!object)
             continue;
-        auto message = std::dynamic_pointer_cast<Message>(object);
+        std::shared_ptr<Message> message = startObject(object);
         if (!message) {
             other(object);
             continue;

@@ -181,33 +181,29 @@ void putSender(Message& message, UserData me)
     map.emplace("sender", sender);
 }
 
-// A response goes back to its request's sender: a sender map of plain
-// values of its own (as read from the wire) moves into the receiver entry
-// whole, where a copy would build every part again only to free the
-// original. False, with nothing changed, for any other sender: that is
-// copied with its references resolved.
-bool senderMovedToReceiver(Message& message)
+// Turns a request's sender into its response's receiver when the sender is
+// a map of texts: the map itself moves, where a copy of it would be made and
+// the original released. False, with nothing changed, for any other sender.
+bool senderBecomesReceiver(Message& message)
 {
     if (message.Indirect(false).kind() != K_MAP)
         return false;
     StrMap& map = message.SMap();
     auto sender = map.find(std::string_view("sender"));
-    if (sender == map.end() || sender->second.tag != K_MAP)
+    if (sender == map.end() || sender->second.kind() != K_MAP)
         return false;
-    for (auto const& part : *sender->second.data.map) {
-        std::uint8_t const tag = part.second.tag;
-        if (tag != K_TEXT && tag != K_UINT && tag != K_INT && tag != K_DOUBLE && tag != K_BOOL && tag != K_EMPTY)
+    for (auto const& [key, part] : *sender->second.data.map)
+        if (part.kind() != K_TEXT)
             return false;
-    }
-    PNewValue moved;
-    moved.adopt(sender->second);
-    sender->second.tag = 0;
-    DeferredRelease::erase(map, sender);
+    // A receiver that is a map (or none) is replaced where it stands; one
+    // that refers elsewhere, perhaps into the sender, takes the copy.
     auto receiver = map.find(std::string_view("receiver"));
-    if (receiver == map.end())
-        receiver = map.emplace("receiver", Register()).first;
-    PNewValue target(&receiver->second);
-    target = std::move(moved);
+    if (receiver != map.end() && receiver->second.kind() != K_MAP)
+        return false;
+    PNewValue moved(static_cast<Register const&>(sender->second));
+    sender->second = Register();
+    message["receiver"] = std::move(moved);
+    message.erase("sender");
     return true;
 }
 
@@ -400,7 +396,7 @@ PNewValue System::respond(std::shared_ptr<Message> message)
     runningMessages.erase(message);
     if (!message->needResponse())
         return Error::OK;
-    if (!senderMovedToReceiver(*message)) {
+    if (!senderBecomesReceiver(*message)) {
         (*message)["receiver"] = keptCopy((*message)["sender"]);
         message->erase("sender");
     }
@@ -595,8 +591,11 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     std::unique_lock lock(routesLock);
 
+    // The address texts are read where they stand when the message holds
+    // them plainly, and by path (as scripts read them) otherwise.
     if (me.user != "default") {
-        std::string senderUser = text((*message)[":sender.user"]);
+        std::optional<Message::AddressTexts> const senderTexts = message->addressTexts("sender");
+        std::string senderUser = senderTexts ? std::string(senderTexts->user) : text((*message)[":sender.user"]);
         if (senderUser != me.user && !allowStranger.load(std::memory_order_relaxed)) {
             std::string receiverUser = text((*message)[":receiver.user"]);
             if (receiverUser == me.user)
@@ -632,9 +631,17 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
         return;
     }
 
-    std::string user = text((*message)[":receiver.user"]);
-    std::string project = text((*message)[":receiver.project"]);
-    std::string device = text((*message)[":receiver.device"]);
+    // Copies: once queued, the message is the engine thread's.
+    std::string user, project, device;
+    if (std::optional<Message::AddressTexts> const receiver = message->addressTexts("receiver")) {
+        user = receiver->user;
+        project = receiver->project;
+        device = receiver->device;
+    } else {
+        user = text((*message)[":receiver.user"]);
+        project = text((*message)[":receiver.project"]);
+        device = text((*message)[":receiver.device"]);
+    }
     bool wildcard = false;
     for (auto [part, own] : {std::pair{&user, &me.user}, {&project, &me.project}, {&device, &me.device}}) {
         if (*part == "*") {

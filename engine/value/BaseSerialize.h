@@ -15,6 +15,7 @@
 // fromIOCon.
 
 #include "engine/value/DecodeBudget.h"
+#include "engine/value/NodePool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -60,6 +61,22 @@ public:
     // once the item is complete, true when the bytes ran out first.
     virtual bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) = 0;
     virtual ~BaseSerialize() { --bCount; }
+
+    // Every object framed or read makes and frees a few serialisers: they
+    // live in blocks of the node pool, not of the general heap. The size
+    // comes from the virtual destructor, so a serialiser freed through any
+    // base goes back to its own class of blocks.
+    static void* operator new(std::size_t bytes)
+    {
+        return bytes <= nodepool::Largest ? nodepool::take(nodepool::classOf(bytes)) : ::operator new(bytes);
+    }
+    static void operator delete(void* p, std::size_t bytes) noexcept
+    {
+        if (bytes <= nodepool::Largest)
+            nodepool::give(p, nodepool::classOf(bytes));
+        else
+            ::operator delete(p);
+    }
 
     // A reader that met bytes beyond its limits stops, reports complete and
     // says so here; the item then holds what was read before. A writer that

@@ -120,6 +120,10 @@ public:
     void resetBufferSync();
     GateBuffer* gateBuffer() const { return buffer.get(); }
 
+    // Only whether readers would take what is written is wanted (the bytes
+    // go nowhere): values skip writing what cannot fail, and writeFailed
+    // tells the answer.
+    bool limitsOnly = false;
     bool readAborted = false;
     // Reading ended at a limit, not at the end of the data.
     bool readRefused = false;

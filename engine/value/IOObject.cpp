@@ -81,6 +81,7 @@ struct LimitsCheck {
     NullBuffer sink;
     std::ostream out{&sink};
     IOCon connection{out};
+    LimitsCheck() { connection.limitsOnly = true; }
 };
 
 } // namespace

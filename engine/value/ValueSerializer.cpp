@@ -305,6 +305,142 @@ struct BulkReader {
     }
 };
 
+// ----------------------------------------------------------------- BulkWriter
+
+// The writing counterpart of BulkReader: a value of numbers, texts and
+// containers of them whose bytes fit whole in the room left is written in one
+// go, without a serialiser per value. Anything else (a shared object, an
+// executable element, a value beyond the limits or the room) makes it give up;
+// the bytes it put past the caller's `used` are then unclaimed, and the
+// serialisers write the value as before. Either way the bytes are the same.
+struct BulkWriter {
+    char* p;
+    char* const end;
+
+    bool room(std::size_t bytes) const { return static_cast<std::size_t>(end - p) >= bytes; }
+
+    void u32(std::uint32_t value)
+    {
+        std::memcpy(p, &value, 4);
+        p += 4;
+    }
+
+    bool text(std::string_view text)
+    {
+        if (text.size() > MaxSerialText || !room(4 + text.size()))
+            return false;
+        u32(static_cast<std::uint32_t>(text.size()));
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+        return true;
+    }
+
+    // One value, read by a value serialiser at nesting `depth`; false when
+    // the serialisers must write it.
+    bool value(Register const& held, unsigned depth)
+    {
+        Register const& r = resolveRegister(held, false);
+        std::uint8_t type = binaryTypeOf(r);
+        if (std::uint8_t width = numberWidth(type)) {
+            if (!room(1u + width))
+                return false;
+            unsigned char payload[8];
+            numberPayload(r, type, payload);
+            *p++ = static_cast<char>(type);
+            std::memcpy(p, payload, width);
+            p += width;
+            return true;
+        }
+        switch (type) {
+        case V_NONE:
+            if (!room(1))
+                return false;
+            *p++ = static_cast<char>(type);
+            return true;
+        case V_STRING:
+            if (!room(1))
+                return false;
+            *p++ = static_cast<char>(type);
+            return text(*r.data.text);
+        case V_MAP:
+        case V_ARRAY:
+        case V_LIST:
+            break;
+        default:
+            return false;
+        }
+        if (depth >= MaxSerialDepth || !room(1))
+            return false;
+        *p++ = static_cast<char>(type);
+        switch (type) {
+        case V_MAP:
+            return r.kind() == K_MAP ? map(*r.data.map, depth + 1) : map(*r.data.cmap, depth + 1);
+        case V_ARRAY:
+            return sequence(*r.data.array, depth + 1);
+        default:
+            return sequence(*r.data.list, depth + 1);
+        }
+    }
+
+    // A map's type byte, count and the entries that fit whole, from its
+    // first on, for a value serialiser at nesting `depth`. `rest` is the
+    // serialiser that continues at the first entry that does not fit
+    // (nothing of that entry is claimed), or null when every entry is out.
+    // False, with nothing claimed, when not even the type byte and count
+    // fit or the count is beyond the limit.
+    template <class M>
+    bool mapHead(M& target, unsigned depth, BaseSerialize*& rest)
+    {
+        if (!room(5) || target.size() > MaxSerialCount)
+            return false;
+        *p++ = static_cast<char>(V_MAP);
+        u32(static_cast<std::uint32_t>(target.size()));
+        for (auto entry = target.begin(); entry != target.end(); ++entry) {
+            char* const start = p;
+            if (!text(entry->first) || !value(entry->second, depth + 1)) {
+                p = start;
+                auto* serialiser = new MapStruct<M>(target, true);
+                serialiser->position = entry;
+                serialiser->stage = MapStruct<M>::Stage::KeyStart;
+                rest = serialiser;
+                return true;
+            }
+        }
+        rest = nullptr;
+        return true;
+    }
+
+    bool count(std::size_t entries)
+    {
+        if (entries > MaxSerialCount || !room(4))
+            return false;
+        u32(static_cast<std::uint32_t>(entries));
+        return true;
+    }
+
+    template <class M>
+    bool map(M const& target, unsigned depth)
+    {
+        if (!count(target.size()))
+            return false;
+        for (auto const& [key, element] : target)
+            if (!text(key) || !value(element, depth))
+                return false;
+        return true;
+    }
+
+    template <class C>
+    bool sequence(C const& target, unsigned depth)
+    {
+        if (!count(target.size()))
+            return false;
+        for (Register const& element : target)
+            if (!value(element, depth))
+                return false;
+        return true;
+    }
+};
+
 // ----------------------------------------------------------------- RegisterSer
 
 RegisterSer::RegisterSer(Register& target, bool const& flag)
@@ -476,12 +612,34 @@ bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used
 {
     for (;;) {
         switch (stage) {
-        case Stage::TypeByte:
+        case Stage::TypeByte: {
             if (used >= size)
                 return true;
+            BulkWriter whole{buffer + used, buffer + size};
+            if (type == V_MAP && nesting < MaxSerialDepth) {
+                // A map goes entry by entry, so that the entries before
+                // one the serialisers must write (an object, a long text)
+                // still go at once, and none is written twice.
+                Register& r = *target;
+                BaseSerialize* rest = nullptr;
+                if (r.kind() == K_MAP ? whole.mapHead(*r.data.map, nesting, rest)
+                                      : whole.mapHead(*r.data.cmap, nesting, rest)) {
+                    used = static_cast<unsigned long>(whole.p - buffer);
+                    child = rest;
+                    stage = child ? Stage::Child : Stage::Done;
+                    if (!child)
+                        return false;
+                    break;
+                }
+            } else if (whole.value(*target, nesting)) {
+                used = static_cast<unsigned long>(whole.p - buffer);
+                stage = Stage::Done;
+                return false;
+            }
             buffer[used++] = static_cast<char>(type);
             beginWrite();
             break;
+        }
         case Stage::Number:
             if (!number.write(buffer, size, used))
                 return true;

@@ -20,6 +20,7 @@ namespace qv2core {
 // Reads whole values straight out of a buffer, handing what is cut off at the
 // end of the buffer to the serialisers below (ValueSerializer.cpp).
 struct BulkReader;
+struct BulkWriter;
 
 // The type byte a register (references already followed) is written with: its
 // public type, except that a share without an object, which has no class UID
@@ -143,6 +144,7 @@ public:
 
 private:
     friend struct BulkReader;
+    friend struct BulkWriter;
     enum class Stage : std::uint8_t { Count, KeyStart, Key, Value, Done };
 
     M& target;

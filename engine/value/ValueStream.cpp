@@ -19,7 +19,8 @@ struct WriteNesting {
     unsigned depth = 0;
     bool refused = false;
 };
-thread_local WriteNesting writeNesting;
+// Zero-initialised, so it is reached in place, not through a call per use.
+thread_local WriteNesting writeNesting __attribute__((tls_model("initial-exec")));
 
 // The writer keeps the reader's limits: a value the reader would refuse
 // fails the writing (the connection reports writeFailed) and nothing more of
@@ -157,6 +158,71 @@ void writeRegister(IOCon& con, Register const& value)
     }
 }
 
+// What writeRegister refuses, found without writing: for a connection that
+// only checks the limits (IOCon::limitsOnly). Numbers, texts and containers
+// are walked here; objects and executable elements write their bodies into
+// the connection, whose bytes go nowhere, as writeRegister does. The walk
+// stops at the first refusal, which is all the caller asks.
+void checkRegister(IOCon& con, Register const& value)
+{
+    Register const& r = resolveRegister(value, false);
+    std::uint8_t type = binaryTypeOf(r);
+    if (numberWidth(type))
+        return;
+    switch (type) {
+    case V_STRING:
+        if (r.data.text->size() > MaxSerialText)
+            refuseWriting(con);
+        return;
+    case V_NONE:
+        return;
+    case V_MAP:
+    case V_ARRAY:
+    case V_LIST:
+        break;
+    default:
+        writeRegister(con, r);
+        return;
+    }
+    NestedWrite nested(con);
+    if (!nested)
+        return;
+    auto entries = [&con](auto const& map) {
+        if (map.size() > MaxSerialCount)
+            return refuseWriting(con);
+        for (auto const& [key, element] : map) {
+            if (key.size() > MaxSerialText)
+                return refuseWriting(con);
+            checkRegister(con, element);
+            if (con.writeFailed())
+                return;
+        }
+    };
+    auto elements = [&con](auto const& sequence) {
+        if (sequence.size() > MaxSerialCount)
+            return refuseWriting(con);
+        for (Register const& element : sequence) {
+            checkRegister(con, element);
+            if (con.writeFailed())
+                return;
+        }
+    };
+    switch (type) {
+    case V_MAP:
+        if (r.kind() == K_MAP)
+            entries(*r.data.map);
+        else
+            entries(*r.data.cmap);
+        break;
+    case V_ARRAY:
+        elements(*r.data.array);
+        break;
+    default:
+        elements(*r.data.list);
+        break;
+    }
+}
+
 void readRegister(IOCon& con, Register& target, bool flag);
 
 // A count from the bytes, or nothing when it is beyond what a reader takes
@@ -283,7 +349,10 @@ void readRegister(IOCon& con, Register& target, bool flag)
 
 void PNewValue::toIOCon(IOCon& connection) const
 {
-    writeRegister(connection, *this);
+    if (connection.limitsOnly)
+        checkRegister(connection, *this);
+    else
+        writeRegister(connection, *this);
 }
 
 void PNewValue::fromIOCon(IOCon& connection, bool flag)

@@ -374,6 +374,37 @@ TEST_F(MessageSending, AResponseGoesToTheRequestsSenderWhateverItsSenderHolds)
     System::globalVals.erase("who");
 }
 
+TEST_F(MessageSending, AResponseGoesToItsRequestsSenderAsTheSenderWasShaped)
+{
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> shape;
+    };
+    std::vector<Case> const cases = {
+        {"texts", [](Message&) {}},
+        {"a part that is a number", [](Message& m) { m[":sender.device"] = 5; }},
+        {"a further text", [](Message& m) { m[":sender.room"] = "hall"; }},
+        {"a further map", [](Message& m) { m[":sender.where.floor"] = 2; }},
+        {"a receiver that is a text", [](Message& m) { m["receiver"] = "anna.home.desk"; }},
+    };
+    unsigned int id = 100;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", ++id | Message::NeedResponseBit);
+        c.shape(*asked);
+        std::string const sender = printed((*asked)["sender"]);
+        PNewValue answer;
+        answer["msg"] = asked;
+        EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), id);
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(printed((*out)["receiver"]), sender);
+        EXPECT_EQ(out->getSenderString(), "anna.home.desk");
+        // The answered message itself went: it holds the same.
+        EXPECT_EQ(printed((*asked)["receiver"]), sender);
+    }
+}
+
 TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)
 {
     // Shared objects inside a message, and a response that is the request
@@ -560,6 +591,34 @@ TEST_F(MessageAccepting, StrangersAreDroppedUnlessAllowed)
         EXPECT_EQ(kept, c.taken);
         EXPECT_EQ(takeIntake().size(), c.taken ? 1u : 0u);
         EXPECT_EQ(engine.system->hasRouteTo(std::string(c.senderUser) + ".home.lamp"), c.taken);
+    }
+}
+
+TEST_F(MessageAccepting, AddressPartsThatAreNoTextsCountAsTheirPrintedText)
+{
+    // Parts read where they stand when they are texts, and by path as
+    // scripts read them otherwise: a number part matches its digits.
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> shape;
+        bool taken;
+    };
+    std::vector<Case> const cases = {
+        {"texts", [](Message&) {}, true},
+        {"receiver device a number", [](Message& m) { m[":receiver.device"] = 7; }, true},
+        {"receiver device another number", [](Message& m) { m[":receiver.device"] = 8; }, false},
+        {"receiver with a further entry", [](Message& m) { m[":receiver.room"] = "hall"; }, true},
+        {"sender user a number", [](Message& m) { m[":sender.user"] = 5; }, true},
+        {"sender user another number", [](Message& m) { m[":sender.user"] = 6; }, false},
+    };
+    setIdentity("5", "home", "7");
+    unsigned int id = 1;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> message = fromPeer("5.home.lamp", "5.home.7", ++id);
+        c.shape(*message);
+        accept(message, gateA);
+        EXPECT_EQ(takeIntake().size(), c.taken ? 1u : 0u);
     }
 }
 

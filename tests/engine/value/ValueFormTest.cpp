@@ -57,6 +57,14 @@ std::vector<Golden> const goldens = {
     {"map", [] { return mapOf({{"abc", PNewValue(1u)}}); }, "19 01 00 00 00 03 00 00 00 61 62 63 01 01"},
     {"map key order", [] { return mapOf({{"b", PNewValue(1u)}, {"ab", PNewValue(2u)}, {"a", PNewValue(3u)}}); },
      "19 03 00 00 00 01 00 00 00 61 01 03 02 00 00 00 61 62 01 02 01 00 00 00 62 01 01"},
+    {"constant map",
+     [] {
+         PNewValue constant;
+         constant.CMap()["b"] = PNewValue(2u).invalidate();
+         constant.CMap()["a"] = PNewValue(1u).invalidate();
+         return constant;
+     },
+     "19 02 00 00 00 01 00 00 00 61 01 01 01 00 00 00 62 01 02"},
     {"array", [] { return arrayOf({PNewValue(1u), PNewValue("x")}); },
      "1A 02 00 00 00 01 01 16 01 00 00 00 78"},
     {"list", [] { return listOf({PNewValue(true), PNewValue()}); }, "1B 02 00 00 00 00 01 38"},
@@ -385,12 +393,23 @@ TEST_F(ValueForm, WritersRefuseWhatNoReaderTakes)
              return map;
          },
          true},
+        {"text longer than the limit in an object in an array",
+         [] {
+             return arrayOf({PNewValue(1u), sharedValue(mapOf({{"t", PNewValue(std::string(MaxSerialText + 1, 'x'))}})),
+                             PNewValue("after")});
+         },
+         true},
+        {"a text beside an object",
+         [] { return mapOf({{"object", sharedValue(PNewValue(2u))}, {"t", PNewValue("text")}}); },
+         false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         PNewValue value = c.make();
         EXPECT_EQ(bufferWriteFails(value), c.refused);
         EXPECT_EQ(streamWriteFails(value), c.refused);
+        // The check a sender makes before any byte leaves agrees with both.
+        EXPECT_EQ(value.withinReaderLimits(), !c.refused);
         if (!c.refused) {
             // What is written reads back whole in both forms.
             EXPECT_EQ(bufferForm(fromBufferForm(bufferForm(value))), bufferForm(value));
