@@ -499,6 +499,28 @@ IExec* IExec::onSameCode() const
     return copy;
 }
 
+std::optional<IExec::CodeShare> IExec::codeShare() const
+{
+    // A program of a macro tells it when it is idle: that link stays with
+    // the program itself.
+    std::weak_ptr<Macro2> const none;
+    if (macro_.owner_before(none) || none.owner_before(macro_))
+        return std::nullopt;
+    std::lock_guard lock(execAccess);
+    std::lock_guard build(unitBuild);
+    return CodeShare{code_, unit_};
+}
+
+IExec* IExec::onCode(CodeShare const& share)
+{
+    IExec* made = make();
+    std::lock_guard lock(execAccess);
+    made->code_ = share.code;
+    std::lock_guard build(unitBuild);
+    made->unit_ = share.unit;
+    return made;
+}
+
 namespace {
 
 IExec* heldProgram(PNewValue const& value)

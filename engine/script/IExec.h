@@ -64,6 +64,17 @@ public:
     // and its verified form: the text never changes in place (a new text
     // replaces it), so both may share it.
     IExec* onSameCode() const;
+    // The verified layout of a program's code (defined with the machine).
+    struct Unit;
+    // What onSameCode takes from a program, held apart from it: a program
+    // kept only to make others on its code later need not stay whole.
+    struct CodeShare {
+        std::shared_ptr<std::string> code;
+        std::shared_ptr<Unit const> unit;
+    };
+    // The code of a program that belongs to no macro; none for one that does.
+    std::optional<CodeShare> codeShare() const;
+    static IExec* onCode(CodeShare const& share);
     // A program whose value lets it go while it is queued or runs lives on
     // until the end of that run.
     void destroy() override;
@@ -194,7 +205,6 @@ public:
 private:
     friend class Machine;
 
-    struct Unit;
     struct SparePool;
     // The verified layout of the code; built on first need and shared by
     // siblings.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/script/IExec.h"
 #include "engine/script/ScriptGlobals.h"
 #include "engine/system/ComEntry.h"
 #include "engine/system/Driver.h"
@@ -286,11 +287,24 @@ protected:
              PoolAllocator<std::pair<std::shared_ptr<Message> const, MessageRun>>>
         runningMessages;
     std::uint64_t messageRunsStarted = 0;
-    // Response scripts waiting for their response, by message id, with the
-    // time after which they are dropped; used on that thread only. A busy
-    // node keeps some tens of thousands (each for a few seconds), so they
-    // are hashed: a tree that size costs every send a walk of cold nodes.
-    std::unordered_map<unsigned int, std::pair<TimePoint, PNewValue>> pendingResponses;
+    // A response script waiting for its responses until `due`. A program
+    // that belongs to no macro is held as its code alone, and each response
+    // runs a new program on it, marked as the send was: a busy node keeps
+    // tens of thousands of these, and a program object apiece made them some
+    // kilobytes each. Any other code is held as its program, which every
+    // response runs.
+    struct PendingResponse {
+        TimePoint due;
+        PNewValue program;
+        std::optional<IExec::CodeShare> code;
+        bool messageCode = false;
+        // What a response runs.
+        PNewValue forRun();
+    };
+    // Response scripts waiting for their response, by message id; used on
+    // that thread only. Hashed: a tree of that many costs every send a walk
+    // of cold nodes.
+    std::unordered_map<unsigned int, PendingResponse> pendingResponses;
     // The ids of pendingResponses in the order their keep time ends, so
     // that a send drops the expired ones without walking all of them.
     std::deque<std::pair<TimePoint, unsigned int>> responseExpiry;

@@ -188,9 +188,8 @@ std::shared_ptr<Message> System::startObject(std::shared_ptr<IOObject> const& ob
         }
         if (debugLog.load(std::memory_order_relaxed))
             debugLine("Got a response from " + message->getSenderString());
-        // Run through a reference, the stored code stays for further copies
-        // of the response.
-        std::optional<std::uint16_t> handle = startScript(PNewValue(&pending->second.second), message);
+        // The stored code stays for further copies of the response.
+        std::optional<std::uint16_t> handle = startScript(pending->second.forRun(), message);
         if (handle)
             trackMessageRun(message, *handle, RunPurpose::Response);
         message->kind = 1;

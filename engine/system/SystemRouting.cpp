@@ -209,6 +209,16 @@ bool senderBecomesReceiver(Message& message)
 
 } // namespace
 
+PNewValue System::PendingResponse::forRun()
+{
+    if (!code)
+        return PNewValue(&program);
+    PNewValue made(IExec::onCode(*code));
+    if (messageCode)
+        IExec::markAsMessageCode(made);
+    return made;
+}
+
 // ------------------------------------------------------------------ sending
 
 unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate, bool copy,
@@ -286,7 +296,7 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
         responseExpiry.pop_front();
         // The id may have been dropped and kept again since.
         auto found = pendingResponses.find(expiring);
-        if (found != pendingResponses.end() && found->second.first == due) {
+        if (found != pendingResponses.end() && found->second.due == due) {
             pendingResponses.erase(found);
             ++expired;
         }
@@ -300,10 +310,19 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
         if (PNewValue(onResponse).isExecutable()) {
             if (PNewValue(onResponse).Type() != V_BINEXEC)
                 debugLine("compile onResponse");
-            PNewValue code = compiled(takeCode(*onResponse));
+            PendingResponse pending{now + ResponseKeepTime, compiled(takeCode(*onResponse)), {}, false};
             if (message->messageCode)
-                IExec::markAsMessageCode(code);
-            keptResponse = pendingResponses.try_emplace(id, now + ResponseKeepTime, std::move(code)).second;
+                IExec::markAsMessageCode(pending.program);
+            if (pending.program.Type() == V_BINEXEC) {
+                Register const& held = pending.program.Indirect(false);
+                if (auto const* program = held.kind() == K_EXEC ? dynamic_cast<IExec const*>(held.data.exec) : nullptr) {
+                    pending.code = program->codeShare();
+                    pending.messageCode = program->isMessageCode();
+                }
+            }
+            if (pending.code)
+                pending.program = PNewValue();
+            keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
             if (keptResponse)
                 responseExpiry.emplace_back(now + ResponseKeepTime, id);
         }

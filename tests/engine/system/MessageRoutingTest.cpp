@@ -90,7 +90,7 @@ TEST_F(MessageSending, AnOnResponseKeyAsksForAResponse)
         auto& pending = engine.system->pendingResponses;
         ASSERT_EQ(pending.count(id), c.executable ? 1u : 0u);
         if (c.executable) {
-            EXPECT_EQ(pending.at(id).second.Type(), V_BINEXEC);
+            EXPECT_EQ(pending.at(id).forRun().Type(), V_BINEXEC);
         }
     }
 }
@@ -100,13 +100,18 @@ TEST_F(MessageSending, TheFirstResponseScriptStoredForAnIdStays)
     std::shared_ptr<Message> first = request();
     (*first)["onResponse"] = PNewValue(":first = 1");
     unsigned int id = send(first);
-    Value2 const* stored = engine.system->pendingResponses.at(id).second.Indirect(false).data.exec;
+    auto storedCode = [&] {
+        PNewValue const program = engine.system->pendingResponses.at(id).forRun();
+        return dynamic_cast<IExec const&>(*program.Indirect(false).data.exec).getCode();
+    };
+    std::string const firstCode = storedCode();
+    EXPECT_EQ(firstCode, dynamic_cast<IExec const&>(*compiled(":first = 1").Indirect(false).data.exec).getCode());
 
     std::shared_ptr<Message> second = request();
     (*second)["onResponse"] = PNewValue(":second = 1");
     second->setId(id);
     EXPECT_EQ(engine.system->sendMessage(second, nullptr, true, false), id);
-    EXPECT_EQ(engine.system->pendingResponses.at(id).second.Indirect(false).data.exec, stored);
+    EXPECT_EQ(storedCode(), firstCode);
 }
 
 TEST_F(MessageSending, ResponseScriptsExpireAtTheFirstSendAfterFiveSeconds)
@@ -169,8 +174,11 @@ TEST_F(MessageSending, HandlersAreCompiledOnceForAMessageItsCopiesAndTheirOwnCha
     auto codeOf = [](PNewValue const& program) -> std::string const& {
         return dynamic_cast<IExec const&>(*program.Indirect(false).data.exec).getCode();
     };
+    // The programs a response would run, held so that their code stays.
+    std::vector<PNewValue> responsePrograms;
     auto pendingCode = [&](unsigned int id) -> std::string const& {
-        return codeOf(engine.system->pendingResponses.at(id).second);
+        responsePrograms.push_back(engine.system->pendingResponses.at(id).forRun());
+        return codeOf(responsePrograms.back());
     };
     std::shared_ptr<Message> kept = request();
     (*kept)["onResponse"] = PNewValue(":got = me.result");
@@ -207,7 +215,7 @@ TEST_F(MessageSending, TheMessageCodeMarkStaysWithTheSendThatSetIt)
 {
     std::shared_ptr<Message> kept = request();
     (*kept)["onResponse"] = PNewValue(":got = me.result");
-    auto marked = [&](unsigned int id) { return IExec::isMessageCode(engine.system->pendingResponses.at(id).second); };
+    auto marked = [&](unsigned int id) { return IExec::isMessageCode(engine.system->pendingResponses.at(id).forRun()); };
 
     bool const outer = std::exchange(IExec::callerFromMessage, true);
     unsigned int const fromMessage = send(kept);
