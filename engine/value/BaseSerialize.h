@@ -66,17 +66,8 @@ public:
     // live in blocks of the node pool, not of the general heap. The size
     // comes from the virtual destructor, so a serialiser freed through any
     // base goes back to its own class of blocks.
-    static void* operator new(std::size_t bytes)
-    {
-        return bytes <= nodepool::Largest ? nodepool::take(nodepool::classOf(bytes)) : ::operator new(bytes);
-    }
-    static void operator delete(void* p, std::size_t bytes) noexcept
-    {
-        if (bytes <= nodepool::Largest)
-            nodepool::give(p, nodepool::classOf(bytes));
-        else
-            ::operator delete(p);
-    }
+    static void* operator new(std::size_t bytes) { return nodepool::allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { nodepool::deallocate(p, bytes); }
 
     // A reader that met bytes beyond its limits stops, reports complete and
     // says so here; the item then holds what was read before. A writer that

@@ -109,6 +109,22 @@ constexpr std::size_t capacity(std::size_t cls)
     return CacheBytes / blockBytes(cls);
 }
 
+// An object's own memory for a class-wide operator new: a pool block when
+// it fits one, else a plain heap block. deallocate takes the size delete
+// was given, so each goes back where it came from.
+inline void* allocate(std::size_t bytes)
+{
+    return bytes <= Largest ? take(classOf(bytes)) : ::operator new(bytes);
+}
+
+inline void deallocate(void* block, std::size_t bytes) noexcept
+{
+    if (bytes <= Largest)
+        give(block, classOf(bytes));
+    else
+        ::operator delete(block);
+}
+
 } // namespace nodepool
 
 // Allocator of node-based containers: single nodes come from the pool, any
@@ -151,17 +167,8 @@ struct PooledObject : Container {
     using Container::Container;
     PooledObject() = default;
 
-    static void* operator new(std::size_t bytes)
-    {
-        return bytes <= nodepool::Largest ? nodepool::take(nodepool::classOf(bytes)) : ::operator new(bytes);
-    }
-    static void operator delete(void* p, std::size_t bytes) noexcept
-    {
-        if (bytes <= nodepool::Largest)
-            nodepool::give(p, nodepool::classOf(bytes));
-        else
-            ::operator delete(p);
-    }
+    static void* operator new(std::size_t bytes) { return nodepool::allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { nodepool::deallocate(p, bytes); }
 };
 
 } // namespace qv2core
