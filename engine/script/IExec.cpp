@@ -499,18 +499,6 @@ IExec* IExec::onSameCode() const
     return copy;
 }
 
-std::optional<IExec::CodeShare> IExec::codeShare() const
-{
-    // A program of a macro tells it when it is idle: that link stays with
-    // the program itself.
-    std::weak_ptr<Macro2> const none;
-    if (macro_.owner_before(none) || none.owner_before(macro_))
-        return std::nullopt;
-    std::lock_guard lock(execAccess);
-    std::lock_guard build(unitBuild);
-    return CodeShare{code_, unit_};
-}
-
 IExec* IExec::onCode(CodeShare const& share)
 {
     IExec* made = make();
@@ -535,6 +523,19 @@ void IExec::markAsMessageCode(PNewValue const& program)
 {
     if (IExec* exec = heldProgram(program))
         exec->markAsMessageCode();
+}
+
+std::optional<IExec::CodeShare> IExec::codeShare(PNewValue const& program)
+{
+    IExec const* exec = heldProgram(program);
+    // A program of a macro tells it when it is idle: that link stays with
+    // the program itself.
+    std::weak_ptr<Macro2> const none;
+    if (!exec || exec->macro_.owner_before(none) || none.owner_before(exec->macro_))
+        return std::nullopt;
+    std::lock_guard lock(execAccess);
+    std::lock_guard build(unitBuild);
+    return CodeShare{exec->code_, exec->unit_};
 }
 
 bool IExec::isMessageCode(PNewValue const& program)

@@ -72,8 +72,9 @@ public:
         std::shared_ptr<std::string> code;
         std::shared_ptr<Unit const> unit;
     };
-    // The code of a program that belongs to no macro; none for one that does.
-    std::optional<CodeShare> codeShare() const;
+    // The code of the program `program` holds, when it belongs to no macro;
+    // none for one that does, or for a value that holds no program.
+    static std::optional<CodeShare> codeShare(PNewValue const& program);
     static IExec* onCode(CodeShare const& share);
     // A program whose value lets it go while it is queued or runs lives on
     // until the end of that run.

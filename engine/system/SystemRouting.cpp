@@ -313,15 +313,11 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
             PendingResponse pending{now + ResponseKeepTime, compiled(takeCode(*onResponse)), {}, false};
             if (message->messageCode)
                 IExec::markAsMessageCode(pending.program);
-            if (pending.program.Type() == V_BINEXEC) {
-                Register const& held = pending.program.Indirect(false);
-                if (auto const* program = held.kind() == K_EXEC ? dynamic_cast<IExec const*>(held.data.exec) : nullptr) {
-                    pending.code = program->codeShare();
-                    pending.messageCode = program->isMessageCode();
-                }
-            }
-            if (pending.code)
+            pending.code = IExec::codeShare(pending.program);
+            if (pending.code) {
+                pending.messageCode = IExec::isMessageCode(pending.program);
                 pending.program = PNewValue();
+            }
             keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
             if (keptResponse)
                 responseExpiry.emplace_back(now + ResponseKeepTime, id);
