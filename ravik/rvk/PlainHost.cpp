@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,7 +207,9 @@ std::shared_ptr<TypeDescription const> PlainFolderItem::describe() const
 }
 
 PlainHost::PlainHost()
-    : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), loopThread_(std::this_thread::get_id())
+    : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
+      loopThread_(std::this_thread::get_id())
 {
 }
 
@@ -214,6 +217,8 @@ PlainHost::~PlainHost()
 {
     if (wakeFd_ >= 0)
         ::close(wakeFd_);
+    if (timerFd_ >= 0)
+        ::close(timerFd_);
     if (Host::current() == this)
         Host::setCurrent(nullptr);
 }
@@ -290,32 +295,63 @@ int PlainHost::msUntilNextTimer() const
     return static_cast<int>(std::max<long long>(left, 0));
 }
 
+bool PlainHost::armWake(Clock::time_point due)
+{
+    if (timerFd_ < 0)
+        return false;
+    if (wakeArmed_ && *wakeArmed_ <= due)
+        return true;
+    auto const since = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(since / 1000000000);
+    at.it_value.tv_nsec = static_cast<long>(since % 1000000000);
+    if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0)
+        at.it_value.tv_nsec = 1;
+    if (::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &at, nullptr) != 0)
+        return false;
+    wakeArmed_ = due;
+    return true;
+}
+
 void PlainHost::waitForWork(std::chrono::milliseconds limit)
 {
-    int timeout = msUntilNextTimer();
-    if (timeout < 0 || timeout > limit.count())
-        timeout = static_cast<int>(limit.count());
+    Clock::time_point const now = Clock::now();
+    Clock::time_point due = now + limit;
+    if (!timers_.empty())
+        due = std::min(due, timers_.begin()->first);
+    int timeout = -1;
     {
         std::lock_guard lock(postedLock_);
         if (!posted_.empty())
             timeout = 0;
     }
-    std::vector<pollfd> handles{{wakeFd_, POLLIN, 0}};
-    std::vector<WatchId> ids{0};
+    if (due <= now)
+        timeout = 0;
+    // A wait with a time-out arms a kernel timer on every call; the loop's
+    // timer descriptor is armed only when an earlier deadline comes.
+    if (timeout != 0 && !armWake(due))
+        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    handles_.assign({{wakeFd_, POLLIN, 0}, {timerFd_, POLLIN, 0}});
+    handleIds_.assign({0, 0});
     for (auto const& [id, watch] : watches_) {
-        handles.push_back({watch.fd, POLLIN, 0});
-        ids.push_back(id);
+        handles_.push_back({watch.fd, POLLIN, 0});
+        handleIds_.push_back(id);
     }
     readyWatches_.clear();
-    if (::poll(handles.data(), handles.size(), timeout) <= 0)
+    if (::poll(handles_.data(), handles_.size(), timeout) <= 0)
         return;
-    if (handles[0].revents & POLLIN) {
+    if (handles_[0].revents & POLLIN) {
         std::uint64_t count;
         [[maybe_unused]] ssize_t taken = ::read(wakeFd_, &count, sizeof count);
     }
-    for (std::size_t i = 1; i < handles.size(); ++i)
-        if (handles[i].revents != 0)
-            readyWatches_.push_back(ids[i]);
+    if (handles_[1].revents & POLLIN) {
+        std::uint64_t count;
+        [[maybe_unused]] ssize_t taken = ::read(timerFd_, &count, sizeof count);
+        wakeArmed_.reset();
+    }
+    for (std::size_t i = 2; i < handles_.size(); ++i)
+        if (handles_[i].revents != 0)
+            readyWatches_.push_back(handleIds_[i]);
 }
 
 std::size_t PlainHost::runDue()

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <functional>
+#include <poll.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +121,12 @@ private:
     std::mutex postedLock_;
     std::vector<std::function<void()>> posted_;
     int wakeFd_ = -1;
+    // Ends the loop's wait at the earliest deadline it was armed for.
+    int timerFd_ = -1;
+    std::optional<Clock::time_point> wakeArmed_;
+    bool armWake(Clock::time_point due);
+    std::vector<pollfd> handles_;
+    std::vector<WatchId> handleIds_;
     // The thread that made the host runs its loop.
     std::thread::id loopThread_;
     struct Watch {

@@ -76,6 +76,29 @@ TEST(PlainHostWatch, AWatchEndedByAnEarlierActionIsNotCalled)
 }
 
 
+// The wait ends when the earliest timer is due, also when that timer was
+// started after a later one had set the loop's wake-up, and a timer started
+// from a due action is waited for in turn. The limit (a minute) is far
+// beyond the timers: a wait that ran to it would show in the elapsed time.
+TEST(PlainHostTimers, AWaitEndsAtTheEarliestTimerStartedBeforeIt)
+{
+    rvk::PlainHost host;
+    std::vector<std::string> ran;
+    host.startTimer(50000, [&] { ran.push_back("late"); });
+    host.waitForWork(1ms); // the loop's wake-up is set for the late timer
+    host.startTimer(20, [&] {
+        ran.push_back("early");
+        host.startTimer(10, [&] { ran.push_back("from the action"); });
+    });
+    auto const start = std::chrono::steady_clock::now();
+    while (ran.size() < 2 && std::chrono::steady_clock::now() - start < 30s) {
+        host.waitForWork(60s);
+        host.runDue();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_EQ(ran, (std::vector<std::string>{"early", "from the action"}));
+}
+
 // A host whose timers the test ends by hand, in the order they were started.
 class HandTimerHost : public rvk::PlainHost {
 public:
