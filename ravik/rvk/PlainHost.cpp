@@ -297,7 +297,7 @@ Host::WatchId PlainHost::watchReadable(int fd, std::function<void()> readable)
     // A descriptor the kernel cannot wait for (a plain file) is always
     // readable, as a poll would find it.
     bool const waited = addToWait(fd);
-    watches_.emplace(id, Watch{fd, std::move(readable), waited});
+    watches_.emplace(id, Watch{fd, std::make_shared<std::function<void()>>(std::move(readable)), waited});
     return id;
 }
 
@@ -407,10 +407,15 @@ std::size_t PlainHost::runDue()
         auto found = watches_.find(id);
         if (found == watches_.end())
             continue;
-        std::function<void()> action = found->second.readable;
-        action();
+        // Held here: the action may end its own watch.
+        std::shared_ptr<std::function<void()>> const action = found->second.readable;
+        (*action)();
         ++run;
     }
+    // The lists go back empty, keeping their room for the next pass.
+    ready.clear();
+    if (readyWatches_.empty())
+        readyWatches_.swap(ready);
     std::vector<std::function<void()>> actions;
     {
         std::lock_guard lock(postedLock_);
@@ -419,6 +424,12 @@ std::size_t PlainHost::runDue()
     for (auto& action : actions) {
         action();
         ++run;
+    }
+    actions.clear();
+    {
+        std::lock_guard lock(postedLock_);
+        if (posted_.empty())
+            posted_.swap(actions);
     }
     // Only what is due now: a timer re-armed by its own action waits for
     // the next call.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -132,7 +133,7 @@ private:
     std::thread::id loopThread_;
     struct Watch {
         int fd;
-        std::function<void()> readable;
+        std::shared_ptr<std::function<void()>> readable;
         // False for a descriptor the kernel's wait set cannot hold.
         bool waited;
     };
