@@ -1,10 +1,12 @@
 #include "ravik/rvk/PlainHost.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -206,14 +208,22 @@ std::shared_ptr<TypeDescription const> PlainFolderItem::describe() const
 }
 
 PlainHost::PlainHost()
-    : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), loopThread_(std::this_thread::get_id())
+    : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
+      waitFd_(::epoll_create1(EPOLL_CLOEXEC)), loopThread_(std::this_thread::get_id())
 {
+    for (int fd : {wakeFd_, timerFd_})
+        addToWait(fd);
 }
 
 PlainHost::~PlainHost()
 {
     if (wakeFd_ >= 0)
         ::close(wakeFd_);
+    if (timerFd_ >= 0)
+        ::close(timerFd_);
+    if (waitFd_ >= 0)
+        ::close(waitFd_);
     if (Host::current() == this)
         Host::setCurrent(nullptr);
 }
@@ -268,18 +278,43 @@ bool PlainHost::post(std::function<void()> action)
     return true;
 }
 
+bool PlainHost::addToWait(int fd)
+{
+    if (waitFd_ < 0 || fd < 0)
+        return false;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    // Already there: another watch of the same descriptor added it.
+    return ::epoll_ctl(waitFd_, EPOLL_CTL_ADD, fd, &event) == 0 || errno == EEXIST;
+}
+
 Host::WatchId PlainHost::watchReadable(int fd, std::function<void()> readable)
 {
     if (fd < 0 || !readable)
         return 0;
     WatchId const id = nextWatch_++;
-    watches_.emplace(id, Watch{fd, std::move(readable)});
+    // A descriptor the kernel cannot wait for (a plain file) is always
+    // readable, as a poll would find it.
+    bool const waited = addToWait(fd);
+    watches_.emplace(id, Watch{fd, std::make_shared<std::function<void()>>(std::move(readable)), waited});
     return id;
 }
 
 void PlainHost::unwatch(WatchId id)
 {
-    watches_.erase(id);
+    auto found = watches_.find(id);
+    if (found == watches_.end())
+        return;
+    int const fd = found->second.fd;
+    watches_.erase(found);
+    // The descriptor leaves the wait with its last watch. A descriptor
+    // closed while watched left it by itself, and its number may now name
+    // another descriptor that a newer watch added.
+    bool const stillWatched =
+        std::any_of(watches_.begin(), watches_.end(), [fd](auto const& entry) { return entry.second.fd == fd; });
+    if (!stillWatched && waitFd_ >= 0)
+        ::epoll_ctl(waitFd_, EPOLL_CTL_DEL, fd, nullptr);
 }
 
 int PlainHost::msUntilNextTimer() const
@@ -290,32 +325,76 @@ int PlainHost::msUntilNextTimer() const
     return static_cast<int>(std::max<long long>(left, 0));
 }
 
+bool PlainHost::armWake(Clock::time_point due)
+{
+    if (timerFd_ < 0)
+        return false;
+    if (wakeArmed_ && *wakeArmed_ <= due)
+        return true;
+    auto const since = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(since / 1000000000);
+    at.it_value.tv_nsec = static_cast<long>(since % 1000000000);
+    if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0)
+        at.it_value.tv_nsec = 1;
+    if (::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &at, nullptr) != 0)
+        return false;
+    wakeArmed_ = due;
+    return true;
+}
+
 void PlainHost::waitForWork(std::chrono::milliseconds limit)
 {
-    int timeout = msUntilNextTimer();
-    if (timeout < 0 || timeout > limit.count())
-        timeout = static_cast<int>(limit.count());
+    Clock::time_point const now = Clock::now();
+    Clock::time_point due = now + limit;
+    if (!timers_.empty())
+        due = std::min(due, timers_.begin()->first);
+    int timeout = -1;
     {
         std::lock_guard lock(postedLock_);
         if (!posted_.empty())
             timeout = 0;
     }
-    std::vector<pollfd> handles{{wakeFd_, POLLIN, 0}};
-    std::vector<WatchId> ids{0};
-    for (auto const& [id, watch] : watches_) {
-        handles.push_back({watch.fd, POLLIN, 0});
-        ids.push_back(id);
-    }
+    if (due <= now)
+        timeout = 0;
+    bool const alwaysReady = std::any_of(watches_.begin(), watches_.end(), [](auto const& entry) {
+        return !entry.second.waited;
+    });
+    if (alwaysReady)
+        timeout = 0;
+    // A wait with a time-out arms a kernel timer on every call; the loop's
+    // timer descriptor is armed only when an earlier deadline comes.
+    if (timeout != 0 && !armWake(due))
+        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
     readyWatches_.clear();
-    if (::poll(handles.data(), handles.size(), timeout) <= 0)
+    if (waitFd_ < 0) {
+        // Without a wait set only the timers can be served: a short sleep, never a spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout < 0 || timeout > 10 ? 10 : timeout));
         return;
-    if (handles[0].revents & POLLIN) {
-        std::uint64_t count;
-        [[maybe_unused]] ssize_t taken = ::read(wakeFd_, &count, sizeof count);
     }
-    for (std::size_t i = 1; i < handles.size(); ++i)
-        if (handles[i].revents != 0)
-            readyWatches_.push_back(ids[i]);
+    epoll_event events[16];
+    int const count = ::epoll_wait(waitFd_, events, static_cast<int>(std::size(events)), timeout);
+    int readyFds[std::size(events)];
+    std::size_t readyCount = 0;
+    for (int i = 0; i < count; ++i) {
+        int const fd = events[i].data.fd;
+        std::uint64_t value;
+        if (fd == wakeFd_) {
+            [[maybe_unused]] ssize_t taken = ::read(wakeFd_, &value, sizeof value);
+        } else if (fd == timerFd_) {
+            [[maybe_unused]] ssize_t taken = ::read(timerFd_, &value, sizeof value);
+            wakeArmed_.reset();
+        } else {
+            readyFds[readyCount++] = fd;
+        }
+    }
+    if (readyCount == 0 && !alwaysReady)
+        return;
+    // In the order the watches were made, as they run.
+    int const* const readyEnd = readyFds + readyCount;
+    for (auto const& [id, watch] : watches_)
+        if (!watch.waited || std::find(static_cast<int const*>(readyFds), readyEnd, watch.fd) != readyEnd)
+            readyWatches_.push_back(id);
 }
 
 std::size_t PlainHost::runDue()
@@ -328,10 +407,15 @@ std::size_t PlainHost::runDue()
         auto found = watches_.find(id);
         if (found == watches_.end())
             continue;
-        std::function<void()> action = found->second.readable;
-        action();
+        // Held here: the action may end its own watch.
+        std::shared_ptr<std::function<void()>> const action = found->second.readable;
+        (*action)();
         ++run;
     }
+    // The lists go back empty, keeping their room for the next pass.
+    ready.clear();
+    if (readyWatches_.empty())
+        readyWatches_.swap(ready);
     std::vector<std::function<void()>> actions;
     {
         std::lock_guard lock(postedLock_);
@@ -340,6 +424,12 @@ std::size_t PlainHost::runDue()
     for (auto& action : actions) {
         action();
         ++run;
+    }
+    actions.clear();
+    {
+        std::lock_guard lock(postedLock_);
+        if (posted_.empty())
+            posted_.swap(actions);
     }
     // Only what is due now: a timer re-armed by its own action waits for
     // the next call.

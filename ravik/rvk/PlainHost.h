@@ -5,7 +5,9 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,11 +121,21 @@ private:
     std::mutex postedLock_;
     std::vector<std::function<void()>> posted_;
     int wakeFd_ = -1;
+    // Ends the loop's wait at the earliest deadline it was armed for.
+    int timerFd_ = -1;
+    std::optional<Clock::time_point> wakeArmed_;
+    bool armWake(Clock::time_point due);
+    // The kernel's wait set: the wake-up and timer descriptors and every
+    // watched descriptor, each added once.
+    int waitFd_ = -1;
+    bool addToWait(int fd);
     // The thread that made the host runs its loop.
     std::thread::id loopThread_;
     struct Watch {
         int fd;
-        std::function<void()> readable;
+        std::shared_ptr<std::function<void()>> readable;
+        // False for a descriptor the kernel's wait set cannot hold.
+        bool waited;
     };
     std::map<WatchId, Watch> watches_;
     // The watches the last wait found readable, run by the next runDue.

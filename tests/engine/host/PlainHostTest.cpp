@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,73 @@ TEST(PlainHostWatch, AWatchEndedByAnEarlierActionIsNotCalled)
     EXPECT_EQ(calls, std::vector<std::string>{"first 1"});
 }
 
+
+// A watched descriptor closed and its number taken by a new one: ending the
+// old watch after the new one began leaves the new watch in the wait.
+TEST(PlainHostWatch, EndingAWatchOfAClosedDescriptorKeepsANewWatchOfItsNumber)
+{
+    rvk::PlainHost host;
+    auto first = std::make_unique<WatchedPair>();
+    int const number = first->ends[0];
+    rvk::Host::WatchId const oldId = host.watchReadable(number, [] {});
+    first.reset();
+    WatchedPair second;
+    // The pair that replaced it takes the lowest free numbers again.
+    ASSERT_TRUE(second.ends[0] == number || second.ends[1] == number);
+    int const reading = second.ends[0] == number ? 0 : 1;
+    std::string got;
+    host.watchReadable(number, [&] {
+        char c = 0;
+        if (::read(number, &c, 1) == 1)
+            got += c;
+    });
+    host.unwatch(oldId);
+    char const c = 'n';
+    ASSERT_EQ(::write(second.ends[1 - reading], &c, 1), 1);
+    host.waitForWork(5s);
+    host.runDue();
+    EXPECT_EQ(got, "n");
+}
+
+// A descriptor the kernel cannot wait on (a device such as /dev/null) counts
+// as readable at every wait, as a poll of it would find it.
+TEST(PlainHostWatch, ADescriptorThatCannotBeWaitedOnIsAlwaysReadable)
+{
+    rvk::PlainHost host;
+    int const fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int calls = 0;
+    host.watchReadable(fd, [&] { ++calls; });
+    host.waitForWork(5s);
+    host.runDue();
+    host.waitForWork(5s);
+    host.runDue();
+    EXPECT_EQ(calls, 2);
+    ::close(fd);
+}
+
+// The wait ends when the earliest timer is due, also when that timer was
+// started after a later one had set the loop's wake-up, and a timer started
+// from a due action is waited for in turn. The limit (a minute) is far
+// beyond the timers: a wait that ran to it would show in the elapsed time.
+TEST(PlainHostTimers, AWaitEndsAtTheEarliestTimerStartedBeforeIt)
+{
+    rvk::PlainHost host;
+    std::vector<std::string> ran;
+    host.startTimer(50000, [&] { ran.push_back("late"); });
+    host.waitForWork(1ms); // the loop's wake-up is set for the late timer
+    host.startTimer(20, [&] {
+        ran.push_back("early");
+        host.startTimer(10, [&] { ran.push_back("from the action"); });
+    });
+    auto const start = std::chrono::steady_clock::now();
+    while (ran.size() < 2 && std::chrono::steady_clock::now() - start < 30s) {
+        host.waitForWork(60s);
+        host.runDue();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_EQ(ran, (std::vector<std::string>{"early", "from the action"}));
+}
 
 // A host whose timers the test ends by hand, in the order they were started.
 class HandTimerHost : public rvk::PlainHost {
