@@ -272,13 +272,14 @@ std::optional<AddressParts> textParts(Register& message, std::string_view key)
     // An address map normally holds just the three parts, which then stand
     // in key order: they are taken in one walk instead of three look-ups.
     if (address->kind() == K_MAP && address->data.map->size() == 3) {
+        using namespace std::string_view_literals;
         auto entry = address->data.map->begin();
         Register& device = entry->second;
-        bool plain = entry->first == "device" && device.kind() == K_TEXT;
+        bool plain = std::string_view(entry->first) == "device"sv && device.kind() == K_TEXT;
         Register& project = (++entry)->second;
-        plain = plain && entry->first == "project" && project.kind() == K_TEXT;
+        plain = plain && std::string_view(entry->first) == "project"sv && project.kind() == K_TEXT;
         Register& user = (++entry)->second;
-        if (plain && entry->first == "user" && user.kind() == K_TEXT)
+        if (plain && std::string_view(entry->first) == "user"sv && user.kind() == K_TEXT)
             return AddressParts{&user, &project, &device};
     }
     AddressParts parts{textEntryOf(*address, "user"), textEntryOf(*address, "project"),

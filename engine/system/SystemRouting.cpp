@@ -608,7 +608,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     // The address texts are read where they stand when the message holds
     // them plainly, and by path (as scripts read them) otherwise.
-    if (me.user != "default") {
+    if (std::string_view(me.user) != std::string_view("default")) {
         std::optional<Message::AddressTexts> const senderTexts = message->addressTexts("sender");
         if ((senderTexts ? senderTexts->user != me.user : text((*message)[":sender.user"]) != me.user) && !allowStranger.load(std::memory_order_relaxed)) {
             std::string receiverUser = text((*message)[":receiver.user"]);
@@ -657,7 +657,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     auto [user, project, device] = *receiver;
     bool wildcard = false;
     for (auto [part, own] : {std::pair{&user, &me.user}, {&project, &me.project}, {&device, &me.device}}) {
-        if (*part == "*") {
+        if (*part == std::string_view("*")) {
             *part = *own;
             wildcard = true;
         }
