@@ -264,9 +264,8 @@ struct AddressParts {
     Register* project;
     Register* device;
 };
-std::optional<AddressParts> textParts(Register& message, std::string_view key)
+std::optional<AddressParts> partsOf(Register* address)
 {
-    Register* address = entryOf(message, key);
     if (!address)
         return std::nullopt;
     // An address map normally holds just the three parts, which then stand
@@ -287,6 +286,18 @@ std::optional<AddressParts> textParts(Register& message, std::string_view key)
     if (!parts.user || !parts.project || !parts.device)
         return std::nullopt;
     return parts;
+}
+
+std::optional<AddressParts> textParts(Register& message, std::string_view key)
+{
+    return partsOf(entryOf(message, key));
+}
+
+std::optional<Message::AddressTexts> textsOf(std::optional<AddressParts> const& parts)
+{
+    if (!parts)
+        return std::nullopt;
+    return Message::AddressTexts{*parts->user->data.text, *parts->project->data.text, *parts->device->data.text};
 }
 
 // "<user>.<project>.<device>" of the sender when it is a map of three texts,
@@ -336,10 +347,28 @@ std::string Message::getSenderString()
 
 std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)
 {
-    std::optional<AddressParts> const parts = textParts(Indirect(false), key);
-    if (!parts)
-        return std::nullopt;
-    return AddressTexts{*parts->user->data.text, *parts->project->data.text, *parts->device->data.text};
+    return textsOf(textParts(Indirect(false), key));
+}
+
+Message::Addresses Message::addresses()
+{
+    Register& message = Indirect(false);
+    if (message.kind() != K_MAP)
+        return {};
+    using namespace std::string_view_literals;
+    StrMap& map = *message.data.map;
+    // "receiver" and "sender" stand close together in key order: one
+    // look-up finds the first, a short walk the second.
+    Register* receiver = nullptr;
+    Register* sender = nullptr;
+    auto at = map.lower_bound("receiver"sv);
+    if (at != map.end() && std::string_view(at->first) == "receiver"sv)
+        receiver = &(at++)->second;
+    while (at != map.end() && KeyLess::less(at->first, "sender"sv))
+        ++at;
+    if (at != map.end() && std::string_view(at->first) == "sender"sv)
+        sender = &at->second;
+    return {textsOf(partsOf(sender)), textsOf(partsOf(receiver))};
 }
 
 std::string Message::getReceiverString()

@@ -84,6 +84,12 @@ public:
         std::string_view device;
     };
     std::optional<AddressTexts> addressTexts(std::string_view key);
+    // Both addresses as addressTexts gives them, found together.
+    struct Addresses {
+        std::optional<AddressTexts> sender;
+        std::optional<AddressTexts> receiver;
+    };
+    Addresses addresses();
 
     // What goes on a gate in place of this message: a copy made now, so that
     // later changes by scripts do not reach it, with the same id word and

@@ -608,9 +608,11 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     // The address texts are read where they stand when the message holds
     // them plainly, and by path (as scripts read them) otherwise.
+    Message::Addresses const addresses = message->addresses();
     if (std::string_view(me.user) != std::string_view("default")) {
-        std::optional<Message::AddressTexts> const senderTexts = message->addressTexts("sender");
-        if ((senderTexts ? senderTexts->user != me.user : text((*message)[":sender.user"]) != me.user) && !allowStranger.load(std::memory_order_relaxed)) {
+        bool const stranger = addresses.sender ? addresses.sender->user != me.user
+                                               : text((*message)[":sender.user"]) != me.user;
+        if (stranger && !allowStranger.load(std::memory_order_relaxed)) {
             std::string receiverUser = text((*message)[":receiver.user"]);
             if (receiverUser == me.user)
                 debugLine("Strange Stuff");
@@ -647,7 +649,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     // The receiver's texts are compared where they stand in the message.
     std::string readUser, readProject, readDevice;
-    std::optional<Message::AddressTexts> receiver = message->addressTexts("receiver");
+    std::optional<Message::AddressTexts> receiver = addresses.receiver;
     if (!receiver) {
         readUser = text((*message)[":receiver.user"]);
         readProject = text((*message)[":receiver.project"]);

@@ -257,15 +257,31 @@ TEST(MessageRecord, AddressTextsAreReadWhereTheyStandOnlyFromThreePlainTexts)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
+        // The receiver holds the same parts; keys in order before, between
+        // and after the two addresses must not disturb finding them together.
         Message message;
-        for (auto const& [key, value] : c.parts)
+        for (auto const& [key, value] : c.parts) {
             message[std::string(":sender.") + key] = value;
-        std::optional<Message::AddressTexts> const texts = message.addressTexts("sender");
-        ASSERT_EQ(texts.has_value(), c.plain);
-        if (c.plain) {
-            EXPECT_EQ(texts->user, text(message[":sender.user"]));
-            EXPECT_EQ(texts->project, text(message[":sender.project"]));
-            EXPECT_EQ(texts->device, text(message[":sender.device"]));
+            message[std::string(":receiver.") + key] = value;
+        }
+        for (char const* other : {"payload", "result", "rx", "zone"})
+            message[other] = 1;
+        Message::Addresses const both = message.addresses();
+        for (char const* key : {"sender", "receiver"}) {
+            SCOPED_TRACE(key);
+            std::optional<Message::AddressTexts> const texts = message.addressTexts(key);
+            std::optional<Message::AddressTexts> const& together = key[0] == 's' ? both.sender : both.receiver;
+            ASSERT_EQ(texts.has_value(), c.plain);
+            ASSERT_EQ(together.has_value(), c.plain);
+            if (!c.plain)
+                continue;
+            std::string const path = std::string(":") + key + ".";
+            for (auto [part, name] : {std::pair{&Message::AddressTexts::user, "user"},
+                                      {&Message::AddressTexts::project, "project"},
+                                      {&Message::AddressTexts::device, "device"}}) {
+                EXPECT_EQ((*texts).*part, text(message[path + name]));
+                EXPECT_EQ((*together).*part, text(message[path + name]));
+            }
         }
         EXPECT_EQ(message.getSenderString(), c.joined);
     }
