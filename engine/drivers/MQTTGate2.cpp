@@ -1070,7 +1070,8 @@ bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject
 {
     if (object && object->getUID() == MESSAGE) {
         if (auto message = std::dynamic_pointer_cast<Message>(object)) {
-            std::string sender = message->getSenderString();
+            MessageAddresses const addresses = message->addresses();
+            std::string sender = message->getSenderString(addresses);
             unsigned int id = message->getId();
             std::shared_ptr<System> system = System::sys;
             if (sender != peer && system && !system->searchMsgID(id)) {
@@ -1080,10 +1081,10 @@ bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject
                     debugLine("MQTT is rerouting to " + sender + " over " + peer);
                 }
             }
-            // The sender's address, made once here, serves the system's
-            // checks too.
+            // The addresses, found once here, serve the system's checks
+            // too.
             if (system) {
-                system->acceptMessageFrom(message, selfGate(), sender);
+                system->acceptMessageFrom(message, selfGate(), sender, addresses);
                 return true;
             }
         }

@@ -345,12 +345,22 @@ std::string Message::getSenderString()
         + text((*this)[":sender.device"]);
 }
 
+std::string Message::getSenderString(MessageAddresses const& found)
+{
+    if (!found.sender)
+        return getSenderString();
+    auto const& [user, project, device] = *found.sender;
+    std::string text;
+    text.reserve(user.size() + project.size() + device.size() + 2);
+    return text.append(user).append(1, '.').append(project).append(1, '.').append(device);
+}
+
 std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)
 {
     return textsOf(textParts(Indirect(false), key));
 }
 
-Message::Addresses Message::addresses()
+MessageAddresses Message::addresses()
 {
     Register& message = Indirect(false);
     if (message.kind() != K_MAP)

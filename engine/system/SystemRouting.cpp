@@ -589,12 +589,21 @@ std::uint64_t System::droppedCount(Dropped why) const
 
 void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate, std::string const&)
 {
-    if (message)
-        acceptMessageFrom(message, gate, message->getSenderString());
+    if (!message)
+        return;
+    MessageAddresses const addresses = message->addresses();
+    acceptMessageFrom(message, gate, message->getSenderString(addresses), addresses);
 }
 
 void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
                                std::string const& sender)
+{
+    if (message)
+        acceptMessageFrom(message, gate, sender, message->addresses());
+}
+
+void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
+                               std::string const& sender, MessageAddresses const& addresses)
 {
     if (!message)
         return;
@@ -608,7 +617,6 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     // The address texts are read where they stand when the message holds
     // them plainly, and by path (as scripts read them) otherwise.
-    Message::Addresses const addresses = message->addresses();
     if (std::string_view(me.user) != std::string_view("default")) {
         bool const stranger = addresses.sender ? addresses.sender->user != me.user
                                                : text((*message)[":sender.user"]) != me.user;

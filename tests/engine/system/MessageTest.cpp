@@ -266,7 +266,7 @@ TEST(MessageRecord, AddressTextsAreReadWhereTheyStandOnlyFromThreePlainTexts)
         }
         for (char const* other : {"payload", "result", "rx", "zone"})
             message[other] = 1;
-        Message::Addresses const both = message.addresses();
+        MessageAddresses const both = message.addresses();
         for (char const* key : {"sender", "receiver"}) {
             SCOPED_TRACE(key);
             std::optional<Message::AddressTexts> const texts = message.addressTexts(key);
@@ -283,6 +283,7 @@ TEST(MessageRecord, AddressTextsAreReadWhereTheyStandOnlyFromThreePlainTexts)
                 EXPECT_EQ((*together).*part, text(message[path + name]));
             }
         }
+        EXPECT_EQ(message.getSenderString(both), c.joined);
         EXPECT_EQ(message.getSenderString(), c.joined);
     }
 }
