@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -232,6 +233,14 @@ bool Message::generateId(WordSource draw)
 
 namespace {
 
+// Whether a map key is `name`, a name known when compiled: the bytes are
+// compared in place, without a call.
+template <std::size_t N>
+bool isKey(std::string const& key, char const (&name)[N])
+{
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 // The map entry `key` of `map` when `map` is a map; null otherwise.
 Register* entryOf(Register& map, std::string_view key)
 {
@@ -253,7 +262,7 @@ std::string joined(Register const& user, Register const& project, Register const
 {
     std::string text;
     text.reserve(user.data.text->size() + project.data.text->size() + device.data.text->size() + 2);
-    return text.append(*user.data.text).append(1, '.').append(*project.data.text).append(1, '.').append(
+    return text.append(*user.data.text).append(".", 1).append(*project.data.text).append(".", 1).append(
         *device.data.text);
 }
 
@@ -271,14 +280,13 @@ std::optional<AddressParts> partsOf(Register* address)
     // An address map normally holds just the three parts, which then stand
     // in key order: they are taken in one walk instead of three look-ups.
     if (address->kind() == K_MAP && address->data.map->size() == 3) {
-        using namespace std::string_view_literals;
         auto entry = address->data.map->begin();
         Register& device = entry->second;
-        bool plain = std::string_view(entry->first) == "device"sv && device.kind() == K_TEXT;
+        bool plain = isKey(entry->first, "device") && device.kind() == K_TEXT;
         Register& project = (++entry)->second;
-        plain = plain && std::string_view(entry->first) == "project"sv && project.kind() == K_TEXT;
+        plain = plain && isKey(entry->first, "project") && project.kind() == K_TEXT;
         Register& user = (++entry)->second;
-        if (plain && std::string_view(entry->first) == "user"sv && user.kind() == K_TEXT)
+        if (plain && isKey(entry->first, "user") && user.kind() == K_TEXT)
             return AddressParts{&user, &project, &device};
     }
     AddressParts parts{textEntryOf(*address, "user"), textEntryOf(*address, "project"),
@@ -352,7 +360,7 @@ std::string Message::getSenderString(MessageAddresses const& found)
     auto const& [user, project, device] = *found.sender;
     std::string text;
     text.reserve(user.size() + project.size() + device.size() + 2);
-    return text.append(user).append(1, '.').append(project).append(1, '.').append(device);
+    return text.append(user).append(".", 1).append(project).append(".", 1).append(device);
 }
 
 std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)
@@ -372,11 +380,11 @@ MessageAddresses Message::addresses()
     Register* receiver = nullptr;
     Register* sender = nullptr;
     auto at = map.lower_bound("receiver"sv);
-    if (at != map.end() && std::string_view(at->first) == "receiver"sv)
+    if (at != map.end() && isKey(at->first, "receiver"))
         receiver = &(at++)->second;
     while (at != map.end() && KeyLess::less(at->first, "sender"sv))
         ++at;
-    if (at != map.end() && std::string_view(at->first) == "sender"sv)
+    if (at != map.end() && isKey(at->first, "sender"))
         sender = &at->second;
     return {textsOf(partsOf(sender)), textsOf(partsOf(receiver))};
 }
