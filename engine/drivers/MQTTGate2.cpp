@@ -1070,14 +1070,22 @@ bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject
 {
     if (object && object->getUID() == MESSAGE) {
         if (auto message = std::dynamic_pointer_cast<Message>(object)) {
-            std::string sender = message->getSenderString();
+            MessageAddresses const addresses = message->addresses();
+            std::string sender = message->getSenderString(addresses);
             unsigned int id = message->getId();
-            if (sender != peer && System::sys && !System::sys->searchMsgID(id)) {
+            std::shared_ptr<System> system = System::sys;
+            if (sender != peer && system && !system->searchMsgID(id)) {
                 std::unique_lock guard(gateLock, LockTry);
                 if (guard.owns_lock()) {
                     reroutes[sender] = peer;
                     debugLine("MQTT is rerouting to " + sender + " over " + peer);
                 }
+            }
+            // The addresses, found once here, serve the system's checks
+            // too.
+            if (system) {
+                system->acceptMessageFrom(message, selfGate(), sender, addresses);
+                return true;
             }
         }
     }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -232,6 +233,14 @@ bool Message::generateId(WordSource draw)
 
 namespace {
 
+// Whether a map key is `name`, a name known when compiled: the bytes are
+// compared in place, without a call.
+template <std::size_t N>
+bool isKey(std::string const& key, char const (&name)[N])
+{
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 // The map entry `key` of `map` when `map` is a map; null otherwise.
 Register* entryOf(Register& map, std::string_view key)
 {
@@ -253,7 +262,7 @@ std::string joined(Register const& user, Register const& project, Register const
 {
     std::string text;
     text.reserve(user.data.text->size() + project.data.text->size() + device.data.text->size() + 2);
-    return text.append(*user.data.text).append(1, '.').append(*project.data.text).append(1, '.').append(
+    return text.append(*user.data.text).append(".", 1).append(*project.data.text).append(".", 1).append(
         *device.data.text);
 }
 
@@ -264,16 +273,39 @@ struct AddressParts {
     Register* project;
     Register* device;
 };
-std::optional<AddressParts> textParts(Register& message, std::string_view key)
+std::optional<AddressParts> partsOf(Register* address)
 {
-    Register* address = entryOf(message, key);
     if (!address)
         return std::nullopt;
+    // An address map normally holds just the three parts, which then stand
+    // in key order: they are taken in one walk instead of three look-ups.
+    if (address->kind() == K_MAP && address->data.map->size() == 3) {
+        auto entry = address->data.map->begin();
+        Register& device = entry->second;
+        bool plain = isKey(entry->first, "device") && device.kind() == K_TEXT;
+        Register& project = (++entry)->second;
+        plain = plain && isKey(entry->first, "project") && project.kind() == K_TEXT;
+        Register& user = (++entry)->second;
+        if (plain && isKey(entry->first, "user") && user.kind() == K_TEXT)
+            return AddressParts{&user, &project, &device};
+    }
     AddressParts parts{textEntryOf(*address, "user"), textEntryOf(*address, "project"),
                        textEntryOf(*address, "device")};
     if (!parts.user || !parts.project || !parts.device)
         return std::nullopt;
     return parts;
+}
+
+std::optional<AddressParts> textParts(Register& message, std::string_view key)
+{
+    return partsOf(entryOf(message, key));
+}
+
+std::optional<Message::AddressTexts> textsOf(std::optional<AddressParts> const& parts)
+{
+    if (!parts)
+        return std::nullopt;
+    return Message::AddressTexts{*parts->user->data.text, *parts->project->data.text, *parts->device->data.text};
 }
 
 // "<user>.<project>.<device>" of the sender when it is a map of three texts,
@@ -321,12 +353,40 @@ std::string Message::getSenderString()
         + text((*this)[":sender.device"]);
 }
 
+std::string Message::getSenderString(MessageAddresses const& found)
+{
+    if (!found.sender)
+        return getSenderString();
+    auto const& [user, project, device] = *found.sender;
+    std::string text;
+    text.reserve(user.size() + project.size() + device.size() + 2);
+    return text.append(user).append(".", 1).append(project).append(".", 1).append(device);
+}
+
 std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)
 {
-    std::optional<AddressParts> const parts = textParts(Indirect(false), key);
-    if (!parts)
-        return std::nullopt;
-    return AddressTexts{*parts->user->data.text, *parts->project->data.text, *parts->device->data.text};
+    return textsOf(textParts(Indirect(false), key));
+}
+
+MessageAddresses Message::addresses()
+{
+    Register& message = Indirect(false);
+    if (message.kind() != K_MAP)
+        return {};
+    using namespace std::string_view_literals;
+    StrMap& map = *message.data.map;
+    // "receiver" and "sender" stand close together in key order: one
+    // look-up finds the first, a short walk the second.
+    Register* receiver = nullptr;
+    Register* sender = nullptr;
+    auto at = map.lower_bound("receiver"sv);
+    if (at != map.end() && isKey(at->first, "receiver"))
+        receiver = &(at++)->second;
+    while (at != map.end() && KeyLess::less(at->first, "sender"sv))
+        ++at;
+    if (at != map.end() && isKey(at->first, "sender"))
+        sender = &at->second;
+    return {textsOf(partsOf(sender)), textsOf(partsOf(receiver))};
 }
 
 std::string Message::getReceiverString()

@@ -23,6 +23,8 @@ class Driver;
 //
 // Messages are always held by shared pointers. Calling a message value from
 // a script sends it.
+struct MessageAddresses;
+
 class Message : public PNewValue {
 public:
     static constexpr unsigned int IdMask = 0x3FFFFFFF;
@@ -84,6 +86,10 @@ public:
         std::string_view device;
     };
     std::optional<AddressTexts> addressTexts(std::string_view key);
+    // Both addresses as addressTexts gives them, found together.
+    MessageAddresses addresses();
+    // getSenderString() from the addresses found before.
+    std::string getSenderString(MessageAddresses const& found);
 
     // What goes on a gate in place of this message: a copy made now, so that
     // later changes by scripts do not reach it, with the same id word and
@@ -130,6 +136,14 @@ public:
     bool messageCode = false;
     // Sets messageCode and marks the compiled scripts the message holds.
     void markAsMessageCode();
+};
+
+// The sender's and the receiver's texts of a message, each when it is a map
+// of three texts (Message::addressTexts). Valid while the message is not
+// changed.
+struct MessageAddresses {
+    std::optional<Message::AddressTexts> sender;
+    std::optional<Message::AddressTexts> receiver;
 };
 
 } // namespace qv2core

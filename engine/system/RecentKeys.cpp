@@ -27,13 +27,11 @@ void RecentKeys::age()
 bool RecentKeys::remember(std::uint64_t key)
 {
     age();
-    if (newest_.count(key))
-        return true;
     for (std::vector<std::uint64_t> const& generation : older_)
         if (std::binary_search(generation.begin(), generation.end(), key))
             return true;
-    newest_.insert(key);
-    return false;
+    // One walk of the tree both finds a key and places a new one.
+    return !newest_.insert(key).second;
 }
 
 bool RecentKeys::anyBetween(std::uint64_t low, std::uint64_t high) const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/system/GenerationClock.h"
+#include "engine/value/NodePool.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -37,8 +39,9 @@ private:
     GenerationClock clock_;
     // The generation that takes new keys, and the older ones as sorted
     // lists, the most recent first: a list holds a key in a fifth of the
-    // memory of a tree node.
-    std::set<std::uint64_t> newest_;
+    // memory of a tree node. The tree's nodes come from the node pool: a key
+    // is remembered for every request taken in.
+    std::set<std::uint64_t, std::less<std::uint64_t>, PoolAllocator<std::uint64_t>> newest_;
     std::deque<std::vector<std::uint64_t>> older_;
 };
 

@@ -34,6 +34,7 @@ namespace qv2core {
 class Gate;
 class IOObject;
 class Message;
+struct MessageAddresses;
 
 // The engine root, itself the driver "sys" (`drv.sys` in scripts). It builds
 // the global namespace (drv, home, var, lib), keeps the engine's identity and
@@ -126,6 +127,10 @@ public:
     // text is not made again.
     void acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
                            std::string const& sender);
+    // The same with the message's addresses found already
+    // (Message::addresses), which are not looked up again.
+    void acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
+                           std::string const& sender, MessageAddresses const& addresses);
     // Routes learned from received messages, by sender address.
     bool hasRouteTo(std::string const& address);
     // Forgets the route to `address` when it leads over `gate`.

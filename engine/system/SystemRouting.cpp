@@ -589,12 +589,21 @@ std::uint64_t System::droppedCount(Dropped why) const
 
 void System::acceptMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate, std::string const&)
 {
-    if (message)
-        acceptMessageFrom(message, gate, message->getSenderString());
+    if (!message)
+        return;
+    MessageAddresses const addresses = message->addresses();
+    acceptMessageFrom(message, gate, message->getSenderString(addresses), addresses);
 }
 
 void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
                                std::string const& sender)
+{
+    if (message)
+        acceptMessageFrom(message, gate, sender, message->addresses());
+}
+
+void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
+                               std::string const& sender, MessageAddresses const& addresses)
 {
     if (!message)
         return;
@@ -602,16 +611,16 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     std::string ownAddressNow;
     getIdentity(me, ownAddressNow);
     bool hub = qvHub.load(std::memory_order_relaxed);
-    std::string gateName = gate ? gate->Idf() : std::string("?");
+    auto gateName = [&gate] { return gate ? gate->Idf() : std::string("?"); };
 
     std::unique_lock lock(routesLock);
 
     // The address texts are read where they stand when the message holds
     // them plainly, and by path (as scripts read them) otherwise.
-    if (me.user != "default") {
-        std::optional<Message::AddressTexts> const senderTexts = message->addressTexts("sender");
-        std::string senderUser = senderTexts ? std::string(senderTexts->user) : text((*message)[":sender.user"]);
-        if (senderUser != me.user && !allowStranger.load(std::memory_order_relaxed)) {
+    if (std::string_view(me.user) != std::string_view("default")) {
+        bool const stranger = addresses.sender ? addresses.sender->user != me.user
+                                               : text((*message)[":sender.user"]) != me.user;
+        if (stranger && !allowStranger.load(std::memory_order_relaxed)) {
             std::string receiverUser = text((*message)[":receiver.user"]);
             if (receiverUser == me.user)
                 debugLine("Strange Stuff");
@@ -630,10 +639,10 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     auto route = routes.find(sender);
     if (route == routes.end()) {
         routes.emplace(sender, ComEntry(gate, message->hops));
-        debugLine("System mapping " + sender + " to " + gateName);
+        debugLine("System mapping " + sender + " to " + gateName());
     } else if (route->second.hops > message->hops || SteadyClock::now() - route->second.lastSeen > RouteLifetime) {
         route->second = ComEntry(gate, message->hops);
-        debugLine("Shorter way to " + sender + " over " + gateName);
+        debugLine("Shorter way to " + sender + " over " + gateName());
     } else if (route->second.gate.lock() == gate) {
         // Heard again on its route's gate: the route is confirmed. A message
         // on another gate says nothing about this one, which may have died.
@@ -646,26 +655,32 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
         return;
     }
 
-    // Copies: once queued, the message is the engine thread's.
-    std::string user, project, device;
-    if (std::optional<Message::AddressTexts> const receiver = message->addressTexts("receiver")) {
-        user = receiver->user;
-        project = receiver->project;
-        device = receiver->device;
-    } else {
-        user = text((*message)[":receiver.user"]);
-        project = text((*message)[":receiver.project"]);
-        device = text((*message)[":receiver.device"]);
+    // The receiver's texts are compared where they stand in the message.
+    std::string readUser, readProject, readDevice;
+    std::optional<Message::AddressTexts> receiver = addresses.receiver;
+    if (!receiver) {
+        readUser = text((*message)[":receiver.user"]);
+        readProject = text((*message)[":receiver.project"]);
+        readDevice = text((*message)[":receiver.device"]);
+        receiver = Message::AddressTexts{readUser, readProject, readDevice};
     }
+    auto [user, project, device] = *receiver;
     bool wildcard = false;
     for (auto [part, own] : {std::pair{&user, &me.user}, {&project, &me.project}, {&device, &me.device}}) {
-        if (*part == "*") {
+        if (*part == std::string_view("*")) {
             *part = *own;
             wildcard = true;
         }
     }
     bool forMe = user == me.user && project == me.project && device == me.device;
     wildcard = wildcard && hub;
+    if (!forMe || wildcard) {
+        // Told below; once queued, the message is the engine thread's, so
+        // the texts are copied first.
+        for (auto [kept, part] : {std::pair{&readUser, user}, {&readProject, project}, {&readDevice, device}})
+            if (part.data() != kept->data())
+                kept->assign(part);
+    }
 
     std::shared_ptr<Message> forwarding;
     if (wildcard && forMe) {
@@ -683,7 +698,8 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
             return;
     }
     if (!hub) {
-        dropped(Dropped::NotForMe, "Message for " + user + "." + project + "." + device + " is not for me, dropping");
+        dropped(Dropped::NotForMe,
+                "Message for " + readUser + "." + readProject + "." + readDevice + " is not for me, dropping");
         return;
     }
     if (forwarding)
@@ -698,7 +714,8 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     }
     lock.unlock();
 
-    debugLine("Message (also) for different device testing waypoints:" + user + "," + project + "," + device);
+    debugLine("Message (also) for different device testing waypoints:" + readUser + "," + readProject + ","
+              + readDevice);
     ++message->hops;
     std::string address = message->getReceiverString();
     if (std::shared_ptr<Gate> routeTo = routeGate(address)) {

@@ -110,7 +110,9 @@ unsigned int IOObject::getUID() const
 {
     Registry& r = registry();
     std::type_info const& type = typeid(*this);
-    thread_local RecentAnswers<std::type_info const*, unsigned int> known;
+    // Statically initialised and trivially destructible: reached without a
+    // call for the thread's storage.
+    thread_local RecentAnswers<std::type_info const*, unsigned int> known __attribute__((tls_model("initial-exec")));
     if (unsigned int const* uid = known.find(&type, r.generation.load(std::memory_order_acquire)))
         return *uid;
     unsigned int uid = 0;
@@ -139,7 +141,7 @@ bool IOObject::registerCreator(unsigned int uid, std::type_index type, Creator c
 std::shared_ptr<IOObject> IOObject::sharedByUID(unsigned int const& uid)
 {
     Registry& r = registry();
-    thread_local RecentAnswers<unsigned int, Creator> known;
+    thread_local RecentAnswers<unsigned int, Creator> known __attribute__((tls_model("initial-exec")));
     Creator creator = nullptr;
     if (Creator const* kept = known.find(uid, r.generation.load(std::memory_order_acquire))) {
         creator = *kept;

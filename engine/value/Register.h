@@ -227,6 +227,29 @@ void RegAllocator<T>::destroy(U* p)
         p->~U();
 }
 
+// The text object a register owns. Its own memory is a pool block: a read
+// value makes, and a freed one drops, a text for about every map entry.
+// Pool blocks are plain heap blocks of the object's size, so a text made
+// with plain new is dropped with dropText alike.
+template <class... Args>
+std::string* newText(Args&&... args)
+{
+    constexpr std::size_t cls = nodepool::classOf(sizeof(std::string));
+    static_assert(sizeof(std::string) <= nodepool::Largest);
+    void* block = nodepool::take(cls);
+    try {
+        return ::new (block) std::string(std::forward<Args>(args)...);
+    } catch (...) {
+        nodepool::give(block, cls);
+        throw;
+    }
+}
+inline void dropText(std::string* text) noexcept
+{
+    text->~basic_string();
+    nodepool::give(text, nodepool::classOf(sizeof(std::string)));
+}
+
 // Releases what `r` owns and makes it empty; the flag bits stay.
 void CleanReg(Register& r);
 // Whether `r` owns storage, so that CleanReg has something to free.

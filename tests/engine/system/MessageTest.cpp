@@ -232,6 +232,62 @@ TEST(MessageRecord, AddressTexts)
     EXPECT_TRUE(numbered.contains(":receiver.device"));
 }
 
+TEST(MessageRecord, AddressTextsAreReadWhereTheyStandOnlyFromThreePlainTexts)
+{
+    struct Case {
+        char const* name;
+        std::vector<std::pair<char const*, PNewValue>> parts;
+        bool plain; // addressTexts gives the three texts
+        char const* joined;
+    };
+    std::vector<Case> const cases = {
+        {"three texts", {{"user", "anna"}, {"project", "home"}, {"device", "desk"}}, true, "anna.home.desk"},
+        {"empty texts", {{"user", ""}, {"project", ""}, {"device", ""}}, true, ".."},
+        {"a number first in key order", {{"user", "anna"}, {"project", "home"}, {"device", 7}}, false,
+         "anna.home.7"},
+        {"a number last in key order", {{"user", 7}, {"project", "home"}, {"device", "desk"}}, false,
+         "7.home.desk"},
+        {"another key in place of one", {{"user", "anna"}, {"project", "home"}, {"name", "desk"}}, false,
+         "anna.home.NIL"},
+        {"a key before the parts", {{"user", "anna"}, {"project", "home"}, {"device", "desk"}, {"a", "x"}}, true,
+         "anna.home.desk"},
+        {"a key after the parts", {{"user", "anna"}, {"project", "home"}, {"device", "desk"}, {"zone", "x"}},
+         true, "anna.home.desk"},
+        {"two parts", {{"user", "anna"}, {"device", "desk"}}, false, "anna.NIL.desk"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The receiver holds the same parts; keys in order before, between
+        // and after the two addresses must not disturb finding them together.
+        Message message;
+        for (auto const& [key, value] : c.parts) {
+            message[std::string(":sender.") + key] = value;
+            message[std::string(":receiver.") + key] = value;
+        }
+        for (char const* other : {"payload", "result", "rx", "zone"})
+            message[other] = 1;
+        MessageAddresses const both = message.addresses();
+        for (char const* key : {"sender", "receiver"}) {
+            SCOPED_TRACE(key);
+            std::optional<Message::AddressTexts> const texts = message.addressTexts(key);
+            std::optional<Message::AddressTexts> const& together = key[0] == 's' ? both.sender : both.receiver;
+            ASSERT_EQ(texts.has_value(), c.plain);
+            ASSERT_EQ(together.has_value(), c.plain);
+            if (!c.plain)
+                continue;
+            std::string const path = std::string(":") + key + ".";
+            for (auto [part, name] : {std::pair{&Message::AddressTexts::user, "user"},
+                                      {&Message::AddressTexts::project, "project"},
+                                      {&Message::AddressTexts::device, "device"}}) {
+                EXPECT_EQ((*texts).*part, text(message[path + name]));
+                EXPECT_EQ((*together).*part, text(message[path + name]));
+            }
+        }
+        EXPECT_EQ(message.getSenderString(both), c.joined);
+        EXPECT_EQ(message.getSenderString(), c.joined);
+    }
+}
+
 TEST(MessageRecord, TheReaderLimitCheckJudgesEachMessageOnItsOwn)
 {
     // The check writes every message through the same connection of its

@@ -1,4 +1,5 @@
 #include "engine/system/RecentIds.h"
+#include "engine/system/RecentKeys.h"
 #include "tests/support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -52,4 +53,40 @@ TEST(RecentIds, AnIdIsForgottenWithItsGenerationOrAfterALongPause)
     EXPECT_FALSE(ids.remember(8));
     EXPECT_FALSE(ids.remember(9));
     EXPECT_TRUE(ids.remember(9));
+}
+
+TEST(RecentKeys, AKeyIsFoundInEveryGenerationItLivesInAndByTheRangesAroundIt)
+{
+    qvtest::ManualClock clock;
+    RecentKeys keys(10s, 3);
+    std::uint64_t const first = std::uint64_t{5} << 32 | 77;
+    std::uint64_t const second = std::uint64_t{5} << 32 | 78;
+    std::uint64_t const third = std::uint64_t{9} << 32 | 1;
+    EXPECT_FALSE(keys.remember(first));
+    EXPECT_TRUE(keys.remember(first));
+    // A turn moves the newest generation to the older ones.
+    clock.advance(11s);
+    EXPECT_TRUE(keys.remember(first));
+    EXPECT_FALSE(keys.remember(second));
+    EXPECT_TRUE(keys.remember(second));
+    struct Range {
+        std::uint64_t low, high;
+        bool found;
+    };
+    for (Range const r : {Range{first, first, true}, Range{second, second, true}, Range{first + 2, ~0ull, false},
+                          Range{std::uint64_t{5} << 32, std::uint64_t{5} << 32 | 76, false},
+                          Range{std::uint64_t{5} << 32, std::uint64_t{6} << 32, true}})
+        EXPECT_EQ(keys.anyBetween(r.low, r.high), r.found) << r.low << ".." << r.high;
+    // Time is looked at when a key is checked. Two more turns: the first
+    // key's generation goes, the second's stays.
+    clock.advance(11s);
+    EXPECT_FALSE(keys.remember(third));
+    clock.advance(11s);
+    EXPECT_FALSE(keys.remember(first));
+    EXPECT_TRUE(keys.remember(second));
+    EXPECT_TRUE(keys.remember(third));
+    // A pause longer than all generations together forgets everything.
+    clock.advance(31s);
+    EXPECT_FALSE(keys.remember(third));
+    EXPECT_FALSE(keys.anyBetween(first, second));
 }
