@@ -150,7 +150,7 @@ HandlerPrograms handlerPrograms(HandlerEntries const& entries, bool compileOnRec
 Register ownedText(std::string text)
 {
     Register owned;
-    owned.data.text = new std::string(std::move(text));
+    owned.data.text = newText(std::move(text));
     owned.setKind(K_TEXT);
     return owned;
 }

@@ -108,7 +108,7 @@ PNewValue::PNewValue(vtype const& type)
         setKind(K_DOUBLE);
         break;
     case V_STRING:
-        data.text = new std::string;
+        data.text = newText();
         setKind(K_TEXT);
         break;
     case V_MAP:
@@ -135,7 +135,7 @@ PNewValue::PNewValue(vtype const& type)
 PNewValue::PNewValue(std::string const& text)
 {
     if (text.empty() || text[0] != ':') {
-        data.text = new std::string(text);
+        data.text = newText(text);
         setKind(K_TEXT);
         return;
     }
@@ -337,7 +337,7 @@ void PNewValue::opEqualHelper(std::string const& text)
         dest.data.text->assign(text);
         return;
     }
-    auto* copy = new std::string(text);
+    auto* copy = newText(text);
     CleanReg(dest);
     dest.data.text = copy;
     dest.setKind(K_TEXT);

@@ -52,7 +52,7 @@ void CleanReg(Register& r)
 {
     switch (r.kind()) {
     case K_TEXT:
-        delete r.data.text;
+        releaseText(r.data.text);
         break;
     case K_MAP:
         if (deferDepth && DeferredRelease::park(r))
@@ -171,7 +171,7 @@ Register const* copyContent(Register& out, Register& src)
 {
     switch (src.kind()) {
     case K_TEXT:
-        out.data.text = new std::string(*src.data.text);
+        out.data.text = newText(*src.data.text);
         out.setKind(K_TEXT);
         return nullptr;
     case K_SHARED:

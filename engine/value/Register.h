@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -225,6 +226,27 @@ void RegAllocator<T>::destroy(U* p)
         p->tag = TagVacatedBit;
     else
         p->~U();
+}
+
+// The text a text register points to lives in a block of the node pool:
+// every message sent or taken in makes and frees several. A text made with
+// plain new is an ordinary heap block of the same size, so either kind may be
+// released by releaseText or by delete.
+template <class... Args>
+std::string* newText(Args&&... args)
+{
+    void* block = nodepool::allocate(sizeof(std::string));
+    try {
+        return ::new (block) std::string(std::forward<Args>(args)...);
+    } catch (...) {
+        nodepool::deallocate(block, sizeof(std::string));
+        throw;
+    }
+}
+inline void releaseText(std::string* text) noexcept
+{
+    text->~basic_string();
+    nodepool::deallocate(text, sizeof(std::string));
 }
 
 // Releases what `r` owns and makes it empty; the flag bits stay.
