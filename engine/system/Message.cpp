@@ -257,6 +257,9 @@ std::string joined(Register const& user, Register const& project, Register const
         *device.data.text);
 }
 
+// Address maps of up to this many entries are walked, larger ones searched.
+constexpr std::size_t SmallAddress = 8;
+
 // The three text parts of the address `key` ("sender", "receiver") when it
 // is a map holding them; nothing otherwise.
 struct AddressParts {
@@ -267,10 +270,24 @@ struct AddressParts {
 std::optional<AddressParts> textParts(Register& message, std::string_view key)
 {
     Register* address = entryOf(message, key);
-    if (!address)
+    if (!address || address->kind() != K_MAP)
         return std::nullopt;
-    AddressParts parts{textEntryOf(*address, "user"), textEntryOf(*address, "project"),
-                       textEntryOf(*address, "device")};
+    AddressParts parts{nullptr, nullptr, nullptr};
+    StrMap& map = *address->data.map;
+    if (map.size() <= SmallAddress) {
+        // An address map holds the three parts and seldom anything else:
+        // one walk finds them, where a look-up each would search it thrice.
+        for (auto& [name, part] : map) {
+            Register** slot = name == "user" ? &parts.user
+                : name == "project"          ? &parts.project
+                : name == "device"           ? &parts.device
+                                             : nullptr;
+            if (slot)
+                *slot = part.kind() == K_TEXT ? &part : nullptr;
+        }
+    } else {
+        parts = {textEntryOf(*address, "user"), textEntryOf(*address, "project"), textEntryOf(*address, "device")};
+    }
     if (!parts.user || !parts.project || !parts.device)
         return std::nullopt;
     return parts;
