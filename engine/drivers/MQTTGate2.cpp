@@ -938,10 +938,8 @@ std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
 {
     // Each send names the sender as the system's identity is now.
     std::string own;
-    if (System::sys) {
-        System::sys->updateAddrHelper();
-        own = System::sys->getOwnAddress();
-    }
+    if (System::sys)
+        own = System::sys->refreshedOwnAddress();
     // A busy identity leaves the address last sent from.
     if (own.empty())
         own = ownAddressNow();
