@@ -905,7 +905,7 @@ PNewValue MQTTGate2::update(PNewValue& params)
 PNewValue MQTTGate2::storedText(std::string const& text)
 {
     Register held;
-    held.data.text = new std::string(text);
+    held.data.text = newText(text);
     held.setKind(K_TEXT);
     return PNewValue(held);
 }

@@ -337,8 +337,8 @@ bool RegisterFind(Register& walked, Register& keyIn)
         } else if (*key.data.text == "key") {
             // A copy: the entry may go while the key is still in use.
             result = Register();
-            result.data.text = new std::string(c.kind() == K_MAPIT ? c.data.mapIt->pos->first
-                                                                   : c.data.cmapIt->pos->first);
+            result.data.text = newText(c.kind() == K_MAPIT ? c.data.mapIt->pos->first
+                                               : c.data.cmapIt->pos->first);
             result.setKind(K_TEXT);
         }
         break;

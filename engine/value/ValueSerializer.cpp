@@ -161,7 +161,7 @@ struct BulkReader {
                 return Got::Refused; // a spent budget stays spent for the serialiser
             if (holdsStorage(r))
                 CleanReg(r);
-            r.data.text = new std::string(p + 5, length);
+            r.data.text = newText(p + 5, length);
             r.setKind(K_TEXT);
             p += 5 + length;
             return Got::Done;
@@ -543,7 +543,7 @@ void RegisterSer::beginRead()
     }
     switch (type) {
     case V_STRING:
-        r.data.text = new std::string;
+        r.data.text = newText();
         r.setKind(K_TEXT);
         text.startRead();
         stage = Stage::Text;

@@ -292,7 +292,7 @@ void readRegister(IOCon& con, Register& target, bool flag)
         return;
     switch (type) {
     case V_STRING:
-        target.data.text = new std::string;
+        target.data.text = newText();
         target.setKind(K_TEXT);
         con.read(*target.data.text);
         return;

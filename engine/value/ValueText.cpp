@@ -232,7 +232,7 @@ Register& CharToStr(Register& r)
 {
     if (r.kind() == K_BORROWED) {
         char const* chars = r.data.borrowed;
-        r.data.text = new std::string(chars ? chars : "");
+        r.data.text = newText(chars ? chars : "");
         r.setKind(K_TEXT);
     }
     return r;
