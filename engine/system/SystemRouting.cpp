@@ -200,10 +200,16 @@ bool senderBecomesReceiver(Message& message)
     auto receiver = map.find(std::string_view("receiver"));
     if (receiver != map.end() && receiver->second.kind() != K_MAP)
         return false;
-    PNewValue moved(static_cast<Register const&>(sender->second));
+    // In place, through the entries already found: no look-up by path.
+    Register const moved = sender->second;
     sender->second = Register();
-    message["receiver"] = std::move(moved);
-    message.erase("sender");
+    if (receiver == map.end()) {
+        map.emplace("receiver", moved);
+    } else {
+        CleanReg(receiver->second);
+        receiver->second.adopt(moved);
+    }
+    DeferredRelease::erase(map, sender);
     return true;
 }
 
