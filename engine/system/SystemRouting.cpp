@@ -86,12 +86,16 @@ HandlerEntries handlerEntries(Message& message)
     if (message.Indirect(false).kind() != K_MAP)
         return found;
     StrMap& map = message.SMap();
-    for (auto at = map.lower_bound(std::string_view("onReceive")); at != map.end() && at->first <= "onSend"; ++at) {
-        if (at->first == "onReceive")
+    using namespace std::string_view_literals;
+    for (auto at = map.lower_bound("onReceive"sv); at != map.end(); ++at) {
+        std::string_view const key = at->first;
+        if (key > "onSend"sv)
+            break;
+        if (key == "onReceive"sv)
             found.onReceive = &at->second;
-        else if (at->first == "onResponse")
+        else if (key == "onResponse"sv)
             found.onResponse = &at->second;
-        else if (at->first == "onSend")
+        else if (key == "onSend"sv)
             found.onSend = &at->second;
     }
     return found;
