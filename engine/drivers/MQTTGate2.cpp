@@ -905,7 +905,7 @@ PNewValue MQTTGate2::update(PNewValue& params)
 PNewValue MQTTGate2::storedText(std::string const& text)
 {
     Register held;
-    held.data.text = new std::string(text);
+    held.data.text = newText(text);
     held.setKind(K_TEXT);
     return PNewValue(held);
 }
@@ -938,10 +938,8 @@ std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
 {
     // Each send names the sender as the system's identity is now.
     std::string own;
-    if (System::sys) {
-        System::sys->updateAddrHelper();
-        own = System::sys->getOwnAddress();
-    }
+    if (System::sys)
+        own = System::sys->refreshedOwnAddress();
     // A busy identity leaves the address last sent from.
     if (own.empty())
         own = ownAddressNow();

@@ -129,10 +129,33 @@ void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const&
         found->second.erase(peer);
 }
 
+std::string IOHandler::wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size)
+{
+    if (!object || size < MinTransferSize)
+        return {};
+    // Writing may log, and a forwarded log must not forward its own lines.
+    OStreamBuffer::SendingGuard forwardedLog(object.get());
+    std::shared_ptr<IOObject> held = object;
+    std::unique_ptr<BaseSerialize> writer(BaseSerialize::createSerializer(held, true));
+    thread_local std::string scratch;
+    if (scratch.size() < size)
+        scratch.resize(size);
+    std::memcpy(scratch.data(), &GateMarker, 4);
+    unsigned long used = 4;
+    // The same room as cutPacket gives a packet's payload.
+    if (!writer || writer->toBuffer(scratch.data(), size - 4, used) || writer->hasFailed())
+        return {};
+    return std::string(scratch.data(), used);
+}
+
 bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
                                    std::shared_ptr<IOObject> const& object, bool lockHeld)
 {
-    if (gate && gate->refusedAsTooLarge(object))
+    // A writer keeps the same limits as the check, which then need not walk
+    // the object again; an object of several packets is checked before any
+    // of it leaves.
+    std::string packet = gate ? wholePacket(object, gate->TransferSize()) : std::string();
+    if (packet.empty() && gate && gate->refusedAsTooLarge(object))
         return false;
     std::unique_lock guard(lock, std::defer_lock);
     if (!lockHeld && !guard.try_lock_for(LockTimeout)) {
@@ -148,7 +171,7 @@ bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::strin
     if (!object)
         return false;
     Incoming& record = found->second[peer];
-    record.txQueue.push_back(object);
+    record.txQueue.push_back(Queued{object, std::move(packet)});
     if (record.txPacket.size() != gate->TransferSize()) {
         debugLine("resizing buffer");
         record.txPacket.resize(gate->TransferSize());
@@ -193,7 +216,7 @@ void IOHandler::queueHandedOver()
     for (HandedOver& each : taken) {
         auto found = gates.find(each.gate);
         if (found != gates.end() && !removedInPass.count(each.gate))
-            found->second[each.peer].txQueue.push_back(std::move(each.object));
+            found->second[each.peer].txQueue.push_back(Queued{std::move(each.object), {}});
     }
 }
 
@@ -370,8 +393,18 @@ std::uint32_t IOHandler::chainWord()
 bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t& length)
 {
     std::uint32_t size = gate.TransferSize();
-    if (!record.txSerializer)
-        record.txSerializer.reset(BaseSerialize::createSerializer(record.txQueue.front(), true));
+    if (!record.txSerializer) {
+        Queued& front = record.txQueue.front();
+        // Cut when it was queued; a transfer size changed since then that
+        // no longer fits it has the object written again.
+        if (!front.packet.empty() && front.packet.size() <= size - 4) {
+            std::memcpy(bytes, front.packet.data(), front.packet.size());
+            length = front.packet.size();
+            record.txQueue.pop_front();
+            return false;
+        }
+        record.txSerializer.reset(BaseSerialize::createSerializer(front.object, true));
+    }
     std::memcpy(bytes, &record.txChainWord, 4);
     unsigned long used = 4;
     if (record.txSerializer->toBuffer(bytes, size - 4, used)) {
@@ -392,7 +425,7 @@ bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t
 
 void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record)
 {
-    OStreamBuffer::SendingGuard forwardedLog(record.txQueue.empty() ? nullptr : record.txQueue.front().get());
+    OStreamBuffer::SendingGuard forwardedLog(record.txQueue.empty() ? nullptr : record.txQueue.front().object.get());
     debugLine("Starting serialize");
     std::uint32_t size = gate.TransferSize();
     if (size < MinTransferSize) {

@@ -45,9 +45,18 @@ class IOObject;
 class IOHandler : public Thread {
 public:
     // Both directions of one peer of one gate.
+    // An object queued for a peer. One whose whole buffer form fits a
+    // packet is cut when it is queued: that writing is also its check
+    // against the readers' limits, and the packet (opening marker, class
+    // UID, body) then goes out as it is. Empty for any other object.
+    struct Queued {
+        std::shared_ptr<IOObject> object;
+        std::string packet;
+    };
+
     struct Incoming {
         std::shared_ptr<IOObject> rxObject;
-        std::list<std::shared_ptr<IOObject>> txQueue;
+        std::list<Queued> txQueue;
         std::unique_ptr<BaseSerialize> rxSerializer;
         std::unique_ptr<BaseSerialize> txSerializer;
         std::uint32_t txChainWord;
@@ -146,6 +155,10 @@ protected:
 private:
     using PeerMap = std::map<std::string, Incoming>;
 
+    // The whole of `object` as its one packet for a gate of transfer size
+    // `size`, when it fits one and its writer found it within the readers'
+    // limits; empty otherwise.
+    static std::string wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size);
     // Cuts the next packet of the peer's first queued object into `bytes`
     // (room for the transfer size); its length, and true when the object has
     // more packets.

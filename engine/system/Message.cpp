@@ -266,6 +266,9 @@ std::string joined(Register const& user, Register const& project, Register const
         *device.data.text);
 }
 
+// Address maps of up to this many entries are walked, larger ones searched.
+constexpr std::size_t SmallAddress = 8;
+
 // The three text parts of the address `key` ("sender", "receiver") when it
 // is a map holding them; nothing otherwise.
 struct AddressParts {
@@ -275,22 +278,24 @@ struct AddressParts {
 };
 std::optional<AddressParts> partsOf(Register* address)
 {
-    if (!address)
+    if (!address || address->kind() != K_MAP)
         return std::nullopt;
-    // An address map normally holds just the three parts, which then stand
-    // in key order: they are taken in one walk instead of three look-ups.
-    if (address->kind() == K_MAP && address->data.map->size() == 3) {
-        auto entry = address->data.map->begin();
-        Register& device = entry->second;
-        bool plain = isKey(entry->first, "device") && device.kind() == K_TEXT;
-        Register& project = (++entry)->second;
-        plain = plain && isKey(entry->first, "project") && project.kind() == K_TEXT;
-        Register& user = (++entry)->second;
-        if (plain && isKey(entry->first, "user") && user.kind() == K_TEXT)
-            return AddressParts{&user, &project, &device};
+    AddressParts parts{nullptr, nullptr, nullptr};
+    StrMap& map = *address->data.map;
+    if (map.size() <= SmallAddress) {
+        // An address map holds the three parts and seldom anything else:
+        // one walk finds them, where a look-up each would search it thrice.
+        for (auto& [name, part] : map) {
+            Register** slot = isKey(name, "user")    ? &parts.user
+                : isKey(name, "project")             ? &parts.project
+                : isKey(name, "device")              ? &parts.device
+                                                     : nullptr;
+            if (slot)
+                *slot = part.kind() == K_TEXT ? &part : nullptr;
+        }
+    } else {
+        parts = {textEntryOf(*address, "user"), textEntryOf(*address, "project"), textEntryOf(*address, "device")};
     }
-    AddressParts parts{textEntryOf(*address, "user"), textEntryOf(*address, "project"),
-                       textEntryOf(*address, "device")};
     if (!parts.user || !parts.project || !parts.device)
         return std::nullopt;
     return parts;

@@ -198,6 +198,38 @@ void System::updateAddrHelper()
         debugLine("Address is " + ownAddress);
 }
 
+namespace {
+
+// Whether `address` is the identity's address, found without building it.
+bool isAddressOf(std::string_view address, UserData const& identity)
+{
+    if (address.size() != identity.user.size() + identity.project.size() + identity.device.size() + 2)
+        return false;
+    std::size_t at = 0;
+    for (std::string const* part : {&identity.user, &identity.project, &identity.device}) {
+        if (at > 0 && address[at++] != '.')
+            return false;
+        if (address.substr(at, part->size()) != *part)
+            return false;
+        at += part->size();
+    }
+    return true;
+}
+
+} // namespace
+
+std::string System::refreshedOwnAddress()
+{
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (!lock.try_lock_for(IdentityLockTimeout))
+        return {};
+    if (!isAddressOf(ownAddress, identity))
+        ownAddress = identity.address();
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Address is " + ownAddress);
+    return ownAddress;
+}
+
 bool System::getUserData(UserData& out)
 {
     std::unique_lock lock(accessMutex, std::defer_lock);

@@ -192,6 +192,9 @@ public:
     void updateAddrHelper();
     std::string const& getPwd() const { return password; }
     std::string getOwnAddress();
+    // updateAddrHelper() then getOwnAddress(), for every send: the address
+    // is built anew only when the identity has changed.
+    std::string refreshedOwnAddress();
     static std::uint64_t getFreeMemStatic() { return getMem ? getMem() : 0; }
     static std::string freeMemStr();
     // lib.log

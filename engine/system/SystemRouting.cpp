@@ -86,12 +86,16 @@ HandlerEntries handlerEntries(Message& message)
     if (message.Indirect(false).kind() != K_MAP)
         return found;
     StrMap& map = message.SMap();
-    for (auto at = map.lower_bound(std::string_view("onReceive")); at != map.end() && at->first <= "onSend"; ++at) {
-        if (at->first == "onReceive")
+    using namespace std::string_view_literals;
+    for (auto at = map.lower_bound("onReceive"sv); at != map.end(); ++at) {
+        std::string_view const key = at->first;
+        if (key > "onSend"sv)
+            break;
+        if (key == "onReceive"sv)
             found.onReceive = &at->second;
-        else if (at->first == "onResponse")
+        else if (key == "onResponse"sv)
             found.onResponse = &at->second;
-        else if (at->first == "onSend")
+        else if (key == "onSend"sv)
             found.onSend = &at->second;
     }
     return found;
@@ -150,7 +154,7 @@ HandlerPrograms handlerPrograms(HandlerEntries const& entries, bool compileOnRec
 Register ownedText(std::string text)
 {
     Register owned;
-    owned.data.text = new std::string(std::move(text));
+    owned.data.text = newText(std::move(text));
     owned.setKind(K_TEXT);
     return owned;
 }
@@ -200,10 +204,16 @@ bool senderBecomesReceiver(Message& message)
     auto receiver = map.find(std::string_view("receiver"));
     if (receiver != map.end() && receiver->second.kind() != K_MAP)
         return false;
-    PNewValue moved(static_cast<Register const&>(sender->second));
+    // In place, through the entries already found: no look-up by path.
+    Register const moved = sender->second;
     sender->second = Register();
-    message["receiver"] = std::move(moved);
-    message.erase("sender");
+    if (receiver == map.end()) {
+        map.emplace("receiver", moved);
+    } else {
+        CleanReg(receiver->second);
+        receiver->second.adopt(moved);
+    }
+    DeferredRelease::erase(map, sender);
     return true;
 }
 

@@ -763,6 +763,20 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
             stage = Stage::KeyStart;
             break;
         case Stage::KeyStart:
+            // The entries that fit whole go at once, as the map's first ones
+            // went (BulkWriter::mapHead): one this serialiser must write (an
+            // object, an executable element) does not slow those after it.
+            if (used < size) {
+                BulkWriter whole{buffer + used, buffer + size};
+                for (; position != target.end(); ++position) {
+                    char* const start = whole.p;
+                    if (!whole.text(position->first) || !whole.value(position->second, nesting)) {
+                        whole.p = start;
+                        break;
+                    }
+                }
+                used = static_cast<unsigned long>(whole.p - buffer);
+            }
             if (position == target.end()) {
                 stage = Stage::Done;
                 return false;

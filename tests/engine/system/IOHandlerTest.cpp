@@ -308,22 +308,74 @@ TEST_F(IOHandlerTest, OversizedAndOverNestedObjectsAreDroppedAndReported)
     }
 }
 
-TEST_F(IOHandlerTest, ObjectsNoReaderTakesAreNotSent)
+// A value of `depth` arrays around the empty value.
+PNewValue arraysDeep(unsigned depth)
 {
     PNewValue deep;
-    for (unsigned level = 0; level <= MaxSerialDepth; ++level) {
+    for (unsigned level = 0; level < depth; ++level) {
         PNewValue outer(V_ARRAY);
         RegisterCopy(outer.Vector().emplace_back(), deep);
         deep = std::move(outer);
     }
-    ErrorCapture errors;
-    handler.sendObjectOverGate(sender, "peer", std::make_shared<PNewValue>(deep), false);
-    handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("next"), false);
-    std::vector<MemoryGate::Received> received = deliver(stream(drain()));
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(textOf(received[0].second), "next");
-    EXPECT_NE(errors.text().find("not sent"), std::string::npos) << errors.text();
-    EXPECT_TRUE(receiver->takeStray().empty());
+    return deep;
+}
+
+TEST_F(IOHandlerTest, ObjectsNoReaderTakesAreNotSent)
+{
+    // Whether the object spans several packets or fits one (which is cut as
+    // it is queued), the same objects are refused.
+    struct Case {
+        char const* what;
+        unsigned depth;
+        std::uint32_t transferSize;
+        bool sent;
+    };
+    for (Case const& c : {Case{"beyond the limit, several packets", MaxSerialDepth + 1, T, false},
+                          Case{"beyond the limit, one packet", MaxSerialDepth + 1, 1 << 16, false},
+                          Case{"at the limit, several packets", MaxSerialDepth, T, true},
+                          Case{"at the limit, one packet", MaxSerialDepth, 1 << 16, true}}) {
+        SCOPED_TRACE(c.what);
+        sender->TransferSize() = c.transferSize;
+        receiver->TransferSize() = c.transferSize;
+        auto const deep = std::make_shared<PNewValue>(arraysDeep(c.depth));
+        ErrorCapture errors;
+        EXPECT_EQ(handler.sendObjectOverGate(sender, "peer", deep, false), c.sent);
+        handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("next"), false);
+        std::vector<MemoryGate::Received> received = deliver(stream(drain()));
+        ASSERT_EQ(received.size(), c.sent ? 2u : 1u);
+        if (c.sent) {
+            EXPECT_EQ(objectBufferForm(received[0].second), objectBufferForm(deep));
+        }
+        EXPECT_EQ(textOf(received.back().second), "next");
+        EXPECT_EQ(errors.text().find("not sent") != std::string::npos, !c.sent) << errors.text();
+        EXPECT_TRUE(receiver->takeStray().empty());
+    }
+}
+
+TEST_F(IOHandlerTest, AnObjectCutAsItWasQueuedFollowsAChangedTransferSize)
+{
+    // Queued whole in one packet of 1020 bytes; the gate's packets shrink
+    // before it leaves, or grow.
+    struct Case {
+        std::uint32_t transferSize;
+        std::vector<std::size_t> packetSizes;
+    };
+    for (Case const& c : {Case{512, {512, 512, 12}}, Case{2048, {1020}}}) {
+        SCOPED_TRACE(c.transferSize);
+        sender->TransferSize() = T;
+        auto object = objectOfSize(1016);
+        ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", object, false));
+        sender->TransferSize() = c.transferSize;
+        receiver->TransferSize() = c.transferSize;
+        std::vector<MemoryGate::Packet> packets = drain();
+        std::vector<std::size_t> sizes;
+        for (auto const& [peer, packet] : packets)
+            sizes.push_back(packet.size());
+        EXPECT_EQ(sizes, c.packetSizes);
+        std::vector<MemoryGate::Received> got = deliver(stream(packets));
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(objectBufferForm(got[0].second), objectBufferForm(object));
+    }
 }
 
 TEST_F(IOHandlerTest, PeersTakeTurnsPacketByPacketUnlessTheyShareAStream)

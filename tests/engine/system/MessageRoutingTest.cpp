@@ -394,6 +394,7 @@ TEST_F(MessageSending, AResponseGoesToItsRequestsSenderAsTheSenderWasShaped)
         {"a further text", [](Message& m) { m[":sender.room"] = "hall"; }},
         {"a further map", [](Message& m) { m[":sender.where.floor"] = 2; }},
         {"a receiver that is a text", [](Message& m) { m["receiver"] = "anna.home.desk"; }},
+        {"no receiver", [](Message& m) { m.erase("receiver"); }},
     };
     unsigned int id = 100;
     for (Case const& c : cases) {

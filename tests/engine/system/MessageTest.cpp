@@ -288,6 +288,52 @@ TEST(MessageRecord, AddressTextsAreReadWhereTheyStandOnlyFromThreePlainTexts)
     }
 }
 
+TEST(MessageRecord, AddressTextsWhateverElseTheAddressHolds)
+{
+    // Parts found in address maps of a few entries and of many; the texts
+    // read in place are those read by path.
+    struct Case {
+        char const* name;
+        std::size_t extraEntries;
+        bool deviceIsText;
+        char const* sender;
+    };
+    for (Case const& c : {Case{"the three parts alone", 0, true, "anna.home.desk"},
+                          Case{"a few entries beside them", 3, true, "anna.home.desk"},
+                          Case{"many entries beside them", 40, true, "anna.home.desk"},
+                          Case{"a few entries and a number part", 3, false, "anna.home.7"},
+                          Case{"many entries and a number part", 40, false, "anna.home.7"}}) {
+        SCOPED_TRACE(c.name);
+        Message message;
+        for (std::size_t i = 0; i < c.extraEntries; ++i) {
+            // Keys before, between and after the parts' names.
+            std::string const key = std::string(1, "aeqz"[i % 4]) + std::to_string(i);
+            message[":sender." + key] = "x";
+            message[":receiver." + key] = "x";
+        }
+        message[":sender.user"] = "anna";
+        message[":sender.project"] = "home";
+        if (c.deviceIsText)
+            message[":sender.device"] = "desk";
+        else
+            message[":sender.device"] = 7;
+        message[":receiver.user"] = "";
+        message[":receiver.project"] = "";
+        message[":receiver.device"] = "panel";
+        EXPECT_EQ(message.getSenderString(), c.sender);
+        EXPECT_EQ(message.getReceiverString(), "anna.home.panel");
+        std::optional<Message::AddressTexts> const receiver = message.addressTexts("receiver");
+        ASSERT_TRUE(receiver);
+        EXPECT_EQ(receiver->user, "anna");
+        EXPECT_EQ(receiver->device, "panel");
+        std::optional<Message::AddressTexts> const sender = message.addressTexts("sender");
+        EXPECT_EQ(sender.has_value(), c.deviceIsText);
+        if (sender) {
+            EXPECT_EQ(sender->project, "home");
+        }
+    }
+}
+
 TEST(MessageRecord, TheReaderLimitCheckJudgesEachMessageOnItsOwn)
 {
     // The check writes every message through the same connection of its

@@ -204,6 +204,34 @@ TEST(SystemIdentity, TheIdentityFollowsTheConfigurationOnlyWhenRefreshed)
     EXPECT_EQ(sys.getOwnAddress(), "default.morvi.lamp");
 }
 
+TEST(SystemIdentity, EachSendReadsTheAddressOfTheIdentityAsItStands)
+{
+    TestEngine engine;
+    TestSystem& sys = *engine.system;
+    struct Case {
+        char const* user;
+        char const* project;
+        char const* device;
+        char const* address;
+    };
+    // Changes of one part, of the same length, moving the dots, and none.
+    for (Case const& c : {Case{"default", "morvi", "lamp", "default.morvi.lamp"},
+                          Case{"default", "morvi", "lamb", "default.morvi.lamb"},
+                          Case{"anna", "home", "lamb", "anna.home.lamb"},
+                          Case{"anna.home", "x", "lamb", "anna.home.x.lamb"},
+                          Case{"anna", "home.x", "lamb", "anna.home.x.lamb"},
+                          Case{"anna", "home.x", "lamb", "anna.home.x.lamb"},
+                          Case{"", "", "", ".."}}) {
+        SCOPED_TRACE(c.address);
+        sys[":cfg.user"] = c.user;
+        sys[":cfg.project"] = c.project;
+        sys[":cfg.device"] = c.device;
+        callMethod(sys, "update");
+        EXPECT_EQ(sys.refreshedOwnAddress(), c.address);
+        EXPECT_EQ(sys.getOwnAddress(), c.address);
+    }
+}
+
 TEST(SystemIdentity, ABusyDriverLockLeavesTheIdentityAsItWas)
 {
     TestEngine engine;

@@ -89,6 +89,20 @@ PNewValue nestedSample()
     });
 }
 
+// A map whose entries that only serialisers write (objects, executable
+// elements) lie between plain ones, as in a message with its handlers.
+PNewValue mixedEntriesSample()
+{
+    return mapOf({
+        {"a", sharedValue(PNewValue(7u))},
+        {"b", PNewValue("payload text")},
+        {"c", mapOf({{"device", PNewValue("d")}, {"user", PNewValue("u")}})},
+        {"d", PNewValue(Function2::Create(nullptr, "text"))},
+        {"e", PNewValue(-3)},
+        {"f", listOf({PNewValue("x"), sharedValue(PNewValue("y")), PNewValue(2u)})},
+    });
+}
+
 TEST_F(ValueForm, GoldenBytesInBothFormsAndBothDirections)
 {
     for (Golden const& golden : goldens) {
@@ -113,6 +127,7 @@ TEST_F(ValueForm, EveryCutGivesTheOneBufferBytes)
     for (Golden const& golden : goldens)
         samples.push_back(golden.make());
     samples.push_back(nestedSample());
+    samples.push_back(mixedEntriesSample());
 
     for (PNewValue& value : samples) {
         std::string whole = bufferForm(value);
