@@ -353,10 +353,17 @@ void QVSys::PerformAction()
     drainLogs();
 
     if (anyVirtualThread()) {
+        // A run that lasts over passes may write with what it reached in an
+        // earlier one: its slices count as reaching the drivers.
+        if (runsLeft_)
+            qv2core::Driver::noteReach();
         IExec::executeCode(nullptr);
+        runsLeft_ = anyVirtualThread();
+        if (runsLeft_)
+            qv2core::Driver::noteReach();
         // Secrets the slice wrote into driver settings by ways that reach
         // no driver object first are hidden before the host reads them.
-        sys->sweepDriverSecrets();
+        sys->sweepDriverSecretsIfReached();
         sendHere.emplace(System::ioHandler);
         sys->completeMessageRuns([this](std::shared_ptr<qv2core::Message> const& message) { raiseMessage(message); });
         sendHere.reset();

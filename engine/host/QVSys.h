@@ -96,6 +96,8 @@ private:
 
     std::shared_ptr<RavikSystem> running_;
     bool pumping_ = false;
+    // Runs were left in the script machine after the last pass's slice.
+    bool runsLeft_ = false;
     // This object while it runs a system, for timer actions and wake-ups
     // that may outlive it.
     std::shared_ptr<std::atomic<QVSys*>> alive_;

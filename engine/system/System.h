@@ -112,6 +112,9 @@ public:
     // Takes secret settings that scripts wrote into every driver's store
     // (Driver::sweepSecrets).
     void sweepDriverSecrets();
+    // The same after a pass of the script machine: skipped while no script
+    // has reached a driver since the last sweep (Driver::reachCount).
+    void sweepDriverSecretsIfReached();
 
     // Messages from gates
     // Takes in a message `gate` received: filters strangers and this
@@ -351,6 +354,10 @@ private:
     // for code from a message, in milliseconds, the latter cut to
     // IExec::MaxMessageCriticalLimit) into the script machine.
     void refreshMessageSettings();
+    // The reach counts (Driver::reachCount) at the last pump sweep and at
+    // the last reading of the settings with an intake.
+    std::uint64_t sweptAtReach = ~std::uint64_t{0};
+    std::uint64_t settingsReadAtReach = ~std::uint64_t{0};
     // The drivers the last secrets sweep found, in the order of the "drv"
     // map: an entry that holds the same object as before is not cast again.
     struct SweptDriver {

@@ -204,7 +204,13 @@ std::shared_ptr<Message> System::startObject(std::shared_ptr<IOObject> const& ob
 
 void System::takeIncoming(MessageReport const& report, ObjectReport const& other)
 {
-    refreshMessageSettings();
+    // Scripts change the settings only through the system object: read
+    // again when one reached a driver since. Engine code that changes them
+    // reads them itself (setConfig, update).
+    if (std::uint64_t const reached = reachCount(); reached != settingsReadAtReach) {
+        settingsReadAtReach = reached;
+        refreshMessageSettings();
+    }
     std::size_t count = messagesAvailable();
     for (std::size_t i = 0; i < count; ++i) {
         std::shared_ptr<IOObject> object = nextObject(0);
