@@ -290,6 +290,13 @@ protected:
              PoolAllocator<std::pair<std::shared_ptr<Message> const, MessageRun>>>
         runningMessages;
     std::uint64_t messageRunsStarted = 0;
+    // The runs completeMessageRuns found ended, kept for the room.
+    struct FinishedRun {
+        std::uint64_t started;
+        std::shared_ptr<Message> message;
+        RunPurpose purpose;
+    };
+    std::vector<FinishedRun> finishedRuns;
     // A response script waiting for its responses until `due`. A program
     // that belongs to no macro is held as its code alone, and each response
     // runs a new program on it, marked as the send was: a busy node keeps
@@ -387,6 +394,8 @@ private:
     // Starts the script `object` brings (see getObject); the object as a
     // message, or empty when it is none.
     std::shared_ptr<Message> startObject(std::shared_ptr<IOObject> const& object);
+    // The same for an object known to be a message; `message` itself.
+    std::shared_ptr<Message> startMessage(std::shared_ptr<Message> const& message);
     // Answers a request that brought nothing to run with an error value.
     void answerWithError(std::shared_ptr<Message> const& message, std::string const& why);
 
