@@ -26,7 +26,7 @@ constexpr auto IncomingLockTimeout = 500ms;
 std::string byteCodeFault(PNewValue const& code)
 {
     Register const& held = code.Indirect(false);
-    auto* program = held.kind() == K_EXEC ? dynamic_cast<IExec*>(held.data.exec) : nullptr;
+    auto* program = held.kind() == K_EXEC ? IExec::programOf(held.data.exec) : nullptr;
     if (!program)
         return "no compiled code";
     return program->verifiedFault();
