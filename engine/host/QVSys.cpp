@@ -368,8 +368,8 @@ void QVSys::PerformAction()
         runsLeft_ = anyVirtualThread();
         if (runsLeft_)
             qv2core::Driver::noteReach();
-        // Secrets the slice wrote into driver settings by ways that reach
-        // no driver object first are hidden before the host reads them.
+        // Secrets the slice wrote into driver settings after it reached the
+        // driver are hidden before the host reads them.
         sys->sweepDriverSecretsIfReached();
         sendHere.emplace(System::ioHandler);
         sys->completeMessageRuns([this](std::shared_ptr<qv2core::Message> const& message) { raiseMessage(message); });

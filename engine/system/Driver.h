@@ -130,7 +130,7 @@ public:
     // and leaves "***" in their place. Runs where settings come in (loading,
     // setConfig), before saving, at enable and update, whenever a script
     // reaches the driver (getHelper), and after every script pass of the
-    // system.
+    // system in which a script reached a driver.
     void sweepSecrets();
     void getHelper() override;
     // Counts the times a script reached a driver (getHelper) and a driver
