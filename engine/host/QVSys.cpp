@@ -190,8 +190,14 @@ void QVSys::Init(std::shared_ptr<Driver> const&)
 
 void QVSys::armPump(int milliseconds)
 {
-    std::shared_ptr<RavikSystem> sys = running_;
-    auto timer = sys ? std::dynamic_pointer_cast<rvk::PlainTimer>(sys->pumpTimer) : nullptr;
+    // The pump is armed after every pass: the timer's cast is kept while
+    // the system holds the same timer.
+    if (!running_)
+        return;
+    std::shared_ptr<rvk::Object> const& held = running_->pumpTimer;
+    if (held != armedTimer_.first)
+        armedTimer_ = {held, dynamic_cast<rvk::PlainTimer*>(held.get())};
+    rvk::PlainTimer* timer = armedTimer_.second;
     if (!timer)
         return;
     // Every setting starts a host timer anew, and the pump is armed after
@@ -234,6 +240,7 @@ void QVSys::ShutDown()
     // Runs still queued (a fresh system's standard script among them) belong
     // to this engine and never run in the next one.
     IExec::stopAllRuns();
+    armedTimer_ = {nullptr, nullptr};
     if (sys) {
         sys->pumpTimer.reset();
         sys->dropQueuedObjects();
@@ -353,10 +360,17 @@ void QVSys::PerformAction()
     drainLogs();
 
     if (anyVirtualThread()) {
+        // A run that lasts over passes may write with what it reached in an
+        // earlier one: its slices count as reaching the drivers.
+        if (runsLeft_)
+            qv2core::Driver::noteReach();
         IExec::executeCode(nullptr);
-        // Secrets the slice wrote into driver settings by ways that reach
-        // no driver object first are hidden before the host reads them.
-        sys->sweepDriverSecrets();
+        runsLeft_ = anyVirtualThread();
+        if (runsLeft_)
+            qv2core::Driver::noteReach();
+        // Secrets the slice wrote into driver settings after it reached the
+        // driver are hidden before the host reads them.
+        sys->sweepDriverSecretsIfReached();
         sendHere.emplace(System::ioHandler);
         sys->completeMessageRuns([this](std::shared_ptr<qv2core::Message> const& message) { raiseMessage(message); });
         sendHere.reset();

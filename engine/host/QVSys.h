@@ -7,6 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+
+namespace rvk {
+class Object;
+class PlainTimer;
+} // namespace rvk
 
 namespace qv2core {
 
@@ -96,6 +102,10 @@ private:
 
     std::shared_ptr<RavikSystem> running_;
     bool pumping_ = false;
+    // Runs were left in the script machine after the last pass's slice.
+    bool runsLeft_ = false;
+    // The system's pump timer as armPump last found it, and its cast.
+    std::pair<std::shared_ptr<rvk::Object>, rvk::PlainTimer*> armedTimer_{nullptr, nullptr};
     // This object while it runs a system, for timer actions and wake-ups
     // that may outlive it.
     std::shared_ptr<std::atomic<QVSys*>> alive_;

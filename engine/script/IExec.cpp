@@ -50,7 +50,7 @@ std::mutex unitBuild;
 // What values ask of programs, answered by IExec.
 class Programs final : public ProgramSupport {
 public:
-    bool isProgram(Value2 const& element) const override { return dynamic_cast<IExec const*>(&element); }
+    bool isProgram(Value2 const& element) const override { return IExec::programOf(&element) != nullptr; }
     Value2* makeProgram(std::string code) const override { return IExec::make(std::move(code)); }
     bool isSound(Value2 const& program) const override { return static_cast<IExec const&>(program).isSound(); }
     std::string const& codeOf(Value2 const& program) const override
@@ -514,7 +514,7 @@ namespace {
 IExec* heldProgram(PNewValue const& value)
 {
     Register const& held = value.Indirect(true);
-    return held.kind() == K_EXEC ? dynamic_cast<IExec*>(held.data.exec) : nullptr;
+    return held.kind() == K_EXEC ? IExec::programOf(held.data.exec) : nullptr;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace qv2core {
@@ -36,6 +37,17 @@ public:
     IExec();
     explicit IExec(std::string code);
     ~IExec() override;
+
+    // The program `element` is, or null. An object of this class is told by
+    // its exact type, without a search of the class tree: a handler's
+    // program is asked for with every message.
+    static IExec* programOf(Value2* element)
+    {
+        if (element && typeid(*element) == typeid(IExec))
+            return static_cast<IExec*>(element);
+        return dynamic_cast<IExec*>(element);
+    }
+    static IExec const* programOf(Value2 const* element) { return programOf(const_cast<Value2*>(element)); }
 
     // A new program: an object of a program that ended lately on this engine
     // thread, renewed, or else a new one. Each message brings its handlers as

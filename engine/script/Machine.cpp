@@ -231,7 +231,7 @@ bool Machine::isSelfRegister(Register const& r)
 {
     if (r.kind() != K_EXEC)
         return false;
-    auto const* program = dynamic_cast<IExec const*>(r.data.exec);
+    auto const* program = IExec::programOf(r.data.exec);
     return program && &program->self_ == &r;
 }
 

@@ -258,7 +258,8 @@ private:
     Ending endRoot(IExec* x, Register value, bool returned, bool killed, std::uint64_t start);
     Ending endCall(IExec* x, IExec** entry, Register value, bool killed, std::uint64_t start);
     // One turn for every ready thread in list order; false when no thread
-    // was ready (sleeping and waiting threads alone end the slice at once).
+    // was ready (sleeping and waiting threads alone end the slice at once)
+    // or none is left.
     static bool pass();
     // Whether a listed thread may have a turn now (sleeping and waiting
     // threads wait for their deadline or notification). Needs execAccess.

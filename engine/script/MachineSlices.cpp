@@ -253,7 +253,8 @@ bool Machine::pass()
     }
     if (DeferredRelease::outermost())
         releaseParked();
-    return turns;
+    // With no thread left a further pass would find nothing to do.
+    return turns && !IExec::virtThreads.empty();
 }
 
 void Machine::runSlice()

@@ -19,7 +19,7 @@ constexpr std::uint8_t FileFormat = 2;
 
 IExec* programIn(Register const& r)
 {
-    return r.kind() == K_EXEC ? dynamic_cast<IExec*>(r.data.exec) : nullptr;
+    return r.kind() == K_EXEC ? IExec::programOf(r.data.exec) : nullptr;
 }
 
 // Two phases: the program through the value's serialiser, then the fields.

@@ -122,6 +122,7 @@ void Driver::takeStoredSettings(PNewValue settings)
 
 void Driver::getHelper()
 {
+    noteReach();
     // Whatever a script is about to read of the driver shows its secrets
     // hidden, also those it wrote a moment ago.
     sweepSecrets();

@@ -130,9 +130,16 @@ public:
     // and leaves "***" in their place. Runs where settings come in (loading,
     // setConfig), before saving, at enable and update, whenever a script
     // reaches the driver (getHelper), and after every script pass of the
-    // system.
+    // system in which a script reached a driver.
     void sweepSecrets();
     void getHelper() override;
+    // Counts the times a script reached a driver (getHelper) and a driver
+    // was entered into "drv". A script writes into a driver's settings only
+    // through the driver object, so while the count stands still no script
+    // has written any driver's settings: the pump's sweep and its reading
+    // of the system's settings are skipped then.
+    static std::uint64_t reachCount() { return reaches.load(std::memory_order_relaxed); }
+    static void noteReach() { reaches.fetch_add(1, std::memory_order_relaxed); }
 
     // The settings as "cfg.dat" stores them: "cfg" with the secrets it hides
     // put back, each sealed with the engine key; nothing (and an error line)
@@ -202,6 +209,7 @@ private:
     // secretLock.
     std::vector<std::pair<std::string, bool>> settingNames;
     bool secretsWereClear = false;
+    static inline std::atomic<std::uint64_t> reaches{0};
 };
 
 } // namespace qv2core

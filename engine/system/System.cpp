@@ -470,6 +470,15 @@ void System::mainTask()
     }
 }
 
+void System::sweepDriverSecretsIfReached()
+{
+    std::uint64_t const reached = reachCount();
+    if (reached == sweptAtReach)
+        return;
+    sweptAtReach = reached;
+    sweepDriverSecrets();
+}
+
 void System::sweepDriverSecrets()
 {
     PNewValue drivers = globalVals["drv"];

@@ -113,6 +113,9 @@ public:
     // Takes secret settings that scripts wrote into every driver's store
     // (Driver::sweepSecrets).
     void sweepDriverSecrets();
+    // The same after a pass of the script machine: skipped while no script
+    // has reached a driver since the last sweep (Driver::reachCount).
+    void sweepDriverSecretsIfReached();
 
     // Messages from gates
     // Takes in a message `gate` received: filters strangers and this
@@ -295,6 +298,13 @@ protected:
              PoolAllocator<std::pair<std::shared_ptr<Message> const, MessageRun>>>
         runningMessages;
     std::uint64_t messageRunsStarted = 0;
+    // The runs completeMessageRuns found ended, kept for the room.
+    struct FinishedRun {
+        std::uint64_t started;
+        std::shared_ptr<Message> message;
+        RunPurpose purpose;
+    };
+    std::vector<FinishedRun> finishedRuns;
     // A response script waiting for its responses until `due`. A program
     // that belongs to no macro is held as its code alone, and each response
     // runs a new program on it, marked as the send was: a busy node keeps
@@ -359,6 +369,10 @@ private:
     // for code from a message, in milliseconds, the latter cut to
     // IExec::MaxMessageCriticalLimit) into the script machine.
     void refreshMessageSettings();
+    // The reach counts (Driver::reachCount) at the last pump sweep and at
+    // the last reading of the settings with an intake.
+    std::uint64_t sweptAtReach = ~std::uint64_t{0};
+    std::uint64_t settingsReadAtReach = ~std::uint64_t{0};
     // The drivers the last secrets sweep found, in the order of the "drv"
     // map: an entry that holds the same object as before is not cast again.
     struct SweptDriver {
@@ -388,6 +402,8 @@ private:
     // Starts the script `object` brings (see getObject); the object as a
     // message, or empty when it is none.
     std::shared_ptr<Message> startObject(std::shared_ptr<IOObject> const& object);
+    // The same for an object known to be a message; `message` itself.
+    std::shared_ptr<Message> startMessage(std::shared_ptr<Message> const& message);
     // Answers a request that brought nothing to run with an error value.
     void answerWithError(std::shared_ptr<Message> const& message, std::string const& why);
 

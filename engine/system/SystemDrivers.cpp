@@ -78,6 +78,8 @@ void System::enterDriver(std::string const& name, std::shared_ptr<Driver> const&
     PNewValue slot(&entry->second);
     slot = driver;
     driver->setName(&entry->first);
+    // Its settings were never swept by the pump.
+    noteReach();
 }
 
 PNewValue System::driverList(PNewValue&)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <typeinfo>
 #include <vector>
 
 namespace qv2core {
@@ -25,7 +26,7 @@ constexpr auto IncomingLockTimeout = 500ms;
 std::string byteCodeFault(PNewValue const& code)
 {
     Register const& held = code.Indirect(false);
-    auto* program = held.kind() == K_EXEC ? dynamic_cast<IExec*>(held.data.exec) : nullptr;
+    auto* program = held.kind() == K_EXEC ? IExec::programOf(held.data.exec) : nullptr;
     if (!program)
         return "no compiled code";
     return program->verifiedFault();
@@ -122,6 +123,12 @@ std::shared_ptr<IOObject> System::getObject(std::uint32_t n)
 
 std::shared_ptr<Message> System::startObject(std::shared_ptr<IOObject> const& object)
 {
+    // Nearly every object is a message of the message class itself (what
+    // gates rebuild): its exact type tells it, and rules out a system call.
+    // The whole object is then that message, found without a search of the
+    // class tree.
+    if (typeid(*object) == typeid(Message))
+        return startMessage(std::shared_ptr<Message>(object, static_cast<Message*>(dynamic_cast<void*>(object.get()))));
     // The class UID (kept per thread) rules out a system call before the
     // cast, which costs more for the messages that fail it.
     if (auto call = object->getUID() == SYSCALL ? std::dynamic_pointer_cast<SysCall>(object) : nullptr) {
@@ -138,9 +145,11 @@ std::shared_ptr<Message> System::startObject(std::shared_ptr<IOObject> const& ob
     }
 
     auto message = std::dynamic_pointer_cast<Message>(object);
-    if (!message)
-        return nullptr;
+    return message ? startMessage(message) : nullptr;
+}
 
+std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& message)
+{
     Register* onReceive = nullptr;
     StrMap::iterator onReceiveEntry;
     if (message->Indirect(false).kind() == K_MAP) {
@@ -204,7 +213,13 @@ std::shared_ptr<Message> System::startObject(std::shared_ptr<IOObject> const& ob
 
 void System::takeIncoming(MessageReport const& report, ObjectReport const& other)
 {
-    refreshMessageSettings();
+    // Scripts change the settings only through the system object: read
+    // again when one reached a driver since. Engine code that changes them
+    // reads them itself (setConfig, update).
+    if (std::uint64_t const reached = reachCount(); reached != settingsReadAtReach) {
+        settingsReadAtReach = reached;
+        refreshMessageSettings();
+    }
     std::size_t count = messagesAvailable();
     for (std::size_t i = 0; i < count; ++i) {
         std::shared_ptr<IOObject> object = nextObject(0);
@@ -227,12 +242,9 @@ void System::trackMessageRun(std::shared_ptr<Message> const& message, std::uint1
 
 void System::completeMessageRuns(MessageReport const& report)
 {
-    struct Finished {
-        std::uint64_t started;
-        std::shared_ptr<Message> message;
-        RunPurpose purpose;
-    };
-    std::vector<Finished> finished;
+    // The list of a pass before keeps its room; a report that enters here
+    // again finds it taken and makes its own.
+    std::vector<FinishedRun> finished = std::move(finishedRuns);
     for (auto& [message, run] : runningMessages) {
         PNewValue result;
         std::uint16_t handle = run.handle;
@@ -240,7 +252,7 @@ void System::completeMessageRuns(MessageReport const& report)
             finished.push_back({run.started, message, run.purpose});
     }
     std::sort(finished.begin(), finished.end(),
-              [](Finished const& a, Finished const& b) { return a.started < b.started; });
+              [](FinishedRun const& a, FinishedRun const& b) { return a.started < b.started; });
     for (auto& [started, message, purpose] : finished) {
         switch (purpose) {
         case RunPurpose::Send: {
@@ -263,6 +275,8 @@ void System::completeMessageRuns(MessageReport const& report)
         }
         }
     }
+    finished.clear();
+    finishedRuns = std::move(finished);
 }
 
 } // namespace qv2core

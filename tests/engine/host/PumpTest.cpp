@@ -2,6 +2,7 @@
 
 #include "engine/system/GateRecords.h"
 #include "engine/system/Message.h"
+#include "engine/system/SecretRedaction.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ScriptText.h"
 #include "tests/support/ValueInspect.h"
@@ -54,6 +55,20 @@ public:
         return m;
     }
     static void queue(std::shared_ptr<IOObject> object) { System::sys->acceptObject(object); }
+    // Queues a request tagged `tag` that runs `handler`, and runs passes
+    // until it is reported.
+    bool answered(std::string const& tag, std::string const& handler)
+    {
+        reported.clear();
+        auto request = message(tag, handler);
+        request->setNeedFlag();
+        queue(request);
+        for (int pass = 0; pass < 400 && reported.empty(); ++pass) {
+            qv->PerformAction();
+            std::this_thread::sleep_for(1ms);
+        }
+        return reported == std::vector<std::string>{tag};
+    }
 
     std::shared_ptr<RI20::QVSys> qv;
     std::vector<std::string> reported;
@@ -312,6 +327,68 @@ TEST_F(Pump, SerialOutputWaitsOneTextPerConnectionUntilAFlush)
     EXPECT_TRUE(RavikSystem::queueSerialOutput(port, "two"));
     qv->PerformAction();
     EXPECT_EQ(port->written, (std::vector<std::string>{"one", "two"}));
+}
+
+// A secret a message handler writes into a driver's settings reads hidden
+// once the pass that ran the writing slice is over, however the handler came
+// to the settings: by path, or through the driver it holds over a wait (the
+// write then lands in a later slice of that run).
+TEST_F(Pump, SecretsHandlersWriteAreHiddenWhenTheirPassEnds)
+{
+    auto driver = std::make_shared<TestDriver>();
+    driver->init(nullptr);
+    System::sys->enterDriver("svc", driver);
+    struct Case {
+        char const* name;
+        char const* handler;
+        char const* key;
+        char const* secret;
+    };
+    std::vector<Case> const cases = {
+        {"by path", ":{drv.svc.cfg.password = \"pw-1\"; me.result = 1}", "password", "pw-1"},
+        {"held object", ":{d = drv.svc; delay(20); d.cfg.secret = \"s-3\"; me.result = 1}", "secret", "s-3"},
+        {"held object, named by a text",
+         ":{d = drv[\"s\" + \"vc\"]; delay(20); d[\"cf\" + \"g\"].apiKey = \"k-4\"; me.result = 1}", "apiKey", "k-4"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The passes before leave nothing for the pass of the handler to pick
+        // up by the way.
+        ASSERT_TRUE(answered("before", ":{me.result = 0}"));
+        ASSERT_TRUE(answered(c.name, c.handler));
+        EXPECT_EQ(text(driver->member("cfg")[c.key]), HiddenSecret);
+        EXPECT_EQ(driver->secretSetting(c.key), c.secret);
+    }
+}
+
+// The critical-block limits a handler sets in the system's settings are in
+// force from the next pass on, for the next message taken in, whether the
+// handler named the system by path or held it over a wait.
+TEST_F(Pump, SettingsHandlersWriteHoldFromTheNextPass)
+{
+    struct Case {
+        char const* name;
+        char const* handler;
+        std::atomic<std::chrono::milliseconds>& limit;
+        std::chrono::milliseconds expected;
+    };
+    std::vector<Case> const cases = {
+        {"by path", ":{drv.sys.cfg.msgCriticalLimit = 250; me.result = 1}", IExec::messageCriticalLimit, 250ms},
+        {"held system", ":{s = drv.sys; delay(20); s.cfg.criticalLimit = 300; me.result = 1}", IExec::criticalLimit,
+         300ms},
+        {"held system, named by a text",
+         ":{s = drv[\"s\" + \"ys\"]; delay(20); s[\"cf\" + \"g\"].msgCriticalLimit = 40; me.result = 1}",
+         IExec::messageCriticalLimit, 40ms},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The passes before leave nothing for the pass of the handler to pick
+        // up by the way.
+        ASSERT_TRUE(answered("before", ":{me.result = 0}"));
+        ASSERT_TRUE(answered(c.name, c.handler));
+        qv->PerformAction();
+        EXPECT_EQ(c.limit.load(), c.expected);
+    }
 }
 
 // Work queued on another thread asks the host once to run the pump, which
