@@ -1,12 +1,11 @@
 #include "ravik/rvk/PlainHost.h"
 
-#include <sys/epoll.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -210,10 +209,8 @@ std::shared_ptr<TypeDescription const> PlainFolderItem::describe() const
 PlainHost::PlainHost()
     : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
-      waitFd_(::epoll_create1(EPOLL_CLOEXEC)), loopThread_(std::this_thread::get_id())
+      loopThread_(std::this_thread::get_id())
 {
-    for (int fd : {wakeFd_, timerFd_})
-        addToWait(fd);
 }
 
 PlainHost::~PlainHost()
@@ -222,8 +219,6 @@ PlainHost::~PlainHost()
         ::close(wakeFd_);
     if (timerFd_ >= 0)
         ::close(timerFd_);
-    if (waitFd_ >= 0)
-        ::close(waitFd_);
     if (Host::current() == this)
         Host::setCurrent(nullptr);
 }
@@ -278,43 +273,18 @@ bool PlainHost::post(std::function<void()> action)
     return true;
 }
 
-bool PlainHost::addToWait(int fd)
-{
-    if (waitFd_ < 0 || fd < 0)
-        return false;
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = fd;
-    // Already there: another watch of the same descriptor added it.
-    return ::epoll_ctl(waitFd_, EPOLL_CTL_ADD, fd, &event) == 0 || errno == EEXIST;
-}
-
 Host::WatchId PlainHost::watchReadable(int fd, std::function<void()> readable)
 {
     if (fd < 0 || !readable)
         return 0;
     WatchId const id = nextWatch_++;
-    // A descriptor the kernel cannot wait for (a plain file) is always
-    // readable, as a poll would find it.
-    bool const waited = addToWait(fd);
-    watches_.emplace(id, Watch{fd, std::make_shared<std::function<void()>>(std::move(readable)), waited});
+    watches_.emplace(id, Watch{fd, std::make_shared<std::function<void()>>(std::move(readable))});
     return id;
 }
 
 void PlainHost::unwatch(WatchId id)
 {
-    auto found = watches_.find(id);
-    if (found == watches_.end())
-        return;
-    int const fd = found->second.fd;
-    watches_.erase(found);
-    // The descriptor leaves the wait with its last watch. A descriptor
-    // closed while watched left it by itself, and its number may now name
-    // another descriptor that a newer watch added.
-    bool const stillWatched =
-        std::any_of(watches_.begin(), watches_.end(), [fd](auto const& entry) { return entry.second.fd == fd; });
-    if (!stillWatched && waitFd_ >= 0)
-        ::epoll_ctl(waitFd_, EPOLL_CTL_DEL, fd, nullptr);
+    watches_.erase(id);
 }
 
 int PlainHost::msUntilNextTimer() const
@@ -357,44 +327,32 @@ void PlainHost::waitForWork(std::chrono::milliseconds limit)
     }
     if (due <= now)
         timeout = 0;
-    bool const alwaysReady = std::any_of(watches_.begin(), watches_.end(), [](auto const& entry) {
-        return !entry.second.waited;
-    });
-    if (alwaysReady)
-        timeout = 0;
     // A wait with a time-out arms a kernel timer on every call; the loop's
     // timer descriptor is armed only when an earlier deadline comes.
     if (timeout != 0 && !armWake(due))
         timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    // The descriptors are listed afresh for each wait: a watched descriptor
+    // may be closed by its owner's thread at any time, so the loop keeps no
+    // registration of it in the kernel.
+    handles_.assign({{wakeFd_, POLLIN, 0}, {timerFd_, POLLIN, 0}});
+    handleIds_.assign({0, 0});
+    for (auto const& [id, watch] : watches_) {
+        handles_.push_back({watch.fd, POLLIN, 0});
+        handleIds_.push_back(id);
+    }
     readyWatches_.clear();
-    if (waitFd_ < 0) {
-        // Without a wait set only the timers can be served: a short sleep, never a spin.
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeout < 0 || timeout > 10 ? 10 : timeout));
+    if (::poll(handles_.data(), handles_.size(), timeout) <= 0)
         return;
+    std::uint64_t value;
+    if (handles_[0].revents & POLLIN)
+        [[maybe_unused]] ssize_t taken = ::read(wakeFd_, &value, sizeof value);
+    if (handles_[1].revents & POLLIN) {
+        [[maybe_unused]] ssize_t taken = ::read(timerFd_, &value, sizeof value);
+        wakeArmed_.reset();
     }
-    epoll_event events[16];
-    int const count = ::epoll_wait(waitFd_, events, static_cast<int>(std::size(events)), timeout);
-    int readyFds[std::size(events)];
-    std::size_t readyCount = 0;
-    for (int i = 0; i < count; ++i) {
-        int const fd = events[i].data.fd;
-        std::uint64_t value;
-        if (fd == wakeFd_) {
-            [[maybe_unused]] ssize_t taken = ::read(wakeFd_, &value, sizeof value);
-        } else if (fd == timerFd_) {
-            [[maybe_unused]] ssize_t taken = ::read(timerFd_, &value, sizeof value);
-            wakeArmed_.reset();
-        } else {
-            readyFds[readyCount++] = fd;
-        }
-    }
-    if (readyCount == 0 && !alwaysReady)
-        return;
-    // In the order the watches were made, as they run.
-    int const* const readyEnd = readyFds + readyCount;
-    for (auto const& [id, watch] : watches_)
-        if (!watch.waited || std::find(static_cast<int const*>(readyFds), readyEnd, watch.fd) != readyEnd)
-            readyWatches_.push_back(id);
+    for (std::size_t i = 2; i < handles_.size(); ++i)
+        if (handles_[i].revents != 0)
+            readyWatches_.push_back(handleIds_[i]);
 }
 
 std::size_t PlainHost::runDue()

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <poll.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -125,17 +126,14 @@ private:
     int timerFd_ = -1;
     std::optional<Clock::time_point> wakeArmed_;
     bool armWake(Clock::time_point due);
-    // The kernel's wait set: the wake-up and timer descriptors and every
-    // watched descriptor, each added once.
-    int waitFd_ = -1;
-    bool addToWait(int fd);
+    // The poll list of a wait, kept for its room.
+    std::vector<pollfd> handles_;
+    std::vector<WatchId> handleIds_;
     // The thread that made the host runs its loop.
     std::thread::id loopThread_;
     struct Watch {
         int fd;
         std::shared_ptr<std::function<void()>> readable;
-        // False for a descriptor the kernel's wait set cannot hold.
-        bool waited;
     };
     std::map<WatchId, Watch> watches_;
     // The watches the last wait found readable, run by the next runDue.
