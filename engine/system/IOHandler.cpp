@@ -242,8 +242,8 @@ void IOHandler::SendHere::sendHeld()
     for (SendHere* hold = sendHereOfThread; hold; hold = hold->outer) {
         if (hold->held.empty())
             continue;
-        std::set<std::shared_ptr<Gate>> gates = std::move(hold->held);
-        hold->held.clear();
+        GateSet gates;
+        gates.merge(hold->held);
         hold->handler.passHere(&gates);
     }
 }
@@ -277,11 +277,11 @@ void IOHandler::passNowOver(std::shared_ptr<Gate> const& gate)
 {
     if (!gate)
         return;
-    std::set<std::shared_ptr<Gate>> const only{gate};
+    GateSet const only(gate);
     passHere(&only);
 }
 
-void IOHandler::passHere(std::set<std::shared_ptr<Gate>> const* only)
+void IOHandler::passHere(GateSet const* only)
 {
     std::unique_lock guard(lock, std::defer_lock);
     // The lock is re-entrant: taken by this thread's own pass, the tables
@@ -307,7 +307,7 @@ void IOHandler::passHere(std::set<std::shared_ptr<Gate>> const* only)
         wakeUp();
 }
 
-bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
+bool IOHandler::passLocked(GateSet const* only)
 {
     queueHandedOver();
     passThread = std::this_thread::get_id();
@@ -315,7 +315,7 @@ bool IOHandler::passLocked(std::set<std::shared_ptr<Gate>> const* only)
     bool moved = false;
     bool overTime = false;
     for (auto& [gate, peers] : gates) {
-        if (removedInPass.count(gate) || (only && !only->count(gate)))
+        if (removedInPass.count(gate) || (only && !only->contains(gate)))
             continue;
         // Streams that carry an object in progress take no other object's
         // packets until it is out.

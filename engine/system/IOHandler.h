@@ -6,6 +6,7 @@
 #include "engine/value/Thread.h"
 #include "engine/value/TimedMutex.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -120,8 +121,48 @@ public:
     // gate. True when any bytes moved; an object a gate is not ready for
     // stays queued and moves nothing.
     bool pass();
+    // A few gates, each once, in no order: most sends touch one gate, which
+    // is held without a node allocated for it.
+    class GateSet {
+    public:
+        GateSet() = default;
+        explicit GateSet(std::shared_ptr<Gate> gate) : first(std::move(gate)) {}
+        bool empty() const { return !first; }
+        bool contains(std::shared_ptr<Gate> const& gate) const
+        {
+            return gate && (first == gate || std::find(more.begin(), more.end(), gate) != more.end());
+        }
+        void insert(std::shared_ptr<Gate> const& gate)
+        {
+            if (!gate || contains(gate))
+                return;
+            if (!first)
+                first = gate;
+            else
+                more.push_back(gate);
+        }
+        // Takes every gate of `other`, which is left empty.
+        void merge(GateSet& other)
+        {
+            if (other.first)
+                insert(other.first);
+            for (auto const& gate : other.more)
+                insert(gate);
+            other.clear();
+        }
+        void clear()
+        {
+            first.reset();
+            more.clear();
+        }
+
+    private:
+        std::shared_ptr<Gate> first;
+        std::vector<std::shared_ptr<Gate>> more;
+    };
+
     // A pass with the lock held; `only` set: over the gates it names alone.
-    bool passLocked(std::set<std::shared_ptr<Gate>> const* only = nullptr);
+    bool passLocked(GateSet const* only = nullptr);
 
     // While one lives, objects this thread queues over gates that move on
     // any thread do not wake the handler; when it ends, this thread moves
@@ -144,7 +185,7 @@ public:
         friend class IOHandler;
         IOHandler& handler;
         SendHere* outer;
-        std::set<std::shared_ptr<Gate>> held;
+        GateSet held;
     };
 
 protected:
@@ -170,7 +211,7 @@ private:
     void sendPacket(Gate& gate, std::string const& peer, Incoming& record);
     // Runs up to InlinePasses passes on the calling thread when the lock is
     // free; wakes the handler when it is not or bytes are left to move.
-    void passHere(std::set<std::shared_ptr<Gate>> const* only);
+    void passHere(GateSet const* only);
     void receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
     // With the lock held: queues what was handed over meanwhile, in order;
     // objects of gates that have left are dropped.
