@@ -125,7 +125,7 @@ TEST(ClassStruct2, TextFieldReadsTheSameWholeOrByteByByte)
         {"memory runs out", hello, 0, 4, true, 4, ""},
         {"memory just enough", hello, 0, 5, false, 13, "hello"},
         {"beyond the text limit", bytes("FF FF FF FF 07 00 00 00"), 0, DecodeBudget::MaxMemory, true, 4, ""},
-        {"text longer than the input", bytes("09 00 00 00 68 65"), 0, DecodeBudget::MaxMemory, false, -1, "he"},
+        {"text longer than the input", bytes("09 00 00 00 68 65"), 13, DecodeBudget::MaxMemory, false, -1, "he"},
         {"more bytes than the peer may send", hello, 4, DecodeBudget::MaxMemory, true, 4, ""},
     };
     for (Case const& c : cases) {
@@ -142,8 +142,9 @@ TEST(ClassStruct2, TextFieldReadsTheSameWholeOrByteByByte)
             SCOPED_TRACE(std::string(c.what) + (cuts.empty() ? ", whole" : ", byte by byte"));
             EXPECT_EQ(outcome.failed, c.failed);
             EXPECT_EQ(outcome.consumed, c.consumed);
-            if (!c.failed)
+            if (!c.failed) {
                 EXPECT_EQ(read.text, c.text);
+            }
             EXPECT_EQ(word, c.consumed > 0 && !c.failed ? 7u : 0u);
         }
     }
