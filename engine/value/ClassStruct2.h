@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -63,7 +64,8 @@ private:
         while (finished < FieldCount) {
             if (!current) {
                 if (movedWhole(writing, out, in, size, used, std::index_sequence_for<F...>{})) {
-                    ++finished;
+                    // A text refused by the limits leaves the rest unreadable.
+                    finished = failed ? FieldCount : finished + 1;
                     continue;
                 }
                 current = makeField(std::index_sequence_for<F...>{});
@@ -86,8 +88,9 @@ private:
     }
 
     // A number field that fits the buffer whole moves at once, in the bytes
-    // its serialiser would give it, without one being made for it; true
-    // when it moved.
+    // its serialiser would give it, without one being made for it; so is a
+    // text field read whole from the buffer. True when it moved (or, for a
+    // text, was refused as its serialiser refuses it: `failed` then set).
     template <std::size_t... I>
     bool movedWhole(bool writing, char* out, char const* in, unsigned long size, unsigned long& used,
                     std::index_sequence<I...>)
@@ -118,9 +121,31 @@ private:
             }
             used += Width;
             return true;
+        } else if constexpr (std::is_same_v<X, std::string>) {
+            return !writing && readText(*std::get<I>(fields), in, size, used);
         } else {
             return false;
         }
+    }
+
+    // The text's length and bytes, when both lie whole in the buffer, with
+    // the limit and decode budget checks of the text serialiser.
+    bool readText(std::string& field, char const* in, unsigned long size, unsigned long& used)
+    {
+        if (used > size || size - used < 4)
+            return false;
+        std::uint32_t length;
+        std::memcpy(&length, in + used, 4);
+        if (length > MaxSerialText || size - used - 4 < length)
+            return false; // the serialiser refuses it or waits for more bytes
+        if (!decodeFits(length, 1) || !decodeTake(length)) {
+            used += 4;
+            failed = true;
+            return true;
+        }
+        field.assign(in + used + 4, length);
+        used += 4 + length;
+        return true;
     }
 
     template <std::size_t... I>

@@ -1,4 +1,5 @@
 #include "engine/value/ClassStruct2.h"
+#include "engine/value/DecodeBudget.h"
 #include "engine/value/PNewValue.h"
 #include "tests/support/SerialBytes.h"
 
@@ -100,6 +101,53 @@ TEST(ClassStruct2, AFailedFieldEndsTheObject)
     EXPECT_TRUE(outcome.failed);
     EXPECT_EQ(outcome.consumed, 17);
     EXPECT_FALSE(read.flag);
+}
+
+// A text field lying whole in the buffer is read without a serialiser of its
+// own; it must end, fail and take from the decode budget exactly as when the
+// bytes arrive one at a time.
+TEST(ClassStruct2, TextFieldReadsTheSameWholeOrByteByByte)
+{
+    using TextThenWord = ClassStruct2<Record, std::string, unsigned int>;
+    struct Case {
+        char const* what;
+        std::string input;
+        std::uint64_t wire; // 0: the input's length
+        std::uint64_t memory;
+        bool failed;
+        long long consumed;
+        std::string text;
+    };
+    std::string const hello = bytes("05 00 00 00 68 65 6C 6C 6F 07 00 00 00");
+    Case const cases[] = {
+        {"text and word", hello, 0, DecodeBudget::MaxMemory, false, 13, "hello"},
+        {"empty text", bytes("00 00 00 00 07 00 00 00"), 0, DecodeBudget::MaxMemory, false, 8, ""},
+        {"memory runs out", hello, 0, 4, true, 4, ""},
+        {"memory just enough", hello, 0, 5, false, 13, "hello"},
+        {"beyond the text limit", bytes("FF FF FF FF 07 00 00 00"), 0, DecodeBudget::MaxMemory, true, 4, ""},
+        {"text longer than the input", bytes("09 00 00 00 68 65"), 13, DecodeBudget::MaxMemory, false, -1, "he"},
+        {"more bytes than the peer may send", hello, 4, DecodeBudget::MaxMemory, true, 4, ""},
+    };
+    for (Case const& c : cases) {
+        std::vector<std::size_t> everyByte;
+        for (std::size_t i = 1; i < c.input.size(); ++i)
+            everyByte.push_back(i);
+        for (auto const& cuts : {std::vector<std::size_t>{}, everyByte}) {
+            DecodeBudget budget(c.wire ? c.wire : c.input.size(), c.memory);
+            DecodeBudget::Scope scope(budget);
+            Record read;
+            read.text = "old";
+            unsigned int word = 0;
+            ReadOutcome outcome = readCut(new TextThenWord(true, read.text, word), c.input, cuts);
+            SCOPED_TRACE(std::string(c.what) + (cuts.empty() ? ", whole" : ", byte by byte"));
+            EXPECT_EQ(outcome.failed, c.failed);
+            EXPECT_EQ(outcome.consumed, c.consumed);
+            if (!c.failed) {
+                EXPECT_EQ(read.text, c.text);
+            }
+            EXPECT_EQ(word, c.consumed > 0 && !c.failed ? 7u : 0u);
+        }
+    }
 }
 
 } // namespace
