@@ -627,7 +627,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     // The address texts are read where they stand when the message holds
     // them plainly, and by path (as scripts read them) otherwise.
-    if (std::string_view(me.user) != std::string_view("default")) {
+    if (me.user != "default") {
         bool const stranger = addresses.sender ? addresses.sender->user != me.user
                                                : text((*message)[":sender.user"]) != me.user;
         if (stranger && !allowStranger.load(std::memory_order_relaxed)) {
@@ -677,7 +677,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     auto [user, project, device] = *receiver;
     bool wildcard = false;
     for (auto [part, own] : {std::pair{&user, &me.user}, {&project, &me.project}, {&device, &me.device}}) {
-        if (*part == std::string_view("*")) {
+        if (*part == "*") {
             *part = *own;
             wildcard = true;
         }

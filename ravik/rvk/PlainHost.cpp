@@ -287,14 +287,6 @@ void PlainHost::unwatch(WatchId id)
     watches_.erase(id);
 }
 
-int PlainHost::msUntilNextTimer() const
-{
-    if (timers_.empty())
-        return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(timers_.begin()->first - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(left, 0));
-}
-
 bool PlainHost::armWake(Clock::time_point due)
 {
     if (timerFd_ < 0)

@@ -2,9 +2,10 @@
 
 #include "ravik/rvk/Host.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <functional>
-#include <poll.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,8 +105,6 @@ public:
     // Waits until a timer is due, an action is posted or a watched
     // descriptor is readable, at most `limit`.
     void waitForWork(std::chrono::milliseconds limit);
-    // The milliseconds until the next timer is due (0: due now; -1: none).
-    int msUntilNextTimer() const;
     // The texts of the message boxes shown so far.
     std::vector<std::string> shownBoxes;
     // What the folder dialog answers.
