@@ -206,33 +206,11 @@ void engineTransfer(benchmark::State& state)
     record(state, "engine", size.bytes, seconds, transfers);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    std::size_t const half = values.size() / 2;
-    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
-}
-
-// Takes `--rounds=N` out of the arguments; 3 when not given.
-int takeRounds(int& argc, char** argv)
-{
-    int rounds = 3;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return rounds;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int const rounds = takeRounds(argc, argv);
+    int const rounds = qvbench::takeRounds(argc, argv);
     for (int round = 0; round < rounds; ++round)
         for (long size = 0; size < static_cast<long>(std::size(Sizes)); ++size)
             for (auto [name, run] : {std::pair{"plainCopy", &plainCopy}, std::pair{"engineTransfer", &engineTransfer}})
@@ -266,7 +244,8 @@ int main(int argc, char** argv)
             continue;
         auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
         std::printf("  %8zu bytes: engine gate %9.1f   plain socket %9.1f   engine/plain %.4f (%.4f-%.4f)\n",
-                    size.bytes, median(engines), median(plains), median(engines) / median(plains), *lowest,
+                    size.bytes, qvbench::median(engines), qvbench::median(plains),
+                    qvbench::median(engines) / qvbench::median(plains), *lowest,
                     *highest);
     }
     return 0;

@@ -11,6 +11,12 @@
 // sockets; the engine side adds framing, the gate, the receiver's script and
 // the response. The same pair as two threads of one process, the layout of
 // earlier figures, is timed beside them.
+//
+// Every path runs once per round, the anchors beside the engines
+// (`--rounds=N`, 3 unless given), and the summary gives the median of each
+// path's rounds and the range of the ratios of one round: the plain clients'
+// own rate moves by 15 % from one run to the next on a shared host, and
+// alternating rounds let such a change fall on both sides alike.
 #include "engine/drivers/MQTTGate2.h"
 #include "engine/drivers/mqtt/MQTTConnect.h"
 #include "engine/drivers/mqtt/MQTTPacketReader.h"
@@ -56,6 +62,7 @@ constexpr std::size_t LargePayloadBytes = std::size_t(16) << 10;
 constexpr unsigned long Batch = 200;
 
 std::string const PlainName = "plain MQTT";
+std::string const EngineName = "engine messages";
 std::string const PlainOneProcessName = "plain, 1 process";
 std::string const LargeEngineName = "engine 16 KiB";
 std::string const LargePlainName = "plain MQTT 16 KiB";
@@ -248,7 +255,7 @@ void engineRoundTrip(benchmark::State& state)
         return;
     }
     qvbench::engineRoundTrips(state, engines.nodes["a"], large ? "home.large" : "home.req", Batch,
-                              large ? LargeEngineName : "engine messages",
+                              large ? LargeEngineName : EngineName,
                               {engines.nodes["a"].pid(), engines.nodes["b"].pid()});
 }
 
@@ -296,31 +303,110 @@ void idleGateCpu(benchmark::State& state)
     gate->disable();
 }
 
-BENCHMARK_CAPTURE(plainMqttPingPong, threads, false)->Arg(PayloadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(plainMqttPingPong, processes, true)->Arg(PayloadBytes)->Arg(LargePayloadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(engineRoundTrip)->Arg(PayloadBytes)->Arg(LargePayloadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(idleGateCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// The figures of each path by round. The library calls a benchmark more
+// than once while it finds how many iterations fill the time; the last call
+// of a round is the one it reports.
+std::map<std::string, std::map<long, qvbench::RoundTripFigures>>& rounds()
+{
+    static std::map<std::string, std::map<long, qvbench::RoundTripFigures>> figures;
+    return figures;
+}
+
+void keepRound(benchmark::State const& state, std::string const& name)
+{
+    auto const& figures = qvbench::roundTripResults();
+    if (auto found = figures.find(name); found != figures.end())
+        rounds()[name][state.range(1)] = found->second;
+}
+
+void plainRound(benchmark::State& state, bool pongProcess)
+{
+    plainMqttPingPong(state, pongProcess);
+    bool const large = state.range(0) != static_cast<std::int64_t>(PayloadBytes);
+    keepRound(state, !pongProcess ? PlainOneProcessName : large ? LargePlainName : PlainName);
+}
+
+void engineRound(benchmark::State& state)
+{
+    engineRoundTrip(state);
+    bool const large = state.range(0) != static_cast<std::int64_t>(PayloadBytes);
+    keepRound(state, large ? LargeEngineName : EngineName);
+}
+
+// Medians of the rounds of each path, and a path against its anchor: the
+// ratio of the medians of round trips per second, and in brackets the lowest
+// and highest ratio of one round.
+void printRounds(std::string const& heading)
+{
+    std::printf("\n%s\n", heading.c_str());
+    for (auto const& [name, byRound] : rounds()) {
+        std::vector<double> rates, p50s, p99s;
+        for (auto const& [round, f] : byRound) {
+            rates.push_back(f.tripsPerSecond);
+            p50s.push_back(f.p50us);
+            p99s.push_back(f.p99us);
+        }
+        std::printf("  %-17s %10.0f round trips/s   p50 %9.1f us   p99 %9.1f us\n", name.c_str(),
+                    qvbench::median(rates), qvbench::median(p50s), qvbench::median(p99s));
+    }
+    auto against = [](std::string const& engine, std::string const& plain, char const* what) {
+        auto ours = rounds().find(engine);
+        auto anchor = rounds().find(plain);
+        if (ours == rounds().end() || anchor == rounds().end())
+            return;
+        std::vector<double> engines, plains, ratios, p50s, plainP50s;
+        for (auto const& [round, f] : ours->second)
+            if (auto other = anchor->second.find(round); other != anchor->second.end()) {
+                engines.push_back(f.tripsPerSecond);
+                plains.push_back(other->second.tripsPerSecond);
+                ratios.push_back(f.tripsPerSecond / other->second.tripsPerSecond);
+                p50s.push_back(f.p50us);
+                plainP50s.push_back(other->second.p50us);
+            }
+        if (ratios.empty())
+            return;
+        auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+        std::printf("  %s: %.1fx the p50 latency, %.3f of the round trips per second (rounds %.3f-%.3f)\n", what,
+                    qvbench::median(p50s) / qvbench::median(plainP50s),
+                    qvbench::median(engines) / qvbench::median(plains), *lowest, *highest);
+    };
+    against(EngineName, PlainName, "engine / plain");
+    against(EngineName, PlainOneProcessName, "engine / plain with both clients in one process");
+    against(LargeEngineName, LargePlainName, "16 KiB requests, engine / plain");
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string const heading = "Round trips of " + std::to_string(PayloadBytes) + " payload bytes through mosquitto, "
-                                + std::to_string(Batch) + " per batch:";
-    if (int failed = qvbench::runRoundTripBenchmarks(argc, argv, heading,
-                                                     PlainName, "engine messages"))
-        return failed;
-    auto const& figures = qvbench::roundTripResults();
-    auto onePlain = figures.find(PlainOneProcessName);
-    auto engine = figures.find("engine messages");
-    if (onePlain != figures.end() && engine != figures.end())
-        std::printf("  engine / plain with both clients in one process: %.3f of the round trips per second\n",
-                    engine->second.tripsPerSecond / onePlain->second.tripsPerSecond);
-    auto largePlain = figures.find(LargePlainName);
-    auto largeEngine = figures.find(LargeEngineName);
-    if (largePlain != figures.end() && largeEngine != figures.end())
-        std::printf("  16 KiB requests, engine / plain: %.3f of the round trips per second\n",
-                    largeEngine->second.tripsPerSecond / largePlain->second.tripsPerSecond);
+    int const roundCount = qvbench::takeRounds(argc, argv);
+    // Each round times every path once, the anchors beside the engines, so
+    // that a change of the host's load or of where the scheduler puts the
+    // processes falls on both sides alike. Named <path>/<bytes>/<round>.
+    for (long round = 0; round < roundCount; ++round)
+        for (std::int64_t bytes : {static_cast<std::int64_t>(PayloadBytes), static_cast<std::int64_t>(LargePayloadBytes)}) {
+            if (bytes == static_cast<std::int64_t>(PayloadBytes))
+                benchmark::RegisterBenchmark("plainMqttPingPong/threads", plainRound, false)
+                    ->Args({bytes, round})
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("plainMqttPingPong/processes", plainRound, true)
+                ->Args({bytes, round})
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("engineRoundTrip", engineRound)
+                ->Args({bytes, round})
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    benchmark::RegisterBenchmark("idleGateCpu", idleGateCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRounds("Round trips of " + std::to_string(PayloadBytes) + " payload bytes through mosquitto, " +
+                std::to_string(Batch) + " per batch, median of " + std::to_string(roundCount) + " rounds:");
     if (idleCpuShare() >= 0)
         std::printf("  connected idle gate: %.3f %% of one core\n", 100 * idleCpuShare());
     return 0;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +38,31 @@ inline std::map<std::string, RoundTripFigures>& roundTripResults()
 {
     static std::map<std::string, RoundTripFigures> figures;
     return figures;
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t const half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Takes `--rounds=N` out of the arguments (for benchmarks that run their
+// sides in alternating rounds); `fallback` when not given.
+inline int takeRounds(int& argc, char** argv, int fallback = 3)
+{
+    int rounds = fallback;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return rounds;
 }
 
 // Sets the counters of a run from its round-trip times (ns) and keeps them.
