@@ -35,20 +35,23 @@ std::atomic<std::uint64_t> closedMapReleases{0};
 namespace {
 
 // Releases what the elements of a container own before the container itself
-// goes; elements that own nothing are left as they are.
+// goes; elements that own nothing are left as they are, and so are the
+// registers of texts dropped here (the container goes with them).
 template <class Elements, class Get>
 void releaseElements(Elements& elements, Get get)
 {
     for (auto& element : elements) {
         Register& r = get(element);
-        if (holdsStorage(r))
-            CleanReg(r);
+        if (r.kind() == K_TEXT)
+            dropText(r.data.text);
+        else if (holdsStorage(r))
+            releaseStorage(r);
     }
 }
 
 } // namespace
 
-void CleanReg(Register& r)
+void releaseStorage(Register& r)
 {
     switch (r.kind()) {
     case K_TEXT:
@@ -216,21 +219,40 @@ void copyElement(Register& out, Register& src)
         out.tag = copiedTag(*tagSource);
 }
 
+// A deep copy of a map. Both maps keep one order, so the tree is cloned as
+// it stands, without comparing a key or rebalancing a node; the clone's
+// elements, taken bit by bit, then become copies of their own one by one.
+StrMap* copyMap(StrMap& source)
+{
+    auto* map = new StrMap(source);
+    auto to = map->begin();
+    try {
+        for (auto from = source.begin(); from != source.end(); ++from, ++to) {
+            to->second = Register();
+            copyElement(to->second, from->second);
+        }
+    } catch (...) {
+        // The elements not reached still share the source's storage.
+        for (; to != map->end(); ++to)
+            to->second = Register();
+        Register made;
+        made.data.map = map;
+        made.setKind(K_MAP);
+        CleanReg(made);
+        throw;
+    }
+    return map;
+}
+
 } // namespace
 
 void recRegisterCopy(Register& dst, Register& src)
 {
     switch (src.kind()) {
-    case K_MAP: {
-        // Both maps keep one order: every key goes in at the end, without a
-        // search.
-        auto* map = new StrMap;
-        for (auto& [key, element] : *src.data.map)
-            copyElement(map->emplace_hint(map->end(), key, Register())->second, element);
-        dst.data.map = map;
+    case K_MAP:
+        dst.data.map = copyMap(*src.data.map);
         dst.setKind(K_MAP);
         break;
-    }
     case K_CMAP: {
         // A copy of a constant map is an ordinary map with owned keys, in
         // the same order.

@@ -251,14 +251,23 @@ inline void dropText(std::string* text) noexcept
     nodepool::give(text, nodepool::classOf(sizeof(std::string)));
 }
 
-// Releases what `r` owns and makes it empty; the flag bits stay.
-void CleanReg(Register& r);
 // Whether `r` owns storage, so that CleanReg has something to free.
 inline bool holdsStorage(Register const& r)
 {
     constexpr std::uint32_t plainKinds = (1u << K_EMPTY) | (1u << K_UINT) | (1u << K_INT) | (1u << K_DOUBLE) |
                                          (1u << K_REF) | (1u << K_BORROWED) | (1u << K_BOOL);
     return ((~plainKinds >> r.kind()) & 1u) != 0;
+}
+// CleanReg for a register that holds storage.
+void releaseStorage(Register& r);
+// Releases what `r` owns and makes it empty; the flag bits stay. Most
+// registers cleaned own nothing (numbers, references, empty places).
+inline void CleanReg(Register& r)
+{
+    if (holdsStorage(r))
+        releaseStorage(r);
+    else
+        r.setKind(K_EMPTY);
 }
 // Releases every element of the container `r` holds; the container stays.
 void RegMapClean(Register& r);

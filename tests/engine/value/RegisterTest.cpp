@@ -139,6 +139,69 @@ TEST(Register, CopyOntoItselfAndFromInsideTheDestination)
     EXPECT_EQ(static_cast<std::string>(map["b"]), "deep");
 }
 
+// A map copy has the source's keys in the source's order, and every element
+// is a copy of its own: texts and containers are new storage, shares share,
+// scalars keep their flag bits but not the marks of storage let go of, and
+// containers start open.
+TEST(Register, CopyOfAMapCopiesEveryElementInOrder)
+{
+    auto object = std::make_shared<PNewValue>(3);
+    PNewValue target(9);
+    PNewValue source(V_MAP);
+    source["text"] = "short";
+    source["long"] = std::string(64, 'x');
+    source[":inner.user"] = "u";
+    source[":inner.device"] = "d";
+    source["share"] = object;
+    source["list"] = PNewValue(V_LIST);
+    source["list"].push_back(std::string("element"));
+    for (int i = 0; i < 20; ++i)
+        source["n" + std::to_string(i)] = i;
+    StrMap& map = *source.data.map;
+    map.at("inner").setClosed(true);
+    map.at("n3").setClosed(true);
+    map.at("n4").tag |= TagDetachedBit;
+    map.emplace("ref", PNewValue(&target).invalidate());
+
+    Register copy;
+    RegisterCopy(copy, source);
+    ASSERT_EQ(copy.kind(), K_MAP);
+    StrMap& copied = *copy.data.map;
+    ASSERT_EQ(copied.size(), map.size());
+    for (auto from = map.begin(), to = copied.begin(); from != map.end(); ++from, ++to) {
+        SCOPED_TRACE(from->first);
+        ASSERT_EQ(to->first, from->first);
+        Register const& a = from->second;
+        Register const& b = to->second;
+        ASSERT_EQ(b.kind(), a.kind());
+        switch (a.kind()) {
+        case K_TEXT:
+            EXPECT_NE(b.data.text, a.data.text);
+            EXPECT_EQ(*b.data.text, *a.data.text);
+            break;
+        case K_MAP:
+        case K_LIST:
+            EXPECT_NE(b.data.u, a.data.u);
+            EXPECT_EQ(b.tag & TagFlagMask, 0);
+            break;
+        case K_SHARED:
+            EXPECT_EQ(b.data.shared->get(), object.get());
+            break;
+        default:
+            EXPECT_EQ(b.data.u, a.data.u);
+            EXPECT_EQ(b.tag, a.tag & ~TagGoneBits);
+            break;
+        }
+    }
+    // Nothing of the copy is the source's.
+    source[":inner.user"] = "changed";
+    source["list"].push_back(std::string("more"));
+    EXPECT_EQ(*copied.at("inner").data.map->at("user").data.text, "u");
+    EXPECT_EQ(copied.at("list").data.list->size(), 1u);
+    CleanReg(copy);
+    EXPECT_EQ(object.use_count(), 2);
+}
+
 TEST(Register, ResolutionFollowsReferencesAndEntersSharesOnce)
 {
     auto object = std::make_shared<PNewValue>(7);
