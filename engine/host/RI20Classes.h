@@ -40,12 +40,25 @@ protected:
 };
 
 // The class data of a host object cast to the engine class T; empty when
-// the object is no RI20.Obj or holds something else.
+// the object is no RI20.Obj or holds something else. The host hands every
+// message it reports and sends through here: an object whose class is T
+// itself is found from its type alone (its complete object is the T),
+// without the search of a cast through the class tree.
+template <class T>
+std::shared_ptr<T> gClassData(Obj const* object)
+{
+    if (!object)
+        return nullptr;
+    IOObject* const held = object->classData.get();
+    if (held && typeid(*held) == typeid(T))
+        return std::shared_ptr<T>(object->classData, static_cast<T*>(dynamic_cast<void*>(held)));
+    return std::dynamic_pointer_cast<T>(object->classData);
+}
+
 template <class T>
 std::shared_ptr<T> gClassData(rvk::Object const* object)
 {
-    auto const* obj = dynamic_cast<Obj const*>(object);
-    return obj ? std::dynamic_pointer_cast<T>(obj->classData) : nullptr;
+    return gClassData<T>(dynamic_cast<Obj const*>(object));
 }
 
 // Any engine value held by the application. A value that a subscript read

@@ -380,6 +380,40 @@ TEST_F(HostValue, AValueWhoseEngineObjectIsReplacedReadsTheNewOne)
     EXPECT_EQ(holder->Subscript(rvk::Variant("cmd"))->toText(), "last");
 }
 
+// The class data is found as its own class and as any of its bases, through
+// the host object's own type or through the plug-in's object type, and never
+// as a class it is not.
+TEST_F(HostValue, ClassDataIsFoundAsItsClassAndItsBasesOnly)
+{
+    auto message = std::make_shared<Message>();
+    auto value = std::make_shared<PNewValue>(V_MAP);
+    struct Case {
+        char const* what;
+        std::shared_ptr<RI20::Value> wrapper;
+        Message const* asMessage;
+        PNewValue const* asValue;
+    };
+    Case const cases[] = {
+        {"message", std::make_shared<RI20::Message>(std::static_pointer_cast<IOObject>(message)), message.get(),
+         message.get()},
+        {"value", std::make_shared<RI20::Value>(std::static_pointer_cast<IOObject>(value)), nullptr, value.get()},
+        {"nothing", std::make_shared<RI20::Value>(std::shared_ptr<IOObject>()), nullptr, nullptr},
+    };
+    for (Case const& c : cases) {
+        rvk::Object const* plugInObject = c.wrapper.get();
+        EXPECT_EQ(RI20::gClassData<Message>(c.wrapper.get()).get(), c.asMessage) << c.what;
+        EXPECT_EQ(RI20::gClassData<Message>(plugInObject).get(), c.asMessage) << c.what;
+        EXPECT_EQ(RI20::gClassData<PNewValue>(c.wrapper.get()).get(), c.asValue) << c.what;
+        EXPECT_EQ(RI20::gClassData<PNewValue>(plugInObject).get(), c.asValue) << c.what;
+    }
+    EXPECT_EQ(RI20::gClassData<Message>(std::make_shared<rvk::PlainDictionary>().get()), nullptr);
+    EXPECT_EQ(RI20::gClassData<Message>(static_cast<RI20::Obj const*>(nullptr)), nullptr);
+    // What is found shares the object with the host object.
+    long const shares = message.use_count();
+    std::shared_ptr<Message> const held = RI20::gClassData<Message>(cases[0].wrapper.get());
+    EXPECT_EQ(message.use_count(), shares + 1);
+}
+
 TEST_F(HostValue, MessageMacroAndEventProperties)
 {
     auto message = std::make_shared<RI20::Message>();
