@@ -15,9 +15,13 @@
 #include "ravik/rvk/Host.h"
 #include "ravik/rvk/PlainHost.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -48,6 +52,50 @@ void flushSerialIfPending()
     if (RavikSystem::serialOutputPending())
         RavikSystem::serialFlush();
 }
+
+// The memory of the host object a message report hands over. The host
+// gives most reports back before the next one comes, so one block is kept
+// for them; while the host keeps a report, the next ones take memory of
+// their own. A report may be given back on any thread.
+class ReportMemory {
+public:
+    static void* take(std::size_t bytes)
+    {
+        if (bytes <= sizeof block_ && !taken_.exchange(true, std::memory_order_acquire))
+            return block_;
+        return ::operator new(bytes);
+    }
+    static void give(void* memory, std::size_t bytes) noexcept
+    {
+        if (memory == block_)
+            taken_.store(false, std::memory_order_release);
+        else
+            ::operator delete(memory, bytes);
+    }
+    // The host object and what its shares count with.
+    static constexpr std::size_t BlockBytes = sizeof(Message) + 4 * sizeof(void*);
+
+private:
+    alignas(std::max_align_t) static inline unsigned char block_[BlockBytes];
+    static inline std::atomic<bool> taken_{false};
+};
+
+template <class T>
+struct ReportAllocator {
+    using value_type = T;
+    ReportAllocator() = default;
+    template <class U>
+    ReportAllocator(ReportAllocator<U> const&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        static_assert(sizeof(T) <= ReportMemory::BlockBytes && alignof(T) <= alignof(std::max_align_t));
+        return static_cast<T*>(ReportMemory::take(n * sizeof(T)));
+    }
+    void deallocate(T* memory, std::size_t n) noexcept { ReportMemory::give(memory, n * sizeof(T)); }
+    friend bool operator==(ReportAllocator const&, ReportAllocator const&) { return true; }
+};
 
 bool anyVirtualThread()
 {
@@ -259,7 +307,7 @@ void QVSys::raiseMessage(std::shared_ptr<qv2core::Message> const& message)
 {
     IOHandler::SendHere::sendHeld();
     if (MessageReceived)
-        MessageReceived(std::make_shared<Message>(std::static_pointer_cast<IOObject>(message)));
+        MessageReceived(std::allocate_shared<Message>(ReportAllocator<Message>(), std::static_pointer_cast<IOObject>(message)));
     IOHandler::SendHere::sendHeld();
 }
 

@@ -113,6 +113,40 @@ TEST_F(Pump, MessagesAreReportedByTheirKind)
     EXPECT_EQ(answer->kind, 1);
 }
 
+// Every report is an object of its own: one the host keeps goes on reading
+// its own message while later ones come, one it only watches ends when it
+// lets go of it and is never found again as a later report, and one it
+// drops leaves nothing behind.
+TEST_F(Pump, ReportsTheHostKeepsStayTheirOwn)
+{
+    std::vector<std::shared_ptr<RI20::Message>> kept;
+    std::vector<std::weak_ptr<RI20::Message>> watched;
+    int seen = 0;
+    qv->MessageReceived = [&](std::shared_ptr<RI20::Message> const& m) {
+        switch (seen++ % 3) {
+        case 1:
+            kept.push_back(m);
+            break;
+        case 2:
+            watched.push_back(m);
+            break;
+        default:
+            break;
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 6; ++i)
+            queue(message("n" + std::to_string(round * 6 + i)));
+        qv->PerformAction();
+    }
+    ASSERT_EQ(seen, 12);
+    ASSERT_EQ(kept.size(), 4u);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(text(kept[i]->value()["tag"]), "n" + std::to_string(3 * i + 1));
+    for (auto const& report : watched)
+        EXPECT_TRUE(report.expired());
+}
+
 // Requests whose onReceive runs end in the same pass are reported (and
 // answered) in the order they arrived, whatever their places in memory: the
 // messages are made last to first, so that arrival order and address order
