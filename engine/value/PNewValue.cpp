@@ -124,7 +124,7 @@ PNewValue::PNewValue(vtype const& type)
         setKind(K_LIST);
         break;
     case V_SHAREDPVAL:
-        data.shared = new SharedPtr;
+        data.shared = newShare();
         setKind(K_SHARED);
         break;
     default:
@@ -173,7 +173,7 @@ PNewValue::PNewValue(double const& value)
 
 PNewValue::PNewValue(SharedPtr const& object, int)
 {
-    data.shared = new SharedPtr(object);
+    data.shared = newShare(object);
     setKind(K_SHARED);
 }
 
@@ -308,7 +308,7 @@ void PNewValue::assignShare(SharedPtr const& object)
     SharedPtr keep = object;
     Register& dest = Indirect(false);
     CleanReg(dest);
-    dest.data.shared = new SharedPtr(std::move(keep));
+    dest.data.shared = newShare(std::move(keep));
     dest.setKind(K_SHARED);
 }
 

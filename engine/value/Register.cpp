@@ -86,7 +86,7 @@ void releaseStorage(Register& r)
     case K_SHARED:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        delete r.data.shared;
+        dropShare(r.data.shared);
         break;
     case K_EXEC:
         r.data.exec->destroy();
@@ -178,7 +178,7 @@ Register const* copyContent(Register& out, Register& src)
         out.setKind(K_TEXT);
         return nullptr;
     case K_SHARED:
-        out.data.shared = new SharedPtr(*src.data.shared);
+        out.data.shared = newShare(*src.data.shared);
         out.setKind(K_SHARED);
         return nullptr;
     case K_EXEC:

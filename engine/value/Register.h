@@ -251,6 +251,21 @@ inline void dropText(std::string* text) noexcept
     nodepool::give(text, nodepool::classOf(sizeof(std::string)));
 }
 
+// The share object a register owns, a pool block like a text: a message
+// copied or made from a script holds a share for each compiled handler.
+// Made with plain new it is dropped with dropShare alike.
+template <class... Args>
+SharedPtr* newShare(Args&&... args)
+{
+    static_assert(std::is_nothrow_constructible_v<SharedPtr, Args&&...>);
+    return ::new (nodepool::take(nodepool::classOf(sizeof(SharedPtr)))) SharedPtr(std::forward<Args>(args)...);
+}
+inline void dropShare(SharedPtr* share) noexcept
+{
+    share->~SharedPtr();
+    nodepool::give(share, nodepool::classOf(sizeof(SharedPtr)));
+}
+
 // Whether `r` owns storage, so that CleanReg has something to free.
 inline bool holdsStorage(Register const& r)
 {
