@@ -19,10 +19,12 @@ struct Parked {
     // flush.
     std::unordered_set<void const*> containers;
     bool containersGathered = false;
-    std::size_t count = 0;
 };
 
 thread_local Parked parked;
+// The number of parked items, apart from them: the script machine reads it on
+// every turn, and this one costs no call to reach.
+thread_local std::size_t parkedCount __attribute__((tls_model("initial-exec"))) = 0;
 
 void markContents(Register& r, bool enterLastShares);
 
@@ -112,7 +114,7 @@ void eraseEntry(Map& map, typename Map::iterator at, std::vector<typename Map::n
     }
     markOne(at->second, false);
     into.push_back(map.extract(at));
-    ++parked.count;
+    ++parkedCount;
 }
 
 } // namespace
@@ -137,7 +139,7 @@ bool DeferredRelease::park(Register& r)
     kept.adopt(r);
     kept.tag &= TagKindMask;
     parked.registers.push_back(kept);
-    ++parked.count;
+    ++parkedCount;
     r.setKind(K_EMPTY);
     return true;
 }
@@ -155,7 +157,7 @@ void DeferredRelease::erase(RegList& list, RegList::iterator at)
     }
     markOne(*at, false);
     parked.listEntries.splice(parked.listEntries.end(), list, at);
-    ++parked.count;
+    ++parkedCount;
 }
 
 void DeferredRelease::parkBuffer(Register* buffer, std::size_t n)
@@ -165,10 +167,10 @@ void DeferredRelease::parkBuffer(Register* buffer, std::size_t n)
         return;
     }
     parked.buffers.emplace_back(buffer, n);
-    ++parked.count;
+    ++parkedCount;
 }
 
-std::size_t const& DeferredRelease::pending() { return parked.count; }
+std::size_t const& DeferredRelease::pending() { return parkedCount; }
 
 void DeferredRelease::markForFlush()
 {
@@ -218,7 +220,7 @@ void DeferredRelease::freeParked()
     parked.buffers.clear();
     parked.containers.clear();
     parked.containersGathered = false;
-    parked.count = 0;
+    parkedCount = 0;
 
     int outer = std::exchange(deferDepth, 0);
     for (auto& r : registers)

@@ -41,6 +41,9 @@ struct RecentAnswers {
     };
     std::array<Entry, 4> entries{};
     std::size_t next = 0;
+    // The entry found last, looked at first: a thread mostly asks about one
+    // class many times in a row.
+    std::size_t last = 0;
     std::uint64_t generation = 0;
 
     Answer const* find(Key key, std::uint64_t current)
@@ -49,13 +52,19 @@ struct RecentAnswers {
             entries = {};
             generation = current;
         }
-        for (Entry const& entry : entries)
-            if (entry.set && entry.key == key)
-                return &entry.answer;
+        if (entries[last].set && entries[last].key == key)
+            return &entries[last].answer;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].set && entries[i].key == key) {
+                last = i;
+                return &entries[i].answer;
+            }
+        }
         return nullptr;
     }
     void keep(Key key, Answer answer)
     {
+        last = next;
         entries[next] = {key, answer, true};
         next = (next + 1) % entries.size();
     }
@@ -106,15 +115,16 @@ std::string IOObject::classIdf() const
     return typeid(*this).name();
 }
 
-unsigned int IOObject::getUID() const
+namespace {
+
+// Statically initialised and trivially destructible: reached without a call
+// for the thread's storage.
+thread_local RecentAnswers<std::type_info const*, unsigned int> knownUIDs __attribute__((tls_model("initial-exec")));
+
+// The registry's answer for a class this thread has not asked about lately.
+[[gnu::noinline]] unsigned int registeredUID(std::type_info const& type)
 {
     Registry& r = registry();
-    std::type_info const& type = typeid(*this);
-    // Statically initialised and trivially destructible: reached without a
-    // call for the thread's storage.
-    thread_local RecentAnswers<std::type_info const*, unsigned int> known __attribute__((tls_model("initial-exec")));
-    if (unsigned int const* uid = known.find(&type, r.generation.load(std::memory_order_acquire)))
-        return *uid;
     unsigned int uid = 0;
     {
         std::lock_guard guard(r.lock);
@@ -122,8 +132,18 @@ unsigned int IOObject::getUID() const
         if (found != r.uidMap.end())
             uid = found->second;
     }
-    known.keep(&type, uid);
+    knownUIDs.keep(&type, uid);
     return uid;
+}
+
+} // namespace
+
+unsigned int IOObject::getUID() const
+{
+    std::type_info const& type = typeid(*this);
+    if (unsigned int const* uid = knownUIDs.find(&type, registry().generation.load(std::memory_order_acquire)))
+        return *uid;
+    return registeredUID(type);
 }
 
 bool IOObject::registerCreator(unsigned int uid, std::type_index type, Creator creator)
