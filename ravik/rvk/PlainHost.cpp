@@ -263,6 +263,7 @@ bool PlainHost::post(std::function<void()> action)
     {
         std::lock_guard lock(postedLock_);
         posted_.push_back(std::move(action));
+        anyPosted_.store(true, std::memory_order_release);
     }
     // The loop's own thread finds its posts before it waits again.
     if (std::this_thread::get_id() == loopThread_)
@@ -279,12 +280,14 @@ Host::WatchId PlainHost::watchReadable(int fd, std::function<void()> readable)
         return 0;
     WatchId const id = nextWatch_++;
     watches_.emplace(id, Watch{fd, std::make_shared<std::function<void()>>(std::move(readable))});
+    handlesListed_ = false;
     return id;
 }
 
 void PlainHost::unwatch(WatchId id)
 {
-    watches_.erase(id);
+    if (watches_.erase(id) != 0)
+        handlesListed_ = false;
 }
 
 bool PlainHost::armWake(Clock::time_point due)
@@ -311,26 +314,25 @@ void PlainHost::waitForWork(std::chrono::milliseconds limit)
     Clock::time_point due = now + limit;
     if (!timers_.empty())
         due = std::min(due, timers_.begin()->first);
-    int timeout = -1;
-    {
-        std::lock_guard lock(postedLock_);
-        if (!posted_.empty())
-            timeout = 0;
-    }
+    // A post after this look wakes the wait through the wake-up descriptor.
+    int timeout = anyPosted_.load(std::memory_order_acquire) ? 0 : -1;
     if (due <= now)
         timeout = 0;
     // A wait with a time-out arms a kernel timer on every call; the loop's
     // timer descriptor is armed only when an earlier deadline comes.
     if (timeout != 0 && !armWake(due))
         timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
-    // The descriptors are listed afresh for each wait: a watched descriptor
-    // may be closed by its owner's thread at any time, so the loop keeps no
-    // registration of it in the kernel.
-    handles_.assign({{wakeFd_, POLLIN, 0}, {timerFd_, POLLIN, 0}});
-    handleIds_.assign({0, 0});
-    for (auto const& [id, watch] : watches_) {
-        handles_.push_back({watch.fd, POLLIN, 0});
-        handleIds_.push_back(id);
+    // The descriptors are handed to the kernel with each wait: a watched
+    // descriptor may be closed by its owner's thread at any time, so the
+    // loop keeps no registration of it there.
+    if (!handlesListed_) {
+        handles_.assign({{wakeFd_, POLLIN, 0}, {timerFd_, POLLIN, 0}});
+        handleIds_.assign({0, 0});
+        for (auto const& [id, watch] : watches_) {
+            handles_.push_back({watch.fd, POLLIN, 0});
+            handleIds_.push_back(id);
+        }
+        handlesListed_ = true;
     }
     readyWatches_.clear();
     if (::poll(handles_.data(), handles_.size(), timeout) <= 0)
@@ -366,20 +368,21 @@ std::size_t PlainHost::runDue()
     ready.clear();
     if (readyWatches_.empty())
         readyWatches_.swap(ready);
-    std::vector<std::function<void()>> actions;
-    {
-        std::lock_guard lock(postedLock_);
-        actions.swap(posted_);
-    }
-    for (auto& action : actions) {
-        action();
-        ++run;
-    }
-    actions.clear();
-    {
-        std::lock_guard lock(postedLock_);
-        if (posted_.empty())
-            posted_.swap(actions);
+    if (anyPosted_.load(std::memory_order_acquire)) {
+        // The posts go on into the room of the last list run; an action
+        // that runs the loop again takes its own.
+        std::vector<std::function<void()>> actions = std::move(postedRoom_);
+        {
+            std::lock_guard lock(postedLock_);
+            actions.swap(posted_);
+            anyPosted_.store(false, std::memory_order_relaxed);
+        }
+        for (auto& action : actions) {
+            action();
+            ++run;
+        }
+        actions.clear();
+        postedRoom_ = std::move(actions);
     }
     // Only what is due now: a timer re-armed by its own action waits for
     // the next call.

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -120,14 +121,20 @@ private:
     TimerId nextId_ = 1;
     std::mutex postedLock_;
     std::vector<std::function<void()>> posted_;
+    // Whether posted_ holds an action: the loop looks without the lock.
+    std::atomic<bool> anyPosted_{false};
+    // The room of the last list of posted actions run, for the next post.
+    std::vector<std::function<void()>> postedRoom_;
     int wakeFd_ = -1;
     // Ends the loop's wait at the earliest deadline it was armed for.
     int timerFd_ = -1;
     std::optional<Clock::time_point> wakeArmed_;
     bool armWake(Clock::time_point due);
-    // The poll list of a wait, kept for its room.
+    // The poll list of a wait: the loop's own descriptors, then those of
+    // the watches; listed anew when the watches change.
     std::vector<pollfd> handles_;
     std::vector<WatchId> handleIds_;
+    bool handlesListed_ = false;
     // The thread that made the host runs its loop.
     std::thread::id loopThread_;
     struct Watch {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,6 +104,58 @@ TEST(PlainHostWatch, EndingAWatchOfAClosedDescriptorKeepsANewWatchOfItsNumber)
     host.waitForWork(5s);
     host.runDue();
     EXPECT_EQ(got, "n");
+}
+
+// A watch begun after a wait is waited for by the next one, beside the
+// watches that were there before it.
+TEST(PlainHostWatch, AWatchBegunBetweenWaitsIsWaitedForByTheNext)
+{
+    rvk::PlainHost host;
+    WatchedPair first, second;
+    std::vector<std::string> calls;
+    host.watchReadable(first.ends[0], [&] { calls.push_back("first " + first.take()); });
+    first.put('1');
+    host.waitForWork(60s);
+    host.runDue();
+    host.watchReadable(second.ends[0], [&] { calls.push_back("second " + second.take()); });
+    second.put('2');
+    host.waitForWork(60s);
+    host.runDue();
+    first.put('3');
+    host.waitForWork(60s);
+    host.runDue();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "second 2", "first 3"}));
+}
+
+// Posted actions run in the order they came, each once, by the next run; a
+// wait with actions posted ends at once, and one posted from another thread
+// ends a wait under way. What an action posts waits for the run after.
+TEST(PlainHostPosts, PostedActionsRunInOrderByTheNextRun)
+{
+    rvk::PlainHost host;
+    std::vector<std::string> ran;
+    host.post([&] { ran.push_back("a"); });
+    host.post([&] {
+        ran.push_back("b");
+        host.post([&] { ran.push_back("posted by b"); });
+    });
+    auto const start = std::chrono::steady_clock::now();
+    host.waitForWork(60s);
+    EXPECT_EQ(host.runDue(), 2u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+    host.waitForWork(60s);
+    EXPECT_EQ(host.runDue(), 1u);
+    EXPECT_EQ(host.runDue(), 0u);
+
+    std::thread other([&] {
+        std::this_thread::sleep_for(20ms);
+        host.post([&] { ran.push_back("from another thread"); });
+    });
+    host.waitForWork(60s);
+    other.join();
+    host.runDue();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "posted by b", "from another thread"}));
 }
 
 // A descriptor the kernel cannot wait on (a device such as /dev/null) counts
