@@ -105,6 +105,34 @@ bool anyVirtualThread()
     return !IExec::virtThreads.empty();
 }
 
+// The pump that wake-ups run: that of the host system object started last
+// (one engine runs in a process), none once it is shut down or gone. A
+// wake-up on its way to the host is a plain function, so posting one takes
+// no memory; at most one is on its way at a time.
+std::atomic<QVSys*> wokenPump{nullptr};
+std::atomic<bool> wakeUpPosted{false};
+
+void runWokenPump()
+{
+    wakeUpPosted.store(false);
+    if (QVSys* pump = wokenPump.load())
+        pump->PerformAction();
+}
+
+void wakePumpSoon()
+{
+    if (wakeUpPosted.exchange(true))
+        return;
+    rvk::Host* host = rvk::Host::current();
+    if (!host || !host->post(&runWokenPump))
+        wakeUpPosted.store(false);
+}
+
+void stopWaking(QVSys* pump)
+{
+    wokenPump.compare_exchange_strong(pump, nullptr);
+}
+
 } // namespace
 
 QVSys::QVSys() : Driver(std::static_pointer_cast<IOObject>(std::make_shared<RavikSystem>())) {}
@@ -113,6 +141,7 @@ QVSys::QVSys(std::shared_ptr<IOObject> object) : Driver(std::move(object)) {}
 
 QVSys::~QVSys()
 {
+    stopWaking(this);
     if (alive_)
         alive_->store(nullptr);
     if (lastStarted == this)
@@ -210,22 +239,11 @@ void QVSys::Init(std::shared_ptr<Driver> const&)
                 self->PerformAction();
     };
     started->pumpTimer = timer;
-    // Engine threads ask the host to run the pump now, at most one request
-    // on its way at a time.
-    auto posted = std::make_shared<std::atomic<bool>>(false);
-    started->setWakeUp([alive, posted] {
-        if (posted->exchange(true))
-            return;
-        rvk::Host* host = rvk::Host::current();
-        bool const sent = host && host->post([alive, posted] {
-            posted->store(false);
-            if (auto target = alive.lock())
-                if (QVSys* self = target->load())
-                    self->PerformAction();
-        });
-        if (!sent)
-            posted->store(false);
-    });
+    // Engine threads ask the host to run the pump now. A wake-up still on
+    // its way belongs to an earlier start: this start posts its own.
+    wokenPump.store(this);
+    wakeUpPosted.store(false);
+    started->setWakeUp(wakePumpSoon);
     armPump(PumpPeriodMs);
 
     // The settings only: a secret setting is never logged.
@@ -268,6 +286,7 @@ void QVSys::ShutDown()
             timer->setRunMode(0);
         sys->setWakeUp(nullptr);
     }
+    stopWaking(this);
     if (alive_)
         alive_->store(nullptr);
     PNewValue drivers = System::globalVals["drv"];

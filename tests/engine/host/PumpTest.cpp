@@ -70,6 +70,16 @@ public:
         return reported == std::vector<std::string>{tag};
     }
 
+    // Runs what is posted until running it posts nothing more: no wake-up
+    // is then on its way.
+    void runPosts()
+    {
+        for (int posted = -1; posted != host.posts.load();) {
+            posted = host.posts.load();
+            host.runDue();
+        }
+    }
+
     std::shared_ptr<RI20::QVSys> qv;
     std::vector<std::string> reported;
     std::vector<std::string> reportedResults;
@@ -429,12 +439,9 @@ TEST_F(Pump, SettingsHandlersWriteHoldFromTheNextPass)
 // then takes all of it without waiting for its timer.
 TEST_F(Pump, WorkFromOtherThreadsWakesThePumpOnce)
 {
-    // No wake-up may be pending: run until running posts nothing more.
+    // No wake-up may be pending.
     host.runFor(20ms);
-    for (int posted = -1; posted != host.posts.load();) {
-        posted = host.posts.load();
-        host.runDue();
-    }
+    runPosts();
     int const before = host.posts.load();
     std::thread gate([] {
         for (char const* tag : {"a", "b", "c"})
@@ -447,6 +454,35 @@ TEST_F(Pump, WorkFromOtherThreadsWakesThePumpOnce)
     std::thread again([] { queue(message("d")); });
     again.join();
     EXPECT_EQ(host.posts.load() - before, 2);
+}
+
+// A wake-up lost on its way (its host went without running it) keeps no
+// later start from waking its own pump, and one that arrives after its
+// system shut down runs nothing.
+TEST_F(Pump, AWakeUpLostOnItsWayLeavesTheNextStartItsOwn)
+{
+    host.runFor(20ms);
+    runPosts();
+    {
+        CountingHost gone;
+        rvk::Host::setCurrent(&gone);
+        std::thread([] { queue(message("lost")); }).join();
+        EXPECT_EQ(gone.posts.load(), 1);
+        rvk::Host::setCurrent(&host);
+    }
+    std::thread([] { queue(message("late")); }).join();
+    qv->ShutDown();
+    host.runDue();
+    EXPECT_TRUE(reported.empty());
+
+    qv = start();
+    qv->MessageReceived = [this](std::shared_ptr<RI20::Message> const& m) { reported.push_back(text(m->value()["tag"])); };
+    runPosts();
+    int const before = host.posts.load();
+    std::thread([] { queue(message("found")); }).join();
+    EXPECT_EQ(host.posts.load() - before, 1);
+    host.runDue();
+    EXPECT_EQ(reported, std::vector<std::string>{"found"});
 }
 
 } // namespace
