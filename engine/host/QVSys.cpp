@@ -337,12 +337,14 @@ void QVSys::drainLogs()
         if (!text.empty())
             PluginLog(text);
     }
+    if (!USBLog)
+        return;
     // The lock is given back before the texts go out: gate threads that
     // write the serial log never wait for the application.
     std::vector<std::pair<std::string, std::string>> texts;
     {
         std::unique_lock lock(RavikSystem::usbLogProtect, std::defer_lock);
-        if (!lock.try_lock_for(500ms) || !USBLog)
+        if (!lock.try_lock_for(500ms))
             return;
         for (auto& [device, text] : RavikSystem::usbLog) {
             if (!text.empty())
@@ -356,6 +358,8 @@ void QVSys::drainLogs()
 
 void QVSys::collectResults()
 {
+    if (RavikSystem::resultsPending.empty())
+        return;
     std::vector<std::uint16_t> taken;
     for (std::uint16_t handle : RavikSystem::resultsPending) {
         std::uint16_t id = handle;
@@ -423,7 +427,8 @@ void QVSys::PerformAction()
         handle = IExec::getResult(id, result) ? scheduled.erase(handle) : std::next(handle);
     }
 
-    sys->runDriverTimers(flushSerialIfPending);
+    if (sys->driverTimerCount() != 0)
+        sys->runDriverTimers(flushSerialIfPending);
     drainLogs();
 
     if (anyVirtualThread()) {
