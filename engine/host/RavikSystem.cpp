@@ -118,20 +118,13 @@ void RavikSystem::acceptObject(std::shared_ptr<IOObject>& object)
 
 void RavikSystem::wakePump()
 {
-    std::shared_ptr<std::function<void()> const> waking;
-    {
-        std::lock_guard lock(wakeLock);
-        waking = wake;
-    }
-    if (waking)
-        (*waking)();
+    if (WakeUp const waking = wake.load(std::memory_order_acquire))
+        waking();
 }
 
-void RavikSystem::setWakeUp(std::function<void()> wakeUp)
+void RavikSystem::setWakeUp(WakeUp wakeUp)
 {
-    auto replacement = wakeUp ? std::make_shared<std::function<void()> const>(std::move(wakeUp)) : nullptr;
-    std::lock_guard lock(wakeLock);
-    wake = std::move(replacement);
+    wake.store(wakeUp, std::memory_order_release);
 }
 
 void RavikSystem::driverNeedUpdate(std::shared_ptr<Driver> const& driver)

@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -62,8 +61,10 @@ public:
     RI20::QVSys* hostObject = nullptr;
 
     // What acceptObject calls after an object is queued, from any thread:
-    // the pump's wake-up. Set by the host system object; none to stop.
-    void setWakeUp(std::function<void()> wake);
+    // the pump's wake-up. Set by the host system object; none to stop. A
+    // plain function, read without a lock on every object queued.
+    using WakeUp = void (*)();
+    void setWakeUp(WakeUp wakeUp);
     // Calls the pump's wake-up, if one is set (any thread).
     void wakePump();
 
@@ -97,8 +98,7 @@ public:
 
 private:
     std::multimap<SteadyClock::time_point, DrvUpdate> driverTimers;
-    std::mutex wakeLock;
-    std::shared_ptr<std::function<void()> const> wake;
+    std::atomic<WakeUp> wake{nullptr};
     static inline std::atomic<bool> serialPending{false};
 };
 
