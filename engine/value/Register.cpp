@@ -319,19 +319,9 @@ void RegisterCopy(Register& dst, Register& src)
     dst.tag = tag;
 }
 
-Register& resolveRegister(Register& r, bool enterShared)
+Register& enterShare(Register& r)
 {
-    Register* current = &r;
-    while (current->kind() == K_REF)
-        current = current->data.ref;
-    if (enterShared && current->kind() == K_SHARED && *current->data.shared)
-        current = static_cast<Register*>(current->data.shared->get());
-    return *current;
-}
-
-Register const& resolveRegister(Register const& r, bool enterShared)
-{
-    return resolveRegister(const_cast<Register&>(r), enterShared);
+    return *r.data.shared ? *static_cast<Register*>(r.data.shared->get()) : r;
 }
 
 } // namespace qv2core

@@ -291,11 +291,27 @@ void RegisterCopy(Register& dst, Register& src);
 // The container and iterator part of RegisterCopy (kinds 5, 9, 11, 12, 14-17).
 void recRegisterCopy(Register& dst, Register& src);
 
+// The shared object's own register when the share `r` holds is not empty,
+// else `r` itself.
+Register& enterShare(Register& r);
+
 // Resolution: follows references to their end, then, when `enterShared` is
 // set and the register reached holds a non-empty share, enters the shared
-// object's own register once.
-Register& resolveRegister(Register& r, bool enterShared);
-Register const& resolveRegister(Register const& r, bool enterShared);
+// object's own register once. Inline: nearly every access to a value starts
+// here, and most registers are no reference.
+inline Register& resolveRegister(Register& r, bool enterShared)
+{
+    Register* current = &r;
+    while (current->kind() == K_REF)
+        current = current->data.ref;
+    if (enterShared && current->kind() == K_SHARED)
+        return enterShare(*current);
+    return *current;
+}
+inline Register const& resolveRegister(Register const& r, bool enterShared)
+{
+    return resolveRegister(const_cast<Register&>(r), enterShared);
+}
 
 // Whether `target` lives inside what `owner` owns (its containers, elements,
 // or an object it holds the last share of): releasing `owner` would free it.
