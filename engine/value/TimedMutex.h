@@ -30,12 +30,8 @@ public:
 
     void lock()
     {
-        if (tryTake())
-            return;
-        std::unique_lock guard(state_);
-        word_.fetch_add(Waiter);
-        released_.wait(guard, [this] { return tryTake(); });
-        word_.fetch_sub(Waiter);
+        if (!tryTake())
+            waitToTake();
     }
 
     bool try_lock() { return tryTake(); }
@@ -43,13 +39,7 @@ public:
     template <class Rep, class Period>
     bool try_lock_for(std::chrono::duration<Rep, Period> const& limit)
     {
-        if (tryTake())
-            return true;
-        std::unique_lock guard(state_);
-        word_.fetch_add(Waiter);
-        bool taken = released_.wait_for(guard, limit, [this] { return tryTake(); });
-        word_.fetch_sub(Waiter);
-        return taken;
+        return tryTake() || waitToTake(std::chrono::ceil<std::chrono::nanoseconds>(limit));
     }
 
     void unlock()
@@ -68,6 +58,24 @@ public:
 private:
     static constexpr std::uint32_t Held = 1;
     static constexpr std::uint32_t Waiter = 2;
+
+    // The waits, apart from the taking that needs none: a lock nobody holds
+    // then costs its few instructions without the frame of a wait.
+    [[gnu::noinline]] void waitToTake()
+    {
+        std::unique_lock guard(state_);
+        word_.fetch_add(Waiter);
+        released_.wait(guard, [this] { return tryTake(); });
+        word_.fetch_sub(Waiter);
+    }
+    [[gnu::noinline]] bool waitToTake(std::chrono::nanoseconds limit)
+    {
+        std::unique_lock guard(state_);
+        word_.fetch_add(Waiter);
+        bool taken = released_.wait_for(guard, limit, [this] { return tryTake(); });
+        word_.fetch_sub(Waiter);
+        return taken;
+    }
 
     bool tryTake()
     {
