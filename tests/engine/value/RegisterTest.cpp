@@ -202,6 +202,35 @@ TEST(Register, CopyOfAMapCopiesEveryElementInOrder)
     EXPECT_EQ(object.use_count(), 2);
 }
 
+// Releasing a map releases what every element owns, at every depth of its
+// tree and of the maps inside it, and leaves nothing of it behind.
+TEST(Register, ReleasingAMapReleasesEveryElement)
+{
+    for (int size : {0, 1, 2, 3, 7, 100}) {
+        SCOPED_TRACE(size);
+        std::vector<std::weak_ptr<PNewValue>> shares;
+        {
+            PNewValue map(V_MAP);
+            for (int i = 0; i < size; ++i) {
+                auto object = std::make_shared<PNewValue>(i);
+                shares.push_back(object);
+                std::string const key = "k" + std::to_string(i);
+                map[":" + key + ".share"] = object;
+                map[":" + key + ".text"] = std::string(i % 2 ? 40 : 4, 't');
+                map[key + "n"] = i;
+            }
+            Register copy;
+            RegisterCopy(copy, map);
+            CleanReg(copy);
+            EXPECT_EQ(copy.kind(), K_EMPTY);
+            for (auto const& share : shares)
+                EXPECT_EQ(share.use_count(), 1);
+        }
+        for (auto const& share : shares)
+            EXPECT_TRUE(share.expired());
+    }
+}
+
 TEST(Register, ResolutionFollowsReferencesAndEntersSharesOnce)
 {
     auto object = std::make_shared<PNewValue>(7);
