@@ -268,15 +268,18 @@ void copyElement(Register& out, Register& src)
 
 // A deep copy of a map. Both maps keep one order, so the tree is cloned as
 // it stands, without comparing a key or rebalancing a node; the clone's
-// elements, taken bit by bit, then become copies of their own one by one.
-StrMap* copyMap(StrMap& source)
+// elements, taken bit by bit, then become copies of their own one by one. A
+// bit copy reaches what the source's element holds, so the copy is made
+// from it, in a walk of the clone alone.
+StrMap* copyMap(StrMap const& source)
 {
     auto* map = new StrMap(source);
     auto to = map->begin();
     try {
-        for (auto from = source.begin(); from != source.end(); ++from, ++to) {
+        for (; to != map->end(); ++to) {
+            Register element = to->second;
             to->second = Register();
-            copyElement(to->second, from->second);
+            copyElement(to->second, element);
         }
     } catch (...) {
         // The elements not reached still share the source's storage.
