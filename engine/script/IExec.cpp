@@ -257,6 +257,7 @@ bool IExec::renew()
     macro_.reset();
     runsProgram_ = nullptr;
     pureCallsOff_ = false;
+    unitReady_ = false;
     handle_ = 0;
     fromMessage_ = false;
     restByReference_ = nullptr;
@@ -347,11 +348,22 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     return unit_;
 }
 
-std::shared_ptr<IExec::Unit const> IExec::unitForRun()
+IExec::Unit const* IExec::unitForRun()
+{
+    {
+        std::lock_guard build(unitBuild);
+        if (unit_)
+            return unit_.get();
+    }
+    return foundOrBuiltUnit();
+}
+
+IExec::Unit const* IExec::foundOrBuiltUnit()
 {
     // Units built lately, each with the text it was built on (its literals
-    // and names point into that text). Small texts only: message handlers
-    // are, and a unit takes some nine bytes per byte of its code.
+    // and names point into that text), the newest first. Small texts only:
+    // message handlers are, and a unit takes some nine bytes per byte of its
+    // code. Guarded by unitBuild.
     constexpr std::size_t Capacity = 16;
     constexpr std::size_t MaxCodeBytes = 4096;
     class RecentUnits {
@@ -361,65 +373,60 @@ std::shared_ptr<IExec::Unit const> IExec::unitForRun()
             std::shared_ptr<Unit const> unit;
         };
 
-        std::optional<Entry> find(std::string const& code)
+        Entry const* find(std::string const& code) const
         {
-            std::lock_guard guard(lock_);
-            for (Entry const& entry : entries_)
-                if (entry.code && *entry.code == code)
-                    return entry;
-            return std::nullopt;
+            for (std::size_t i = 1; i <= Capacity; ++i) {
+                Entry const& entry = entries_[(next_ + Capacity - i) % Capacity];
+                if (!entry.code)
+                    return nullptr;
+                if (*entry.code == code)
+                    return &entry;
+            }
+            return nullptr;
         }
 
         void keep(Entry entry)
         {
-            std::lock_guard guard(lock_);
             entries_[next_] = std::move(entry);
             next_ = (next_ + 1) % Capacity;
         }
 
     private:
-        std::mutex lock_;
         std::array<Entry, Capacity> entries_;
         std::size_t next_ = 0;
     };
     static RecentUnits recent;
 
-    {
-        std::lock_guard lock(unitBuild);
-        if (unit_)
-            return unit_;
-    }
+    // The text a unit found here replaces goes after the locks.
+    std::shared_ptr<std::string> replaced;
     std::shared_ptr<std::string> code;
     {
         std::lock_guard lock(execAccess);
-        code = code_;
-    }
-    if (!code || code->empty() || code->size() > MaxCodeBytes)
-        return unit();
-    if (std::optional<RecentUnits::Entry> found = recent.find(*code)) {
-        // The same text: the program holds the one the unit was built on.
-        std::lock_guard lock(execAccess);
-        if (code_ == code) {
-            code_ = std::move(found->code);
-            std::lock_guard build(unitBuild);
-            unit_ = found->unit;
-            return unit_;
+        std::lock_guard build(unitBuild);
+        if (unit_)
+            return unit_.get();
+        if (code_ && !code_->empty() && code_->size() <= MaxCodeBytes) {
+            if (RecentUnits::Entry const* found = recent.find(*code_)) {
+                // The same text: the program holds the one the unit was built on.
+                replaced = std::exchange(code_, found->code);
+                unit_ = found->unit;
+                return unit_.get();
+            }
+            code = code_;
         }
-        return unit();
     }
     std::shared_ptr<Unit const> built = unit();
-    bool kept = false;
-    {
+    if (code && built->fault.empty()) {
         std::lock_guard lock(execAccess);
         std::lock_guard build(unitBuild);
-        kept = built->fault.empty() && code_ == code && unit_ == built;
+        if (code_ == code && unit_ == built)
+            recent.keep({std::move(code), built});
     }
-    if (kept)
-        recent.keep({std::move(code), built});
-    return built;
+    return built.get();
 }
 
-std::string IExec::verifiedFault() { return unitForRun()->fault; }
+// A program asked for its fault has rarely run: its unit is looked for at once.
+std::string const& IExec::verifiedFault() { return foundOrBuiltUnit()->fault; }
 
 std::list<std::string> IExec::getParams() const
 {
@@ -501,10 +508,10 @@ IExec* IExec::onSameCode() const
 
 IExec* IExec::onCode(CodeShare const& share)
 {
+    // A new object, or one this engine thread kept: no other thread reaches
+    // it yet.
     IExec* made = make();
-    std::lock_guard lock(execAccess);
     made->code_ = share.code;
-    std::lock_guard build(unitBuild);
     made->unit_ = share.unit;
     return made;
 }
@@ -792,13 +799,8 @@ std::uint16_t IExec::nextHandle()
     return first;
 }
 
-PNewValue IExec::execute(PNewValue& params)
+IExec* IExec::queue(Register params, Register me, bool fromMessage)
 {
-    std::unique_lock lock(execAccess, std::defer_lock);
-    if (!lock.try_lock_for(1000ms)) {
-        CleanReg(meHelper);
-        return errorValue("Could not lock IExecMap");
-    }
     IExec* run = this;
     if (!claim()) {
         debugLine("Allready running...");
@@ -807,16 +809,43 @@ PNewValue IExec::execute(PNewValue& params)
     }
     run->handle_ = nextHandle();
     liveHandles.set(run->handle_);
+    CleanReg(run->params_);
+    run->params_.adopt(params);
+    CleanReg(run->me_);
+    run->me_ = me;
+    run->fromMessage_ = fromMessage || callerFromMessage || messageCode_;
+    virtThreads.push_back(run);
+    return run;
+}
+
+PNewValue IExec::execute(PNewValue& params)
+{
+    std::unique_lock lock(execAccess, std::defer_lock);
+    if (!lock.try_lock_for(1000ms)) {
+        CleanReg(meHelper);
+        return errorValue("Could not lock IExecMap");
+    }
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("Params:" + static_cast<std::string>(params));
-    CleanReg(run->params_);
-    run->params_.adopt(params.invalidate());
-    CleanReg(run->me_);
-    run->me_ = meHelper;
-    meHelper = Register();
-    run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage || messageCode_;
-    virtThreads.push_back(run);
+    Register const me = std::exchange(meHelper, Register());
+    IExec* run = queue(params.invalidate(), me, std::exchange(nextRunFromMessage, false));
     return PNewValue(static_cast<unsigned short>(run->handle_));
+}
+
+std::optional<std::uint16_t> IExec::queueGivenUp(IExec* program, SharedPtr const& me, bool fromMessage)
+{
+    Register held;
+    held.data.shared = new SharedPtr(me);
+    held.tag = K_SHARED;
+    // As in runProgram: a program given up by its value reaches the thread
+    // list under this lock, so the lock is waited for.
+    std::lock_guard lock(execAccess);
+    program->keep_ = false;
+    IExec* run = program->queue(Register(), held, fromMessage);
+    // No value holds the program, so no other thread builds or replaces its
+    // unit before its run ends.
+    run->unitReady_ = run == program && program->unit_;
+    return run->handle_;
 }
 
 bool IExec::getResult(unsigned short& handle, PNewValue& result)

@@ -147,8 +147,17 @@ public:
     // Why the code must not run (what the verifier found), or the empty
     // text. The verified form is built for the run to come, or taken from a
     // program of the same text verified lately: a handler that every
-    // message brings is not verified again for each.
-    std::string verifiedFault();
+    // message brings is not verified again for each. The text lives with
+    // the program's verified form: for a program that no other thread
+    // changes meanwhile (the run about to begin, or one given up by its
+    // value).
+    std::string const& verifiedFault();
+    // Queues a run of `program`, which no value holds any more (it is
+    // deleted at the end of its run), with the object `me` as its "me" and
+    // no parameters: how a message's handler starts. The run is marked as
+    // code from a message when `fromMessage` (or as execute() marks it).
+    // Its handle, or none when the thread list stays locked.
+    static std::optional<std::uint16_t> queueGivenUp(IExec* program, SharedPtr const& me, bool fromMessage);
 
     // Runs a program held by a value (running values goes through here):
     // `detach` when the value gave the program up, which is then deleted at
@@ -225,9 +234,16 @@ private:
     // The unit for a run about to begin: a unit built lately for the same
     // text is taken with the text it was built on, so the handlers that
     // every message brings as new programs are verified and decoded once.
-    // For the thread that runs the program, before its first instruction.
-    std::shared_ptr<Unit const> unitForRun();
+    // For the thread that runs the program, before its first instruction,
+    // or for one that holds the program alone: the unit stays with the
+    // program meanwhile.
+    Unit const* unitForRun();
+    // The same without first looking whether the program has its unit.
+    Unit const* foundOrBuiltUnit();
     bool claim();
+    // Queues this program's run (or a sibling's, when it runs already) with
+    // `params` and `me` adopted; needs execAccess. The thread queued.
+    IExec* queue(Register params, Register me, bool fromMessage);
     static std::uint16_t nextHandle();
     // The end of a program object that nobody holds any more: kept for
     // make() on this engine thread, or deleted.
@@ -472,6 +488,10 @@ private:
     // from a sibling.
     bool messageCode_ = false;
     bool discardResult_ = false;
+    // The queued run's unit was in place when it was queued, on a program
+    // that no other thread can reach (see queueGivenUp): the machine starts
+    // it without asking for the unit again. Cleared when the run ends.
+    bool unitReady_ = false;
 
     // Handles of queued runs whose root thread has not ended (execAccess).
     static std::bitset<65536> liveHandles;

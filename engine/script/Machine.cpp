@@ -397,9 +397,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         current = x;
         if (x->pc_ == 0) {
             // A sibling is reached by no value, so no other engine thread
-            // builds its unit: once it has one, it needs no lock.
-            std::shared_ptr<IExec::Unit const> built;
-            IExec::Unit const* unit = x->sibling_ && x->unit_ ? x->unit_.get() : (built = x->unitForRun()).get();
+            // builds its unit: once it has one, it needs no lock. Nor does a
+            // run queued with its unit in place (unitReady_).
+            IExec::Unit const* unit =
+                x->unitReady_ || (x->sibling_ && x->unit_) ? x->unit_.get() : x->unitForRun();
             if (!unit->fault.empty()) {
                 x->fault_ = FaultInvalid;
                 debugLine("refusing byte code: " + unit->fault);

@@ -383,6 +383,7 @@ QV_INLINE inline void IExec::resetRun()
         caller_ = nullptr;
     runsProgram_ = nullptr;
     pureCallsOff_ = false;
+    unitReady_ = false;
     depth_ = 0;
     fault_ = nullptr;
     // discardResult_ is written under execAccess (see retire and endCall).

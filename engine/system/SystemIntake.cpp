@@ -99,6 +99,12 @@ std::shared_ptr<IOObject> System::nextObject(std::uint32_t)
 
 std::optional<std::uint16_t> System::startScript(PNewValue code, std::shared_ptr<Message> const& message)
 {
+    // A program the value holds itself goes to its run, as running the
+    // value would give it up, without the value's argument list.
+    if (IExec* program = code.kind() == K_EXEC ? IExec::programOf(code.data.exec) : nullptr) {
+        code.setKind(K_EMPTY);
+        return IExec::queueGivenUp(program, message, std::exchange(IExec::nextRunFromMessage, false));
+    }
     PNewValue handle = code(false, PNewValue(message));
     if (!handle.isNumeric())
         return std::nullopt;
@@ -151,12 +157,36 @@ std::shared_ptr<Message> System::startObject(std::shared_ptr<IOObject> const& ob
 std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& message)
 {
     Register* onReceive = nullptr;
+    StrMap* map = nullptr;
     StrMap::iterator onReceiveEntry;
-    if (message->Indirect(false).kind() == K_MAP) {
-        StrMap& map = message->SMap();
-        onReceiveEntry = map.find(std::string_view("onReceive"));
-        if (onReceiveEntry != map.end())
+    if (Register& held = message->Indirect(false); held.kind() == K_MAP) {
+        map = held.data.map;
+        onReceiveEntry = map->find(std::string_view("onReceive"));
+        if (onReceiveEntry != map->end())
             onReceive = &onReceiveEntry->second;
+    }
+    // Byte code the entry holds itself, as a gate rebuilds it: taken out,
+    // verified, and given to its run.
+    if (IExec* program = onReceive && onReceive->kind() == K_EXEC ? IExec::programOf(onReceive->data.exec) : nullptr) {
+        debugLine("Binary exec on receive");
+        *onReceive = Register();
+        DeferredRelease::erase(*map, onReceiveEntry);
+        if (std::string const& fault = program->verifiedFault(); !fault.empty()) {
+            std::cerr << "Refusing onReceive of message " << message->getId() << " from "
+                      << message->getSenderString() << ": " << fault << '\n';
+            program->destroy();
+            if (message->needResponse() && !message->isResponse())
+                answerWithError(message, "onReceive refused");
+            return message;
+        }
+        std::optional<std::uint16_t> handle = IExec::queueGivenUp(program, message, true);
+        if (message->needResponse()) {
+            if (handle)
+                trackMessageRun(message, *handle, RunPurpose::Receive);
+            else
+                answerWithError(message, "onReceive could not start");
+        }
+        return message;
     }
     if (onReceive) {
         bool executable = PNewValue(onReceive).isExecutable();
@@ -164,7 +194,7 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
         PNewValue code = executable ? receivedCode(*onReceive, refused) : PNewValue();
         // Taking the code out changes no other entry: the one found above
         // goes without a second search.
-        DeferredRelease::erase(message->SMap(), onReceiveEntry);
+        DeferredRelease::erase(*map, onReceiveEntry);
         if (code.Type() != V_BINEXEC) {
             if (!executable)
                 debugLine("onReceive not executable");

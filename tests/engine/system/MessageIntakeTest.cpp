@@ -188,6 +188,29 @@ TEST_F(MessageIntake, ARequestThatBringsNothingToRunIsAnsweredWithAnError)
     }
 }
 
+// A handler runs with the message as "me" and no arguments: parameters it
+// names stay unset, and a rest parameter holds an empty list.
+TEST_F(MessageIntake, AHandlerThatNamesParametersGetsNoArguments)
+{
+    struct Case {
+        char const* onReceive;
+        char const* result;
+    };
+    std::vector<Case> const cases = {
+        {":{ func(a) { me.result = a; } }", "NIL"},
+        {":{ func(a, rest...) { me.result = rest; } }", "()"},
+    };
+    unsigned int id = 50;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.onReceive);
+        accept(request(++id | Message::NeedResponseBit, c.onReceive), gateA);
+        settle();
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(printed((*queued[0].message)["result"]), c.result);
+    }
+}
+
 TEST_F(MessageIntake, HandlerBytesThatPassedBeforeRunAgainAndAnyChangedByteIsCheckedAgain)
 {
     System::globalVals["runs"] = 0;
