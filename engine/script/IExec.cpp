@@ -41,6 +41,7 @@ std::atomic<std::chrono::milliseconds> IExec::messageCriticalLimit{IExec::Defaul
 std::atomic<std::chrono::milliseconds> IExec::criticalLimit{IExec::DefaultCriticalLimit};
 std::atomic<bool> IExec::pureCalls{true};
 std::bitset<65536> IExec::liveHandles;
+std::bitset<65536> IExec::endsNoted;
 
 namespace {
 
@@ -281,6 +282,7 @@ bool IExec::renew()
     keep_ = true;
     messageCode_ = false;
     discardResult_ = false;
+    noteEnd_ = false;
     return true;
 }
 
@@ -793,7 +795,7 @@ std::uint16_t IExec::nextHandle()
     for (int tries = 0; tries < 65535; ++tries) {
         std::uint16_t handle = curResultNum;
         curResultNum = handle == 65535 ? 1 : static_cast<std::uint16_t>(handle + 1);
-        if (!liveHandles[handle] && !(seeResults && results.count(handle)))
+        if (!liveHandles[handle] && !(seeResults && (endsNoted[handle] || results.count(handle))))
             return handle;
     }
     return first;
@@ -832,10 +834,10 @@ PNewValue IExec::execute(PNewValue& params)
     return PNewValue(static_cast<unsigned short>(run->handle_));
 }
 
-std::optional<std::uint16_t> IExec::queueGivenUp(IExec* program, SharedPtr const& me, bool fromMessage)
+std::optional<std::uint16_t> IExec::queueGivenUp(IExec* program, SharedPtr me, bool fromMessage, Wanted wanted)
 {
     Register held;
-    held.data.shared = new SharedPtr(me);
+    held.data.shared = new SharedPtr(std::move(me));
     held.tag = K_SHARED;
     // As in runProgram: a program given up by its value reaches the thread
     // list under this lock, so the lock is waited for.
@@ -845,6 +847,8 @@ std::optional<std::uint16_t> IExec::queueGivenUp(IExec* program, SharedPtr const
     // No value holds the program, so no other thread builds or replaces its
     // unit before its run ends.
     run->unitReady_ = run == program && program->unit_;
+    run->noteEnd_ = wanted == Wanted::End;
+    run->discardResult_ = wanted == Wanted::Nothing;
     return run->handle_;
 }
 
@@ -865,6 +869,29 @@ bool IExec::getResult(unsigned short& handle, PNewValue& result)
     return true;
 }
 
+bool IExec::dropResult(std::uint16_t handle)
+{
+    Register dropped;
+    {
+        std::unique_lock lock(resultAccess, std::defer_lock);
+        if (!lock.try_lock_for(10ms))
+            return false;
+        if (endsNoted[handle]) {
+            endsNoted.reset(handle);
+            return true;
+        }
+        auto found = results.find(handle);
+        if (found == results.end())
+            return false;
+        dropped = found->second.invalidate();
+        results.erase(found);
+    }
+    // Released without the lock, as getResult does.
+    if (holdsStorage(dropped))
+        CleanReg(dropped);
+    return true;
+}
+
 bool IExec::knowsRun(std::uint16_t handle)
 {
     {
@@ -873,7 +900,7 @@ bool IExec::knowsRun(std::uint16_t handle)
             return true;
     }
     std::unique_lock results(resultAccess, std::defer_lock);
-    return !results.try_lock_for(10ms) || IExec::results.count(handle) > 0;
+    return !results.try_lock_for(10ms) || endsNoted[handle] || IExec::results.count(handle) > 0;
 }
 
 int IExec::killRun(std::uint16_t handle)
@@ -906,6 +933,7 @@ void IExec::stopAllRuns()
     }
     std::lock_guard lock(resultAccess);
     results.clear();
+    endsNoted.reset();
 }
 
 bool IExec::killCode()
@@ -946,6 +974,7 @@ bool IExec::killCode()
     if (handle != 0) {
         std::lock_guard results(resultAccess);
         IExec::results.erase(handle);
+        endsNoted.reset(handle);
         debugLine("kill ok");
     }
     debugLine("erasing virt thread");

@@ -118,6 +118,9 @@ public:
     // Moves the result of a finished queued run into `result` and forgets
     // it; false while the run goes on (or the result map stays locked).
     static bool getResult(unsigned short& handle, PNewValue& result);
+    // getResult for a caller that wants only the end of the run: its result
+    // is released (a run queued for its end alone leaves none).
+    static bool dropResult(std::uint16_t handle);
     // Stops this program's queued run, or the call chain it waits in; its
     // result is discarded. False only when the thread list stays locked.
     bool killCode();
@@ -157,7 +160,10 @@ public:
     // no parameters: how a message's handler starts. The run is marked as
     // code from a message when `fromMessage` (or as execute() marks it).
     // Its handle, or none when the thread list stays locked.
-    static std::optional<std::uint16_t> queueGivenUp(IExec* program, SharedPtr const& me, bool fromMessage);
+    // What the caller of a queued run wants of it: its result (getResult),
+    // only to know when it has ended (dropResult), or nothing.
+    enum class Wanted : std::uint8_t { Result, End, Nothing };
+    static std::optional<std::uint16_t> queueGivenUp(IExec* program, SharedPtr me, bool fromMessage, Wanted wanted);
 
     // Runs a program held by a value (running values goes through here):
     // `detach` when the value gave the program up, which is then deleted at
@@ -488,6 +494,8 @@ private:
     // from a sibling.
     bool messageCode_ = false;
     bool discardResult_ = false;
+    // The run ends into endsNoted instead of the result map.
+    bool noteEnd_ = false;
     // The queued run's unit was in place when it was queued, on a program
     // that no other thread can reach (see queueGivenUp): the machine starts
     // it without asking for the unit again. Cleared when the run ends.
@@ -495,6 +503,10 @@ private:
 
     // Handles of queued runs whose root thread has not ended (execAccess).
     static std::bitset<65536> liveHandles;
+    // Handles of ended runs whose caller wants only their end, until
+    // dropResult takes it (resultAccess): such a run leaves no result, and
+    // its handle stays in use until then, as one with a result does.
+    static std::bitset<65536> endsNoted;
 };
 
 } // namespace qv2core

@@ -100,10 +100,12 @@ std::shared_ptr<IOObject> System::nextObject(std::uint32_t)
 std::optional<std::uint16_t> System::startScript(PNewValue code, std::shared_ptr<Message> const& message)
 {
     // A program the value holds itself goes to its run, as running the
-    // value would give it up, without the value's argument list.
+    // value would give it up, without the value's argument list. Its
+    // caller waits only for its end.
     if (IExec* program = code.kind() == K_EXEC ? IExec::programOf(code.data.exec) : nullptr) {
         code.setKind(K_EMPTY);
-        return IExec::queueGivenUp(program, message, std::exchange(IExec::nextRunFromMessage, false));
+        return IExec::queueGivenUp(program, message, std::exchange(IExec::nextRunFromMessage, false),
+                                   IExec::Wanted::End);
     }
     PNewValue handle = code(false, PNewValue(message));
     if (!handle.isNumeric())
@@ -179,7 +181,9 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
                 answerWithError(message, "onReceive refused");
             return message;
         }
-        std::optional<std::uint16_t> handle = IExec::queueGivenUp(program, message, true);
+        // Only a request waits for the end of its handler, to answer.
+        std::optional<std::uint16_t> handle = IExec::queueGivenUp(
+            program, message, true, message->needResponse() ? IExec::Wanted::End : IExec::Wanted::Nothing);
         if (message->needResponse()) {
             if (handle)
                 trackMessageRun(message, *handle, RunPurpose::Receive);
@@ -265,25 +269,37 @@ void System::takeIncoming(MessageReport const& report, ObjectReport const& other
     }
 }
 
+void System::MessageRuns::track(std::shared_ptr<Message> const& message, MessageRun run)
+{
+    erase(message);
+    entries.emplace_back(message, run);
+}
+
+std::size_t System::MessageRuns::erase(std::shared_ptr<Message> const& message)
+{
+    auto found = std::find_if(entries.begin(), entries.end(), [&](Entry const& entry) { return entry.first == message; });
+    if (found == entries.end())
+        return 0;
+    entries.erase(found);
+    return 1;
+}
+
 void System::trackMessageRun(std::shared_ptr<Message> const& message, std::uint16_t handle, RunPurpose purpose)
 {
-    runningMessages[message] = MessageRun{handle, purpose, ++messageRunsStarted};
+    runningMessages.track(message, MessageRun{handle, purpose});
 }
 
 void System::completeMessageRuns(MessageReport const& report)
 {
+    if (runningMessages.empty())
+        return;
     // The list of a pass before keeps its room; a report that enters here
     // again finds it taken and makes its own.
     std::vector<FinishedRun> finished = std::move(finishedRuns);
-    for (auto& [message, run] : runningMessages) {
-        PNewValue result;
-        std::uint16_t handle = run.handle;
-        if (IExec::getResult(handle, result))
-            finished.push_back({run.started, message, run.purpose});
-    }
-    std::sort(finished.begin(), finished.end(),
-              [](FinishedRun const& a, FinishedRun const& b) { return a.started < b.started; });
-    for (auto& [started, message, purpose] : finished) {
+    for (auto& [message, run] : runningMessages)
+        if (IExec::dropResult(run.handle))
+            finished.push_back({message, run.purpose});
+    for (auto& [message, purpose] : finished) {
         switch (purpose) {
         case RunPurpose::Send: {
             runningMessages.erase(message);

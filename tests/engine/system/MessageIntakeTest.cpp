@@ -211,6 +211,31 @@ TEST_F(MessageIntake, AHandlerThatNamesParametersGetsNoArguments)
     }
 }
 
+// The end of a handler is all the engine waits for: once it is taken (or
+// when nobody waits, as it ends), nothing of the run is left to collect and
+// its handle is free again.
+TEST_F(MessageIntake, AnEndedHandlerLeavesNothingToCollect)
+{
+    unsigned int id = 70;
+    for (bool wantsResponse : {false, true}) {
+        SCOPED_TRACE(wantsResponse);
+        accept(request(++id | (wantsResponse ? Message::NeedResponseBit : 0), ":{ me.result = 1; }"), gateA);
+        engine.system->takeIncoming([](auto const&) {}, [](auto const&) {});
+        ASSERT_EQ(engine.system->runningMessages.size(), wantsResponse ? 1u : 0u);
+        std::optional<std::uint16_t> handle;
+        if (wantsResponse)
+            handle = engine.system->runningMessages.begin()->second.handle;
+        settle();
+        EXPECT_EQ(engine.system->takeQueued().size(), wantsResponse ? 1u : 0u);
+        EXPECT_TRUE(engine.system->runningMessages.empty());
+        if (handle) {
+            EXPECT_FALSE(IExec::knowsRun(*handle));
+        }
+        std::lock_guard lock(IExec::resultAccess);
+        EXPECT_TRUE(IExec::results.empty());
+    }
+}
+
 TEST_F(MessageIntake, HandlerBytesThatPassedBeforeRunAgainAndAnyChangedByteIsCheckedAgain)
 {
     System::globalVals["runs"] = 0;
