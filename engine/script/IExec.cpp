@@ -350,6 +350,54 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     return unit_;
 }
 
+namespace {
+
+// Units built lately, each with the text it was built on (its literals and
+// names point into that text), the newest first. Small texts only: message
+// handlers are, and a unit takes some nine bytes per byte of its code.
+// Guarded by unitBuild.
+class RecentUnits {
+public:
+    static constexpr std::size_t Capacity = 16;
+    static constexpr std::size_t MaxCodeBytes = 4096;
+    struct Entry {
+        std::shared_ptr<std::string> code;
+        std::shared_ptr<IExec::Unit const> unit;
+    };
+
+    static bool keeps(std::string const& code) { return !code.empty() && code.size() <= MaxCodeBytes; }
+
+    Entry const* find(std::string const& code) const
+    {
+        for (std::size_t i = 1; i <= Capacity; ++i) {
+            Entry const& entry = entries_[(next_ + Capacity - i) % Capacity];
+            if (!entry.code)
+                return nullptr;
+            if (*entry.code == code)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    void keep(Entry entry)
+    {
+        entries_[next_] = std::move(entry);
+        next_ = (next_ + 1) % Capacity;
+    }
+
+private:
+    std::array<Entry, Capacity> entries_;
+    std::size_t next_ = 0;
+};
+
+RecentUnits& recentUnits()
+{
+    static RecentUnits recent;
+    return recent;
+}
+
+} // namespace
+
 IExec::Unit const* IExec::unitForRun()
 {
     {
@@ -357,48 +405,7 @@ IExec::Unit const* IExec::unitForRun()
         if (unit_)
             return unit_.get();
     }
-    return foundOrBuiltUnit();
-}
-
-IExec::Unit const* IExec::foundOrBuiltUnit()
-{
-    // Units built lately, each with the text it was built on (its literals
-    // and names point into that text), the newest first. Small texts only:
-    // message handlers are, and a unit takes some nine bytes per byte of its
-    // code. Guarded by unitBuild.
-    constexpr std::size_t Capacity = 16;
-    constexpr std::size_t MaxCodeBytes = 4096;
-    class RecentUnits {
-    public:
-        struct Entry {
-            std::shared_ptr<std::string> code;
-            std::shared_ptr<Unit const> unit;
-        };
-
-        Entry const* find(std::string const& code) const
-        {
-            for (std::size_t i = 1; i <= Capacity; ++i) {
-                Entry const& entry = entries_[(next_ + Capacity - i) % Capacity];
-                if (!entry.code)
-                    return nullptr;
-                if (*entry.code == code)
-                    return &entry;
-            }
-            return nullptr;
-        }
-
-        void keep(Entry entry)
-        {
-            entries_[next_] = std::move(entry);
-            next_ = (next_ + 1) % Capacity;
-        }
-
-    private:
-        std::array<Entry, Capacity> entries_;
-        std::size_t next_ = 0;
-    };
-    static RecentUnits recent;
-
+    RecentUnits& recent = recentUnits();
     // The text a unit found here replaces goes after the locks.
     std::shared_ptr<std::string> replaced;
     std::shared_ptr<std::string> code;
@@ -407,7 +414,7 @@ IExec::Unit const* IExec::foundOrBuiltUnit()
         std::lock_guard build(unitBuild);
         if (unit_)
             return unit_.get();
-        if (code_ && !code_->empty() && code_->size() <= MaxCodeBytes) {
+        if (code_ && RecentUnits::keeps(*code_)) {
             if (RecentUnits::Entry const* found = recent.find(*code_)) {
                 // The same text: the program holds the one the unit was built on.
                 replaced = std::exchange(code_, found->code);
@@ -427,8 +434,7 @@ IExec::Unit const* IExec::foundOrBuiltUnit()
     return built.get();
 }
 
-// A program asked for its fault has rarely run: its unit is looked for at once.
-std::string const& IExec::verifiedFault() { return foundOrBuiltUnit()->fault; }
+std::string const& IExec::verifiedFault() { return unitForRun()->fault; }
 
 std::list<std::string> IExec::getParams() const
 {
@@ -588,49 +594,72 @@ void IExec::fromIOCon(IOCon& connection, bool)
     unit_.reset();
 }
 
-namespace {
-
-// The serialiser of a program's code text, holding that text: a later
-// serialiser of the same program (one message sent on several gates) gives
-// the program a new text, and this one must go on with the text it began.
-class HeldCodeSerializer final : public BaseSerialize {
+// The serialiser of a program's code text. Written, the text is the one
+// the program held when the serialiser was made: a text is replaced, never
+// changed, so one message sent on several gates at once shares it. Read,
+// the text is read aside and becomes the program's once it is complete.
+class IExec::CodeSerializer final : public BaseSerialize {
 public:
-    HeldCodeSerializer(bool const& flag, std::shared_ptr<std::string> code)
-        : BaseSerialize(flag), code(std::move(code)), fields(flag, *this->code)
+    CodeSerializer(bool const& flag, IExec& program, std::shared_ptr<std::string const> code)
+        : BaseSerialize(flag), program(program), code(std::move(code))
     {
     }
 
     bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
     {
-        bool more = fields.toBuffer(buffer, size, used);
-        inheritFailure(fields);
+        static std::string const none;
+        if (!fields)
+            fields.emplace(flag, const_cast<std::string&>(code ? *code : none));
+        bool more = fields->toBuffer(buffer, size, used);
+        inheritFailure(*fields);
         return more;
     }
     bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
     {
-        bool more = fields.fromBuffer(buffer, size, used);
-        inheritFailure(fields);
+        if (!fields)
+            fields.emplace(flag, read);
+        bool more = fields->fromBuffer(buffer, size, used);
+        inheritFailure(*fields);
+        if (!more)
+            program.takeReadCode(std::move(read));
         return more;
     }
 
 private:
-    std::shared_ptr<std::string> code;
-    ClassStruct2<IExec, std::string> fields;
+    IExec& program;
+    std::shared_ptr<std::string const> code;
+    std::string read;
+    std::optional<ClassStruct2<IExec, std::string>> fields;
 };
 
-} // namespace
+void IExec::takeReadCode(std::string text)
+{
+    std::shared_ptr<std::string> replaced; // freed after the locks
+    std::lock_guard lock(execAccess);
+    if (active_)
+        return;
+    std::lock_guard build(unitBuild);
+    // A text verified lately comes with its unit: the handler that every
+    // message brings is verified once, and its text is not kept twice.
+    if (RecentUnits::keeps(text)) {
+        if (RecentUnits::Entry const* found = recentUnits().find(text)) {
+            replaced = std::exchange(code_, found->code);
+            unit_ = found->unit;
+            return;
+        }
+    }
+    replaced = std::exchange(code_, std::make_shared<std::string>(std::move(text)));
+    unit_.reset();
+}
 
 BaseSerialize* IExec::getSerializer(bool const& flag)
 {
-    std::lock_guard lock(execAccess);
-    if (!code_ || !active_) {
-        // A serialiser may read into the code: it gets a text of its own,
-        // and the code is verified again before it runs.
-        code_ = std::make_shared<std::string>(getCode());
-        std::lock_guard build(unitBuild);
-        unit_.reset();
+    std::shared_ptr<std::string const> code;
+    {
+        std::lock_guard lock(execAccess);
+        code = code_;
     }
-    return new HeldCodeSerializer(flag, code_);
+    return new CodeSerializer(flag, *this, std::move(code));
 }
 
 // Siblings of one program come and go with every call of a running compiled

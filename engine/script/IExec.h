@@ -244,8 +244,11 @@ private:
     // or for one that holds the program alone: the unit stays with the
     // program meanwhile.
     Unit const* unitForRun();
-    // The same without first looking whether the program has its unit.
-    Unit const* foundOrBuiltUnit();
+    // The serialiser of the code (see getSerializer).
+    class CodeSerializer;
+    // The text a serialiser read becomes the program's code, unless the
+    // program runs: what is read then goes nowhere.
+    void takeReadCode(std::string text);
     bool claim();
     // Queues this program's run (or a sibling's, when it runs already) with
     // `params` and `me` adopted; needs execAccess. The thread queued.

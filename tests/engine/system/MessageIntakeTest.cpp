@@ -2,6 +2,7 @@
 #include "engine/system/GateRecords.h"
 #include "tests/engine/system/MessageFixture.h"
 #include "tests/support/ErrorCapture.h"
+#include "tests/support/SerialBytes.h"
 #include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,33 @@ TEST_F(MessageIntake, HandlerBytesThatPassedBeforeRunAgainAndAnyChangedByteIsChe
     for (std::string const* bytes : std::vector<std::string const*>{&code, &code, &broken, &code}) {
         auto message = request(++id | Message::NeedResponseBit, "");
         (*message)["onReceive"] = withCode(*bytes);
+        accept(message, gateA);
+        settle();
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(printed((*queued[0].message)["result"]) == "ErrorCode:2(onReceive refused)", bytes == &broken);
+    }
+    EXPECT_EQ(static_cast<int>(global("runs")), 3);
+}
+
+// The same for handlers as a gate rebuilds them, read from their bytes: a
+// text read is matched against the code verified lately as a whole.
+TEST_F(MessageIntake, HandlerCodeReadFromBytesIsCheckedAsCodeMadeHere)
+{
+    System::globalVals["runs"] = 0;
+    PNewValue const sound = compiled(":{ runs = runs + 1; }");
+    std::string const code = dynamic_cast<IExec const*>(sound.Indirect(false).data.exec)->getCode();
+    std::string broken = code;
+    broken[broken.size() / 2] = static_cast<char>(0xFF);
+    auto readFrom = [](std::string const& bytes) {
+        return fromBufferForm(bufferForm(PNewValue(static_cast<Value2*>(new IExec(bytes)))));
+    };
+
+    unsigned int id = 80;
+    for (std::string const* bytes : std::vector<std::string const*>{&code, &code, &broken, &code, &broken}) {
+        auto message = request(++id | Message::NeedResponseBit, "");
+        (*message)["onReceive"] = readFrom(*bytes);
+        ASSERT_EQ((*message)["onReceive"].Type(), V_BINEXEC);
         accept(message, gateA);
         settle();
         std::vector<QueuedObject> queued = engine.system->takeQueued();
