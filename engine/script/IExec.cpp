@@ -222,19 +222,24 @@ bool IExec::renew()
     if (top_ >= 0 || !scopes_.empty() || rootUsedCount_ > 0 || stack_.size() > MaxRecycledStack ||
         rootVars_.size() > MaxRecycledNames || fusedOperands_.size() > MaxRecycledNames)
         return false;
-    for (IExec* spare = std::exchange(spareCallee_, nullptr); spare;) {
-        IExec* next = std::exchange(spare->spareCallee_, nullptr);
-        delete spare;
-        spare = next;
+    if (spareCallee_) {
+        for (IExec* spare = std::exchange(spareCallee_, nullptr); spare;) {
+            IExec* next = std::exchange(spare->spareCallee_, nullptr);
+            delete spare;
+            spare = next;
+        }
     }
     spareChain_ = 0;
     // The stack is left as a new run finds it: the slots above the top (all
     // of them, with no run) are empty.
-    for (Register* held : {&me_, &super_, static_cast<Register*>(&params_)}) {
-        if (holdsStorage(*held))
-            CleanReg(*held);
-        held->tag = 0;
-    }
+    auto empty = [](Register& held) {
+        if (holdsStorage(held))
+            CleanReg(held);
+        held.tag = 0;
+    };
+    empty(me_);
+    empty(super_);
+    empty(params_);
     self_.tag = 0;
     caller_ = nullptr;
     unit_.reset();
@@ -244,14 +249,18 @@ bool IExec::renew()
     pc_ = 0;
     argIndex_ = 0;
     floor_ = -1;
-    breakTargets_.clear();
-    continueTargets_.clear();
-    loopBases_.clear();
-    loopOwnScope_.clear();
+    // A loop's four entries come and go together.
+    if (!loopBases_.empty()) {
+        breakTargets_.clear();
+        continueTargets_.clear();
+        loopBases_.clear();
+        loopOwnScope_.clear();
+    }
     argMarks_.clear();
-    // Siblings of the old program share its counter.
+    // Siblings of the old program share its counter; nobody else reaches
+    // this one's.
     if (runCounter_.use_count() == 1)
-        runCounter_->store(0);
+        runCounter_->store(0, std::memory_order_relaxed);
     else
         runCounter_ = std::make_shared<std::atomic<int>>(0);
     spares_.reset();
@@ -267,12 +276,12 @@ bool IExec::renew()
     depth_ = 0;
     // The name, member and fused-operand caches are good only for the epoch,
     // run and pass that made them; these only grow, so nothing the old
-    // program kept there is taken for the new one's.
+    // program kept there is taken for the new one's. The root variables
+    // stay laid out for the last unit (rootVarsUnit_): a run of that unit
+    // binds every variable that looks for a global, and "me", "self" and
+    // "super", anew before it reads one, and no other has a late binding.
     ++scopeEpoch_;
     ++run_;
-    // The root variables are laid out again for the next unit, which clears
-    // every late binding.
-    rootVarsUnit_ = 0;
     rootSlot_ = -1;
     fault_ = nullptr;
     kill_.store(false, std::memory_order_relaxed);
