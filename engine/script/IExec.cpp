@@ -143,6 +143,16 @@ int IExec::Unit::slotOf(char const* pooled, std::string_view text) const
     return found != slotsByText.end() && found->first == text ? static_cast<int>(found->second) : -1;
 }
 
+int IExec::Unit::slotOfLiteral(char const* pooled) const
+{
+    // A built-in name ("me" above all) is told by its address, without
+    // reading its text.
+    for (std::uint32_t builtin = 0; builtin < bytecode::FirstPoolLiteral && builtin < slotNames.size(); ++builtin)
+        if (slotNames[builtin].data() == pooled)
+            return static_cast<int>(builtin);
+    return slotOf(nullptr, pooled);
+}
+
 IExec::IExec() : runCounter_(std::make_shared<std::atomic<int>>(0)) {}
 
 IExec::IExec(std::string code) : IExec()
@@ -849,9 +859,11 @@ IExec* IExec::queue(Register params, Register me, bool fromMessage)
     }
     run->handle_ = nextHandle();
     liveHandles.set(run->handle_);
-    CleanReg(run->params_);
+    if (holdsStorage(run->params_))
+        CleanReg(run->params_);
     run->params_.adopt(params);
-    CleanReg(run->me_);
+    if (holdsStorage(run->me_))
+        CleanReg(run->me_);
     run->me_ = me;
     run->fromMessage_ = fromMessage || callerFromMessage || messageCode_;
     virtThreads.push_back(run);

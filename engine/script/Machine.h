@@ -173,8 +173,10 @@ struct IExec::Unit {
         std::uintptr_t const offset = reinterpret_cast<std::uintptr_t>(pooled) - reinterpret_cast<std::uintptr_t>(poolBegin);
         if (offset < slotAtPoolByte.size() && slotAtPoolByte[offset] != NoSlot)
             return static_cast<int>(slotAtPoolByte[offset]);
-        return slotOf(pooled, pooled);
+        return slotOfLiteral(pooled);
     }
+    // slotOf of a literal outside the pool.
+    int slotOfLiteral(char const* pooled) const;
     static constexpr std::uint32_t NoSlot = 0xFFFFFFFF;
     // The unit's pure form (see PureFunction), or null when it has none.
     std::unique_ptr<PureFunction const> pure;
