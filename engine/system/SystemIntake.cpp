@@ -172,7 +172,12 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
     if (IExec* program = onReceive && onReceive->kind() == K_EXEC ? IExec::programOf(onReceive->data.exec) : nullptr) {
         debugLine("Binary exec on receive");
         *onReceive = Register();
-        DeferredRelease::erase(*map, onReceiveEntry);
+        // The entry holds nothing now: unless a run may still refer to it
+        // (releases deferred), it simply goes.
+        if (DeferredRelease::active())
+            DeferredRelease::erase(*map, onReceiveEntry);
+        else
+            map->erase(onReceiveEntry);
         if (std::string const& fault = program->verifiedFault(); !fault.empty()) {
             std::cerr << "Refusing onReceive of message " << message->getId() << " from "
                       << message->getSenderString() << ": " << fault << '\n';
