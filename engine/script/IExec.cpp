@@ -510,8 +510,9 @@ bool IExec::set(void* in, vtype const& type)
     if (active_)
         return false;
     auto const& text = *static_cast<std::string const*>(in);
-    code_ = std::make_shared<std::string>("\xF0" + text + "\xFF");
+    auto code = std::make_shared<std::string>("\xF0" + text + "\xFF");
     std::lock_guard build(unitBuild);
+    code_ = std::move(code);
     unit_.reset();
     return true;
 }
@@ -526,9 +527,8 @@ Value2* IExec::clone() const
 IExec* IExec::onSameCode() const
 {
     IExec* copy = make();
-    std::lock_guard lock(execAccess);
-    copy->code_ = code_;
     std::lock_guard build(unitBuild);
+    copy->code_ = code_;
     copy->unit_ = unit_;
     return copy;
 }
@@ -567,7 +567,6 @@ std::optional<IExec::CodeShare> IExec::codeShare(PNewValue const& program)
     std::weak_ptr<Macro2> const none;
     if (!exec || exec->macro_.owner_before(none) || none.owner_before(exec->macro_))
         return std::nullopt;
-    std::lock_guard lock(execAccess);
     std::lock_guard build(unitBuild);
     return CodeShare{exec->code_, exec->unit_};
 }
@@ -608,8 +607,8 @@ void IExec::fromIOCon(IOCon& connection, bool)
     std::lock_guard lock(execAccess);
     if (active_)
         return;
-    code_ = std::move(code);
     std::lock_guard build(unitBuild);
+    code_ = std::move(code);
     unit_.reset();
 }
 

@@ -300,6 +300,10 @@ private:
     Register super_;
     IExec* caller_ = nullptr;
     std::vector<Register> stack_;
+    // On a program that other threads may reach, the code and the unit are
+    // replaced only under both execAccess and unitBuild (the unit also
+    // under unitBuild alone, where it had none): either lock reads the
+    // code, unitBuild reads both.
     std::shared_ptr<std::string> code_;
     std::optional<Clock::time_point> deadline_;
     std::uint64_t pc_ = 0;
