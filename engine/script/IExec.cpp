@@ -113,8 +113,15 @@ void IExec::Unit::indexRootNames(std::string_view code)
             unit.plainParameters.push_back({literals[literal].data(), slotOfLiteral[literal],
                                             static_cast<std::uint32_t>(nameCacheIndex(literals[literal].data()))});
     }
+    // A name only ever used as a member's key (me.result) stands for no
+    // global: no run looks it up as a variable.
+    std::vector<bool> const named = Machine::namedLiterals(code, unit.layout);
+    std::vector<std::uint8_t> namesVariable(unit.slotNames.size(), 0);
+    for (std::size_t i = 0; i < literals.size(); ++i)
+        if (named[i])
+            namesVariable[slotOfLiteral[i]] = 1;
     for (auto const& [text, slot] : unit.slotsByText)
-        if (searchesGlobal[slot])
+        if (searchesGlobal[slot] && namesVariable[slot])
             unit.globalSlots.push_back({text, slot});
     static std::atomic<std::uint64_t> units{0};
     unit.serial = units.fetch_add(1, std::memory_order_relaxed) + 1;

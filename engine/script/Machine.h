@@ -206,6 +206,13 @@ public:
     // Finds the library calls through member chains that the machine runs as
     // one step (see MemberCall).
     static void decodeMemberCalls(std::string_view code, IExec::Unit& unit);
+    // Per literal of a verified unit: whether a run may look it up as the
+    // name of a variable (the name a PUSH hands to the VAR right after it,
+    // or the name of EACH, NEXT or MORE). Every literal may when a VAR can
+    // take a name made at run time (it follows another instruction, or a
+    // jump leads to it): a computed text finds the variable of a literal
+    // of the same text.
+    static std::vector<bool> namedLiterals(std::string_view code, UnitLayout const& layout);
     // Builds the unit's pure form, when it has one; after indexRootNames.
     static void decodePure(std::string_view code, IExec::Unit& unit);
 
