@@ -330,6 +330,7 @@ IExec::~IExec()
         delete spareScopes_[i];
     CleanReg(me_);
     CleanReg(super_);
+    delete spareHolder_;
 }
 
 std::string IExec::finishStringLits(std::list<std::string> const* literals)
@@ -892,14 +893,12 @@ PNewValue IExec::execute(PNewValue& params)
 
 std::optional<std::uint16_t> IExec::queueGivenUp(IExec* program, SharedPtr me, bool fromMessage, Wanted wanted)
 {
-    Register held;
-    held.data.shared = new SharedPtr(std::move(me));
-    held.tag = K_SHARED;
     // As in runProgram: a program given up by its value reaches the thread
     // list under this lock, so the lock is waited for.
     std::lock_guard lock(execAccess);
     program->keep_ = false;
-    IExec* run = program->queue(Register(), held, fromMessage);
+    IExec* run = program->queue(Register(), Register(), fromMessage);
+    run->holdMe(std::move(me));
     // No value holds the program, so no other thread builds or replaces its
     // unit before its run ends.
     run->unitReady_ = run == program && program->unit_;

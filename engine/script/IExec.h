@@ -296,6 +296,33 @@ private:
     std::vector<bool> loopOwnScope_;
     std::vector<std::int32_t> argMarks_;
     Register me_;
+    // The holder of an object "me" was, emptied, for the next object this
+    // thread's "me" holds: a handler's "me" is its message, and a holder
+    // made and freed with every run costs more than the run's own work.
+    SharedPtr* spareHolder_ = nullptr;
+    // "me" becomes `object`; me_ holds nothing before.
+    void holdMe(SharedPtr object)
+    {
+        SharedPtr* holder = spareHolder_ ? std::exchange(spareHolder_, nullptr) : new SharedPtr;
+        *holder = std::move(object);
+        me_.data.shared = holder;
+        me_.tag = K_SHARED;
+    }
+    // Empties "me", keeping the holder of an object; with releases paused
+    // (the object may go at once).
+    void letGoOfMe()
+    {
+        if (me_.kind() == K_SHARED && !spareHolder_) {
+            SharedPtr* holder = me_.data.shared;
+            me_.tag = 0;
+            spareHolder_ = holder;
+            holder->reset();
+        } else if (holdsStorage(me_)) {
+            CleanReg(me_);
+        } else {
+            me_.setKind(K_EMPTY);
+        }
+    }
     Register self_;
     Register super_;
     IExec* caller_ = nullptr;

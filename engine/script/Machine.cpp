@@ -1108,12 +1108,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 callee->depth_ = x->depth_ + 1;
                 callee->runsProgram_ = callee == program || running ? program : nullptr;
                 releaseInline(callee->me_);
-                if (owner) {
-                    callee->me_.data.shared = new SharedPtr(owner);
-                    callee->me_.tag = K_SHARED;
-                } else if (x->me_.kind() != K_EMPTY) {
+                if (owner)
+                    callee->holdMe(owner);
+                else if (x->me_.kind() == K_SHARED)
+                    callee->holdMe(*x->me_.data.shared);
+                else if (x->me_.kind() != K_EMPTY)
                     RegisterCopy(callee->me_, x->me_);
-                }
                 releaseInline(calleeSlot);
                 if (entry) {
                     *entry = callee;

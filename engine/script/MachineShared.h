@@ -368,10 +368,7 @@ QV_INLINE inline void IExec::resetRun()
     argMarks_.clear();
     argIndex_ = 0;
     restByReference_ = nullptr;
-    if (holdsStorage(me_))
-        CleanReg(me_);
-    else
-        me_.setKind(K_EMPTY);
+    letGoOfMe();
     self_.tag = 0; // names the program itself: nothing to release
     if (holdsStorage(params_))
         CleanReg(params_);

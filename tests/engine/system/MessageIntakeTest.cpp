@@ -237,6 +237,24 @@ TEST_F(MessageIntake, AnEndedHandlerLeavesNothingToCollect)
     }
 }
 
+// The run of a handler holds its message only while it runs: once the engine
+// is done with it, nothing keeps the message, whatever object the next
+// handler runs on.
+TEST_F(MessageIntake, AHandlersMessageIsLetGoWhenItsRunEnds)
+{
+    unsigned int id = 90;
+    for (bool wantsResponse : {false, true, false}) {
+        SCOPED_TRACE(wantsResponse);
+        auto message = request(++id | (wantsResponse ? Message::NeedResponseBit : 0), ":{ me.result = 1; }");
+        std::weak_ptr<Message> const watched = message;
+        accept(std::move(message), gateA);
+        settle();
+        EXPECT_EQ(engine.system->takeQueued().size(), wantsResponse ? 1u : 0u);
+        reported.clear();
+        EXPECT_TRUE(watched.expired());
+    }
+}
+
 TEST_F(MessageIntake, HandlerBytesThatPassedBeforeRunAgainAndAnyChangedByteIsCheckedAgain)
 {
     System::globalVals["runs"] = 0;
