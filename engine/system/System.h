@@ -328,6 +328,8 @@ protected:
         bool messageCode = false;
         // What a response runs.
         PNewValue forRun();
+        // For a script held as its code: the new program a response runs.
+        IExec* programOnCode() const;
     };
     // Response scripts waiting for their response, by message id; used on
     // that thread only. Hashed: a tree of that many costs every send a walk

@@ -237,7 +237,10 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
         if (debugLog.load(std::memory_order_relaxed))
             debugLine("Got a response from " + message->getSenderString());
         // The stored code stays for further copies of the response.
-        std::optional<std::uint16_t> handle = startScript(pending->second.forRun(), message);
+        PendingResponse& kept = pending->second;
+        std::optional<std::uint16_t> handle =
+            kept.code ? IExec::queueGivenUp(kept.programOnCode(), message, false, IExec::Wanted::End)
+                      : startScript(kept.forRun(), message);
         if (handle)
             trackMessageRun(message, *handle, RunPurpose::Response);
         message->kind = 1;
