@@ -375,7 +375,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // pushes at most one slot, so a check that leaves room for the granted
     // instructions keeps every push inside the stack.
     int budget = TurnBudget;
-    std::size_t const& parkedCount = DeferredRelease::pending();
+    std::size_t const& parkedCount = machine::parkedCount();
     int granted = 0;
     int tick = 0;
     // Calls of pure functions may run in pure form in this turn (until one

@@ -380,7 +380,8 @@ private:
     bool renewFreely;
     int critDepth = -1;
     bool ownsCriticalBound = false;
-    PNewValue result;
+    // A direct run's result, owned until runDirect hands it on.
+    Register result;
 };
 
 } // namespace qv2core

@@ -55,7 +55,7 @@ __attribute__((noinline)) Machine::Ending Machine::endRoot(IExec* x, Register va
         outcome = value;
     }
     if (direct) {
-        result = PNewValue(outcome);
+        result = outcome;
         debugLine("return from direct");
     } else {
         std::unique_lock lock(IExec::resultAccess, std::defer_lock);
@@ -117,10 +117,10 @@ PNewValue Machine::runDirect(IExec* claimed)
             std::lock_guard lock(IExec::execAccess);
             retire(thread);
         }
-        if (DeferredRelease::outermost())
+        if (parkedCount() > 0 && DeferredRelease::outermost())
             releaseParked();
     }
-    return std::move(machine.result);
+    return PNewValue(machine.result);
 }
 
 } // namespace qv2core

@@ -55,6 +55,16 @@ struct CriticalBound {
 };
 extern thread_local constinit CriticalBound criticalBound __attribute__((tls_model("initial-exec")));
 
+// The number of items parked on this engine thread (DeferredRelease::
+// pending()), asked for once per thread: every turn and pass reads it.
+extern thread_local constinit std::size_t const* parkedItems __attribute__((tls_model("initial-exec")));
+inline std::size_t const& parkedCount()
+{
+    if (!parkedItems)
+        parkedItems = &DeferredRelease::pending();
+    return *parkedItems;
+}
+
 // Blocks the engine thread until the deadline, at most for what is left of
 // the blocking bound and of a critical block's time; a kill cuts it short.
 void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill);
