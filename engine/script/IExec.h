@@ -155,14 +155,15 @@ public:
     // changes meanwhile (the run about to begin, or one given up by its
     // value).
     std::string const& verifiedFault();
-    // Queues a run of `program`, which no value holds any more (it is
-    // deleted at the end of its run), with the object `me` as its "me" and
-    // no parameters: how a message's handler starts. The run is marked as
-    // code from a message when `fromMessage` (or as execute() marks it).
-    // Its handle, or none when the thread list stays locked.
     // What the caller of a queued run wants of it: its result (getResult),
     // only to know when it has ended (dropResult), or nothing.
     enum class Wanted : std::uint8_t { Result, End, Nothing };
+    // Queues a run of `program`, which no value holds any more (it is
+    // deleted at the end of its run), with the object `me` as its "me" and
+    // no parameters, for what the caller `wanted`: how a message's handler
+    // starts. The run is marked as code from a message when `fromMessage`
+    // (or as execute() marks it). Its handle, or none when the thread list
+    // stays locked.
     static std::optional<std::uint16_t> queueGivenUp(IExec* program, SharedPtr me, bool fromMessage, Wanted wanted);
 
     // Runs a program held by a value (running values goes through here):
@@ -297,8 +298,8 @@ private:
     std::vector<std::int32_t> argMarks_;
     Register me_;
     // The holder of an object "me" was, emptied, for the next object this
-    // thread's "me" holds: a handler's "me" is its message, and a holder
-    // made and freed with every run costs more than the run's own work.
+    // thread's "me" holds: a handler's "me" is its message, which would
+    // otherwise take a holder from the heap with every run.
     SharedPtr* spareHolder_ = nullptr;
     // "me" becomes `object`; me_ holds nothing before.
     void holdMe(SharedPtr object)
