@@ -41,6 +41,7 @@ std::atomic<std::chrono::milliseconds> IExec::messageCriticalLimit{IExec::Defaul
 std::atomic<std::chrono::milliseconds> IExec::criticalLimit{IExec::DefaultCriticalLimit};
 std::atomic<bool> IExec::pureCalls{true};
 std::bitset<65536> IExec::liveHandles;
+std::bitset<65536> IExec::endsNoted;
 
 namespace {
 
@@ -112,8 +113,15 @@ void IExec::Unit::indexRootNames(std::string_view code)
             unit.plainParameters.push_back({literals[literal].data(), slotOfLiteral[literal],
                                             static_cast<std::uint32_t>(nameCacheIndex(literals[literal].data()))});
     }
+    // A name only ever used as a member's key (me.result) stands for no
+    // global: no run looks it up as a variable.
+    std::vector<bool> const named = Machine::namedLiterals(code, unit.layout);
+    std::vector<std::uint8_t> namesVariable(unit.slotNames.size(), 0);
+    for (std::size_t i = 0; i < literals.size(); ++i)
+        if (named[i])
+            namesVariable[slotOfLiteral[i]] = 1;
     for (auto const& [text, slot] : unit.slotsByText)
-        if (searchesGlobal[slot])
+        if (searchesGlobal[slot] && namesVariable[slot])
             unit.globalSlots.push_back({text, slot});
     static std::atomic<std::uint64_t> units{0};
     unit.serial = units.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -140,6 +148,16 @@ int IExec::Unit::slotOf(char const* pooled, std::string_view text) const
     auto found = std::lower_bound(slotsByText.begin(), slotsByText.end(), text,
                                   [](auto const& entry, std::string_view name) { return entry.first < name; });
     return found != slotsByText.end() && found->first == text ? static_cast<int>(found->second) : -1;
+}
+
+int IExec::Unit::slotOfLiteral(char const* pooled) const
+{
+    // A built-in name ("me" above all) is told by its address, without
+    // reading its text.
+    for (std::uint32_t builtin = 0; builtin < bytecode::FirstPoolLiteral && builtin < slotNames.size(); ++builtin)
+        if (slotNames[builtin].data() == pooled)
+            return static_cast<int>(builtin);
+    return slotOf(nullptr, pooled);
 }
 
 IExec::IExec() : runCounter_(std::make_shared<std::atomic<int>>(0)) {}
@@ -221,19 +239,24 @@ bool IExec::renew()
     if (top_ >= 0 || !scopes_.empty() || rootUsedCount_ > 0 || stack_.size() > MaxRecycledStack ||
         rootVars_.size() > MaxRecycledNames || fusedOperands_.size() > MaxRecycledNames)
         return false;
-    for (IExec* spare = std::exchange(spareCallee_, nullptr); spare;) {
-        IExec* next = std::exchange(spare->spareCallee_, nullptr);
-        delete spare;
-        spare = next;
+    if (spareCallee_) {
+        for (IExec* spare = std::exchange(spareCallee_, nullptr); spare;) {
+            IExec* next = std::exchange(spare->spareCallee_, nullptr);
+            delete spare;
+            spare = next;
+        }
     }
     spareChain_ = 0;
     // The stack is left as a new run finds it: the slots above the top (all
     // of them, with no run) are empty.
-    for (Register* held : {&me_, &super_, static_cast<Register*>(&params_)}) {
-        if (holdsStorage(*held))
-            CleanReg(*held);
-        held->tag = 0;
-    }
+    auto empty = [](Register& held) {
+        if (holdsStorage(held))
+            CleanReg(held);
+        held.tag = 0;
+    };
+    empty(me_);
+    empty(super_);
+    empty(params_);
     self_.tag = 0;
     caller_ = nullptr;
     unit_.reset();
@@ -243,20 +266,25 @@ bool IExec::renew()
     pc_ = 0;
     argIndex_ = 0;
     floor_ = -1;
-    breakTargets_.clear();
-    continueTargets_.clear();
-    loopBases_.clear();
-    loopOwnScope_.clear();
+    // A loop's four entries come and go together.
+    if (!loopBases_.empty()) {
+        breakTargets_.clear();
+        continueTargets_.clear();
+        loopBases_.clear();
+        loopOwnScope_.clear();
+    }
     argMarks_.clear();
-    // Siblings of the old program share its counter.
+    // Siblings of the old program share its counter; nobody else reaches
+    // this one's.
     if (runCounter_.use_count() == 1)
-        runCounter_->store(0);
+        runCounter_->store(0, std::memory_order_relaxed);
     else
         runCounter_ = std::make_shared<std::atomic<int>>(0);
     spares_.reset();
     macro_.reset();
     runsProgram_ = nullptr;
     pureCallsOff_ = false;
+    unitReady_ = false;
     handle_ = 0;
     fromMessage_ = false;
     restByReference_ = nullptr;
@@ -265,12 +293,12 @@ bool IExec::renew()
     depth_ = 0;
     // The name, member and fused-operand caches are good only for the epoch,
     // run and pass that made them; these only grow, so nothing the old
-    // program kept there is taken for the new one's.
+    // program kept there is taken for the new one's. The root variables
+    // stay laid out for the last unit (rootVarsUnit_): a run of that unit
+    // binds every variable that looks for a global, and "me", "self" and
+    // "super", anew before it reads one, and no other has a late binding.
     ++scopeEpoch_;
     ++run_;
-    // The root variables are laid out again for the next unit, which clears
-    // every late binding.
-    rootVarsUnit_ = 0;
     rootSlot_ = -1;
     fault_ = nullptr;
     kill_.store(false, std::memory_order_relaxed);
@@ -280,6 +308,7 @@ bool IExec::renew()
     keep_ = true;
     messageCode_ = false;
     discardResult_ = false;
+    noteEnd_ = false;
     return true;
 }
 
@@ -301,6 +330,7 @@ IExec::~IExec()
         delete spareScopes_[i];
     CleanReg(me_);
     CleanReg(super_);
+    delete spareHolder_;
 }
 
 std::string IExec::finishStringLits(std::list<std::string> const* literals)
@@ -347,79 +377,91 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     return unit_;
 }
 
-std::shared_ptr<IExec::Unit const> IExec::unitForRun()
-{
-    // Units built lately, each with the text it was built on (its literals
-    // and names point into that text). Small texts only: message handlers
-    // are, and a unit takes some nine bytes per byte of its code.
-    constexpr std::size_t Capacity = 16;
-    constexpr std::size_t MaxCodeBytes = 4096;
-    class RecentUnits {
-    public:
-        struct Entry {
-            std::shared_ptr<std::string> code;
-            std::shared_ptr<Unit const> unit;
-        };
+namespace {
 
-        std::optional<Entry> find(std::string const& code)
-        {
-            std::lock_guard guard(lock_);
-            for (Entry const& entry : entries_)
-                if (entry.code && *entry.code == code)
-                    return entry;
-            return std::nullopt;
-        }
-
-        void keep(Entry entry)
-        {
-            std::lock_guard guard(lock_);
-            entries_[next_] = std::move(entry);
-            next_ = (next_ + 1) % Capacity;
-        }
-
-    private:
-        std::mutex lock_;
-        std::array<Entry, Capacity> entries_;
-        std::size_t next_ = 0;
+// Units built lately, each with the text it was built on (its literals and
+// names point into that text), the newest first. Small texts only: message
+// handlers are, and a unit takes some nine bytes per byte of its code.
+// Guarded by unitBuild.
+class RecentUnits {
+public:
+    static constexpr std::size_t Capacity = 16;
+    static constexpr std::size_t MaxCodeBytes = 4096;
+    struct Entry {
+        std::shared_ptr<std::string> code;
+        std::shared_ptr<IExec::Unit const> unit;
     };
-    static RecentUnits recent;
 
+    static bool keeps(std::string const& code) { return !code.empty() && code.size() <= MaxCodeBytes; }
+
+    Entry const* find(std::string const& code) const
     {
-        std::lock_guard lock(unitBuild);
-        if (unit_)
-            return unit_;
+        for (std::size_t i = 1; i <= Capacity; ++i) {
+            Entry const& entry = entries_[(next_ + Capacity - i) % Capacity];
+            if (!entry.code)
+                return nullptr;
+            if (*entry.code == code)
+                return &entry;
+        }
+        return nullptr;
     }
+
+    void keep(Entry entry)
+    {
+        entries_[next_] = std::move(entry);
+        next_ = (next_ + 1) % Capacity;
+    }
+
+private:
+    std::array<Entry, Capacity> entries_;
+    std::size_t next_ = 0;
+};
+
+RecentUnits& recentUnits()
+{
+    static RecentUnits recent;
+    return recent;
+}
+
+} // namespace
+
+IExec::Unit const* IExec::unitForRun()
+{
+    {
+        std::lock_guard build(unitBuild);
+        if (unit_)
+            return unit_.get();
+    }
+    RecentUnits& recent = recentUnits();
+    // The text a unit found here replaces goes after the locks.
+    std::shared_ptr<std::string> replaced;
     std::shared_ptr<std::string> code;
     {
         std::lock_guard lock(execAccess);
-        code = code_;
-    }
-    if (!code || code->empty() || code->size() > MaxCodeBytes)
-        return unit();
-    if (std::optional<RecentUnits::Entry> found = recent.find(*code)) {
-        // The same text: the program holds the one the unit was built on.
-        std::lock_guard lock(execAccess);
-        if (code_ == code) {
-            code_ = std::move(found->code);
-            std::lock_guard build(unitBuild);
-            unit_ = found->unit;
-            return unit_;
+        std::lock_guard build(unitBuild);
+        if (unit_)
+            return unit_.get();
+        if (code_ && RecentUnits::keeps(*code_)) {
+            if (RecentUnits::Entry const* found = recent.find(*code_)) {
+                // The same text: the program holds the one the unit was built on.
+                replaced = std::exchange(code_, found->code);
+                unit_ = found->unit;
+                return unit_.get();
+            }
+            code = code_;
         }
-        return unit();
     }
     std::shared_ptr<Unit const> built = unit();
-    bool kept = false;
-    {
+    if (code && built->fault.empty()) {
         std::lock_guard lock(execAccess);
         std::lock_guard build(unitBuild);
-        kept = built->fault.empty() && code_ == code && unit_ == built;
+        if (code_ == code && unit_ == built)
+            recent.keep({std::move(code), built});
     }
-    if (kept)
-        recent.keep({std::move(code), built});
-    return built;
+    return built.get();
 }
 
-std::string IExec::verifiedFault() { return unitForRun()->fault; }
+std::string const& IExec::verifiedFault() { return unitForRun()->fault; }
 
 std::list<std::string> IExec::getParams() const
 {
@@ -476,8 +518,9 @@ bool IExec::set(void* in, vtype const& type)
     if (active_)
         return false;
     auto const& text = *static_cast<std::string const*>(in);
-    code_ = std::make_shared<std::string>("\xF0" + text + "\xFF");
+    auto code = std::make_shared<std::string>("\xF0" + text + "\xFF");
     std::lock_guard build(unitBuild);
+    code_ = std::move(code);
     unit_.reset();
     return true;
 }
@@ -492,19 +535,18 @@ Value2* IExec::clone() const
 IExec* IExec::onSameCode() const
 {
     IExec* copy = make();
-    std::lock_guard lock(execAccess);
-    copy->code_ = code_;
     std::lock_guard build(unitBuild);
+    copy->code_ = code_;
     copy->unit_ = unit_;
     return copy;
 }
 
 IExec* IExec::onCode(CodeShare const& share)
 {
+    // A new object, or one this engine thread kept: no other thread reaches
+    // it yet.
     IExec* made = make();
-    std::lock_guard lock(execAccess);
     made->code_ = share.code;
-    std::lock_guard build(unitBuild);
     made->unit_ = share.unit;
     return made;
 }
@@ -533,7 +575,6 @@ std::optional<IExec::CodeShare> IExec::codeShare(PNewValue const& program)
     std::weak_ptr<Macro2> const none;
     if (!exec || exec->macro_.owner_before(none) || none.owner_before(exec->macro_))
         return std::nullopt;
-    std::lock_guard lock(execAccess);
     std::lock_guard build(unitBuild);
     return CodeShare{exec->code_, exec->unit_};
 }
@@ -574,54 +615,77 @@ void IExec::fromIOCon(IOCon& connection, bool)
     std::lock_guard lock(execAccess);
     if (active_)
         return;
-    code_ = std::move(code);
     std::lock_guard build(unitBuild);
+    code_ = std::move(code);
     unit_.reset();
 }
 
-namespace {
-
-// The serialiser of a program's code text, holding that text: a later
-// serialiser of the same program (one message sent on several gates) gives
-// the program a new text, and this one must go on with the text it began.
-class HeldCodeSerializer final : public BaseSerialize {
+// The serialiser of a program's code text. Written, the text is the one
+// the program held when the serialiser was made: a text is replaced, never
+// changed, so one message sent on several gates at once shares it. Read,
+// the text is read aside and becomes the program's once it is complete.
+class IExec::CodeSerializer final : public BaseSerialize {
 public:
-    HeldCodeSerializer(bool const& flag, std::shared_ptr<std::string> code)
-        : BaseSerialize(flag), code(std::move(code)), fields(flag, *this->code)
+    CodeSerializer(bool const& flag, IExec& program, std::shared_ptr<std::string const> code)
+        : BaseSerialize(flag), program(program), code(std::move(code))
     {
     }
 
     bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
     {
-        bool more = fields.toBuffer(buffer, size, used);
-        inheritFailure(fields);
+        static std::string const none;
+        if (!fields)
+            fields.emplace(flag, const_cast<std::string&>(code ? *code : none));
+        bool more = fields->toBuffer(buffer, size, used);
+        inheritFailure(*fields);
         return more;
     }
     bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
     {
-        bool more = fields.fromBuffer(buffer, size, used);
-        inheritFailure(fields);
+        if (!fields)
+            fields.emplace(flag, read);
+        bool more = fields->fromBuffer(buffer, size, used);
+        inheritFailure(*fields);
+        if (!more)
+            program.takeReadCode(std::move(read));
         return more;
     }
 
 private:
-    std::shared_ptr<std::string> code;
-    ClassStruct2<IExec, std::string> fields;
+    IExec& program;
+    std::shared_ptr<std::string const> code;
+    std::string read;
+    std::optional<ClassStruct2<IExec, std::string>> fields;
 };
 
-} // namespace
+void IExec::takeReadCode(std::string text)
+{
+    std::shared_ptr<std::string> replaced; // freed after the locks
+    std::lock_guard lock(execAccess);
+    if (active_)
+        return;
+    std::lock_guard build(unitBuild);
+    // A text verified lately comes with its unit: the handler that every
+    // message brings is verified once, and its text is not kept twice.
+    if (RecentUnits::keeps(text)) {
+        if (RecentUnits::Entry const* found = recentUnits().find(text)) {
+            replaced = std::exchange(code_, found->code);
+            unit_ = found->unit;
+            return;
+        }
+    }
+    replaced = std::exchange(code_, std::make_shared<std::string>(std::move(text)));
+    unit_.reset();
+}
 
 BaseSerialize* IExec::getSerializer(bool const& flag)
 {
-    std::lock_guard lock(execAccess);
-    if (!code_ || !active_) {
-        // A serialiser may read into the code: it gets a text of its own,
-        // and the code is verified again before it runs.
-        code_ = std::make_shared<std::string>(getCode());
-        std::lock_guard build(unitBuild);
-        unit_.reset();
+    std::shared_ptr<std::string const> code;
+    {
+        std::lock_guard lock(execAccess);
+        code = code_;
     }
-    return new HeldCodeSerializer(flag, code_);
+    return new CodeSerializer(flag, *this, std::move(code));
 }
 
 // Siblings of one program come and go with every call of a running compiled
@@ -786,10 +850,31 @@ std::uint16_t IExec::nextHandle()
     for (int tries = 0; tries < 65535; ++tries) {
         std::uint16_t handle = curResultNum;
         curResultNum = handle == 65535 ? 1 : static_cast<std::uint16_t>(handle + 1);
-        if (!liveHandles[handle] && !(seeResults && results.count(handle)))
+        if (!liveHandles[handle] && !(seeResults && (endsNoted[handle] || results.count(handle))))
             return handle;
     }
     return first;
+}
+
+IExec* IExec::queue(Register params, Register me, bool fromMessage)
+{
+    IExec* run = this;
+    if (!claim()) {
+        debugLine("Allready running...");
+        run = createSibling();
+        run->active_ = true;
+    }
+    run->handle_ = nextHandle();
+    liveHandles.set(run->handle_);
+    if (holdsStorage(run->params_))
+        CleanReg(run->params_);
+    run->params_.adopt(params);
+    if (holdsStorage(run->me_))
+        CleanReg(run->me_);
+    run->me_ = me;
+    run->fromMessage_ = fromMessage || callerFromMessage || messageCode_;
+    virtThreads.push_back(run);
+    return run;
 }
 
 PNewValue IExec::execute(PNewValue& params)
@@ -799,24 +884,27 @@ PNewValue IExec::execute(PNewValue& params)
         CleanReg(meHelper);
         return errorValue("Could not lock IExecMap");
     }
-    IExec* run = this;
-    if (!claim()) {
-        debugLine("Allready running...");
-        run = createSibling();
-        run->active_ = true;
-    }
-    run->handle_ = nextHandle();
-    liveHandles.set(run->handle_);
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("Params:" + static_cast<std::string>(params));
-    CleanReg(run->params_);
-    run->params_.adopt(params.invalidate());
-    CleanReg(run->me_);
-    run->me_ = meHelper;
-    meHelper = Register();
-    run->fromMessage_ = std::exchange(nextRunFromMessage, false) || callerFromMessage || messageCode_;
-    virtThreads.push_back(run);
+    Register const me = std::exchange(meHelper, Register());
+    IExec* run = queue(params.invalidate(), me, std::exchange(nextRunFromMessage, false));
     return PNewValue(static_cast<unsigned short>(run->handle_));
+}
+
+std::optional<std::uint16_t> IExec::queueGivenUp(IExec* program, SharedPtr me, bool fromMessage, Wanted wanted)
+{
+    // As in runProgram: a program given up by its value reaches the thread
+    // list under this lock, so the lock is waited for.
+    std::lock_guard lock(execAccess);
+    program->keep_ = false;
+    IExec* run = program->queue(Register(), Register(), fromMessage);
+    run->holdMe(std::move(me));
+    // No value holds the program, so no other thread builds or replaces its
+    // unit before its run ends.
+    run->unitReady_ = run == program && program->unit_;
+    run->noteEnd_ = wanted == Wanted::End;
+    run->discardResult_ = wanted == Wanted::Nothing;
+    return run->handle_;
 }
 
 bool IExec::getResult(unsigned short& handle, PNewValue& result)
@@ -836,6 +924,29 @@ bool IExec::getResult(unsigned short& handle, PNewValue& result)
     return true;
 }
 
+bool IExec::dropResult(std::uint16_t handle)
+{
+    Register dropped;
+    {
+        std::unique_lock lock(resultAccess, std::defer_lock);
+        if (!lock.try_lock_for(10ms))
+            return false;
+        if (endsNoted[handle]) {
+            endsNoted.reset(handle);
+            return true;
+        }
+        auto found = results.find(handle);
+        if (found == results.end())
+            return false;
+        dropped = found->second.invalidate();
+        results.erase(found);
+    }
+    // Released without the lock, as getResult does.
+    if (holdsStorage(dropped))
+        CleanReg(dropped);
+    return true;
+}
+
 bool IExec::knowsRun(std::uint16_t handle)
 {
     {
@@ -844,7 +955,7 @@ bool IExec::knowsRun(std::uint16_t handle)
             return true;
     }
     std::unique_lock results(resultAccess, std::defer_lock);
-    return !results.try_lock_for(10ms) || IExec::results.count(handle) > 0;
+    return !results.try_lock_for(10ms) || endsNoted[handle] || IExec::results.count(handle) > 0;
 }
 
 int IExec::killRun(std::uint16_t handle)
@@ -877,6 +988,7 @@ void IExec::stopAllRuns()
     }
     std::lock_guard lock(resultAccess);
     results.clear();
+    endsNoted.reset();
 }
 
 bool IExec::killCode()
@@ -917,6 +1029,7 @@ bool IExec::killCode()
     if (handle != 0) {
         std::lock_guard results(resultAccess);
         IExec::results.erase(handle);
+        endsNoted.reset(handle);
         debugLine("kill ok");
     }
     debugLine("erasing virt thread");

@@ -118,6 +118,9 @@ public:
     // Moves the result of a finished queued run into `result` and forgets
     // it; false while the run goes on (or the result map stays locked).
     static bool getResult(unsigned short& handle, PNewValue& result);
+    // getResult for a caller that wants only the end of the run: its result
+    // is released (a run queued for its end alone leaves none).
+    static bool dropResult(std::uint16_t handle);
     // Stops this program's queued run, or the call chain it waits in; its
     // result is discarded. False only when the thread list stays locked.
     bool killCode();
@@ -147,8 +150,21 @@ public:
     // Why the code must not run (what the verifier found), or the empty
     // text. The verified form is built for the run to come, or taken from a
     // program of the same text verified lately: a handler that every
-    // message brings is not verified again for each.
-    std::string verifiedFault();
+    // message brings is not verified again for each. The text lives with
+    // the program's verified form: for a program that no other thread
+    // changes meanwhile (the run about to begin, or one given up by its
+    // value).
+    std::string const& verifiedFault();
+    // What the caller of a queued run wants of it: its result (getResult),
+    // only to know when it has ended (dropResult), or nothing.
+    enum class Wanted : std::uint8_t { Result, End, Nothing };
+    // Queues a run of `program`, which no value holds any more (it is
+    // deleted at the end of its run), with the object `me` as its "me" and
+    // no parameters, for what the caller `wanted`: how a message's handler
+    // starts. The run is marked as code from a message when `fromMessage`
+    // (or as execute() marks it). Its handle, or none when the thread list
+    // stays locked.
+    static std::optional<std::uint16_t> queueGivenUp(IExec* program, SharedPtr me, bool fromMessage, Wanted wanted);
 
     // Runs a program held by a value (running values goes through here):
     // `detach` when the value gave the program up, which is then deleted at
@@ -225,9 +241,19 @@ private:
     // The unit for a run about to begin: a unit built lately for the same
     // text is taken with the text it was built on, so the handlers that
     // every message brings as new programs are verified and decoded once.
-    // For the thread that runs the program, before its first instruction.
-    std::shared_ptr<Unit const> unitForRun();
+    // For the thread that runs the program, before its first instruction,
+    // or for one that holds the program alone: the unit stays with the
+    // program meanwhile.
+    Unit const* unitForRun();
+    // The serialiser of the code (see getSerializer).
+    class CodeSerializer;
+    // The text a serialiser read becomes the program's code, unless the
+    // program runs: what is read then goes nowhere.
+    void takeReadCode(std::string text);
     bool claim();
+    // Queues this program's run (or a sibling's, when it runs already) with
+    // `params` and `me` adopted; needs execAccess. The thread queued.
+    IExec* queue(Register params, Register me, bool fromMessage);
     static std::uint16_t nextHandle();
     // The end of a program object that nobody holds any more: kept for
     // make() on this engine thread, or deleted.
@@ -271,10 +297,41 @@ private:
     std::vector<bool> loopOwnScope_;
     std::vector<std::int32_t> argMarks_;
     Register me_;
+    // The holder of an object "me" was, emptied, for the next object this
+    // thread's "me" holds: a handler's "me" is its message, which would
+    // otherwise take a holder from the heap with every run.
+    SharedPtr* spareHolder_ = nullptr;
+    // "me" becomes `object`; me_ holds nothing before.
+    void holdMe(SharedPtr object)
+    {
+        SharedPtr* holder = spareHolder_ ? std::exchange(spareHolder_, nullptr) : new SharedPtr;
+        *holder = std::move(object);
+        me_.data.shared = holder;
+        me_.tag = K_SHARED;
+    }
+    // Empties "me", keeping the holder of an object; with releases paused
+    // (the object may go at once).
+    void letGoOfMe()
+    {
+        if (me_.kind() == K_SHARED && !spareHolder_) {
+            SharedPtr* holder = me_.data.shared;
+            me_.tag = 0;
+            spareHolder_ = holder;
+            holder->reset();
+        } else if (holdsStorage(me_)) {
+            CleanReg(me_);
+        } else {
+            me_.setKind(K_EMPTY);
+        }
+    }
     Register self_;
     Register super_;
     IExec* caller_ = nullptr;
     std::vector<Register> stack_;
+    // On a program that other threads may reach, the code and the unit are
+    // replaced only under both execAccess and unitBuild (the unit also
+    // under unitBuild alone, where it had none): either lock reads the
+    // code, unitBuild reads both.
     std::shared_ptr<std::string> code_;
     std::optional<Clock::time_point> deadline_;
     std::uint64_t pc_ = 0;
@@ -472,9 +529,19 @@ private:
     // from a sibling.
     bool messageCode_ = false;
     bool discardResult_ = false;
+    // The run ends into endsNoted instead of the result map.
+    bool noteEnd_ = false;
+    // The queued run's unit was in place when it was queued, on a program
+    // that no other thread can reach (see queueGivenUp): the machine starts
+    // it without asking for the unit again. Cleared when the run ends.
+    bool unitReady_ = false;
 
     // Handles of queued runs whose root thread has not ended (execAccess).
     static std::bitset<65536> liveHandles;
+    // Handles of ended runs whose caller wants only their end, until
+    // dropResult takes it (resultAccess): such a run leaves no result, and
+    // its handle stays in use until then, as one with a result does.
+    static std::bitset<65536> endsNoted;
 };
 
 } // namespace qv2core

@@ -375,7 +375,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // pushes at most one slot, so a check that leaves room for the granted
     // instructions keeps every push inside the stack.
     int budget = TurnBudget;
-    std::size_t const& parkedCount = DeferredRelease::pending();
+    std::size_t const& parkedCount = machine::parkedCount();
     int granted = 0;
     int tick = 0;
     // Calls of pure functions may run in pure form in this turn (until one
@@ -397,9 +397,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
         current = x;
         if (x->pc_ == 0) {
             // A sibling is reached by no value, so no other engine thread
-            // builds its unit: once it has one, it needs no lock.
-            std::shared_ptr<IExec::Unit const> built;
-            IExec::Unit const* unit = x->sibling_ && x->unit_ ? x->unit_.get() : (built = x->unitForRun()).get();
+            // builds its unit: once it has one, it needs no lock. Nor does a
+            // run queued with its unit in place (unitReady_).
+            IExec::Unit const* unit =
+                x->unitReady_ || (x->sibling_ && x->unit_) ? x->unit_.get() : x->unitForRun();
             if (!unit->fault.empty()) {
                 x->fault_ = FaultInvalid;
                 debugLine("refusing byte code: " + unit->fault);
@@ -1107,12 +1108,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 callee->depth_ = x->depth_ + 1;
                 callee->runsProgram_ = callee == program || running ? program : nullptr;
                 releaseInline(callee->me_);
-                if (owner) {
-                    callee->me_.data.shared = new SharedPtr(owner);
-                    callee->me_.tag = K_SHARED;
-                } else if (x->me_.kind() != K_EMPTY) {
+                if (owner)
+                    callee->holdMe(owner);
+                else if (x->me_.kind() == K_SHARED)
+                    callee->holdMe(*x->me_.data.shared);
+                else if (x->me_.kind() != K_EMPTY)
                     RegisterCopy(callee->me_, x->me_);
-                }
                 releaseInline(calleeSlot);
                 if (entry) {
                     *entry = callee;

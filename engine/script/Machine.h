@@ -173,8 +173,10 @@ struct IExec::Unit {
         std::uintptr_t const offset = reinterpret_cast<std::uintptr_t>(pooled) - reinterpret_cast<std::uintptr_t>(poolBegin);
         if (offset < slotAtPoolByte.size() && slotAtPoolByte[offset] != NoSlot)
             return static_cast<int>(slotAtPoolByte[offset]);
-        return slotOf(pooled, pooled);
+        return slotOfLiteral(pooled);
     }
+    // slotOf of a literal outside the pool.
+    int slotOfLiteral(char const* pooled) const;
     static constexpr std::uint32_t NoSlot = 0xFFFFFFFF;
     // The unit's pure form (see PureFunction), or null when it has none.
     std::unique_ptr<PureFunction const> pure;
@@ -204,6 +206,13 @@ public:
     // Finds the library calls through member chains that the machine runs as
     // one step (see MemberCall).
     static void decodeMemberCalls(std::string_view code, IExec::Unit& unit);
+    // Per literal of a verified unit: whether a run may look it up as the
+    // name of a variable (the name a PUSH hands to the VAR right after it,
+    // or the name of EACH, NEXT or MORE). Every literal may when a VAR can
+    // take a name made at run time (it follows another instruction, or a
+    // jump leads to it): a computed text finds the variable of a literal
+    // of the same text.
+    static std::vector<bool> namedLiterals(std::string_view code, UnitLayout const& layout);
     // Builds the unit's pure form, when it has one; after indexRootNames.
     static void decodePure(std::string_view code, IExec::Unit& unit);
 
@@ -371,7 +380,8 @@ private:
     bool renewFreely;
     int critDepth = -1;
     bool ownsCriticalBound = false;
-    PNewValue result;
+    // A direct run's result, owned until runDirect hands it on.
+    Register result;
 };
 
 } // namespace qv2core

@@ -31,6 +31,7 @@ void Machine::retire(IExec* thread)
     // was for this run: the next one starts without it.
     thread->kill_.store(false, std::memory_order_relaxed);
     thread->discardResult_ = false;
+    thread->noteEnd_ = false;
     if (!thread->keep_)
         thread->dispose();
 }
@@ -44,26 +45,31 @@ __attribute__((noinline)) Machine::Ending Machine::endRoot(IExec* x, Register va
     if (!direct)
         uninterrupted = false;
     endCriticalBound();
-    PNewValue outcome;
+    // The run's result, owned: the returned value, or empty for END.
+    Register outcome;
     if (killed) {
         release(value);
         debugLine("code killed by force");
-        outcome = errorValue("killed by force");
+        outcome = errorValue("killed by force").invalidate();
     } else if (returned) {
-        outcome = PNewValue(value);
+        outcome = value;
     }
     if (direct) {
-        result = std::move(outcome);
+        result = outcome;
         debugLine("return from direct");
     } else {
         std::unique_lock lock(IExec::resultAccess, std::defer_lock);
         if (!lock.try_lock_for(killed ? 2010ms : 10ms)) {
+            release(outcome);
             x->pc_ = start;
             return {Next::Yield, x};
         }
-        if (!x->discardResult_)
-            std::swap(static_cast<Register&>(IExec::results[x->handle_]), static_cast<Register&>(outcome));
+        if (x->noteEnd_ && !x->discardResult_)
+            IExec::endsNoted.set(x->handle_);
+        else if (!x->discardResult_)
+            std::swap(static_cast<Register&>(IExec::results[x->handle_]), outcome);
         lock.unlock(); // a replaced result is released after it
+        release(outcome);
     }
     endScopes(x);
     return {Next::Ended, x};
@@ -111,10 +117,10 @@ PNewValue Machine::runDirect(IExec* claimed)
             std::lock_guard lock(IExec::execAccess);
             retire(thread);
         }
-        if (DeferredRelease::outermost())
+        if (parkedCount() > 0 && DeferredRelease::outermost())
             releaseParked();
     }
-    return std::move(machine.result);
+    return PNewValue(machine.result);
 }
 
 } // namespace qv2core

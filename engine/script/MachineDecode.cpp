@@ -88,31 +88,29 @@ FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
     }
 }
 
-} // namespace
-
-void Machine::decode(std::string_view text, IExec::Unit& unit)
+// Calls `visit(pc, op, at, next)` for every instruction of a verified
+// body in order: where it begins, its opcode, where its operands begin and
+// where the next instruction begins.
+template <class Visit>
+void eachInstruction(std::string_view text, std::size_t bodyStart, Visit&& visit)
 {
     auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
-    std::string_view const* literals = unit.layout.literals.data();
-    unit.fusedAt.assign(text.size(), -1);
-    // Along the instruction boundaries of the verified body: an operator
-    // runs fused only from the PUSH of a name that an instruction begins.
-    for (std::size_t pc = unit.layout.bodyStart; pc < text.size();) {
+    for (std::size_t pc = bodyStart; pc < text.size();) {
         std::uint8_t const op = code[pc];
         std::size_t const at = pc + 1;
+        std::size_t next = at;
         switch (bytecode::opInfo(op).operands) {
         case bytecode::Operands::None:
         case bytecode::Operands::Pool:
-            pc = at;
             break;
         case bytecode::Operands::Lit16:
-            pc = at + 2;
+            next = at + 2;
             break;
         case bytecode::Operands::Rel32:
-            pc = at + 4;
+            next = at + 4;
             break;
         case bytecode::Operands::TwoRel32:
-            pc = at + 8;
+            next = at + 8;
             break;
         case bytecode::Operands::Typed:
         case bytecode::Operands::TypedRel32: {
@@ -123,20 +121,36 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
                 width = static_cast<int>(ByteCodeVerifier::readValueLiteral(text.substr(at), scratch)) - 1;
                 CleanReg(scratch);
             }
-            pc = at + 1 + static_cast<std::size_t>(width) + (inCase ? 4 : 0);
-            if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && code[pc] == bytecode::byteOf(Op::VAR)) {
-                FusedOperation f;
-                if (decodeFused(code, pc, literals[codeU16(code + at + 1)].data(), literals, f)) {
-                    f.index = static_cast<std::int32_t>(unit.fused.size());
-                    f.start = pc - 4;
-                    unit.fusedAt[pc] = f.index;
-                    unit.fused.push_back(f);
-                }
-            }
+            next = at + 1 + static_cast<std::size_t>(width) + (inCase ? 4 : 0);
             break;
         }
         }
+        visit(pc, op, at, next);
+        pc = next;
     }
+}
+
+} // namespace
+
+void Machine::decode(std::string_view text, IExec::Unit& unit)
+{
+    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
+    std::string_view const* literals = unit.layout.literals.data();
+    unit.fusedAt.assign(text.size(), -1);
+    // Along the instruction boundaries of the verified body: an operator
+    // runs fused only from the PUSH of a name that an instruction begins.
+    eachInstruction(text, unit.layout.bodyStart, [&](std::size_t, std::uint8_t op, std::size_t at, std::size_t pc) {
+        if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && pc < text.size() &&
+            code[pc] == bytecode::byteOf(Op::VAR)) {
+            FusedOperation f;
+            if (decodeFused(code, pc, literals[codeU16(code + at + 1)].data(), literals, f)) {
+                f.index = static_cast<std::int32_t>(unit.fused.size());
+                f.start = pc - 4;
+                unit.fusedAt[pc] = f.index;
+                unit.fused.push_back(f);
+            }
+        }
+    });
     // The fused operation that a PUSH of a name at `at` begins, or -1.
     auto fusedFrom = [&](std::uint64_t at) -> std::int32_t {
         // The PUSH is four bytes: opcode, type, literal index.
@@ -174,6 +188,63 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
         }
         f.lone = !f.afterOp[0] && !f.afterOp[1];
     }
+}
+
+std::vector<bool> Machine::namedLiterals(std::string_view text, UnitLayout const& layout)
+{
+    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
+    std::size_t const count = layout.literals.size();
+    std::vector<bool> named(count, false);
+    std::vector<bool> jumpedTo(text.size(), false);
+    std::vector<std::size_t> vars;
+    bool computed = false;
+    auto jump = [&](std::size_t operand) {
+        std::int64_t const target = static_cast<std::int64_t>(operand) + codeI32(code + operand);
+        if (target >= 0 && static_cast<std::size_t>(target) < jumpedTo.size())
+            jumpedTo[static_cast<std::size_t>(target)] = true;
+    };
+    std::size_t previous = text.size();
+    eachInstruction(text, layout.bodyStart, [&](std::size_t pc, std::uint8_t op, std::size_t at, std::size_t next) {
+        switch (bytecode::opInfo(op).operands) {
+        case bytecode::Operands::Rel32:
+            jump(at);
+            break;
+        case bytecode::Operands::TypedRel32:
+            jump(next - 4);
+            break;
+        case bytecode::Operands::TwoRel32:
+            jump(at);
+            jump(at + 4);
+            break;
+        default:
+            break;
+        }
+        switch (static_cast<Op>(op)) {
+        case Op::VAR:
+            // The name of the PUSH just before, unless a jump may bring
+            // another value to the VAR.
+            if (previous + 4 == pc && code[previous] == bytecode::byteOf(Op::PUSH) && code[previous + 1] == V_STRING) {
+                named[codeU16(code + previous + 2)] = true;
+                vars.push_back(pc);
+            } else {
+                computed = true;
+            }
+            break;
+        case Op::EACH:
+        case Op::NEXT:
+        case Op::MORE:
+            named[codeU16(code + at)] = true;
+            break;
+        default:
+            break;
+        }
+        previous = pc;
+    });
+    for (std::size_t var : vars)
+        computed = computed || jumpedTo[var];
+    if (computed)
+        named.assign(count, true);
+    return named;
 }
 
 void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)

@@ -55,6 +55,16 @@ struct CriticalBound {
 };
 extern thread_local constinit CriticalBound criticalBound __attribute__((tls_model("initial-exec")));
 
+// The number of items parked on this engine thread (DeferredRelease::
+// pending()), asked for once per thread: every turn and pass reads it.
+extern thread_local constinit std::size_t const* parkedItems __attribute__((tls_model("initial-exec")));
+inline std::size_t const& parkedCount()
+{
+    if (!parkedItems)
+        parkedItems = &DeferredRelease::pending();
+    return *parkedItems;
+}
+
 // Blocks the engine thread until the deadline, at most for what is left of
 // the blocking bound and of a critical block's time; a kill cuts it short.
 void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill);
@@ -368,10 +378,7 @@ QV_INLINE inline void IExec::resetRun()
     argMarks_.clear();
     argIndex_ = 0;
     restByReference_ = nullptr;
-    if (holdsStorage(me_))
-        CleanReg(me_);
-    else
-        me_.setKind(K_EMPTY);
+    letGoOfMe();
     self_.tag = 0; // names the program itself: nothing to release
     if (holdsStorage(params_))
         CleanReg(params_);
@@ -383,6 +390,7 @@ QV_INLINE inline void IExec::resetRun()
         caller_ = nullptr;
     runsProgram_ = nullptr;
     pureCallsOff_ = false;
+    unitReady_ = false;
     depth_ = 0;
     fault_ = nullptr;
     // discardResult_ is written under execAccess (see retire and endCall).

@@ -20,6 +20,7 @@ namespace machine {
 using namespace std::chrono_literals;
 
 thread_local constinit bool slicing __attribute__((tls_model("initial-exec"))) = false;
+thread_local constinit std::size_t const* parkedItems __attribute__((tls_model("initial-exec"))) = nullptr;
 thread_local std::vector<IExec* const*> directRuns;
 thread_local constinit IExec::Clock::duration blockingLeft{};
 thread_local constinit CriticalBound criticalBound __attribute__((tls_model("initial-exec")));
@@ -251,7 +252,7 @@ bool Machine::pass()
             ++it;
         }
     }
-    if (DeferredRelease::outermost())
+    if (parkedCount() > 0 && DeferredRelease::outermost())
         releaseParked();
     // With no thread left a further pass would find nothing to do.
     return turns && !IExec::virtThreads.empty();

@@ -70,7 +70,8 @@ void RegisterAssign(Register& targetIn, Register& source)
     }
     if (&target == &source)
         return;
-    CleanReg(target);
+    if (holdsStorage(target))
+        CleanReg(target);
     if (source.kind() == K_BORROWED) {
         target.data.text = new std::string(source.data.borrowed);
         target.setKind(K_TEXT);

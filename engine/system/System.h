@@ -286,21 +286,31 @@ protected:
     struct MessageRun {
         std::uint16_t handle = 0;
         RunPurpose purpose = RunPurpose::Receive;
-        // When the run started: runs that end in one pass are completed in
-        // the order they started, never in the order of their addresses.
-        std::uint64_t started = 0;
     };
     void trackMessageRun(std::shared_ptr<Message> const& message, std::uint16_t handle, RunPurpose purpose);
-    // Message scripts running in the script machine; used on the thread that
-    // drives the engine only. An entry per handler run: its nodes come from
-    // the node pool.
-    std::map<std::shared_ptr<Message>, MessageRun, std::less<std::shared_ptr<Message>>,
-             PoolAllocator<std::pair<std::shared_ptr<Message> const, MessageRun>>>
-        runningMessages;
-    std::uint64_t messageRunsStarted = 0;
+    // Message scripts running in the script machine, one per message, in
+    // the order they started: runs that end in one pass are completed in
+    // that order. Used on the thread that drives the engine only. A node
+    // runs a few at a time, and the pump looks at each of them after every
+    // slice: a list serves that better than a tree.
+    class MessageRuns {
+    public:
+        using Entry = std::pair<std::shared_ptr<Message>, MessageRun>;
+        std::vector<Entry>::iterator begin() { return entries.begin(); }
+        std::vector<Entry>::iterator end() { return entries.end(); }
+        std::size_t size() const { return entries.size(); }
+        bool empty() const { return entries.empty(); }
+        // `run` becomes the run of `message`, the one started last.
+        void track(std::shared_ptr<Message> const& message, MessageRun run);
+        // Forgets the run of `message`; how many it had (0 or 1).
+        std::size_t erase(std::shared_ptr<Message> const& message);
+
+    private:
+        std::vector<Entry> entries;
+    };
+    MessageRuns runningMessages;
     // The runs completeMessageRuns found ended, kept for the room.
     struct FinishedRun {
-        std::uint64_t started;
         std::shared_ptr<Message> message;
         RunPurpose purpose;
     };
@@ -318,6 +328,8 @@ protected:
         bool messageCode = false;
         // What a response runs.
         PNewValue forRun();
+        // For a script held as its code: the new program a response runs.
+        IExec* programOnCode() const;
     };
     // Response scripts waiting for their response, by message id; used on
     // that thread only. Hashed: a tree of that many costs every send a walk
@@ -396,8 +408,8 @@ private:
     // took it.
     bool queueOnEveryGate(std::string const& address, std::shared_ptr<IOObject> const& object,
                           std::shared_ptr<Gate> const& skip);
-    // Starts a message script with the message as "me"; its run handle, or
-    // none when it could not start.
+    // Starts a message script with the message as "me"; its run handle,
+    // whose end IExec::dropResult tells, or none when it could not start.
     std::optional<std::uint16_t> startScript(PNewValue code, std::shared_ptr<Message> const& message);
     // Starts the script `object` brings (see getObject); the object as a
     // message, or empty when it is none.

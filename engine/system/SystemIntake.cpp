@@ -99,6 +99,14 @@ std::shared_ptr<IOObject> System::nextObject(std::uint32_t)
 
 std::optional<std::uint16_t> System::startScript(PNewValue code, std::shared_ptr<Message> const& message)
 {
+    // A program the value holds itself goes to its run, as running the
+    // value would give it up, without the value's argument list. Its
+    // caller waits only for its end.
+    if (IExec* program = code.kind() == K_EXEC ? IExec::programOf(code.data.exec) : nullptr) {
+        code.setKind(K_EMPTY);
+        return IExec::queueGivenUp(program, message, std::exchange(IExec::nextRunFromMessage, false),
+                                   IExec::Wanted::End);
+    }
     PNewValue handle = code(false, PNewValue(message));
     if (!handle.isNumeric())
         return std::nullopt;
@@ -151,12 +159,43 @@ std::shared_ptr<Message> System::startObject(std::shared_ptr<IOObject> const& ob
 std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& message)
 {
     Register* onReceive = nullptr;
+    StrMap* map = nullptr;
     StrMap::iterator onReceiveEntry;
-    if (message->Indirect(false).kind() == K_MAP) {
-        StrMap& map = message->SMap();
-        onReceiveEntry = map.find(std::string_view("onReceive"));
-        if (onReceiveEntry != map.end())
+    if (Register& held = message->Indirect(false); held.kind() == K_MAP) {
+        map = held.data.map;
+        onReceiveEntry = map->find(std::string_view("onReceive"));
+        if (onReceiveEntry != map->end())
             onReceive = &onReceiveEntry->second;
+    }
+    // Byte code the entry holds itself, as a gate rebuilds it: taken out,
+    // verified, and given to its run.
+    if (IExec* program = onReceive && onReceive->kind() == K_EXEC ? IExec::programOf(onReceive->data.exec) : nullptr) {
+        debugLine("Binary exec on receive");
+        *onReceive = Register();
+        // The entry holds nothing now: unless a run may still refer to it
+        // (releases deferred), it simply goes.
+        if (DeferredRelease::active())
+            DeferredRelease::erase(*map, onReceiveEntry);
+        else
+            map->erase(onReceiveEntry);
+        if (std::string const& fault = program->verifiedFault(); !fault.empty()) {
+            std::cerr << "Refusing onReceive of message " << message->getId() << " from "
+                      << message->getSenderString() << ": " << fault << '\n';
+            program->destroy();
+            if (message->needResponse() && !message->isResponse())
+                answerWithError(message, "onReceive refused");
+            return message;
+        }
+        // Only a request waits for the end of its handler, to answer.
+        std::optional<std::uint16_t> handle = IExec::queueGivenUp(
+            program, message, true, message->needResponse() ? IExec::Wanted::End : IExec::Wanted::Nothing);
+        if (message->needResponse()) {
+            if (handle)
+                trackMessageRun(message, *handle, RunPurpose::Receive);
+            else
+                answerWithError(message, "onReceive could not start");
+        }
+        return message;
     }
     if (onReceive) {
         bool executable = PNewValue(onReceive).isExecutable();
@@ -164,7 +203,7 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
         PNewValue code = executable ? receivedCode(*onReceive, refused) : PNewValue();
         // Taking the code out changes no other entry: the one found above
         // goes without a second search.
-        DeferredRelease::erase(message->SMap(), onReceiveEntry);
+        DeferredRelease::erase(*map, onReceiveEntry);
         if (code.Type() != V_BINEXEC) {
             if (!executable)
                 debugLine("onReceive not executable");
@@ -198,7 +237,10 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
         if (debugLog.load(std::memory_order_relaxed))
             debugLine("Got a response from " + message->getSenderString());
         // The stored code stays for further copies of the response.
-        std::optional<std::uint16_t> handle = startScript(pending->second.forRun(), message);
+        PendingResponse& kept = pending->second;
+        std::optional<std::uint16_t> handle =
+            kept.code ? IExec::queueGivenUp(kept.programOnCode(), message, false, IExec::Wanted::End)
+                      : startScript(kept.forRun(), message);
         if (handle)
             trackMessageRun(message, *handle, RunPurpose::Response);
         message->kind = 1;
@@ -235,25 +277,37 @@ void System::takeIncoming(MessageReport const& report, ObjectReport const& other
     }
 }
 
+void System::MessageRuns::track(std::shared_ptr<Message> const& message, MessageRun run)
+{
+    erase(message);
+    entries.emplace_back(message, run);
+}
+
+std::size_t System::MessageRuns::erase(std::shared_ptr<Message> const& message)
+{
+    auto found = std::find_if(entries.begin(), entries.end(), [&](Entry const& entry) { return entry.first == message; });
+    if (found == entries.end())
+        return 0;
+    entries.erase(found);
+    return 1;
+}
+
 void System::trackMessageRun(std::shared_ptr<Message> const& message, std::uint16_t handle, RunPurpose purpose)
 {
-    runningMessages[message] = MessageRun{handle, purpose, ++messageRunsStarted};
+    runningMessages.track(message, MessageRun{handle, purpose});
 }
 
 void System::completeMessageRuns(MessageReport const& report)
 {
+    if (runningMessages.empty())
+        return;
     // The list of a pass before keeps its room; a report that enters here
     // again finds it taken and makes its own.
     std::vector<FinishedRun> finished = std::move(finishedRuns);
-    for (auto& [message, run] : runningMessages) {
-        PNewValue result;
-        std::uint16_t handle = run.handle;
-        if (IExec::getResult(handle, result))
-            finished.push_back({run.started, message, run.purpose});
-    }
-    std::sort(finished.begin(), finished.end(),
-              [](FinishedRun const& a, FinishedRun const& b) { return a.started < b.started; });
-    for (auto& [started, message, purpose] : finished) {
+    for (auto& [message, run] : runningMessages)
+        if (IExec::dropResult(run.handle))
+            finished.push_back({message, run.purpose});
+    for (auto& [message, purpose] : finished) {
         switch (purpose) {
         case RunPurpose::Send: {
             runningMessages.erase(message);

@@ -223,9 +223,14 @@ PNewValue System::PendingResponse::forRun()
 {
     if (!code)
         return PNewValue(&program);
-    PNewValue made(IExec::onCode(*code));
+    return PNewValue(static_cast<Value2*>(programOnCode()));
+}
+
+IExec* System::PendingResponse::programOnCode() const
+{
+    IExec* made = IExec::onCode(*code);
     if (messageCode)
-        IExec::markAsMessageCode(made);
+        made->markAsMessageCode();
     return made;
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace qv2core {
 namespace {
@@ -268,14 +269,20 @@ bool RegisterFind(Register& walked, Register& keyIn)
         break;
     }
     case K_MAP: {
-        // A text key is looked up where it stands; a key text is made only
-        // for another key or a new entry.
+        // A text key is looked up where it stands, and a new entry for it
+        // goes where the search ended; a key text is made only for another
+        // key or a new entry.
         if (key.kind() == K_TEXT || key.kind() == K_BORROWED) {
             std::string_view text = key.kind() == K_TEXT ? std::string_view(*key.data.text) : key.data.borrowed;
-            if (auto found = c.data.map->find(text); found != c.data.map->end()) {
-                result = makeRef(&found->second);
-                break;
+            StrMap& map = *c.data.map;
+            auto at = map.lower_bound(text);
+            if (at == map.end() || at->first != text) {
+                if (c.isClosed())
+                    return false;
+                at = map.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(text), std::tuple<>());
             }
+            result = makeRef(&at->second);
+            break;
         }
         std::optional<std::string> name = mapKeyText(key);
         if (!name)
@@ -293,13 +300,14 @@ bool RegisterFind(Register& walked, Register& keyIn)
         Register* element = nullptr;
         if (key.kind() == K_TEXT || key.kind() == K_BORROWED) {
             std::string_view name = key.kind() == K_TEXT ? std::string_view(*key.data.text) : key.data.borrowed;
-            auto found = c.data.cmap->find(name);
-            if (found == c.data.cmap->end()) {
+            ConstMap& map = *c.data.cmap;
+            auto at = map.lower_bound(name);
+            if (at == map.end() || at->first != name) {
                 if (c.isClosed())
                     return false;
-                found = c.data.cmap->emplace(std::string(name), Register()).first;
+                at = map.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(name), std::tuple<>());
             }
-            element = &found->second;
+            element = &at->second;
         } else {
             break;
         }
@@ -349,7 +357,8 @@ bool RegisterFind(Register& walked, Register& keyIn)
         break;
     }
 
-    CleanReg(walked);
+    if (holdsStorage(walked))
+        CleanReg(walked);
     walked.adopt(result);
     return true;
 }

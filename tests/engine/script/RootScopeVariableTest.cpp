@@ -123,6 +123,51 @@ TEST_F(RootScopeVariables, EveryWayToANameReachesOneVariable)
     EXPECT_EQ(described(global("g")), "2:8");
 }
 
+// A name a unit uses only as a member's key stands for no global; one it may
+// also read as a variable, even through a name made at run time, still finds
+// the global when it is read.
+TEST_F(RootScopeVariables, ANameUsedAsAKeyStillFindsItsGlobalWhereverItIsRead)
+{
+    global("g") = 8;
+    global("m") = PNewValue(V_MAP);
+    global("m")["g"] = 1;
+    struct Case {
+        char const* what;
+        std::function<void(UnitBuilder&)> body;
+        char const* result;
+    } const cases[] = {
+        {"a key only: the member, not the global",
+         [](UnitBuilder& u) { u.var("m").member("g").op(Op::RET); },
+         "2:1"},
+        {"a key and a variable",
+         [](UnitBuilder& u) {
+             u.var("m").member("g").op(Op::POP);
+             u.var("g").op(Op::RET);
+         },
+         "2:8"},
+        {"a key, and a computed name of the same text",
+         [](UnitBuilder& u) {
+             u.var("m").member("g").op(Op::POP);
+             computedVar(u, "g");
+             u.op(Op::RET);
+         },
+         "2:8"},
+        {"a key, and a computed name a jump brings to the VAR after another name",
+         [](UnitBuilder& u) {
+             u.var("m").member("g").op(Op::POP);
+             u.pushName("g").pushName("").op(Op::ADD).jump(Op::JMP, "var");
+             u.pushName("x").label("var").op(Op::VAR).op(Op::RET);
+         },
+         "2:8"},
+    };
+    for (auto const& c : cases) {
+        UnitBuilder u;
+        c.body(u);
+        u.op(Op::END);
+        EXPECT_EQ(described(run(u.build())), c.result) << c.what;
+    }
+}
+
 // A foreach in the outermost scope itself (no scope of its own) walks with
 // the name's variable, which the body's look-ups and a later one find.
 TEST_F(RootScopeVariables, ForeachInTheOutermostScope)

@@ -2,6 +2,7 @@
 #include "engine/system/GateRecords.h"
 #include "tests/engine/system/MessageFixture.h"
 #include "tests/support/ErrorCapture.h"
+#include "tests/support/SerialBytes.h"
 #include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,72 @@ TEST_F(MessageIntake, ARequestThatBringsNothingToRunIsAnsweredWithAnError)
     }
 }
 
+// A handler runs with the message as "me" and no arguments: parameters it
+// names stay unset, and a rest parameter holds an empty list.
+TEST_F(MessageIntake, AHandlerThatNamesParametersGetsNoArguments)
+{
+    struct Case {
+        char const* onReceive;
+        char const* result;
+    };
+    std::vector<Case> const cases = {
+        {":{ func(a) { me.result = a; } }", "NIL"},
+        {":{ func(a, rest...) { me.result = rest; } }", "()"},
+    };
+    unsigned int id = 50;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.onReceive);
+        accept(request(++id | Message::NeedResponseBit, c.onReceive), gateA);
+        settle();
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(printed((*queued[0].message)["result"]), c.result);
+    }
+}
+
+// The end of a handler is all the engine waits for: once it is taken (or
+// when nobody waits, as it ends), nothing of the run is left to collect and
+// its handle is free again.
+TEST_F(MessageIntake, AnEndedHandlerLeavesNothingToCollect)
+{
+    unsigned int id = 70;
+    for (bool wantsResponse : {false, true}) {
+        SCOPED_TRACE(wantsResponse);
+        accept(request(++id | (wantsResponse ? Message::NeedResponseBit : 0), ":{ me.result = 1; }"), gateA);
+        engine.system->takeIncoming([](auto const&) {}, [](auto const&) {});
+        ASSERT_EQ(engine.system->runningMessages.size(), wantsResponse ? 1u : 0u);
+        std::optional<std::uint16_t> handle;
+        if (wantsResponse)
+            handle = engine.system->runningMessages.begin()->second.handle;
+        settle();
+        EXPECT_EQ(engine.system->takeQueued().size(), wantsResponse ? 1u : 0u);
+        EXPECT_TRUE(engine.system->runningMessages.empty());
+        if (handle) {
+            EXPECT_FALSE(IExec::knowsRun(*handle));
+        }
+        std::lock_guard lock(IExec::resultAccess);
+        EXPECT_TRUE(IExec::results.empty());
+    }
+}
+
+// The run of a handler holds its message only while it runs: once the engine
+// is done with it, nothing keeps the message, whatever object the next
+// handler runs on.
+TEST_F(MessageIntake, AHandlersMessageIsLetGoWhenItsRunEnds)
+{
+    unsigned int id = 90;
+    for (bool wantsResponse : {false, true, false}) {
+        SCOPED_TRACE(wantsResponse);
+        auto message = request(++id | (wantsResponse ? Message::NeedResponseBit : 0), ":{ me.result = 1; }");
+        std::weak_ptr<Message> const watched = message;
+        accept(std::move(message), gateA);
+        settle();
+        EXPECT_EQ(engine.system->takeQueued().size(), wantsResponse ? 1u : 0u);
+        reported.clear();
+        EXPECT_TRUE(watched.expired());
+    }
+}
+
 TEST_F(MessageIntake, HandlerBytesThatPassedBeforeRunAgainAndAnyChangedByteIsCheckedAgain)
 {
     System::globalVals["runs"] = 0;
@@ -203,6 +270,33 @@ TEST_F(MessageIntake, HandlerBytesThatPassedBeforeRunAgainAndAnyChangedByteIsChe
     for (std::string const* bytes : std::vector<std::string const*>{&code, &code, &broken, &code}) {
         auto message = request(++id | Message::NeedResponseBit, "");
         (*message)["onReceive"] = withCode(*bytes);
+        accept(message, gateA);
+        settle();
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(printed((*queued[0].message)["result"]) == "ErrorCode:2(onReceive refused)", bytes == &broken);
+    }
+    EXPECT_EQ(static_cast<int>(global("runs")), 3);
+}
+
+// The same for handlers as a gate rebuilds them, read from their bytes: a
+// text read is matched against the code verified lately as a whole.
+TEST_F(MessageIntake, HandlerCodeReadFromBytesIsCheckedAsCodeMadeHere)
+{
+    System::globalVals["runs"] = 0;
+    PNewValue const sound = compiled(":{ runs = runs + 1; }");
+    std::string const code = dynamic_cast<IExec const*>(sound.Indirect(false).data.exec)->getCode();
+    std::string broken = code;
+    broken[broken.size() / 2] = static_cast<char>(0xFF);
+    auto readFrom = [](std::string const& bytes) {
+        return fromBufferForm(bufferForm(PNewValue(static_cast<Value2*>(new IExec(bytes)))));
+    };
+
+    unsigned int id = 80;
+    for (std::string const* bytes : std::vector<std::string const*>{&code, &code, &broken, &code, &broken}) {
+        auto message = request(++id | Message::NeedResponseBit, "");
+        (*message)["onReceive"] = readFrom(*bytes);
+        ASSERT_EQ((*message)["onReceive"].Type(), V_BINEXEC);
         accept(message, gateA);
         settle();
         std::vector<QueuedObject> queued = engine.system->takeQueued();
