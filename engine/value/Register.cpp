@@ -49,55 +49,6 @@ void releaseElements(Elements& elements, Get get)
     }
 }
 
-void releaseElement(Register& r)
-{
-    if (r.kind() == K_TEXT)
-        dropText(r.data.text);
-    else if (holdsStorage(r))
-        releaseStorage(r);
-}
-
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG)
-// A map goes in one walk of its tree: each node's element, key and node go
-// together, and the map is left empty for its destructor, which then walks
-// nothing. This follows the node layout of the standard library built with;
-// other libraries release the elements first and leave the nodes to the
-// destructor.
-template <class Map>
-void dropNodes(std::_Rb_tree_node_base* x)
-{
-    using Entry = typename Map::value_type;
-    using Node = std::_Rb_tree_node<Entry>;
-    using NodeAllocator =
-        typename std::allocator_traits<typename Map::allocator_type>::template rebind_alloc<Node>;
-    while (x) {
-        dropNodes<Map>(x->_M_right);
-        std::_Rb_tree_node_base* left = x->_M_left;
-        Node* node = static_cast<Node*>(x);
-        releaseElement(node->_M_valptr()->second);
-        node->_M_valptr()->~Entry();
-        NodeAllocator().deallocate(node, 1);
-        x = left;
-    }
-}
-
-template <class Map>
-void deleteMap(Map* map)
-{
-    std::_Rb_tree_node_base* header = map->end()._M_node;
-    dropNodes<Map>(header->_M_parent);
-    reinterpret_cast<std::_Rb_tree_header*>(header)->_M_reset();
-    delete map;
-}
-#else
-template <class Map>
-void deleteMap(Map* map)
-{
-    releaseElements(*map, [](auto& entry) -> Register& { return entry.second; });
-    delete map;
-}
-#endif
-
 } // namespace
 
 void releaseStorage(Register& r)
@@ -109,14 +60,16 @@ void releaseStorage(Register& r)
     case K_MAP:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        deleteMap(r.data.map);
+        releaseElements(*r.data.map, [](auto& entry) -> Register& { return entry.second; });
+        delete r.data.map;
         break;
     case K_CMAP:
         if (r.isClosed())
             closedMapReleases.fetch_add(1, std::memory_order_relaxed);
         if (deferDepth && DeferredRelease::park(r))
             return;
-        deleteMap(r.data.cmap);
+        releaseElements(*r.data.cmap, [](auto& entry) -> Register& { return entry.second; });
+        delete r.data.cmap;
         break;
     case K_ARRAY:
         if (deferDepth && DeferredRelease::park(r))
