@@ -79,10 +79,38 @@ void KeptProgram::noteOperand(Register const& value)
         keptCompileWatch->readOutside = true;
 }
 
+MacroStatement const* KeptProgram::statementOf(Value2 const* element)
+{
+    if (!element)
+        return nullptr;
+    switch (element->getvtype()) {
+    case V_FUNC:
+    case V_FORMULA:
+    case V_RETURN:
+    case V_BREAK:
+    case V_CONTINUE:
+    case V_WHILE:
+    case V_FOR:
+    case V_EACH:
+    case V_DO:
+    case V_IF:
+    case V_BLOCK:
+    case V_DELAY:
+    case V_WAIT:
+    case V_NOTIFY:
+    case V_VARCALL:
+    case V_SWITCH:
+    case V_CRITICAL:
+        return static_cast<MacroStatement const*>(element);
+    default:
+        return nullptr;
+    }
+}
+
 PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
 {
     Register const& held = code.Indirect(false);
-    auto const* tree = held.kind() == K_EXEC ? dynamic_cast<MacroStatement const*>(held.data.exec) : nullptr;
+    MacroStatement const* tree = held.kind() == K_EXEC ? statementOf(held.data.exec) : nullptr;
     if (!tree) {
         if (code.Type() == V_BINEXEC)
             return code;

@@ -7,6 +7,8 @@
 namespace qv2core {
 
 class IExec;
+class MacroStatement;
+class Value2;
 
 // The programs compiled from one statement tree as a whole, kept for the
 // next compile of the same tree, so that a handler a message carries is
@@ -28,6 +30,12 @@ public:
     // the kept code and its verified form, so what one use sets on its
     // program (the message code mark, a run) stays with that use.
     static PNewValue compile(PNewValue const& code, bool discard);
+
+    // The statement tree an element is, told by its type byte: every
+    // statement class has type bytes no other element class uses, where a
+    // search of the class tree costs a few hundred instructions for every
+    // handler of every send.
+    static MacroStatement const* statementOf(Value2 const* element);
 
     // Called for every value the code being emitted reads from a tree: a
     // value the tree does not own wholly keeps the compile from being kept.

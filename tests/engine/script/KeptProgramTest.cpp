@@ -5,6 +5,7 @@
 #include "engine/script/IExec.h"
 #include "engine/script/KeptProgram.h"
 #include "engine/script/MacroFormula.h"
+#include "engine/script/MacroStatement.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
 
@@ -156,6 +157,19 @@ TEST(KeptPrograms, AMarkSetOnOneUsesProgramStaysWithIt)
         PNewValue args(V_LIST);
         EXPECT_EQ(static_cast<long long>(keptCompile(product).execute(true, PNewValue(), args)), 42);
     }
+}
+
+TEST(KeptPrograms, StatementsAreToldByTheirTypeBytes)
+{
+    // Of every element class the engine makes from a type byte, exactly the
+    // statement classes count as trees.
+    for (int type = 0; type <= V_NONE; ++type) {
+        Value2* element = Value2::createByvtype(static_cast<vtype>(type));
+        EXPECT_EQ(KeptProgram::statementOf(element), dynamic_cast<MacroStatement const*>(element)) << type;
+        if (element)
+            element->destroy();
+    }
+    EXPECT_EQ(KeptProgram::statementOf(nullptr), nullptr);
 }
 
 } // namespace
