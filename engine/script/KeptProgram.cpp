@@ -63,8 +63,11 @@ IExec* keptCompileResult(PNewValue const& value)
 
 KeptProgram::~KeptProgram()
 {
-    for (auto& program : programs_)
-        delete program.load(std::memory_order_relaxed);
+    for (auto& slot : programs_)
+        if (Kept* kept = slot.load(std::memory_order_relaxed)) {
+            delete kept->program;
+            delete kept;
+        }
 }
 
 void KeptProgram::release()
@@ -107,6 +110,36 @@ MacroStatement const* KeptProgram::statementOf(Value2 const* element)
     }
 }
 
+KeptProgram::Kept const* KeptProgram::keptFor(MacroStatement const& tree, Register const& held, bool discard,
+                                               PNewValue& made)
+{
+    std::atomic<Kept*>& slot = tree.keptPrograms().programs_[discard ? 1 : 0];
+    if (Kept const* kept = slot.load(std::memory_order_acquire))
+        return kept;
+
+    CompileWatch thisCompile;
+    CompileWatch* const outer = std::exchange(keptCompileWatch, &thisCompile);
+    made = PNewValue(const_cast<Register*>(&held)).toExecCode(nullptr, discard);
+    keptCompileWatch = outer;
+    if (outer && thisCompile.readOutside)
+        outer->readOutside = true;
+    IExec* program = made.Type() == V_BINEXEC ? keptCompileResult(made) : nullptr;
+    // Only sound code is kept: its verified form is built once here and
+    // shared by every copy.
+    if (!program || thisCompile.readOutside || !program->isSound())
+        return nullptr;
+    auto* kept = new Kept{program, IExec::codeShare(made)};
+    made.invalidate();
+    Kept* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, kept, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        // Another thread kept the same code first.
+        delete program;
+        delete kept;
+        return expected;
+    }
+    return kept;
+}
+
 PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
 {
     Register const& held = code.Indirect(false);
@@ -116,29 +149,28 @@ PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
             return code;
         return code.toExecCode(nullptr, discard);
     }
-    std::atomic<IExec*>& slot = tree->keptPrograms().programs_[discard ? 1 : 0];
-    if (IExec const* kept = slot.load(std::memory_order_acquire))
-        return PNewValue(kept->onSameCode());
+    PNewValue made;
+    if (Kept const* kept = keptFor(*tree, held, discard, made))
+        return PNewValue(kept->program->onSameCode());
+    return made;
+}
 
-    CompileWatch thisCompile;
-    CompileWatch* const outer = std::exchange(keptCompileWatch, &thisCompile);
-    PNewValue made = PNewValue(const_cast<Register*>(&held)).toExecCode(nullptr, discard);
-    keptCompileWatch = outer;
-    if (outer && thisCompile.readOutside)
-        outer->readOutside = true;
-    IExec* program = made.Type() == V_BINEXEC ? keptCompileResult(made) : nullptr;
-    // Only sound code is kept: its verified form is built once here and
-    // shared by every copy.
-    if (!program || thisCompile.readOutside || !program->isSound())
-        return made;
-    made.invalidate();
-    IExec* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, program, std::memory_order_acq_rel, std::memory_order_acquire)) {
-        // Another thread kept the same code first.
-        delete program;
-        program = expected;
+KeptProgram::Compiled KeptProgram::keptCode(PNewValue const& code, bool discard)
+{
+    Compiled result;
+    Register const& held = code.Indirect(false);
+    MacroStatement const* tree = held.kind() == K_EXEC ? statementOf(held.data.exec) : nullptr;
+    if (!tree) {
+        result.program = compile(code, discard);
+        return result;
     }
-    return PNewValue(program->onSameCode());
+    Kept const* kept = keptFor(*tree, held, discard, result.program);
+    if (!kept)
+        return result;
+    result.code = kept->code;
+    if (!result.code)
+        result.program = PNewValue(kept->program->onSameCode());
+    return result;
 }
 
 } // namespace qv2core
