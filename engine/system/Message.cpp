@@ -22,7 +22,6 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
 
 namespace qv2core {
@@ -64,22 +63,47 @@ bool isPlainName(std::string const& name)
         && name.find('\0') == std::string::npos;
 }
 
-// Makes every part of `r` a copy of its own: see Message::wireCopy. `path`
-// holds the messages being copied further up, so a message that contains
-// itself ends the recursion (its inner occurrence becomes empty).
-void copyForWire(Register& r, std::set<PNewValue const*>& path);
+// The messages being copied further up, innermost first: a message that
+// contains itself ends the recursion of copyForWire (its inner occurrence
+// becomes empty). Links live on the stack of the copy, so that a message
+// with nothing inside to copy costs no allocation.
+struct WirePath {
+    PNewValue const* message;
+    WirePath const* outer;
 
-std::shared_ptr<Message> messageForWire(Message const& source, std::set<PNewValue const*>& path)
+    bool holds(PNewValue const* other) const
+    {
+        for (WirePath const* at = this; at; at = at->outer)
+            if (at->message == other)
+                return true;
+        return false;
+    }
+};
+
+// Makes every part of `r` a copy of its own: see Message::wireCopy.
+void copyForWire(Register& r, WirePath const& path);
+
+// Whether copyForWire has anything to do for a register of this kind:
+// containers and what designates or shares something else. Most entries of a
+// message are texts and numbers, passed over without a call.
+inline bool mayNeedWireCopy(Register const& r)
+{
+    constexpr std::uint32_t kinds = (1u << K_REF) | (1u << K_MAPIT) | (1u << K_CMAPIT) | (1u << K_ARRAYIT) |
+                                    (1u << K_LISTIT) | (1u << K_MAP) | (1u << K_CMAP) | (1u << K_ARRAY) |
+                                    (1u << K_LIST) | (1u << K_SHARED);
+    return ((kinds >> r.kind()) & 1u) != 0;
+}
+
+std::shared_ptr<Message> messageForWire(Message const& source, WirePath const* outer)
 {
     auto copy = std::make_shared<Message>(source);
     copy->hops = source.hops;
-    path.insert(&source);
+    WirePath const path{&source, outer};
     copyForWire(copy->Indirect(false), path);
-    path.erase(&source);
     return copy;
 }
 
-void copyForWire(Register& r, std::set<PNewValue const*>& path)
+void copyForWire(Register& r, WirePath const& path)
 {
     auto replace = [&r](PNewValue value) {
         CleanReg(r);
@@ -100,19 +124,23 @@ void copyForWire(Register& r, std::set<PNewValue const*>& path)
     }
     case K_MAP:
         for (auto& [key, slot] : *r.data.map)
-            copyForWire(slot, path);
+            if (mayNeedWireCopy(slot))
+                copyForWire(slot, path);
         break;
     case K_CMAP:
         for (auto& [key, slot] : *r.data.cmap)
-            copyForWire(slot, path);
+            if (mayNeedWireCopy(slot))
+                copyForWire(slot, path);
         break;
     case K_ARRAY:
         for (auto& element : *r.data.array)
-            copyForWire(element, path);
+            if (mayNeedWireCopy(element))
+                copyForWire(element, path);
         break;
     case K_LIST:
         for (auto& element : *r.data.list)
-            copyForWire(element, path);
+            if (mayNeedWireCopy(element))
+                copyForWire(element, path);
         break;
     case K_SHARED: {
         SharedPtr object = *r.data.shared;
@@ -121,10 +149,10 @@ void copyForWire(Register& r, std::set<PNewValue const*>& path)
             copyForWire(settings.Indirect(false), path);
             replace(std::move(settings));
         } else if (auto message = std::dynamic_pointer_cast<Message>(object)) {
-            if (path.count(message.get()))
+            if (path.holds(message.get()))
                 replace(PNewValue());
             else
-                replace(PNewValue(messageForWire(*message, path)));
+                replace(PNewValue(messageForWire(*message, &path)));
         }
         break;
     }
@@ -408,14 +436,12 @@ std::string Message::getReceiverString()
 
 std::shared_ptr<Message> Message::wireCopy() const
 {
-    std::set<PNewValue const*> path;
-    return messageForWire(*this, path);
+    return messageForWire(*this, nullptr);
 }
 
 void Message::makeWireForm()
 {
-    std::set<PNewValue const*> path{this};
-    copyForWire(*this, path);
+    copyForWire(*this, WirePath{this, nullptr});
     kind = 0;
     keepMem = true;
 }
