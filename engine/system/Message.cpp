@@ -286,12 +286,15 @@ Register* textEntryOf(Register& map, std::string_view key)
     return entry && entry->kind() == K_TEXT ? entry : nullptr;
 }
 
-std::string joined(Register const& user, Register const& project, Register const& device)
+// "<user>.<project>.<device>", written into a text of the full length at
+// once.
+std::string joined(std::string_view user, std::string_view project, std::string_view device)
 {
-    std::string text;
-    text.reserve(user.data.text->size() + project.data.text->size() + device.data.text->size() + 2);
-    return text.append(*user.data.text).append(".", 1).append(*project.data.text).append(".", 1).append(
-        *device.data.text);
+    std::string text(user.size() + project.size() + device.size() + 2, '.');
+    char* at = std::copy(user.begin(), user.end(), text.data()) + 1;
+    at = std::copy(project.begin(), project.end(), at) + 1;
+    std::copy(device.begin(), device.end(), at);
+    return text;
 }
 
 // Address maps of up to this many entries are walked, larger ones searched.
@@ -341,47 +344,53 @@ std::optional<Message::AddressTexts> textsOf(std::optional<AddressParts> const& 
     return Message::AddressTexts{*parts->user->data.text, *parts->project->data.text, *parts->device->data.text};
 }
 
-// "<user>.<project>.<device>" of the sender when it is a map of three texts,
-// read where they stand; nothing otherwise (the caller then takes the
-// general path).
-std::optional<std::string> plainSender(Register& message)
+// The address the receiver `parts` name, its empty user or project first
+// filled in from the sender's texts `user` and `project` (null: the sender
+// holds none) where it stands. False, with nothing changed, when a part to
+// fill has nothing to come from.
+bool completed(AddressParts const& parts, std::string const* user, std::string const* project, std::string& address)
 {
-    std::optional<AddressParts> const sender = textParts(message, "sender");
-    if (!sender)
-        return std::nullopt;
-    return joined(*sender->user, *sender->project, *sender->device);
+    std::string& toUser = *parts.user->data.text;
+    std::string& toProject = *parts.project->data.text;
+    if ((toUser.empty() && !user) || (toProject.empty() && !project))
+        return false;
+    // Each register owns its text, so the empty one takes the sender's
+    // characters where it stands.
+    if (toProject.empty())
+        toProject = *project;
+    if (toUser.empty())
+        toUser = *user;
+    address = joined(toUser, toProject, *parts.device->data.text);
+    return true;
 }
 
-// The same for the receiver, whose empty user and project are first filled
-// in from the sender's texts in place. Nothing, with nothing changed, when
-// receiver or sender is shaped otherwise: the general path then does it.
-std::optional<std::string> plainReceiver(Register& message)
+// getReceiverString when receiver and sender are maps of texts, read where
+// they stand; false, with nothing changed, when they are shaped otherwise
+// (the general path then does it).
+bool plainReceiver(Register& message, std::string& address)
 {
     std::optional<AddressParts> const receiver = textParts(message, "receiver");
     if (!receiver)
-        return std::nullopt;
-    auto [user, project, device] = *receiver;
-    if (user->data.text->empty() || project->data.text->empty()) {
-        Register* sender = entryOf(message, "sender");
-        Register* fromUser = sender ? textEntryOf(*sender, "user") : nullptr;
-        Register* fromProject = sender ? textEntryOf(*sender, "project") : nullptr;
-        if ((user->data.text->empty() && !fromUser) || (project->data.text->empty() && !fromProject))
-            return std::nullopt;
-        // Each register owns its text, so the empty one takes the sender's
-        // characters where it stands.
-        for (auto [part, from] : {std::pair{project, fromProject}, std::pair{user, fromUser}})
-            if (part->data.text->empty())
-                *part->data.text = *from->data.text;
+        return false;
+    std::string const* user = nullptr;
+    std::string const* project = nullptr;
+    if (receiver->user->data.text->empty() || receiver->project->data.text->empty()) {
+        if (Register* sender = entryOf(message, "sender")) {
+            if (Register* part = textEntryOf(*sender, "user"))
+                user = part->data.text;
+            if (Register* part = textEntryOf(*sender, "project"))
+                project = part->data.text;
+        }
     }
-    return joined(*user, *project, *device);
+    return completed(*receiver, user, project, address);
 }
 
 } // namespace
 
 std::string Message::getSenderString()
 {
-    if (std::optional<std::string> plain = plainSender(Indirect(false)))
-        return std::move(*plain);
+    if (std::optional<AddressParts> const sender = textParts(Indirect(false), "sender"))
+        return joined(*sender->user->data.text, *sender->project->data.text, *sender->device->data.text);
     return text((*this)[":sender.user"]) + "." + text((*this)[":sender.project"]) + "."
         + text((*this)[":sender.device"]);
 }
@@ -391,9 +400,7 @@ std::string Message::getSenderString(MessageAddresses const& found)
     if (!found.sender)
         return getSenderString();
     auto const& [user, project, device] = *found.sender;
-    std::string text;
-    text.reserve(user.size() + project.size() + device.size() + 2);
-    return text.append(user).append(".", 1).append(project).append(".", 1).append(device);
+    return joined(user, project, device);
 }
 
 std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)
@@ -424,8 +431,9 @@ MessageAddresses Message::addresses()
 
 std::string Message::getReceiverString()
 {
-    if (std::optional<std::string> plain = plainReceiver(Indirect(false)))
-        return std::move(*plain);
+    std::string address;
+    if (plainReceiver(Indirect(false), address))
+        return address;
     PNewValue receiver = (*this)["receiver"];
     for (char const* part : {"project", "user"}) {
         if (text(receiver[part]).empty())
