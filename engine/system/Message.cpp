@@ -13,6 +13,7 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/system/SecureRandom.h"
+#include "engine/system/TextMapCopy.h"
 #include "engine/value/TextOfValue.h"
 
 #include <algorithm>
@@ -344,6 +345,13 @@ std::optional<Message::AddressTexts> textsOf(std::optional<AddressParts> const& 
     return Message::AddressTexts{*parts->user->data.text, *parts->project->data.text, *parts->device->data.text};
 }
 
+// An address part as getReceiverString completes it: an empty part takes
+// the sender's.
+std::string const& filledIn(std::string const& own, std::string const& sender)
+{
+    return own.empty() ? sender : own;
+}
+
 // The address the receiver `parts` name, its empty user or project first
 // filled in from the sender's texts `user` and `project` (null: the sender
 // holds none) where it stands. False, with nothing changed, when a part to
@@ -401,6 +409,34 @@ std::string Message::getSenderString(MessageAddresses const& found)
         return getSenderString();
     auto const& [user, project, device] = *found.sender;
     return joined(user, project, device);
+}
+
+bool Message::copyReceiver(Register const& receiver, std::string const& user, std::string const& project,
+                           Register& copy, std::string& address)
+{
+    if (receiver.kind() != K_MAP)
+        return false;
+    // One walk finds the parts and makes sure that everything else is a
+    // text too.
+    std::string const* parts[3] = {nullptr, nullptr, nullptr};
+    for (auto const& [key, element] : *receiver.data.map) {
+        if (element.tag != K_TEXT)
+            return false;
+        int const part = isKey(key, "user") ? 0 : isKey(key, "project") ? 1 : isKey(key, "device") ? 2 : -1;
+        if (part >= 0)
+            parts[part] = element.data.text;
+    }
+    if (!parts[0] || !parts[1] || !parts[2])
+        return false;
+    std::string const& toUser = filledIn(*parts[0], user);
+    std::string const& toProject = filledIn(*parts[1], project);
+    auto completedText = [&](std::string const&, std::string const& text) -> std::string const& {
+        return &text == parts[0] ? toUser : &text == parts[1] ? toProject : text;
+    };
+    copy.data.map = copyOfTexts(*receiver.data.map, completedText);
+    copy.setKind(K_MAP);
+    address = joined(toUser, toProject, *parts[2]);
+    return true;
 }
 
 std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)

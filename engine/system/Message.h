@@ -75,6 +75,14 @@ public:
     // The receiver's user, project and device joined by "."; an empty
     // receiver user or project is first filled in from the sender.
     std::string getReceiverString();
+    // Makes the empty register `copy` a copy of `receiver`, which is to be a
+    // message's receiver, completed as getReceiverString completes it once
+    // the message's sender has the user `user` and the project `project`;
+    // `address` takes what getReceiverString would give. False, with
+    // nothing changed, when `receiver` is no map of texts that holds the
+    // three (copy it and ask getReceiverString then).
+    static bool copyReceiver(Register const& receiver, std::string const& user, std::string const& project,
+                             Register& copy, std::string& address);
 
     // The user, project and device texts of the address `key` ("sender",
     // "receiver") as they stand, when it is a map holding the three as

@@ -8,6 +8,7 @@
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
+#include "engine/system/TextMapCopy.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
@@ -16,7 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <iostream>
+#include <iterator>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -159,6 +162,69 @@ Register ownedText(std::string text)
     return owned;
 }
 
+using namespace std::string_view_literals;
+
+// Whether a map key is `name`: the length first, then the bytes in place.
+bool sameKey(std::string const& key, std::string_view name)
+{
+    return key.size() == name.size() && std::memcmp(key.data(), name.data(), name.size()) == 0;
+}
+
+// The address map of `me`: its three texts, in key order each at the end.
+Register addressMap(UserData&& me)
+{
+    Register address;
+    auto* parts = new StrMap;
+    address.data.map = parts;
+    address.setKind(K_MAP);
+    parts->emplace_hint(parts->end(), "device"sv, ownedText(std::move(me.device)));
+    parts->emplace_hint(parts->end(), "project"sv, ownedText(std::move(me.project)));
+    parts->emplace_hint(parts->end(), "user"sv, ownedText(std::move(me.user)));
+    return address;
+}
+
+// This engine's address map, built once for every identity it has: each
+// send that makes a copy of a message takes a copy of it (copyOfTexts),
+// where a map built anew costs a search and a rebalance per part. Guarded
+// by the send lock.
+class SenderMaps {
+public:
+    SenderMaps() = default;
+    SenderMaps(SenderMaps const&) = delete;
+    SenderMaps& operator=(SenderMaps const&) = delete;
+    ~SenderMaps() { CleanReg(kept_); }
+
+    // The address map of `me`, as addressMap(me) gives it.
+    Register copyFor(UserData const& me)
+    {
+        if (!holds(me)) {
+            CleanReg(kept_);
+            kept_ = addressMap(UserData(me));
+        }
+        auto same = [](std::string const&, std::string const& text) -> std::string const& { return text; };
+        Register copy;
+        copy.data.map = copyOfTexts(*kept_.data.map, same);
+        copy.setKind(K_MAP);
+        return copy;
+    }
+
+private:
+    bool holds(UserData const& me) const
+    {
+        if (kept_.kind() != K_MAP)
+            return false;
+        // In key order: device, project, user.
+        auto at = kept_.data.map->begin();
+        if (*at->second.data.text != me.device)
+            return false;
+        if (*(++at)->second.data.text != me.project)
+            return false;
+        return *(++at)->second.data.text == me.user;
+    }
+
+    Register kept_;
+};
+
 // Gives the message this engine's address as its sender, replacing any it
 // carried: the sender map is made whole and put in with one look-up, where
 // writes by path walk ":sender.<part>" once per part.
@@ -172,17 +238,17 @@ void putSender(Message& message, UserData me)
         return;
     }
     StrMap& map = message.SMap();
-    if (auto old = map.find(std::string_view("sender")); old != map.end())
+    if (auto old = map.find("sender"sv); old != map.end())
         DeferredRelease::erase(map, old);
-    Register sender;
-    auto* parts = new StrMap;
-    // In key order, each at the end.
-    parts->emplace_hint(parts->end(), "device", ownedText(std::move(me.device)));
-    parts->emplace_hint(parts->end(), "project", ownedText(std::move(me.project)));
-    parts->emplace_hint(parts->end(), "user", ownedText(std::move(me.user)));
-    sender.data.map = parts;
-    sender.setKind(K_MAP);
-    map.emplace("sender", sender);
+    map.emplace("sender"sv, addressMap(std::move(me)));
+}
+
+// Whether the map holds an onSend script, which runs with the message
+// before it leaves.
+bool runsOnSend(StrMap& map)
+{
+    auto onSend = map.find("onSend"sv);
+    return onSend != map.end() && PNewValue(&onSend->second).isExecutable();
 }
 
 // Turns a request's sender into its response's receiver when the sender is
@@ -215,6 +281,131 @@ bool senderBecomesReceiver(Message& message)
     }
     DeferredRelease::erase(map, sender);
     return true;
+}
+
+// Compiles the onReceive script the entry holds where it stands, so that it
+// travels as byte code; anything else stays as it is.
+void compileInPlace(Register* onReceive)
+{
+    if (PNewValue(onReceive).Type() == V_BINEXEC)
+        return;
+    debugLine("Precompiling onReceive...");
+    if (PNewValue(onReceive).isExecutable()) {
+        PNewValue code = compiled(PNewValue(onReceive));
+        PNewValue entry(onReceive);
+        if (code.Type() == V_BINEXEC)
+            entry = std::move(code);
+    }
+}
+
+// The keys a send treats apart, told by their length and bytes.
+enum class SendKey { Other, OnSend, OnResponse, OnReceive, Sender, Receiver };
+
+SendKey sendKeyOf(std::string const& key)
+{
+    switch (key.size()) {
+    case 6:
+        return sameKey(key, "onSend"sv) ? SendKey::OnSend : sameKey(key, "sender"sv) ? SendKey::Sender : SendKey::Other;
+    case 8:
+        return sameKey(key, "receiver"sv) ? SendKey::Receiver : SendKey::Other;
+    case 9:
+        return sameKey(key, "onReceive"sv) ? SendKey::OnReceive : SendKey::Other;
+    case 10:
+        return sameKey(key, "onResponse"sv) ? SendKey::OnResponse : SendKey::Other;
+    default:
+        return SendKey::Other;
+    }
+}
+
+// What a send keeps of the message's onResponse entry for the answer.
+struct ResponseScript {
+    // The message held the key: it asks for a response.
+    bool asked = false;
+    // The entry held a script: its code, or its program.
+    bool executable = false;
+    KeptProgram::Compiled script;
+};
+
+// The script of an onResponse entry, taken for keeping as a send takes it
+// out of the message: a statement tree's kept program as its code alone,
+// anything else compiled from a copy of the entry.
+KeptProgram::Compiled responseScriptOf(Register& entry)
+{
+    if (entry.kind() == K_EXEC && KeptProgram::statementOf(entry.data.exec))
+        return KeptProgram::keptCode(PNewValue(&entry), false);
+    Register taken;
+    RegisterCopy(taken, entry);
+    KeptProgram::Compiled script;
+    script.program = compiled(takeCode(taken));
+    CleanReg(taken);
+    return script;
+}
+
+// Whether a send's copy of the message leaves as soon as it is made: the
+// message's own register is a map and no onSend script runs first.
+bool leavesAtOnce(Message& message)
+{
+    Register& own = message;
+    return own.kind() == K_MAP && !runsOnSend(*own.data.map);
+}
+
+// The copy a send makes of a message that leaves at once (leavesAtOnce),
+// built as it leaves in one pass over the caller's map, where a whole copy
+// would be made and then changed: onSend (no script) and the sender stay
+// behind, onResponse goes into `response`, onReceive goes compiled when
+// `compileOnReceive`, `me` becomes the sender and fills in the receiver,
+// whose address `address` takes (left empty when the receiver is shaped
+// otherwise: getReceiverString then). The copy has the message's id without
+// the flags, its owner and its message code mark.
+std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool compileOnReceive,
+                                     ResponseScript& response, std::string& address)
+{
+    auto copy = std::make_shared<Message>();
+    copy->setId(source.getId());
+    copy->owner = source.owner;
+    copy->messageCode = source.messageCode;
+    auto* map = new StrMap;
+    copy->data.map = map;
+    copy->setKind(K_MAP);
+    // Keys before "sender" go in just before it, the others at the end:
+    // each without a search.
+    static SenderMaps senders;
+    auto const sender = map->emplace("sender"sv, senders.copyFor(me)).first;
+    // The sender's parts in key order: device, project, user.
+    auto part = std::next(sender->second.data.map->begin());
+    std::string const& project = *part->second.data.text;
+    std::string const& user = *(++part)->second.data.text;
+    Register& from = source;
+    for (auto& [key, element] : *from.data.map) {
+        SendKey const role = sendKeyOf(key);
+        if (role == SendKey::OnSend || role == SendKey::Sender)
+            continue;
+        if (role == SendKey::OnResponse) {
+            response.asked = true;
+            response.executable = PNewValue(&element).isExecutable();
+            if (response.executable)
+                response.script = responseScriptOf(element);
+            continue;
+        }
+        auto const at = KeyLess::less(key, "sender"sv) ? sender : map->end();
+        Register& slot = map->emplace_hint(at, key, Register())->second;
+        if (role == SendKey::OnReceive && compileOnReceive && element.kind() == K_EXEC) {
+            PNewValue const held(&element);
+            if (held.Type() != V_BINEXEC && held.isExecutable()) {
+                PNewValue program = KeptProgram::compile(held, false);
+                if (program.Type() == V_BINEXEC) {
+                    slot.adopt(program.invalidate());
+                    continue;
+                }
+            }
+        }
+        if (role == SendKey::Receiver && Message::copyReceiver(element, user, project, slot, address))
+            continue;
+        RegisterCopy(slot, element);
+        if (role == SendKey::OnReceive && compileOnReceive)
+            compileInPlace(&slot);
+    }
+    return copy;
 }
 
 } // namespace
@@ -254,9 +445,17 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     // The receiver is printed only for the debug log.
     bool debugging = debugLog.load(std::memory_order_relaxed);
     // The handler entries of the message that leaves; an entry erased below
-    // is not read again.
+    // is not read again. A copy made in one pass has taken them already.
     HandlerEntries entries;
-    if (copy) {
+    ResponseScript response;
+    // A copy made in one pass has its sender, and found its address as a
+    // rule.
+    std::string address;
+    bool senderPut = false;
+    if (copy && !debugging && leavesAtOnce(*message)) {
+        message = copyToLeave(*message, me, precompileOnReceive, response, address);
+        senderPut = true;
+    } else if (copy) {
         if (debugging)
             debugLine("message,receiver is " + printed((*message)["receiver"]));
         // Handler trees reach the copy as the programs compiled from them
@@ -315,12 +514,24 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
         debugLine("deleting " + std::to_string(expired) + " old onResponse, responseMap size was "
                   + std::to_string(before));
 
-    bool keptResponse = false;
     if (Register* onResponse = entries.onResponse) {
-        if (PNewValue(onResponse).isExecutable()) {
+        response.asked = true;
+        response.executable = PNewValue(onResponse).isExecutable();
+        if (response.executable) {
             if (PNewValue(onResponse).Type() != V_BINEXEC)
                 debugLine("compile onResponse");
-            PendingResponse pending{now + ResponseKeepTime, compiled(takeCode(*onResponse)), {}, false};
+            response.script.program = compiled(takeCode(*onResponse));
+        }
+        message->erase("onResponse");
+    }
+    bool keptResponse = false;
+    if (response.executable) {
+        PendingResponse pending{now + ResponseKeepTime, std::move(response.script.program),
+                                std::move(response.script.code), false};
+        if (pending.code) {
+            // Kept code, like every program made from it, bears no mark.
+            pending.messageCode = message->messageCode;
+        } else {
             if (message->messageCode)
                 IExec::markAsMessageCode(pending.program);
             pending.code = IExec::codeShare(pending.program);
@@ -328,30 +539,23 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
                 pending.messageCode = IExec::isMessageCode(pending.program);
                 pending.program = PNewValue();
             }
-            keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
-            if (keptResponse)
-                responseExpiry.emplace_back(now + ResponseKeepTime, id);
         }
-        message->erase("onResponse");
+        keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
+        if (keptResponse)
+            responseExpiry.emplace_back(now + ResponseKeepTime, id);
+    }
+    if (response.asked)
         message->setNeedFlag();
-    }
 
-    if (Register* onReceive = entries.onReceive) {
-        if (precompileOnReceive && PNewValue(onReceive).Type() != V_BINEXEC) {
-            debugLine("Precompiling onReceive...");
-            if (PNewValue(onReceive).isExecutable()) {
-                PNewValue code = compiled(PNewValue(onReceive));
-                PNewValue entry(onReceive);
-                if (code.Type() == V_BINEXEC)
-                    entry = std::move(code);
-            }
-        }
-    }
+    if (Register* onReceive = entries.onReceive; onReceive && precompileOnReceive)
+        compileInPlace(onReceive);
 
     // A message always leaves as this engine's: whatever sender it carried
     // is replaced.
-    putSender(*message, std::move(me));
-    std::string address = message->getReceiverString();
+    if (!senderPut)
+        putSender(*message, std::move(me));
+    if (address.empty())
+        address = message->getReceiverString();
     // The debug lines are built only when they are written: every message
     // passes here.
     if (debugging) {

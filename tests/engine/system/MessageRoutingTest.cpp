@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <future>
+#include <set>
 #include <thread>
 
 using namespace qv2core;
@@ -67,6 +68,90 @@ TEST_F(MessageSending, TheSenderIsAlwaysThisEngineAndCompletesTheReceiver)
     out = queuedOne();
     ASSERT_TRUE(out);
     EXPECT_EQ(text((*out)[":sender.user"]), "default");
+}
+
+TEST_F(MessageSending, ACopyLeavesWithTheCallersEntriesAndLeavesTheCallersMessageAsItWas)
+{
+    // Keys before, around and after those a send treats apart, of several
+    // kinds, and a receiver that holds more than its three parts.
+    PNewValue elsewhere = "kept elsewhere";
+    std::shared_ptr<Message> message = request();
+    (*message)[":receiver.user"] = "";
+    (*message)[":receiver.project"] = "";
+    (*message)[":receiver.via"] = "hub";
+    (*message)["a"] = "first";
+    (*message)["count"] = 7;
+    (*message)[":nested.depth"] = 2.5;
+    (*message)[":nested.name"] = "inner";
+    for (char const* key : {"s", "sende", "sendez", "senders", "zeta"})
+        (*message)[key] = key;
+    message->SMap()["linked"].adopt(PNewValue(&elsewhere).invalidate());
+    std::string const before = printed(*message);
+
+    ASSERT_NE(send(message), 0u);
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(printed(*message), before);
+    EXPECT_EQ(out->getReceiverString(), "anna.home.panel");
+    EXPECT_EQ(text((*out)[":receiver.via"]), "hub");
+    EXPECT_EQ(printed((*out)["sender"]), printed((*fromPeer("x.y.z", "anna.home.desk", 1))["receiver"]));
+    for (char const* key : {"a", "count", "nested", "s", "sende", "sendez", "senders", "zeta"})
+        EXPECT_EQ(printed((*out)[key]), printed((*message)[key])) << key;
+    EXPECT_EQ(keysOf(*out), (std::set<std::string>{"a", "count", "linked", "nested", "onReceive", "receiver", "s",
+                                                    "sende", "sender", "sendez", "senders", "zeta"}));
+    // What a reference designates goes, as it is when the copy is made.
+    elsewhere = "changed";
+    EXPECT_EQ(text((*out)["linked"]), "kept elsewhere");
+}
+
+TEST_F(MessageSending, TheReceiverIsCompletedFromThisEngineHoweverItIsShaped)
+{
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> shape;
+        char const* address;
+    };
+    std::vector<Case> const cases = {
+        {"empty user and project",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.project"] = "";
+         },
+         "anna.home.panel"},
+        {"an empty project only", [](Message& m) {
+             m[":receiver.user"] = "bob";
+             m[":receiver.project"] = "";
+         },
+         "bob.home.panel"},
+        {"complete", [](Message& m) { setAddress(m, "receiver", "bob.garden.lamp"); }, "bob.garden.lamp"},
+        {"a further number beside the texts",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.project"] = "";
+             m[":receiver.port"] = 7;
+         },
+         "anna.home.panel"},
+        {"a part that is a number",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.project"] = "";
+             m[":receiver.device"] = 5;
+         },
+         "anna.home.5"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> message = request();
+        c.shape(*message);
+        std::string const before = printed(*message);
+        ASSERT_NE(send(message), 0u);
+        // The address the gates were given.
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        ASSERT_EQ(queued.size(), 2u);
+        EXPECT_EQ(queued[0].address, c.address);
+        EXPECT_EQ(queued[0].message->getSenderString(), "anna.home.desk");
+        EXPECT_EQ(printed(*message), before);
+    }
 }
 
 TEST_F(MessageSending, AnOnResponseKeyAsksForAResponse)
