@@ -411,6 +411,13 @@ std::string Message::getSenderString(MessageAddresses const& found)
     return joined(user, project, device);
 }
 
+bool Message::completeReceiver(Register& receiver, std::string const& user, std::string const& project,
+                               std::string& address)
+{
+    std::optional<AddressParts> const parts = partsOf(&receiver);
+    return parts && completed(*parts, &user, &project, address);
+}
+
 bool Message::copyReceiver(Register const& receiver, std::string const& user, std::string const& project,
                            Register& copy, std::string& address)
 {

@@ -75,6 +75,13 @@ public:
     // The receiver's user, project and device joined by "."; an empty
     // receiver user or project is first filled in from the sender.
     std::string getReceiverString();
+    // What getReceiverString gives for a message whose receiver is the
+    // register `receiver`, once its sender has the user `user` and the
+    // project `project`: an empty user or project is filled in from them
+    // where it stands. False, with nothing changed, when `receiver` is no
+    // map holding the three as texts.
+    static bool completeReceiver(Register& receiver, std::string const& user, std::string const& project,
+                                 std::string& address);
     // Makes the empty register `copy` a copy of `receiver`, which is to be a
     // message's receiver, completed as getReceiverString completes it once
     // the message's sender has the user `user` and the project `project`;

@@ -344,6 +344,11 @@ private:
     // sendResponse for the message itself; a message the caller hands over
     // as its only holder is sent without a copy.
     PNewValue respond(std::shared_ptr<Message> message);
+    // sendMessage, told the entries of the message that a response has
+    // found: `sender` holds its request's receiver, to take this engine's
+    // texts, and `receiver` the address it goes to (both null: none found).
+    unsigned int send(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate, bool copy, bool newId,
+                      Register* sender, Register* receiver);
 
     // The message switch: routes, gates and seen ids under routesLock.
     mutable std::mutex routesLock;

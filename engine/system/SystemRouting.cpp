@@ -225,9 +225,35 @@ private:
     Register kept_;
 };
 
+// Makes `address`, when it is a map of the three address texts and nothing
+// else, hold those of `me` where they stand; false, with nothing changed,
+// for any other shape. What it gives equals addressMap(me).
+bool rewriteAddress(Register& address, UserData& me)
+{
+    if (address.tag != K_MAP || address.data.map->size() != 3)
+        return false;
+    // In key order: device, project, user.
+    auto at = address.data.map->begin();
+    Register& device = at->second;
+    bool const isDevice = sameKey(at->first, "device"sv);
+    Register& project = (++at)->second;
+    bool const isProject = sameKey(at->first, "project"sv);
+    Register& user = (++at)->second;
+    bool const isUser = sameKey(at->first, "user"sv);
+    if (!isDevice || !isProject || !isUser || device.tag != K_TEXT || project.tag != K_TEXT || user.tag != K_TEXT)
+        return false;
+    // A response's sender is its request's receiver: this engine, as a rule.
+    for (auto [part, own] : {std::pair{&device, &me.device}, {&project, &me.project}, {&user, &me.user}})
+        if (*part->data.text != *own)
+            *part->data.text = std::move(*own);
+    return true;
+}
+
 // Gives the message this engine's address as its sender, replacing any it
-// carried: the sender map is made whole and put in with one look-up, where
-// writes by path walk ":sender.<part>" once per part.
+// carried: a sender that is already an address map takes the texts where it
+// stands (a response's sender is its request's receiver, moved there);
+// otherwise the map is made whole and put in with one look-up, where writes
+// by path walk ":sender.<part>" once per part.
 void putSender(Message& message, UserData me)
 {
     if (message.Indirect(false).kind() != K_MAP) {
@@ -238,8 +264,12 @@ void putSender(Message& message, UserData me)
         return;
     }
     StrMap& map = message.SMap();
-    if (auto old = map.find("sender"sv); old != map.end())
+    auto old = map.find("sender"sv);
+    if (old != map.end()) {
+        if (rewriteAddress(old->second, me))
+            return;
         DeferredRelease::erase(map, old);
+    }
     map.emplace("sender"sv, addressMap(std::move(me)));
 }
 
@@ -253,28 +283,45 @@ bool runsOnSend(StrMap& map)
 
 // Turns a request's sender into its response's receiver when the sender is
 // a map of texts: the map itself moves, where a copy of it would be made and
-// the original released. False, with nothing changed, for any other sender.
-bool senderBecomesReceiver(Message& message)
+// the original released. The request's receiver moves to the sender's place
+// for the send to write this engine's texts into, unless an onSend script
+// is to see the message first (the sender is then gone). False, with
+// nothing changed, for any other sender.
+bool senderBecomesReceiver(Message& message, Register*& swappedSender, Register*& swappedReceiver)
 {
     if (message.Indirect(false).kind() != K_MAP)
         return false;
     StrMap& map = message.SMap();
-    auto sender = map.find(std::string_view("sender"));
-    if (sender == map.end() || sender->second.kind() != K_MAP)
+    // "receiver" and "sender" stand close together in key order: one
+    // look-up finds the first, a short walk the second.
+    auto receiver = map.lower_bound("receiver"sv);
+    auto sender = receiver;
+    if (receiver != map.end() && sameKey(receiver->first, "receiver"sv))
+        ++sender;
+    else
+        receiver = map.end();
+    while (sender != map.end() && KeyLess::less(sender->first, "sender"sv))
+        ++sender;
+    if (sender == map.end() || !sameKey(sender->first, "sender"sv) || sender->second.kind() != K_MAP)
         return false;
     for (auto const& [key, part] : *sender->second.data.map)
         if (part.kind() != K_TEXT)
             return false;
     // A receiver that is a map (or none) is replaced where it stands; one
     // that refers elsewhere, perhaps into the sender, takes the copy.
-    auto receiver = map.find(std::string_view("receiver"));
     if (receiver != map.end() && receiver->second.kind() != K_MAP)
         return false;
     // In place, through the entries already found: no look-up by path.
+    if (receiver != map.end() && !runsOnSend(map)) {
+        std::swap(receiver->second, sender->second);
+        swappedSender = &sender->second;
+        swappedReceiver = &receiver->second;
+        return true;
+    }
     Register const moved = sender->second;
     sender->second = Register();
     if (receiver == map.end()) {
-        map.emplace("receiver", moved);
+        map.emplace_hint(sender, "receiver"sv, moved);
     } else {
         CleanReg(receiver->second);
         receiver->second.adopt(moved);
@@ -425,6 +472,12 @@ PNewValue System::PendingResponse::forRun()
 unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate, bool copy,
                                  bool newId)
 {
+    return send(message, skipGate, copy, newId, nullptr, nullptr);
+}
+
+unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate, bool copy,
+                          bool newId, Register* sender, Register* receiver)
+{
     if (!message)
         return 0;
     UserData me;
@@ -552,8 +605,14 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
 
     // A message always leaves as this engine's: whatever sender it carried
     // is replaced.
-    if (!senderPut)
-        putSender(*message, std::move(me));
+    if (!senderPut) {
+        // The address is taken before the sender's texts move: an empty part
+        // of the receiver takes the sender's, which are this engine's.
+        if (receiver)
+            Message::completeReceiver(*receiver, me.user, me.project, address);
+        if (!sender || !rewriteAddress(*sender, me))
+            putSender(*message, std::move(me));
+    }
     if (address.empty())
         address = message->getReceiverString();
     // The debug lines are built only when they are written: every message
@@ -625,14 +684,16 @@ PNewValue System::respond(std::shared_ptr<Message> message)
     runningMessages.erase(message);
     if (!message->needResponse())
         return Error::OK;
-    if (!senderBecomesReceiver(*message)) {
+    Register* sender = nullptr;
+    Register* receiver = nullptr;
+    if (!senderBecomesReceiver(*message, sender, receiver)) {
         (*message)["receiver"] = keptCopy((*message)["sender"]);
         message->erase("sender");
     }
     debugLine("Sender erased");
     message->clearNeedFlag();
     message->setResponseFlag();
-    unsigned int id = sendMessage(message, nullptr, false, false);
+    unsigned int id = send(message, nullptr, false, false, sender, receiver);
     if (id == 0)
         return errorValue("Message could not be sent");
     return PNewValue(id);

@@ -499,6 +499,48 @@ TEST_F(MessageSending, AResponseGoesToItsRequestsSenderAsTheSenderWasShaped)
     }
 }
 
+TEST_F(MessageSending, AResponseSpeaksAsThisEngineWhateverItsRequestWasAddressedTo)
+{
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> shape;
+    };
+    std::vector<Case> const cases = {
+        {"this engine", [](Message&) {}},
+        {"another engine", [](Message& m) { setAddress(m, "receiver", "bob.garden.lamp"); }},
+        {"a further part", [](Message& m) { m[":receiver.room"] = "hall"; }},
+        {"a part that is a number", [](Message& m) { m[":receiver.device"] = 5; }},
+    };
+    std::string const ownAddress = printed((*fromPeer("x.y.z", "anna.home.desk", 1))["receiver"]);
+    unsigned int id = 200;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", ++id | Message::NeedResponseBit);
+        c.shape(*asked);
+        PNewValue answer;
+        answer["msg"] = asked;
+        EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), id);
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(printed((*out)["sender"]), ownAddress);
+        EXPECT_EQ(out->getReceiverString(), "anna.home.lamp");
+    }
+
+    // An onSend script the response holds sees it as it stands then: its
+    // request's sender as its receiver, and no sender yet.
+    std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", ++id | Message::NeedResponseBit);
+    (*asked)["onSend"] = PNewValue(":{me.receiverSeen = me.receiver.device; me.senderSeen = me.sender;}");
+    PNewValue answer;
+    answer["msg"] = asked;
+    EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), id);
+    pump();
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(text((*out)["receiverSeen"]), "lamp");
+    EXPECT_EQ((*out)["senderSeen"].Type(), PNewValue().Type());
+    EXPECT_EQ(printed((*out)["sender"]), ownAddress);
+}
+
 TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)
 {
     // Shared objects inside a message, and a response that is the request
