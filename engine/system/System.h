@@ -397,6 +397,8 @@ private:
     // is gone is forgotten; one that is stale or leads over a gate that is
     // disabled or not ready is passed over.
     std::shared_ptr<Gate> routeGate(std::string const& address);
+    // The same with the time of the send.
+    std::shared_ptr<Gate> routeGate(std::string const& address, TimePoint now);
     // Queues `object` for `address` on every gate but `skip`; whether any
     // took it.
     bool queueOnEveryGate(std::string const& address, std::shared_ptr<IOObject> const& object,

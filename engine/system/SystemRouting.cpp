@@ -636,7 +636,7 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
         outgoing = message->wireCopy();
     }
     bool queued = false;
-    if (std::shared_ptr<Gate> gate = routeGate(address)) {
+    if (std::shared_ptr<Gate> gate = routeGate(address, now)) {
         if (debugging)
             debugLine("Sending to " + address + " over " + gate->Idf());
         queued = queueOnGate(gate, address, outgoing);
@@ -709,6 +709,11 @@ bool System::queueOnGate(std::shared_ptr<Gate> const& gate, std::string const& a
 
 std::shared_ptr<Gate> System::routeGate(std::string const& address)
 {
+    return routeGate(address, SteadyClock::now());
+}
+
+std::shared_ptr<Gate> System::routeGate(std::string const& address, TimePoint now)
+{
     std::lock_guard lock(routesLock);
     auto found = routes.find(address);
     if (found == routes.end())
@@ -720,7 +725,7 @@ std::shared_ptr<Gate> System::routeGate(std::string const& address)
     }
     if (!gate->getEnabled())
         return nullptr;
-    if (SteadyClock::now() - found->second.lastSeen > RouteLifetime) {
+    if (now - found->second.lastSeen > RouteLifetime) {
         debugLine("Route to " + address + " is stale");
         return nullptr;
     }
