@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace qv2core {
 namespace {
@@ -53,9 +54,31 @@ DrawnIds& drawnIds()
     return drawn;
 }
 
+// Words of the secure source drawn a block at a time: one call of the
+// shared generator, with its lock, serves a block of ids. A word handed out
+// is not kept.
+class WordStock {
+public:
+    bool take(std::uint32_t& word)
+    {
+        if (left_ == 0) {
+            if (!SecureRandom::fill(words_.data(), sizeof words_))
+                return false;
+            left_ = words_.size();
+        }
+        word = std::exchange(words_[--left_], 0);
+        return true;
+    }
+
+private:
+    std::array<std::uint32_t, 16> words_{};
+    std::size_t left_ = 0;
+};
+
 bool secureWord(std::uint32_t& word)
 {
-    return SecureRandom::fill(&word, sizeof word);
+    thread_local WordStock stock;
+    return stock.take(word);
 }
 
 bool isPlainName(std::string const& name)
