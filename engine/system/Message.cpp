@@ -513,9 +513,28 @@ std::shared_ptr<Message> Message::wireCopy() const
     return messageForWire(*this, nullptr);
 }
 
+void Message::wireFormOf(Register& element) const
+{
+    if (mayNeedWireCopy(element))
+        copyForWire(element, WirePath{this, nullptr});
+}
+
 void Message::makeWireForm()
 {
-    copyForWire(*this, WirePath{this, nullptr});
+    makeWireForm(nullptr, nullptr);
+}
+
+void Message::makeWireForm(Register const* plain, Register const* alsoPlain)
+{
+    WirePath const path{this, nullptr};
+    Register& own = *this;
+    if (own.kind() == K_MAP) {
+        for (auto& [key, slot] : *own.data.map)
+            if (mayNeedWireCopy(slot) && &slot != plain && &slot != alsoPlain)
+                copyForWire(slot, path);
+    } else {
+        copyForWire(own, path);
+    }
     kind = 0;
     keepMem = true;
 }

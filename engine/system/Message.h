@@ -114,6 +114,13 @@ public:
     // Turns this message itself into what wireCopy() would give, for a
     // message nothing else holds any more: its payload is not copied.
     void makeWireForm();
+    // The same for a message whose entries `plain` (null: none) hold
+    // nothing that makeWireForm would copy, as address maps of texts do:
+    // they are passed over.
+    void makeWireForm(Register const* plain, Register const* alsoPlain);
+    // Makes `element`, which this message is to hold, what makeWireForm
+    // makes of each element: for a message built in its wire form.
+    void wireFormOf(Register& element) const;
 
     // Calling the message from a script sends it: with no argument to the
     // receiver it names, with (device), (project, device) or (user, project,

@@ -346,7 +346,8 @@ private:
     PNewValue respond(std::shared_ptr<Message> message);
     // sendMessage, told the entries of the message that a response has
     // found: `sender` holds its request's receiver, to take this engine's
-    // texts, and `receiver` the address it goes to (both null: none found).
+    // texts, and `receiver` the address it goes to, a map of texts only
+    // (both null: none found).
     unsigned int send(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate, bool copy, bool newId,
                       Register* sender, Register* receiver);
 

@@ -403,7 +403,8 @@ bool leavesAtOnce(Message& message)
 // `compileOnReceive`, `me` becomes the sender and fills in the receiver,
 // whose address `address` takes (left empty when the receiver is shaped
 // otherwise: getReceiverString then). The copy has the message's id without
-// the flags, its owner and its message code mark.
+// the flags, its owner and its message code mark, and is in its wire form
+// (Message::makeWireForm) once it has its address.
 std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool compileOnReceive,
                                      ResponseScript& response, std::string& address)
 {
@@ -451,6 +452,9 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
         RegisterCopy(slot, element);
         if (role == SendKey::OnReceive && compileOnReceive)
             compileInPlace(&slot);
+        // A receiver shaped otherwise is completed by its path first.
+        if (role != SendKey::Receiver)
+            copy->wireFormOf(slot);
     }
     return copy;
 }
@@ -505,9 +509,11 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     // rule.
     std::string address;
     bool senderPut = false;
+    bool wireFormed = false;
     if (copy && !debugging && leavesAtOnce(*message)) {
         message = copyToLeave(*message, me, precompileOnReceive, response, address);
         senderPut = true;
+        wireFormed = !address.empty();
     } else if (copy) {
         if (debugging)
             debugLine("message,receiver is " + printed((*message)["receiver"]));
@@ -605,12 +611,17 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
 
     // A message always leaves as this engine's: whatever sender it carried
     // is replaced.
+    // The entries found that hold texts only, which the wire form passes
+    // over.
+    Register const* plainSender = nullptr;
     if (!senderPut) {
         // The address is taken before the sender's texts move: an empty part
         // of the receiver takes the sender's, which are this engine's.
-        if (receiver)
-            Message::completeReceiver(*receiver, me.user, me.project, address);
-        if (!sender || !rewriteAddress(*sender, me))
+        if (receiver && !Message::completeReceiver(*receiver, me.user, me.project, address))
+            receiver = nullptr;
+        if (sender && rewriteAddress(*sender, me))
+            plainSender = sender;
+        else
             putSender(*message, std::move(me));
     }
     if (address.empty())
@@ -631,7 +642,8 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     std::shared_ptr<Message> outgoing;
     if (message.use_count() == 1) {
         outgoing = std::move(message);
-        outgoing->makeWireForm();
+        if (!wireFormed)
+            outgoing->makeWireForm(plainSender, receiver);
     } else {
         outgoing = message->wireCopy();
     }

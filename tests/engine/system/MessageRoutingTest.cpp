@@ -138,9 +138,20 @@ TEST_F(MessageSending, TheReceiverIsCompletedFromThisEngineHoweverItIsShaped)
              m[":receiver.device"] = 5;
          },
          "anna.home.5"},
+        {"a part referring to a global",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.project"] = "";
+             Register& device = m.SMap().at("receiver").data.map->at("device");
+             CleanReg(device);
+             device.data.ref = &System::globalVals.SMap().at("where");
+             device.setKind(K_REF);
+         },
+         "anna.home.hall"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
+        System::globalVals["where"] = "hall";
         std::shared_ptr<Message> message = request();
         c.shape(*message);
         std::string const before = printed(*message);
@@ -151,7 +162,11 @@ TEST_F(MessageSending, TheReceiverIsCompletedFromThisEngineHoweverItIsShaped)
         EXPECT_EQ(queued[0].address, c.address);
         EXPECT_EQ(queued[0].message->getSenderString(), "anna.home.desk");
         EXPECT_EQ(printed(*message), before);
+        // What went holds its own receiver, not a reference into the globals.
+        System::globalVals["where"] = "cellar";
+        EXPECT_EQ(queued[0].message->getReceiverString(), c.address);
     }
+    System::globalVals.erase("where");
 }
 
 TEST_F(MessageSending, AnOnResponseKeyAsksForAResponse)
@@ -512,18 +527,24 @@ TEST_F(MessageSending, AResponseSpeaksAsThisEngineWhateverItsRequestWasAddressed
         {"a part that is a number", [](Message& m) { m[":receiver.device"] = 5; }},
     };
     std::string const ownAddress = printed((*fromPeer("x.y.z", "anna.home.desk", 1))["receiver"]);
+    std::shared_ptr<Message> inner = Message::createMessage();
     unsigned int id = 200;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", ++id | Message::NeedResponseBit);
         c.shape(*asked);
+        (*inner)["note"] = "before";
+        (*asked)["inner"] = inner;
         PNewValue answer;
         answer["msg"] = asked;
         EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), id);
+        (*inner)["note"] = "after";
         std::shared_ptr<Message> out = queuedOne();
         ASSERT_TRUE(out);
         EXPECT_EQ(printed((*out)["sender"]), ownAddress);
         EXPECT_EQ(out->getReceiverString(), "anna.home.lamp");
+        // Beside the addresses, the rest goes in its wire form all the same.
+        EXPECT_EQ(text((*out)[":inner.note"]), "before");
     }
 
     // An onSend script the response holds sees it as it stands then: its
