@@ -310,14 +310,20 @@ Register* textEntryOf(Register& map, std::string_view key)
     return entry && entry->kind() == K_TEXT ? entry : nullptr;
 }
 
-// "<user>.<project>.<device>", written into a text of the full length at
+// Makes `text` "<user>.<project>.<device>", written at its full length at
 // once.
-std::string joined(std::string_view user, std::string_view project, std::string_view device)
+void joinInto(std::string& text, std::string_view user, std::string_view project, std::string_view device)
 {
-    std::string text(user.size() + project.size() + device.size() + 2, '.');
+    text.assign(user.size() + project.size() + device.size() + 2, '.');
     char* at = std::copy(user.begin(), user.end(), text.data()) + 1;
     at = std::copy(project.begin(), project.end(), at) + 1;
     std::copy(device.begin(), device.end(), at);
+}
+
+std::string joined(std::string_view user, std::string_view project, std::string_view device)
+{
+    std::string text;
+    joinInto(text, user, project, device);
     return text;
 }
 
@@ -391,7 +397,7 @@ bool completed(AddressParts const& parts, std::string const* user, std::string c
         toProject = *project;
     if (toUser.empty())
         toUser = *user;
-    address = joined(toUser, toProject, *parts.device->data.text);
+    joinInto(address, toUser, toProject, *parts.device->data.text);
     return true;
 }
 
@@ -465,7 +471,7 @@ bool Message::copyReceiver(Register const& receiver, std::string const& user, st
     };
     copy.data.map = copyOfTexts(*receiver.data.map, completedText);
     copy.setKind(K_MAP);
-    address = joined(toUser, toProject, *parts[2]);
+    joinInto(address, toUser, toProject, *parts[2]);
     return true;
 }
 

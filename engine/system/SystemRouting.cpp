@@ -164,10 +164,12 @@ Register ownedText(std::string text)
 
 using namespace std::string_view_literals;
 
-// Whether a map key is `name`: the length first, then the bytes in place.
-bool sameKey(std::string const& key, std::string_view name)
+// Whether a map key is `name`, a name known when compiled: the length
+// first, then the bytes in place, without a call.
+template <std::size_t N>
+bool sameKey(std::string const& key, char const (&name)[N])
 {
-    return key.size() == name.size() && std::memcmp(key.data(), name.data(), name.size()) == 0;
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
 
 // The address map of `me`: its three texts, in key order each at the end.
@@ -235,11 +237,11 @@ bool rewriteAddress(Register& address, UserData& me)
     // In key order: device, project, user.
     auto at = address.data.map->begin();
     Register& device = at->second;
-    bool const isDevice = sameKey(at->first, "device"sv);
+    bool const isDevice = sameKey(at->first, "device");
     Register& project = (++at)->second;
-    bool const isProject = sameKey(at->first, "project"sv);
+    bool const isProject = sameKey(at->first, "project");
     Register& user = (++at)->second;
-    bool const isUser = sameKey(at->first, "user"sv);
+    bool const isUser = sameKey(at->first, "user");
     if (!isDevice || !isProject || !isUser || device.tag != K_TEXT || project.tag != K_TEXT || user.tag != K_TEXT)
         return false;
     // A response's sender is its request's receiver: this engine, as a rule.
@@ -296,13 +298,13 @@ bool senderBecomesReceiver(Message& message, Register*& swappedSender, Register*
     // look-up finds the first, a short walk the second.
     auto receiver = map.lower_bound("receiver"sv);
     auto sender = receiver;
-    if (receiver != map.end() && sameKey(receiver->first, "receiver"sv))
+    if (receiver != map.end() && sameKey(receiver->first, "receiver"))
         ++sender;
     else
         receiver = map.end();
     while (sender != map.end() && KeyLess::less(sender->first, "sender"sv))
         ++sender;
-    if (sender == map.end() || !sameKey(sender->first, "sender"sv) || sender->second.kind() != K_MAP)
+    if (sender == map.end() || !sameKey(sender->first, "sender") || sender->second.kind() != K_MAP)
         return false;
     for (auto const& [key, part] : *sender->second.data.map)
         if (part.kind() != K_TEXT)
@@ -352,13 +354,13 @@ SendKey sendKeyOf(std::string const& key)
 {
     switch (key.size()) {
     case 6:
-        return sameKey(key, "onSend"sv) ? SendKey::OnSend : sameKey(key, "sender"sv) ? SendKey::Sender : SendKey::Other;
+        return sameKey(key, "onSend") ? SendKey::OnSend : sameKey(key, "sender") ? SendKey::Sender : SendKey::Other;
     case 8:
-        return sameKey(key, "receiver"sv) ? SendKey::Receiver : SendKey::Other;
+        return sameKey(key, "receiver") ? SendKey::Receiver : SendKey::Other;
     case 9:
-        return sameKey(key, "onReceive"sv) ? SendKey::OnReceive : SendKey::Other;
+        return sameKey(key, "onReceive") ? SendKey::OnReceive : SendKey::Other;
     case 10:
-        return sameKey(key, "onResponse"sv) ? SendKey::OnResponse : SendKey::Other;
+        return sameKey(key, "onResponse") ? SendKey::OnResponse : SendKey::Other;
     default:
         return SendKey::Other;
     }
