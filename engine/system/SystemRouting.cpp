@@ -454,7 +454,8 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
         RegisterCopy(slot, element);
         if (role == SendKey::OnReceive && compileOnReceive)
             compileInPlace(&slot);
-        // A receiver shaped otherwise is completed by its path first.
+        // A receiver shaped otherwise is completed through its paths before
+        // the wire form is made of it (makeWireForm, then).
         if (role != SendKey::Receiver)
             copy->wireFormOf(slot);
     }
@@ -612,9 +613,8 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
         compileInPlace(onReceive);
 
     // A message always leaves as this engine's: whatever sender it carried
-    // is replaced.
-    // The entries found that hold texts only, which the wire form passes
-    // over.
+    // is replaced. A sender rewritten where it stands holds texts only, as
+    // does the receiver found: the wire form passes over both.
     Register const* plainSender = nullptr;
     if (!senderPut) {
         // The address is taken before the sender's texts move: an empty part

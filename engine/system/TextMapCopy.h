@@ -11,8 +11,9 @@ namespace qv2core {
 // is compared and no node rebalanced, where a copy entry by entry does both
 // for each key.
 
-// A copy of a map whose every entry is exactly a text (no flag bits) in which each entry holds `textOf(key, text)`, `text`
-// being the entry's text in `source`.
+// A copy of `source`, whose every entry is exactly a text (no flag bits),
+// in which each entry holds `textOf(key, text)`, `text` being the entry's
+// text in `source`.
 template <class TextOf>
 StrMap* copyOfTexts(StrMap const& source, TextOf&& textOf)
 {
