@@ -24,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <typeinfo>
 #include <vector>
 
 namespace qv2core::RI20 {
@@ -457,20 +458,35 @@ void QVSys::PerformAction()
         armPump(PumpPeriodMs);
 }
 
+namespace {
+
+// The engine message a host message stands for; none when it holds
+// something else. Every host send passes here: the engine's own message
+// class is told by its exact type, where a search of the class tree through
+// its virtual bases costs some hundreds of instructions.
+std::shared_ptr<qv2core::Message> engineMessage(Message const& hostMessage)
+{
+    std::shared_ptr<IOObject> const& object = hostMessage.classData;
+    if (object && typeid(*object) == typeid(qv2core::Message))
+        return {object, static_cast<qv2core::Message*>(dynamic_cast<void*>(object.get()))};
+    return std::dynamic_pointer_cast<qv2core::Message>(object);
+}
+
+} // namespace
+
 std::uint32_t QVSys::SendMessage(std::shared_ptr<Message> const& qvm)
 {
     std::shared_ptr<RavikSystem> sys = running_;
-    auto message = qvm ? gClassData<qv2core::Message>(qvm.get()) : nullptr;
-    if (!message || !sys)
+    std::shared_ptr<qv2core::Message> sending = qvm ? engineMessage(*qvm) : nullptr;
+    if (!sending || !sys)
         return 0;
-    std::shared_ptr<qv2core::Message> sending = message;
     return sys->sendMessage(sending, nullptr, true, true);
 }
 
 std::uint32_t QVSys::SendMessageTo(std::shared_ptr<Message> const& qvm, std::string const& user,
                                    std::string const& project, std::string const& device)
 {
-    auto message = qvm ? gClassData<qv2core::Message>(qvm.get()) : nullptr;
+    std::shared_ptr<qv2core::Message> message = qvm ? engineMessage(*qvm) : nullptr;
     if (!message)
         return 0;
     (*message)[":receiver.device"] = device;

@@ -63,8 +63,11 @@ IExec* keptCompileResult(PNewValue const& value)
 
 KeptProgram::~KeptProgram()
 {
-    for (auto& program : programs_)
-        delete program.load(std::memory_order_relaxed);
+    for (auto& slot : programs_)
+        if (Kept* kept = slot.load(std::memory_order_relaxed)) {
+            delete kept->program;
+            delete kept;
+        }
 }
 
 void KeptProgram::release()
@@ -79,22 +82,44 @@ void KeptProgram::noteOperand(Register const& value)
         keptCompileWatch->readOutside = true;
 }
 
-PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
+MacroStatement const* KeptProgram::statementOf(Value2 const* element)
 {
-    Register const& held = code.Indirect(false);
-    auto const* tree = held.kind() == K_EXEC ? dynamic_cast<MacroStatement const*>(held.data.exec) : nullptr;
-    if (!tree) {
-        if (code.Type() == V_BINEXEC)
-            return code;
-        return code.toExecCode(nullptr, discard);
+    if (!element)
+        return nullptr;
+    switch (element->getvtype()) {
+    case V_FUNC:
+    case V_FORMULA:
+    case V_RETURN:
+    case V_BREAK:
+    case V_CONTINUE:
+    case V_WHILE:
+    case V_FOR:
+    case V_EACH:
+    case V_DO:
+    case V_IF:
+    case V_BLOCK:
+    case V_DELAY:
+    case V_WAIT:
+    case V_NOTIFY:
+    case V_VARCALL:
+    case V_SWITCH:
+    case V_CRITICAL:
+        return static_cast<MacroStatement const*>(element);
+    default:
+        return nullptr;
     }
-    std::atomic<IExec*>& slot = tree->keptPrograms().programs_[discard ? 1 : 0];
-    if (IExec const* kept = slot.load(std::memory_order_acquire))
-        return PNewValue(kept->onSameCode());
+}
+
+KeptProgram::Kept const* KeptProgram::keptFor(MacroStatement const& tree, Register const& held, bool discard,
+                                               PNewValue& made)
+{
+    std::atomic<Kept*>& slot = tree.keptPrograms().programs_[discard ? 1 : 0];
+    if (Kept const* kept = slot.load(std::memory_order_acquire))
+        return kept;
 
     CompileWatch thisCompile;
     CompileWatch* const outer = std::exchange(keptCompileWatch, &thisCompile);
-    PNewValue made = PNewValue(const_cast<Register*>(&held)).toExecCode(nullptr, discard);
+    made = PNewValue(const_cast<Register*>(&held)).toExecCode(nullptr, discard);
     keptCompileWatch = outer;
     if (outer && thisCompile.readOutside)
         outer->readOutside = true;
@@ -102,15 +127,50 @@ PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
     // Only sound code is kept: its verified form is built once here and
     // shared by every copy.
     if (!program || thisCompile.readOutside || !program->isSound())
-        return made;
+        return nullptr;
+    auto* kept = new Kept{program, IExec::codeShare(made)};
     made.invalidate();
-    IExec* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, program, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    Kept* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, kept, std::memory_order_acq_rel, std::memory_order_acquire)) {
         // Another thread kept the same code first.
         delete program;
-        program = expected;
+        delete kept;
+        return expected;
     }
-    return PNewValue(program->onSameCode());
+    return kept;
+}
+
+PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
+{
+    Register const& held = code.Indirect(false);
+    MacroStatement const* tree = held.kind() == K_EXEC ? statementOf(held.data.exec) : nullptr;
+    if (!tree) {
+        if (code.Type() == V_BINEXEC)
+            return code;
+        return code.toExecCode(nullptr, discard);
+    }
+    PNewValue made;
+    if (Kept const* kept = keptFor(*tree, held, discard, made))
+        return PNewValue(kept->program->onSameCode());
+    return made;
+}
+
+KeptProgram::Compiled KeptProgram::keptCode(PNewValue const& code, bool discard)
+{
+    Compiled result;
+    Register const& held = code.Indirect(false);
+    MacroStatement const* tree = held.kind() == K_EXEC ? statementOf(held.data.exec) : nullptr;
+    if (!tree) {
+        result.program = compile(code, discard);
+        return result;
+    }
+    Kept const* kept = keptFor(*tree, held, discard, result.program);
+    if (!kept)
+        return result;
+    result.code = kept->code;
+    if (!result.code)
+        result.program = PNewValue(kept->program->onSameCode());
+    return result;
 }
 
 } // namespace qv2core

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "engine/script/IExec.h"
 #include "engine/value/PNewValue.h"
 
 #include <atomic>
+#include <optional>
 
 namespace qv2core {
 
-class IExec;
+class MacroStatement;
 
 // The programs compiled from one statement tree as a whole, kept for the
 // next compile of the same tree, so that a handler a message carries is
@@ -28,6 +30,21 @@ public:
     // the kept code and its verified form, so what one use sets on its
     // program (the message code mark, a run) stays with that use.
     static PNewValue compile(PNewValue const& code, bool discard);
+    // What a use that makes its programs later (IExec::onCode) keeps of a
+    // script value: a statement tree's kept program (compiled and kept on
+    // first need) as its code alone, without a program of its own; anything
+    // else as the program compile gives.
+    struct Compiled {
+        std::optional<IExec::CodeShare> code;
+        PNewValue program;
+    };
+    static Compiled keptCode(PNewValue const& code, bool discard);
+
+    // The statement tree an element is, told by its type byte: every
+    // statement class has type bytes no other element class uses, where a
+    // search of the class tree costs a few hundred instructions for every
+    // handler of every send.
+    static MacroStatement const* statementOf(Value2 const* element);
 
     // Called for every value the code being emitted reads from a tree: a
     // value the tree does not own wholly keeps the compile from being kept.
@@ -40,9 +57,18 @@ public:
 private:
     ~KeptProgram();
 
+    // A kept program with its code as keptCode hands it out, taken once.
+    struct Kept {
+        IExec* program;
+        std::optional<IExec::CodeShare> code;
+    };
+    // What `tree`, the tree `held` holds, keeps, compiled on first need;
+    // null when the compile is not kept, `made` then holding what it gave.
+    static Kept const* keptFor(MacroStatement const& tree, Register const& held, bool discard, PNewValue& made);
+
     std::atomic<int> holders_{1};
     // By `discard` of the compile: the value's code, then the statement's.
-    std::atomic<IExec*> programs_[2] = {nullptr, nullptr};
+    std::atomic<Kept*> programs_[2] = {nullptr, nullptr};
 };
 
 } // namespace qv2core

@@ -13,6 +13,7 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/system/SecureRandom.h"
+#include "engine/system/TextMapCopy.h"
 #include "engine/value/TextOfValue.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
+#include <utility>
 
 namespace qv2core {
 namespace {
@@ -53,9 +54,31 @@ DrawnIds& drawnIds()
     return drawn;
 }
 
+// Words of the secure source drawn a block at a time: one call of the
+// shared generator, with its lock, serves a block of ids. A word handed out
+// is not kept.
+class WordStock {
+public:
+    bool take(std::uint32_t& word)
+    {
+        if (left_ == 0) {
+            if (!SecureRandom::fill(words_.data(), sizeof words_))
+                return false;
+            left_ = words_.size();
+        }
+        word = std::exchange(words_[--left_], 0);
+        return true;
+    }
+
+private:
+    std::array<std::uint32_t, 16> words_{};
+    std::size_t left_ = 0;
+};
+
 bool secureWord(std::uint32_t& word)
 {
-    return SecureRandom::fill(&word, sizeof word);
+    thread_local WordStock stock;
+    return stock.take(word);
 }
 
 bool isPlainName(std::string const& name)
@@ -64,22 +87,47 @@ bool isPlainName(std::string const& name)
         && name.find('\0') == std::string::npos;
 }
 
-// Makes every part of `r` a copy of its own: see Message::wireCopy. `path`
-// holds the messages being copied further up, so a message that contains
-// itself ends the recursion (its inner occurrence becomes empty).
-void copyForWire(Register& r, std::set<PNewValue const*>& path);
+// The messages being copied further up, innermost first: a message that
+// contains itself ends the recursion of copyForWire (its inner occurrence
+// becomes empty). Links live on the stack of the copy, so that a message
+// with nothing inside to copy costs no allocation.
+struct WirePath {
+    PNewValue const* message;
+    WirePath const* outer;
 
-std::shared_ptr<Message> messageForWire(Message const& source, std::set<PNewValue const*>& path)
+    bool holds(PNewValue const* other) const
+    {
+        for (WirePath const* at = this; at; at = at->outer)
+            if (at->message == other)
+                return true;
+        return false;
+    }
+};
+
+// Makes every part of `r` a copy of its own: see Message::wireCopy.
+void copyForWire(Register& r, WirePath const& path);
+
+// Whether copyForWire has anything to do for a register of this kind:
+// containers and what designates or shares something else. Most entries of a
+// message are texts and numbers, passed over without a call.
+inline bool mayNeedWireCopy(Register const& r)
+{
+    constexpr std::uint32_t kinds = (1u << K_REF) | (1u << K_MAPIT) | (1u << K_CMAPIT) | (1u << K_ARRAYIT) |
+                                    (1u << K_LISTIT) | (1u << K_MAP) | (1u << K_CMAP) | (1u << K_ARRAY) |
+                                    (1u << K_LIST) | (1u << K_SHARED);
+    return ((kinds >> r.kind()) & 1u) != 0;
+}
+
+std::shared_ptr<Message> messageForWire(Message const& source, WirePath const* outer)
 {
     auto copy = std::make_shared<Message>(source);
     copy->hops = source.hops;
-    path.insert(&source);
+    WirePath const path{&source, outer};
     copyForWire(copy->Indirect(false), path);
-    path.erase(&source);
     return copy;
 }
 
-void copyForWire(Register& r, std::set<PNewValue const*>& path)
+void copyForWire(Register& r, WirePath const& path)
 {
     auto replace = [&r](PNewValue value) {
         CleanReg(r);
@@ -100,19 +148,23 @@ void copyForWire(Register& r, std::set<PNewValue const*>& path)
     }
     case K_MAP:
         for (auto& [key, slot] : *r.data.map)
-            copyForWire(slot, path);
+            if (mayNeedWireCopy(slot))
+                copyForWire(slot, path);
         break;
     case K_CMAP:
         for (auto& [key, slot] : *r.data.cmap)
-            copyForWire(slot, path);
+            if (mayNeedWireCopy(slot))
+                copyForWire(slot, path);
         break;
     case K_ARRAY:
         for (auto& element : *r.data.array)
-            copyForWire(element, path);
+            if (mayNeedWireCopy(element))
+                copyForWire(element, path);
         break;
     case K_LIST:
         for (auto& element : *r.data.list)
-            copyForWire(element, path);
+            if (mayNeedWireCopy(element))
+                copyForWire(element, path);
         break;
     case K_SHARED: {
         SharedPtr object = *r.data.shared;
@@ -121,10 +173,10 @@ void copyForWire(Register& r, std::set<PNewValue const*>& path)
             copyForWire(settings.Indirect(false), path);
             replace(std::move(settings));
         } else if (auto message = std::dynamic_pointer_cast<Message>(object)) {
-            if (path.count(message.get()))
+            if (path.holds(message.get()))
                 replace(PNewValue());
             else
-                replace(PNewValue(messageForWire(*message, path)));
+                replace(PNewValue(messageForWire(*message, &path)));
         }
         break;
     }
@@ -258,12 +310,21 @@ Register* textEntryOf(Register& map, std::string_view key)
     return entry && entry->kind() == K_TEXT ? entry : nullptr;
 }
 
-std::string joined(Register const& user, Register const& project, Register const& device)
+// Makes `text` "<user>.<project>.<device>", written at its full length at
+// once.
+void joinInto(std::string& text, std::string_view user, std::string_view project, std::string_view device)
+{
+    text.assign(user.size() + project.size() + device.size() + 2, '.');
+    char* at = std::copy(user.begin(), user.end(), text.data()) + 1;
+    at = std::copy(project.begin(), project.end(), at) + 1;
+    std::copy(device.begin(), device.end(), at);
+}
+
+std::string joined(std::string_view user, std::string_view project, std::string_view device)
 {
     std::string text;
-    text.reserve(user.data.text->size() + project.data.text->size() + device.data.text->size() + 2);
-    return text.append(*user.data.text).append(".", 1).append(*project.data.text).append(".", 1).append(
-        *device.data.text);
+    joinInto(text, user, project, device);
+    return text;
 }
 
 // Address maps of up to this many entries are walked, larger ones searched.
@@ -313,47 +374,60 @@ std::optional<Message::AddressTexts> textsOf(std::optional<AddressParts> const& 
     return Message::AddressTexts{*parts->user->data.text, *parts->project->data.text, *parts->device->data.text};
 }
 
-// "<user>.<project>.<device>" of the sender when it is a map of three texts,
-// read where they stand; nothing otherwise (the caller then takes the
-// general path).
-std::optional<std::string> plainSender(Register& message)
+// An address part as getReceiverString completes it: an empty part takes
+// the sender's.
+std::string const& filledIn(std::string const& own, std::string const& sender)
 {
-    std::optional<AddressParts> const sender = textParts(message, "sender");
-    if (!sender)
-        return std::nullopt;
-    return joined(*sender->user, *sender->project, *sender->device);
+    return own.empty() ? sender : own;
 }
 
-// The same for the receiver, whose empty user and project are first filled
-// in from the sender's texts in place. Nothing, with nothing changed, when
-// receiver or sender is shaped otherwise: the general path then does it.
-std::optional<std::string> plainReceiver(Register& message)
+// The address the receiver `parts` name, its empty user or project first
+// filled in from the sender's texts `user` and `project` (null: the sender
+// holds none) where it stands. False, with nothing changed, when a part to
+// fill has nothing to come from.
+bool completed(AddressParts const& parts, std::string const* user, std::string const* project, std::string& address)
+{
+    std::string& toUser = *parts.user->data.text;
+    std::string& toProject = *parts.project->data.text;
+    if ((toUser.empty() && !user) || (toProject.empty() && !project))
+        return false;
+    // Each register owns its text, so the empty one takes the sender's
+    // characters where it stands.
+    if (toProject.empty())
+        toProject = *project;
+    if (toUser.empty())
+        toUser = *user;
+    joinInto(address, toUser, toProject, *parts.device->data.text);
+    return true;
+}
+
+// getReceiverString when receiver and sender are maps of texts, read where
+// they stand; false, with nothing changed, when they are shaped otherwise
+// (the general path then does it).
+bool plainReceiver(Register& message, std::string& address)
 {
     std::optional<AddressParts> const receiver = textParts(message, "receiver");
     if (!receiver)
-        return std::nullopt;
-    auto [user, project, device] = *receiver;
-    if (user->data.text->empty() || project->data.text->empty()) {
-        Register* sender = entryOf(message, "sender");
-        Register* fromUser = sender ? textEntryOf(*sender, "user") : nullptr;
-        Register* fromProject = sender ? textEntryOf(*sender, "project") : nullptr;
-        if ((user->data.text->empty() && !fromUser) || (project->data.text->empty() && !fromProject))
-            return std::nullopt;
-        // Each register owns its text, so the empty one takes the sender's
-        // characters where it stands.
-        for (auto [part, from] : {std::pair{project, fromProject}, std::pair{user, fromUser}})
-            if (part->data.text->empty())
-                *part->data.text = *from->data.text;
+        return false;
+    std::string const* user = nullptr;
+    std::string const* project = nullptr;
+    if (receiver->user->data.text->empty() || receiver->project->data.text->empty()) {
+        if (Register* sender = entryOf(message, "sender")) {
+            if (Register* part = textEntryOf(*sender, "user"))
+                user = part->data.text;
+            if (Register* part = textEntryOf(*sender, "project"))
+                project = part->data.text;
+        }
     }
-    return joined(*user, *project, *device);
+    return completed(*receiver, user, project, address);
 }
 
 } // namespace
 
 std::string Message::getSenderString()
 {
-    if (std::optional<std::string> plain = plainSender(Indirect(false)))
-        return std::move(*plain);
+    if (std::optional<AddressParts> const sender = textParts(Indirect(false), "sender"))
+        return joined(*sender->user->data.text, *sender->project->data.text, *sender->device->data.text);
     return text((*this)[":sender.user"]) + "." + text((*this)[":sender.project"]) + "."
         + text((*this)[":sender.device"]);
 }
@@ -363,9 +437,42 @@ std::string Message::getSenderString(MessageAddresses const& found)
     if (!found.sender)
         return getSenderString();
     auto const& [user, project, device] = *found.sender;
-    std::string text;
-    text.reserve(user.size() + project.size() + device.size() + 2);
-    return text.append(user).append(".", 1).append(project).append(".", 1).append(device);
+    return joined(user, project, device);
+}
+
+bool Message::completeReceiver(Register& receiver, std::string const& user, std::string const& project,
+                               std::string& address)
+{
+    std::optional<AddressParts> const parts = partsOf(&receiver);
+    return parts && completed(*parts, &user, &project, address);
+}
+
+bool Message::copyReceiver(Register const& receiver, std::string const& user, std::string const& project,
+                           Register& copy, std::string& address)
+{
+    if (receiver.kind() != K_MAP)
+        return false;
+    // One walk finds the parts and makes sure that everything else is a
+    // text too.
+    std::string const* parts[3] = {nullptr, nullptr, nullptr};
+    for (auto const& [key, element] : *receiver.data.map) {
+        if (element.tag != K_TEXT)
+            return false;
+        int const part = isKey(key, "user") ? 0 : isKey(key, "project") ? 1 : isKey(key, "device") ? 2 : -1;
+        if (part >= 0)
+            parts[part] = element.data.text;
+    }
+    if (!parts[0] || !parts[1] || !parts[2])
+        return false;
+    std::string const& toUser = filledIn(*parts[0], user);
+    std::string const& toProject = filledIn(*parts[1], project);
+    auto completedText = [&](std::string const&, std::string const& text) -> std::string const& {
+        return &text == parts[0] ? toUser : &text == parts[1] ? toProject : text;
+    };
+    copy.data.map = copyOfTexts(*receiver.data.map, completedText);
+    copy.setKind(K_MAP);
+    joinInto(address, toUser, toProject, *parts[2]);
+    return true;
 }
 
 std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)
@@ -396,8 +503,9 @@ MessageAddresses Message::addresses()
 
 std::string Message::getReceiverString()
 {
-    if (std::optional<std::string> plain = plainReceiver(Indirect(false)))
-        return std::move(*plain);
+    std::string address;
+    if (plainReceiver(Indirect(false), address))
+        return address;
     PNewValue receiver = (*this)["receiver"];
     for (char const* part : {"project", "user"}) {
         if (text(receiver[part]).empty())
@@ -408,14 +516,31 @@ std::string Message::getReceiverString()
 
 std::shared_ptr<Message> Message::wireCopy() const
 {
-    std::set<PNewValue const*> path;
-    return messageForWire(*this, path);
+    return messageForWire(*this, nullptr);
+}
+
+void Message::wireFormOf(Register& element) const
+{
+    if (mayNeedWireCopy(element))
+        copyForWire(element, WirePath{this, nullptr});
 }
 
 void Message::makeWireForm()
 {
-    std::set<PNewValue const*> path{this};
-    copyForWire(*this, path);
+    makeWireForm(nullptr, nullptr);
+}
+
+void Message::makeWireForm(Register const* plain, Register const* alsoPlain)
+{
+    WirePath const path{this, nullptr};
+    Register& own = *this;
+    if (own.kind() == K_MAP) {
+        for (auto& [key, slot] : *own.data.map)
+            if (mayNeedWireCopy(slot) && &slot != plain && &slot != alsoPlain)
+                copyForWire(slot, path);
+    } else {
+        copyForWire(own, path);
+    }
     kind = 0;
     keepMem = true;
 }

@@ -75,6 +75,21 @@ public:
     // The receiver's user, project and device joined by "."; an empty
     // receiver user or project is first filled in from the sender.
     std::string getReceiverString();
+    // What getReceiverString gives for a message whose receiver is the
+    // register `receiver`, once its sender has the user `user` and the
+    // project `project`: an empty user or project is filled in from them
+    // where it stands. False, with nothing changed, when `receiver` is no
+    // map holding the three as texts.
+    static bool completeReceiver(Register& receiver, std::string const& user, std::string const& project,
+                                 std::string& address);
+    // Makes the empty register `copy` a copy of `receiver`, which is to be a
+    // message's receiver, completed as getReceiverString completes it once
+    // the message's sender has the user `user` and the project `project`;
+    // `address` takes what getReceiverString would give. False, with
+    // nothing changed, when `receiver` is no map of texts that holds the
+    // three (copy it and ask getReceiverString then).
+    static bool copyReceiver(Register const& receiver, std::string const& user, std::string const& project,
+                             Register& copy, std::string& address);
 
     // The user, project and device texts of the address `key` ("sender",
     // "receiver") as they stand, when it is a map holding the three as
@@ -99,6 +114,13 @@ public:
     // Turns this message itself into what wireCopy() would give, for a
     // message nothing else holds any more: its payload is not copied.
     void makeWireForm();
+    // The same for a message whose entries `plain` (null: none) hold
+    // nothing that makeWireForm would copy, as address maps of texts do:
+    // they are passed over.
+    void makeWireForm(Register const* plain, Register const* alsoPlain);
+    // Makes `element`, which this message is to hold, what makeWireForm
+    // makes of each element: for a message built in its wire form.
+    void wireFormOf(Register& element) const;
 
     // Calling the message from a script sends it: with no argument to the
     // receiver it names, with (device), (project, device) or (user, project,

@@ -59,10 +59,14 @@ void RecentIds::Table::grow()
             insert(id);
 }
 
-void RecentIds::Table::clear()
+void RecentIds::Table::clear(std::size_t expected)
 {
-    // The table keeps its size: the next period is likely as busy.
-    if (count_ != 0)
+    std::size_t wanted = slots_.empty() && expected == 0 ? 0 : std::max(slots_.size(), FirstTableSize);
+    while (wanted < expected * 2)
+        wanted *= 2;
+    if (wanted != slots_.size())
+        slots_.assign(wanted, 0);
+    else if (count_ != 0)
         std::fill(slots_.begin(), slots_.end(), 0);
     count_ = 0;
 }
@@ -72,11 +76,16 @@ void RecentIds::age()
     switch (clock_.turn()) {
     case GenerationClock::Turn::None:
         break;
-    case GenerationClock::Turn::Next:
-        // The oldest generation's table becomes the newest, emptied.
+    case GenerationClock::Turn::Next: {
+        // The oldest generation's table becomes the newest, emptied. It
+        // keeps its size, and takes the size of the period that ended when
+        // that is larger: the next period is likely as busy, and a table
+        // that grows as it fills copies its ids at every step.
+        std::size_t const lately = generations_[newest_].count();
         newest_ = (newest_ + 1) % generations_.size();
-        generations_[newest_].clear();
+        generations_[newest_].clear(lately);
         break;
+    }
     case GenerationClock::Turn::All:
         forgetAll();
         break;

@@ -30,7 +30,9 @@ private:
     public:
         bool contains(std::uint32_t id) const;
         void insert(std::uint32_t id);
-        void clear();
+        // Empties the table, sized for at least `expected` ids.
+        void clear(std::size_t expected = 0);
+        std::size_t count() const { return count_; }
 
     private:
         std::size_t slotOf(std::uint32_t id) const;

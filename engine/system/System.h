@@ -356,6 +356,12 @@ private:
     // sendResponse for the message itself; a message the caller hands over
     // as its only holder is sent without a copy.
     PNewValue respond(std::shared_ptr<Message> message);
+    // sendMessage, told the entries of the message that a response has
+    // found: `sender` holds its request's receiver, to take this engine's
+    // texts, and `receiver` the address it goes to, a map of texts only
+    // (both null: none found).
+    unsigned int send(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate, bool copy, bool newId,
+                      Register* sender, Register* receiver);
 
     // The message switch: routes, gates and seen ids under routesLock.
     mutable std::mutex routesLock;
@@ -404,6 +410,8 @@ private:
     // is gone is forgotten; one that is stale or leads over a gate that is
     // disabled or not ready is passed over.
     std::shared_ptr<Gate> routeGate(std::string const& address);
+    // The same with the time of the send.
+    std::shared_ptr<Gate> routeGate(std::string const& address, TimePoint now);
     // Queues `object` for `address` on every gate but `skip`; whether any
     // took it.
     bool queueOnEveryGate(std::string const& address, std::shared_ptr<IOObject> const& object,

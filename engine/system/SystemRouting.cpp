@@ -8,6 +8,7 @@
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
 #include "engine/system/System.h"
+#include "engine/system/TextMapCopy.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
@@ -16,7 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <iostream>
+#include <iterator>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -159,9 +162,100 @@ Register ownedText(std::string text)
     return owned;
 }
 
+using namespace std::string_view_literals;
+
+// Whether a map key is `name`, a name known when compiled: the length
+// first, then the bytes in place, without a call.
+template <std::size_t N>
+bool sameKey(std::string const& key, char const (&name)[N])
+{
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+// The address map of `me`: its three texts, in key order each at the end.
+Register addressMap(UserData&& me)
+{
+    Register address;
+    auto* parts = new StrMap;
+    address.data.map = parts;
+    address.setKind(K_MAP);
+    parts->emplace_hint(parts->end(), "device"sv, ownedText(std::move(me.device)));
+    parts->emplace_hint(parts->end(), "project"sv, ownedText(std::move(me.project)));
+    parts->emplace_hint(parts->end(), "user"sv, ownedText(std::move(me.user)));
+    return address;
+}
+
+// This engine's address map, built once for every identity it has: each
+// send that makes a copy of a message takes a copy of it (copyOfTexts),
+// where a map built anew costs a search and a rebalance per part. Guarded
+// by the send lock.
+class SenderMaps {
+public:
+    SenderMaps() = default;
+    SenderMaps(SenderMaps const&) = delete;
+    SenderMaps& operator=(SenderMaps const&) = delete;
+    ~SenderMaps() { CleanReg(kept_); }
+
+    // The address map of `me`, as addressMap(me) gives it.
+    Register copyFor(UserData const& me)
+    {
+        if (!holds(me)) {
+            CleanReg(kept_);
+            kept_ = addressMap(UserData(me));
+        }
+        auto same = [](std::string const&, std::string const& text) -> std::string const& { return text; };
+        Register copy;
+        copy.data.map = copyOfTexts(*kept_.data.map, same);
+        copy.setKind(K_MAP);
+        return copy;
+    }
+
+private:
+    bool holds(UserData const& me) const
+    {
+        if (kept_.kind() != K_MAP)
+            return false;
+        // In key order: device, project, user.
+        auto at = kept_.data.map->begin();
+        if (*at->second.data.text != me.device)
+            return false;
+        if (*(++at)->second.data.text != me.project)
+            return false;
+        return *(++at)->second.data.text == me.user;
+    }
+
+    Register kept_;
+};
+
+// Makes `address`, when it is a map of the three address texts and nothing
+// else, hold those of `me` where they stand; false, with nothing changed,
+// for any other shape. What it gives equals addressMap(me).
+bool rewriteAddress(Register& address, UserData& me)
+{
+    if (address.tag != K_MAP || address.data.map->size() != 3)
+        return false;
+    // In key order: device, project, user.
+    auto at = address.data.map->begin();
+    Register& device = at->second;
+    bool const isDevice = sameKey(at->first, "device");
+    Register& project = (++at)->second;
+    bool const isProject = sameKey(at->first, "project");
+    Register& user = (++at)->second;
+    bool const isUser = sameKey(at->first, "user");
+    if (!isDevice || !isProject || !isUser || device.tag != K_TEXT || project.tag != K_TEXT || user.tag != K_TEXT)
+        return false;
+    // A response's sender is its request's receiver: this engine, as a rule.
+    for (auto [part, own] : {std::pair{&device, &me.device}, {&project, &me.project}, {&user, &me.user}})
+        if (*part->data.text != *own)
+            *part->data.text = std::move(*own);
+    return true;
+}
+
 // Gives the message this engine's address as its sender, replacing any it
-// carried: the sender map is made whole and put in with one look-up, where
-// writes by path walk ":sender.<part>" once per part.
+// carried: a sender that is already an address map takes the texts where it
+// stands (a response's sender is its request's receiver, moved there);
+// otherwise the map is made whole and put in with one look-up, where writes
+// by path walk ":sender.<part>" once per part.
 void putSender(Message& message, UserData me)
 {
     if (message.Indirect(false).kind() != K_MAP) {
@@ -172,49 +266,200 @@ void putSender(Message& message, UserData me)
         return;
     }
     StrMap& map = message.SMap();
-    if (auto old = map.find(std::string_view("sender")); old != map.end())
+    auto old = map.find("sender"sv);
+    if (old != map.end()) {
+        if (rewriteAddress(old->second, me))
+            return;
         DeferredRelease::erase(map, old);
-    Register sender;
-    auto* parts = new StrMap;
-    // In key order, each at the end.
-    parts->emplace_hint(parts->end(), "device", ownedText(std::move(me.device)));
-    parts->emplace_hint(parts->end(), "project", ownedText(std::move(me.project)));
-    parts->emplace_hint(parts->end(), "user", ownedText(std::move(me.user)));
-    sender.data.map = parts;
-    sender.setKind(K_MAP);
-    map.emplace("sender", sender);
+    }
+    map.emplace("sender"sv, addressMap(std::move(me)));
+}
+
+// Whether the map holds an onSend script, which runs with the message
+// before it leaves.
+bool runsOnSend(StrMap& map)
+{
+    auto onSend = map.find("onSend"sv);
+    return onSend != map.end() && PNewValue(&onSend->second).isExecutable();
 }
 
 // Turns a request's sender into its response's receiver when the sender is
 // a map of texts: the map itself moves, where a copy of it would be made and
-// the original released. False, with nothing changed, for any other sender.
-bool senderBecomesReceiver(Message& message)
+// the original released. The request's receiver moves to the sender's place
+// for the send to write this engine's texts into, unless an onSend script
+// is to see the message first (the sender is then gone). False, with
+// nothing changed, for any other sender.
+bool senderBecomesReceiver(Message& message, Register*& swappedSender, Register*& swappedReceiver)
 {
     if (message.Indirect(false).kind() != K_MAP)
         return false;
     StrMap& map = message.SMap();
-    auto sender = map.find(std::string_view("sender"));
-    if (sender == map.end() || sender->second.kind() != K_MAP)
+    // "receiver" and "sender" stand close together in key order: one
+    // look-up finds the first, a short walk the second.
+    auto receiver = map.lower_bound("receiver"sv);
+    auto sender = receiver;
+    if (receiver != map.end() && sameKey(receiver->first, "receiver"))
+        ++sender;
+    else
+        receiver = map.end();
+    while (sender != map.end() && KeyLess::less(sender->first, "sender"sv))
+        ++sender;
+    if (sender == map.end() || !sameKey(sender->first, "sender") || sender->second.kind() != K_MAP)
         return false;
     for (auto const& [key, part] : *sender->second.data.map)
         if (part.kind() != K_TEXT)
             return false;
     // A receiver that is a map (or none) is replaced where it stands; one
     // that refers elsewhere, perhaps into the sender, takes the copy.
-    auto receiver = map.find(std::string_view("receiver"));
     if (receiver != map.end() && receiver->second.kind() != K_MAP)
         return false;
     // In place, through the entries already found: no look-up by path.
+    if (receiver != map.end() && !runsOnSend(map)) {
+        std::swap(receiver->second, sender->second);
+        swappedSender = &sender->second;
+        swappedReceiver = &receiver->second;
+        return true;
+    }
     Register const moved = sender->second;
     sender->second = Register();
     if (receiver == map.end()) {
-        map.emplace("receiver", moved);
+        map.emplace_hint(sender, "receiver"sv, moved);
     } else {
         CleanReg(receiver->second);
         receiver->second.adopt(moved);
     }
     DeferredRelease::erase(map, sender);
     return true;
+}
+
+// Compiles the onReceive script the entry holds where it stands, so that it
+// travels as byte code; anything else stays as it is.
+void compileInPlace(Register* onReceive)
+{
+    if (PNewValue(onReceive).Type() == V_BINEXEC)
+        return;
+    debugLine("Precompiling onReceive...");
+    if (PNewValue(onReceive).isExecutable()) {
+        PNewValue code = compiled(PNewValue(onReceive));
+        PNewValue entry(onReceive);
+        if (code.Type() == V_BINEXEC)
+            entry = std::move(code);
+    }
+}
+
+// The keys a send treats apart, told by their length and bytes.
+enum class SendKey { Other, OnSend, OnResponse, OnReceive, Sender, Receiver };
+
+SendKey sendKeyOf(std::string const& key)
+{
+    switch (key.size()) {
+    case 6:
+        return sameKey(key, "onSend") ? SendKey::OnSend : sameKey(key, "sender") ? SendKey::Sender : SendKey::Other;
+    case 8:
+        return sameKey(key, "receiver") ? SendKey::Receiver : SendKey::Other;
+    case 9:
+        return sameKey(key, "onReceive") ? SendKey::OnReceive : SendKey::Other;
+    case 10:
+        return sameKey(key, "onResponse") ? SendKey::OnResponse : SendKey::Other;
+    default:
+        return SendKey::Other;
+    }
+}
+
+// What a send keeps of the message's onResponse entry for the answer.
+struct ResponseScript {
+    // The message held the key: it asks for a response.
+    bool asked = false;
+    // The entry held a script: its code, or its program.
+    bool executable = false;
+    KeptProgram::Compiled script;
+};
+
+// The script of an onResponse entry, taken for keeping as a send takes it
+// out of the message: a statement tree's kept program as its code alone,
+// anything else compiled from a copy of the entry.
+KeptProgram::Compiled responseScriptOf(Register& entry)
+{
+    if (entry.kind() == K_EXEC && KeptProgram::statementOf(entry.data.exec))
+        return KeptProgram::keptCode(PNewValue(&entry), false);
+    Register taken;
+    RegisterCopy(taken, entry);
+    KeptProgram::Compiled script;
+    script.program = compiled(takeCode(taken));
+    CleanReg(taken);
+    return script;
+}
+
+// Whether a send's copy of the message leaves as soon as it is made: the
+// message's own register is a map and no onSend script runs first.
+bool leavesAtOnce(Message& message)
+{
+    Register& own = message;
+    return own.kind() == K_MAP && !runsOnSend(*own.data.map);
+}
+
+// The copy a send makes of a message that leaves at once (leavesAtOnce),
+// built as it leaves in one pass over the caller's map, where a whole copy
+// would be made and then changed: onSend (no script) and the sender stay
+// behind, onResponse goes into `response`, onReceive goes compiled when
+// `compileOnReceive`, `me` becomes the sender and fills in the receiver,
+// whose address `address` takes (left empty when the receiver is shaped
+// otherwise: getReceiverString then). The copy has the message's id without
+// the flags, its owner and its message code mark, and is in its wire form
+// (Message::makeWireForm) once it has its address.
+std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool compileOnReceive,
+                                     ResponseScript& response, std::string& address)
+{
+    auto copy = std::make_shared<Message>();
+    copy->setId(source.getId());
+    copy->owner = source.owner;
+    copy->messageCode = source.messageCode;
+    auto* map = new StrMap;
+    copy->data.map = map;
+    copy->setKind(K_MAP);
+    // Keys before "sender" go in just before it, the others at the end:
+    // each without a search.
+    static SenderMaps senders;
+    auto const sender = map->emplace("sender"sv, senders.copyFor(me)).first;
+    // The sender's parts in key order: device, project, user.
+    auto part = std::next(sender->second.data.map->begin());
+    std::string const& project = *part->second.data.text;
+    std::string const& user = *(++part)->second.data.text;
+    Register& from = source;
+    for (auto& [key, element] : *from.data.map) {
+        SendKey const role = sendKeyOf(key);
+        if (role == SendKey::OnSend || role == SendKey::Sender)
+            continue;
+        if (role == SendKey::OnResponse) {
+            response.asked = true;
+            response.executable = PNewValue(&element).isExecutable();
+            if (response.executable)
+                response.script = responseScriptOf(element);
+            continue;
+        }
+        auto const at = KeyLess::less(key, "sender"sv) ? sender : map->end();
+        Register& slot = map->emplace_hint(at, key, Register())->second;
+        if (role == SendKey::OnReceive && compileOnReceive && element.kind() == K_EXEC) {
+            PNewValue const held(&element);
+            if (held.Type() != V_BINEXEC && held.isExecutable()) {
+                PNewValue program = KeptProgram::compile(held, false);
+                if (program.Type() == V_BINEXEC) {
+                    slot.adopt(program.invalidate());
+                    continue;
+                }
+            }
+        }
+        if (role == SendKey::Receiver && Message::copyReceiver(element, user, project, slot, address))
+            continue;
+        RegisterCopy(slot, element);
+        if (role == SendKey::OnReceive && compileOnReceive)
+            compileInPlace(&slot);
+        // A receiver shaped otherwise is completed through its paths before
+        // the wire form is made of it (makeWireForm, then).
+        if (role != SendKey::Receiver)
+            copy->wireFormOf(slot);
+    }
+    return copy;
 }
 
 } // namespace
@@ -239,6 +484,12 @@ IExec* System::PendingResponse::programOnCode() const
 unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate, bool copy,
                                  bool newId)
 {
+    return send(message, skipGate, copy, newId, nullptr, nullptr);
+}
+
+unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate, bool copy,
+                          bool newId, Register* sender, Register* receiver)
+{
     if (!message)
         return 0;
     UserData me;
@@ -259,9 +510,19 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     // The receiver is printed only for the debug log.
     bool debugging = debugLog.load(std::memory_order_relaxed);
     // The handler entries of the message that leaves; an entry erased below
-    // is not read again.
+    // is not read again. A copy made in one pass has taken them already.
     HandlerEntries entries;
-    if (copy) {
+    ResponseScript response;
+    // A copy made in one pass has its sender, and found its address as a
+    // rule.
+    std::string address;
+    bool senderPut = false;
+    bool wireFormed = false;
+    if (copy && !debugging && leavesAtOnce(*message)) {
+        message = copyToLeave(*message, me, precompileOnReceive, response, address);
+        senderPut = true;
+        wireFormed = !address.empty();
+    } else if (copy) {
         if (debugging)
             debugLine("message,receiver is " + printed((*message)["receiver"]));
         // Handler trees reach the copy as the programs compiled from them
@@ -320,12 +581,24 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
         debugLine("deleting " + std::to_string(expired) + " old onResponse, responseMap size was "
                   + std::to_string(before));
 
-    bool keptResponse = false;
     if (Register* onResponse = entries.onResponse) {
-        if (PNewValue(onResponse).isExecutable()) {
+        response.asked = true;
+        response.executable = PNewValue(onResponse).isExecutable();
+        if (response.executable) {
             if (PNewValue(onResponse).Type() != V_BINEXEC)
                 debugLine("compile onResponse");
-            PendingResponse pending{now + ResponseKeepTime, compiled(takeCode(*onResponse)), {}, false};
+            response.script.program = compiled(takeCode(*onResponse));
+        }
+        message->erase("onResponse");
+    }
+    bool keptResponse = false;
+    if (response.executable) {
+        PendingResponse pending{now + ResponseKeepTime, std::move(response.script.program),
+                                std::move(response.script.code), false};
+        if (pending.code) {
+            // Kept code, like every program made from it, bears no mark.
+            pending.messageCode = message->messageCode;
+        } else {
             if (message->messageCode)
                 IExec::markAsMessageCode(pending.program);
             pending.code = IExec::codeShare(pending.program);
@@ -333,30 +606,33 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
                 pending.messageCode = IExec::isMessageCode(pending.program);
                 pending.program = PNewValue();
             }
-            keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
-            if (keptResponse)
-                responseExpiry.emplace_back(now + ResponseKeepTime, id);
         }
-        message->erase("onResponse");
+        keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
+        if (keptResponse)
+            responseExpiry.emplace_back(now + ResponseKeepTime, id);
+    }
+    if (response.asked)
         message->setNeedFlag();
-    }
 
-    if (Register* onReceive = entries.onReceive) {
-        if (precompileOnReceive && PNewValue(onReceive).Type() != V_BINEXEC) {
-            debugLine("Precompiling onReceive...");
-            if (PNewValue(onReceive).isExecutable()) {
-                PNewValue code = compiled(PNewValue(onReceive));
-                PNewValue entry(onReceive);
-                if (code.Type() == V_BINEXEC)
-                    entry = std::move(code);
-            }
-        }
-    }
+    if (Register* onReceive = entries.onReceive; onReceive && precompileOnReceive)
+        compileInPlace(onReceive);
 
     // A message always leaves as this engine's: whatever sender it carried
-    // is replaced.
-    putSender(*message, std::move(me));
-    std::string address = message->getReceiverString();
+    // is replaced. A sender rewritten where it stands holds texts only, as
+    // does the receiver found: the wire form passes over both.
+    Register const* plainSender = nullptr;
+    if (!senderPut) {
+        // The address is taken before the sender's texts move: an empty part
+        // of the receiver takes the sender's, which are this engine's.
+        if (receiver && !Message::completeReceiver(*receiver, me.user, me.project, address))
+            receiver = nullptr;
+        if (sender && rewriteAddress(*sender, me))
+            plainSender = sender;
+        else
+            putSender(*message, std::move(me));
+    }
+    if (address.empty())
+        address = message->getReceiverString();
     // The debug lines are built only when they are written: every message
     // passes here.
     if (debugging) {
@@ -373,12 +649,13 @@ unsigned int System::sendMessage(std::shared_ptr<Message>& message, std::shared_
     std::shared_ptr<Message> outgoing;
     if (message.use_count() == 1) {
         outgoing = std::move(message);
-        outgoing->makeWireForm();
+        if (!wireFormed)
+            outgoing->makeWireForm(plainSender, receiver);
     } else {
         outgoing = message->wireCopy();
     }
     bool queued = false;
-    if (std::shared_ptr<Gate> gate = routeGate(address)) {
+    if (std::shared_ptr<Gate> gate = routeGate(address, now)) {
         if (debugging)
             debugLine("Sending to " + address + " over " + gate->Idf());
         queued = queueOnGate(gate, address, outgoing);
@@ -426,14 +703,16 @@ PNewValue System::respond(std::shared_ptr<Message> message)
     runningMessages.erase(message);
     if (!message->needResponse())
         return Error::OK;
-    if (!senderBecomesReceiver(*message)) {
+    Register* sender = nullptr;
+    Register* receiver = nullptr;
+    if (!senderBecomesReceiver(*message, sender, receiver)) {
         (*message)["receiver"] = keptCopy((*message)["sender"]);
         message->erase("sender");
     }
     debugLine("Sender erased");
     message->clearNeedFlag();
     message->setResponseFlag();
-    unsigned int id = sendMessage(message, nullptr, false, false);
+    unsigned int id = send(message, nullptr, false, false, sender, receiver);
     if (id == 0)
         return errorValue("Message could not be sent");
     return PNewValue(id);
@@ -449,6 +728,11 @@ bool System::queueOnGate(std::shared_ptr<Gate> const& gate, std::string const& a
 
 std::shared_ptr<Gate> System::routeGate(std::string const& address)
 {
+    return routeGate(address, SteadyClock::now());
+}
+
+std::shared_ptr<Gate> System::routeGate(std::string const& address, TimePoint now)
+{
     std::lock_guard lock(routesLock);
     auto found = routes.find(address);
     if (found == routes.end())
@@ -460,7 +744,7 @@ std::shared_ptr<Gate> System::routeGate(std::string const& address)
     }
     if (!gate->getEnabled())
         return nullptr;
-    if (SteadyClock::now() - found->second.lastSeen > RouteLifetime) {
+    if (now - found->second.lastSeen > RouteLifetime) {
         debugLine("Route to " + address + " is stale");
         return nullptr;
     }

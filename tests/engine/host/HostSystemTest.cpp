@@ -199,6 +199,24 @@ TEST_F(HostSystem, SendingNothingSendsNothing)
     EXPECT_EQ(text(message->value()[":receiver.user"]), "someone");
 }
 
+TEST_F(HostSystem, AHostMessageSendsTheEngineMessageItHolds)
+{
+    auto qv = start();
+    // An engine message, one of a class of its own, and a value that is no
+    // message at all: the send takes the messages (each gets the id of the
+    // send) and refuses the value.
+    struct OwnMessage : Message {};
+    std::shared_ptr<Message> const messages[] = {std::make_shared<Message>(), std::make_shared<OwnMessage>()};
+    for (std::shared_ptr<Message> const& message : messages) {
+        qv->SendMessageTo(std::make_shared<RI20::Message>(message), "default", "default", "far");
+        EXPECT_NE(message->getId(), 0u);
+        EXPECT_EQ(text((*message)[":receiver.device"]), "far");
+    }
+    auto value = std::make_shared<PNewValue>(5);
+    EXPECT_EQ(qv->SendMessage(std::make_shared<RI20::Message>(value)), 0u);
+    EXPECT_EQ(static_cast<int>(*value), 5);
+}
+
 TEST_F(HostSystem, ConnectionDataListsLearnedRoutes)
 {
     auto qv = start();

@@ -5,6 +5,7 @@
 #include "engine/script/IExec.h"
 #include "engine/script/KeptProgram.h"
 #include "engine/script/MacroFormula.h"
+#include "engine/script/MacroStatement.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
 
@@ -156,6 +157,39 @@ TEST(KeptPrograms, AMarkSetOnOneUsesProgramStaysWithIt)
         PNewValue args(V_LIST);
         EXPECT_EQ(static_cast<long long>(keptCompile(product).execute(true, PNewValue(), args)), 42);
     }
+}
+
+TEST(KeptPrograms, StatementsAreToldByTheirTypeBytes)
+{
+    // Of every element class the engine makes from a type byte, exactly the
+    // statement classes count as trees.
+    for (int type = 0; type <= V_NONE; ++type) {
+        Value2* element = Value2::createByvtype(static_cast<vtype>(type));
+        EXPECT_EQ(KeptProgram::statementOf(element), dynamic_cast<MacroStatement const*>(element)) << type;
+        if (element)
+            element->destroy();
+    }
+    EXPECT_EQ(KeptProgram::statementOf(nullptr), nullptr);
+}
+
+TEST(KeptPrograms, ATreesKeptCodeIsWhatItsProgramsRun)
+{
+    PNewValue tree = parsedTree("return(6 * 7)");
+    KeptProgram::Compiled kept = KeptProgram::keptCode(tree, false);
+    ASSERT_TRUE(kept.code);
+    EXPECT_EQ(kept.program.Type(), PNewValue().Type()); // no program of its own
+    EXPECT_EQ(kept.code->code.get(), &programHeld(keptCompile(tree)).getCode());
+    EXPECT_EQ(KeptProgram::keptCode(tree.clone(), false).code->code, kept.code->code);
+    PNewValue program(static_cast<Value2*>(IExec::onCode(*kept.code)));
+    PNewValue args(V_LIST);
+    EXPECT_EQ(static_cast<long long>(program.execute(true, PNewValue(), args)), 42);
+
+    // Byte code is no tree: it comes as a program of its own on its code.
+    PNewValue byteCode = tree.toExecCode(nullptr, false);
+    KeptProgram::Compiled given = KeptProgram::keptCode(byteCode, false);
+    EXPECT_FALSE(given.code);
+    ASSERT_EQ(given.program.Type(), V_BINEXEC);
+    EXPECT_EQ(programHeld(given.program).getCode(), programHeld(byteCode).getCode());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <future>
+#include <set>
 #include <thread>
 
 using namespace qv2core;
@@ -67,6 +68,105 @@ TEST_F(MessageSending, TheSenderIsAlwaysThisEngineAndCompletesTheReceiver)
     out = queuedOne();
     ASSERT_TRUE(out);
     EXPECT_EQ(text((*out)[":sender.user"]), "default");
+}
+
+TEST_F(MessageSending, ACopyLeavesWithTheCallersEntriesAndLeavesTheCallersMessageAsItWas)
+{
+    // Keys before, around and after those a send treats apart, of several
+    // kinds, and a receiver that holds more than its three parts.
+    PNewValue elsewhere = "kept elsewhere";
+    std::shared_ptr<Message> message = request();
+    (*message)[":receiver.user"] = "";
+    (*message)[":receiver.project"] = "";
+    (*message)[":receiver.via"] = "hub";
+    (*message)["a"] = "first";
+    (*message)["count"] = 7;
+    (*message)[":nested.depth"] = 2.5;
+    (*message)[":nested.name"] = "inner";
+    for (char const* key : {"s", "sende", "sendez", "senders", "zeta"})
+        (*message)[key] = key;
+    message->SMap()["linked"].adopt(PNewValue(&elsewhere).invalidate());
+    std::string const before = printed(*message);
+
+    ASSERT_NE(send(message), 0u);
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(printed(*message), before);
+    EXPECT_EQ(out->getReceiverString(), "anna.home.panel");
+    EXPECT_EQ(text((*out)[":receiver.via"]), "hub");
+    EXPECT_EQ(printed((*out)["sender"]), printed((*fromPeer("x.y.z", "anna.home.desk", 1))["receiver"]));
+    for (char const* key : {"a", "count", "nested", "s", "sende", "sendez", "senders", "zeta"})
+        EXPECT_EQ(printed((*out)[key]), printed((*message)[key])) << key;
+    EXPECT_EQ(keysOf(*out), (std::set<std::string>{"a", "count", "linked", "nested", "onReceive", "receiver", "s",
+                                                    "sende", "sender", "sendez", "senders", "zeta"}));
+    // What a reference designates goes, as it is when the copy is made.
+    elsewhere = "changed";
+    EXPECT_EQ(text((*out)["linked"]), "kept elsewhere");
+}
+
+TEST_F(MessageSending, TheReceiverIsCompletedFromThisEngineHoweverItIsShaped)
+{
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> shape;
+        char const* address;
+    };
+    std::vector<Case> const cases = {
+        {"empty user and project",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.project"] = "";
+         },
+         "anna.home.panel"},
+        {"an empty project only", [](Message& m) {
+             m[":receiver.user"] = "bob";
+             m[":receiver.project"] = "";
+         },
+         "bob.home.panel"},
+        {"complete", [](Message& m) { setAddress(m, "receiver", "bob.garden.lamp"); }, "bob.garden.lamp"},
+        {"a further number beside the texts",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.project"] = "";
+             m[":receiver.port"] = 7;
+         },
+         "anna.home.panel"},
+        {"a part that is a number",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.project"] = "";
+             m[":receiver.device"] = 5;
+         },
+         "anna.home.5"},
+        {"a part referring to a global",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.project"] = "";
+             Register& device = m.SMap().at("receiver").data.map->at("device");
+             CleanReg(device);
+             device.data.ref = &System::globalVals.SMap().at("where");
+             device.setKind(K_REF);
+         },
+         "anna.home.hall"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        System::globalVals["where"] = "hall";
+        std::shared_ptr<Message> message = request();
+        c.shape(*message);
+        std::string const before = printed(*message);
+        ASSERT_NE(send(message), 0u);
+        // The address the gates were given.
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        ASSERT_EQ(queued.size(), 2u);
+        EXPECT_EQ(queued[0].address, c.address);
+        EXPECT_EQ(queued[0].message->getSenderString(), "anna.home.desk");
+        EXPECT_EQ(printed(*message), before);
+        // What went holds its own receiver, not a reference into the globals.
+        System::globalVals["where"] = "cellar";
+        EXPECT_EQ(queued[0].message->getReceiverString(), c.address);
+    }
+    System::globalVals.erase("where");
 }
 
 TEST_F(MessageSending, AnOnResponseKeyAsksForAResponse)
@@ -412,6 +512,54 @@ TEST_F(MessageSending, AResponseGoesToItsRequestsSenderAsTheSenderWasShaped)
         // The answered message itself went: it holds the same.
         EXPECT_EQ(printed((*asked)["receiver"]), sender);
     }
+}
+
+TEST_F(MessageSending, AResponseSpeaksAsThisEngineWhateverItsRequestWasAddressedTo)
+{
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> shape;
+    };
+    std::vector<Case> const cases = {
+        {"this engine", [](Message&) {}},
+        {"another engine", [](Message& m) { setAddress(m, "receiver", "bob.garden.lamp"); }},
+        {"a further part", [](Message& m) { m[":receiver.room"] = "hall"; }},
+        {"a part that is a number", [](Message& m) { m[":receiver.device"] = 5; }},
+    };
+    std::string const ownAddress = printed((*fromPeer("x.y.z", "anna.home.desk", 1))["receiver"]);
+    std::shared_ptr<Message> inner = Message::createMessage();
+    unsigned int id = 200;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", ++id | Message::NeedResponseBit);
+        c.shape(*asked);
+        (*inner)["note"] = "before";
+        (*asked)["inner"] = inner;
+        PNewValue answer;
+        answer["msg"] = asked;
+        EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), id);
+        (*inner)["note"] = "after";
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(printed((*out)["sender"]), ownAddress);
+        EXPECT_EQ(out->getReceiverString(), "anna.home.lamp");
+        // Beside the addresses, the rest goes in its wire form all the same.
+        EXPECT_EQ(text((*out)[":inner.note"]), "before");
+    }
+
+    // An onSend script the response holds sees it as it stands then: its
+    // request's sender as its receiver, and no sender yet.
+    std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", ++id | Message::NeedResponseBit);
+    (*asked)["onSend"] = PNewValue(":{me.receiverSeen = me.receiver.device; me.senderSeen = me.sender;}");
+    PNewValue answer;
+    answer["msg"] = asked;
+    EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), id);
+    pump();
+    std::shared_ptr<Message> out = queuedOne();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(text((*out)["receiverSeen"]), "lamp");
+    EXPECT_EQ((*out)["senderSeen"].Type(), PNewValue().Type());
+    EXPECT_EQ(printed((*out)["sender"]), ownAddress);
 }
 
 TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)

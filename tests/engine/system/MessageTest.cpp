@@ -177,6 +177,52 @@ TEST(MessageRecord, ACopyKeepsIdOwnerAndContentButNotTheInMemoryState)
     EXPECT_EQ(Message::messageCount.load(), before);
 }
 
+TEST(MessageRecord, TheWireFormCopiesWhatLivesElsewhereAndEndsWhereAMessageHoldsItself)
+{
+    // A message that holds itself, and another that holds it back, deep in
+    // containers beside a reference: as a copy (wireCopy) and as a copy of
+    // the message turned into its wire form itself (makeWireForm).
+    std::uint32_t const before = Message::messageCount.load();
+    {
+        PNewValue elsewhere = "kept elsewhere";
+        auto outer = sampleMessage();
+        auto inner = std::make_shared<Message>();
+        (*inner)["note"] = "inner";
+        (*inner)["back"] = outer;
+        (*outer)["self"] = outer;
+        (*outer)["inner"] = inner;
+        (*outer)[":deep.again"] = inner;
+        (*outer)[":deep.list"] = arrayOf({PNewValue(1), PNewValue(inner)});
+        (*outer)["deep"].SMap()["linked"].adopt(PNewValue(&elsewhere).invalidate());
+        for (bool itself : {false, true}) {
+            SCOPED_TRACE(itself ? "itself" : "copy");
+            std::shared_ptr<Message> wire;
+            if (itself) {
+                wire = std::make_shared<Message>(*outer);
+                wire->makeWireForm();
+            } else {
+                wire = outer->wireCopy();
+            }
+            EXPECT_EQ(wire->hops, itself ? 0 : 3);
+            // Where the copy began, a message that holds itself stops.
+            EXPECT_EQ((*wire)[itself ? ":self.self" : "self"].Type(), PNewValue().Type());
+            for (char const* path : {":inner", ":deep.again", ":deep.list.1"}) {
+                SCOPED_TRACE(path);
+                EXPECT_NE(static_cast<std::shared_ptr<Message>>((*wire)[path]), inner);
+                EXPECT_EQ(text((*wire)[std::string(path) + ".note"]), "inner");
+                EXPECT_EQ((*wire)[std::string(path) + ".back"].Type(),
+                          itself ? V_SHAREDPVAL : PNewValue().Type());
+            }
+            EXPECT_EQ(text((*wire)[":deep.linked"]), "kept elsewhere");
+            EXPECT_EQ(static_cast<int>((*wire)[":deep.list.0"]), 1);
+        }
+        elsewhere = "changed";
+        outer->erase("self");
+        inner->erase("back");
+    }
+    EXPECT_EQ(Message::messageCount.load(), before);
+}
+
 TEST(MessageRecord, NewMessagesFromTheFactoryAndFromScripts)
 {
     std::shared_ptr<Message> made = Message::createMessage();

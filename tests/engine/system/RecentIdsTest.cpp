@@ -55,6 +55,31 @@ TEST(RecentIds, AnIdIsForgottenWithItsGenerationOrAfterALongPause)
     EXPECT_TRUE(ids.remember(9));
 }
 
+TEST(RecentIds, ABusyPeriodsIdsStayThroughTheTurnsOfTablesSizedAfterIt)
+{
+    // A table that becomes the newest is emptied and sized for the period
+    // that ended: whatever size it takes, it holds exactly what came since.
+    qvtest::ManualClock clock;
+    RecentIds ids(10s, 3);
+    auto rememberAll = [&ids](std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t id = first; id <= last; ++id)
+            EXPECT_FALSE(ids.remember(id)) << id;
+    };
+    rememberAll(1, 2000);
+    clock.advance(11s);
+    rememberAll(2001, 4000);
+    clock.advance(11s);
+    rememberAll(4001, 4010);
+    for (std::uint32_t id : {1u, 2000u, 2001u, 4000u, 4010u})
+        EXPECT_TRUE(ids.remember(id)) << id;
+    // The third turn empties the first period's table and reuses it.
+    clock.advance(11s);
+    EXPECT_FALSE(ids.remember(1));
+    EXPECT_FALSE(ids.remember(2000));
+    for (std::uint32_t id : {2001u, 4000u, 4010u})
+        EXPECT_TRUE(ids.remember(id)) << id;
+}
+
 TEST(RecentKeys, AKeyIsFoundInEveryGenerationItLivesInAndByTheRangesAroundIt)
 {
     qvtest::ManualClock clock;
