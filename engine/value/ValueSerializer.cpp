@@ -4,6 +4,7 @@
 #include "engine/value/Value2.h"
 
 #include <iterator>
+#include <memory>
 
 namespace qv2core {
 namespace {
@@ -23,6 +24,15 @@ struct NestingScope {
     ~NestingScope() { --nesting; }
     NestingScope(NestingScope const&) = delete;
     NestingScope& operator=(NestingScope const&) = delete;
+};
+
+// The nesting a serialiser started out of its parent's place would see.
+struct NestingAt {
+    explicit NestingAt(unsigned level) : outer(nesting) { nesting = level; }
+    ~NestingAt() { nesting = outer; }
+    NestingAt(NestingAt const&) = delete;
+    NestingAt& operator=(NestingAt const&) = delete;
+    unsigned const outer;
 };
 
 // An object made from a class UID read from bytes; unregistered classes get
@@ -307,12 +317,13 @@ struct BulkReader {
 
 // ----------------------------------------------------------------- BulkWriter
 
-// The writing counterpart of BulkReader: a value of numbers, texts and
-// containers of them whose bytes fit whole in the room left is written in one
-// go, without a serialiser per value. Anything else (a shared object, an
-// executable element, a value beyond the limits or the room) makes it give up;
-// the bytes it put past the caller's `used` are then unclaimed, and the
-// serialisers write the value as before. Either way the bytes are the same.
+// The writing counterpart of BulkReader: a value of numbers, texts,
+// executable elements and containers of them whose bytes fit whole in the
+// room left is written in one go, without a serialiser per value (an element
+// has its own serialiser write into the room). Anything else (a shared
+// object, a value beyond the limits or the room) makes it give up; the bytes
+// it put past the caller's `used` are then unclaimed, and the serialisers
+// write the value as before. Either way the bytes are the same.
 struct BulkWriter {
     char* p;
     char* const end;
@@ -336,50 +347,98 @@ struct BulkWriter {
     }
 
     // One value, read by a value serialiser at nesting `depth`; false when
-    // the serialisers must write it.
-    bool value(Register const& held, unsigned depth)
+    // the serialisers must write it. The storage kind decides the common
+    // forms (texts, containers) without asking for the value's type.
+    bool value(Register const& held, unsigned depth, bool const& flag = true)
     {
-        Register const& r = resolveRegister(held, false);
-        std::uint8_t type = binaryTypeOf(r);
+        Register const* r = &held;
+        while (r->kind() == K_REF)
+            r = r->data.ref;
+        switch (r->kind()) {
+        case K_TEXT: {
+            std::string const& t = *r->data.text;
+            if (t.size() > MaxSerialText || !room(5 + t.size()))
+                return false;
+            *p++ = static_cast<char>(V_STRING);
+            u32(static_cast<std::uint32_t>(t.size()));
+            std::memcpy(p, t.data(), t.size());
+            p += t.size();
+            return true;
+        }
+        case K_MAP:
+            return opens(V_MAP, depth) && map(*r->data.map, depth + 1);
+        case K_CMAP:
+            return opens(V_MAP, depth) && map(*r->data.cmap, depth + 1);
+        case K_ARRAY:
+            return opens(V_ARRAY, depth) && sequence(*r->data.array, depth + 1);
+        case K_LIST:
+            return opens(V_LIST, depth) && sequence(*r->data.list, depth + 1);
+        case K_EXEC:
+            return element(*r, depth, flag);
+        default:
+            break;
+        }
+        std::uint8_t type = binaryTypeOf(*r);
         if (std::uint8_t width = numberWidth(type)) {
             if (!room(1u + width))
                 return false;
             unsigned char payload[8];
-            numberPayload(r, type, payload);
+            numberPayload(*r, type, payload);
             *p++ = static_cast<char>(type);
             std::memcpy(p, payload, width);
             p += width;
             return true;
         }
-        switch (type) {
-        case V_NONE:
-            if (!room(1))
-                return false;
-            *p++ = static_cast<char>(type);
-            return true;
-        case V_STRING:
-            if (!room(1))
-                return false;
-            *p++ = static_cast<char>(type);
-            return text(*r.data.text);
-        case V_MAP:
-        case V_ARRAY:
-        case V_LIST:
-            break;
-        default:
+        if (type != V_NONE || !room(1))
             return false;
-        }
+        *p++ = static_cast<char>(type);
+        return true;
+    }
+
+    // The type byte of a container, within the depth limit.
+    bool opens(std::uint8_t type, unsigned depth)
+    {
         if (depth >= MaxSerialDepth || !room(1))
             return false;
         *p++ = static_cast<char>(type);
+        return true;
+    }
+
+    // An executable element: its type byte, then its own serialiser's bytes
+    // written in place when they fit (the element's serialiser runs one
+    // nesting deeper, as under a value serialiser).
+    bool element(Register const& r, unsigned depth, bool const& flag)
+    {
+        std::uint8_t type = binaryTypeOf(r);
         switch (type) {
+        case V_NONE:
+        case V_STRING:
         case V_MAP:
-            return r.kind() == K_MAP ? map(*r.data.map, depth + 1) : map(*r.data.cmap, depth + 1);
         case V_ARRAY:
-            return sequence(*r.data.array, depth + 1);
+        case V_LIST:
+        case V_SHAREDPVAL:
+        case V_SYSOBJECT:
+        case V_ITVAL:
+            return false;
         default:
-            return sequence(*r.data.list, depth + 1);
+            break;
         }
+        if (numberWidth(type) || depth >= MaxSerialDepth || !room(1))
+            return false;
+        *p++ = static_cast<char>(type);
+        std::unique_ptr<BaseSerialize> child(r.data.exec->getSerializer(flag));
+        if (!child)
+            return true;
+        unsigned long used = 0;
+        bool more;
+        {
+            NestingAt scope(depth + 1);
+            more = child->toBuffer(p, static_cast<unsigned long>(end - p), used);
+        }
+        if (more || child->hasFailed())
+            return false;
+        p += used;
+        return true;
     }
 
     // A map's type byte, count and the entries that fit whole, from its
@@ -631,7 +690,7 @@ bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used
                         return false;
                     break;
                 }
-            } else if (whole.value(*target, nesting)) {
+            } else if (whole.value(*target, nesting, flag)) {
                 used = static_cast<unsigned long>(whole.p - buffer);
                 stage = Stage::Done;
                 return false;
