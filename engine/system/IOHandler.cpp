@@ -36,6 +36,10 @@ constexpr int InlinePasses = 4;
 constexpr std::size_t InlineBytes = std::size_t(4) << 20;
 // The most bytes of packets one call of a stream gate's dataOut takes.
 constexpr std::size_t RunBytes = std::size_t(256) << 10;
+// Queue nodes kept for reuse, and the largest room of a packet a kept node
+// holds on to.
+constexpr std::size_t MaxSpareNodes = 8;
+constexpr std::size_t MaxSparePacket = 4096;
 // Below this no payload fits a packet.
 constexpr std::uint32_t MinTransferSize = 12;
 // Received bytes joined to those carried over from the chunk before: more
@@ -129,7 +133,7 @@ void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const&
         found->second.erase(peer);
 }
 
-std::string IOHandler::wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size)
+std::string_view IOHandler::wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size)
 {
     if (!object || size < MinTransferSize)
         return {};
@@ -145,7 +149,7 @@ std::string IOHandler::wholePacket(std::shared_ptr<IOObject> const& object, std:
     // The same room as cutPacket gives a packet's payload.
     if (!writer || writer->toBuffer(scratch.data(), size - 4, used) || writer->hasFailed())
         return {};
-    return std::string(scratch.data(), used);
+    return std::string_view(scratch.data(), used);
 }
 
 bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
@@ -154,7 +158,7 @@ bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::strin
     // A writer keeps the same limits as the check, which then need not walk
     // the object again; an object of several packets is checked before any
     // of it leaves.
-    std::string packet = gate ? wholePacket(object, gate->TransferSize()) : std::string();
+    std::string_view packet = gate ? wholePacket(object, gate->TransferSize()) : std::string_view();
     if (packet.empty() && gate && gate->refusedAsTooLarge(object))
         return false;
     std::unique_lock guard(lock, std::defer_lock);
@@ -170,12 +174,7 @@ bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::strin
     }
     if (!object)
         return false;
-    Incoming& record = found->second[peer];
-    record.txQueue.push_back(Queued{object, std::move(packet)});
-    if (record.txPacket.size() != gate->TransferSize()) {
-        debugLine("resizing buffer");
-        record.txPacket.resize(gate->TransferSize());
-    }
+    enqueue(found->second[peer], object, packet);
     SendHere* hold = sendHereOfThread;
     if (hold && &hold->handler == this && !lockHeld && gate->movesOnAnyThread()) {
         hold->held.insert(gate);
@@ -216,8 +215,32 @@ void IOHandler::queueHandedOver()
     for (HandedOver& each : taken) {
         auto found = gates.find(each.gate);
         if (found != gates.end() && !removedInPass.count(each.gate))
-            found->second[each.peer].txQueue.push_back(Queued{std::move(each.object), {}});
+            enqueue(found->second[each.peer], std::move(each.object), {});
     }
+}
+
+void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::string_view packet)
+{
+    if (spareNodes.empty()) {
+        record.txQueue.push_back(Queued{std::move(object), std::string(packet)});
+        return;
+    }
+    record.txQueue.splice(record.txQueue.end(), spareNodes, spareNodes.begin());
+    Queued& queued = record.txQueue.back();
+    queued.object = std::move(object);
+    queued.packet.assign(packet);
+}
+
+void IOHandler::dequeue(Incoming& record)
+{
+    Queued& front = record.txQueue.front();
+    front.object.reset();
+    if (spareNodes.size() >= MaxSpareNodes || front.packet.capacity() > MaxSparePacket) {
+        record.txQueue.pop_front();
+        return;
+    }
+    front.packet.clear();
+    spareNodes.splice(spareNodes.begin(), record.txQueue, record.txQueue.begin());
 }
 
 IOHandler::SendHere::SendHere(IOHandler& handler) : handler(handler), outer(sendHereOfThread)
@@ -234,7 +257,7 @@ IOHandler::SendHere::~SendHere()
         outer->held.merge(held);
         return;
     }
-    handler.passHere(&held);
+    handler.passHeld(held);
 }
 
 void IOHandler::SendHere::sendHeld()
@@ -244,7 +267,7 @@ void IOHandler::SendHere::sendHeld()
             continue;
         GateSet gates;
         gates.merge(hold->held);
-        hold->handler.passHere(&gates);
+        hold->handler.passHeld(gates);
     }
 }
 
@@ -307,54 +330,114 @@ void IOHandler::passHere(GateSet const* only)
         wakeUp();
 }
 
+void IOHandler::passHeld(GateSet const& held)
+{
+    std::unique_lock guard(lock, std::defer_lock);
+    if (!guard.try_lock() || passThread == std::this_thread::get_id()) {
+        if (guard.owns_lock())
+            guard.unlock();
+        wakeUp();
+        return;
+    }
+    bool moved = false;
+    bool left = false;
+    bulkBytes = 0;
+    for (int i = 0;; ++i) {
+        std::size_t const bulkBefore = bulkBytes;
+        moved = sendPass(held, left);
+        bool const bulkGoesOn = bulkBytes > bulkBefore && bulkBytes < InlineBytes;
+        if (!moved || !left || (i + 1 >= InlinePasses && !bulkGoesOn))
+            break;
+    }
+    guard.unlock();
+    if (moved && left)
+        wakeUp();
+}
+
+bool IOHandler::sendPass(GateSet const& only, bool& left)
+{
+    queueHandedOver();
+    passThread = std::this_thread::get_id();
+    PassClock clock;
+    bool moved = false;
+    left = false;
+    only.forEach([&](std::shared_ptr<Gate> const& gate) {
+        if (clock.overTime || removedDuringPass(gate))
+            return;
+        auto found = gates.find(gate);
+        if (found != gates.end() && sendRound(gate, found->second, clock, left))
+            moved = true;
+    });
+    endPass();
+    return moved;
+}
+
+bool IOHandler::sendRound(std::shared_ptr<Gate> const& held, PeerMap& peers, PassClock& clock, bool& left)
+{
+    Gate& gate = *held;
+    bool moved = false;
+    // Streams that carry an object in progress take no other object's
+    // packets until it is out.
+    std::set<std::string> busyLinks;
+    bool const shared = peers.size() > 1;
+    if (shared)
+        for (auto& [peer, record] : peers)
+            if (record.txSerializer)
+                busyLinks.insert(gate.linkOf(peer));
+    for (auto& [peer, record] : peers) {
+        if (record.txQueue.empty() || removedDuringPass(held))
+            continue;
+        // Only a peer with something to send takes time: the clock is not
+        // read for every idle peer of a hub in every pass.
+        if (clock.passed()) {
+            left = true;
+            break;
+        }
+        if (!record.txSerializer) {
+            std::string link;
+            if (shared) {
+                link = gate.linkOf(peer);
+                if (busyLinks.count(link)) {
+                    left = true;
+                    continue;
+                }
+            }
+            if (!gate.readyForObject(peer)) {
+                left = true;
+                continue;
+            }
+            if (shared)
+                busyLinks.insert(link);
+        }
+        sendPacket(gate, peer, record);
+        moved = true;
+        if (!record.txQueue.empty())
+            left = true;
+    }
+    return moved;
+}
+
 bool IOHandler::passLocked(GateSet const* only)
 {
     queueHandedOver();
     passThread = std::this_thread::get_id();
-    auto start = std::chrono::steady_clock::now();
+    PassClock clock;
     bool moved = false;
-    bool overTime = false;
+    bool left = false;
     for (auto& [gate, peers] : gates) {
-        if (removedInPass.count(gate) || (only && !only->contains(gate)))
+        if (removedDuringPass(gate) || (only && !only->contains(gate)))
             continue;
-        // Streams that carry an object in progress take no other object's
-        // packets until it is out.
-        std::set<std::string> busyLinks;
-        if (peers.size() > 1)
-            for (auto& [peer, record] : peers)
-                if (record.txSerializer)
-                    busyLinks.insert(gate->linkOf(peer));
-        for (auto& [peer, record] : peers) {
-            if (record.txQueue.empty() || removedInPass.count(gate))
-                continue;
-            // Only a peer with something to send takes time: the clock is
-            // not read for every idle peer of a hub in every pass.
-            if (std::chrono::steady_clock::now() - start > PassLimit) {
-                overTime = true;
-                break;
-            }
-            if (!record.txSerializer) {
-                std::string link;
-                if (peers.size() > 1) {
-                    link = gate->linkOf(peer);
-                    if (busyLinks.count(link))
-                        continue;
-                }
-                if (!gate->readyForObject(peer))
-                    continue;
-                if (peers.size() > 1)
-                    busyLinks.insert(link);
-            }
-            sendPacket(*gate, peer, record);
+        if (sendRound(gate, peers, clock, left))
             moved = true;
-        }
-        if (overTime)
+        if (clock.overTime)
             break;
-        if (removedInPass.count(gate))
+        if (removedDuringPass(gate))
             continue;
         std::string peer;
         chunk.clear();
-        if (gate->getIncData(peer, chunk) && !chunk.empty() && !removedInPass.count(gate)) {
+        if (gate->getIncData(peer, chunk) && !chunk.empty() && !removedDuringPass(gate)) {
+            // The time a chunk takes counts towards the pass's limit.
+            clock.start();
             std::string data = std::move(chunk);
             bulkBytes += data.size();
             receive(*gate, peer, peers[peer], data);
@@ -362,6 +445,12 @@ bool IOHandler::passLocked(GateSet const* only)
             moved = true;
         }
     }
+    endPass();
+    return moved;
+}
+
+void IOHandler::endPass()
+{
     for (std::shared_ptr<Gate> const& gate : removedInPass) {
         if (renewedInPass.count(gate))
             gates[gate].clear();
@@ -372,7 +461,6 @@ bool IOHandler::passLocked(GateSet const* only)
     renewedInPass.clear();
     gateCount.store(gates.size());
     passThread = std::thread::id();
-    return moved;
 }
 
 std::uint32_t IOHandler::chainWord()
@@ -390,21 +478,21 @@ std::uint32_t IOHandler::chainWord()
     return word;
 }
 
+bool IOHandler::PassClock::passed()
+{
+    if (!started) {
+        start();
+        return false;
+    }
+    overTime = std::chrono::steady_clock::now() - begun > PassLimit;
+    return overTime;
+}
+
 bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t& length)
 {
     std::uint32_t size = gate.TransferSize();
-    if (!record.txSerializer) {
-        Queued& front = record.txQueue.front();
-        // Cut when it was queued; a transfer size changed since then that
-        // no longer fits it has the object written again.
-        if (!front.packet.empty() && front.packet.size() <= size - 4) {
-            std::memcpy(bytes, front.packet.data(), front.packet.size());
-            length = front.packet.size();
-            record.txQueue.pop_front();
-            return false;
-        }
-        record.txSerializer.reset(BaseSerialize::createSerializer(front.object, true));
-    }
+    if (!record.txSerializer)
+        record.txSerializer.reset(BaseSerialize::createSerializer(record.txQueue.front().object, true));
     std::memcpy(bytes, &record.txChainWord, 4);
     unsigned long used = 4;
     if (record.txSerializer->toBuffer(bytes, size - 4, used)) {
@@ -417,7 +505,7 @@ bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t
     record.txSerializer.reset();
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("BaseSerialize count is " + std::to_string(BaseSerialize::bCount.load()));
-    record.txQueue.pop_front();
+    dequeue(record);
     record.txChainWord = GateMarker;
     length = used;
     return false;
@@ -436,8 +524,22 @@ void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record
         record.txChainWord = GateMarker;
         return;
     }
+    bool const runs = gate.takesPacketRuns();
+    if (!record.txSerializer) {
+        // Cut when it was queued: the packet goes out as it is, and its
+        // object is let go of after that. A transfer size changed since
+        // then that no longer fits it has the object written again.
+        Queued& front = record.txQueue.front();
+        if (!front.packet.empty() && front.packet.size() <= size - 4) {
+            gate.dataOut(peer, front.packet);
+            if (runs)
+                bulkBytes += front.packet.size();
+            dequeue(record);
+            return;
+        }
+    }
     std::size_t length;
-    if (!gate.takesPacketRuns()) {
+    if (!runs) {
         if (record.txPacket.size() != size)
             record.txPacket.resize(size);
         cutPacket(gate, record, record.txPacket.data(), length);

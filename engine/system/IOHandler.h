@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -155,6 +156,14 @@ public:
             first.reset();
             more.clear();
         }
+        template <class F>
+        void forEach(F each) const
+        {
+            if (first)
+                each(first);
+            for (auto const& gate : more)
+                each(gate);
+        }
 
     private:
         std::shared_ptr<Gate> first;
@@ -165,9 +174,9 @@ public:
     bool passLocked(GateSet const* only = nullptr);
 
     // While one lives, objects this thread queues over gates that move on
-    // any thread do not wake the handler; when it ends, this thread moves
-    // them itself while the handler is free, as passNow() does, and wakes
-    // the handler only for what is left. Objects queued in one stretch
+    // any thread do not wake the handler; when it ends, this thread sends
+    // them itself while the handler is free (passes that only send, ending
+    // once nothing waits), and wakes the handler only for what is left. Objects queued in one stretch
     // still take turns packet by packet as in the handler's own passes.
     // For the pump, whose sends would otherwise cost a thread hand-over
     // each.
@@ -196,10 +205,40 @@ protected:
 private:
     using PeerMap = std::map<std::string, Incoming>;
 
+    // How long a pass has gone on, read only once it moves something: the
+    // clock is not read for every idle peer of a hub in every pass.
+    struct PassClock {
+        std::chrono::steady_clock::time_point begun{};
+        bool started = false;
+        bool overTime = false;
+        void start()
+        {
+            if (!started)
+                begun = std::chrono::steady_clock::now();
+            started = true;
+        }
+        // Whether the pass has gone on too long (overTime is then set);
+        // starts the clock when it has not started yet.
+        bool passed();
+    };
+
+    // The sending half of a pass over the gates of `only`, with the lock
+    // held; `left` tells whether objects still wait on those gates.
+    bool sendPass(GateSet const& only, bool& left);
+    // At most one packet (or run) per peer of the gate that has objects
+    // queued, the peers of a stream taking turns by object; true when any
+    // moved. `left` is set when objects still wait.
+    bool sendRound(std::shared_ptr<Gate> const& gate, PeerMap& peers, PassClock& clock, bool& left);
+    bool removedDuringPass(std::shared_ptr<Gate> const& gate) const
+    {
+        return !removedInPass.empty() && removedInPass.count(gate) > 0;
+    }
+
     // The whole of `object` as its one packet for a gate of transfer size
     // `size`, when it fits one and its writer found it within the readers'
-    // limits; empty otherwise.
-    static std::string wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size);
+    // limits; empty otherwise. The bytes lie in storage of the calling
+    // thread, good until its next call.
+    static std::string_view wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size);
     // Cuts the next packet of the peer's first queued object into `bytes`
     // (room for the transfer size); its length, and true when the object has
     // more packets.
@@ -212,6 +251,18 @@ private:
     // Runs up to InlinePasses passes on the calling thread when the lock is
     // free; wakes the handler when it is not or bytes are left to move.
     void passHere(GateSet const* only);
+    // passHere() for the objects a hold queued: its passes only send, and
+    // end as soon as nothing waits on the held gates. What arrives
+    // meanwhile is framed by the thread that reads it, or the handler's.
+    void passHeld(GateSet const& held);
+    // Queues `object` with its packet (empty: it is cut when it leaves),
+    // in a node the queues gave up before where one is spare.
+    void enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::string_view packet);
+    // Takes the record's first object off its queue; its node is kept for
+    // enqueue.
+    void dequeue(Incoming& record);
+    // The end of every pass: gates removed during it leave the table.
+    void endPass();
     void receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
     // With the lock held: queues what was handed over meanwhile, in order;
     // objects of gates that have left are dropped.
@@ -229,6 +280,9 @@ private:
     std::set<std::shared_ptr<Gate>> removedInPass;
     std::set<std::shared_ptr<Gate>> renewedInPass;
     std::string chunk;
+    // Queue nodes given up, with the room of their packets, for the next
+    // objects queued; at most MaxSpareNodes.
+    std::list<Queued> spareNodes;
     // Bytes of packet runs handed to stream gates and of chunks received
     // since passHere began.
     std::size_t bulkBytes = 0;
