@@ -979,15 +979,26 @@ std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
         // others queued before them still wait for the gate's thread.
         if (state.load() == 2 && connection.fd() >= 0 && !connection.isTls() && !linkBroken &&
             !publicationsWaiting.load(std::memory_order_acquire)) {
-            sendBuffer.clear();
+            // The publishes of a run leave in one write, from a buffer that
+            // only ever grows.
+            std::size_t total = 0;
             std::size_t at = 0;
             do {
-                if (!MQTTPublish::appendQos0(sendBuffer, topicFor, bytes.substr(at, step)))
+                std::size_t const size = MQTTPublish::qos0Size(topicFor, bytes.substr(at, step));
+                if (size == 0)
                     return 0;
+                total += size;
                 at += step;
             } while (at < bytes.size());
-            // The publishes of a run leave in one write.
-            writeBytes(sendBuffer);
+            if (sendBuffer.size() < total)
+                sendBuffer.resize(total);
+            char* out = sendBuffer.data();
+            at = 0;
+            do {
+                out = MQTTPublish::putQos0(out, topicFor, bytes.substr(at, step));
+                at += step;
+            } while (at < bytes.size());
+            writeBytes(std::string_view(sendBuffer.data(), total));
             return bytes.size();
         }
         topic = topicFor;

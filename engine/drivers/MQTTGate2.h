@@ -236,10 +236,10 @@ private:
     std::condition_variable pauseSignal;
 
     // The topic engine data for `topicPeer` goes to from `topicOwn`,
-    // whether the peer named it itself, and the bytes of the last PUBLISH
-    // written at once: kept between messages. Under sessionLock, and
-    // `topicIdentity`, the system's count of identity changes when it last
-    // gave `topicOwn`, is written under it.
+    // whether the peer named it itself, and the room the publishes written
+    // at once are put together in: kept between messages. Under
+    // sessionLock, and `topicIdentity`, the system's count of identity
+    // changes when it last gave `topicOwn`, is written under it.
     std::string topicPeer;
     std::string topicOwn;
     std::string topicFor;
