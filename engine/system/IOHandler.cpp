@@ -133,21 +133,23 @@ void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const&
         found->second.erase(peer);
 }
 
-std::string_view IOHandler::wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size)
+std::string_view IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size)
 {
-    if (!object || size < MinTransferSize)
+    if (size < MinTransferSize)
         return {};
     // Writing may log, and a forwarded log must not forward its own lines.
-    OStreamBuffer::SendingGuard forwardedLog(object.get());
-    std::shared_ptr<IOObject> held = object;
-    std::unique_ptr<BaseSerialize> writer(BaseSerialize::createSerializer(held, true));
+    OStreamBuffer::SendingGuard forwardedLog(&object, uid);
     thread_local std::string scratch;
     if (scratch.size() < size)
         scratch.resize(size);
+    // What the object's serialiser (ReconstStruct) writes: the class UID,
+    // then the body through the object's own serialiser.
     std::memcpy(scratch.data(), &GateMarker, 4);
-    unsigned long used = 4;
+    std::memcpy(scratch.data() + 4, &uid, 4);
+    unsigned long used = 8;
+    std::unique_ptr<BaseSerialize> body(object.getSerializer(true));
     // The same room as cutPacket gives a packet's payload.
-    if (!writer || writer->toBuffer(scratch.data(), size - 4, used) || writer->hasFailed())
+    if (body && (body->toBuffer(scratch.data(), size - 4, used) || body->hasFailed()))
         return {};
     return std::string_view(scratch.data(), used);
 }
@@ -155,11 +157,22 @@ std::string_view IOHandler::wholePacket(std::shared_ptr<IOObject> const& object,
 bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
                                    std::shared_ptr<IOObject> const& object, bool lockHeld)
 {
+    if (!gate) {
+        std::cerr << "Trying to send over unregistered Gate\n";
+        return false;
+    }
+    return sendObjectOverGate(*gate, peer, object, lockHeld);
+}
+
+bool IOHandler::sendObjectOverGate(Gate& gate, std::string const& peer, std::shared_ptr<IOObject> const& object,
+                                   bool lockHeld)
+{
     // A writer keeps the same limits as the check, which then need not walk
     // the object again; an object of several packets is checked before any
     // of it leaves.
-    std::string_view packet = gate ? wholePacket(object, gate->TransferSize()) : std::string_view();
-    if (packet.empty() && gate && gate->refusedAsTooLarge(object))
+    std::uint32_t const uid = object ? object->getUID() : 0;
+    std::string_view packet = object ? wholePacket(*object, uid, gate.TransferSize()) : std::string_view();
+    if (packet.empty() && gate.refusedAsTooLarge(object))
         return false;
     std::unique_lock guard(lock, std::defer_lock);
     if (!lockHeld && !guard.try_lock_for(LockTimeout)) {
@@ -167,17 +180,17 @@ bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::strin
         return false;
     }
     queueHandedOver();
-    auto found = gates.find(gate);
-    if (found == gates.end() || removedInPass.count(gate)) {
+    auto found = gates.find(&gate);
+    if (found == gates.end() || removedDuringPass(found->first)) {
         std::cerr << "Trying to send over unregistered Gate\n";
         return false;
     }
     if (!object)
         return false;
-    enqueue(found->second[peer], object, packet);
+    enqueue(found->second[peer], object, uid, packet);
     SendHere* hold = sendHereOfThread;
-    if (hold && &hold->handler == this && !lockHeld && gate->movesOnAnyThread()) {
-        hold->held.insert(gate);
+    if (hold && &hold->handler == this && !lockHeld && gate.movesOnAnyThread()) {
+        hold->held.insert(found->first);
         return true;
     }
     wakeUp();
@@ -195,7 +208,7 @@ bool IOHandler::handOver(std::shared_ptr<Gate> const& gate, std::string const& p
         return sendObjectOverGate(gate, peer, object, false);
     {
         std::lock_guard hold(handOverLock);
-        handedOver.push_back(HandedOver{gate, peer, object});
+        handedOver.push_back(HandedOver{gate, peer, object, object->getUID()});
         anyHandedOver.store(true);
     }
     wakeUp();
@@ -215,20 +228,21 @@ void IOHandler::queueHandedOver()
     for (HandedOver& each : taken) {
         auto found = gates.find(each.gate);
         if (found != gates.end() && !removedInPass.count(each.gate))
-            enqueue(found->second[each.peer], std::move(each.object), {});
+            enqueue(found->second[each.peer], std::move(each.object), each.uid, {});
     }
 }
 
-void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::string_view packet)
+void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid, std::string_view packet)
 {
     if (spareNodes.empty()) {
-        record.txQueue.push_back(Queued{std::move(object), std::string(packet)});
+        record.txQueue.push_back(Queued{std::move(object), std::string(packet), uid});
         return;
     }
     record.txQueue.splice(record.txQueue.end(), spareNodes, spareNodes.begin());
     Queued& queued = record.txQueue.back();
     queued.object = std::move(object);
     queued.packet.assign(packet);
+    queued.uid = uid;
 }
 
 void IOHandler::dequeue(Incoming& record)
@@ -378,8 +392,8 @@ bool IOHandler::sendRound(std::shared_ptr<Gate> const& held, PeerMap& peers, Pas
     bool moved = false;
     // Streams that carry an object in progress take no other object's
     // packets until it is out.
-    std::set<std::string> busyLinks;
     bool const shared = peers.size() > 1;
+    busyLinks.clear();
     if (shared)
         for (auto& [peer, record] : peers)
             if (record.txSerializer)
@@ -397,7 +411,7 @@ bool IOHandler::sendRound(std::shared_ptr<Gate> const& held, PeerMap& peers, Pas
             std::string link;
             if (shared) {
                 link = gate.linkOf(peer);
-                if (busyLinks.count(link)) {
+                if (busyLinks.contains(link)) {
                     left = true;
                     continue;
                 }
@@ -407,7 +421,7 @@ bool IOHandler::sendRound(std::shared_ptr<Gate> const& held, PeerMap& peers, Pas
                 continue;
             }
             if (shared)
-                busyLinks.insert(link);
+                busyLinks.insert(std::move(link));
         }
         sendPacket(gate, peer, record);
         moved = true;
@@ -513,7 +527,10 @@ bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t
 
 void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record)
 {
-    OStreamBuffer::SendingGuard forwardedLog(record.txQueue.empty() ? nullptr : record.txQueue.front().object.get());
+    if (record.txQueue.empty())
+        return;
+    Queued& front = record.txQueue.front();
+    OStreamBuffer::SendingGuard forwardedLog(front.object.get(), front.uid);
     debugLine("Starting serialize");
     std::uint32_t size = gate.TransferSize();
     if (size < MinTransferSize) {
@@ -529,7 +546,6 @@ void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record
         // Cut when it was queued: the packet goes out as it is, and its
         // object is let go of after that. A transfer size changed since
         // then that no longer fits it has the object written again.
-        Queued& front = record.txQueue.front();
         if (!front.packet.empty() && front.packet.size() <= size - 4) {
             gate.dataOut(peer, front.packet);
             if (runs)

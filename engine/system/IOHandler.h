@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -54,6 +55,8 @@ public:
     struct Queued {
         std::shared_ptr<IOObject> object;
         std::string packet;
+        // The object's class UID, found once as it is queued.
+        std::uint32_t uid = 0;
     };
 
     struct Incoming {
@@ -88,6 +91,10 @@ public:
     // caller runs inside a pass of this handler and holds its lock.
     bool sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
                             std::shared_ptr<IOObject> const& object, bool lockHeld);
+    // The same for a gate that names itself: a registered gate is found by
+    // its address, so that it need not make a shared pointer to itself.
+    bool sendObjectOverGate(Gate& gate, std::string const& peer, std::shared_ptr<IOObject> const& object,
+                            bool lockHeld);
     // Queues the object like sendObjectOverGate but never waits for the
     // handler's lock: while another thread holds it the object is handed
     // over, and whoever takes the lock next queues it before anything else,
@@ -229,6 +236,36 @@ private:
     // queued, the peers of a stream taking turns by object; true when any
     // moved. `left` is set when objects still wait.
     bool sendRound(std::shared_ptr<Gate> const& gate, PeerMap& peers, PassClock& clock, bool& left);
+    // The links of one gate that are busy in a round of sendRound: the
+    // first few in a vector kept between rounds, the rest in a set (a hub
+    // has a link per peer).
+    class BusyLinks {
+    public:
+        bool contains(std::string const& link) const
+        {
+            return std::find(few.begin(), few.end(), link) != few.end() || (!more.empty() && more.count(link) > 0);
+        }
+        void insert(std::string link)
+        {
+            if (contains(link))
+                return;
+            if (few.size() < FewLinks)
+                few.push_back(std::move(link));
+            else
+                more.insert(std::move(link));
+        }
+        void clear()
+        {
+            few.clear();
+            more.clear();
+        }
+
+    private:
+        static constexpr std::size_t FewLinks = 8;
+        std::vector<std::string> few;
+        std::set<std::string> more;
+    };
+
     bool removedDuringPass(std::shared_ptr<Gate> const& gate) const
     {
         return !removedInPass.empty() && removedInPass.count(gate) > 0;
@@ -238,7 +275,7 @@ private:
     // `size`, when it fits one and its writer found it within the readers'
     // limits; empty otherwise. The bytes lie in storage of the calling
     // thread, good until its next call.
-    static std::string_view wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size);
+    static std::string_view wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size);
     // Cuts the next packet of the peer's first queued object into `bytes`
     // (room for the transfer size); its length, and true when the object has
     // more packets.
@@ -257,7 +294,7 @@ private:
     void passHeld(GateSet const& held);
     // Queues `object` with its packet (empty: it is cut when it leaves),
     // in a node the queues gave up before where one is spare.
-    void enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::string_view packet);
+    void enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid, std::string_view packet);
     // Takes the record's first object off its queue; its node is kept for
     // enqueue.
     void dequeue(Incoming& record);
@@ -270,8 +307,20 @@ private:
     // receive() once the bytes carried over are dealt with.
     void receiveRun(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
 
+    // Gates in the order of their addresses, found by address alone too.
+    struct GateOrder {
+        using is_transparent = void;
+        static Gate const* address(std::shared_ptr<Gate> const& gate) { return gate.get(); }
+        static Gate const* address(Gate const* gate) { return gate; }
+        template <class A, class B>
+        bool operator()(A const& a, B const& b) const
+        {
+            return std::less<Gate const*>()(address(a), address(b));
+        }
+    };
+
     RecursiveTimedMutex lock;
-    std::map<std::shared_ptr<Gate>, PeerMap> gates;
+    std::map<std::shared_ptr<Gate>, PeerMap, GateOrder> gates;
     std::atomic<std::size_t> gateCount{0};
     // Gates removed by their own operations during a pass leave the table
     // after it, records and all: the pass may be walking those records. One
@@ -280,6 +329,7 @@ private:
     std::set<std::shared_ptr<Gate>> removedInPass;
     std::set<std::shared_ptr<Gate>> renewedInPass;
     std::string chunk;
+    BusyLinks busyLinks;
     // Queue nodes given up, with the room of their packets, for the next
     // objects queued; at most MaxSpareNodes.
     std::list<Queued> spareNodes;
@@ -291,6 +341,7 @@ private:
         std::shared_ptr<Gate> gate;
         std::string peer;
         std::shared_ptr<IOObject> object;
+        std::uint32_t uid;
     };
     // Never held while anything else is taken or anything is logged.
     std::mutex handOverLock;
