@@ -34,7 +34,12 @@ public:
 
     bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
     {
-        return run(true, buffer, nullptr, size, used);
+        // The fields from the one in progress on, in order, each at most
+        // once per call: what run() does when writing, without looking the
+        // field up by its index twice per field.
+        bool more = false;
+        writeFields(buffer, size, used, more, std::index_sequence_for<F...>{});
+        return more;
     }
 
     bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
@@ -84,6 +89,38 @@ private:
             // cannot be read.
             finished = broken ? FieldCount : finished + 1;
         }
+        return false;
+    }
+
+    template <std::size_t... I>
+    void writeFields(char* out, unsigned long size, unsigned long& used, bool& more, std::index_sequence<I...>)
+    {
+        (void)((finished == I ? (more = writeField<I>(out, size, used)) : false) || ...);
+    }
+
+    // Writes field I (finished == I) or goes on with it; true when the
+    // buffer filled first. `finished` then tells where the next call goes
+    // on: past I, or past every field once one failed.
+    template <std::size_t I>
+    bool writeField(char* out, unsigned long size, unsigned long& used)
+    {
+        if (!current) {
+            if (moveNumber<I>(true, out, nullptr, size, used)) {
+                ++finished;
+                return false;
+            }
+            current = fieldSerializer<I>();
+            if (!current) { // a field whose class has no buffer form
+                ++finished;
+                return false;
+            }
+        }
+        if (current->toBuffer(out, size, used))
+            return true;
+        bool broken = inheritFailure(*current);
+        delete current;
+        current = nullptr;
+        finished = broken ? FieldCount : finished + 1;
         return false;
     }
 

@@ -53,8 +53,27 @@ std::shared_ptr<T> objectForUID(std::uint32_t uid)
 
 std::uint8_t binaryTypeOf(Register const& r)
 {
-    if (r.kind() == K_SHARED && !*r.data.shared)
+    // The kinds whose type needs no look at the value, as typeOfRegister
+    // gives them.
+    switch (r.kind()) {
+    case K_EMPTY:
         return V_NONE;
+    case K_TEXT:
+        return V_STRING;
+    case K_MAP:
+    case K_CMAP:
+        return V_MAP;
+    case K_ARRAY:
+        return V_ARRAY;
+    case K_LIST:
+        return V_LIST;
+    case K_SHARED:
+        if (!*r.data.shared)
+            return V_NONE;
+        break;
+    default:
+        break;
+    }
     return typeOfRegister(r);
 }
 
@@ -336,54 +355,86 @@ struct BulkWriter {
         p += 4;
     }
 
-    bool text(std::string_view text)
+    // Keys and most texts of a value are short: those are copied in place,
+    // in two stores that may overlap, rather than through a call.
+    [[gnu::always_inline]] void put(char const* from, std::size_t n)
+    {
+        if (n > 16) {
+            std::memcpy(p, from, n);
+        } else if (n >= 8) {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(p, &head, 8);
+            std::memcpy(p + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(p, &head, 4);
+            std::memcpy(p + n - 4, &tail, 4);
+        } else if (n > 0) {
+            p[0] = from[0];
+            p[n / 2] = from[n / 2];
+            p[n - 1] = from[n - 1];
+        }
+        p += n;
+    }
+
+    [[gnu::always_inline]] bool text(std::string_view text)
     {
         if (text.size() > MaxSerialText || !room(4 + text.size()))
             return false;
         u32(static_cast<std::uint32_t>(text.size()));
-        std::memcpy(p, text.data(), text.size());
-        p += text.size();
+        put(text.data(), text.size());
         return true;
     }
 
     // One value, read by a value serialiser at nesting `depth`; false when
     // the serialisers must write it. The storage kind decides the common
-    // forms (texts, containers) without asking for the value's type.
-    bool value(Register const& held, unsigned depth, bool const& flag = true)
+    // forms without asking for the value's type; texts, the most common
+    // leaves, are written where the value is met, the rest in compound().
+    [[gnu::always_inline]] bool value(Register const& held, unsigned depth, bool const& flag = true)
     {
         Register const* r = &held;
         while (r->kind() == K_REF)
             r = r->data.ref;
-        switch (r->kind()) {
-        case K_TEXT: {
-            std::string const& t = *r->data.text;
-            if (t.size() > MaxSerialText || !room(5 + t.size()))
-                return false;
-            *p++ = static_cast<char>(V_STRING);
-            u32(static_cast<std::uint32_t>(t.size()));
-            std::memcpy(p, t.data(), t.size());
-            p += t.size();
-            return true;
-        }
+        if (r->kind() != K_TEXT)
+            return compound(*r, depth, flag);
+        std::string const& t = *r->data.text;
+        if (t.size() > MaxSerialText || !room(5 + t.size()))
+            return false;
+        *p++ = static_cast<char>(V_STRING);
+        u32(static_cast<std::uint32_t>(t.size()));
+        put(t.data(), t.size());
+        return true;
+    }
+
+    // value() for what is no text; `r` has no reference to follow.
+    [[gnu::noinline]] bool compound(Register const& r, unsigned depth, bool const& flag)
+    {
+        switch (r.kind()) {
         case K_MAP:
-            return opens(V_MAP, depth) && map(*r->data.map, depth + 1);
+            return opens(V_MAP, depth) && map(*r.data.map, depth + 1);
         case K_CMAP:
-            return opens(V_MAP, depth) && map(*r->data.cmap, depth + 1);
+            return opens(V_MAP, depth) && map(*r.data.cmap, depth + 1);
         case K_ARRAY:
-            return opens(V_ARRAY, depth) && sequence(*r->data.array, depth + 1);
+            return opens(V_ARRAY, depth) && sequence(*r.data.array, depth + 1);
         case K_LIST:
-            return opens(V_LIST, depth) && sequence(*r->data.list, depth + 1);
+            return opens(V_LIST, depth) && sequence(*r.data.list, depth + 1);
         case K_EXEC:
-            return element(*r, depth, flag);
+            return element(r, depth, flag);
         default:
             break;
         }
-        std::uint8_t type = binaryTypeOf(*r);
+        std::uint8_t type = binaryTypeOf(r);
         if (std::uint8_t width = numberWidth(type)) {
             if (!room(1u + width))
                 return false;
             unsigned char payload[8];
-            numberPayload(*r, type, payload);
+            numberPayload(r, type, payload);
             *p++ = static_cast<char>(type);
             std::memcpy(p, payload, width);
             p += width;
@@ -502,8 +553,20 @@ struct BulkWriter {
 
 // ----------------------------------------------------------------- RegisterSer
 
+namespace {
+
+Register* followed(Register& r)
+{
+    Register* current = &r;
+    while (current->kind() == K_REF)
+        current = current->data.ref;
+    return current;
+}
+
+} // namespace
+
 RegisterSer::RegisterSer(Register& target, bool const& flag)
-    : BaseSerialize(flag), target(&resolveRegister(target, false)), type(binaryTypeOf(*this->target))
+    : BaseSerialize(flag), target(followed(target)), type(binaryTypeOf(*this->target))
 {
 }
 
@@ -517,7 +580,7 @@ void RegisterSer::reset(Register& next)
     delete child;
     child = nullptr;
     holder.reset();
-    target = &resolveRegister(next, false);
+    target = followed(next);
     type = binaryTypeOf(*target);
     stage = Stage::TypeByte;
 }
