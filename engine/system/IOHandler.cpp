@@ -36,10 +36,10 @@ constexpr int InlinePasses = 4;
 constexpr std::size_t InlineBytes = std::size_t(4) << 20;
 // The most bytes of packets one call of a stream gate's dataOut takes.
 constexpr std::size_t RunBytes = std::size_t(256) << 10;
-// Queue nodes kept for reuse, and the largest room of a packet a kept node
-// holds on to.
+// Queue nodes kept for reuse, and the largest room for a packet a kept node
+// holds on to (a packet of the largest transfer size in use).
 constexpr std::size_t MaxSpareNodes = 8;
-constexpr std::size_t MaxSparePacket = 4096;
+constexpr std::size_t MaxSpareRoom = std::size_t(64) << 10;
 // Below this no payload fits a packet.
 constexpr std::uint32_t MinTransferSize = 12;
 // Received bytes joined to those carried over from the chunk before: more
@@ -54,7 +54,7 @@ std::uint32_t wordAt(std::string_view bytes, std::size_t offset)
 }
 
 // The innermost SendHere of this thread.
-thread_local IOHandler::SendHere* sendHereOfThread = nullptr;
+thread_local IOHandler::SendHere* sendHereOfThread __attribute__((tls_model("initial-exec"))) = nullptr;
 
 } // namespace
 
@@ -133,25 +133,23 @@ void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const&
         found->second.erase(peer);
 }
 
-std::string_view IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size)
+std::size_t IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size, Queued& node)
 {
     if (size < MinTransferSize)
-        return {};
+        return 0;
     // Writing may log, and a forwarded log must not forward its own lines.
     OStreamBuffer::SendingGuard forwardedLog(&object, uid);
-    thread_local std::string scratch;
-    if (scratch.size() < size)
-        scratch.resize(size);
+    char* room = node.roomFor(size);
     // What the object's serialiser (ReconstStruct) writes: the class UID,
     // then the body through the object's own serialiser.
-    std::memcpy(scratch.data(), &GateMarker, 4);
-    std::memcpy(scratch.data() + 4, &uid, 4);
+    std::memcpy(room, &GateMarker, 4);
+    std::memcpy(room + 4, &uid, 4);
     unsigned long used = 8;
     std::unique_ptr<BaseSerialize> body(object.getSerializer(true));
     // The same room as cutPacket gives a packet's payload.
-    if (body && (body->toBuffer(scratch.data(), size - 4, used) || body->hasFailed()))
-        return {};
-    return std::string_view(scratch.data(), used);
+    if (body && (body->toBuffer(room, size - 4, used) || body->hasFailed()))
+        return 0;
+    return used;
 }
 
 bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
@@ -171,8 +169,14 @@ bool IOHandler::sendObjectOverGate(Gate& gate, std::string const& peer, std::sha
     // the object again; an object of several packets is checked before any
     // of it leaves.
     std::uint32_t const uid = object ? object->getUID() : 0;
-    std::string_view packet = object ? wholePacket(*object, uid, gate.TransferSize()) : std::string_view();
-    if (packet.empty() && gate.refusedAsTooLarge(object))
+    // The packet is written outside the lock, into a queue node this thread
+    // holds for it, which then joins the peer's queue as it is.
+    thread_local std::list<Queued> writing __attribute__((tls_model("initial-exec")));
+    if (writing.empty())
+        writing.emplace_back();
+    Queued& node = writing.front();
+    std::size_t const length = object ? wholePacket(*object, uid, gate.TransferSize(), node) : 0;
+    if (length == 0 && gate.refusedAsTooLarge(object))
         return false;
     std::unique_lock guard(lock, std::defer_lock);
     if (!lockHeld && !guard.try_lock_for(LockTimeout)) {
@@ -187,7 +191,13 @@ bool IOHandler::sendObjectOverGate(Gate& gate, std::string const& peer, std::sha
     }
     if (!object)
         return false;
-    enqueue(found->second[peer], object, uid, packet);
+    node.object = object;
+    node.uid = uid;
+    node.length = length;
+    std::list<Queued>& queue = found->second[peer].txQueue;
+    queue.splice(queue.end(), writing, writing.begin());
+    if (!spareNodes.empty())
+        writing.splice(writing.end(), spareNodes, spareNodes.begin());
     SendHere* hold = sendHereOfThread;
     if (hold && &hold->handler == this && !lockHeld && gate.movesOnAnyThread()) {
         hold->held.insert(found->first);
@@ -228,20 +238,20 @@ void IOHandler::queueHandedOver()
     for (HandedOver& each : taken) {
         auto found = gates.find(each.gate);
         if (found != gates.end() && !removedInPass.count(each.gate))
-            enqueue(found->second[each.peer], std::move(each.object), each.uid, {});
+            enqueue(found->second[each.peer], std::move(each.object), each.uid);
     }
 }
 
-void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid, std::string_view packet)
+void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid)
 {
     if (spareNodes.empty()) {
-        record.txQueue.push_back(Queued{std::move(object), std::string(packet), uid});
+        record.txQueue.push_back(Queued{std::move(object), nullptr, 0, 0, uid});
         return;
     }
     record.txQueue.splice(record.txQueue.end(), spareNodes, spareNodes.begin());
     Queued& queued = record.txQueue.back();
     queued.object = std::move(object);
-    queued.packet.assign(packet);
+    queued.length = 0;
     queued.uid = uid;
 }
 
@@ -249,11 +259,11 @@ void IOHandler::dequeue(Incoming& record)
 {
     Queued& front = record.txQueue.front();
     front.object.reset();
-    if (spareNodes.size() >= MaxSpareNodes || front.packet.capacity() > MaxSparePacket) {
+    if (spareNodes.size() >= MaxSpareNodes || front.roomSize > MaxSpareRoom) {
         record.txQueue.pop_front();
         return;
     }
-    front.packet.clear();
+    front.length = 0;
     spareNodes.splice(spareNodes.begin(), record.txQueue, record.txQueue.begin());
 }
 
@@ -389,6 +399,33 @@ bool IOHandler::sendPass(GateSet const& only, bool& left)
 bool IOHandler::sendRound(std::shared_ptr<Gate> const& held, PeerMap& peers, PassClock& clock, bool& left)
 {
     Gate& gate = *held;
+    // Links are shared only between peers with objects queued: one such
+    // peer alone needs none of them.
+    PeerMap::value_type* sender = nullptr;
+    bool several = false;
+    for (auto& entry : peers) {
+        if (entry.second.txQueue.empty())
+            continue;
+        several = sender != nullptr;
+        if (several)
+            break;
+        sender = &entry;
+    }
+    if (!sender)
+        return false;
+    if (!several) {
+        Incoming& record = sender->second;
+        if (removedDuringPass(held))
+            return false;
+        if (clock.passed() || (!record.txSerializer && !gate.readyForObject(sender->first))) {
+            left = true;
+            return false;
+        }
+        sendPacket(gate, sender->first, record);
+        if (!record.txQueue.empty())
+            left = true;
+        return true;
+    }
     bool moved = false;
     // Streams that carry an object in progress take no other object's
     // packets until it is out.
@@ -465,15 +502,17 @@ bool IOHandler::passLocked(GateSet const* only)
 
 void IOHandler::endPass()
 {
-    for (std::shared_ptr<Gate> const& gate : removedInPass) {
-        if (renewedInPass.count(gate))
-            gates[gate].clear();
-        else
-            gates.erase(gate);
+    if (!removedInPass.empty()) {
+        for (std::shared_ptr<Gate> const& gate : removedInPass) {
+            if (renewedInPass.count(gate))
+                gates[gate].clear();
+            else
+                gates.erase(gate);
+        }
+        removedInPass.clear();
+        renewedInPass.clear();
+        gateCount.store(gates.size());
     }
-    removedInPass.clear();
-    renewedInPass.clear();
-    gateCount.store(gates.size());
     passThread = std::thread::id();
 }
 
@@ -546,10 +585,10 @@ void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record
         // Cut when it was queued: the packet goes out as it is, and its
         // object is let go of after that. A transfer size changed since
         // then that no longer fits it has the object written again.
-        if (!front.packet.empty() && front.packet.size() <= size - 4) {
-            gate.dataOut(peer, front.packet);
+        if (front.length != 0 && front.length <= size - 4) {
+            gate.dataOut(peer, front.packet());
             if (runs)
-                bulkBytes += front.packet.size();
+                bulkBytes += front.length;
             dequeue(record);
             return;
         }

@@ -54,9 +54,24 @@ public:
     // UID, body) then goes out as it is. Empty for any other object.
     struct Queued {
         std::shared_ptr<IOObject> object;
-        std::string packet;
+        // Room for a packet, kept when the node is used again; its first
+        // `length` bytes are the packet (none when 0).
+        std::unique_ptr<char[]> room;
+        std::size_t roomSize = 0;
+        std::size_t length = 0;
         // The object's class UID, found once as it is queued.
         std::uint32_t uid = 0;
+
+        std::string_view packet() const { return std::string_view(room.get(), length); }
+        // Room for `size` bytes; what it held is not kept when it grows.
+        char* roomFor(std::size_t size)
+        {
+            if (roomSize < size) {
+                room.reset(new char[size]);
+                roomSize = size;
+            }
+            return room.get();
+        }
     };
 
     struct Incoming {
@@ -271,11 +286,11 @@ private:
         return !removedInPass.empty() && removedInPass.count(gate) > 0;
     }
 
-    // The whole of `object` as its one packet for a gate of transfer size
-    // `size`, when it fits one and its writer found it within the readers'
-    // limits; empty otherwise. The bytes lie in storage of the calling
-    // thread, good until its next call.
-    static std::string_view wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size);
+    // Writes the whole of `object` (of class `uid`) into the room of `node`
+    // as its one packet for a gate of transfer size `size`, when it fits one
+    // and its writer found it within the readers' limits: the packet's
+    // length, or 0.
+    static std::size_t wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size, Queued& node);
     // Cuts the next packet of the peer's first queued object into `bytes`
     // (room for the transfer size); its length, and true when the object has
     // more packets.
@@ -292,9 +307,9 @@ private:
     // end as soon as nothing waits on the held gates. What arrives
     // meanwhile is framed by the thread that reads it, or the handler's.
     void passHeld(GateSet const& held);
-    // Queues `object` with its packet (empty: it is cut when it leaves),
-    // in a node the queues gave up before where one is spare.
-    void enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid, std::string_view packet);
+    // Queues `object` to be cut when it leaves, in a node the queues gave
+    // up before where one is spare.
+    void enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid);
     // Takes the record's first object off its queue; its node is kept for
     // enqueue.
     void dequeue(Incoming& record);
