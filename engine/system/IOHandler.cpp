@@ -119,6 +119,7 @@ void IOHandler::removeGate(std::shared_ptr<Gate> const& gate)
         return;
     }
     gates.erase(found);
+    lastRecord = nullptr;
     gateCount.store(gates.size());
 }
 
@@ -129,8 +130,10 @@ void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const&
         return;
     auto found = gates.find(gate);
     // Inside a pass the peer table is being walked; its records stay.
-    if (found != gates.end() && passThread != std::this_thread::get_id())
+    if (found != gates.end() && passThread != std::this_thread::get_id()) {
         found->second.erase(peer);
+        lastRecord = nullptr;
+    }
 }
 
 std::size_t IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size, Queued& node)
@@ -194,7 +197,7 @@ bool IOHandler::sendObjectOverGate(Gate& gate, std::string const& peer, std::sha
     node.object = object;
     node.uid = uid;
     node.length = length;
-    std::list<Queued>& queue = found->second[peer].txQueue;
+    std::list<Queued>& queue = recordOf(found, peer).txQueue;
     queue.splice(queue.end(), writing, writing.begin());
     if (!spareNodes.empty())
         writing.splice(writing.end(), spareNodes, spareNodes.begin());
@@ -240,6 +243,17 @@ void IOHandler::queueHandedOver()
         if (found != gates.end() && !removedInPass.count(each.gate))
             enqueue(found->second[each.peer], std::move(each.object), each.uid);
     }
+}
+
+IOHandler::Incoming& IOHandler::recordOf(GateTable::iterator gate, std::string const& peer)
+{
+    if (lastRecord && lastGate == gate->first.get() && lastPeer == peer)
+        return *lastRecord;
+    Incoming& record = gate->second[peer];
+    lastGate = gate->first.get();
+    lastPeer = peer;
+    lastRecord = &record;
+    return record;
 }
 
 void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid)
@@ -503,6 +517,7 @@ bool IOHandler::passLocked(GateSet const* only)
 void IOHandler::endPass()
 {
     if (!removedInPass.empty()) {
+        lastRecord = nullptr;
         for (std::shared_ptr<Gate> const& gate : removedInPass) {
             if (renewedInPass.count(gate))
                 gates[gate].clear();

@@ -167,6 +167,10 @@ public:
         // Takes every gate of `other`, which is left empty.
         void merge(GateSet& other)
         {
+            if (!first && other.more.empty()) {
+                first = std::move(other.first);
+                return;
+            }
             if (other.first)
                 insert(other.first);
             for (auto const& gate : other.more)
@@ -334,8 +338,19 @@ private:
         }
     };
 
+    using GateTable = std::map<std::shared_ptr<Gate>, PeerMap, GateOrder>;
+
+    // The record of `peer` of the gate, made when it has none.
+    Incoming& recordOf(GateTable::iterator gate, std::string const& peer);
+
     RecursiveTimedMutex lock;
-    std::map<std::shared_ptr<Gate>, PeerMap, GateOrder> gates;
+    GateTable gates;
+    // The record a send went to last, found again without the peer table
+    // while the next send goes to the same peer; forgotten whenever records
+    // leave the table.
+    Gate const* lastGate = nullptr;
+    std::string lastPeer;
+    Incoming* lastRecord = nullptr;
     std::atomic<std::size_t> gateCount{0};
     // Gates removed by their own operations during a pass leave the table
     // after it, records and all: the pass may be walking those records. One
