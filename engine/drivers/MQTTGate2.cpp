@@ -981,10 +981,13 @@ std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
             !publicationsWaiting.load(std::memory_order_acquire)) {
             // The publishes of a run leave in one write, from a buffer that
             // only ever grows.
+            auto piece = [&](std::size_t at) {
+                return std::string_view(bytes.data() + at, std::min(step, bytes.size() - at));
+            };
             std::size_t total = 0;
             std::size_t at = 0;
             do {
-                std::size_t const size = MQTTPublish::qos0Size(topicFor, bytes.substr(at, step));
+                std::size_t const size = MQTTPublish::qos0Size(topicFor, piece(at));
                 if (size == 0)
                     return 0;
                 total += size;
@@ -995,7 +998,7 @@ std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
             char* out = sendBuffer.data();
             at = 0;
             do {
-                out = MQTTPublish::putQos0(out, topicFor, bytes.substr(at, step));
+                out = MQTTPublish::putQos0(out, topicFor, piece(at));
                 at += step;
             } while (at < bytes.size());
             writeBytes(std::string_view(sendBuffer.data(), total));
