@@ -440,15 +440,19 @@ bool IOHandler::sendRound(std::shared_ptr<Gate> const& held, PeerMap& peers, Pas
             left = true;
         return true;
     }
+    return sendRoundShared(held, peers, clock, left);
+}
+
+bool IOHandler::sendRoundShared(std::shared_ptr<Gate> const& held, PeerMap& peers, PassClock& clock, bool& left)
+{
+    Gate& gate = *held;
     bool moved = false;
     // Streams that carry an object in progress take no other object's
     // packets until it is out.
-    bool const shared = peers.size() > 1;
     busyLinks.clear();
-    if (shared)
-        for (auto& [peer, record] : peers)
-            if (record.txSerializer)
-                busyLinks.insert(gate.linkOf(peer));
+    for (auto& [peer, record] : peers)
+        if (record.txSerializer)
+            busyLinks.insert(gate.linkOf(peer));
     for (auto& [peer, record] : peers) {
         if (record.txQueue.empty() || removedDuringPass(held))
             continue;
@@ -459,20 +463,12 @@ bool IOHandler::sendRound(std::shared_ptr<Gate> const& held, PeerMap& peers, Pas
             break;
         }
         if (!record.txSerializer) {
-            std::string link;
-            if (shared) {
-                link = gate.linkOf(peer);
-                if (busyLinks.contains(link)) {
-                    left = true;
-                    continue;
-                }
-            }
-            if (!gate.readyForObject(peer)) {
+            std::string link = gate.linkOf(peer);
+            if (busyLinks.contains(link) || !gate.readyForObject(peer)) {
                 left = true;
                 continue;
             }
-            if (shared)
-                busyLinks.insert(std::move(link));
+            busyLinks.insert(std::move(link));
         }
         sendPacket(gate, peer, record);
         moved = true;

@@ -255,6 +255,9 @@ private:
     // queued, the peers of a stream taking turns by object; true when any
     // moved. `left` is set when objects still wait.
     bool sendRound(std::shared_ptr<Gate> const& gate, PeerMap& peers, PassClock& clock, bool& left);
+    // sendRound() when two or more peers have objects queued.
+    [[gnu::noinline]] bool sendRoundShared(std::shared_ptr<Gate> const& gate, PeerMap& peers, PassClock& clock,
+                                           bool& left);
     // The links of one gate that are busy in a round of sendRound: the
     // first few in a vector kept between rounds, the rest in a set (a hub
     // has a link per peer).
