@@ -153,15 +153,15 @@ public:
         bool empty() const { return !first; }
         bool contains(std::shared_ptr<Gate> const& gate) const
         {
-            return gate && (first == gate || std::find(more.begin(), more.end(), gate) != more.end());
+            return gate && (first == gate || (!more.empty() && std::find(more.begin(), more.end(), gate) != more.end()));
         }
         void insert(std::shared_ptr<Gate> const& gate)
         {
-            if (!gate || contains(gate))
+            if (!gate || first == gate)
                 return;
             if (!first)
                 first = gate;
-            else
+            else if (std::find(more.begin(), more.end(), gate) == more.end())
                 more.push_back(gate);
         }
         // Takes every gate of `other`, which is left empty.
