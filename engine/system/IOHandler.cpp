@@ -118,6 +118,7 @@ void IOHandler::removeGate(std::shared_ptr<Gate> const& gate)
         renewedInPass.erase(gate);
         return;
     }
+    forgetQueued(found->second);
     gates.erase(found);
     lastRecord = nullptr;
     gateCount.store(gates.size());
@@ -131,7 +132,11 @@ void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const&
     auto found = gates.find(gate);
     // Inside a pass the peer table is being walked; its records stay.
     if (found != gates.end() && passThread != std::this_thread::get_id()) {
-        found->second.erase(peer);
+        auto record = found->second.find(peer);
+        if (record == found->second.end())
+            return;
+        queuedObjects -= record->second.txQueue.size();
+        found->second.erase(record);
         lastRecord = nullptr;
     }
 }
@@ -199,6 +204,7 @@ bool IOHandler::sendObjectOverGate(Gate& gate, std::string const& peer, std::sha
     node.length = length;
     std::list<Queued>& queue = recordOf(found, peer).txQueue;
     queue.splice(queue.end(), writing, writing.begin());
+    ++queuedObjects;
     if (!spareNodes.empty())
         writing.splice(writing.end(), spareNodes, spareNodes.begin());
     SendHere* hold = sendHereOfThread;
@@ -256,8 +262,15 @@ IOHandler::Incoming& IOHandler::recordOf(GateTable::iterator gate, std::string c
     return record;
 }
 
+void IOHandler::forgetQueued(PeerMap const& peers)
+{
+    for (auto const& [peer, record] : peers)
+        queuedObjects -= record.txQueue.size();
+}
+
 void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid)
 {
+    ++queuedObjects;
     if (spareNodes.empty()) {
         record.txQueue.push_back(Queued{std::move(object), nullptr, 0, 0, uid});
         return;
@@ -271,6 +284,7 @@ void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std:
 
 void IOHandler::dequeue(Incoming& record)
 {
+    --queuedObjects;
     Queued& front = record.txQueue.front();
     front.object.reset();
     if (spareNodes.size() >= MaxSpareNodes || front.roomSize > MaxSpareRoom) {
@@ -488,7 +502,7 @@ bool IOHandler::passLocked(GateSet const* only)
     for (auto& [gate, peers] : gates) {
         if (removedDuringPass(gate) || (only && !only->contains(gate)))
             continue;
-        if (sendRound(gate, peers, clock, left))
+        if (queuedObjects > 0 && sendRound(gate, peers, clock, left))
             moved = true;
         if (clock.overTime)
             break;
@@ -515,10 +529,14 @@ void IOHandler::endPass()
     if (!removedInPass.empty()) {
         lastRecord = nullptr;
         for (std::shared_ptr<Gate> const& gate : removedInPass) {
-            if (renewedInPass.count(gate))
-                gates[gate].clear();
-            else
-                gates.erase(gate);
+            if (renewedInPass.count(gate)) {
+                PeerMap& peers = gates[gate];
+                forgetQueued(peers);
+                peers.clear();
+            } else if (auto found = gates.find(gate); found != gates.end()) {
+                forgetQueued(found->second);
+                gates.erase(found);
+            }
         }
         removedInPass.clear();
         renewedInPass.clear();
@@ -586,6 +604,7 @@ void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record
     if (size < MinTransferSize) {
         std::cerr << "Transfer size " << size << " of gate " << gate.getName() << " is too small, "
                   << record.txQueue.size() << " objects dropped\n";
+        queuedObjects -= record.txQueue.size();
         record.txQueue.clear();
         record.txSerializer.reset();
         record.txChainWord = GateMarker;

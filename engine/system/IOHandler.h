@@ -322,6 +322,9 @@ private:
     void dequeue(Incoming& record);
     // The end of every pass: gates removed during it leave the table.
     void endPass();
+    // Takes the objects queued in `peers`, which leave the table, off the
+    // count of queued objects.
+    void forgetQueued(PeerMap const& peers);
     void receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
     // With the lock held: queues what was handed over meanwhile, in order;
     // objects of gates that have left are dropped.
@@ -354,6 +357,9 @@ private:
     Gate const* lastGate = nullptr;
     std::string lastPeer;
     Incoming* lastRecord = nullptr;
+    // Objects in all the queues: a pass in which none waits has no peer to
+    // look at for sending.
+    std::size_t queuedObjects = 0;
     std::atomic<std::size_t> gateCount{0};
     // Gates removed by their own operations during a pass leave the table
     // after it, records and all: the pass may be walking those records. One
