@@ -334,7 +334,6 @@ bool MQTTGate2::loopReads()
 
 bool MQTTGate2::readyForObject(std::string const&)
 {
-    std::lock_guard session(sessionLock);
     return outbox.waiting() < StreamOutbox::ObjectBacklog;
 }
 
@@ -562,6 +561,7 @@ void MQTTGate2::writeQueued()
         }
         subscribing.swap(subscriptions);
         publishing.swap(publications);
+        publicationsWaiting.store(false, std::memory_order_release);
     }
     for (auto const& subscribe : subscribing)
         if (toAckMap(subscribe))
@@ -936,54 +936,79 @@ std::string MQTTGate2::engineTopic(std::string const& receiver, std::string cons
 
 std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
 {
-    // Each send names the sender as the system's identity is now.
+    // Each send names the sender as the system's identity is now; the
+    // system is asked for its address only when the identity has changed
+    // since it last answered.
+    std::uint64_t const identity = System::identityChangeCount();
+    bool const renamed = identity != topicIdentity.load(std::memory_order_relaxed);
     std::string own;
-    if (System::sys)
-        own = System::sys->refreshedOwnAddress();
-    // A busy identity leaves the address last sent from.
-    if (own.empty())
-        own = ownAddressNow();
+    bool answered = false;
+    if (renamed) {
+        if (System::sys)
+            own = System::sys->refreshedOwnAddress();
+        answered = !own.empty();
+        // A busy identity leaves the address last sent from.
+        if (!answered)
+            own = ownAddressNow();
+    }
     std::string topic;
     {
         std::lock_guard session(sessionLock);
-        if (own != topicOwn) {
-            {
-                std::unique_lock guard(gateLock, LockTry);
-                if (guard.owns_lock())
-                    ownAddress = own;
+        if (renamed) {
+            if (own != topicOwn) {
+                {
+                    std::unique_lock guard(gateLock, LockTry);
+                    if (guard.owns_lock())
+                        ownAddress = own;
+                }
+                topicOwn = own;
+                topicPeer.clear();
+                topicFor.clear();
             }
-            topicOwn = own;
-            topicPeer.clear();
+            if (answered)
+                topicIdentity.store(identity, std::memory_order_relaxed);
         }
         if (peer != topicPeer || topicFor.empty()) {
             // The writer connection of the gate's own queue names a prepared topic.
-            topicFor = peer.find('/') != std::string::npos ? peer : engineTopic(peer, own);
+            topicPrepared = peer.find('/') != std::string::npos;
+            topicFor = topicPrepared ? peer : engineTopic(peer, topicOwn);
             topicPeer = peer;
         }
+        std::size_t const step = packetStep(topicPrepared, bytes);
         // On a live plain connection the packets go out at once, unless
         // others queued before them still wait for the gate's thread.
-        if (state.load() == 2 && connection.fd() >= 0 && !connection.isTls() && !linkBroken) {
-            std::unique_lock guard(gateLock, LockTry);
-            if (guard.owns_lock() && publications.empty()) {
-                guard.unlock();
-                sendBuffer.clear();
-                std::size_t const step = packetStep(peer, bytes);
-                std::size_t at = 0;
-                do {
-                    if (!MQTTPublish::appendQos0(sendBuffer, topicFor, bytes.substr(at, step)))
-                        return 0;
-                    at += step;
-                } while (at < bytes.size());
-                // The publishes of a run leave in one write.
-                writeBytes(sendBuffer);
-                return bytes.size();
-            }
+        if (state.load() == 2 && connection.fd() >= 0 && !connection.isTls() && !linkBroken &&
+            !publicationsWaiting.load(std::memory_order_acquire)) {
+            // The publishes of a run leave in one write, from a buffer that
+            // only ever grows.
+            auto piece = [&](std::size_t at) {
+                return std::string_view(bytes.data() + at, std::min(step, bytes.size() - at));
+            };
+            std::size_t total = 0;
+            std::size_t at = 0;
+            do {
+                std::size_t const size = MQTTPublish::qos0Size(topicFor, piece(at));
+                if (size == 0)
+                    return 0;
+                total += size;
+                at += step;
+            } while (at < bytes.size());
+            if (sendBuffer.size() < total)
+                sendBuffer.resize(total);
+            char* out = sendBuffer.data();
+            at = 0;
+            do {
+                out = MQTTPublish::putQos0(out, topicFor, piece(at));
+                at += step;
+            } while (at < bytes.size());
+            writeBytes(std::string_view(sendBuffer.data(), total));
+            return bytes.size();
         }
         topic = topicFor;
     }
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("mqtt sending to " + topic);
-    std::size_t const step = packetStep(peer, bytes);
+    std::size_t const step = packetStep(peer.find('/') != std::string::npos, bytes);
     std::size_t at = 0;
     do {
         if (!doPublish(topic, std::string(bytes.substr(at, step)), 0))
@@ -993,14 +1018,14 @@ std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
     return bytes.size();
 }
 
-std::size_t MQTTGate2::packetStep(std::string const& peer, std::string_view bytes)
+std::size_t MQTTGate2::packetStep(bool preparedTopic, std::string_view bytes)
 {
     // A run from the I/O handler holds packets of the transfer size, the
     // last one possibly shorter; each goes in a PUBLISH of its own, as
     // ever. What the gate's own queue writes on a prepared topic is one
     // payload.
     std::size_t const packetSize = TransferSize();
-    if (peer.find('/') != std::string::npos || packetSize == 0 || bytes.size() <= packetSize)
+    if (preparedTopic || packetSize == 0 || bytes.size() <= packetSize)
         return std::max<std::size_t>(bytes.size(), 1);
     return packetSize;
 }
@@ -1033,6 +1058,7 @@ bool MQTTGate2::doPublish(std::string const& topic, std::string const& payload, 
             return false;
         }
         publications.push_back(packet);
+        publicationsWaiting.store(true, std::memory_order_release);
     }
     debugLine("publishing to " + topic);
     wake();

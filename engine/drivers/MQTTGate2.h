@@ -190,8 +190,9 @@ private:
     // of engine data or a custom var entry. True when it joined the queue
     // of engine data, which the caller then has the I/O handler frame.
     bool arrive(std::string const& topic, std::string payload);
-    // How many bytes of what dataOut gets for `peer` go in each PUBLISH.
-    std::size_t packetStep(std::string const& peer, std::string_view bytes);
+    // How many bytes of what dataOut gets go in each PUBLISH; a prepared
+    // topic (a peer that names one) takes them whole.
+    std::size_t packetStep(bool preparedTopic, std::string_view bytes);
     // Waits up to `ms` or until disabled; false when disabled.
     bool pause(unsigned ms);
     // Ends the connection thread (saying goodbye to the broker) and waits.
@@ -234,12 +235,16 @@ private:
     std::mutex pauseLock;
     std::condition_variable pauseSignal;
 
-    // The topic engine data for `topicPeer` goes to from `topicOwn`, and
-    // the bytes of the last PUBLISH written at once: kept between messages.
-    // Under sessionLock.
+    // The topic engine data for `topicPeer` goes to from `topicOwn`,
+    // whether the peer named it itself, and the room the publishes written
+    // at once are put together in: kept between messages. Under
+    // sessionLock, and `topicIdentity`, the system's count of identity
+    // changes when it last gave `topicOwn`, is written under it.
     std::string topicPeer;
     std::string topicOwn;
     std::string topicFor;
+    bool topicPrepared = false;
+    std::atomic<std::uint64_t> topicIdentity{0};
     std::string sendBuffer;
 
     // Packets the broker must acknowledge to us, by our identifiers, and
@@ -262,6 +267,8 @@ private:
     // Guarded by gateLock.
     TimedMutex gateLock;
     std::deque<std::shared_ptr<MQTTPublish>> publications;
+    // Whether `publications` holds any, readable without gateLock.
+    std::atomic<bool> publicationsWaiting{false};
     std::deque<std::shared_ptr<MQTTSubscribe>> subscriptions;
     std::map<std::string, std::string> pendingCustom;
     std::deque<std::pair<std::string, std::string>> incoming;

@@ -38,9 +38,8 @@ StreamOutbox::Result StreamOutbox::flush(int fd)
     if (n > 0)
         lastMove = Clock::now();
     sentFrom += static_cast<std::size_t>(n);
-    if (waiting() == 0) {
-        unsent.clear();
-        sentFrom = 0;
+    if (sentFrom == unsent.size()) {
+        clear();
         return Result::Sent;
     }
     // Sent bytes leave the front once they are the larger part, so that a
@@ -49,6 +48,7 @@ StreamOutbox::Result StreamOutbox::flush(int fd)
         unsent.erase(0, sentFrom);
         sentFrom = 0;
     }
+    settle();
     return Result::Kept;
 }
 
@@ -65,9 +65,11 @@ StreamOutbox::Result StreamOutbox::write(int fd, std::string_view bytes)
         lastMove = Clock::now();
         unsent.assign(bytes.substr(static_cast<std::size_t>(n)));
         sentFrom = 0;
+        settle();
         return Result::Kept;
     }
     unsent.append(bytes);
+    settle();
     return flush(fd);
 }
 
@@ -80,6 +82,7 @@ void StreamOutbox::clear()
 {
     unsent.clear();
     sentFrom = 0;
+    settle();
 }
 
 } // namespace qv2core

@@ -125,7 +125,7 @@ bool Gate::sendObject(std::string const& peer, std::shared_ptr<IOObject> const& 
         std::cerr << "Gate not ready at the moment\n";
         return false;
     }
-    return System::ioHandler.sendObjectOverGate(selfGate(), peer, object, false);
+    return System::ioHandler.sendObjectOverGate(*this, peer, object, false);
 }
 
 bool Gate::handOverObject(std::string const& peer, std::shared_ptr<IOObject> const& object)

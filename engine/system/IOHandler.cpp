@@ -36,6 +36,10 @@ constexpr int InlinePasses = 4;
 constexpr std::size_t InlineBytes = std::size_t(4) << 20;
 // The most bytes of packets one call of a stream gate's dataOut takes.
 constexpr std::size_t RunBytes = std::size_t(256) << 10;
+// Queue nodes kept for reuse, and the largest room for a packet a kept node
+// holds on to (a packet of the largest transfer size in use).
+constexpr std::size_t MaxSpareNodes = 8;
+constexpr std::size_t MaxSpareRoom = std::size_t(64) << 10;
 // Below this no payload fits a packet.
 constexpr std::uint32_t MinTransferSize = 12;
 // Received bytes joined to those carried over from the chunk before: more
@@ -50,7 +54,7 @@ std::uint32_t wordAt(std::string_view bytes, std::size_t offset)
 }
 
 // The innermost SendHere of this thread.
-thread_local IOHandler::SendHere* sendHereOfThread = nullptr;
+thread_local IOHandler::SendHere* sendHereOfThread __attribute__((tls_model("initial-exec"))) = nullptr;
 
 } // namespace
 
@@ -114,7 +118,9 @@ void IOHandler::removeGate(std::shared_ptr<Gate> const& gate)
         renewedInPass.erase(gate);
         return;
     }
+    forgetQueued(found->second);
     gates.erase(found);
+    lastRecord = nullptr;
     gateCount.store(gates.size());
 }
 
@@ -125,37 +131,60 @@ void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const&
         return;
     auto found = gates.find(gate);
     // Inside a pass the peer table is being walked; its records stay.
-    if (found != gates.end() && passThread != std::this_thread::get_id())
-        found->second.erase(peer);
+    if (found != gates.end() && passThread != std::this_thread::get_id()) {
+        auto record = found->second.find(peer);
+        if (record == found->second.end())
+            return;
+        queuedObjects -= record->second.txQueue.size();
+        found->second.erase(record);
+        lastRecord = nullptr;
+    }
 }
 
-std::string IOHandler::wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size)
+std::size_t IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size, Queued& node)
 {
-    if (!object || size < MinTransferSize)
-        return {};
+    if (size < MinTransferSize)
+        return 0;
     // Writing may log, and a forwarded log must not forward its own lines.
-    OStreamBuffer::SendingGuard forwardedLog(object.get());
-    std::shared_ptr<IOObject> held = object;
-    std::unique_ptr<BaseSerialize> writer(BaseSerialize::createSerializer(held, true));
-    thread_local std::string scratch;
-    if (scratch.size() < size)
-        scratch.resize(size);
-    std::memcpy(scratch.data(), &GateMarker, 4);
-    unsigned long used = 4;
+    OStreamBuffer::SendingGuard forwardedLog(&object, uid);
+    char* room = node.roomFor(size);
+    // What the object's serialiser (ReconstStruct) writes: the class UID,
+    // then the body through the object's own serialiser.
+    std::memcpy(room, &GateMarker, 4);
+    std::memcpy(room + 4, &uid, 4);
+    unsigned long used = 8;
+    std::unique_ptr<BaseSerialize> body(object.getSerializer(true));
     // The same room as cutPacket gives a packet's payload.
-    if (!writer || writer->toBuffer(scratch.data(), size - 4, used) || writer->hasFailed())
-        return {};
-    return std::string(scratch.data(), used);
+    if (body && (body->toBuffer(room, size - 4, used) || body->hasFailed()))
+        return 0;
+    return used;
 }
 
 bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
                                    std::shared_ptr<IOObject> const& object, bool lockHeld)
 {
+    if (!gate) {
+        std::cerr << "Trying to send over unregistered Gate\n";
+        return false;
+    }
+    return sendObjectOverGate(*gate, peer, object, lockHeld);
+}
+
+bool IOHandler::sendObjectOverGate(Gate& gate, std::string const& peer, std::shared_ptr<IOObject> const& object,
+                                   bool lockHeld)
+{
     // A writer keeps the same limits as the check, which then need not walk
     // the object again; an object of several packets is checked before any
     // of it leaves.
-    std::string packet = gate ? wholePacket(object, gate->TransferSize()) : std::string();
-    if (packet.empty() && gate && gate->refusedAsTooLarge(object))
+    std::uint32_t const uid = object ? object->getUID() : 0;
+    // The packet is written outside the lock, into a queue node this thread
+    // holds for it, which then joins the peer's queue as it is.
+    thread_local std::list<Queued> writing __attribute__((tls_model("initial-exec")));
+    if (writing.empty())
+        writing.emplace_back();
+    Queued& node = writing.front();
+    std::size_t const length = object ? wholePacket(*object, uid, gate.TransferSize(), node) : 0;
+    if (length == 0 && gate.refusedAsTooLarge(object))
         return false;
     std::unique_lock guard(lock, std::defer_lock);
     if (!lockHeld && !guard.try_lock_for(LockTimeout)) {
@@ -163,22 +192,24 @@ bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::strin
         return false;
     }
     queueHandedOver();
-    auto found = gates.find(gate);
-    if (found == gates.end() || removedInPass.count(gate)) {
+    auto found = gates.find(&gate);
+    if (found == gates.end() || removedDuringPass(found->first)) {
         std::cerr << "Trying to send over unregistered Gate\n";
         return false;
     }
     if (!object)
         return false;
-    Incoming& record = found->second[peer];
-    record.txQueue.push_back(Queued{object, std::move(packet)});
-    if (record.txPacket.size() != gate->TransferSize()) {
-        debugLine("resizing buffer");
-        record.txPacket.resize(gate->TransferSize());
-    }
+    node.object = object;
+    node.uid = uid;
+    node.length = length;
+    std::list<Queued>& queue = recordOf(found, peer).txQueue;
+    queue.splice(queue.end(), writing, writing.begin());
+    ++queuedObjects;
+    if (!spareNodes.empty())
+        writing.splice(writing.end(), spareNodes, spareNodes.begin());
     SendHere* hold = sendHereOfThread;
-    if (hold && &hold->handler == this && !lockHeld && gate->movesOnAnyThread()) {
-        hold->held.insert(gate);
+    if (hold && &hold->handler == this && !lockHeld && gate.movesOnAnyThread()) {
+        hold->held.insert(found->first);
         return true;
     }
     wakeUp();
@@ -196,7 +227,7 @@ bool IOHandler::handOver(std::shared_ptr<Gate> const& gate, std::string const& p
         return sendObjectOverGate(gate, peer, object, false);
     {
         std::lock_guard hold(handOverLock);
-        handedOver.push_back(HandedOver{gate, peer, object});
+        handedOver.push_back(HandedOver{gate, peer, object, object->getUID()});
         anyHandedOver.store(true);
     }
     wakeUp();
@@ -216,8 +247,52 @@ void IOHandler::queueHandedOver()
     for (HandedOver& each : taken) {
         auto found = gates.find(each.gate);
         if (found != gates.end() && !removedInPass.count(each.gate))
-            found->second[each.peer].txQueue.push_back(Queued{std::move(each.object), {}});
+            enqueue(found->second[each.peer], std::move(each.object), each.uid);
     }
+}
+
+IOHandler::Incoming& IOHandler::recordOf(GateTable::iterator gate, std::string const& peer)
+{
+    if (lastRecord && lastGate == gate->first.get() && lastPeer == peer)
+        return *lastRecord;
+    Incoming& record = gate->second[peer];
+    lastGate = gate->first.get();
+    lastPeer = peer;
+    lastRecord = &record;
+    return record;
+}
+
+void IOHandler::forgetQueued(PeerMap const& peers)
+{
+    for (auto const& [peer, record] : peers)
+        queuedObjects -= record.txQueue.size();
+}
+
+void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid)
+{
+    ++queuedObjects;
+    if (spareNodes.empty()) {
+        record.txQueue.push_back(Queued{std::move(object), nullptr, 0, 0, uid});
+        return;
+    }
+    record.txQueue.splice(record.txQueue.end(), spareNodes, spareNodes.begin());
+    Queued& queued = record.txQueue.back();
+    queued.object = std::move(object);
+    queued.length = 0;
+    queued.uid = uid;
+}
+
+void IOHandler::dequeue(Incoming& record)
+{
+    --queuedObjects;
+    Queued& front = record.txQueue.front();
+    front.object.reset();
+    if (spareNodes.size() >= MaxSpareNodes || front.roomSize > MaxSpareRoom) {
+        record.txQueue.pop_front();
+        return;
+    }
+    front.length = 0;
+    spareNodes.splice(spareNodes.begin(), record.txQueue, record.txQueue.begin());
 }
 
 IOHandler::SendHere::SendHere(IOHandler& handler) : handler(handler), outer(sendHereOfThread)
@@ -234,7 +309,7 @@ IOHandler::SendHere::~SendHere()
         outer->held.merge(held);
         return;
     }
-    handler.passHere(&held);
+    handler.passHeld(held);
 }
 
 void IOHandler::SendHere::sendHeld()
@@ -244,7 +319,7 @@ void IOHandler::SendHere::sendHeld()
             continue;
         GateSet gates;
         gates.merge(hold->held);
-        hold->handler.passHere(&gates);
+        hold->handler.passHeld(gates);
     }
 }
 
@@ -307,54 +382,137 @@ void IOHandler::passHere(GateSet const* only)
         wakeUp();
 }
 
+void IOHandler::passHeld(GateSet const& held)
+{
+    std::unique_lock guard(lock, std::defer_lock);
+    if (!guard.try_lock() || passThread == std::this_thread::get_id()) {
+        if (guard.owns_lock())
+            guard.unlock();
+        wakeUp();
+        return;
+    }
+    bool moved = false;
+    bool left = false;
+    bulkBytes = 0;
+    for (int i = 0;; ++i) {
+        std::size_t const bulkBefore = bulkBytes;
+        moved = sendPass(held, left);
+        bool const bulkGoesOn = bulkBytes > bulkBefore && bulkBytes < InlineBytes;
+        if (!moved || !left || (i + 1 >= InlinePasses && !bulkGoesOn))
+            break;
+    }
+    guard.unlock();
+    if (moved && left)
+        wakeUp();
+}
+
+bool IOHandler::sendPass(GateSet const& only, bool& left)
+{
+    queueHandedOver();
+    passThread = std::this_thread::get_id();
+    PassClock clock;
+    bool moved = false;
+    left = false;
+    only.forEach([&](std::shared_ptr<Gate> const& gate) {
+        if (clock.overTime || removedDuringPass(gate))
+            return;
+        auto found = gates.find(gate);
+        if (found != gates.end() && sendRound(gate, found->second, clock, left))
+            moved = true;
+    });
+    endPass();
+    return moved;
+}
+
+bool IOHandler::sendRound(std::shared_ptr<Gate> const& held, PeerMap& peers, PassClock& clock, bool& left)
+{
+    Gate& gate = *held;
+    // Links are shared only between peers with objects queued: one such
+    // peer alone needs none of them.
+    PeerMap::value_type* sender = nullptr;
+    bool several = false;
+    for (auto& entry : peers) {
+        if (entry.second.txQueue.empty())
+            continue;
+        several = sender != nullptr;
+        if (several)
+            break;
+        sender = &entry;
+    }
+    if (!sender)
+        return false;
+    if (!several) {
+        Incoming& record = sender->second;
+        if (removedDuringPass(held))
+            return false;
+        if (clock.passed() || (!record.txSerializer && !gate.readyForObject(sender->first))) {
+            left = true;
+            return false;
+        }
+        sendPacket(gate, sender->first, record);
+        if (!record.txQueue.empty())
+            left = true;
+        return true;
+    }
+    return sendRoundShared(held, peers, clock, left);
+}
+
+bool IOHandler::sendRoundShared(std::shared_ptr<Gate> const& held, PeerMap& peers, PassClock& clock, bool& left)
+{
+    Gate& gate = *held;
+    bool moved = false;
+    // Streams that carry an object in progress take no other object's
+    // packets until it is out.
+    busyLinks.clear();
+    for (auto& [peer, record] : peers)
+        if (record.txSerializer)
+            busyLinks.insert(gate.linkOf(peer));
+    for (auto& [peer, record] : peers) {
+        if (record.txQueue.empty() || removedDuringPass(held))
+            continue;
+        // Only a peer with something to send takes time: the clock is not
+        // read for every idle peer of a hub in every pass.
+        if (clock.passed()) {
+            left = true;
+            break;
+        }
+        if (!record.txSerializer) {
+            std::string link = gate.linkOf(peer);
+            if (busyLinks.contains(link) || !gate.readyForObject(peer)) {
+                left = true;
+                continue;
+            }
+            busyLinks.insert(std::move(link));
+        }
+        sendPacket(gate, peer, record);
+        moved = true;
+        if (!record.txQueue.empty())
+            left = true;
+    }
+    return moved;
+}
+
 bool IOHandler::passLocked(GateSet const* only)
 {
     queueHandedOver();
     passThread = std::this_thread::get_id();
-    auto start = std::chrono::steady_clock::now();
+    PassClock clock;
     bool moved = false;
-    bool overTime = false;
+    bool left = false;
     for (auto& [gate, peers] : gates) {
-        if (removedInPass.count(gate) || (only && !only->contains(gate)))
+        if (removedDuringPass(gate) || (only && !only->contains(gate)))
             continue;
-        // Streams that carry an object in progress take no other object's
-        // packets until it is out.
-        std::set<std::string> busyLinks;
-        if (peers.size() > 1)
-            for (auto& [peer, record] : peers)
-                if (record.txSerializer)
-                    busyLinks.insert(gate->linkOf(peer));
-        for (auto& [peer, record] : peers) {
-            if (record.txQueue.empty() || removedInPass.count(gate))
-                continue;
-            // Only a peer with something to send takes time: the clock is
-            // not read for every idle peer of a hub in every pass.
-            if (std::chrono::steady_clock::now() - start > PassLimit) {
-                overTime = true;
-                break;
-            }
-            if (!record.txSerializer) {
-                std::string link;
-                if (peers.size() > 1) {
-                    link = gate->linkOf(peer);
-                    if (busyLinks.count(link))
-                        continue;
-                }
-                if (!gate->readyForObject(peer))
-                    continue;
-                if (peers.size() > 1)
-                    busyLinks.insert(link);
-            }
-            sendPacket(*gate, peer, record);
+        if (queuedObjects > 0 && sendRound(gate, peers, clock, left))
             moved = true;
-        }
-        if (overTime)
+        if (clock.overTime)
             break;
-        if (removedInPass.count(gate))
+        if (removedDuringPass(gate))
             continue;
         std::string peer;
         chunk.clear();
-        if (gate->getIncData(peer, chunk) && !chunk.empty() && !removedInPass.count(gate)) {
+        if (gate->getIncData(peer, chunk) && !chunk.empty() && !removedDuringPass(gate)) {
+            // The time a chunk takes counts towards the pass's limit.
+            clock.start();
             std::string data = std::move(chunk);
             bulkBytes += data.size();
             receive(*gate, peer, peers[peer], data);
@@ -362,17 +520,29 @@ bool IOHandler::passLocked(GateSet const* only)
             moved = true;
         }
     }
-    for (std::shared_ptr<Gate> const& gate : removedInPass) {
-        if (renewedInPass.count(gate))
-            gates[gate].clear();
-        else
-            gates.erase(gate);
-    }
-    removedInPass.clear();
-    renewedInPass.clear();
-    gateCount.store(gates.size());
-    passThread = std::thread::id();
+    endPass();
     return moved;
+}
+
+void IOHandler::endPass()
+{
+    if (!removedInPass.empty()) {
+        lastRecord = nullptr;
+        for (std::shared_ptr<Gate> const& gate : removedInPass) {
+            if (renewedInPass.count(gate)) {
+                PeerMap& peers = gates[gate];
+                forgetQueued(peers);
+                peers.clear();
+            } else if (auto found = gates.find(gate); found != gates.end()) {
+                forgetQueued(found->second);
+                gates.erase(found);
+            }
+        }
+        removedInPass.clear();
+        renewedInPass.clear();
+        gateCount.store(gates.size());
+    }
+    passThread = std::thread::id();
 }
 
 std::uint32_t IOHandler::chainWord()
@@ -390,21 +560,21 @@ std::uint32_t IOHandler::chainWord()
     return word;
 }
 
+bool IOHandler::PassClock::passed()
+{
+    if (!started) {
+        start();
+        return false;
+    }
+    overTime = std::chrono::steady_clock::now() - begun > PassLimit;
+    return overTime;
+}
+
 bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t& length)
 {
     std::uint32_t size = gate.TransferSize();
-    if (!record.txSerializer) {
-        Queued& front = record.txQueue.front();
-        // Cut when it was queued; a transfer size changed since then that
-        // no longer fits it has the object written again.
-        if (!front.packet.empty() && front.packet.size() <= size - 4) {
-            std::memcpy(bytes, front.packet.data(), front.packet.size());
-            length = front.packet.size();
-            record.txQueue.pop_front();
-            return false;
-        }
-        record.txSerializer.reset(BaseSerialize::createSerializer(front.object, true));
-    }
+    if (!record.txSerializer)
+        record.txSerializer.reset(BaseSerialize::createSerializer(record.txQueue.front().object, true));
     std::memcpy(bytes, &record.txChainWord, 4);
     unsigned long used = 4;
     if (record.txSerializer->toBuffer(bytes, size - 4, used)) {
@@ -417,7 +587,7 @@ bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t
     record.txSerializer.reset();
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("BaseSerialize count is " + std::to_string(BaseSerialize::bCount.load()));
-    record.txQueue.pop_front();
+    dequeue(record);
     record.txChainWord = GateMarker;
     length = used;
     return false;
@@ -425,19 +595,36 @@ bool IOHandler::cutPacket(Gate& gate, Incoming& record, char* bytes, std::size_t
 
 void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record)
 {
-    OStreamBuffer::SendingGuard forwardedLog(record.txQueue.empty() ? nullptr : record.txQueue.front().object.get());
+    if (record.txQueue.empty())
+        return;
+    Queued& front = record.txQueue.front();
+    OStreamBuffer::SendingGuard forwardedLog(front.object.get(), front.uid);
     debugLine("Starting serialize");
     std::uint32_t size = gate.TransferSize();
     if (size < MinTransferSize) {
         std::cerr << "Transfer size " << size << " of gate " << gate.getName() << " is too small, "
                   << record.txQueue.size() << " objects dropped\n";
+        queuedObjects -= record.txQueue.size();
         record.txQueue.clear();
         record.txSerializer.reset();
         record.txChainWord = GateMarker;
         return;
     }
+    bool const runs = gate.takesPacketRuns();
+    if (!record.txSerializer) {
+        // Cut when it was queued: the packet goes out as it is, and its
+        // object is let go of after that. A transfer size changed since
+        // then that no longer fits it has the object written again.
+        if (front.length != 0 && front.length <= size - 4) {
+            gate.dataOut(peer, front.packet());
+            if (runs)
+                bulkBytes += front.length;
+            dequeue(record);
+            return;
+        }
+    }
     std::size_t length;
-    if (!gate.takesPacketRuns()) {
+    if (!runs) {
         if (record.txPacket.size() != size)
             record.txPacket.resize(size);
         cutPacket(gate, record, record.txPacket.data(), length);

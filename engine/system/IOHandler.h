@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -52,7 +54,24 @@ public:
     // UID, body) then goes out as it is. Empty for any other object.
     struct Queued {
         std::shared_ptr<IOObject> object;
-        std::string packet;
+        // Room for a packet, kept when the node is used again; its first
+        // `length` bytes are the packet (none when 0).
+        std::unique_ptr<char[]> room;
+        std::size_t roomSize = 0;
+        std::size_t length = 0;
+        // The object's class UID, found once as it is queued.
+        std::uint32_t uid = 0;
+
+        std::string_view packet() const { return std::string_view(room.get(), length); }
+        // Room for `size` bytes; what it held is not kept when it grows.
+        char* roomFor(std::size_t size)
+        {
+            if (roomSize < size) {
+                room.reset(new char[size]);
+                roomSize = size;
+            }
+            return room.get();
+        }
     };
 
     struct Incoming {
@@ -87,6 +106,10 @@ public:
     // caller runs inside a pass of this handler and holds its lock.
     bool sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
                             std::shared_ptr<IOObject> const& object, bool lockHeld);
+    // The same for a gate that names itself: a registered gate is found by
+    // its address, so that it need not make a shared pointer to itself.
+    bool sendObjectOverGate(Gate& gate, std::string const& peer, std::shared_ptr<IOObject> const& object,
+                            bool lockHeld);
     // Queues the object like sendObjectOverGate but never waits for the
     // handler's lock: while another thread holds it the object is handed
     // over, and whoever takes the lock next queues it before anything else,
@@ -130,20 +153,24 @@ public:
         bool empty() const { return !first; }
         bool contains(std::shared_ptr<Gate> const& gate) const
         {
-            return gate && (first == gate || std::find(more.begin(), more.end(), gate) != more.end());
+            return gate && (first == gate || (!more.empty() && std::find(more.begin(), more.end(), gate) != more.end()));
         }
         void insert(std::shared_ptr<Gate> const& gate)
         {
-            if (!gate || contains(gate))
+            if (!gate || first == gate)
                 return;
             if (!first)
                 first = gate;
-            else
+            else if (std::find(more.begin(), more.end(), gate) == more.end())
                 more.push_back(gate);
         }
         // Takes every gate of `other`, which is left empty.
         void merge(GateSet& other)
         {
+            if (!first && other.more.empty()) {
+                first = std::move(other.first);
+                return;
+            }
             if (other.first)
                 insert(other.first);
             for (auto const& gate : other.more)
@@ -155,6 +182,14 @@ public:
             first.reset();
             more.clear();
         }
+        template <class F>
+        void forEach(F each) const
+        {
+            if (first)
+                each(first);
+            for (auto const& gate : more)
+                each(gate);
+        }
 
     private:
         std::shared_ptr<Gate> first;
@@ -165,9 +200,9 @@ public:
     bool passLocked(GateSet const* only = nullptr);
 
     // While one lives, objects this thread queues over gates that move on
-    // any thread do not wake the handler; when it ends, this thread moves
-    // them itself while the handler is free, as passNow() does, and wakes
-    // the handler only for what is left. Objects queued in one stretch
+    // any thread do not wake the handler; when it ends, this thread sends
+    // them itself while the handler is free (passes that only send, ending
+    // once nothing waits), and wakes the handler only for what is left. Objects queued in one stretch
     // still take turns packet by packet as in the handler's own passes.
     // For the pump, whose sends would otherwise cost a thread hand-over
     // each.
@@ -196,10 +231,73 @@ protected:
 private:
     using PeerMap = std::map<std::string, Incoming>;
 
-    // The whole of `object` as its one packet for a gate of transfer size
-    // `size`, when it fits one and its writer found it within the readers'
-    // limits; empty otherwise.
-    static std::string wholePacket(std::shared_ptr<IOObject> const& object, std::uint32_t size);
+    // How long a pass has gone on, read only once it moves something: the
+    // clock is not read for every idle peer of a hub in every pass.
+    struct PassClock {
+        std::chrono::steady_clock::time_point begun{};
+        bool started = false;
+        bool overTime = false;
+        void start()
+        {
+            if (!started)
+                begun = std::chrono::steady_clock::now();
+            started = true;
+        }
+        // Whether the pass has gone on too long (overTime is then set);
+        // starts the clock when it has not started yet.
+        bool passed();
+    };
+
+    // The sending half of a pass over the gates of `only`, with the lock
+    // held; `left` tells whether objects still wait on those gates.
+    bool sendPass(GateSet const& only, bool& left);
+    // At most one packet (or run) per peer of the gate that has objects
+    // queued, the peers of a stream taking turns by object; true when any
+    // moved. `left` is set when objects still wait.
+    bool sendRound(std::shared_ptr<Gate> const& gate, PeerMap& peers, PassClock& clock, bool& left);
+    // sendRound() when two or more peers have objects queued.
+    [[gnu::noinline]] bool sendRoundShared(std::shared_ptr<Gate> const& gate, PeerMap& peers, PassClock& clock,
+                                           bool& left);
+    // The links of one gate that are busy in a round of sendRound: the
+    // first few in a vector kept between rounds, the rest in a set (a hub
+    // has a link per peer).
+    class BusyLinks {
+    public:
+        bool contains(std::string const& link) const
+        {
+            return std::find(few.begin(), few.end(), link) != few.end() || (!more.empty() && more.count(link) > 0);
+        }
+        void insert(std::string link)
+        {
+            if (contains(link))
+                return;
+            if (few.size() < FewLinks)
+                few.push_back(std::move(link));
+            else
+                more.insert(std::move(link));
+        }
+        void clear()
+        {
+            few.clear();
+            more.clear();
+        }
+
+    private:
+        static constexpr std::size_t FewLinks = 8;
+        std::vector<std::string> few;
+        std::set<std::string> more;
+    };
+
+    bool removedDuringPass(std::shared_ptr<Gate> const& gate) const
+    {
+        return !removedInPass.empty() && removedInPass.count(gate) > 0;
+    }
+
+    // Writes the whole of `object` (of class `uid`) into the room of `node`
+    // as its one packet for a gate of transfer size `size`, when it fits one
+    // and its writer found it within the readers' limits: the packet's
+    // length, or 0.
+    static std::size_t wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size, Queued& node);
     // Cuts the next packet of the peer's first queued object into `bytes`
     // (room for the transfer size); its length, and true when the object has
     // more packets.
@@ -212,6 +310,21 @@ private:
     // Runs up to InlinePasses passes on the calling thread when the lock is
     // free; wakes the handler when it is not or bytes are left to move.
     void passHere(GateSet const* only);
+    // passHere() for the objects a hold queued: its passes only send, and
+    // end as soon as nothing waits on the held gates. What arrives
+    // meanwhile is framed by the thread that reads it, or the handler's.
+    void passHeld(GateSet const& held);
+    // Queues `object` to be cut when it leaves, in a node the queues gave
+    // up before where one is spare.
+    void enqueue(Incoming& record, std::shared_ptr<IOObject> object, std::uint32_t uid);
+    // Takes the record's first object off its queue; its node is kept for
+    // enqueue.
+    void dequeue(Incoming& record);
+    // The end of every pass: gates removed during it leave the table.
+    void endPass();
+    // Takes the objects queued in `peers`, which leave the table, off the
+    // count of queued objects.
+    void forgetQueued(PeerMap const& peers);
     void receive(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
     // With the lock held: queues what was handed over meanwhile, in order;
     // objects of gates that have left are dropped.
@@ -219,8 +332,34 @@ private:
     // receive() once the bytes carried over are dealt with.
     void receiveRun(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
 
+    // Gates in the order of their addresses, found by address alone too.
+    struct GateOrder {
+        using is_transparent = void;
+        static Gate const* address(std::shared_ptr<Gate> const& gate) { return gate.get(); }
+        static Gate const* address(Gate const* gate) { return gate; }
+        template <class A, class B>
+        bool operator()(A const& a, B const& b) const
+        {
+            return std::less<Gate const*>()(address(a), address(b));
+        }
+    };
+
+    using GateTable = std::map<std::shared_ptr<Gate>, PeerMap, GateOrder>;
+
+    // The record of `peer` of the gate, made when it has none.
+    Incoming& recordOf(GateTable::iterator gate, std::string const& peer);
+
     RecursiveTimedMutex lock;
-    std::map<std::shared_ptr<Gate>, PeerMap> gates;
+    GateTable gates;
+    // The record a send went to last, found again without the peer table
+    // while the next send goes to the same peer; forgotten whenever records
+    // leave the table.
+    Gate const* lastGate = nullptr;
+    std::string lastPeer;
+    Incoming* lastRecord = nullptr;
+    // Objects in all the queues: a pass in which none waits has no peer to
+    // look at for sending.
+    std::size_t queuedObjects = 0;
     std::atomic<std::size_t> gateCount{0};
     // Gates removed by their own operations during a pass leave the table
     // after it, records and all: the pass may be walking those records. One
@@ -229,6 +368,10 @@ private:
     std::set<std::shared_ptr<Gate>> removedInPass;
     std::set<std::shared_ptr<Gate>> renewedInPass;
     std::string chunk;
+    BusyLinks busyLinks;
+    // Queue nodes given up, with the room of their packets, for the next
+    // objects queued; at most MaxSpareNodes.
+    std::list<Queued> spareNodes;
     // Bytes of packet runs handed to stream gates and of chunks received
     // since passHere began.
     std::size_t bulkBytes = 0;
@@ -237,6 +380,7 @@ private:
         std::shared_ptr<Gate> gate;
         std::string peer;
         std::shared_ptr<IOObject> object;
+        std::uint32_t uid;
     };
     // Never held while anything else is taken or anything is logged.
     std::mutex handOverLock;

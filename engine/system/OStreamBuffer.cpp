@@ -7,10 +7,15 @@
 namespace qv2core {
 
 OStreamBuffer::SendingGuard::SendingGuard(IOObject const* object)
+    : SendingGuard(object, object ? object->getUID() : 0)
+{
+}
+
+OStreamBuffer::SendingGuard::SendingGuard(IOObject const* object, unsigned int uid)
 {
     // The class UID names the class exactly; a failed dynamic cast through
     // the message's bases cost more than cutting its packet.
-    held = object && object->getUID() == StreamDataUID && static_cast<StreamData const*>(object)->forwardedLog;
+    held = object && uid == StreamDataUID && static_cast<StreamData const*>(object)->forwardedLog;
     if (held)
         ++sendingForwardedLog;
 }

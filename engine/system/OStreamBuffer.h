@@ -34,6 +34,8 @@ public:
     class SendingGuard {
     public:
         explicit SendingGuard(IOObject const* object);
+        // The same for an object whose class UID the caller has found.
+        SendingGuard(IOObject const* object, unsigned int uid);
         ~SendingGuard();
         SendingGuard(SendingGuard const&) = delete;
         SendingGuard& operator=(SendingGuard const&) = delete;

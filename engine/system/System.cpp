@@ -70,8 +70,15 @@ void setGlobal(StrMap& globals, std::string const& name, PNewValue value)
 
 } // namespace
 
-System::System() : seenIds(Message::SeenIdPeriod, Message::SeenIdPeriods) {}
-System::~System() = default;
+System::System() : seenIds(Message::SeenIdPeriod, Message::SeenIdPeriods)
+{
+    identityChanges.fetch_add(1, std::memory_order_release);
+}
+
+System::~System()
+{
+    identityChanges.fetch_add(1, std::memory_order_release);
+}
 
 void System::init(IOCon* config)
 {
@@ -183,6 +190,7 @@ PNewValue System::update(PNewValue&)
         identity.user = text(cfg["user"]);
         identity.project = text(cfg["project"]);
         identity.device = text(cfg["device"]);
+        identityChanges.fetch_add(1, std::memory_order_release);
     }
     refreshMessageSettings();
     return PNewValue();

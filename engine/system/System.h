@@ -198,6 +198,10 @@ public:
     // updateAddrHelper() then getOwnAddress(), for every send: the address
     // is built anew only when the identity has changed.
     std::string refreshedOwnAddress();
+    // Moves on with every change of the identity of any system, and with
+    // every system made or ended: an address refreshedOwnAddress() gave
+    // after the count was read stays the own address while the count stays.
+    static std::uint64_t identityChangeCount() { return identityChanges.load(std::memory_order_acquire); }
     static std::uint64_t getFreeMemStatic() { return getMem ? getMem() : 0; }
     static std::string freeMemStr();
     // lib.log
@@ -444,6 +448,7 @@ private:
     // Guarded by the driver lock (accessMutex).
     std::string ownAddress;
     UserData identity;
+    static inline std::atomic<std::uint64_t> identityChanges{1};
 };
 
 } // namespace qv2core

@@ -34,12 +34,16 @@ public:
 
     bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
     {
-        return run(true, buffer, nullptr, size, used);
+        // The fields from the one in progress on, in order, each at most
+        // once per call.
+        bool more = false;
+        writeFields(buffer, size, used, more, std::index_sequence_for<F...>{});
+        return more;
     }
 
     bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
     {
-        return run(false, nullptr, buffer, size, used);
+        return readFields(buffer, size, used);
     }
 
 private:
@@ -59,11 +63,11 @@ private:
             return &field;
     }
 
-    bool run(bool writing, char* out, char const* in, unsigned long size, unsigned long& used)
+    bool readFields(char const* in, unsigned long size, unsigned long& used)
     {
         while (finished < FieldCount) {
             if (!current) {
-                if (movedWhole(writing, out, in, size, used, std::index_sequence_for<F...>{})) {
+                if (movedWhole(false, nullptr, in, size, used, std::index_sequence_for<F...>{})) {
                     // A text refused by the limits leaves the rest unreadable.
                     finished = failed ? FieldCount : finished + 1;
                     continue;
@@ -74,8 +78,7 @@ private:
                     continue;
                 }
             }
-            bool more = writing ? current->toBuffer(out, size, used) : current->fromBuffer(in, size, used);
-            if (more)
+            if (current->fromBuffer(in, size, used))
                 return true;
             bool broken = inheritFailure(*current);
             delete current;
@@ -87,10 +90,43 @@ private:
         return false;
     }
 
+    template <std::size_t... I>
+    void writeFields(char* out, unsigned long size, unsigned long& used, bool& more, std::index_sequence<I...>)
+    {
+        (void)((finished == I ? (more = writeField<I>(out, size, used)) : false) || ...);
+    }
+
+    // Writes field I (finished == I) or goes on with it; true when the
+    // buffer filled first. `finished` then tells where the next call goes
+    // on: past I, or past every field once one failed.
+    template <std::size_t I>
+    bool writeField(char* out, unsigned long size, unsigned long& used)
+    {
+        if (!current) {
+            if (moveNumber<I>(true, out, nullptr, size, used)) {
+                ++finished;
+                return false;
+            }
+            current = fieldSerializer<I>();
+            if (!current) { // a field whose class has no buffer form
+                ++finished;
+                return false;
+            }
+        }
+        if (current->toBuffer(out, size, used))
+            return true;
+        bool broken = inheritFailure(*current);
+        delete current;
+        current = nullptr;
+        finished = broken ? FieldCount : finished + 1;
+        return false;
+    }
+
     // A number field that fits the buffer whole moves at once, in the bytes
-    // its serialiser would give it, without one being made for it; so is a
-    // text field read whole from the buffer. True when it moved (or, for a
-    // text, was refused as its serialiser refuses it: `failed` then set).
+    // its serialiser would give it, without one being made for it; so does
+    // a text field that lies whole in the buffer. True when it moved (or,
+    // for a text read, was refused as its serialiser refuses it: `failed`
+    // then set).
     template <std::size_t... I>
     bool movedWhole(bool writing, char* out, char const* in, unsigned long size, unsigned long& used,
                     std::index_sequence<I...>)
@@ -122,10 +158,24 @@ private:
             used += Width;
             return true;
         } else if constexpr (std::is_same_v<X, std::string>) {
-            return !writing && readText(*std::get<I>(fields), in, size, used);
+            return writing ? writeText(*std::get<I>(fields), out, size, used)
+                           : readText(*std::get<I>(fields), in, size, used);
         } else {
             return false;
         }
+    }
+
+    // The text's length and bytes, when both fit the buffer and the text is
+    // within the limit; otherwise its serialiser writes or refuses it.
+    static bool writeText(std::string const& field, char* out, unsigned long size, unsigned long& used)
+    {
+        if (field.size() > MaxSerialText || used > size || size - used < 4 || size - used - 4 < field.size())
+            return false;
+        auto length = static_cast<std::uint32_t>(field.size());
+        std::memcpy(out + used, &length, 4);
+        std::memcpy(out + used + 4, field.data(), field.size());
+        used += 4 + length;
+        return true;
     }
 
     // The text's length and bytes, when both lie whole in the buffer, with

@@ -4,6 +4,7 @@
 #include "engine/value/Value2.h"
 
 #include <iterator>
+#include <memory>
 
 namespace qv2core {
 namespace {
@@ -25,6 +26,15 @@ struct NestingScope {
     NestingScope& operator=(NestingScope const&) = delete;
 };
 
+// The nesting a serialiser started out of its parent's place would see.
+struct NestingAt {
+    explicit NestingAt(unsigned level) : outer(nesting) { nesting = level; }
+    ~NestingAt() { nesting = outer; }
+    NestingAt(NestingAt const&) = delete;
+    NestingAt& operator=(NestingAt const&) = delete;
+    unsigned const outer;
+};
+
 // An object made from a class UID read from bytes; unregistered classes get
 // a substitute that reads the body as a value: a plain value below 4095, a
 // driver stub from there on.
@@ -43,8 +53,27 @@ std::shared_ptr<T> objectForUID(std::uint32_t uid)
 
 std::uint8_t binaryTypeOf(Register const& r)
 {
-    if (r.kind() == K_SHARED && !*r.data.shared)
+    // The kinds whose type needs no look at the value, as typeOfRegister
+    // gives them.
+    switch (r.kind()) {
+    case K_EMPTY:
         return V_NONE;
+    case K_TEXT:
+        return V_STRING;
+    case K_MAP:
+    case K_CMAP:
+        return V_MAP;
+    case K_ARRAY:
+        return V_ARRAY;
+    case K_LIST:
+        return V_LIST;
+    case K_SHARED:
+        if (!*r.data.shared)
+            return V_NONE;
+        break;
+    default:
+        break;
+    }
     return typeOfRegister(r);
 }
 
@@ -307,12 +336,13 @@ struct BulkReader {
 
 // ----------------------------------------------------------------- BulkWriter
 
-// The writing counterpart of BulkReader: a value of numbers, texts and
-// containers of them whose bytes fit whole in the room left is written in one
-// go, without a serialiser per value. Anything else (a shared object, an
-// executable element, a value beyond the limits or the room) makes it give up;
-// the bytes it put past the caller's `used` are then unclaimed, and the
-// serialisers write the value as before. Either way the bytes are the same.
+// The writing counterpart of BulkReader: a value of numbers, texts,
+// executable elements and containers of them whose bytes fit whole in the
+// room left is written in one go, without a serialiser per value (an element
+// has its own serialiser write into the room). Anything else (a shared
+// object, a value beyond the limits or the room) makes it give up; the bytes
+// it put past the caller's `used` are then unclaimed, and the serialisers
+// write the value as before. Either way the bytes are the same.
 struct BulkWriter {
     char* p;
     char* const end;
@@ -325,21 +355,80 @@ struct BulkWriter {
         p += 4;
     }
 
-    bool text(std::string_view text)
+    // Keys and most texts of a value are short: those are copied in place,
+    // in two stores that may overlap, rather than through a call.
+    [[gnu::always_inline]] void put(char const* from, std::size_t n)
+    {
+        if (n > 16) {
+            std::memcpy(p, from, n);
+        } else if (n >= 8) {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(p, &head, 8);
+            std::memcpy(p + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(p, &head, 4);
+            std::memcpy(p + n - 4, &tail, 4);
+        } else if (n > 0) {
+            p[0] = from[0];
+            p[n / 2] = from[n / 2];
+            p[n - 1] = from[n - 1];
+        }
+        p += n;
+    }
+
+    [[gnu::always_inline]] bool text(std::string_view text)
     {
         if (text.size() > MaxSerialText || !room(4 + text.size()))
             return false;
         u32(static_cast<std::uint32_t>(text.size()));
-        std::memcpy(p, text.data(), text.size());
-        p += text.size();
+        put(text.data(), text.size());
         return true;
     }
 
     // One value, read by a value serialiser at nesting `depth`; false when
-    // the serialisers must write it.
-    bool value(Register const& held, unsigned depth)
+    // the serialisers must write it. The storage kind decides the common
+    // forms without asking for the value's type; texts, the most common
+    // leaves, are written where the value is met, the rest in compound().
+    [[gnu::always_inline]] bool value(Register const& held, unsigned depth, bool const& flag = true)
     {
-        Register const& r = resolveRegister(held, false);
+        Register const* r = &held;
+        while (r->kind() == K_REF)
+            r = r->data.ref;
+        if (r->kind() != K_TEXT)
+            return compound(*r, depth, flag);
+        std::string const& t = *r->data.text;
+        if (t.size() > MaxSerialText || !room(5 + t.size()))
+            return false;
+        *p++ = static_cast<char>(V_STRING);
+        u32(static_cast<std::uint32_t>(t.size()));
+        put(t.data(), t.size());
+        return true;
+    }
+
+    // value() for what is no text; `r` has no reference to follow.
+    [[gnu::noinline]] bool compound(Register const& r, unsigned depth, bool const& flag)
+    {
+        switch (r.kind()) {
+        case K_MAP:
+            return opens(V_MAP, depth) && map(*r.data.map, depth + 1);
+        case K_CMAP:
+            return opens(V_MAP, depth) && map(*r.data.cmap, depth + 1);
+        case K_ARRAY:
+            return opens(V_ARRAY, depth) && sequence(*r.data.array, depth + 1);
+        case K_LIST:
+            return opens(V_LIST, depth) && sequence(*r.data.list, depth + 1);
+        case K_EXEC:
+            return element(r, depth, flag);
+        default:
+            break;
+        }
         std::uint8_t type = binaryTypeOf(r);
         if (std::uint8_t width = numberWidth(type)) {
             if (!room(1u + width))
@@ -351,35 +440,56 @@ struct BulkWriter {
             p += width;
             return true;
         }
-        switch (type) {
-        case V_NONE:
-            if (!room(1))
-                return false;
-            *p++ = static_cast<char>(type);
-            return true;
-        case V_STRING:
-            if (!room(1))
-                return false;
-            *p++ = static_cast<char>(type);
-            return text(*r.data.text);
-        case V_MAP:
-        case V_ARRAY:
-        case V_LIST:
-            break;
-        default:
+        if (type != V_NONE || !room(1))
             return false;
-        }
+        *p++ = static_cast<char>(type);
+        return true;
+    }
+
+    // The type byte of a container, within the depth limit.
+    bool opens(std::uint8_t type, unsigned depth)
+    {
         if (depth >= MaxSerialDepth || !room(1))
             return false;
         *p++ = static_cast<char>(type);
+        return true;
+    }
+
+    // An executable element: its type byte, then its own serialiser's bytes
+    // written in place when they fit (the element's serialiser runs one
+    // nesting deeper, as under a value serialiser).
+    bool element(Register const& r, unsigned depth, bool const& flag)
+    {
+        std::uint8_t type = binaryTypeOf(r);
         switch (type) {
+        case V_NONE:
+        case V_STRING:
         case V_MAP:
-            return r.kind() == K_MAP ? map(*r.data.map, depth + 1) : map(*r.data.cmap, depth + 1);
         case V_ARRAY:
-            return sequence(*r.data.array, depth + 1);
+        case V_LIST:
+        case V_SHAREDPVAL:
+        case V_SYSOBJECT:
+        case V_ITVAL:
+            return false;
         default:
-            return sequence(*r.data.list, depth + 1);
+            break;
         }
+        if (numberWidth(type) || depth >= MaxSerialDepth || !room(1))
+            return false;
+        *p++ = static_cast<char>(type);
+        std::unique_ptr<BaseSerialize> child(r.data.exec->getSerializer(flag));
+        if (!child)
+            return true;
+        unsigned long used = 0;
+        bool more;
+        {
+            NestingAt scope(depth + 1);
+            more = child->toBuffer(p, static_cast<unsigned long>(end - p), used);
+        }
+        if (more || child->hasFailed())
+            return false;
+        p += used;
+        return true;
     }
 
     // A map's type byte, count and the entries that fit whole, from its
@@ -443,8 +553,20 @@ struct BulkWriter {
 
 // ----------------------------------------------------------------- RegisterSer
 
+namespace {
+
+Register* followed(Register& r)
+{
+    Register* current = &r;
+    while (current->kind() == K_REF)
+        current = current->data.ref;
+    return current;
+}
+
+} // namespace
+
 RegisterSer::RegisterSer(Register& target, bool const& flag)
-    : BaseSerialize(flag), target(&resolveRegister(target, false)), type(binaryTypeOf(*this->target))
+    : BaseSerialize(flag), target(followed(target)), type(binaryTypeOf(*this->target))
 {
 }
 
@@ -458,7 +580,7 @@ void RegisterSer::reset(Register& next)
     delete child;
     child = nullptr;
     holder.reset();
-    target = &resolveRegister(next, false);
+    target = followed(next);
     type = binaryTypeOf(*target);
     stage = Stage::TypeByte;
 }
@@ -631,7 +753,7 @@ bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used
                         return false;
                     break;
                 }
-            } else if (whole.value(*target, nesting)) {
+            } else if (whole.value(*target, nesting, flag)) {
                 used = static_cast<unsigned long>(whole.p - buffer);
                 stage = Stage::Done;
                 return false;

@@ -1,26 +1,48 @@
 #include "engine/drivers/mqtt/MQTTPublish.h"
 
+#include <cstring>
+
 namespace qv2core {
 
 MQTTPublish::MQTTPublish() : MQTTPacket(PUBLISH, true) {}
 
-bool MQTTPublish::appendQos0(std::string& out, std::string_view topic, std::string_view payload)
+std::size_t MQTTPublish::qos0Size(std::string_view topic, std::string_view payload)
 {
     if (topic.size() > 0xFFFF || payload.size() > MaxRemainingLength - 2 - topic.size())
-        return false;
-    auto const remaining = std::uint32_t(2 + topic.size() + payload.size());
-    out += char(PUBLISH);
-    for (std::uint32_t n = remaining;;) {
+        return 0;
+    std::size_t const remaining = 2 + topic.size() + payload.size();
+    std::size_t lengthBytes = 1;
+    for (std::size_t n = remaining >> 7; n > 0; n >>= 7)
+        ++lengthBytes;
+    return 1 + lengthBytes + remaining;
+}
+
+char* MQTTPublish::putQos0(char* out, std::string_view topic, std::string_view payload)
+{
+    *out++ = char(PUBLISH);
+    for (auto n = std::uint32_t(2 + topic.size() + payload.size());;) {
         auto digit = std::uint8_t(n & 0x7F);
         n >>= 7;
-        out += char(n > 0 ? digit | 0x80 : digit);
+        *out++ = char(n > 0 ? digit | 0x80 : digit);
         if (n == 0)
             break;
     }
-    out += char(topic.size() >> 8);
-    out += char(topic.size() & 0xFF);
-    out += topic;
-    out += payload;
+    *out++ = char(topic.size() >> 8);
+    *out++ = char(topic.size() & 0xFF);
+    std::memcpy(out, topic.data(), topic.size());
+    out += topic.size();
+    std::memcpy(out, payload.data(), payload.size());
+    return out + payload.size();
+}
+
+bool MQTTPublish::appendQos0(std::string& out, std::string_view topic, std::string_view payload)
+{
+    std::size_t const size = qos0Size(topic, payload);
+    if (size == 0)
+        return false;
+    std::size_t const at = out.size();
+    out.resize(at + size);
+    putQos0(out.data() + at, topic, payload);
     return true;
 }
 

@@ -24,6 +24,11 @@ public:
     // for that packet, without building one. False (out unchanged) when the
     // topic or the packet is too long for the wire.
     static bool appendQos0(std::string& out, std::string_view topic, std::string_view payload);
+    // The bytes of that packet: 0 when the topic or the packet is too long
+    // for the wire.
+    static std::size_t qos0Size(std::string_view topic, std::string_view payload);
+    // Writes that packet, of qos0Size() bytes, at `out`; the end of it.
+    static char* putQos0(char* out, std::string_view topic, std::string_view payload);
     // The parts of `packet`, exactly one packet's bytes, when it is a
     // well-formed QoS 0 PUBLISH at level 4 (retain flag either way); none
     // otherwise, for createFromString to read or refuse.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -524,6 +525,50 @@ public:
     bool forwarded = false;
     bool leaveDuringPass = false;
 };
+
+TEST_F(IOHandlerTest, QueuesDroppedOnOneGateLeaveTheOthersAndLaterSendsMoving)
+{
+    // The sender's queue for "peer" is dropped in each way while the other
+    // gate has objects queued too: those still leave, and so does what is
+    // sent to the same peer afterwards.
+    struct Case {
+        char const* what;
+        std::function<void()> drop;
+    };
+    Case const cases[] = {
+        {"peer forgotten", [&] { handler.forgetPeer(sender, "peer"); }},
+        {"gate removed and added again",
+         [&] {
+             handler.removeGate(sender);
+             handler.addGate(sender);
+         }},
+        {"transfer size below any packet",
+         [&] {
+             ErrorCapture errors;
+             sender->TransferSize() = 8;
+             handler.pass();
+             sender->TransferSize() = T;
+             EXPECT_NE(errors.text().find("objects dropped"), std::string::npos);
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t size : {std::size_t(20), std::size_t(3000)}) {
+            ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", objectOfSize(size), false));
+            ASSERT_TRUE(handler.sendObjectOverGate(receiver, "other", objectOfSize(size), false));
+        }
+        c.drop();
+        ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("next"), false));
+        std::vector<MemoryGate::Packet> sent = drain();
+        std::vector<MemoryGate::Packet> other = receiver->takePackets();
+        std::vector<MemoryGate::Received> got = deliver(stream(sent));
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(textOf(got[0].second), "next");
+        // The other gate's two objects: one packet, then three.
+        EXPECT_EQ(other.size(), 4u);
+        EXPECT_EQ(stream(other).size(), std::size_t(20 + 4) + 3000 + 4 + 8 * 2);
+    }
+}
 
 TEST_F(IOHandlerTest, GatesMayQueueAndLeaveFromInsideAPass)
 {

@@ -89,8 +89,9 @@ PNewValue nestedSample()
     });
 }
 
-// A map whose entries that only serialisers write (objects, executable
-// elements) lie between plain ones, as in a message with its handlers.
+// A map whose entries that only serialisers write (objects) or that their
+// own serialisers write (executable elements, a compiled program among
+// them) lie between plain ones, as in a message with its handlers.
 PNewValue mixedEntriesSample()
 {
     return mapOf({
@@ -100,6 +101,8 @@ PNewValue mixedEntriesSample()
         {"d", PNewValue(Function2::Create(nullptr, "text"))},
         {"e", PNewValue(-3)},
         {"f", listOf({PNewValue("x"), sharedValue(PNewValue("y")), PNewValue(2u)})},
+        {"g", PNewValue("me.result = 1").toExecCode(nullptr, false)},
+        {"h", mapOf({{"onReceive", PNewValue("home.last = me.result").toExecCode(nullptr, false)}})},
     });
 }
 
