@@ -474,19 +474,18 @@ bool MQTTGate2::serveConnection()
 void MQTTGate2::readBroker()
 {
     std::lock_guard delivering(deliveryLock);
-    Arrivals arrivals;
     {
         std::lock_guard session(sessionLock);
         if (connection.fd() < 0 || linkBroken)
             return;
-        std::string received;
+        received.clear();
         connection.read(received);
         std::string_view input(received);
         // Whether the last publish read is a full engine packet, which more
         // packets of its object follow.
         bool objectGoesOn = false;
         while (!input.empty() && !linkBroken) {
-            std::string bytes;
+            std::string_view bytes;
             std::size_t skippedSize = 0;
             MQTTPacketReader::Status const status = reader.take(input, bytes, &skippedSize);
             if (status == MQTTPacketReader::Status::Broken) {
@@ -502,13 +501,13 @@ void MQTTGate2::readBroker()
             if (status != MQTTPacketReader::Status::Packet)
                 continue;
             // Engine data comes as QoS 0 publishes: taken from the packet's
-            // bytes as they stand, the payload keeping their memory.
+            // bytes as they stand.
             if (state.load() == 2) {
                 if (auto parts = MQTTPublish::readQos0(bytes)) {
                     objectGoesOn = parts->payload.size() == TransferSize();
-                    std::string topic(parts->topic);
-                    bytes.erase(0, std::size_t(parts->payload.data() - bytes.data()));
-                    arrivals.publishes.emplace_back(std::move(topic), std::move(bytes));
+                    bool const inPlace = bytes.data() >= received.data() &&
+                                         bytes.data() + bytes.size() <= received.data() + received.size();
+                    arrivals.add(parts->topic, parts->payload, inPlace);
                     continue;
                 }
             }
@@ -534,13 +533,33 @@ void MQTTGate2::readBroker()
     deliver(arrivals);
 }
 
+void MQTTGate2::Arrivals::add(std::string_view topic, std::string_view payload, bool inPlace)
+{
+    if (count == publishes.size())
+        publishes.emplace_back();
+    Publish& publish = publishes[count++];
+    if (inPlace) {
+        publish.topic = topic;
+        publish.payload = payload;
+        return;
+    }
+    publish.keptTopic.assign(topic);
+    publish.keptPayload.assign(payload);
+    publish.topic = publish.keptTopic;
+    publish.payload = publish.keptPayload;
+}
+
 void MQTTGate2::deliver(Arrivals& arrivals)
 {
-    if (arrivals.connected)
+    bool const connected = std::exchange(arrivals.connected, false);
+    std::size_t const count = std::exchange(arrivals.count, 0);
+    if (connected)
         onConnect();
     bool queued = false;
-    for (auto& [topic, payload] : arrivals.publishes)
-        queued = arrive(topic, std::move(payload)) || queued;
+    for (std::size_t i = 0; i < count; ++i) {
+        Arrivals::Publish const& publish = arrivals.publishes[i];
+        queued = arrive(publish.topic, publish.payload) || queued;
+    }
     // One pass frames all the engine data this read brought, on this
     // thread while the handler is free: one hand-over less on the way to
     // the pump.
@@ -711,7 +730,7 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& ar
     }
 }
 
-void MQTTGate2::acknowledgeSkipped(std::string const& head)
+void MQTTGate2::acknowledgeSkipped(std::string_view head)
 {
     // A skipped PUBLISH is acknowledged like one delivered, so that the
     // broker neither sends it again nor keeps it in flight for ever.
@@ -755,7 +774,7 @@ void MQTTGate2::handlePublish(MQTTPublish& publish, Arrivals& arrivals)
     }
     std::string topic;
     MQTTPacket::decodeString(publish.getTopicName(), topic, 0);
-    arrivals.publishes.emplace_back(std::move(topic), publish.getPayload());
+    arrivals.add(topic, publish.getPayload(), false);
 }
 
 void MQTTGate2::onConnect()
@@ -795,11 +814,11 @@ void MQTTGate2::onConnect()
 
 void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
 {
-    if (arrive(topic, std::string(payload)))
+    if (arrive(topic, payload))
         System::ioHandler.passNowOver(selfGate());
 }
 
-bool MQTTGate2::arrive(std::string const& topic, std::string payload)
+bool MQTTGate2::arrive(std::string_view topic, std::string_view payload)
 {
     std::string sender = senderOf(topic);
     // Custom topic words hold no ".", engine addresses do.
@@ -827,16 +846,16 @@ bool MQTTGate2::arrive(std::string const& topic, std::string payload)
             }
             if (incoming.size() >= MaxIncoming)
                 incoming.pop_front();
-            incoming.emplace_back(std::move(sender), std::move(payload));
+            incoming.emplace_back(std::move(sender), std::string(payload));
             queued = true;
         }
     }
     if (queued)
         return true;
     if (registered) {
-        debugLine("sub: :" + topic);
+        debugLine("sub: :" + std::string(topic));
         if (driver)
-            driver->dataIncoming(topic, std::move(payload));
+            driver->dataIncoming(std::string(topic), std::string(payload));
         return false;
     }
     debugLine("Custom Topic:" + sender);
@@ -852,7 +871,7 @@ bool MQTTGate2::arrive(std::string const& topic, std::string payload)
         }
         if (pendingCustom.size() >= MaxCustomWords && !pendingCustom.count(sender))
             return false;
-        pendingCustom[sender] = std::move(payload);
+        pendingCustom[sender] = std::string(payload);
     }
     if (System::sys)
         System::sys->driverNeedUpdate(self());
@@ -920,10 +939,10 @@ bool MQTTGate2::plainVarKey(std::string const& key)
     return true;
 }
 
-std::string MQTTGate2::senderOf(std::string const& topic)
+std::string MQTTGate2::senderOf(std::string_view topic)
 {
     std::size_t slash = topic.find('/');
-    return slash == std::string::npos ? topic : topic.substr(slash + 1);
+    return std::string(slash == std::string_view::npos ? topic : topic.substr(slash + 1));
 }
 
 std::string MQTTGate2::engineTopic(std::string const& receiver, std::string const& own)

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -122,7 +123,7 @@ public:
     static std::string engineTopic(std::string const& receiver, std::string const& own);
     // The part of a received topic that names the sender: after the first
     // "/", or the whole topic.
-    static std::string senderOf(std::string const& topic);
+    static std::string senderOf(std::string_view topic);
     // Whether a custom topic word may become a var entry: a plain key, not
     // one of the entries every driver keeps for itself.
     static bool plainVarKey(std::string const& key);
@@ -146,10 +147,25 @@ private:
     using Acks = std::map<std::uint16_t, TimedMQTT>;
 
     // What the broker's packets call for beyond the session: run after the
-    // session lock is given up, in the order the packets came.
+    // session lock is given up, in the order the packets came. Kept from
+    // read to read (under deliveryLock), so that its room is made once.
     struct Arrivals {
+        // Topic and payload where they stand, in the bytes of the read
+        // (which live until the publish is delivered) or in the copies
+        // here.
+        struct Publish {
+            std::string_view topic;
+            std::string_view payload;
+            std::string keptTopic;
+            std::string keptPayload;
+        };
         bool connected = false;
-        std::vector<std::pair<std::string, std::string>> publishes;
+        // The first `count` entries are this read's.
+        std::vector<Publish> publishes;
+        std::size_t count = 0;
+
+        // `inPlace`: the texts lie in bytes that outlive the delivery.
+        void add(std::string_view topic, std::string_view payload, bool inPlace);
     };
 
     // One pass over a live connection; false when it ended.
@@ -165,7 +181,7 @@ private:
     void dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& arrivals);
     void handlePublish(MQTTPublish& publish, Arrivals& arrivals);
     // Acknowledges a PUBLISH the reader skipped, from its head.
-    void acknowledgeSkipped(std::string const& head);
+    void acknowledgeSkipped(std::string_view head);
     // Enters `packet` in our own table with a fresh identifier.
     bool toAckMap(std::shared_ptr<MQTTPacket> const& packet);
     void resendDue();
@@ -189,7 +205,7 @@ private:
     // A payload received on `topic`: to a driver of the topic, the queue
     // of engine data or a custom var entry. True when it joined the queue
     // of engine data, which the caller then has the I/O handler frame.
-    bool arrive(std::string const& topic, std::string payload);
+    bool arrive(std::string_view topic, std::string_view payload);
     // How many bytes of what dataOut gets for `peer` go in each PUBLISH.
     std::size_t packetStep(std::string const& peer, std::string_view bytes);
     // Waits up to `ms` or until disabled; false when disabled.
@@ -218,6 +234,9 @@ private:
     // Taken by a reading thread around reading and delivering, so that what
     // two readers took is delivered in the order it came.
     std::mutex deliveryLock;
+    // The bytes of a read, and what they brought; under deliveryLock.
+    std::string received;
+    Arrivals arrivals;
     IOSocket connection;
     MQTTPacketReader reader;
     // What a plain connection has not taken yet.
@@ -265,7 +284,7 @@ private:
     std::deque<std::shared_ptr<MQTTSubscribe>> subscriptions;
     std::map<std::string, std::string> pendingCustom;
     std::deque<std::pair<std::string, std::string>> incoming;
-    std::map<std::string, std::weak_ptr<MQTTDriver>> driverTopics;
+    std::map<std::string, std::weak_ptr<MQTTDriver>, std::less<>> driverTopics;
     std::map<std::string, std::string> reroutes;
     std::string ownAddress;
 };
