@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <typeinfo>
 
 namespace qv2core {
 namespace {
@@ -1085,25 +1086,27 @@ void MQTTGate2::performSend(Entry& entry)
 
 bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object)
 {
-    if (object && object->getUID() == MESSAGE) {
-        if (auto message = std::dynamic_pointer_cast<Message>(object)) {
-            MessageAddresses const addresses = message->addresses();
-            std::string sender = message->getSenderString(addresses);
-            unsigned int id = message->getId();
-            std::shared_ptr<System> system = System::sys;
-            if (sender != peer && system && !system->searchMsgID(id)) {
-                std::unique_lock guard(gateLock, LockTry);
-                if (guard.owns_lock()) {
-                    reroutes[sender] = peer;
-                    debugLine("MQTT is rerouting to " + sender + " over " + peer);
-                }
+    // A class UID names one class, and the reader made the object from
+    // its UID: the exact type tells a message, and the whole object is then
+    // that message, found without a walk of the class tree.
+    IOObject* const held = object.get();
+    if (held && typeid(*held) == typeid(Message)) {
+        std::shared_ptr<Message> message(object, static_cast<Message*>(dynamic_cast<void*>(held)));
+        MessageAddresses const addresses = message->addresses();
+        std::string sender = message->getSenderString(addresses);
+        unsigned int id = message->getId();
+        std::shared_ptr<System> system = System::sys;
+        if (sender != peer && system && !system->searchMsgID(id)) {
+            std::unique_lock guard(gateLock, LockTry);
+            if (guard.owns_lock()) {
+                reroutes[sender] = peer;
+                debugLine("MQTT is rerouting to " + sender + " over " + peer);
             }
-            // The addresses, found once here, serve the system's checks
-            // too.
-            if (system) {
-                system->acceptMessageFrom(message, selfGate(), sender, addresses);
-                return true;
-            }
+        }
+        // The addresses, found once here, serve the system's checks too.
+        if (system) {
+            system->acceptMessageFrom(message, selfGate(), sender, addresses);
+            return true;
         }
     }
     return Gate::notifyReceived(peer, object);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <typeinfo>
 
 namespace qv2core {
 namespace {
@@ -547,7 +548,9 @@ void IOHandler::receiveRun(Gate& gate, std::string const& peer, Incoming& record
             bytes.remove_prefix(used);
             if (failed || !object)
                 std::cerr << "Received object could not be read, dropped\n";
-            else if (object->getUID() != GateCommandUID ||
+            // The object was made from its class UID, which names one
+            // class: its exact type tells a gate command.
+            else if (IOObject const& held = *object; typeid(held) != typeid(GateCommand) ||
                      !gate.commandReceived(peer, std::static_pointer_cast<GateCommand>(object)))
                 gate.notifyReceived(peer, object);
             continue;

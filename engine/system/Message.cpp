@@ -365,7 +365,9 @@ std::string Message::getSenderString(MessageAddresses const& found)
     auto const& [user, project, device] = *found.sender;
     std::string text;
     text.reserve(user.size() + project.size() + device.size() + 2);
-    return text.append(user).append(".", 1).append(project).append(".", 1).append(device);
+    // Returned by name, not as append's reference, which would be copied.
+    text.append(user).append(".", 1).append(project).append(".", 1).append(device);
+    return text;
 }
 
 std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)
