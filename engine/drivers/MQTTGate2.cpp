@@ -847,7 +847,11 @@ bool MQTTGate2::arrive(std::string_view topic, std::string_view payload)
             }
             if (incoming.size() >= MaxIncoming)
                 incoming.pop_front();
-            incoming.emplace_back(std::move(sender), std::string(payload));
+            // Into the room of a chunk the handler has read.
+            std::string bytes = std::move(spareBytes);
+            bytes.assign(payload);
+            incoming.emplace_back(std::move(sender), std::move(bytes));
+            incomingWaits.store(true, std::memory_order_release);
             queued = true;
         }
     }
@@ -881,6 +885,10 @@ bool MQTTGate2::arrive(std::string_view topic, std::string_view payload)
 
 bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
 {
+    // Most passes find nothing: they are told so without the lock. What
+    // comes meanwhile is taken by the pass that its arrival asks for.
+    if (!incomingWaits.load(std::memory_order_acquire))
+        return false;
     std::unique_lock guard(gateLock, LockTry);
     if (!guard.owns_lock()) {
         std::cerr << "Failed to lock mutex in MQTTGate2::getIncData" << std::endl;
@@ -889,7 +897,10 @@ bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
     if (incoming.empty())
         return false;
     peer = std::move(incoming.front().first);
-    bytes = std::move(incoming.front().second);
+    // The room of the chunk the handler read before takes the next payload.
+    bytes.swap(incoming.front().second);
+    if (incoming.front().second.capacity() <= MaxSpareBytes)
+        spareBytes.swap(incoming.front().second);
     incoming.pop_front();
     // The handler reads a sender's packets as one stream: those waiting
     // behind the first go with it, so that an object of many packets is
@@ -900,6 +911,7 @@ bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
         bytes += incoming.front().second;
         incoming.pop_front();
     }
+    incomingWaits.store(!incoming.empty(), std::memory_order_release);
     return true;
 }
 

@@ -284,6 +284,12 @@ private:
     std::deque<std::shared_ptr<MQTTSubscribe>> subscriptions;
     std::map<std::string, std::string> pendingCustom;
     std::deque<std::pair<std::string, std::string>> incoming;
+    // Whether `incoming` holds anything; set and cleared under gateLock.
+    std::atomic<bool> incomingWaits{false};
+    // The room of a chunk read by the handler, for the next payload queued;
+    // kept up to MaxSpareBytes. Under gateLock.
+    static constexpr std::size_t MaxSpareBytes = std::size_t(64) << 10;
+    std::string spareBytes;
     std::map<std::string, std::weak_ptr<MQTTDriver>, std::less<>> driverTopics;
     std::map<std::string, std::string> reroutes;
     std::string ownAddress;
