@@ -381,8 +381,13 @@ private:
         Driver* driver = nullptr;
     };
     std::vector<SweptDriver> sweptDrivers;
-    // The identity and the own address, copied under one lock.
-    void getIdentity(UserData& identityOut, std::string& addressOut);
+    // The identity and the own address as they stood together under one
+    // lock: a copy that never changes, made anew only when either changed.
+    struct IdentityCopy {
+        UserData identity;
+        std::string address;
+    };
+    std::shared_ptr<IdentityCopy const> getIdentity();
     // Whether the id word (the response flag counts) came from `sender`
     // within the last two periods; remembers it. Called with routesLock held.
     bool seenBefore(unsigned int idWord, std::string const& sender);
@@ -424,6 +429,7 @@ private:
     // Guarded by the driver lock (accessMutex).
     std::string ownAddress;
     UserData identity;
+    std::shared_ptr<IdentityCopy const> identityCopy;
 };
 
 } // namespace qv2core

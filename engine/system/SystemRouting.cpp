@@ -509,13 +509,17 @@ std::set<std::shared_ptr<Gate>> System::getGates() const
 
 // ---------------------------------------------------------------- accepting
 
-void System::getIdentity(UserData& identityOut, std::string& addressOut)
+std::shared_ptr<System::IdentityCopy const> System::getIdentity()
 {
-    // Waited for however long it is held: it guards a copy of a few texts,
-    // and giving up would lose the message being taken in.
+    // Waited for however long it is held: it guards a few texts, and giving
+    // up would lose the message being taken in.
     std::lock_guard lock(accessMutex);
-    identityOut = identity;
-    addressOut = ownAddress;
+    // Compared, the texts cost less than copied for every message.
+    IdentityCopy const* kept = identityCopy.get();
+    if (!kept || kept->address != ownAddress || kept->identity.device != identity.device ||
+        kept->identity.project != identity.project || kept->identity.user != identity.user)
+        identityCopy = std::make_shared<IdentityCopy const>(IdentityCopy{identity, ownAddress});
+    return identityCopy;
 }
 
 namespace {
@@ -617,9 +621,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 {
     if (!message)
         return;
-    UserData me;
-    std::string ownAddressNow;
-    getIdentity(me, ownAddressNow);
+    std::shared_ptr<IdentityCopy const> const identityNow = getIdentity();
+    UserData const& me = identityNow->identity;
+    std::string const& ownAddressNow = identityNow->address;
     bool hub = qvHub.load(std::memory_order_relaxed);
     auto gateName = [&gate] { return gate ? gate->Idf() : std::string("?"); };
 
@@ -627,7 +631,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     // The address texts are read where they stand when the message holds
     // them plainly, and by path (as scripts read them) otherwise.
-    if (me.user != "default") {
+    if (me.user != std::string_view("default")) {
         bool const stranger = addresses.sender ? addresses.sender->user != me.user
                                                : text((*message)[":sender.user"]) != me.user;
         if (stranger && !allowStranger.load(std::memory_order_relaxed)) {
@@ -650,13 +654,14 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     if (route == routes.end()) {
         routes.emplace(sender, ComEntry(gate, message->hops));
         debugLine("System mapping " + sender + " to " + gateName());
-    } else if (route->second.hops > message->hops || SteadyClock::now() - route->second.lastSeen > RouteLifetime) {
+    } else if (SteadyClock::time_point const now = SteadyClock::now();
+               route->second.hops > message->hops || now - route->second.lastSeen > RouteLifetime) {
         route->second = ComEntry(gate, message->hops);
         debugLine("Shorter way to " + sender + " over " + gateName());
     } else if (route->second.gate.lock() == gate) {
         // Heard again on its route's gate: the route is confirmed. A message
         // on another gate says nothing about this one, which may have died.
-        route->second.lastSeen = SteadyClock::now();
+        route->second.lastSeen = now;
     }
 
     if (!message->isResponse() && seenBefore(message->getId(), sender)) {
