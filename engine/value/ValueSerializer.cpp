@@ -97,13 +97,20 @@ struct BulkReader {
         std::uint8_t type = 0;
     };
 
-    // The budget of the calling thread, looked up once per buffer.
+    // The budget of the calling thread, looked up once per buffer, and the
+    // wire bytes it still allows, which stay the same while a buffer is read.
     DecodeBudget* const budget = DecodeBudget::active();
+    std::uint64_t const wireLeft = budget ? budget->wireLeft() : ~std::uint64_t{0};
 
-    bool fits(std::uint64_t count, std::uint64_t minBytes) const { return !budget || budget->fits(count, minBytes); }
+    // DecodeBudget::fits for a minimum of `MinBytes` (not 0).
+    template <std::uint64_t MinBytes>
+    bool fits(std::uint64_t count) const
+    {
+        return count <= wireLeft / MinBytes;
+    }
     // Two amounts the serialisers take one after the other are taken at
     // once: both are taken or the budget is spent either way.
-    bool take(std::uint64_t bytes) const { return !budget || budget->take(bytes); }
+    [[gnu::always_inline]] bool take(std::uint64_t bytes) const { return !budget || budget->take(bytes); }
 
     static std::uint32_t u32(char const* p)
     {
@@ -146,7 +153,7 @@ struct BulkReader {
         if (left(p, end) < 5)
             return Got::Refused;
         std::uint32_t length = u32(p + 1);
-        if (length > MaxSerialText || !fits(length, 1) || left(p, end) - 5 < length)
+        if (length > MaxSerialText || !fits<1>(length) || left(p, end) - 5 < length)
             return Got::Refused;
         if (!take(DecodedObjectCost + std::uint64_t{length}))
             return Got::Refused; // a spent budget stays spent for the serialiser
@@ -201,7 +208,7 @@ struct BulkReader {
             return Got::Refused;
         std::uint32_t count = u32(p + 1);
         // An entry of a map is at least a key length and a type byte.
-        if (count > MaxSerialCount || !fits(count, type == V_MAP ? 5 : 1) || !take(DecodedObjectCost))
+        if (count > MaxSerialCount || !(type == V_MAP ? fits<5>(count) : fits<1>(count)) || !take(DecodedObjectCost))
             return Got::Refused;
         if (holdsStorage(r))
             CleanReg(r);
@@ -291,7 +298,7 @@ struct BulkReader {
             if (left(p, end) < 4)
                 return false;
             std::uint32_t length = u32(p);
-            if (length > MaxSerialText || !fits(length, 1) || left(p, end) - 4 < length)
+            if (length > MaxSerialText || !fits<1>(length) || left(p, end) - 4 < length)
                 return false;
             if (!take(std::uint64_t{length} + DecodedNodeCost))
                 return false;
