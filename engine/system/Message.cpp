@@ -363,10 +363,14 @@ std::string Message::getSenderString(MessageAddresses const& found)
     if (!found.sender)
         return getSenderString();
     auto const& [user, project, device] = *found.sender;
-    std::string text;
-    text.reserve(user.size() + project.size() + device.size() + 2);
-    // Returned by name, not as append's reference, which would be copied.
-    text.append(user).append(".", 1).append(project).append(".", 1).append(device);
+    // Made at its length with the dots in place, the parts copied between.
+    std::string text(user.size() + project.size() + device.size() + 2, '.');
+    char* at = text.data();
+    std::memcpy(at, user.data(), user.size());
+    at += user.size() + 1;
+    std::memcpy(at, project.data(), project.size());
+    at += project.size() + 1;
+    std::memcpy(at, device.data(), device.size());
     return text;
 }
 
