@@ -559,7 +559,9 @@ void MQTTGate2::deliver(Arrivals& arrivals)
     bool queued = false;
     for (std::size_t i = 0; i < count; ++i) {
         Arrivals::Publish const& publish = arrivals.publishes[i];
-        queued = arrive(publish.topic, publish.payload) || queued;
+        // A read's only publish goes to the handler as it stands; several
+        // wait in the queue, which gives a sender's packets to one pass.
+        queued = arrive(publish.topic, publish.payload, count == 1) || queued;
     }
     // One pass frames all the engine data this read brought, on this
     // thread while the handler is free: one hand-over less on the way to
@@ -815,11 +817,22 @@ void MQTTGate2::onConnect()
 
 void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
 {
-    if (arrive(topic, payload))
+    if (arrive(topic, payload, false))
         System::ioHandler.passNowOver(selfGate());
 }
 
-bool MQTTGate2::arrive(std::string_view topic, std::string_view payload)
+void MQTTGate2::queueIncoming(std::string sender, std::string_view payload)
+{
+    if (incoming.size() >= MaxIncoming)
+        incoming.pop_front();
+    // Into the room of a chunk the handler has read.
+    std::string bytes = std::move(spareBytes);
+    bytes.assign(payload);
+    incoming.emplace_back(std::move(sender), std::move(bytes));
+    incomingWaits.store(true, std::memory_order_release);
+}
+
+bool MQTTGate2::arrive(std::string_view topic, std::string_view payload, bool direct)
 {
     std::string sender = senderOf(topic);
     // Custom topic words hold no ".", engine addresses do.
@@ -827,7 +840,7 @@ bool MQTTGate2::arrive(std::string_view topic, std::string_view payload)
     bool const takesEngineData = engineData && getQvEnabled();
     std::shared_ptr<MQTTDriver> driver;
     bool registered = false;
-    bool queued = false;
+    bool forHandler = false;
     {
         std::unique_lock guard(gateLock, LockTry);
         if (!guard.owns_lock()) {
@@ -845,18 +858,26 @@ bool MQTTGate2::arrive(std::string_view topic, std::string_view payload)
                 debugLine("Data from myself");
                 return false;
             }
-            if (incoming.size() >= MaxIncoming)
-                incoming.pop_front();
-            // Into the room of a chunk the handler has read.
-            std::string bytes = std::move(spareBytes);
-            bytes.assign(payload);
-            incoming.emplace_back(std::move(sender), std::move(bytes));
-            incomingWaits.store(true, std::memory_order_release);
-            queued = true;
+            // With nothing of this gate waiting, the handler may take the
+            // payload as it stands; otherwise it waits behind the rest.
+            if (!direct || !incoming.empty()) {
+                queueIncoming(std::move(sender), payload);
+                return true;
+            }
+            forHandler = true;
         }
     }
-    if (queued)
+    if (forHandler) {
+        if (System::ioHandler.receiveNow(selfGate(), sender, payload))
+            return false;
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
+            return false;
+        }
+        queueIncoming(std::move(sender), payload);
         return true;
+    }
     if (registered) {
         debugLine("sub: :" + std::string(topic));
         if (driver)

@@ -205,7 +205,11 @@ private:
     // A payload received on `topic`: to a driver of the topic, the queue
     // of engine data or a custom var entry. True when it joined the queue
     // of engine data, which the caller then has the I/O handler frame.
-    bool arrive(std::string_view topic, std::string_view payload);
+    // `direct`: engine data may go to the handler at once when nothing
+    // waits in the queue (and then does not join it).
+    bool arrive(std::string_view topic, std::string_view payload, bool direct);
+    // Appends engine data to the queue; under gateLock.
+    void queueIncoming(std::string sender, std::string_view payload);
     // How many bytes of what dataOut gets for `peer` go in each PUBLISH.
     std::size_t packetStep(std::string const& peer, std::string_view bytes);
     // Waits up to `ms` or until disabled; false when disabled.

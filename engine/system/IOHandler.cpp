@@ -15,6 +15,7 @@
 #include <iostream>
 #include <mutex>
 #include <typeinfo>
+#include <utility>
 
 namespace qv2core {
 namespace {
@@ -282,6 +283,22 @@ void IOHandler::passNowOver(std::shared_ptr<Gate> const& gate)
     passHere(&only);
 }
 
+bool IOHandler::receiveNow(std::shared_ptr<Gate> const& gate, std::string const& peer, std::string_view bytes)
+{
+    if (!gate || bytes.empty())
+        return false;
+    std::unique_lock guard(lock, std::defer_lock);
+    // Inside a pass of this thread the tables are being walked.
+    if (!guard.try_lock() || passThread == std::this_thread::get_id())
+        return false;
+    offered = Offer{gate.get(), &peer, bytes};
+    // The lock is re-entrant: passHere takes it again and runs the passes.
+    passNowOver(gate);
+    bool const taken = offered.gate == nullptr;
+    offered = Offer{};
+    return taken;
+}
+
 void IOHandler::passHere(GateSet const* only)
 {
     std::unique_lock guard(lock, std::defer_lock);
@@ -353,6 +370,13 @@ bool IOHandler::passLocked(GateSet const* only)
             break;
         if (removedInPass.count(gate))
             continue;
+        if (offered.gate == gate.get()) {
+            Offer const offer = std::exchange(offered, Offer{});
+            bulkBytes += offer.bytes.size();
+            receive(*gate, *offer.peer, peers[*offer.peer], offer.bytes);
+            moved = true;
+            continue;
+        }
         std::string peer;
         chunk.clear();
         if (gate->getIncData(peer, chunk) && !chunk.empty() && !removedInPass.count(gate)) {
