@@ -292,11 +292,21 @@ bool IOHandler::receiveNow(std::shared_ptr<Gate> const& gate, std::string const&
     if (!guard.try_lock() || passThread == std::this_thread::get_id())
         return false;
     offered = Offer{gate.get(), &peer, bytes};
-    // The lock is re-entrant: passHere takes it again and runs the passes.
-    passNowOver(gate);
+    GateSet const only(gate);
+    passLocked(&only);
     bool const taken = offered.gate == nullptr;
     offered = Offer{};
-    return taken;
+    if (!taken)
+        return false;
+    // The pass sent what waited before it took the bytes; what their
+    // objects queued for the gate goes on as passNowOver would move it (the
+    // lock is re-entrant). Nothing queued: no pass would move anything.
+    auto found = gates.find(gate);
+    if (found != gates.end() &&
+        std::any_of(found->second.begin(), found->second.end(),
+                    [](PeerMap::value_type const& entry) { return !entry.second.txQueue.empty(); }))
+        passHere(&only);
+    return true;
 }
 
 void IOHandler::passHere(GateSet const* only)

@@ -109,8 +109,10 @@ public:
     // passNowOver(gate), its first pass taking `bytes`, which the gate
     // received from `peer`, as the gate's getIncData would give them: for a
     // gate whose queue of received data is empty, which then need not copy
-    // the bytes into it. False, with nothing taken, when the handler is
-    // busy: the caller then queues the bytes for a pass as before.
+    // the bytes into it. Further passes run only while objects wait to be
+    // sent over the gate (its queue was empty). False, with nothing taken,
+    // when the handler is busy: the caller then queues the bytes for a pass
+    // as before.
     bool receiveNow(std::shared_ptr<Gate> const& gate, std::string const& peer, std::string_view bytes);
 
     // Whether a packet handed to a gate's dataOut is the first of its

@@ -507,6 +507,50 @@ TEST_F(IOHandlerTest, RegistrationBoundsWhatIsSentAndReceived)
     EXPECT_EQ(wordAt(packets[0].second, 0), GateMarker);
 }
 
+// A gate that hands every object it receives straight back out, from inside
+// the pass that delivered it, the way a hub forwards.
+class ForwardingGate : public MemoryGate {
+public:
+    bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override
+    {
+        if (leaveDuringPass) {
+            handler->removeGate(selfGate());
+            return true;
+        }
+        forwarded = handler->sendObjectOverGate(selfGate(), "onward", object, true);
+        return true;
+    }
+    IOHandler* handler = nullptr;
+    bool forwarded = false;
+    bool leaveDuringPass = false;
+};
+
+TEST_F(IOHandlerTest, GatesMayQueueAndLeaveFromInsideAPass)
+{
+    auto hub = std::make_shared<ForwardingGate>();
+    hub->init(nullptr);
+    hub->handler = &handler;
+    handler.addGate(hub);
+    handler.sendObjectOverGate(sender, "peer", objectOfSize(30), false);
+    std::string wire = stream(drain());
+    hub->receive("peer", wire);
+    handler.pass();
+    EXPECT_TRUE(hub->forwarded);
+    handler.pass();
+    std::vector<MemoryGate::Packet> out = hub->takePackets();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].first, "onward");
+    EXPECT_EQ(out[0].second, wire);
+
+    // Leaving: the gate goes down while the handler delivers to it.
+    hub->leaveDuringPass = true;
+    hub->receive("peer", wire);
+    handler.pass();
+    ErrorCapture errors;
+    EXPECT_FALSE(handler.sendObjectOverGate(hub, "peer", objectOfSize(30), false));
+    EXPECT_EQ(errors.text(), "Trying to send over unregistered Gate\n");
+}
+
 // A gate that, while a pass delivers an object to it, offers more bytes to
 // the handler at once, as a reader inside a pass would.
 class OfferingGate : public MemoryGate {
@@ -563,50 +607,17 @@ TEST_F(IOHandlerTest, BytesHandedOverAtOnceReadAsThoseOfTheGatesQueue)
     handler.pass();
     EXPECT_FALSE(offering->takenInsidePass);
     EXPECT_EQ(offering->takeReceived().size(), 1u);
-}
 
-// A gate that hands every object it receives straight back out, from inside
-// the pass that delivered it, the way a hub forwards.
-class ForwardingGate : public MemoryGate {
-public:
-    bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override
-    {
-        if (leaveDuringPass) {
-            handler->removeGate(selfGate());
-            return true;
-        }
-        forwarded = handler->sendObjectOverGate(selfGate(), "onward", object, true);
-        return true;
-    }
-    IOHandler* handler = nullptr;
-    bool forwarded = false;
-    bool leaveDuringPass = false;
-};
-
-TEST_F(IOHandlerTest, GatesMayQueueAndLeaveFromInsideAPass)
-{
+    // What the objects taken queue over the gate leaves in the same call.
     auto hub = std::make_shared<ForwardingGate>();
     hub->init(nullptr);
     hub->handler = &handler;
     handler.addGate(hub);
-    handler.sendObjectOverGate(sender, "peer", objectOfSize(30), false);
-    std::string wire = stream(drain());
-    hub->receive("peer", wire);
-    handler.pass();
+    EXPECT_TRUE(handler.receiveNow(hub, peer, wire));
     EXPECT_TRUE(hub->forwarded);
-    handler.pass();
     std::vector<MemoryGate::Packet> out = hub->takePackets();
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].first, "onward");
-    EXPECT_EQ(out[0].second, wire);
-
-    // Leaving: the gate goes down while the handler delivers to it.
-    hub->leaveDuringPass = true;
-    hub->receive("peer", wire);
-    handler.pass();
-    ErrorCapture errors;
-    EXPECT_FALSE(handler.sendObjectOverGate(hub, "peer", objectOfSize(30), false));
-    EXPECT_EQ(errors.text(), "Trying to send over unregistered Gate\n");
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front().first, "onward");
 }
 
 // A gate whose channel breaks in a write, as a connection that fails: it
