@@ -64,7 +64,7 @@ public:
     static DecodeBudget* active() { return current; }
 
 private:
-    static inline thread_local DecodeBudget* current = nullptr;
+    static inline thread_local DecodeBudget* current __attribute__((tls_model("initial-exec"))) = nullptr;
 
     std::uint64_t wireLimit;
     std::uint64_t wireUsed = 0;
