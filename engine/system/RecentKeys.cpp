@@ -94,9 +94,9 @@ void RecentKeys::Table::clear()
     holdsZero_ = false;
 }
 
-void RecentKeys::age()
+void RecentKeys::age(SteadyClock::time_point now)
 {
-    switch (clock_.turn()) {
+    switch (clock_.turn(now)) {
     case GenerationClock::Turn::None:
         break;
     case GenerationClock::Turn::Next:
@@ -113,7 +113,12 @@ void RecentKeys::age()
 
 bool RecentKeys::remember(std::uint64_t key)
 {
-    age();
+    return remember(key, SteadyClock::now());
+}
+
+bool RecentKeys::remember(std::uint64_t key, SteadyClock::time_point now)
+{
+    age(now);
     for (std::size_t i = 0; i < generations_.size(); ++i)
         if (i != newest_ && generations_[i].contains(key))
             return true;

@@ -25,8 +25,10 @@ class RecentKeys {
 public:
     RecentKeys(std::chrono::nanoseconds period, std::size_t generations);
 
-    // Whether `key` is remembered; remembers it when it is not.
+    // Whether `key` is remembered; remembers it when it is not. The second
+    // form is told the time, which a caller may have read already.
     bool remember(std::uint64_t key);
+    bool remember(std::uint64_t key, SteadyClock::time_point now);
     // Whether any key from `low` to `high` (both included) is remembered;
     // quick when both have the same upper word.
     bool anyBetween(std::uint64_t low, std::uint64_t high) const;
@@ -56,7 +58,7 @@ private:
         bool holdsZero_ = false;
     };
 
-    void age();
+    void age(SteadyClock::time_point now);
 
     GenerationClock clock_;
     // One table per generation, used as a ring: newest_ takes new keys. A

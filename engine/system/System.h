@@ -390,7 +390,7 @@ private:
     std::shared_ptr<IdentityCopy const> getIdentity();
     // Whether the id word (the response flag counts) came from `sender`
     // within the last two periods; remembers it. Called with routesLock held.
-    bool seenBefore(unsigned int idWord, std::string const& sender);
+    bool seenBefore(unsigned int idWord, std::string const& sender, SteadyClock::time_point now);
     // Counts the drop and writes its debug line.
     void dropped(Dropped why, std::string_view line);
     // The gate of the usable route to `address`, or none. A route whose gate

@@ -585,9 +585,9 @@ std::uint64_t seenKey(unsigned int idWord, std::string const& sender)
 
 } // namespace
 
-bool System::seenBefore(unsigned int idWord, std::string const& sender)
+bool System::seenBefore(unsigned int idWord, std::string const& sender, SteadyClock::time_point now)
 {
-    return seenIds.remember(seenKey(idWord, sender));
+    return seenIds.remember(seenKey(idWord, sender), now);
 }
 
 void System::dropped(Dropped why, std::string_view line)
@@ -650,12 +650,13 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
         return;
     }
 
+    // One reading of the clock serves the route and the seen ids.
+    SteadyClock::time_point const now = SteadyClock::now();
     auto route = routes.find(sender);
     if (route == routes.end()) {
         routes.emplace(sender, ComEntry(gate, message->hops));
         debugLine("System mapping " + sender + " to " + gateName());
-    } else if (SteadyClock::time_point const now = SteadyClock::now();
-               route->second.hops > message->hops || now - route->second.lastSeen > RouteLifetime) {
+    } else if (route->second.hops > message->hops || now - route->second.lastSeen > RouteLifetime) {
         route->second = ComEntry(gate, message->hops);
         debugLine("Shorter way to " + sender + " over " + gateName());
     } else if (route->second.gate.lock() == gate) {
@@ -664,7 +665,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
         route->second.lastSeen = now;
     }
 
-    if (!message->isResponse() && seenBefore(message->getId(), sender)) {
+    if (!message->isResponse() && seenBefore(message->getId(), sender, now)) {
         dropped(Dropped::RepeatedRequest, "Allready processed this Message(" + std::to_string(message->getId())
                                               + ") from " + sender + ",dropping");
         return;
@@ -722,7 +723,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     // A response is not checked against the seen ids on intake, so that every
     // copy of it reaches this engine; a hub forwards each only once, or a
     // mesh of hubs with a cycle would pass it round for ever.
-    if (message->isResponse() && seenBefore(message->getId() | Message::ResponseBit, sender)) {
+    if (message->isResponse() && seenBefore(message->getId() | Message::ResponseBit, sender, now)) {
         dropped(Dropped::ForwardedResponse,
                 "Allready forwarded response " + std::to_string(message->getId()) + ",dropping");
         return;
