@@ -1173,8 +1173,14 @@ bool ReconstStruct<T>::fromBuffer(char const* buffer, unsigned long size, unsign
         started = true;
     }
     if (uid.moved < 4) {
-        if (!uid.read(buffer, size, used))
+        // Mostly the UID lies whole in the buffer.
+        if (uid.moved == 0 && used <= size && size - used >= 4) {
+            std::memcpy(uid.bytes, buffer + used, 4);
+            uid.moved = 4;
+            used += 4;
+        } else if (!uid.read(buffer, size, used)) {
             return true;
+        }
         made = objectForUID<T>(uid.u32());
         child = made->getSerializer(flag);
         if (!child) {
