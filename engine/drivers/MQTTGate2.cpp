@@ -532,6 +532,10 @@ void MQTTGate2::readBroker()
             breakLink();
     }
     deliver(arrivals);
+    // Room kept from read to read stays small: a large read or payload
+    // (custom topics carry up to the packet limit) does not hold its memory.
+    if (received.capacity() > MaxKeptRoom)
+        std::string().swap(received);
 }
 
 void MQTTGate2::Arrivals::add(std::string_view topic, std::string_view payload, bool inPlace)
@@ -558,10 +562,13 @@ void MQTTGate2::deliver(Arrivals& arrivals)
         onConnect();
     bool queued = false;
     for (std::size_t i = 0; i < count; ++i) {
-        Arrivals::Publish const& publish = arrivals.publishes[i];
+        Arrivals::Publish& publish = arrivals.publishes[i];
         // A read's only publish goes to the handler as it stands; several
         // wait in the queue, which gives a sender's packets to one pass.
         queued = arrive(publish.topic, publish.payload, count == 1) || queued;
+        for (std::string* kept : {&publish.keptTopic, &publish.keptPayload})
+            if (kept->capacity() > MaxKeptRoom)
+                std::string().swap(*kept);
     }
     // One pass frames all the engine data this read brought, on this
     // thread while the handler is free: one hand-over less on the way to

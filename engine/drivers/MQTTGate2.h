@@ -238,7 +238,9 @@ private:
     // Taken by a reading thread around reading and delivering, so that what
     // two readers took is delivered in the order it came.
     std::mutex deliveryLock;
-    // The bytes of a read, and what they brought; under deliveryLock.
+    // The bytes of a read, and what they brought; under deliveryLock. Room
+    // up to MaxKeptRoom is kept for the next read.
+    static constexpr std::size_t MaxKeptRoom = std::size_t(64) << 10;
     std::string received;
     Arrivals arrivals;
     IOSocket connection;
