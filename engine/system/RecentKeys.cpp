@@ -88,7 +88,14 @@ void RecentKeys::Table::grow()
 
 void RecentKeys::Table::clear()
 {
-    if (count_ != 0)
+    // The table keeps a size that suits the period just ended, so that a
+    // steady load allocates nothing and a burst does not hold its memory.
+    std::size_t fitting = FirstKeyTableSize;
+    while (fitting < 4 * count_)
+        fitting *= 2;
+    if (slots_.size() > 2 * fitting)
+        std::vector<std::uint64_t>(fitting, 0).swap(slots_);
+    else if (count_ != 0)
         std::fill(slots_.begin(), slots_.end(), 0);
     count_ = 0;
     holdsZero_ = false;

@@ -61,9 +61,7 @@ private:
     void age(SteadyClock::time_point now);
 
     GenerationClock clock_;
-    // One table per generation, used as a ring: newest_ takes new keys. A
-    // generation's table keeps its size for the next period it serves, so
-    // a steady load allocates nothing.
+    // One table per generation, used as a ring: newest_ takes new keys.
     std::vector<Table> generations_;
     std::size_t newest_ = 0;
 };
