@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <typeinfo>
 
 namespace qv2core {
 namespace {
@@ -473,19 +474,18 @@ bool MQTTGate2::serveConnection()
 void MQTTGate2::readBroker()
 {
     std::lock_guard delivering(deliveryLock);
-    Arrivals arrivals;
     {
         std::lock_guard session(sessionLock);
         if (connection.fd() < 0 || linkBroken)
             return;
-        std::string received;
+        received.clear();
         connection.read(received);
         std::string_view input(received);
         // Whether the last publish read is a full engine packet, which more
         // packets of its object follow.
         bool objectGoesOn = false;
         while (!input.empty() && !linkBroken) {
-            std::string bytes;
+            std::string_view bytes;
             std::size_t skippedSize = 0;
             MQTTPacketReader::Status const status = reader.take(input, bytes, &skippedSize);
             if (status == MQTTPacketReader::Status::Broken) {
@@ -501,13 +501,13 @@ void MQTTGate2::readBroker()
             if (status != MQTTPacketReader::Status::Packet)
                 continue;
             // Engine data comes as QoS 0 publishes: taken from the packet's
-            // bytes as they stand, the payload keeping their memory.
+            // bytes as they stand.
             if (state.load() == 2) {
                 if (auto parts = MQTTPublish::readQos0(bytes)) {
                     objectGoesOn = parts->payload.size() == TransferSize();
-                    std::string topic(parts->topic);
-                    bytes.erase(0, std::size_t(parts->payload.data() - bytes.data()));
-                    arrivals.publishes.emplace_back(std::move(topic), std::move(bytes));
+                    bool const inPlace = bytes.data() >= received.data() &&
+                                         bytes.data() + bytes.size() <= received.data() + received.size();
+                    arrivals.add(parts->topic, parts->payload, inPlace);
                     continue;
                 }
             }
@@ -531,15 +531,44 @@ void MQTTGate2::readBroker()
             breakLink();
     }
     deliver(arrivals);
+    // Room kept from read to read stays small: a large read or payload
+    // (custom topics carry up to the packet limit) does not hold its memory.
+    if (received.capacity() > MaxKeptRoom)
+        std::string().swap(received);
+}
+
+void MQTTGate2::Arrivals::add(std::string_view topic, std::string_view payload, bool inPlace)
+{
+    if (count == publishes.size())
+        publishes.emplace_back();
+    Publish& publish = publishes[count++];
+    if (inPlace) {
+        publish.topic = topic;
+        publish.payload = payload;
+        return;
+    }
+    publish.keptTopic.assign(topic);
+    publish.keptPayload.assign(payload);
+    publish.topic = publish.keptTopic;
+    publish.payload = publish.keptPayload;
 }
 
 void MQTTGate2::deliver(Arrivals& arrivals)
 {
-    if (arrivals.connected)
+    bool const connected = std::exchange(arrivals.connected, false);
+    std::size_t const count = std::exchange(arrivals.count, 0);
+    if (connected)
         onConnect();
     bool queued = false;
-    for (auto& [topic, payload] : arrivals.publishes)
-        queued = arrive(topic, std::move(payload)) || queued;
+    for (std::size_t i = 0; i < count; ++i) {
+        Arrivals::Publish& publish = arrivals.publishes[i];
+        // A read's only publish goes to the handler as it stands; several
+        // wait in the queue, which gives a sender's packets to one pass.
+        queued = arrive(publish.topic, publish.payload, count == 1) || queued;
+        for (std::string* kept : {&publish.keptTopic, &publish.keptPayload})
+            if (kept->capacity() > MaxKeptRoom)
+                std::string().swap(*kept);
+    }
     // One pass frames all the engine data this read brought, on this
     // thread while the handler is free: one hand-over less on the way to
     // the pump.
@@ -711,7 +740,7 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& ar
     }
 }
 
-void MQTTGate2::acknowledgeSkipped(std::string const& head)
+void MQTTGate2::acknowledgeSkipped(std::string_view head)
 {
     // A skipped PUBLISH is acknowledged like one delivered, so that the
     // broker neither sends it again nor keeps it in flight for ever.
@@ -755,7 +784,7 @@ void MQTTGate2::handlePublish(MQTTPublish& publish, Arrivals& arrivals)
     }
     std::string topic;
     MQTTPacket::decodeString(publish.getTopicName(), topic, 0);
-    arrivals.publishes.emplace_back(std::move(topic), publish.getPayload());
+    arrivals.add(topic, publish.getPayload(), false);
 }
 
 void MQTTGate2::onConnect()
@@ -795,11 +824,22 @@ void MQTTGate2::onConnect()
 
 void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
 {
-    if (arrive(topic, std::string(payload)))
+    if (arrive(topic, payload, false))
         System::ioHandler.passNowOver(selfGate());
 }
 
-bool MQTTGate2::arrive(std::string const& topic, std::string payload)
+void MQTTGate2::queueIncoming(std::string sender, std::string_view payload)
+{
+    if (incoming.size() >= MaxIncoming)
+        incoming.pop_front();
+    // Into the room of a chunk the handler has read.
+    std::string bytes = std::move(spareBytes);
+    bytes.assign(payload);
+    incoming.emplace_back(std::move(sender), std::move(bytes));
+    incomingWaits.store(true, std::memory_order_release);
+}
+
+bool MQTTGate2::arrive(std::string_view topic, std::string_view payload, bool direct)
 {
     std::string sender = senderOf(topic);
     // Custom topic words hold no ".", engine addresses do.
@@ -807,7 +847,7 @@ bool MQTTGate2::arrive(std::string const& topic, std::string payload)
     bool const takesEngineData = engineData && getQvEnabled();
     std::shared_ptr<MQTTDriver> driver;
     bool registered = false;
-    bool queued = false;
+    bool forHandler = false;
     {
         std::unique_lock guard(gateLock, LockTry);
         if (!guard.owns_lock()) {
@@ -825,18 +865,30 @@ bool MQTTGate2::arrive(std::string const& topic, std::string payload)
                 debugLine("Data from myself");
                 return false;
             }
-            if (incoming.size() >= MaxIncoming)
-                incoming.pop_front();
-            incoming.emplace_back(std::move(sender), std::move(payload));
-            queued = true;
+            // With nothing of this gate waiting, the handler may take the
+            // payload as it stands; otherwise it waits behind the rest.
+            if (!direct || !incoming.empty()) {
+                queueIncoming(std::move(sender), payload);
+                return true;
+            }
+            forHandler = true;
         }
     }
-    if (queued)
+    if (forHandler) {
+        if (System::ioHandler.receiveNow(selfGate(), sender, payload))
+            return false;
+        std::unique_lock guard(gateLock, LockTry);
+        if (!guard.owns_lock()) {
+            std::cerr << "Failed to lock mutex in MQTTGate2::dataIn" << std::endl;
+            return false;
+        }
+        queueIncoming(std::move(sender), payload);
         return true;
+    }
     if (registered) {
-        debugLine("sub: :" + topic);
+        debugLine("sub: :" + std::string(topic));
         if (driver)
-            driver->dataIncoming(topic, std::move(payload));
+            driver->dataIncoming(std::string(topic), std::string(payload));
         return false;
     }
     debugLine("Custom Topic:" + sender);
@@ -852,7 +904,7 @@ bool MQTTGate2::arrive(std::string const& topic, std::string payload)
         }
         if (pendingCustom.size() >= MaxCustomWords && !pendingCustom.count(sender))
             return false;
-        pendingCustom[sender] = std::move(payload);
+        pendingCustom[sender] = std::string(payload);
     }
     if (System::sys)
         System::sys->driverNeedUpdate(self());
@@ -861,6 +913,10 @@ bool MQTTGate2::arrive(std::string const& topic, std::string payload)
 
 bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
 {
+    // Most passes find nothing: they are told so without the lock. What
+    // comes meanwhile is taken by the pass that its arrival asks for.
+    if (!incomingWaits.load(std::memory_order_acquire))
+        return false;
     std::unique_lock guard(gateLock, LockTry);
     if (!guard.owns_lock()) {
         std::cerr << "Failed to lock mutex in MQTTGate2::getIncData" << std::endl;
@@ -869,7 +925,10 @@ bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
     if (incoming.empty())
         return false;
     peer = std::move(incoming.front().first);
-    bytes = std::move(incoming.front().second);
+    // The room of the chunk the handler read before takes the next payload.
+    bytes.swap(incoming.front().second);
+    if (incoming.front().second.capacity() <= MaxSpareBytes)
+        spareBytes.swap(incoming.front().second);
     incoming.pop_front();
     // The handler reads a sender's packets as one stream: those waiting
     // behind the first go with it, so that an object of many packets is
@@ -880,6 +939,7 @@ bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
         bytes += incoming.front().second;
         incoming.pop_front();
     }
+    incomingWaits.store(!incoming.empty(), std::memory_order_release);
     return true;
 }
 
@@ -920,10 +980,10 @@ bool MQTTGate2::plainVarKey(std::string const& key)
     return true;
 }
 
-std::string MQTTGate2::senderOf(std::string const& topic)
+std::string MQTTGate2::senderOf(std::string_view topic)
 {
     std::size_t slash = topic.find('/');
-    return slash == std::string::npos ? topic : topic.substr(slash + 1);
+    return std::string(slash == std::string_view::npos ? topic : topic.substr(slash + 1));
 }
 
 std::string MQTTGate2::engineTopic(std::string const& receiver, std::string const& own)
@@ -1092,25 +1152,27 @@ void MQTTGate2::performSend(Entry& entry)
 
 bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object)
 {
-    if (object && object->getUID() == MESSAGE) {
-        if (auto message = std::dynamic_pointer_cast<Message>(object)) {
-            MessageAddresses const addresses = message->addresses();
-            std::string sender = message->getSenderString(addresses);
-            unsigned int id = message->getId();
-            std::shared_ptr<System> system = System::sys;
-            if (sender != peer && system && !system->searchMsgID(id)) {
-                std::unique_lock guard(gateLock, LockTry);
-                if (guard.owns_lock()) {
-                    reroutes[sender] = peer;
-                    debugLine("MQTT is rerouting to " + sender + " over " + peer);
-                }
+    // A class UID names one class, and the reader made the object from
+    // its UID: the exact type tells a message, and the whole object is then
+    // that message, found without a walk of the class tree.
+    IOObject* const held = object.get();
+    if (held && typeid(*held) == typeid(Message)) {
+        std::shared_ptr<Message> message(object, static_cast<Message*>(dynamic_cast<void*>(held)));
+        MessageAddresses const addresses = message->addresses();
+        std::string sender = message->getSenderString(addresses);
+        unsigned int id = message->getId();
+        std::shared_ptr<System> system = System::sys;
+        if (sender != peer && system && !system->searchMsgID(id)) {
+            std::unique_lock guard(gateLock, LockTry);
+            if (guard.owns_lock()) {
+                reroutes[sender] = peer;
+                debugLine("MQTT is rerouting to " + sender + " over " + peer);
             }
-            // The addresses, found once here, serve the system's checks
-            // too.
-            if (system) {
-                system->acceptMessageFrom(message, selfGate(), sender, addresses);
-                return true;
-            }
+        }
+        // The addresses, found once here, serve the system's checks too.
+        if (system) {
+            system->acceptMessageFrom(message, selfGate(), sender, addresses);
+            return true;
         }
     }
     return Gate::notifyReceived(peer, object);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -122,7 +123,7 @@ public:
     static std::string engineTopic(std::string const& receiver, std::string const& own);
     // The part of a received topic that names the sender: after the first
     // "/", or the whole topic.
-    static std::string senderOf(std::string const& topic);
+    static std::string senderOf(std::string_view topic);
     // Whether a custom topic word may become a var entry: a plain key, not
     // one of the entries every driver keeps for itself.
     static bool plainVarKey(std::string const& key);
@@ -146,10 +147,25 @@ private:
     using Acks = std::map<std::uint16_t, TimedMQTT>;
 
     // What the broker's packets call for beyond the session: run after the
-    // session lock is given up, in the order the packets came.
+    // session lock is given up, in the order the packets came. Kept from
+    // read to read (under deliveryLock), so that its room is made once.
     struct Arrivals {
+        // Topic and payload where they stand, in the bytes of the read
+        // (which live until the publish is delivered) or in the copies
+        // here.
+        struct Publish {
+            std::string_view topic;
+            std::string_view payload;
+            std::string keptTopic;
+            std::string keptPayload;
+        };
         bool connected = false;
-        std::vector<std::pair<std::string, std::string>> publishes;
+        // The first `count` entries are this read's.
+        std::vector<Publish> publishes;
+        std::size_t count = 0;
+
+        // `inPlace`: the texts lie in bytes that outlive the delivery.
+        void add(std::string_view topic, std::string_view payload, bool inPlace);
     };
 
     // One pass over a live connection; false when it ended.
@@ -165,7 +181,7 @@ private:
     void dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& arrivals);
     void handlePublish(MQTTPublish& publish, Arrivals& arrivals);
     // Acknowledges a PUBLISH the reader skipped, from its head.
-    void acknowledgeSkipped(std::string const& head);
+    void acknowledgeSkipped(std::string_view head);
     // Enters `packet` in our own table with a fresh identifier.
     bool toAckMap(std::shared_ptr<MQTTPacket> const& packet);
     void resendDue();
@@ -189,7 +205,11 @@ private:
     // A payload received on `topic`: to a driver of the topic, the queue
     // of engine data or a custom var entry. True when it joined the queue
     // of engine data, which the caller then has the I/O handler frame.
-    bool arrive(std::string const& topic, std::string payload);
+    // `direct`: engine data may go to the handler at once when nothing
+    // waits in the queue (and then does not join it).
+    bool arrive(std::string_view topic, std::string_view payload, bool direct);
+    // Appends engine data to the queue; under gateLock.
+    void queueIncoming(std::string sender, std::string_view payload);
     // How many bytes of what dataOut gets go in each PUBLISH; a prepared
     // topic (a peer that names one) takes them whole.
     std::size_t packetStep(bool preparedTopic, std::string_view bytes);
@@ -219,6 +239,11 @@ private:
     // Taken by a reading thread around reading and delivering, so that what
     // two readers took is delivered in the order it came.
     std::mutex deliveryLock;
+    // The bytes of a read, and what they brought; under deliveryLock. Room
+    // up to MaxKeptRoom is kept for the next read.
+    static constexpr std::size_t MaxKeptRoom = std::size_t(64) << 10;
+    std::string received;
+    Arrivals arrivals;
     IOSocket connection;
     MQTTPacketReader reader;
     // What a plain connection has not taken yet.
@@ -272,7 +297,13 @@ private:
     std::deque<std::shared_ptr<MQTTSubscribe>> subscriptions;
     std::map<std::string, std::string> pendingCustom;
     std::deque<std::pair<std::string, std::string>> incoming;
-    std::map<std::string, std::weak_ptr<MQTTDriver>> driverTopics;
+    // Whether `incoming` holds anything; set and cleared under gateLock.
+    std::atomic<bool> incomingWaits{false};
+    // The room of a chunk read by the handler, for the next payload queued;
+    // kept up to MaxSpareBytes. Under gateLock.
+    static constexpr std::size_t MaxSpareBytes = std::size_t(64) << 10;
+    std::string spareBytes;
+    std::map<std::string, std::weak_ptr<MQTTDriver>, std::less<>> driverTopics;
     std::map<std::string, std::string> reroutes;
     std::string ownAddress;
 };

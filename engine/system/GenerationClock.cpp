@@ -11,7 +11,11 @@ GenerationClock::GenerationClock(std::chrono::nanoseconds period, std::size_t ge
 
 GenerationClock::Turn GenerationClock::turn()
 {
-    SteadyClock::time_point const now = SteadyClock::now();
+    return turn(SteadyClock::now());
+}
+
+GenerationClock::Turn GenerationClock::turn(SteadyClock::time_point now)
+{
     // A clock that was replaced may stand before the period's start.
     if (now < since_) {
         since_ = now;

@@ -19,8 +19,9 @@ public:
 
     std::size_t generations() const { return generations_; }
     // What the time since the current period began asks for; with Next and
-    // All a new period begins now.
+    // All a new period begins now. The second form is told the time.
     Turn turn();
+    Turn turn(SteadyClock::time_point now);
     // A new period begins now (everything was forgotten).
     void restart() { since_ = SteadyClock::now(); }
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <typeinfo>
+#include <utility>
 
 namespace qv2core {
 namespace {
@@ -356,6 +358,32 @@ void IOHandler::passNowOver(std::shared_ptr<Gate> const& gate)
     passHere(&only);
 }
 
+bool IOHandler::receiveNow(std::shared_ptr<Gate> const& gate, std::string const& peer, std::string_view bytes)
+{
+    if (!gate || bytes.empty())
+        return false;
+    std::unique_lock guard(lock, std::defer_lock);
+    // Inside a pass of this thread the tables are being walked.
+    if (!guard.try_lock() || passThread == std::this_thread::get_id())
+        return false;
+    offered = Offer{gate.get(), &peer, bytes};
+    GateSet const only(gate);
+    passLocked(&only);
+    bool const taken = offered.gate == nullptr;
+    offered = Offer{};
+    if (!taken)
+        return false;
+    // The pass sent what waited before it took the bytes; what their
+    // objects queued for the gate goes on as passNowOver would move it (the
+    // lock is re-entrant). Nothing queued: no pass would move anything.
+    auto found = gates.find(gate);
+    if (found != gates.end() &&
+        std::any_of(found->second.begin(), found->second.end(),
+                    [](PeerMap::value_type const& entry) { return !entry.second.txQueue.empty(); }))
+        passHere(&only);
+    return true;
+}
+
 void IOHandler::passHere(GateSet const* only)
 {
     std::unique_lock guard(lock, std::defer_lock);
@@ -508,6 +536,13 @@ bool IOHandler::passLocked(GateSet const* only)
             break;
         if (removedDuringPass(gate))
             continue;
+        if (offered.gate == gate.get()) {
+            Offer const offer = std::exchange(offered, Offer{});
+            bulkBytes += offer.bytes.size();
+            receive(*gate, *offer.peer, peers[*offer.peer], offer.bytes);
+            moved = true;
+            continue;
+        }
         std::string peer;
         chunk.clear();
         if (gate->getIncData(peer, chunk) && !chunk.empty() && !removedDuringPass(gate)) {
@@ -734,7 +769,9 @@ void IOHandler::receiveRun(Gate& gate, std::string const& peer, Incoming& record
             bytes.remove_prefix(used);
             if (failed || !object)
                 std::cerr << "Received object could not be read, dropped\n";
-            else if (object->getUID() != GateCommandUID ||
+            // The object was made from its class UID, which names one
+            // class: its exact type tells a gate command.
+            else if (IOObject const& held = *object; typeid(held) != typeid(GateCommand) ||
                      !gate.commandReceived(peer, std::static_pointer_cast<GateCommand>(object)))
                 gate.notifyReceived(peer, object);
             continue;

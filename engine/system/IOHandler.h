@@ -129,6 +129,14 @@ public:
     // loop, which must not move the packets of gates whose writes wait for
     // that loop.
     void passNowOver(std::shared_ptr<Gate> const& gate);
+    // passNowOver(gate), its first pass taking `bytes`, which the gate
+    // received from `peer`, as the gate's getIncData would give them: for a
+    // gate whose queue of received data is empty, which then need not copy
+    // the bytes into it. Further passes run only while objects wait to be
+    // sent over the gate (its queue was empty). False, with nothing taken,
+    // when the handler is busy: the caller then queues the bytes for a pass
+    // as before.
+    bool receiveNow(std::shared_ptr<Gate> const& gate, std::string const& peer, std::string_view bytes);
 
     // Whether a packet handed to a gate's dataOut is the first of its
     // object (it opens with the marker, which no chain word equals), and
@@ -375,6 +383,14 @@ private:
     // Bytes of packet runs handed to stream gates and of chunks received
     // since passHere began.
     std::size_t bulkBytes = 0;
+    // What receiveNow offers the next pass over its gate, in place of the
+    // gate's getIncData; under the lock.
+    struct Offer {
+        Gate const* gate = nullptr;
+        std::string const* peer = nullptr;
+        std::string_view bytes;
+    };
+    Offer offered;
 
     struct HandedOver {
         std::shared_ptr<Gate> gate;

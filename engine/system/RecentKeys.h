@@ -1,14 +1,10 @@
 #pragma once
 
 #include "engine/system/GenerationClock.h"
-#include "engine/value/NodePool.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <set>
 #include <vector>
 
 namespace qv2core {
@@ -21,28 +17,53 @@ namespace qv2core {
 // (generations - 1) periods and can be found for up to (generations + 1)
 // periods after it was remembered.
 //
+// A key is two words: the upper one names what the key is about (a message
+// id), and keys with the same upper word can be asked for together.
+//
 // Not locked: the owner guards it.
 class RecentKeys {
 public:
     RecentKeys(std::chrono::nanoseconds period, std::size_t generations);
 
-    // Whether `key` is remembered; remembers it when it is not.
+    // Whether `key` is remembered; remembers it when it is not. The second
+    // form is told the time, which a caller may have read already.
     bool remember(std::uint64_t key);
-    // Whether any key from `low` to `high` (both included) is remembered.
+    bool remember(std::uint64_t key, SteadyClock::time_point now);
+    // Whether any key from `low` to `high` (both included) is remembered;
+    // quick when both have the same upper word.
     bool anyBetween(std::uint64_t low, std::uint64_t high) const;
     // Forgets every key; the current period starts now.
     void forgetAll();
 
 private:
-    void age();
+    // Linear probing over a power-of-two table, at most half full, from a
+    // slot that the key's upper word alone chooses: the keys of one upper
+    // word lie in the run of filled slots that begins there, which a
+    // search within one upper word walks. Keys are never removed one by
+    // one, so no run is ever cut. 0 marks a free slot; the key 0 is a flag.
+    class Table {
+    public:
+        bool contains(std::uint64_t key) const;
+        // False when the key was there already.
+        bool insert(std::uint64_t key);
+        bool anyBetween(std::uint64_t low, std::uint64_t high) const;
+        void clear();
+
+    private:
+        std::size_t slotOf(std::uint32_t upper) const;
+        void grow();
+
+        std::vector<std::uint64_t> slots_;
+        std::size_t count_ = 0;
+        bool holdsZero_ = false;
+    };
+
+    void age(SteadyClock::time_point now);
 
     GenerationClock clock_;
-    // The generation that takes new keys, and the older ones as sorted
-    // lists, the most recent first: a list holds a key in a fifth of the
-    // memory of a tree node. The tree's nodes come from the node pool: a key
-    // is remembered for every request taken in.
-    std::set<std::uint64_t, std::less<std::uint64_t>, PoolAllocator<std::uint64_t>> newest_;
-    std::deque<std::vector<std::uint64_t>> older_;
+    // One table per generation, used as a ring: newest_ takes new keys.
+    std::vector<Table> generations_;
+    std::size_t newest_ = 0;
 };
 
 } // namespace qv2core

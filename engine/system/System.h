@@ -403,11 +403,16 @@ private:
         Driver* driver = nullptr;
     };
     std::vector<SweptDriver> sweptDrivers;
-    // The identity and the own address, copied under one lock.
-    void getIdentity(UserData& identityOut, std::string& addressOut);
+    // The identity and the own address as they stood together under one
+    // lock: a copy that never changes, made anew only when either changed.
+    struct IdentityCopy {
+        UserData identity;
+        std::string address;
+    };
+    std::shared_ptr<IdentityCopy const> getIdentity();
     // Whether the id word (the response flag counts) came from `sender`
     // within the last two periods; remembers it. Called with routesLock held.
-    bool seenBefore(unsigned int idWord, std::string const& sender);
+    bool seenBefore(unsigned int idWord, std::string const& sender, SteadyClock::time_point now);
     // Counts the drop and writes its debug line.
     void dropped(Dropped why, std::string_view line);
     // The gate of the usable route to `address`, or none. A route whose gate
@@ -449,6 +454,7 @@ private:
     std::string ownAddress;
     UserData identity;
     static inline std::atomic<std::uint64_t> identityChanges{1};
+    std::shared_ptr<IdentityCopy const> identityCopy;
 };
 
 } // namespace qv2core

@@ -798,13 +798,17 @@ std::set<std::shared_ptr<Gate>> System::getGates() const
 
 // ---------------------------------------------------------------- accepting
 
-void System::getIdentity(UserData& identityOut, std::string& addressOut)
+std::shared_ptr<System::IdentityCopy const> System::getIdentity()
 {
-    // Waited for however long it is held: it guards a copy of a few texts,
-    // and giving up would lose the message being taken in.
+    // Waited for however long it is held: it guards a few texts, and giving
+    // up would lose the message being taken in.
     std::lock_guard lock(accessMutex);
-    identityOut = identity;
-    addressOut = ownAddress;
+    // Compared, the texts cost less than copied for every message.
+    IdentityCopy const* kept = identityCopy.get();
+    if (!kept || kept->address != ownAddress || kept->identity.device != identity.device ||
+        kept->identity.project != identity.project || kept->identity.user != identity.user)
+        identityCopy = std::make_shared<IdentityCopy const>(IdentityCopy{identity, ownAddress});
+    return identityCopy;
 }
 
 namespace {
@@ -870,9 +874,9 @@ std::uint64_t seenKey(unsigned int idWord, std::string const& sender)
 
 } // namespace
 
-bool System::seenBefore(unsigned int idWord, std::string const& sender)
+bool System::seenBefore(unsigned int idWord, std::string const& sender, SteadyClock::time_point now)
 {
-    return seenIds.remember(seenKey(idWord, sender));
+    return seenIds.remember(seenKey(idWord, sender), now);
 }
 
 void System::dropped(Dropped why, std::string_view line)
@@ -906,9 +910,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 {
     if (!message)
         return;
-    UserData me;
-    std::string ownAddressNow;
-    getIdentity(me, ownAddressNow);
+    std::shared_ptr<IdentityCopy const> const identityNow = getIdentity();
+    UserData const& me = identityNow->identity;
+    std::string const& ownAddressNow = identityNow->address;
     bool hub = qvHub.load(std::memory_order_relaxed);
     auto gateName = [&gate] { return gate ? gate->Idf() : std::string("?"); };
 
@@ -916,7 +920,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     // The address texts are read where they stand when the message holds
     // them plainly, and by path (as scripts read them) otherwise.
-    if (me.user != "default") {
+    if (me.user != std::string_view("default")) {
         bool const stranger = addresses.sender ? addresses.sender->user != me.user
                                                : text((*message)[":sender.user"]) != me.user;
         if (stranger && !allowStranger.load(std::memory_order_relaxed)) {
@@ -935,20 +939,22 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
         return;
     }
 
+    // One reading of the clock serves the route and the seen ids.
+    SteadyClock::time_point const now = SteadyClock::now();
     auto route = routes.find(sender);
     if (route == routes.end()) {
         routes.emplace(sender, ComEntry(gate, message->hops));
         debugLine("System mapping " + sender + " to " + gateName());
-    } else if (route->second.hops > message->hops || SteadyClock::now() - route->second.lastSeen > RouteLifetime) {
+    } else if (route->second.hops > message->hops || now - route->second.lastSeen > RouteLifetime) {
         route->second = ComEntry(gate, message->hops);
         debugLine("Shorter way to " + sender + " over " + gateName());
     } else if (route->second.gate.lock() == gate) {
         // Heard again on its route's gate: the route is confirmed. A message
         // on another gate says nothing about this one, which may have died.
-        route->second.lastSeen = SteadyClock::now();
+        route->second.lastSeen = now;
     }
 
-    if (!message->isResponse() && seenBefore(message->getId(), sender)) {
+    if (!message->isResponse() && seenBefore(message->getId(), sender, now)) {
         dropped(Dropped::RepeatedRequest, "Allready processed this Message(" + std::to_string(message->getId())
                                               + ") from " + sender + ",dropping");
         return;
@@ -1006,7 +1012,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     // A response is not checked against the seen ids on intake, so that every
     // copy of it reaches this engine; a hub forwards each only once, or a
     // mesh of hubs with a cycle would pass it round for ever.
-    if (message->isResponse() && seenBefore(message->getId() | Message::ResponseBit, sender)) {
+    if (message->isResponse() && seenBefore(message->getId() | Message::ResponseBit, sender, now)) {
         dropped(Dropped::ForwardedResponse,
                 "Allready forwarded response " + std::to_string(message->getId()) + ",dropping");
         return;

@@ -39,12 +39,13 @@ public:
 
     // The wire bytes the object has taken so far.
     void setWireUsed(std::uint64_t used) { wireUsed = used; }
+    // The wire bytes the object may still have.
+    std::uint64_t wireLeft() const { return wireUsed < wireLimit ? wireLimit - wireUsed : 0; }
     // True when `count` items of at least `minBytes` wire bytes each can
     // still follow.
     bool fits(std::uint64_t count, std::uint64_t minBytes) const
     {
-        std::uint64_t left = wireUsed < wireLimit ? wireLimit - wireUsed : 0;
-        return minBytes == 0 || count <= left / minBytes;
+        return minBytes == 0 || count <= wireLeft() / minBytes;
     }
     // Takes `bytes` of memory; false, now and for every later request, once
     // the budget is spent.
@@ -63,7 +64,7 @@ public:
     static DecodeBudget* active() { return current; }
 
 private:
-    static inline thread_local DecodeBudget* current = nullptr;
+    static inline thread_local DecodeBudget* current __attribute__((tls_model("initial-exec"))) = nullptr;
 
     std::uint64_t wireLimit;
     std::uint64_t wireUsed = 0;

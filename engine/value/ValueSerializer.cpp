@@ -101,31 +101,45 @@ void numberPayload(Register const& r, std::uint8_t type, unsigned char* payload)
 // ----------------------------------------------------------------- BulkReader
 
 // Values whose bytes lie whole in the buffer are read in one go, without a
-// serialiser per value. Where the buffer ends inside a value (or a value needs
-// more than numbers, texts and containers), the containers already begun are
-// handed to their serialisers in the state the byte-by-byte reading would
-// have reached, so nothing is read twice. Limits, the decode budget (taken in
-// the same amounts and order) and nesting depth are checked as there; a value
-// the checks refuse is left to the serialisers, which refuse it the same way.
+// serialiser per value. Where the buffer ends inside a value, the containers
+// already begun are handed to their serialisers in the state the
+// byte-by-byte reading would have reached, so nothing is read twice; an
+// executable element is read by its own serialiser, which then continues
+// where the buffer ends. Limits, the decode budget (taken in the same
+// amounts and order) and nesting depth are checked as there; a value the
+// checks refuse is left to the serialisers, which refuse it the same way.
 struct BulkReader {
-    enum class Got : std::uint8_t { Done, Refused, Partial };
+    // Failed: bytes were taken and the value is beyond what readers take;
+    // the read ends as failed.
+    enum class Got : std::uint8_t { Done, Refused, Partial, Failed };
 
     // Where reading of a container stopped: before an element (`inValue`
     // false), or in the value of `element`, whose serialiser state is
-    // `chain` (null when nothing of the value was taken yet).
+    // `chain` (null when nothing of the value was taken yet); or, with
+    // `failed`, in a value that failed.
     template <class It>
     struct Stop {
         bool inValue = false;
+        bool failed = false;
         It element{};
         BaseSerialize* chain = nullptr;
         std::uint8_t type = 0;
     };
 
-    // The budget of the calling thread, looked up once per buffer.
+    // The budget of the calling thread, looked up once per buffer, and the
+    // wire bytes it still allows, which stay the same while a buffer is read.
     DecodeBudget* const budget = DecodeBudget::active();
+    std::uint64_t const wireLeft = budget ? budget->wireLeft() : ~std::uint64_t{0};
 
-    bool fits(std::uint64_t count, std::uint64_t minBytes) const { return !budget || budget->fits(count, minBytes); }
-    bool take(std::uint64_t bytes) const { return !budget || budget->take(bytes); }
+    // DecodeBudget::fits for a minimum of `MinBytes` (not 0).
+    template <std::uint64_t MinBytes>
+    bool fits(std::uint64_t count) const
+    {
+        return count <= wireLeft / MinBytes;
+    }
+    // Two amounts the serialisers take one after the other are taken at
+    // once: both are taken or the budget is spent either way.
+    [[gnu::always_inline]] bool take(std::uint64_t bytes) const { return !budget || budget->take(bytes); }
 
     static std::uint32_t u32(char const* p)
     {
@@ -162,51 +176,68 @@ struct BulkReader {
         return true;
     }
 
-    // One value at `p` into `r`, read by a value serialiser at nesting
-    // `depth`. Done: `p` is past it. Refused: nothing read or taken. Partial:
-    // `p` is where the buffer's whole elements end and `resume` continues the
-    // container now in `r`.
-    [[gnu::always_inline]] Got value(Register& r, char const*& p, char const* end, unsigned depth,
-                                     BaseSerialize*& resume)
+    // A text that lies whole at `p` (its type byte checked) into `r`.
+    [[gnu::always_inline]] Got text(Register& r, char const*& p, char const* end) const
     {
-        return scalar(r, p, end) ? Got::Done : compound(r, p, end, depth, resume);
+        if (left(p, end) < 5)
+            return Got::Refused;
+        std::uint32_t length = u32(p + 1);
+        if (length > MaxSerialText || !fits<1>(length) || left(p, end) - 5 < length)
+            return Got::Refused;
+        if (!take(DecodedObjectCost + std::uint64_t{length}))
+            return Got::Refused; // a spent budget stays spent for the serialiser
+        if (holdsStorage(r))
+            CleanReg(r);
+        r.data.text = newText(p + 5, length);
+        r.setKind(K_TEXT);
+        p += 5 + length;
+        return Got::Done;
+    }
+
+    // One value at `p` into `r`, read by a value serialiser at nesting
+    // `depth` made with `flag` (the element serialisers of containers are
+    // made with true). Done: `p` is past it. Refused: nothing read or
+    // taken. Partial: `p` is where the buffer's whole elements end and
+    // `resume` continues the container or element now in `r`.
+    [[gnu::always_inline]] Got value(Register& r, char const*& p, char const* end, unsigned depth,
+                                     BaseSerialize*& resume, bool flag = true)
+    {
+        if (scalar(r, p, end))
+            return Got::Done;
+        if (p < end && static_cast<std::uint8_t>(*p) == V_STRING)
+            return text(r, p, end);
+        return compound(r, p, end, depth, resume, flag);
     }
 
     // value() for what scalar() leaves.
     [[gnu::noinline]] Got compound(Register& r, char const*& p, char const* end, unsigned depth,
-                                   BaseSerialize*& resume)
+                                   BaseSerialize*& resume, bool flag)
     {
         if (p >= end)
             return Got::Refused;
         auto type = static_cast<std::uint8_t>(*p);
         switch (type) {
-        case V_STRING: {
-            if (left(p, end) < 5)
-                return Got::Refused;
-            std::uint32_t length = u32(p + 1);
-            if (length > MaxSerialText || !fits(length, 1) || left(p, end) - 5 < length)
-                return Got::Refused;
-            if (!take(DecodedObjectCost) || !take(length))
-                return Got::Refused; // a spent budget stays spent for the serialiser
-            if (holdsStorage(r))
-                CleanReg(r);
-            r.data.text = newText(p + 5, length);
-            r.setKind(K_TEXT);
-            p += 5 + length;
-            return Got::Done;
-        }
+        case V_STRING:
+            return text(r, p, end);
         case V_MAP:
         case V_ARRAY:
         case V_LIST:
             break;
-        default:
+        case V_NONE:
+        case V_SHAREDPVAL:
+        case V_SYSOBJECT:
             return Got::Refused;
+        default:
+            // A number that scalar() left is cut off by the buffer's end.
+            if (numberWidth(type) != 0)
+                return Got::Refused;
+            return element(r, p, end, depth, resume, type, flag);
         }
         if (left(p, end) < 5 || depth >= MaxSerialDepth)
             return Got::Refused;
         std::uint32_t count = u32(p + 1);
         // An entry of a map is at least a key length and a type byte.
-        if (count > MaxSerialCount || !fits(count, type == V_MAP ? 5 : 1) || !take(DecodedObjectCost))
+        if (count > MaxSerialCount || !(type == V_MAP ? fits<5>(count) : fits<1>(count)) || !take(DecodedObjectCost))
             return Got::Refused;
         if (holdsStorage(r))
             CleanReg(r);
@@ -217,6 +248,8 @@ struct BulkReader {
             Stop<StrMap::iterator> stop;
             if (mapEntries(*r.data.map, count, p, end, depth + 1, stop))
                 return Got::Done;
+            if (stop.failed)
+                return Got::Failed;
             auto* serialiser = new MapStruct<StrMap>(*r.data.map, true);
             resumeMap(*serialiser, count, stop);
             resume = serialiser;
@@ -233,6 +266,43 @@ struct BulkReader {
         return sequence(*r.data.list, count, p, end, depth, resume);
     }
 
+    // An executable element (any type byte beyond the values' own), made
+    // from its type byte and read by its own serialiser as far as the
+    // buffer goes, as a value serialiser would.
+    Got element(Register& r, char const*& p, char const* end, unsigned depth, BaseSerialize*& resume,
+                std::uint8_t type, bool flag)
+    {
+        if (depth >= MaxSerialDepth || !take(DecodedObjectCost))
+            return Got::Refused;
+        CleanReg(r);
+        ++p;
+        Value2* made = Value2::createByvtype(static_cast<vtype>(type));
+        if (!made)
+            return Got::Done; // a type byte no class reads stands for the empty value
+        r.data.exec = made;
+        r.setKind(K_EXEC);
+        BaseSerialize* reader = made->getSerializer(flag);
+        if (!reader)
+            return Got::Done;
+        unsigned long used = 0;
+        bool more;
+        {
+            // The element's own serialiser reads inside a value serialiser.
+            unsigned const outer = nesting;
+            nesting = depth + 1;
+            more = reader->fromBuffer(p, left(p, end), used);
+            nesting = outer;
+        }
+        p += used;
+        if (more) {
+            resume = reader;
+            return Got::Partial;
+        }
+        bool const failed = reader->hasFailed();
+        delete reader;
+        return failed ? Got::Failed : Got::Done;
+    }
+
     template <class C>
     Got sequence(C& target, std::uint32_t count, char const*& p, char const* end, unsigned depth,
                  BaseSerialize*& resume)
@@ -240,6 +310,8 @@ struct BulkReader {
         Stop<typename C::iterator> stop;
         if (elements(target, count, p, end, depth + 1, stop))
             return Got::Done;
+        if (stop.failed)
+            return Got::Failed;
         auto* serialiser = new ColStruct<C>(target, true);
         resumeSequence(*serialiser, count, stop);
         resume = serialiser;
@@ -255,9 +327,9 @@ struct BulkReader {
             if (left(p, end) < 4)
                 return false;
             std::uint32_t length = u32(p);
-            if (length > MaxSerialText || !fits(length, 1) || left(p, end) - 4 < length)
+            if (length > MaxSerialText || !fits<1>(length) || left(p, end) - 4 < length)
                 return false;
-            if (!take(length) || !take(DecodedNodeCost))
+            if (!take(std::uint64_t{length} + DecodedNodeCost))
                 return false;
             // As the serialiser does: ascending keys go at the end (the hint
             // costs one comparison then); a repeated key keeps its entry and
@@ -266,8 +338,8 @@ struct BulkReader {
             p += 4 + length;
             char const* start = p;
             BaseSerialize* chain = nullptr;
-            if (value(entry->second, p, end, depth, chain) != Got::Done) {
-                stop = {true, entry, chain, static_cast<std::uint8_t>(*start)};
+            if (Got got = value(entry->second, p, end, depth, chain); got != Got::Done) {
+                stop = {true, got == Got::Failed, entry, chain, static_cast<std::uint8_t>(*start)};
                 return false;
             }
         }
@@ -286,8 +358,8 @@ struct BulkReader {
             target.emplace_back();
             char const* start = p;
             BaseSerialize* chain = nullptr;
-            if (value(target.back(), p, end, depth, chain) != Got::Done) {
-                stop = {true, std::prev(target.end()), chain, static_cast<std::uint8_t>(*start)};
+            if (Got got = value(target.back(), p, end, depth, chain); got != Got::Done) {
+                stop = {true, got == Got::Failed, std::prev(target.end()), chain, static_cast<std::uint8_t>(*start)};
                 return false;
             }
         }
@@ -790,10 +862,15 @@ bool RegisterSer::fromBuffer(char const* buffer, unsigned long size, unsigned lo
             char const* p = buffer + used;
             BaseSerialize* resume = nullptr;
             auto first = static_cast<std::uint8_t>(*p);
-            BulkReader::Got got = BulkReader().value(*target, p, buffer + size, nesting, resume);
+            BulkReader::Got got = BulkReader().value(*target, p, buffer + size, nesting, resume, flag);
             if (got == BulkReader::Got::Done) {
                 used = static_cast<unsigned long>(p - buffer);
                 stage = Stage::Done;
+                return false;
+            }
+            if (got == BulkReader::Got::Failed) {
+                used = static_cast<unsigned long>(p - buffer);
+                refuse();
                 return false;
             }
             if (got == BulkReader::Got::Partial) {
@@ -959,6 +1036,11 @@ bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                     BulkReader::Stop<StrMap::iterator> stop;
                     BulkReader().mapEntries(target, remaining, p, buffer + size, nesting, stop);
                     used = static_cast<unsigned long>(p - buffer);
+                    if (stop.failed) {
+                        failed = true;
+                        stage = Stage::Done;
+                        return false;
+                    }
                     if (stop.inValue) {
                         BulkReader::resumeMap(*this, remaining, stop);
                         break;
@@ -1118,6 +1200,11 @@ bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                     BulkReader::Stop<typename C::iterator> stop;
                     BulkReader().elements(target, remaining, p, buffer + size, nesting, stop);
                     used = static_cast<unsigned long>(p - buffer);
+                    if (stop.failed) {
+                        failed = true;
+                        stage = Stage::Done;
+                        return false;
+                    }
                     if (stop.inValue) {
                         BulkReader::resumeSequence(*this, remaining, stop);
                         break;
@@ -1208,8 +1295,14 @@ bool ReconstStruct<T>::fromBuffer(char const* buffer, unsigned long size, unsign
         started = true;
     }
     if (uid.moved < 4) {
-        if (!uid.read(buffer, size, used))
+        // Mostly the UID lies whole in the buffer.
+        if (uid.moved == 0 && used <= size && size - used >= 4) {
+            std::memcpy(uid.bytes, buffer + used, 4);
+            uid.moved = 4;
+            used += 4;
+        } else if (!uid.read(buffer, size, used)) {
             return true;
+        }
         made = objectForUID<T>(uid.u32());
         child = made->getSerializer(flag);
         if (!child) {

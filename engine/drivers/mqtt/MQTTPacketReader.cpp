@@ -9,12 +9,32 @@ MQTTPacketReader::MQTTPacketReader(std::size_t maxPacketBytes)
 {
 }
 
-MQTTPacketReader::Status MQTTPacketReader::take(std::string_view& input, std::string& packet,
+MQTTPacketReader::Status MQTTPacketReader::take(std::string_view& input, std::string_view& packet,
                                                 std::size_t* skippedSize)
 {
     if (isBroken) {
         input = {};
         return Status::Broken;
+    }
+    if (handedOut) {
+        buffer.clear();
+        handedOut = false;
+    }
+    if (expected == 0 && buffer.empty() && input.size() >= 2) {
+        // Most reads bring whole packets: one that lies whole in the input
+        // within the limit is not copied. Anything else (a header or body
+        // cut off, a packet above the limit, a header that makes no sense)
+        // goes the way of bytes that come in pieces.
+        std::size_t used = 0;
+        std::int32_t const length = MQTTPacket::fromVarLength(input, 1, &used);
+        if (length >= 0) {
+            std::size_t const whole = 1 + used + std::size_t(length);
+            if (whole <= limit && whole <= input.size()) {
+                packet = input.substr(0, whole);
+                input.remove_prefix(whole);
+                return Status::Packet;
+            }
+        }
     }
     // The fixed header byte by byte, until the remaining length is known.
     while (expected == 0) {
@@ -54,8 +74,8 @@ MQTTPacketReader::Status MQTTPacketReader::take(std::string_view& input, std::st
     Status const status = skipping > 0 ? Status::Skipped : Status::Packet;
     if (skipping > 0 && skippedSize)
         *skippedSize = skipping;
-    packet = std::move(buffer);
-    buffer.clear();
+    packet = buffer;
+    handedOut = true;
     expected = 0;
     skipping = 0;
     return status;
@@ -64,7 +84,9 @@ MQTTPacketReader::Status MQTTPacketReader::take(std::string_view& input, std::st
 MQTTPacketReader::Result MQTTPacketReader::read(std::string_view& input, std::uint8_t level)
 {
     Result result{Status::NeedMore, nullptr, {}};
-    result.status = take(input, result.bytes, &result.skippedSize);
+    std::string_view packet;
+    result.status = take(input, packet, &result.skippedSize);
+    result.bytes.assign(packet);
     if (result.status != Status::Packet)
         return result;
     result.packet = MQTTPacket::createFromString(result.bytes, level);
@@ -76,6 +98,7 @@ MQTTPacketReader::Result MQTTPacketReader::read(std::string_view& input, std::ui
 void MQTTPacketReader::reset()
 {
     buffer.clear();
+    handedOut = false;
     expected = 0;
     skipping = 0;
     skipLeft = 0;

@@ -56,15 +56,19 @@ public:
     // Broken the input is used up; otherwise it holds the bytes after the
     // packet.
     Result read(std::string_view& input, std::uint8_t level);
-    // The same without the codec: `packet` gets the bytes of the next whole
+    // The same without the codec: `packet` shows the bytes of the next whole
     // packet (status Packet), or the kept head of a skipped one (status
-    // Skipped, its size in `skippedSize`).
-    Status take(std::string_view& input, std::string& packet, std::size_t* skippedSize = nullptr);
+    // Skipped, its size in `skippedSize`). A packet that lies whole in the
+    // input is shown where it stands there, one that came in pieces in the
+    // reader's buffer; either way the view holds until the next call (and
+    // while the input's bytes live).
+    Status take(std::string_view& input, std::string_view& packet, std::size_t* skippedSize = nullptr);
 
     // Drops buffered bytes and a broken state, for a new connection.
     void reset();
     bool broken() const { return isBroken; }
-    std::size_t buffered() const { return buffer.size(); }
+    // Bytes held of a packet not yet complete.
+    std::size_t buffered() const { return handedOut ? 0 : buffer.size(); }
 
 private:
     std::size_t const limit;
@@ -73,6 +77,7 @@ private:
     std::size_t skipping = 0;  // the size of the packet being skipped
     std::size_t skipLeft = 0;  // its bytes after the head still to drop
     bool isBroken = false;
+    bool handedOut = false; // the buffer holds the packet the last call showed
 };
 
 } // namespace qv2core

@@ -596,6 +596,75 @@ TEST_F(IOHandlerTest, GatesMayQueueAndLeaveFromInsideAPass)
     EXPECT_EQ(errors.text(), "Trying to send over unregistered Gate\n");
 }
 
+// A gate that, while a pass delivers an object to it, offers more bytes to
+// the handler at once, as a reader inside a pass would.
+class OfferingGate : public MemoryGate {
+public:
+    bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object) override
+    {
+        takenInsidePass = handler->receiveNow(selfGate(), peer, offer);
+        return MemoryGate::notifyReceived(peer, object);
+    }
+    IOHandler* handler = nullptr;
+    std::string offer;
+    bool takenInsidePass = true;
+};
+
+// Bytes a gate hands over at once are rebuilt as those its queue gives a
+// pass: whole, continued by the queue at any cut, after what its queue held
+// of the same object; a gate the handler does not serve, or a call from
+// inside a pass, takes nothing.
+TEST_F(IOHandlerTest, BytesHandedOverAtOnceReadAsThoseOfTheGatesQueue)
+{
+    handler.sendObjectOverGate(sender, "peer", objectOfSize(100, 'a'), false);
+    handler.sendObjectOverGate(sender, "peer", objectOfSize(2500, 'b'), false);
+    std::string const wire = stream(drain());
+    std::string const peer = "peer";
+    for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(50), std::size_t(1500), wire.size()}) {
+        SCOPED_TRACE(cut);
+        if (cut > 0)
+            receiver->receive(peer, wire.substr(0, cut));
+        // What the queue holds of the first bytes is read before the rest.
+        while (cut > 0 && cut < wire.size() && handler.pass()) {
+        }
+        if (cut < wire.size()) {
+            EXPECT_TRUE(handler.receiveNow(receiver, peer, std::string_view(wire).substr(cut)));
+        }
+        while (handler.pass()) {
+        }
+        std::vector<MemoryGate::Received> received = receiver->takeReceived();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(textOf(received[0].second), std::string(92, 'a'));
+        EXPECT_EQ(textOf(received[1].second), std::string(2492, 'b'));
+    }
+
+    auto stranger = std::make_shared<MemoryGate>();
+    stranger->init(nullptr);
+    EXPECT_FALSE(handler.receiveNow(stranger, peer, wire));
+    EXPECT_TRUE(stranger->takeReceived().empty());
+
+    auto offering = std::make_shared<OfferingGate>();
+    offering->init(nullptr);
+    offering->handler = &handler;
+    offering->offer = wire;
+    handler.addGate(offering);
+    offering->receive(peer, wire.substr(0, 100 + 4));
+    handler.pass();
+    EXPECT_FALSE(offering->takenInsidePass);
+    EXPECT_EQ(offering->takeReceived().size(), 1u);
+
+    // What the objects taken queue over the gate leaves in the same call.
+    auto hub = std::make_shared<ForwardingGate>();
+    hub->init(nullptr);
+    hub->handler = &handler;
+    handler.addGate(hub);
+    EXPECT_TRUE(handler.receiveNow(hub, peer, wire));
+    EXPECT_TRUE(hub->forwarded);
+    std::vector<MemoryGate::Packet> out = hub->takePackets();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front().first, "onward");
+}
+
 // A gate whose channel breaks in a write, as a connection that fails: it
 // goes down from inside dataOut, while the pass walks its peers.
 class BreakingInWriteGate : public MemoryGate {

@@ -115,3 +115,35 @@ TEST(RecentKeys, AKeyIsFoundInEveryGenerationItLivesInAndByTheRangesAroundIt)
     EXPECT_FALSE(keys.remember(third));
     EXPECT_FALSE(keys.anyBetween(first, second));
 }
+
+TEST(RecentKeys, EveryKeyStaysFoundWhileTheTablesGrow)
+{
+    qvtest::ManualClock clock;
+    RecentKeys keys(10s, 3);
+    // Many keys under a few upper words (one id from many senders) beside
+    // random ones, and the key 0: every one must stay found, and a search
+    // within one upper word must find its keys and no other word's.
+    std::vector<std::uint64_t> taken{0};
+    std::mt19937_64 words(11);
+    for (std::uint64_t low = 1; low <= 500; ++low)
+        for (std::uint64_t upper : {1ull, 2ull, 0x80000000ull})
+            taken.push_back(upper << 32 | low);
+    for (int i = 0; i < 3000; ++i)
+        taken.push_back(words() | std::uint64_t{1} << 63);
+    for (std::uint64_t key : taken)
+        EXPECT_FALSE(keys.remember(key)) << key;
+    clock.advance(11s);
+    for (std::uint64_t key : taken)
+        EXPECT_TRUE(keys.remember(key)) << key;
+    struct Range {
+        std::uint64_t low, high;
+        bool found;
+    };
+    for (Range const r : {Range{0, 0, true}, Range{std::uint64_t{2} << 32 | 250, std::uint64_t{2} << 32 | 250, true},
+                          Range{std::uint64_t{2} << 32 | 501, std::uint64_t{2} << 32 | 0xFFFFFFFF, false},
+                          Range{std::uint64_t{3} << 32, std::uint64_t{3} << 32 | 0xFFFFFFFF, false},
+                          Range{std::uint64_t{0x80000000} << 32, std::uint64_t{0x80000000} << 32 | 1, true}})
+        EXPECT_EQ(keys.anyBetween(r.low, r.high), r.found) << r.low << ".." << r.high;
+    for (std::uint64_t key : {std::uint64_t{1} << 32, std::uint64_t{2} << 32 | 501, std::uint64_t{3} << 32 | 1})
+        EXPECT_FALSE(keys.remember(key)) << key;
+}

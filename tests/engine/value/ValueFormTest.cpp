@@ -488,6 +488,76 @@ TEST_F(ValueForm, ALongTextTakesItsWholeLengthOnceItsFirstBytesAreIn)
     EXPECT_EQ(static_cast<std::string>(text), content);
 }
 
+// Executable elements inside containers are read by their own serialisers
+// while the values around them are read in one go: the outcome, the bytes
+// consumed, the value read and the memory the budget must allow are the same
+// whole, byte by byte and wherever one cut falls.
+TEST_F(ValueForm, ElementsInContainersReadAlikeAtEveryCut)
+{
+    std::string const error = "18 05 00 00 00 03 00 00 00 62 61 64";
+    struct Case {
+        char const* name;
+        std::string input;
+        bool refused;
+    };
+    std::vector<Case> const cases = {
+        {"error between plain entries", bytes("19 02 00 00 00 01 00 00 00 61 " + error + " 01 00 00 00 62 01 07"), false},
+        {"function in an array", bytes("1A 03 00 00 00 01 01 33 04 00 00 00 74 65 78 74 16 01 00 00 00 78"), false},
+        {"unknown type byte in a map", bytes("19 02 00 00 00 01 00 00 00 61 C8 01 00 00 00 62 01 07"), false},
+        {"element with a text beyond the limit", bytes("19 01 00 00 00 01 00 00 00 61 18 05 00 00 00 FF FF FF FF"),
+         true},
+        {"element at the nesting limit", nestedArrays(MaxSerialDepth - 1).substr(0, 5 * (MaxSerialDepth - 1)) +
+                                             bytes(error),
+         false},
+        {"element beyond the nesting limit", nestedArrays(MaxSerialDepth).substr(0, 5 * MaxSerialDepth) + bytes(error),
+         true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = [&c](std::vector<std::size_t> const& cuts, std::uint64_t memory, std::string* form) {
+            DecodeBudget budget(c.input.size(), memory);
+            DecodeBudget::Scope scope(budget);
+            PNewValue value;
+            ReadOutcome outcome = readCut(value.getSerializer(true), c.input, cuts);
+            if (form && !outcome.failed)
+                *form = bufferForm(value);
+            return outcome;
+        };
+        std::vector<std::size_t> everyByte;
+        for (std::size_t i = 1; i < c.input.size(); ++i)
+            everyByte.push_back(i);
+        std::string wholeForm;
+        ReadOutcome const whole = read({}, DecodeBudget::MaxMemory, &wholeForm);
+        EXPECT_EQ(whole.failed, c.refused);
+        EXPECT_NE(whole.consumed, -1);
+        if (!c.refused) {
+            EXPECT_EQ(whole.consumed, static_cast<long long>(c.input.size()));
+        }
+        std::vector<std::vector<std::size_t>> cutsOfCase{everyByte};
+        for (std::size_t cut = 1; cut < c.input.size(); ++cut)
+            cutsOfCase.push_back({cut});
+        for (auto const& cuts : cutsOfCase) {
+            std::string form;
+            ReadOutcome const outcome = read(cuts, DecodeBudget::MaxMemory, &form);
+            EXPECT_EQ(outcome.failed, whole.failed) << "first cut at " << cuts.front();
+            EXPECT_EQ(outcome.consumed, whole.consumed) << "first cut at " << cuts.front();
+            EXPECT_EQ(form, wholeForm) << "first cut at " << cuts.front();
+        }
+        if (c.refused)
+            continue;
+        // The least memory that reading byte by byte needs is what reading
+        // whole needs.
+        std::uint64_t low = 0;
+        std::uint64_t high = 1 << 20;
+        while (low + 1 < high) {
+            std::uint64_t middle = (low + high) / 2;
+            (read(everyByte, middle, nullptr).failed ? low : high) = middle;
+        }
+        EXPECT_FALSE(read({}, high, nullptr).failed);
+        EXPECT_TRUE(read({}, high - 1, nullptr).failed);
+    }
+}
+
 TEST_F(ValueForm, SerializersAreAllReleased)
 {
     std::uint32_t before = BaseSerialize::bCount.load();
