@@ -151,7 +151,7 @@ PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
     }
     PNewValue made;
     if (Kept const* kept = keptFor(*tree, held, discard, made))
-        return PNewValue(kept->program->onSameCode());
+        return PNewValue(kept->copy());
     return made;
 }
 
@@ -169,7 +169,7 @@ KeptProgram::Compiled KeptProgram::keptCode(PNewValue const& code, bool discard)
         return result;
     result.code = kept->code;
     if (!result.code)
-        result.program = PNewValue(kept->program->onSameCode());
+        result.program = PNewValue(kept->copy());
     return result;
 }
 

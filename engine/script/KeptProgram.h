@@ -61,6 +61,10 @@ private:
     struct Kept {
         IExec* program;
         std::optional<IExec::CodeShare> code;
+        // A program of its own on the kept code. The share, taken once when
+        // the program was kept, needs no lock: nothing runs the kept program,
+        // so its code and unit never change.
+        IExec* copy() const { return code ? IExec::onCode(*code) : program->onSameCode(); }
     };
     // What `tree`, the tree `held` holds, keeps, compiled on first need;
     // null when the compile is not kept, `made` then holding what it gave.
