@@ -98,13 +98,6 @@ struct ReportAllocator {
     friend bool operator==(ReportAllocator const&, ReportAllocator const&) { return true; }
 };
 
-bool anyVirtualThread()
-{
-    std::unique_lock lock(IExec::execAccess, std::defer_lock);
-    if (!lock.try_lock_for(10ms))
-        return true;
-    return !IExec::virtThreads.empty();
-}
 
 // The pump that wake-ups run: that of the host system object started last
 // (one engine runs in a process), none once it is shut down or gone. A
@@ -380,6 +373,41 @@ void QVSys::collectResults()
         RavikSystem::resultsPending.erase(handle);
 }
 
+struct QVSys::SendHold {
+    std::optional<IOHandler::SendHere> sends;
+};
+
+void QVSys::reportIncoming(std::shared_ptr<qv2core::Message> const& message)
+{
+    raiseMessage(message);
+    flushSerialIfPending();
+}
+
+void QVSys::reportObject(std::shared_ptr<IOObject> const& object)
+{
+    std::optional<IOHandler::SendHere>* const sendHere = sendHold_ ? &sendHold_->sends : nullptr;
+    if (sendHere)
+        sendHere->reset();
+    struct HoldAgain {
+        std::optional<IOHandler::SendHere>* hold;
+        ~HoldAgain()
+        {
+            if (hold)
+                hold->emplace(System::ioHandler);
+        }
+    } holdAgain{sendHere};
+    if (auto stream = std::dynamic_pointer_cast<qv2core::StreamData>(object)) {
+        if (StreamData)
+            StreamData(stream->idf, stream->data.value_or(std::string()));
+    } else if (object->getUID() >= 4096) {
+        if (auto driver = std::dynamic_pointer_cast<qv2core::Driver>(object)) {
+            PNewValue self(driver);
+            driver->update(self);
+        }
+    }
+    flushSerialIfPending();
+}
+
 void QVSys::PerformAction()
 {
     std::shared_ptr<RavikSystem> sys = running_;
@@ -388,36 +416,24 @@ void QVSys::PerformAction()
     pumping_ = true;
     struct EndOfRun {
         QVSys& pump;
-        ~EndOfRun() { pump.pumping_ = false; }
+        ~EndOfRun()
+        {
+            pump.pumping_ = false;
+            pump.sendHold_ = nullptr;
+        }
     } endOfRun{*this};
 
-    auto report = [this](std::shared_ptr<qv2core::Message> const& message) {
-        raiseMessage(message);
-        flushSerialIfPending();
-    };
     // What message intake and the end of message runs send (responses, and
     // what the host sends from its message reports) leaves from this thread
     // before and after each report, without a hand-over to the I/O handler's
     // thread. Scripts, driver updates and stream data run without a hold:
     // their sends leave at once.
-    std::optional<IOHandler::SendHere> sendHere(std::in_place, System::ioHandler);
-    sys->takeIncoming(report, [this, &sendHere](std::shared_ptr<IOObject> const& object) {
-        sendHere.reset();
-        struct HoldAgain {
-            std::optional<IOHandler::SendHere>& hold;
-            ~HoldAgain() { hold.emplace(System::ioHandler); }
-        } holdAgain{sendHere};
-        if (auto stream = std::dynamic_pointer_cast<qv2core::StreamData>(object)) {
-            if (StreamData)
-                StreamData(stream->idf, stream->data.value_or(std::string()));
-        } else if (object->getUID() >= 4096) {
-            if (auto driver = std::dynamic_pointer_cast<qv2core::Driver>(object)) {
-                PNewValue self(driver);
-                driver->update(self);
-            }
-        }
-        flushSerialIfPending();
-    });
+    SendHold hold;
+    std::optional<IOHandler::SendHere>& sendHere = hold.sends;
+    sendHere.emplace(System::ioHandler);
+    sendHold_ = &hold;
+    sys->takeIncoming(incomingReport_, objectReport_);
+    sendHold_ = nullptr;
     sendHere.reset();
 
     sys->getSheduledExec();
@@ -432,20 +448,19 @@ void QVSys::PerformAction()
         sys->runDriverTimers(flushSerialIfPending);
     drainLogs();
 
-    if (anyVirtualThread()) {
+    if (IExec::threadsListed()) {
         // A run that lasts over passes may write with what it reached in an
         // earlier one: its slices count as reaching the drivers.
         if (runsLeft_)
             qv2core::Driver::noteReach();
-        IExec::executeCode(nullptr);
-        runsLeft_ = anyVirtualThread();
+        runsLeft_ = IExec::runThreads();
         if (runsLeft_)
             qv2core::Driver::noteReach();
         // Secrets the slice wrote into driver settings after it reached the
         // driver are hidden before the host reads them.
         sys->sweepDriverSecretsIfReached();
         sendHere.emplace(System::ioHandler);
-        sys->completeMessageRuns([this](std::shared_ptr<qv2core::Message> const& message) { raiseMessage(message); });
+        sys->completeMessageRuns(endedReport_);
         sendHere.reset();
     }
     if (sys->getCodeExecuted() && CodeExecuted)

@@ -34,6 +34,9 @@ public:
     // out); it starts nothing.
     explicit QVSys(std::shared_ptr<IOObject> object);
     ~QVSys() override;
+    // The pump's reports hold this object.
+    QVSys(QVSys const&) = delete;
+    QVSys& operator=(QVSys const&) = delete;
 
     std::string className() const override { return "RI20.QVSys"; }
 
@@ -97,6 +100,10 @@ protected:
 private:
     void armPump(int milliseconds);
     void raiseMessage(std::shared_ptr<qv2core::Message> const& message);
+    // What the pump reports of what came in: a message, or another object
+    // (stream data, a driver's update).
+    void reportIncoming(std::shared_ptr<qv2core::Message> const& message);
+    void reportObject(std::shared_ptr<IOObject> const& object);
     void drainLogs();
     void collectResults();
 
@@ -109,6 +116,18 @@ private:
     // This object while it runs a system, for timer actions and wake-ups
     // that may outlive it.
     std::shared_ptr<std::atomic<QVSys*>> alive_;
+    // The reports the pump hands to the system, made once: made at every
+    // run of the pump, their function objects cost more than their calls.
+    std::function<void(std::shared_ptr<qv2core::Message> const&)> incomingReport_{
+        [this](std::shared_ptr<qv2core::Message> const& message) { reportIncoming(message); }};
+    std::function<void(std::shared_ptr<IOObject> const&)> objectReport_{
+        [this](std::shared_ptr<IOObject> const& object) { reportObject(object); }};
+    std::function<void(std::shared_ptr<qv2core::Message> const&)> endedReport_{
+        [this](std::shared_ptr<qv2core::Message> const& message) { raiseMessage(message); }};
+    // The pump's hold on sends while it takes what came in, which an object
+    // report lets go of (see PerformAction); null outside of that.
+    struct SendHold;
+    SendHold* sendHold_ = nullptr;
 };
 
 } // namespace RI20

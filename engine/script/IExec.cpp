@@ -1071,14 +1071,29 @@ PNewValue IExec::runProgram(IExec* program, bool detach, bool immediate, PNewVal
     return program->execute(args);
 }
 
-PNewValue IExec::executeCode(IExec* exec)
+bool IExec::runThreads()
 {
     if (ScriptHost* host = ScriptHost::installed())
         host->codeExecuted();
+    return Machine::runSlice();
+}
+
+bool IExec::threadsListed()
+{
+    std::unique_lock lock(execAccess, std::defer_lock);
+    if (!lock.try_lock_for(10ms))
+        return true;
+    return !virtThreads.empty();
+}
+
+PNewValue IExec::executeCode(IExec* exec)
+{
     if (!exec) {
-        Machine::runSlice();
+        runThreads();
         return PNewValue();
     }
+    if (ScriptHost* host = ScriptHost::installed())
+        host->codeExecuted();
     IExec* run = exec;
     {
         std::lock_guard lock(execAccess);

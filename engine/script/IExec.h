@@ -115,6 +115,12 @@ public:
     // direct run) and returns its result; its parameter list must hold the
     // arguments.
     static PNewValue executeCode(IExec* exec);
+    // executeCode(nullptr) for a caller that wants to know what it left:
+    // whether virtual threads are listed after the slice, as its last look
+    // at the list found them.
+    static bool runThreads();
+    // Whether virtual threads are listed; true when the list stays locked.
+    static bool threadsListed();
     // Moves the result of a finished queued run into `result` and forgets
     // it; false while the run goes on (or the result map stays locked).
     static bool getResult(unsigned short& handle, PNewValue& result);

@@ -189,8 +189,9 @@ class Machine {
 public:
     // One slice: passes over the thread list while less than a slice length
     // has passed and some thread was ready. Slices never overlap: a slice asked for while another runs
-    // returns at once.
-    static void runSlice();
+    // returns at once. Whether threads are listed after it (as the last pass
+    // found the list; true when it could not tell).
+    static bool runSlice();
     // Runs a claimed program to its end on the calling thread.
     static PNewValue runDirect(IExec* claimed);
     // Marks a run as over: not active, counted off, deleted when its owner
@@ -268,8 +269,9 @@ private:
     Ending endCall(IExec* x, IExec** entry, Register value, bool killed, std::uint64_t start);
     // One turn for every ready thread in list order; false when no thread
     // was ready (sleeping and waiting threads alone end the slice at once)
-    // or none is left.
-    static bool pass();
+    // or none is left. `listed`: whether threads are left in the list (true
+    // when the list was not free to look at).
+    static bool pass(bool& listed);
     // Whether a listed thread may have a turn now (sleeping and waiting
     // threads wait for their deadline or notification). Needs execAccess.
     static bool ready(IExec* thread);

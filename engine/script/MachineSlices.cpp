@@ -224,8 +224,9 @@ void Machine::releaseParked()
     });
 }
 
-bool Machine::pass()
+bool Machine::pass(bool& listed)
 {
+    listed = true;
     std::unique_lock lock(IExec::execAccess, std::defer_lock);
     if (!lock.try_lock_for(10ms))
         return false;
@@ -254,15 +255,16 @@ bool Machine::pass()
     }
     if (parkedCount() > 0 && DeferredRelease::outermost())
         releaseParked();
+    listed = !IExec::virtThreads.empty();
     // With no thread left a further pass would find nothing to do.
-    return turns && !IExec::virtThreads.empty();
+    return turns && listed;
 }
 
-void Machine::runSlice()
+bool Machine::runSlice()
 {
     bool idle = false;
     if (!sliceRunning.compare_exchange_strong(idle, true))
-        return;
+        return IExec::threadsListed();
     struct Done {
         ~Done() { sliceRunning.store(false); }
     } done;
@@ -270,9 +272,11 @@ void Machine::runSlice()
     if (!wasSlicing && directNesting == 0)
         blockingLeft = IExec::maxBlockingWait;
     auto start = IExec::Clock::now();
-    while (pass() && IExec::Clock::now() - start < IExec::sliceLength) {
+    bool listed = true;
+    while (pass(listed) && IExec::Clock::now() - start < IExec::sliceLength) {
     }
     slicing = wasSlicing;
+    return listed;
 }
 
 } // namespace qv2core
