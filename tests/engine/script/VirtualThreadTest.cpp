@@ -105,6 +105,31 @@ TEST_F(VirtualThreads, ASliceLastsItsLengthWhileThreadsRun)
     EXPECT_GE(IExec::Clock::now() - start, IExec::sliceLength);
 }
 
+TEST_F(VirtualThreads, ASliceTellsWhetherItLeftThreadsListed)
+{
+    EXPECT_FALSE(IExec::runThreads()) << "nothing queued";
+
+    PNewValue ends(new IExec(returnInt(3)));
+    queue(ends);
+    EXPECT_FALSE(IExec::runThreads()) << "the only run ended in the slice";
+
+    UnitBuilder sleeps;
+    sleeps.pushInt(20).op(Op::DELAY).pushInt(7).op(Op::RET).op(Op::END);
+    PNewValue sleeping(new IExec(sleeps.build()));
+    unsigned short handle = queue(sleeping);
+    EXPECT_TRUE(IExec::runThreads()) << "a sleeping run ends no slice's list";
+    EXPECT_TRUE(IExec::threadsListed());
+
+    global("c") = 0;
+    PNewValue counting(new IExec(countForEver("c")));
+    queue(counting);
+    EXPECT_TRUE(IExec::runThreads()) << "a slice that ran out of time";
+
+    PNewValue out;
+    ASSERT_TRUE(collect(handle, out));
+    EXPECT_EQ(described(out), "2:7");
+}
+
 TEST_F(VirtualThreads, ResultsAreCollectedOnce)
 {
     UnitBuilder u;
