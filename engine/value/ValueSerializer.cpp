@@ -329,13 +329,31 @@ struct BulkReader {
             std::uint32_t length = u32(p);
             if (length > MaxSerialText || !fits<1>(length) || left(p, end) - 4 < length)
                 return false;
-            if (!take(std::uint64_t{length} + DecodedNodeCost))
+            char const* const key = p + 4;
+            char const* const at = key + length;
+            // Most values are texts that lie whole: those are read with their
+            // entry, the entry's and the text's memory taken at once.
+            std::uint32_t textLength = 0;
+            bool const wholeText = left(at, end) >= 5 && static_cast<std::uint8_t>(*at) == V_STRING &&
+                                   (textLength = u32(at + 1)) <= MaxSerialText && fits<1>(textLength) &&
+                                   left(at, end) - 5 >= textLength;
+            std::uint64_t const cost = std::uint64_t{length} + DecodedNodeCost;
+            if (!take(wholeText ? cost + DecodedObjectCost + textLength : cost))
                 return false;
             // As the serialiser does: ascending keys go at the end (the hint
             // costs one comparison then); a repeated key keeps its entry and
             // takes the later value.
-            auto entry = target.emplace_hint(target.end(), std::string_view(p + 4, length), Register{});
-            p += 4 + length;
+            auto entry = target.emplace_hint(target.end(), std::string_view(key, length), Register{});
+            if (wholeText) {
+                Register& r = entry->second;
+                if (holdsStorage(r))
+                    CleanReg(r);
+                r.data.text = newText(at + 5, textLength);
+                r.setKind(K_TEXT);
+                p = at + 5 + textLength;
+                continue;
+            }
+            p = at;
             char const* start = p;
             BaseSerialize* chain = nullptr;
             if (Got got = value(entry->second, p, end, depth, chain); got != Got::Done) {
