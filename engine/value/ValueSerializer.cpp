@@ -502,6 +502,26 @@ struct BulkWriter {
         return true;
     }
 
+    // One map entry, its key and then its value; a text value, the most
+    // common, has its room checked with the key's.
+    [[gnu::always_inline]] bool entry(std::string_view key, Register const& held, unsigned depth)
+    {
+        Register const* r = &held;
+        while (r->kind() == K_REF)
+            r = r->data.ref;
+        if (r->kind() != K_TEXT)
+            return text(key) && compound(*r, depth, true);
+        std::string const& t = *r->data.text;
+        if (key.size() > MaxSerialText || t.size() > MaxSerialText || !room(9 + key.size() + t.size()))
+            return false;
+        u32(static_cast<std::uint32_t>(key.size()));
+        put(key.data(), key.size());
+        *p++ = static_cast<char>(V_STRING);
+        u32(static_cast<std::uint32_t>(t.size()));
+        put(t.data(), t.size());
+        return true;
+    }
+
     // value() for what is no text; `r` has no reference to follow.
     [[gnu::noinline]] bool compound(Register const& r, unsigned depth, bool const& flag)
     {
@@ -595,12 +615,12 @@ struct BulkWriter {
             return false;
         *p++ = static_cast<char>(V_MAP);
         u32(static_cast<std::uint32_t>(target.size()));
-        for (auto entry = target.begin(); entry != target.end(); ++entry) {
+        for (auto at = target.begin(); at != target.end(); ++at) {
             char* const start = p;
-            if (!text(entry->first) || !value(entry->second, depth + 1)) {
+            if (!entry(at->first, at->second, depth + 1)) {
                 p = start;
                 auto* serialiser = new MapStruct<M>(target, true);
-                serialiser->position = entry;
+                serialiser->position = at;
                 serialiser->stage = MapStruct<M>::Stage::KeyStart;
                 rest = serialiser;
                 return true;
@@ -624,7 +644,7 @@ struct BulkWriter {
         if (!count(target.size()))
             return false;
         for (auto const& [key, element] : target)
-            if (!text(key) || !value(element, depth))
+            if (!entry(key, element, depth))
                 return false;
         return true;
     }
@@ -987,7 +1007,7 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
                 BulkWriter whole{buffer + used, buffer + size};
                 for (; position != target.end(); ++position) {
                     char* const start = whole.p;
-                    if (!whole.text(position->first) || !whole.value(position->second, nesting)) {
+                    if (!whole.entry(position->first, position->second, nesting)) {
                         whole.p = start;
                         break;
                     }
