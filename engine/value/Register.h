@@ -65,7 +65,9 @@ inline constexpr std::size_t MaxIndexedSize = std::size_t(1) << 22;
 // compared in place too (a look-up compares the key it finds with itself).
 struct KeyLess {
     using is_transparent = void;
-    static bool less(std::string_view a, std::string_view b) noexcept
+    // Inlined into the tree's searches and inserts: a call would cost about
+    // as much as the comparison of two keys that differ in their first byte.
+    [[gnu::always_inline]] static bool less(std::string_view a, std::string_view b) noexcept
     {
         if (!a.empty() && !b.empty() && a.front() != b.front())
             return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
@@ -79,7 +81,7 @@ struct KeyLess {
     }
     static constexpr std::size_t ShortKey = 16;
     template <class A, class B>
-    bool operator()(A const& a, B const& b) const noexcept
+    [[gnu::always_inline]] bool operator()(A const& a, B const& b) const noexcept
     {
         return less(std::string_view(a), std::string_view(b));
     }
