@@ -233,9 +233,10 @@ void RegAllocator<T>::destroy(U* p)
 // The text object a register owns. Its own memory is a pool block: a read
 // value makes, and a freed one drops, a text for about every map entry.
 // Pool blocks are plain heap blocks of the object's size, so a text made
-// with plain new is dropped with dropText alike.
+// with plain new is dropped with dropText alike. Inlined where it is made:
+// the call would cost about as much as making a short text.
 template <class... Args>
-std::string* newText(Args&&... args)
+[[gnu::always_inline]] inline std::string* newText(Args&&... args)
 {
     constexpr std::size_t cls = nodepool::classOf(sizeof(std::string));
     static_assert(sizeof(std::string) <= nodepool::Largest);
