@@ -65,7 +65,9 @@ inline constexpr std::size_t MaxIndexedSize = std::size_t(1) << 22;
 // compared in place too (a look-up compares the key it finds with itself).
 struct KeyLess {
     using is_transparent = void;
-    static bool less(std::string_view a, std::string_view b) noexcept
+    // Inlined into the tree's searches and inserts: a call would cost about
+    // as much as the comparison of two keys that differ in their first byte.
+    [[gnu::always_inline]] static bool less(std::string_view a, std::string_view b) noexcept
     {
         if (!a.empty() && !b.empty() && a.front() != b.front())
             return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
@@ -79,7 +81,7 @@ struct KeyLess {
     }
     static constexpr std::size_t ShortKey = 16;
     template <class A, class B>
-    bool operator()(A const& a, B const& b) const noexcept
+    [[gnu::always_inline]] bool operator()(A const& a, B const& b) const noexcept
     {
         return less(std::string_view(a), std::string_view(b));
     }
@@ -231,9 +233,10 @@ void RegAllocator<T>::destroy(U* p)
 // The text object a register owns. Its own memory is a pool block: a read
 // value makes, and a freed one drops, a text for about every map entry.
 // Pool blocks are plain heap blocks of the object's size, so a text made
-// with plain new is dropped with dropText alike.
+// with plain new is dropped with dropText alike. Inlined where it is made:
+// the call would cost about as much as making a short text.
 template <class... Args>
-std::string* newText(Args&&... args)
+[[gnu::always_inline]] inline std::string* newText(Args&&... args)
 {
     constexpr std::size_t cls = nodepool::classOf(sizeof(std::string));
     static_assert(sizeof(std::string) <= nodepool::Largest);

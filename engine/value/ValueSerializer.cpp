@@ -329,13 +329,31 @@ struct BulkReader {
             std::uint32_t length = u32(p);
             if (length > MaxSerialText || !fits<1>(length) || left(p, end) - 4 < length)
                 return false;
-            if (!take(std::uint64_t{length} + DecodedNodeCost))
+            char const* const key = p + 4;
+            char const* const at = key + length;
+            // Most values are texts that lie whole: those are read with their
+            // entry, the entry's and the text's memory taken at once.
+            std::uint32_t textLength = 0;
+            bool const wholeText = left(at, end) >= 5 && static_cast<std::uint8_t>(*at) == V_STRING &&
+                                   (textLength = u32(at + 1)) <= MaxSerialText && fits<1>(textLength) &&
+                                   left(at, end) - 5 >= textLength;
+            std::uint64_t const cost = std::uint64_t{length} + DecodedNodeCost;
+            if (!take(wholeText ? cost + DecodedObjectCost + textLength : cost))
                 return false;
             // As the serialiser does: ascending keys go at the end (the hint
             // costs one comparison then); a repeated key keeps its entry and
             // takes the later value.
-            auto entry = target.emplace_hint(target.end(), std::string_view(p + 4, length), Register{});
-            p += 4 + length;
+            auto entry = target.emplace_hint(target.end(), std::string_view(key, length), Register{});
+            if (wholeText) {
+                Register& r = entry->second;
+                if (holdsStorage(r))
+                    CleanReg(r);
+                r.data.text = newText(at + 5, textLength);
+                r.setKind(K_TEXT);
+                p = at + 5 + textLength;
+                continue;
+            }
+            p = at;
             char const* start = p;
             BaseSerialize* chain = nullptr;
             if (Got got = value(entry->second, p, end, depth, chain); got != Got::Done) {
@@ -484,6 +502,26 @@ struct BulkWriter {
         return true;
     }
 
+    // One map entry, its key and then its value; a text value, the most
+    // common, has its room checked with the key's.
+    [[gnu::always_inline]] bool entry(std::string_view key, Register const& held, unsigned depth)
+    {
+        Register const* r = &held;
+        while (r->kind() == K_REF)
+            r = r->data.ref;
+        if (r->kind() != K_TEXT)
+            return text(key) && compound(*r, depth, true);
+        std::string const& t = *r->data.text;
+        if (key.size() > MaxSerialText || t.size() > MaxSerialText || !room(9 + key.size() + t.size()))
+            return false;
+        u32(static_cast<std::uint32_t>(key.size()));
+        put(key.data(), key.size());
+        *p++ = static_cast<char>(V_STRING);
+        u32(static_cast<std::uint32_t>(t.size()));
+        put(t.data(), t.size());
+        return true;
+    }
+
     // value() for what is no text; `r` has no reference to follow.
     [[gnu::noinline]] bool compound(Register const& r, unsigned depth, bool const& flag)
     {
@@ -577,12 +615,12 @@ struct BulkWriter {
             return false;
         *p++ = static_cast<char>(V_MAP);
         u32(static_cast<std::uint32_t>(target.size()));
-        for (auto entry = target.begin(); entry != target.end(); ++entry) {
+        for (auto at = target.begin(); at != target.end(); ++at) {
             char* const start = p;
-            if (!text(entry->first) || !value(entry->second, depth + 1)) {
+            if (!entry(at->first, at->second, depth + 1)) {
                 p = start;
                 auto* serialiser = new MapStruct<M>(target, true);
-                serialiser->position = entry;
+                serialiser->position = at;
                 serialiser->stage = MapStruct<M>::Stage::KeyStart;
                 rest = serialiser;
                 return true;
@@ -606,7 +644,7 @@ struct BulkWriter {
         if (!count(target.size()))
             return false;
         for (auto const& [key, element] : target)
-            if (!text(key) || !value(element, depth))
+            if (!entry(key, element, depth))
                 return false;
         return true;
     }
@@ -969,7 +1007,7 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
                 BulkWriter whole{buffer + used, buffer + size};
                 for (; position != target.end(); ++position) {
                     char* const start = whole.p;
-                    if (!whole.text(position->first) || !whole.value(position->second, nesting)) {
+                    if (!whole.entry(position->first, position->second, nesting)) {
                         whole.p = start;
                         break;
                     }
