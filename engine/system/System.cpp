@@ -201,9 +201,18 @@ void System::updateAddrHelper()
     std::unique_lock lock(accessMutex, std::defer_lock);
     if (!lock.try_lock_for(IdentityLockTimeout))
         return;
-    ownAddress = identity.address();
+    setOwnAddress(identity.address());
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("Address is " + ownAddress);
+}
+
+void System::setOwnAddress(std::string address)
+{
+    if (address == ownAddress)
+        return;
+    ownAddress = std::move(address);
+    // The kept identity copies hold the address too (getIdentity).
+    identityChanges.fetch_add(1, std::memory_order_release);
 }
 
 namespace {
@@ -232,7 +241,7 @@ std::string System::refreshedOwnAddress()
     if (!lock.try_lock_for(IdentityLockTimeout))
         return {};
     if (!isAddressOf(ownAddress, identity))
-        ownAddress = identity.address();
+        setOwnAddress(identity.address());
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("Address is " + ownAddress);
     return ownAddress;
@@ -245,6 +254,43 @@ bool System::getUserData(UserData& out)
         return false;
     out = identity;
     return true;
+}
+
+std::shared_ptr<System::IdentityCopy const> System::getIdentity()
+{
+    return identityNow(true);
+}
+
+std::shared_ptr<System::IdentityCopy const> System::identityNow(bool wait)
+{
+    // Each thread keeps the copy it was given last while no identity has
+    // changed since (identityChanges moves with every change of the texts
+    // and of the own address, and with every system made or ended): every
+    // message sent or taken in reads it without the driver lock.
+    struct Kept {
+        System const* system = nullptr;
+        std::uint64_t changes = 0;
+        std::shared_ptr<IdentityCopy const> copy;
+    };
+    thread_local Kept kept;
+    // Read before the texts, so that a change made meanwhile moves it on
+    // from what is kept with them.
+    std::uint64_t const changes = identityChanges.load(std::memory_order_acquire);
+    if (kept.system == this && kept.changes == changes)
+        return kept.copy;
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (wait)
+        lock.lock();
+    else if (!lock.try_lock_for(IdentityLockTimeout))
+        return nullptr;
+    // Compared, the texts cost less than copied when another thread made
+    // the copy already.
+    IdentityCopy const* made = identityCopy.get();
+    if (!made || made->address != ownAddress || made->identity.device != identity.device ||
+        made->identity.project != identity.project || made->identity.user != identity.user)
+        identityCopy = std::make_shared<IdentityCopy const>(IdentityCopy{identity, ownAddress});
+    kept = {this, changes, identityCopy};
+    return identityCopy;
 }
 
 std::string System::getOwnAddress()

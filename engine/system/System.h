@@ -410,6 +410,11 @@ private:
         std::string address;
     };
     std::shared_ptr<IdentityCopy const> getIdentity();
+    // The same; when not `wait`, null once the driver lock has not come
+    // within the identity's lock timeout (the copy kept needs no lock).
+    std::shared_ptr<IdentityCopy const> identityNow(bool wait);
+    // Called with the driver lock held.
+    void setOwnAddress(std::string address);
     // Whether the id word (the response flag counts) came from `sender`
     // within the last two periods; remembers it. Called with routesLock held.
     bool seenBefore(unsigned int idWord, std::string const& sender, SteadyClock::time_point now);

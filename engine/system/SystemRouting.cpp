@@ -230,7 +230,7 @@ private:
 // Makes `address`, when it is a map of the three address texts and nothing
 // else, hold those of `me` where they stand; false, with nothing changed,
 // for any other shape. What it gives equals addressMap(me).
-bool rewriteAddress(Register& address, UserData& me)
+bool rewriteAddress(Register& address, UserData const& me)
 {
     if (address.tag != K_MAP || address.data.map->size() != 3)
         return false;
@@ -247,7 +247,7 @@ bool rewriteAddress(Register& address, UserData& me)
     // A response's sender is its request's receiver: this engine, as a rule.
     for (auto [part, own] : {std::pair{&device, &me.device}, {&project, &me.project}, {&user, &me.user}})
         if (*part->data.text != *own)
-            *part->data.text = std::move(*own);
+            *part->data.text = *own;
     return true;
 }
 
@@ -492,11 +492,12 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
 {
     if (!message)
         return 0;
-    UserData me;
-    if (!getUserData(me)) {
+    std::shared_ptr<IdentityCopy const> const identityNow = this->identityNow(false);
+    if (!identityNow) {
         std::cerr << "Could not send message because of dAcc_timed locked\n";
         return 0;
     }
+    UserData const& me = identityNow->identity;
     // What this send queues on a gate that moves on any thread leaves from
     // this thread as the send returns (or as an outer hold of this thread
     // ends), after the lock below is given back: no hand-over to the I/O
@@ -629,7 +630,7 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
         if (sender && rewriteAddress(*sender, me))
             plainSender = sender;
         else
-            putSender(*message, std::move(me));
+            putSender(*message, me);
     }
     if (address.empty())
         address = message->getReceiverString();
@@ -797,19 +798,6 @@ std::set<std::shared_ptr<Gate>> System::getGates() const
 }
 
 // ---------------------------------------------------------------- accepting
-
-std::shared_ptr<System::IdentityCopy const> System::getIdentity()
-{
-    // Waited for however long it is held: it guards a few texts, and giving
-    // up would lose the message being taken in.
-    std::lock_guard lock(accessMutex);
-    // Compared, the texts cost less than copied for every message.
-    IdentityCopy const* kept = identityCopy.get();
-    if (!kept || kept->address != ownAddress || kept->identity.device != identity.device ||
-        kept->identity.project != identity.project || kept->identity.user != identity.user)
-        identityCopy = std::make_shared<IdentityCopy const>(IdentityCopy{identity, ownAddress});
-    return identityCopy;
-}
 
 namespace {
 
