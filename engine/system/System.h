@@ -369,7 +369,14 @@ private:
 
     // The message switch: routes, gates and seen ids under routesLock.
     mutable std::mutex routesLock;
-    std::map<std::string, ComEntry> routes;
+    using Routes = std::map<std::string, ComEntry>;
+    Routes routes;
+    // The route found last, or routes.end(): a message taken in and the
+    // answer or next request sent find the same one as a rule.
+    Routes::iterator lastRoute = routes.end();
+    // The route to `address`, or routes.end(); called with routesLock held.
+    Routes::iterator findRoute(std::string const& address);
+    void eraseRoute(Routes::iterator route);
     std::set<std::shared_ptr<Gate>> gates;
     // Ids of requests taken in and of responses a hub passed on, each with
     // its sender (seenKey).

@@ -735,12 +735,12 @@ std::shared_ptr<Gate> System::routeGate(std::string const& address)
 std::shared_ptr<Gate> System::routeGate(std::string const& address, TimePoint now)
 {
     std::lock_guard lock(routesLock);
-    auto found = routes.find(address);
+    auto found = findRoute(address);
     if (found == routes.end())
         return nullptr;
     std::shared_ptr<Gate> gate = found->second.gate.lock();
     if (!gate) {
-        routes.erase(found);
+        eraseRoute(found);
         return nullptr;
     }
     if (!gate->getEnabled())
@@ -929,9 +929,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     // One reading of the clock serves the route and the seen ids.
     SteadyClock::time_point const now = SteadyClock::now();
-    auto route = routes.find(sender);
+    auto route = findRoute(sender);
     if (route == routes.end()) {
-        routes.emplace(sender, ComEntry(gate, message->hops));
+        lastRoute = routes.emplace(sender, ComEntry(gate, message->hops)).first;
         debugLine("System mapping " + sender + " to " + gateName());
     } else if (route->second.hops > message->hops || now - route->second.lastSeen > RouteLifetime) {
         route->second = ComEntry(gate, message->hops);
@@ -1029,9 +1029,26 @@ bool System::hasRouteTo(std::string const& address)
 void System::removeRoute(std::string const& address, std::shared_ptr<Gate> const& gate)
 {
     std::lock_guard lock(routesLock);
-    auto found = routes.find(address);
+    auto found = findRoute(address);
     if (found != routes.end() && found->second.gate.lock() == gate)
-        routes.erase(found);
+        eraseRoute(found);
+}
+
+System::Routes::iterator System::findRoute(std::string const& address)
+{
+    if (lastRoute != routes.end() && lastRoute->first == address)
+        return lastRoute;
+    auto found = routes.find(address);
+    if (found != routes.end())
+        lastRoute = found;
+    return found;
+}
+
+void System::eraseRoute(Routes::iterator route)
+{
+    if (route == lastRoute)
+        lastRoute = routes.end();
+    routes.erase(route);
 }
 
 bool System::searchMsgID(unsigned int const& id)

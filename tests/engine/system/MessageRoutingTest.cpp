@@ -1000,6 +1000,18 @@ TEST_F(MessageAccepting, RemovingARouteNeedsItsGate)
     EXPECT_TRUE(engine.system->hasRouteTo("anna.home.lamp"));
     engine.system->removeRoute("anna.home.lamp", gateB);
     EXPECT_FALSE(engine.system->hasRouteTo("anna.home.lamp"));
+
+    // Learned again beside another, each is removed on its own, whichever
+    // was found last.
+    accept(fromPeer("anna.home.hall", "anna.home.desk", 2), gateB);
+    accept(fromPeer("anna.home.lamp", "anna.home.desk", 3), gateA);
+    engine.system->removeRoute("anna.home.lamp", gateA);
+    EXPECT_FALSE(engine.system->hasRouteTo("anna.home.lamp"));
+    EXPECT_TRUE(engine.system->hasRouteTo("anna.home.hall"));
+    accept(fromPeer("anna.home.lamp", "anna.home.desk", 4), gateB);
+    engine.system->removeRoute("anna.home.hall", gateB);
+    EXPECT_FALSE(engine.system->hasRouteTo("anna.home.hall"));
+    EXPECT_TRUE(engine.system->hasRouteTo("anna.home.lamp"));
 }
 
 } // namespace
