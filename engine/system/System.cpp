@@ -190,6 +190,7 @@ PNewValue System::update(PNewValue&)
         identity.user = text(cfg["user"]);
         identity.project = text(cfg["project"]);
         identity.device = text(cfg["device"]);
+        publishIdentity();
         identityChanges.fetch_add(1, std::memory_order_release);
     }
     refreshMessageSettings();
@@ -211,7 +212,7 @@ void System::setOwnAddress(std::string address)
     if (address == ownAddress)
         return;
     ownAddress = std::move(address);
-    // The kept identity copies hold the address too (getIdentity).
+    publishIdentity();
     identityChanges.fetch_add(1, std::memory_order_release);
 }
 
@@ -256,41 +257,32 @@ bool System::getUserData(UserData& out)
     return true;
 }
 
-std::shared_ptr<System::IdentityCopy const> System::getIdentity()
+System::IdentityCopy const& System::getIdentity()
 {
-    return identityNow(true);
+    return *identityNow(true);
 }
 
-std::shared_ptr<System::IdentityCopy const> System::identityNow(bool wait)
+System::IdentityCopy const* System::identityNow(bool wait)
 {
-    // Each thread keeps the copy it was given last while no identity has
-    // changed since (identityChanges moves with every change of the texts
-    // and of the own address, and with every system made or ended): every
-    // message sent or taken in reads it without the driver lock.
-    struct Kept {
-        System const* system = nullptr;
-        std::uint64_t changes = 0;
-        std::shared_ptr<IdentityCopy const> copy;
-    };
-    thread_local Kept kept;
-    // Read before the texts, so that a change made meanwhile moves it on
-    // from what is kept with them.
-    std::uint64_t const changes = identityChanges.load(std::memory_order_acquire);
-    if (kept.system == this && kept.changes == changes)
-        return kept.copy;
+    if (IdentityCopy const* now = identityCopy.load(std::memory_order_acquire))
+        return now;
     std::unique_lock lock(accessMutex, std::defer_lock);
     if (wait)
         lock.lock();
     else if (!lock.try_lock_for(IdentityLockTimeout))
         return nullptr;
-    // Compared, the texts cost less than copied when another thread made
-    // the copy already.
-    IdentityCopy const* made = identityCopy.get();
-    if (!made || made->address != ownAddress || made->identity.device != identity.device ||
-        made->identity.project != identity.project || made->identity.user != identity.user)
-        identityCopy = std::make_shared<IdentityCopy const>(IdentityCopy{identity, ownAddress});
-    kept = {this, changes, identityCopy};
-    return identityCopy;
+    publishIdentity();
+    return identityCopy.load(std::memory_order_relaxed);
+}
+
+void System::publishIdentity()
+{
+    IdentityCopy const* now = identityCopy.load(std::memory_order_relaxed);
+    if (now && now->address == ownAddress && now->identity.device == identity.device &&
+        now->identity.project == identity.project && now->identity.user == identity.user)
+        return;
+    identityCopies.push_back(std::make_unique<IdentityCopy const>(IdentityCopy{identity, ownAddress}));
+    identityCopy.store(identityCopies.back().get(), std::memory_order_release);
 }
 
 std::string System::getOwnAddress()

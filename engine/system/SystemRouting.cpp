@@ -492,7 +492,7 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
 {
     if (!message)
         return 0;
-    std::shared_ptr<IdentityCopy const> const identityNow = this->identityNow(false);
+    IdentityCopy const* const identityNow = this->identityNow(false);
     if (!identityNow) {
         std::cerr << "Could not send message because of dAcc_timed locked\n";
         return 0;
@@ -898,9 +898,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 {
     if (!message)
         return;
-    std::shared_ptr<IdentityCopy const> const identityNow = getIdentity();
-    UserData const& me = identityNow->identity;
-    std::string const& ownAddressNow = identityNow->address;
+    IdentityCopy const& identityNow = getIdentity();
+    UserData const& me = identityNow.identity;
+    std::string const& ownAddressNow = identityNow.address;
     bool hub = qvHub.load(std::memory_order_relaxed);
     auto gateName = [&gate] { return gate ? gate->Idf() : std::string("?"); };
 
