@@ -343,6 +343,22 @@ std::optional<AddressParts> partsOf(Register* address)
         return std::nullopt;
     AddressParts parts{nullptr, nullptr, nullptr};
     StrMap& map = *address->data.map;
+    if (map.size() == 3) {
+        // As a rule the map holds the three parts and nothing else, in key
+        // order device, project, user: each is checked where it stands.
+        auto at = map.begin();
+        bool const isDevice = isKey(at->first, "device");
+        Register& device = at->second;
+        bool const isProject = isKey((++at)->first, "project");
+        Register& project = at->second;
+        bool const isUser = isKey((++at)->first, "user");
+        Register& user = at->second;
+        if (isDevice && isProject && isUser) {
+            if (device.kind() != K_TEXT || project.kind() != K_TEXT || user.kind() != K_TEXT)
+                return std::nullopt;
+            return AddressParts{&user, &project, &device};
+        }
+    }
     if (map.size() <= SmallAddress) {
         // An address map holds the three parts and seldom anything else:
         // one walk finds them, where a look-up each would search it thrice.

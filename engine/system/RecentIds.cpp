@@ -35,7 +35,7 @@ bool RecentIds::Table::contains(std::uint32_t id) const
     }
 }
 
-void RecentIds::Table::insert(std::uint32_t id)
+bool RecentIds::Table::insert(std::uint32_t id)
 {
     if ((count_ + 1) * 2 > slots_.size())
         grow();
@@ -43,10 +43,11 @@ void RecentIds::Table::insert(std::uint32_t id)
     std::size_t slot = slotOf(id);
     while (slots_[slot] != 0 && slots_[slot] != id)
         slot = (slot + 1) & mask;
-    if (slots_[slot] == 0) {
-        slots_[slot] = id;
-        ++count_;
-    }
+    if (slots_[slot] != 0)
+        return false;
+    slots_[slot] = id;
+    ++count_;
+    return true;
 }
 
 void RecentIds::Table::grow()
@@ -102,11 +103,12 @@ void RecentIds::forgetAll()
 bool RecentIds::remember(std::uint32_t id)
 {
     age();
-    for (Table const& table : generations_)
-        if (table.contains(id))
+    // The newest generation is searched where the id would go in: one walk
+    // of its slots finds the id or takes it.
+    for (std::size_t at = 0; at < generations_.size(); ++at)
+        if (at != newest_ && generations_[at].contains(id))
             return true;
-    generations_[newest_].insert(id);
-    return false;
+    return !generations_[newest_].insert(id);
 }
 
 } // namespace qv2core

@@ -29,7 +29,8 @@ private:
     class Table {
     public:
         bool contains(std::uint32_t id) const;
-        void insert(std::uint32_t id);
+        // Whether `id` was not held yet; it is held afterwards.
+        bool insert(std::uint32_t id);
         // Empties the table, sized for at least `expected` ids.
         void clear(std::size_t expected = 0);
         std::size_t count() const { return count_; }

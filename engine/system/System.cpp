@@ -190,6 +190,7 @@ PNewValue System::update(PNewValue&)
         identity.user = text(cfg["user"]);
         identity.project = text(cfg["project"]);
         identity.device = text(cfg["device"]);
+        publishIdentity();
         identityChanges.fetch_add(1, std::memory_order_release);
     }
     refreshMessageSettings();
@@ -201,9 +202,18 @@ void System::updateAddrHelper()
     std::unique_lock lock(accessMutex, std::defer_lock);
     if (!lock.try_lock_for(IdentityLockTimeout))
         return;
-    ownAddress = identity.address();
+    setOwnAddress(identity.address());
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("Address is " + ownAddress);
+}
+
+void System::setOwnAddress(std::string address)
+{
+    if (address == ownAddress)
+        return;
+    ownAddress = std::move(address);
+    publishIdentity();
+    identityChanges.fetch_add(1, std::memory_order_release);
 }
 
 namespace {
@@ -232,7 +242,7 @@ std::string System::refreshedOwnAddress()
     if (!lock.try_lock_for(IdentityLockTimeout))
         return {};
     if (!isAddressOf(ownAddress, identity))
-        ownAddress = identity.address();
+        setOwnAddress(identity.address());
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("Address is " + ownAddress);
     return ownAddress;
@@ -245,6 +255,34 @@ bool System::getUserData(UserData& out)
         return false;
     out = identity;
     return true;
+}
+
+System::IdentityCopy const& System::getIdentity()
+{
+    return *identityNow(true);
+}
+
+System::IdentityCopy const* System::identityNow(bool wait)
+{
+    if (IdentityCopy const* now = identityCopy.load(std::memory_order_acquire))
+        return now;
+    std::unique_lock lock(accessMutex, std::defer_lock);
+    if (wait)
+        lock.lock();
+    else if (!lock.try_lock_for(IdentityLockTimeout))
+        return nullptr;
+    publishIdentity();
+    return identityCopy.load(std::memory_order_relaxed);
+}
+
+void System::publishIdentity()
+{
+    IdentityCopy const* now = identityCopy.load(std::memory_order_relaxed);
+    if (now && now->address == ownAddress && now->identity.device == identity.device &&
+        now->identity.project == identity.project && now->identity.user == identity.user)
+        return;
+    identityCopies.push_back(std::make_unique<IdentityCopy const>(IdentityCopy{identity, ownAddress}));
+    identityCopy.store(identityCopies.back().get(), std::memory_order_release);
 }
 
 std::string System::getOwnAddress()

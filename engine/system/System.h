@@ -369,7 +369,14 @@ private:
 
     // The message switch: routes, gates and seen ids under routesLock.
     mutable std::mutex routesLock;
-    std::map<std::string, ComEntry> routes;
+    using Routes = std::map<std::string, ComEntry>;
+    Routes routes;
+    // The route found last, or routes.end(): a message taken in and the
+    // answer or next request sent find the same one as a rule.
+    Routes::iterator lastRoute = routes.end();
+    // The route to `address`, or routes.end(); called with routesLock held.
+    Routes::iterator findRoute(std::string const& address);
+    void eraseRoute(Routes::iterator route);
     std::set<std::shared_ptr<Gate>> gates;
     // Ids of requests taken in and of responses a hub passed on, each with
     // its sender (seenKey).
@@ -409,7 +416,16 @@ private:
         UserData identity;
         std::string address;
     };
-    std::shared_ptr<IdentityCopy const> getIdentity();
+    // The copy that holds now; it lives as long as the system.
+    IdentityCopy const& getIdentity();
+    // The same; when not `wait`, null when no copy was made yet and the
+    // driver lock has not come within the identity's lock timeout.
+    IdentityCopy const* identityNow(bool wait);
+    // Called with the driver lock held.
+    void setOwnAddress(std::string address);
+    // Makes the copy that getIdentity gives anew when the identity or the
+    // own address differ from it; called with the driver lock held.
+    void publishIdentity();
     // Whether the id word (the response flag counts) came from `sender`
     // within the last two periods; remembers it. Called with routesLock held.
     bool seenBefore(unsigned int idWord, std::string const& sender, SteadyClock::time_point now);
@@ -454,7 +470,11 @@ private:
     std::string ownAddress;
     UserData identity;
     static inline std::atomic<std::uint64_t> identityChanges{1};
-    std::shared_ptr<IdentityCopy const> identityCopy;
+    // Every identity copy made, under the driver lock, and the one that
+    // holds now, read without it by every message sent and taken in: a copy
+    // given out is never freed under its reader.
+    std::vector<std::unique_ptr<IdentityCopy const>> identityCopies;
+    std::atomic<IdentityCopy const*> identityCopy{nullptr};
 };
 
 } // namespace qv2core

@@ -230,7 +230,7 @@ private:
 // Makes `address`, when it is a map of the three address texts and nothing
 // else, hold those of `me` where they stand; false, with nothing changed,
 // for any other shape. What it gives equals addressMap(me).
-bool rewriteAddress(Register& address, UserData& me)
+bool rewriteAddress(Register& address, UserData const& me)
 {
     if (address.tag != K_MAP || address.data.map->size() != 3)
         return false;
@@ -247,7 +247,7 @@ bool rewriteAddress(Register& address, UserData& me)
     // A response's sender is its request's receiver: this engine, as a rule.
     for (auto [part, own] : {std::pair{&device, &me.device}, {&project, &me.project}, {&user, &me.user}})
         if (*part->data.text != *own)
-            *part->data.text = std::move(*own);
+            *part->data.text = *own;
     return true;
 }
 
@@ -492,11 +492,12 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
 {
     if (!message)
         return 0;
-    UserData me;
-    if (!getUserData(me)) {
+    IdentityCopy const* const identityNow = this->identityNow(false);
+    if (!identityNow) {
         std::cerr << "Could not send message because of dAcc_timed locked\n";
         return 0;
     }
+    UserData const& me = identityNow->identity;
     // What this send queues on a gate that moves on any thread leaves from
     // this thread as the send returns (or as an outer hold of this thread
     // ends), after the lock below is given back: no hand-over to the I/O
@@ -629,7 +630,7 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
         if (sender && rewriteAddress(*sender, me))
             plainSender = sender;
         else
-            putSender(*message, std::move(me));
+            putSender(*message, me);
     }
     if (address.empty())
         address = message->getReceiverString();
@@ -734,12 +735,12 @@ std::shared_ptr<Gate> System::routeGate(std::string const& address)
 std::shared_ptr<Gate> System::routeGate(std::string const& address, TimePoint now)
 {
     std::lock_guard lock(routesLock);
-    auto found = routes.find(address);
+    auto found = findRoute(address);
     if (found == routes.end())
         return nullptr;
     std::shared_ptr<Gate> gate = found->second.gate.lock();
     if (!gate) {
-        routes.erase(found);
+        eraseRoute(found);
         return nullptr;
     }
     if (!gate->getEnabled())
@@ -797,19 +798,6 @@ std::set<std::shared_ptr<Gate>> System::getGates() const
 }
 
 // ---------------------------------------------------------------- accepting
-
-std::shared_ptr<System::IdentityCopy const> System::getIdentity()
-{
-    // Waited for however long it is held: it guards a few texts, and giving
-    // up would lose the message being taken in.
-    std::lock_guard lock(accessMutex);
-    // Compared, the texts cost less than copied for every message.
-    IdentityCopy const* kept = identityCopy.get();
-    if (!kept || kept->address != ownAddress || kept->identity.device != identity.device ||
-        kept->identity.project != identity.project || kept->identity.user != identity.user)
-        identityCopy = std::make_shared<IdentityCopy const>(IdentityCopy{identity, ownAddress});
-    return identityCopy;
-}
 
 namespace {
 
@@ -910,9 +898,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 {
     if (!message)
         return;
-    std::shared_ptr<IdentityCopy const> const identityNow = getIdentity();
-    UserData const& me = identityNow->identity;
-    std::string const& ownAddressNow = identityNow->address;
+    IdentityCopy const& identityNow = getIdentity();
+    UserData const& me = identityNow.identity;
+    std::string const& ownAddressNow = identityNow.address;
     bool hub = qvHub.load(std::memory_order_relaxed);
     auto gateName = [&gate] { return gate ? gate->Idf() : std::string("?"); };
 
@@ -941,9 +929,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 
     // One reading of the clock serves the route and the seen ids.
     SteadyClock::time_point const now = SteadyClock::now();
-    auto route = routes.find(sender);
+    auto route = findRoute(sender);
     if (route == routes.end()) {
-        routes.emplace(sender, ComEntry(gate, message->hops));
+        lastRoute = routes.emplace(sender, ComEntry(gate, message->hops)).first;
         debugLine("System mapping " + sender + " to " + gateName());
     } else if (route->second.hops > message->hops || now - route->second.lastSeen > RouteLifetime) {
         route->second = ComEntry(gate, message->hops);
@@ -1041,9 +1029,26 @@ bool System::hasRouteTo(std::string const& address)
 void System::removeRoute(std::string const& address, std::shared_ptr<Gate> const& gate)
 {
     std::lock_guard lock(routesLock);
-    auto found = routes.find(address);
+    auto found = findRoute(address);
     if (found != routes.end() && found->second.gate.lock() == gate)
-        routes.erase(found);
+        eraseRoute(found);
+}
+
+System::Routes::iterator System::findRoute(std::string const& address)
+{
+    if (lastRoute != routes.end() && lastRoute->first == address)
+        return lastRoute;
+    auto found = routes.find(address);
+    if (found != routes.end())
+        lastRoute = found;
+    return found;
+}
+
+void System::eraseRoute(Routes::iterator route)
+{
+    if (route == lastRoute)
+        lastRoute = routes.end();
+    routes.erase(route);
 }
 
 bool System::searchMsgID(unsigned int const& id)

@@ -784,6 +784,17 @@ TEST_F(MessageAccepting, ItsOwnEchoIsDropped)
     EXPECT_FALSE(accept(fromPeer("anna.home.desk", "anna.home.desk", 5), gateA));
     EXPECT_TRUE(takeIntake().empty());
     EXPECT_FALSE(engine.system->hasRouteTo("anna.home.desk"));
+
+    // The own address follows a new identity as soon as it is made, though a
+    // message came in between: the old address is then a peer's.
+    (*engine.system)[":cfg.device"] = "lamp";
+    PNewValue none;
+    engine.system->update(none);
+    EXPECT_TRUE(accept(fromPeer("anna.home.hall", "anna.home.lamp", 6), gateA));
+    engine.system->updateAddrHelper();
+    EXPECT_FALSE(accept(fromPeer("anna.home.lamp", "anna.home.lamp", 7), gateA));
+    EXPECT_TRUE(accept(fromPeer("anna.home.desk", "anna.home.lamp", 8), gateA));
+    EXPECT_EQ(takeIntake(), (std::vector<unsigned int>{6, 8}));
 }
 
 TEST_F(MessageAccepting, RoutesPreferFewerHopsUntilThirtySecondsPass)
@@ -989,6 +1000,18 @@ TEST_F(MessageAccepting, RemovingARouteNeedsItsGate)
     EXPECT_TRUE(engine.system->hasRouteTo("anna.home.lamp"));
     engine.system->removeRoute("anna.home.lamp", gateB);
     EXPECT_FALSE(engine.system->hasRouteTo("anna.home.lamp"));
+
+    // Learned again beside another, each is removed on its own, whichever
+    // was found last.
+    accept(fromPeer("anna.home.hall", "anna.home.desk", 2), gateB);
+    accept(fromPeer("anna.home.lamp", "anna.home.desk", 3), gateA);
+    engine.system->removeRoute("anna.home.lamp", gateA);
+    EXPECT_FALSE(engine.system->hasRouteTo("anna.home.lamp"));
+    EXPECT_TRUE(engine.system->hasRouteTo("anna.home.hall"));
+    accept(fromPeer("anna.home.lamp", "anna.home.desk", 4), gateB);
+    engine.system->removeRoute("anna.home.hall", gateB);
+    EXPECT_FALSE(engine.system->hasRouteTo("anna.home.hall"));
+    EXPECT_TRUE(engine.system->hasRouteTo("anna.home.lamp"));
 }
 
 } // namespace

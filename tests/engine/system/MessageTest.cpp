@@ -293,6 +293,8 @@ TEST(MessageRecord, AddressTextsAreReadWhereTheyStandOnlyFromThreePlainTexts)
          "anna.home.7"},
         {"a number last in key order", {{"user", 7}, {"project", "home"}, {"device", "desk"}}, false,
          "7.home.desk"},
+        {"a number between in key order", {{"user", "anna"}, {"project", 7}, {"device", "desk"}}, false,
+         "anna.7.desk"},
         {"another key in place of one", {{"user", "anna"}, {"project", "home"}, {"name", "desk"}}, false,
          "anna.home.NIL"},
         {"a key before the parts", {{"user", "anna"}, {"project", "home"}, {"device", "desk"}, {"a", "x"}}, true,
