@@ -384,17 +384,23 @@ bool IOHandler::receiveNow(std::shared_ptr<Gate> const& gate, std::string const&
     return true;
 }
 
+bool IOHandler::lockForPass(std::unique_lock<RecursiveTimedMutex>& guard)
+{
+    // The lock is re-entrant: taken by this thread's own pass, the tables
+    // are being walked and stay untouched.
+    if (guard.try_lock() && passThread != std::this_thread::get_id())
+        return true;
+    if (guard.owns_lock())
+        guard.unlock();
+    wakeUp();
+    return false;
+}
+
 void IOHandler::passHere(GateSet const* only)
 {
     std::unique_lock guard(lock, std::defer_lock);
-    // The lock is re-entrant: taken by this thread's own pass, the tables
-    // are being walked and stay untouched.
-    if (!guard.try_lock() || passThread == std::this_thread::get_id()) {
-        if (guard.owns_lock())
-            guard.unlock();
-        wakeUp();
+    if (!lockForPass(guard))
         return;
-    }
     bool moved = false;
     bulkBytes = 0;
     for (int i = 0;; ++i) {
@@ -413,12 +419,8 @@ void IOHandler::passHere(GateSet const* only)
 void IOHandler::passHeld(GateSet const& held)
 {
     std::unique_lock guard(lock, std::defer_lock);
-    if (!guard.try_lock() || passThread == std::this_thread::get_id()) {
-        if (guard.owns_lock())
-            guard.unlock();
-        wakeUp();
+    if (!lockForPass(guard))
         return;
-    }
     bool moved = false;
     bool left = false;
     bulkBytes = 0;

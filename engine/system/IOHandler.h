@@ -318,6 +318,10 @@ private:
     // Runs up to InlinePasses passes on the calling thread when the lock is
     // free; wakes the handler when it is not or bytes are left to move.
     void passHere(GateSet const* only);
+    // Takes the lock for a pass on the calling thread; false, with the
+    // handler's thread woken to make the pass, when the lock is busy or
+    // this thread's own pass is under way.
+    bool lockForPass(std::unique_lock<RecursiveTimedMutex>& guard);
     // passHere() for the objects a hold queued: its passes only send, and
     // end as soon as nothing waits on the held gates. What arrives
     // meanwhile is framed by the thread that reads it, or the handler's.

@@ -292,6 +292,9 @@ protected:
         RunPurpose purpose = RunPurpose::Receive;
     };
     void trackMessageRun(std::shared_ptr<Message> const& message, std::uint16_t handle, RunPurpose purpose);
+    // A request's onReceive run is tracked to answer at its end; one that
+    // could not start is answered with the error at once.
+    void trackReceiveRun(std::shared_ptr<Message> const& message, std::optional<std::uint16_t> handle);
     // Message scripts running in the script machine, one per message, in
     // the order they started: runs that end in one pass are completed in
     // that order. Used on the thread that drives the engine only. A node

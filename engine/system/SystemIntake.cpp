@@ -189,12 +189,7 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
         // Only a request waits for the end of its handler, to answer.
         std::optional<std::uint16_t> handle = IExec::queueGivenUp(
             program, message, true, message->needResponse() ? IExec::Wanted::End : IExec::Wanted::Nothing);
-        if (message->needResponse()) {
-            if (handle)
-                trackMessageRun(message, *handle, RunPurpose::Receive);
-            else
-                answerWithError(message, "onReceive could not start");
-        }
+        trackReceiveRun(message, handle);
         return message;
     }
     if (onReceive) {
@@ -218,12 +213,7 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
         IExec::nextRunFromMessage = true;
         std::optional<std::uint16_t> handle = startScript(std::move(code), message);
         IExec::nextRunFromMessage = false;
-        if (message->needResponse()) {
-            if (handle)
-                trackMessageRun(message, *handle, RunPurpose::Receive);
-            else
-                answerWithError(message, "onReceive could not start");
-        }
+        trackReceiveRun(message, handle);
         return message;
     }
 
@@ -295,6 +285,16 @@ std::size_t System::MessageRuns::erase(std::shared_ptr<Message> const& message)
 void System::trackMessageRun(std::shared_ptr<Message> const& message, std::uint16_t handle, RunPurpose purpose)
 {
     runningMessages.track(message, MessageRun{handle, purpose});
+}
+
+void System::trackReceiveRun(std::shared_ptr<Message> const& message, std::optional<std::uint16_t> handle)
+{
+    if (!message->needResponse())
+        return;
+    if (handle)
+        trackMessageRun(message, *handle, RunPurpose::Receive);
+    else
+        answerWithError(message, "onReceive could not start");
 }
 
 void System::completeMessageRuns(MessageReport const& report)
