@@ -485,8 +485,12 @@ bool Message::copyReceiver(Register const& receiver, std::string const& user, st
     auto completedText = [&](std::string const&, std::string const& text) -> std::string const& {
         return &text == parts[0] ? toUser : &text == parts[1] ? toProject : text;
     };
-    copy.data.map = copyOfTexts(*receiver.data.map, completedText);
-    copy.setKind(K_MAP);
+    if (copy.tag != K_MAP || !refillTexts(*copy.data.map, *receiver.data.map, completedText)) {
+        CleanReg(copy);
+        copy = Register();
+        copy.data.map = copyOfTexts(*receiver.data.map, completedText);
+        copy.setKind(K_MAP);
+    }
     joinInto(address, toUser, toProject, *parts[2]);
     return true;
 }

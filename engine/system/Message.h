@@ -82,12 +82,14 @@ public:
     // map holding the three as texts.
     static bool completeReceiver(Register& receiver, std::string const& user, std::string const& project,
                                  std::string& address);
-    // Makes the empty register `copy` a copy of `receiver`, which is to be a
+    // Makes the register `copy` a copy of `receiver`, which is to be a
     // message's receiver, completed as getReceiverString completes it once
     // the message's sender has the user `user` and the project `project`;
-    // `address` takes what getReceiverString would give. False, with
-    // nothing changed, when `receiver` is no map of texts that holds the
-    // three (copy it and ask getReceiverString then).
+    // `address` takes what getReceiverString would give. What `copy` held
+    // is released, except that a map of texts with the same keys (an
+    // earlier copy of a receiver so shaped) takes the texts where they
+    // stand. False, with nothing changed, when `receiver` is no map of texts
+    // that holds the three (copy it and ask getReceiverString then).
     static bool copyReceiver(Register const& receiver, std::string const& user, std::string const& project,
                              Register& copy, std::string& address);
 

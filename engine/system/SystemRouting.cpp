@@ -7,6 +7,7 @@
 #include "engine/system/Gate.h"
 #include "engine/system/IOHandler.h"
 #include "engine/system/Message.h"
+#include "engine/system/SpareMessage.h"
 #include "engine/system/System.h"
 #include "engine/system/TextMapCopy.h"
 #include "engine/value/DebugLog.h"
@@ -407,27 +408,52 @@ bool leavesAtOnce(Message& message)
 // otherwise: getReceiverString then). The copy has the message's id without
 // the flags, its owner and its message code mark, and is in its wire form
 // (Message::makeWireForm) once it has its address.
+//
+// It is made in the spare message (spareMessage): where the spare has the
+// key an entry goes under, its node takes the entry, a text or a map of
+// texts the new texts where they stand; the spare's other keys go.
 std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool compileOnReceive,
                                      ResponseScript& response, std::string& address)
 {
-    auto copy = std::make_shared<Message>();
+    std::shared_ptr<Message> copy = spareMessage();
     copy->setId(source.getId());
     copy->owner = source.owner;
     copy->messageCode = source.messageCode;
-    auto* map = new StrMap;
-    copy->data.map = map;
-    copy->setKind(K_MAP);
-    // Keys before "sender" go in just before it, the others at the end:
-    // each without a search.
-    static SenderMaps senders;
-    auto const sender = map->emplace("sender"sv, senders.copyFor(me)).first;
-    // The sender's parts in key order: device, project, user.
-    auto part = std::next(sender->second.data.map->begin());
-    std::string const& project = *part->second.data.text;
-    std::string const& user = *(++part)->second.data.text;
+    Register& own = *copy;
+    if (own.tag != K_MAP) {
+        CleanReg(own);
+        own = Register();
+        own.data.map = new StrMap;
+        own.setKind(K_MAP);
+    }
+    StrMap& map = *own.data.map;
+    // The copy's keys come in key order: `at` is where the next one goes.
+    auto at = map.begin();
+    auto slotFor = [&map, &at](std::string const& key) -> Register& {
+        while (at != map.end() && KeyLess::less(at->first, key)) {
+            CleanReg(at->second);
+            at = map.erase(at);
+        }
+        if (at != map.end() && at->first == key)
+            return (at++)->second;
+        return map.emplace_hint(at, key, Register())->second;
+    };
+    static std::string const senderKey = "sender";
+    bool senderPut = false;
+    auto putSender = [&] {
+        Register& slot = slotFor(senderKey);
+        if (!rewriteAddress(slot, me)) {
+            static SenderMaps senders;
+            CleanReg(slot);
+            slot = senders.copyFor(me);
+        }
+        senderPut = true;
+    };
     Register& from = source;
     for (auto& [key, element] : *from.data.map) {
         SendKey const role = sendKeyOf(key);
+        if (!senderPut && !KeyLess::less(key, senderKey))
+            putSender();
         if (role == SendKey::OnSend || role == SendKey::Sender)
             continue;
         if (role == SendKey::OnResponse) {
@@ -437,20 +463,29 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
                 response.script = responseScriptOf(element);
             continue;
         }
-        auto const at = KeyLess::less(key, "sender"sv) ? sender : map->end();
-        Register& slot = map->emplace_hint(at, key, Register())->second;
+        Register& slot = slotFor(key);
         if (role == SendKey::OnReceive && compileOnReceive && element.kind() == K_EXEC) {
             PNewValue const held(&element);
             if (held.Type() != V_BINEXEC && held.isExecutable()) {
                 PNewValue program = KeptProgram::compile(held, false);
                 if (program.Type() == V_BINEXEC) {
+                    CleanReg(slot);
                     slot.adopt(program.invalidate());
                     continue;
                 }
             }
         }
-        if (role == SendKey::Receiver && Message::copyReceiver(element, user, project, slot, address))
+        if (role == SendKey::Receiver && Message::copyReceiver(element, me.user, me.project, slot, address))
             continue;
+        // A text needs no wire form (an onReceive text is compiled below):
+        // the spare's text takes it in its room.
+        if (slot.tag == K_TEXT && element.tag == K_TEXT && role != SendKey::OnReceive) {
+            if (*slot.data.text != *element.data.text)
+                *slot.data.text = *element.data.text;
+            continue;
+        }
+        CleanReg(slot);
+        slot = Register();
         RegisterCopy(slot, element);
         if (role == SendKey::OnReceive && compileOnReceive)
             compileInPlace(&slot);
@@ -458,6 +493,12 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
         // the wire form is made of it (makeWireForm, then).
         if (role != SendKey::Receiver)
             copy->wireFormOf(slot);
+    }
+    if (!senderPut)
+        putSender();
+    while (at != map.end()) {
+        CleanReg(at->second);
+        at = map.erase(at);
     }
     return copy;
 }

@@ -36,4 +36,26 @@ StrMap* copyOfTexts(StrMap const& source, TextOf&& textOf)
     return copy;
 }
 
+// Makes `copy` what copyOfTexts(source, textOf) would give by overwriting
+// its texts where they stand, when it holds exactly the keys of `source`,
+// each exactly a text (as a copy made before of a map of the same shape
+// does); false, with nothing changed, otherwise.
+template <class TextOf>
+bool refillTexts(StrMap& copy, StrMap const& source, TextOf&& textOf)
+{
+    if (copy.size() != source.size())
+        return false;
+    auto from = source.begin();
+    for (auto at = copy.begin(); at != copy.end(); ++at, ++from)
+        if (at->second.tag != K_TEXT || at->first != from->first)
+            return false;
+    from = source.begin();
+    for (auto at = copy.begin(); at != copy.end(); ++at, ++from) {
+        std::string const& text = textOf(from->first, *from->second.data.text);
+        if (*at->second.data.text != text)
+            *at->second.data.text = text;
+    }
+    return true;
+}
+
 } // namespace qv2core

@@ -1,5 +1,7 @@
 #include "engine/script/IExec.h"
+#include "engine/value/BaseSerialize.h"
 #include "tests/engine/system/MessageFixture.h"
+#include "tests/support/ValueBuilders.h"
 #include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
@@ -618,6 +620,98 @@ TEST_F(MessageSending, AMessageNothingElseHoldsGoesItselfInItsWireForm)
     ASSERT_TRUE(out);
     EXPECT_EQ(sending, held);
     EXPECT_NE(out.get(), held.get());
+}
+
+// The buffer form of a message as a gate writes it.
+std::string wireBytes(Message& message)
+{
+    std::unique_ptr<BaseSerialize> writer(message.getSerializer(true));
+    std::string bytes(1 << 16, '\0');
+    unsigned long used = 0;
+    EXPECT_FALSE(writer->toBuffer(bytes.data(), bytes.size(), used));
+    bytes.resize(used);
+    return bytes;
+}
+
+TEST_F(MessageSending, ACopyMadeInTheSpareOfAnotherGoesAsAFreshCopyWouldAndLeavesTheCallersMessage)
+{
+    // A send's copy is made in what the copy of the send before left, once
+    // that one was let go of: whatever the shapes of both, the bytes must be
+    // those of a copy made afresh, and the caller's message stays as it was.
+    auto make = [this](int which) {
+        std::shared_ptr<Message> message = request();
+        message->setId(100 + static_cast<unsigned int>(which));
+        switch (which) {
+        case 0: // the benchmark's request: handlers, a payload, a receiver to complete
+            (*message)["onReceive"] = PNewValue(":me.result = 1");
+            (*message)["onResponse"] = PNewValue(":home.last = 1");
+            (*message)["payload"] = std::string(64, 'p');
+            (*message)[":receiver.user"] = "";
+            break;
+        case 1: // the same keys, other texts of other lengths
+            (*message)["onReceive"] = PNewValue(":me.result = 2");
+            (*message)["payload"] = "short";
+            (*message)[":receiver.project"] = "";
+            (*message)[":receiver.user"] = "carl";
+            break;
+        case 2: // kinds change under the same keys; a receiver with more than its parts
+            (*message)["onReceive"] = "just text";
+            (*message)[":payload.depth"] = 2.5;
+            (*message)[":payload.inner.name"] = "nested";
+            (*message)[":receiver.via"] = "hub";
+            break;
+        case 3: // keys around "sender", a sender to replace, onSend empty
+            (*message)["onSend"] = PNewValue();
+            (*message)["count"] = 7;
+            for (char const* key : {"s", "sende", "sendez", "senders", "zeta"})
+                (*message)[key] = key;
+            setAddress(*message, "sender", "mallory.x.y");
+            break;
+        case 4: // a receiver that is no map of texts; an answer's data
+            (*message)["receiver"] = "nowhere";
+            (*message)["result"] = std::string(5000, 'r');
+            (*message)[":list.items"] = arrayOf({PNewValue(1), PNewValue("two")});
+            break;
+        default: // nothing but the receiver
+            break;
+        }
+        return message;
+    };
+    constexpr int Cases = 6;
+    auto sendOne = [this](std::shared_ptr<Message> sending) {
+        EXPECT_NE(engine.system->sendMessage(sending, nullptr, true, false), 0u);
+        std::vector<QueuedObject> queued = engine.system->takeQueued();
+        EXPECT_FALSE(queued.empty());
+        return queued.empty() ? nullptr : queued[0].message;
+    };
+    // Copies held stay no spare: the first takes any an earlier test left.
+    std::vector<std::shared_ptr<Message>> held{sendOne(make(Cases))};
+    std::vector<std::string> fresh;
+    for (int which = 0; which < Cases; ++which) {
+        held.push_back(sendOne(make(which)));
+        ASSERT_TRUE(held.back());
+        fresh.push_back(wireBytes(*held.back()));
+    }
+    held.clear();
+    for (int before = 0; before < Cases; ++before)
+        for (int which = 0; which < Cases; ++which) {
+            SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(which));
+            Message const* spare = sendOne(make(before)).get();
+            std::shared_ptr<Message> message = make(which);
+            std::string const callers = printed(*message);
+            std::string const callersBytes = wireBytes(*message);
+            std::shared_ptr<Message> out = sendOne(message);
+            ASSERT_TRUE(out);
+            EXPECT_EQ(out.get(), spare);
+            EXPECT_EQ(wireBytes(*out), fresh[static_cast<std::size_t>(which)]);
+            EXPECT_EQ(printed(*message), callers);
+            EXPECT_EQ(wireBytes(*message), callersBytes);
+            // Sent again, the caller's message goes as it went the first time.
+            out.reset();
+            out = sendOne(message);
+            ASSERT_TRUE(out);
+            EXPECT_EQ(wireBytes(*out), fresh[static_cast<std::size_t>(which)]);
+        }
 }
 
 // Which gates a message to the engine "anna.home.lamp" goes over, once that
