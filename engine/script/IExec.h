@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -255,7 +256,7 @@ private:
     class CodeSerializer;
     // The text a serialiser read becomes the program's code, unless the
     // program runs: what is read then goes nowhere.
-    void takeReadCode(std::string text);
+    void takeReadCode(std::string_view text);
     bool claim();
     // Queues this program's run (or a sibling's, when it runs already) with
     // `params` and `me` adopted; needs execAccess. The thread queued.
