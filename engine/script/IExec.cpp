@@ -236,6 +236,31 @@ void IExec::recycle(IExec* program)
 
 bool IExec::renew()
 {
+    auto empty = [](Register& held) {
+        if (holdsStorage(held))
+            CleanReg(held);
+        held.tag = 0;
+    };
+    // A program that never ran (the copy of a handler that a message takes
+    // onto the wire, above all) holds only what it is given before a run:
+    // its code, its marks, its macro link, and what a caller put in.
+    if (!claimed_) {
+        empty(me_);
+        empty(super_);
+        empty(params_);
+        self_.tag = 0;
+        unit_.reset();
+        code_.reset();
+        macro_.reset();
+        unitReady_ = false;
+        kill_.store(false, std::memory_order_relaxed);
+        keep_ = true;
+        messageCode_ = false;
+        fromMessage_ = false;
+        discardResult_ = false;
+        noteEnd_ = false;
+        return true;
+    }
     // An ended run has emptied its stack and scopes (Machine::endScopes); a
     // program that never ran has none.
     if (top_ >= 0 || !scopes_.empty() || rootUsedCount_ > 0 || stack_.size() > MaxRecycledStack ||
@@ -251,11 +276,6 @@ bool IExec::renew()
     spareChain_ = 0;
     // The stack is left as a new run finds it: the slots above the top (all
     // of them, with no run) are empty.
-    auto empty = [](Register& held) {
-        if (holdsStorage(held))
-            CleanReg(held);
-        held.tag = 0;
-    };
     empty(me_);
     empty(super_);
     empty(params_);
@@ -311,6 +331,7 @@ bool IExec::renew()
     messageCode_ = false;
     discardResult_ = false;
     noteEnd_ = false;
+    claimed_ = false;
     return true;
 }
 
@@ -802,6 +823,7 @@ bool IExec::claim()
     if (active_)
         return false;
     active_ = true;
+    claimed_ = true;
     runCounter_->fetch_add(1);
     return true;
 }

@@ -536,6 +536,9 @@ private:
     // from a sibling.
     bool messageCode_ = false;
     bool discardResult_ = false;
+    // Claimed for a run since it was made or renewed (execAccess): the
+    // siblings, spares and run state that renew clears come only with one.
+    bool claimed_ = false;
     // The run ends into endsNoted instead of the result map.
     bool noteEnd_ = false;
     // The queued run's unit was in place when it was queued, on a program
