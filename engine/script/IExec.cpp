@@ -17,9 +17,11 @@
 #include <utility>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace qv2core {
 
@@ -234,6 +236,31 @@ void IExec::recycle(IExec* program)
 
 bool IExec::renew()
 {
+    auto empty = [](Register& held) {
+        if (holdsStorage(held))
+            CleanReg(held);
+        held.tag = 0;
+    };
+    // A program that never ran (the copy of a handler that a message takes
+    // onto the wire, above all) holds only what it is given before a run:
+    // its code, its marks, its macro link, and what a caller put in.
+    if (!claimed_) {
+        empty(me_);
+        empty(super_);
+        empty(params_);
+        self_.tag = 0;
+        unit_.reset();
+        code_.reset();
+        macro_.reset();
+        unitReady_ = false;
+        kill_.store(false, std::memory_order_relaxed);
+        keep_ = true;
+        messageCode_ = false;
+        fromMessage_ = false;
+        discardResult_ = false;
+        noteEnd_ = false;
+        return true;
+    }
     // An ended run has emptied its stack and scopes (Machine::endScopes); a
     // program that never ran has none.
     if (top_ >= 0 || !scopes_.empty() || rootUsedCount_ > 0 || stack_.size() > MaxRecycledStack ||
@@ -249,11 +276,6 @@ bool IExec::renew()
     spareChain_ = 0;
     // The stack is left as a new run finds it: the slots above the top (all
     // of them, with no run) are empty.
-    auto empty = [](Register& held) {
-        if (holdsStorage(held))
-            CleanReg(held);
-        held.tag = 0;
-    };
     empty(me_);
     empty(super_);
     empty(params_);
@@ -309,6 +331,7 @@ bool IExec::renew()
     messageCode_ = false;
     discardResult_ = false;
     noteEnd_ = false;
+    claimed_ = false;
     return true;
 }
 
@@ -392,9 +415,9 @@ public:
         std::shared_ptr<IExec::Unit const> unit;
     };
 
-    static bool keeps(std::string const& code) { return !code.empty() && code.size() <= MaxCodeBytes; }
+    static bool keeps(std::string_view code) { return !code.empty() && code.size() <= MaxCodeBytes; }
 
-    Entry const* find(std::string const& code) const
+    Entry const* find(std::string_view code) const
     {
         for (std::size_t i = 1; i <= Capacity; ++i) {
             Entry const& entry = entries_[(next_ + Capacity - i) % Capacity];
@@ -620,45 +643,90 @@ void IExec::fromIOCon(IOCon& connection, bool)
     unit_.reset();
 }
 
-// The serialiser of a program's code text. Written, the text is the one
-// the program held when the serialiser was made: a text is replaced, never
-// changed, so one message sent on several gates at once shares it. Read,
-// the text is read aside and becomes the program's once it is complete.
+// The serialiser of a program's code text: its length as four bytes, then
+// the text. Written, the text is the one the program held when the write
+// began: a text is replaced, never changed, so one message sent on several
+// gates at once shares it. Read, the text becomes the program's once it is
+// complete. A text that lies whole in the buffer moves at once; one split
+// over buffers goes through the field serialiser, which gives and takes
+// the very same bytes.
 class IExec::CodeSerializer final : public BaseSerialize {
 public:
-    CodeSerializer(bool const& flag, IExec& program, std::shared_ptr<std::string const> code)
-        : BaseSerialize(flag), program(program), code(std::move(code))
-    {
-    }
+    CodeSerializer(bool const& flag, IExec& program) : BaseSerialize(flag), program(program) {}
 
     bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
     {
         static std::string const none;
-        if (!fields)
-            fields.emplace(flag, const_cast<std::string&>(code ? *code : none));
+        if (!fields) {
+            {
+                std::lock_guard lock(execAccess);
+                code = program.code_;
+            }
+            std::string const& text = code ? *code : none;
+            if (writeWhole(text, buffer, size, used))
+                return false;
+            fields.emplace(flag, const_cast<std::string&>(text));
+        }
         bool more = fields->toBuffer(buffer, size, used);
         inheritFailure(*fields);
         return more;
     }
     bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
     {
-        if (!fields)
+        if (!fields) {
+            if (std::optional<std::string_view> text = readWhole(buffer, size, used)) {
+                if (!failed)
+                    program.takeReadCode(*text);
+                return false;
+            }
             fields.emplace(flag, read);
+        }
         bool more = fields->fromBuffer(buffer, size, used);
         inheritFailure(*fields);
         if (!more)
-            program.takeReadCode(std::move(read));
+            program.takeReadCode(read);
         return more;
     }
 
 private:
+    static bool writeWhole(std::string const& text, char* out, unsigned long size, unsigned long& used)
+    {
+        if (text.size() > MaxSerialText || used > size || size - used < 4 || size - used - 4 < text.size())
+            return false;
+        auto const length = static_cast<std::uint32_t>(text.size());
+        std::memcpy(out + used, &length, 4);
+        std::memcpy(out + used + 4, text.data(), text.size());
+        used += 4 + length;
+        return true;
+    }
+    // The text in the buffer, when its length and bytes lie there whole,
+    // with the checks of the field serialiser: a text beyond the limits
+    // consumes its length only and sets `failed` (the empty view then).
+    std::optional<std::string_view> readWhole(char const* in, unsigned long size, unsigned long& used)
+    {
+        if (used > size || size - used < 4)
+            return std::nullopt;
+        std::uint32_t length;
+        std::memcpy(&length, in + used, 4);
+        if (length > MaxSerialText || size - used - 4 < length)
+            return std::nullopt;
+        if (!decodeFits(length, 1) || !decodeTake(length)) {
+            used += 4;
+            failed = true;
+            return std::string_view();
+        }
+        std::string_view const text(in + used + 4, length);
+        used += 4 + length;
+        return text;
+    }
+
     IExec& program;
     std::shared_ptr<std::string const> code;
     std::string read;
     std::optional<ClassStruct2<IExec, std::string>> fields;
 };
 
-void IExec::takeReadCode(std::string text)
+void IExec::takeReadCode(std::string_view text)
 {
     std::shared_ptr<std::string> replaced; // freed after the locks
     std::lock_guard lock(execAccess);
@@ -674,18 +742,13 @@ void IExec::takeReadCode(std::string text)
             return;
         }
     }
-    replaced = std::exchange(code_, std::make_shared<std::string>(std::move(text)));
+    replaced = std::exchange(code_, std::make_shared<std::string>(text));
     unit_.reset();
 }
 
 BaseSerialize* IExec::getSerializer(bool const& flag)
 {
-    std::shared_ptr<std::string const> code;
-    {
-        std::lock_guard lock(execAccess);
-        code = code_;
-    }
-    return new CodeSerializer(flag, *this, std::move(code));
+    return new CodeSerializer(flag, *this);
 }
 
 // Siblings of one program come and go with every call of a running compiled
@@ -760,6 +823,7 @@ bool IExec::claim()
     if (active_)
         return false;
     active_ = true;
+    claimed_ = true;
     runCounter_->fetch_add(1);
     return true;
 }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -255,7 +256,7 @@ private:
     class CodeSerializer;
     // The text a serialiser read becomes the program's code, unless the
     // program runs: what is read then goes nowhere.
-    void takeReadCode(std::string text);
+    void takeReadCode(std::string_view text);
     bool claim();
     // Queues this program's run (or a sibling's, when it runs already) with
     // `params` and `me` adopted; needs execAccess. The thread queued.
@@ -535,6 +536,9 @@ private:
     // from a sibling.
     bool messageCode_ = false;
     bool discardResult_ = false;
+    // Claimed for a run since it was made or renewed (execAccess): the
+    // siblings, spares and run state that renew clears come only with one.
+    bool claimed_ = false;
     // The run ends into endsNoted instead of the result map.
     bool noteEnd_ = false;
     // The queued run's unit was in place when it was queued, on a program

@@ -120,6 +120,28 @@ TEST_F(ProgramReuse, NeitherMeNorTheMarksOfTheLastProgramReachTheNext)
     EXPECT_NE(static_cast<std::string>(seen), "41");
 }
 
+TEST_F(ProgramReuse, AProgramLetGoWithoutARunLeavesNeitherItsCodeNorItsMarksToTheNext)
+{
+    // As the copy of a handler that goes onto the wire: verified, marked,
+    // never run, let go.
+    PNewValue me(V_MAP);
+    me["seen"] = PNewValue(41);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        PNewValue unrun = compiled("return(7)");
+        IExec::markAsMessageCode(unrun);
+        EXPECT_TRUE(programHeld(unrun).isSound());
+        unrun = PNewValue();
+
+        PNewValue next = compiled("return(me.seen + 2)");
+        IExec const& program = programHeld(next);
+        EXPECT_FALSE(program.isMessageCode());
+        EXPECT_FALSE(program.fromMessage());
+        EXPECT_EQ(program.runCount(), 0);
+        EXPECT_EQ(static_cast<int>(queuedResult(next, me)), 43);
+    }
+}
+
 TEST_F(ProgramReuse, AProgramLetGoWhileItRanLeavesNoClaimOnTheObjectsNextProgram)
 {
     // Let go while queued: the object ends with its run.
