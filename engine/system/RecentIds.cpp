@@ -1,75 +1,10 @@
 #include "engine/system/RecentIds.h"
 
-#include <algorithm>
-
 namespace qv2core {
-namespace {
-
-constexpr std::size_t FirstTableSize = 64;
-
-} // namespace
 
 RecentIds::RecentIds(std::chrono::nanoseconds period, std::size_t generations)
     : clock_(period, generations), generations_(clock_.generations())
 {
-}
-
-std::size_t RecentIds::Table::slotOf(std::uint32_t id) const
-{
-    // Fibonacci hashing: ids that differ in their low bits only (a counter)
-    // spread as well as random ones.
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> 32)
-        & (slots_.size() - 1);
-}
-
-bool RecentIds::Table::contains(std::uint32_t id) const
-{
-    if (count_ == 0)
-        return false;
-    std::size_t const mask = slots_.size() - 1;
-    for (std::size_t slot = slotOf(id);; slot = (slot + 1) & mask) {
-        if (slots_[slot] == id)
-            return true;
-        if (slots_[slot] == 0)
-            return false;
-    }
-}
-
-bool RecentIds::Table::insert(std::uint32_t id)
-{
-    if ((count_ + 1) * 2 > slots_.size())
-        grow();
-    std::size_t const mask = slots_.size() - 1;
-    std::size_t slot = slotOf(id);
-    while (slots_[slot] != 0 && slots_[slot] != id)
-        slot = (slot + 1) & mask;
-    if (slots_[slot] != 0)
-        return false;
-    slots_[slot] = id;
-    ++count_;
-    return true;
-}
-
-void RecentIds::Table::grow()
-{
-    std::vector<std::uint32_t> old(std::max(slots_.size() * 2, FirstTableSize), 0);
-    old.swap(slots_);
-    count_ = 0;
-    for (std::uint32_t id : old)
-        if (id != 0)
-            insert(id);
-}
-
-void RecentIds::Table::clear(std::size_t expected)
-{
-    std::size_t wanted = slots_.empty() && expected == 0 ? 0 : std::max(slots_.size(), FirstTableSize);
-    while (wanted < expected * 2)
-        wanted *= 2;
-    if (wanted != slots_.size())
-        slots_.assign(wanted, 0);
-    else if (count_ != 0)
-        std::fill(slots_.begin(), slots_.end(), 0);
-    count_ = 0;
 }
 
 void RecentIds::age()
@@ -78,10 +13,8 @@ void RecentIds::age()
     case GenerationClock::Turn::None:
         break;
     case GenerationClock::Turn::Next: {
-        // The oldest generation's table becomes the newest, emptied. It
-        // keeps its size, and takes the size of the period that ended when
-        // that is larger: the next period is likely as busy, and a table
-        // that grows as it fills copies its ids at every step.
+        // The oldest generation's table becomes the newest, emptied and
+        // sized for the period that ended: the next one is likely as busy.
         std::size_t const lately = generations_[newest_].count();
         newest_ = (newest_ + 1) % generations_.size();
         generations_[newest_].clear(lately);
@@ -96,7 +29,7 @@ void RecentIds::age()
 void RecentIds::forgetAll()
 {
     for (Table& table : generations_)
-        table.clear();
+        table.clear(0);
     clock_.restart();
 }
 

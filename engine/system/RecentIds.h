@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/system/GenerationClock.h"
+#include "engine/system/ProbedSet.h"
 
 #include <chrono>
 #include <cstddef>
@@ -12,8 +13,7 @@ namespace qv2core {
 // Non-zero 32-bit ids remembered for a few periods of the steady clock, aged
 // as RecentKeys ages its keys (the same generations and times), for a caller
 // that only asks whether an id is new. Each generation is an open-addressed
-// table of the ids themselves: a check is a few probes per generation and a
-// new id no allocation, where a tree costs a node and a walk.
+// table of the ids themselves (ProbedSet).
 //
 // Not locked: the owner guards it.
 class RecentIds {
@@ -24,24 +24,10 @@ public:
     bool remember(std::uint32_t id);
 
 private:
-    // Linear probing over a power-of-two table, at most half full; 0 marks
-    // a free slot.
-    class Table {
-    public:
-        bool contains(std::uint32_t id) const;
-        // Whether `id` was not held yet; it is held afterwards.
-        bool insert(std::uint32_t id);
-        // Empties the table, sized for at least `expected` ids.
-        void clear(std::size_t expected = 0);
-        std::size_t count() const { return count_; }
-
-    private:
-        std::size_t slotOf(std::uint32_t id) const;
-        void grow();
-
-        std::vector<std::uint32_t> slots_;
-        std::size_t count_ = 0;
+    struct IdItself {
+        static std::uint32_t of(std::uint32_t id) { return id; }
     };
+    using Table = ProbedSet<std::uint32_t, IdItself>;
 
     void age();
     void forgetAll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/system/GenerationClock.h"
+#include "engine/system/ProbedSet.h"
 
 #include <chrono>
 #include <cstddef>
@@ -36,28 +37,26 @@ public:
     void forgetAll();
 
 private:
-    // Linear probing over a power-of-two table, at most half full, from a
-    // slot that the key's upper word alone chooses: the keys of one upper
-    // word lie in the run of filled slots that begins there, which a
-    // search within one upper word walks. Keys are never removed one by
-    // one, so no run is ever cut. 0 marks a free slot; the key 0 is a flag.
+    // Keys are probed from the slot their upper word chooses: the keys of
+    // one upper word lie in the run of filled slots that begins there, which
+    // a search within one upper word walks. The key 0 is a flag of its own.
+    struct UpperWord {
+        static std::uint32_t of(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32); }
+    };
     class Table {
     public:
-        bool contains(std::uint64_t key) const;
+        bool contains(std::uint64_t key) const { return key == 0 ? holdsZero_ : keys_.contains(key); }
         // False when the key was there already.
         bool insert(std::uint64_t key);
         bool anyBetween(std::uint64_t low, std::uint64_t high) const;
-        void clear();
+        // Empties the table, sized for `expected` keys.
+        void clear(std::size_t expected);
+        std::size_t count() const { return keys_.count(); }
 
     private:
-        std::size_t slotOf(std::uint32_t upper) const;
-        void grow();
-
-        std::vector<std::uint64_t> slots_;
-        std::size_t count_ = 0;
+        ProbedSet<std::uint64_t, UpperWord> keys_;
         bool holdsZero_ = false;
     };
-
     void age(SteadyClock::time_point now);
 
     GenerationClock clock_;
