@@ -234,31 +234,36 @@ void IExec::recycle(IExec* program)
     kept.items[kept.count++] = program;
 }
 
-bool IExec::renew()
+void IExec::clearWhatIsGiven()
 {
     auto empty = [](Register& held) {
         if (holdsStorage(held))
             CleanReg(held);
         held.tag = 0;
     };
+    empty(me_);
+    empty(super_);
+    empty(params_);
+    self_.tag = 0;
+    unit_.reset();
+    code_.reset();
+    macro_.reset();
+    unitReady_ = false;
+    kill_.store(false, std::memory_order_relaxed);
+    keep_ = true;
+    messageCode_ = false;
+    fromMessage_ = false;
+    discardResult_ = false;
+    noteEnd_ = false;
+}
+
+bool IExec::renew()
+{
     // A program that never ran (the copy of a handler that a message takes
     // onto the wire, above all) holds only what it is given before a run:
     // its code, its marks, its macro link, and what a caller put in.
     if (!claimed_) {
-        empty(me_);
-        empty(super_);
-        empty(params_);
-        self_.tag = 0;
-        unit_.reset();
-        code_.reset();
-        macro_.reset();
-        unitReady_ = false;
-        kill_.store(false, std::memory_order_relaxed);
-        keep_ = true;
-        messageCode_ = false;
-        fromMessage_ = false;
-        discardResult_ = false;
-        noteEnd_ = false;
+        clearWhatIsGiven();
         return true;
     }
     // An ended run has emptied its stack and scopes (Machine::endScopes); a
@@ -276,13 +281,8 @@ bool IExec::renew()
     spareChain_ = 0;
     // The stack is left as a new run finds it: the slots above the top (all
     // of them, with no run) are empty.
-    empty(me_);
-    empty(super_);
-    empty(params_);
-    self_.tag = 0;
+    clearWhatIsGiven();
     caller_ = nullptr;
-    unit_.reset();
-    code_.reset();
     deadline_.reset();
     awaited_.clear();
     pc_ = 0;
@@ -303,12 +303,9 @@ bool IExec::renew()
     else
         runCounter_ = std::make_shared<std::atomic<int>>(0);
     spares_.reset();
-    macro_.reset();
     runsProgram_ = nullptr;
     pureCallsOff_ = false;
-    unitReady_ = false;
     handle_ = 0;
-    fromMessage_ = false;
     restByReference_ = nullptr;
     loopElementSlot_ = -1;
     loopElementName_ = nullptr;
@@ -323,14 +320,9 @@ bool IExec::renew()
     ++run_;
     rootSlot_ = -1;
     fault_ = nullptr;
-    kill_.store(false, std::memory_order_relaxed);
     active_ = false;
     inTurn_ = false;
     sibling_ = false;
-    keep_ = true;
-    messageCode_ = false;
-    discardResult_ = false;
-    noteEnd_ = false;
     claimed_ = false;
     return true;
 }

@@ -269,6 +269,10 @@ private:
     // object, with the room of its stack, variables and spare scopes kept.
     // False (nothing changed) for one that is not worth keeping.
     bool renew();
+    // Empties what a program is given before a run (its code and unit, its
+    // marks, its macro link, me, super and the parameters); renew() of a
+    // program that never ran does only this.
+    void clearWhatIsGiven();
     void resetRun();
     // Scopes of this thread come and go with every block and every call of
     // a compiled function: closed scope maps and their entries are kept

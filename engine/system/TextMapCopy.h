@@ -25,12 +25,7 @@ StrMap* copyOfTexts(StrMap const& source, TextOf&& textOf)
         for (; at != copy->end(); ++at)
             at->second.data.text = newText(textOf(at->first, *at->second.data.text));
     } catch (...) {
-        for (; at != copy->end(); ++at)
-            at->second.tag = 0;
-        Register owner;
-        owner.data.map = copy;
-        owner.setKind(K_MAP);
-        CleanReg(owner);
+        releasePartCopy(copy, at);
         throw;
     }
     return copy;

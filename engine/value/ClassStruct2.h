@@ -80,14 +80,19 @@ private:
             }
             if (current->fromBuffer(in, size, used))
                 return true;
-            bool broken = inheritFailure(*current);
-            delete current;
-            current = nullptr;
-            // A field that failed leaves the bytes out of step: the rest
-            // cannot be read.
-            finished = broken ? FieldCount : finished + 1;
+            endField();
         }
         return false;
+    }
+
+    // The field in progress is done: the next call goes on past it, or past
+    // every field when it failed (the bytes are then out of step).
+    void endField()
+    {
+        bool broken = inheritFailure(*current);
+        delete current;
+        current = nullptr;
+        finished = broken ? FieldCount : finished + 1;
     }
 
     template <std::size_t... I>
@@ -115,10 +120,7 @@ private:
         }
         if (current->toBuffer(out, size, used))
             return true;
-        bool broken = inheritFailure(*current);
-        delete current;
-        current = nullptr;
-        finished = broken ? FieldCount : finished + 1;
+        endField();
         return false;
     }
 

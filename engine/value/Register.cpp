@@ -235,19 +235,23 @@ StrMap* copyMap(StrMap const& source)
             copyElement(to->second, element);
         }
     } catch (...) {
-        // The elements not reached still share the source's storage.
-        for (; to != map->end(); ++to)
-            to->second = Register();
-        Register made;
-        made.data.map = map;
-        made.setKind(K_MAP);
-        CleanReg(made);
+        releasePartCopy(map, to);
         throw;
     }
     return map;
 }
 
 } // namespace
+
+void releasePartCopy(StrMap* map, StrMap::iterator notReached)
+{
+    for (; notReached != map->end(); ++notReached)
+        notReached->second = Register();
+    Register made;
+    made.data.map = map;
+    made.setKind(K_MAP);
+    CleanReg(made);
+}
 
 void recRegisterCopy(Register& dst, Register& src)
 {

@@ -287,6 +287,9 @@ inline void CleanReg(Register& r)
     else
         r.setKind(K_EMPTY);
 }
+// Frees a map made as a bit copy of another whose entries from `notReached`
+// on still share the other's storage: those are emptied, not released.
+void releasePartCopy(StrMap* map, StrMap::iterator notReached);
 // Releases every element of the container `r` holds; the container stays.
 void RegMapClean(Register& r);
 // Makes `dst` a deep copy of `src`, releasing what `dst` held.
