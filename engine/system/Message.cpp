@@ -14,6 +14,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/system/SecureRandom.h"
 #include "engine/system/TextMapCopy.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/TextOfValue.h"
 
 #include <algorithm>
@@ -315,9 +316,12 @@ Register* textEntryOf(Register& map, std::string_view key)
 void joinInto(std::string& text, std::string_view user, std::string_view project, std::string_view device)
 {
     text.assign(user.size() + project.size() + device.size() + 2, '.');
-    char* at = std::copy(user.begin(), user.end(), text.data()) + 1;
-    at = std::copy(project.begin(), project.end(), at) + 1;
-    std::copy(device.begin(), device.end(), at);
+    char* at = text.data();
+    shortbytes::copy(at, user.data(), user.size());
+    at += user.size() + 1;
+    shortbytes::copy(at, project.data(), project.size());
+    at += project.size() + 1;
+    shortbytes::copy(at, device.data(), device.size());
 }
 
 std::string joined(std::string_view user, std::string_view project, std::string_view device)

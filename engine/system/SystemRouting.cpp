@@ -13,6 +13,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/TextOfValue.h"
 
 #include <algorithm>
@@ -218,11 +219,11 @@ private:
             return false;
         // In key order: device, project, user.
         auto at = kept_.data.map->begin();
-        if (*at->second.data.text != me.device)
+        if (!shortbytes::same(*at->second.data.text, me.device))
             return false;
-        if (*(++at)->second.data.text != me.project)
+        if (!shortbytes::same(*(++at)->second.data.text, me.project))
             return false;
-        return *(++at)->second.data.text == me.user;
+        return shortbytes::same(*(++at)->second.data.text, me.user);
     }
 
     Register kept_;
@@ -247,8 +248,7 @@ bool rewriteAddress(Register& address, UserData const& me)
         return false;
     // A response's sender is its request's receiver: this engine, as a rule.
     for (auto [part, own] : {std::pair{&device, &me.device}, {&project, &me.project}, {&user, &me.user}})
-        if (*part->data.text != *own)
-            *part->data.text = *own;
+        shortbytes::assign(*part->data.text, *own);
     return true;
 }
 
@@ -480,8 +480,7 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
         // A text needs no wire form (an onReceive text is compiled below):
         // the spare's text takes it in its room.
         if (slot.tag == K_TEXT && element.tag == K_TEXT && role != SendKey::OnReceive) {
-            if (*slot.data.text != *element.data.text)
-                *slot.data.text = *element.data.text;
+            shortbytes::assign(*slot.data.text, *element.data.text);
             continue;
         }
         CleanReg(slot);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/value/Register.h"
+#include "engine/value/ShortBytes.h"
 
 #include <string>
 
@@ -42,14 +43,11 @@ bool refillTexts(StrMap& copy, StrMap const& source, TextOf&& textOf)
         return false;
     auto from = source.begin();
     for (auto at = copy.begin(); at != copy.end(); ++at, ++from)
-        if (at->second.tag != K_TEXT || at->first != from->first)
+        if (at->second.tag != K_TEXT || !shortbytes::same(at->first, from->first))
             return false;
     from = source.begin();
-    for (auto at = copy.begin(); at != copy.end(); ++at, ++from) {
-        std::string const& text = textOf(from->first, *from->second.data.text);
-        if (*at->second.data.text != text)
-            *at->second.data.text = text;
-    }
+    for (auto at = copy.begin(); at != copy.end(); ++at, ++from)
+        shortbytes::assign(*at->second.data.text, textOf(from->first, *from->second.data.text));
     return true;
 }
 

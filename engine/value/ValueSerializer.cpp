@@ -1,6 +1,7 @@
 #include "engine/value/ValueSerializer.h"
 
 #include "engine/value/PNewValue.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/Value2.h"
 
 #include <iterator>
@@ -445,31 +446,9 @@ struct BulkWriter {
         p += 4;
     }
 
-    // Keys and most texts of a value are short: those are copied in place,
-    // in two stores that may overlap, rather than through a call.
     [[gnu::always_inline]] void put(char const* from, std::size_t n)
     {
-        if (n > 16) {
-            std::memcpy(p, from, n);
-        } else if (n >= 8) {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + n - 8, 8);
-            std::memcpy(p, &head, 8);
-            std::memcpy(p + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + n - 4, 4);
-            std::memcpy(p, &head, 4);
-            std::memcpy(p + n - 4, &tail, 4);
-        } else if (n > 0) {
-            p[0] = from[0];
-            p[n / 2] = from[n / 2];
-            p[n - 1] = from[n - 1];
-        }
+        shortbytes::copy(p, from, n);
         p += n;
     }
 
@@ -511,14 +490,24 @@ struct BulkWriter {
             r = r->data.ref;
         if (r->kind() != K_TEXT)
             return text(key) && compound(*r, depth, true);
-        std::string const& t = *r->data.text;
-        if (key.size() > MaxSerialText || t.size() > MaxSerialText || !room(9 + key.size() + t.size()))
+        // Written through a local pointer, with the lengths read first: a
+        // byte stored through `p` could otherwise be taken to change `p` or
+        // the texts, which would then be read again after every store.
+        char const* const text = r->data.text->data();
+        std::size_t const keySize = key.size();
+        std::size_t const textSize = r->data.text->size();
+        if (keySize > MaxSerialText || textSize > MaxSerialText || !room(9 + keySize + textSize))
             return false;
-        u32(static_cast<std::uint32_t>(key.size()));
-        put(key.data(), key.size());
-        *p++ = static_cast<char>(V_STRING);
-        u32(static_cast<std::uint32_t>(t.size()));
-        put(t.data(), t.size());
+        char* out = p;
+        auto const keyLength = static_cast<std::uint32_t>(keySize);
+        auto const textLength = static_cast<std::uint32_t>(textSize);
+        std::memcpy(out, &keyLength, 4);
+        shortbytes::copy(out + 4, key.data(), keySize);
+        out += 4 + keySize;
+        *out = static_cast<char>(V_STRING);
+        std::memcpy(out + 1, &textLength, 4);
+        shortbytes::copy(out + 5, text, textSize);
+        p = out + 5 + textSize;
         return true;
     }
 

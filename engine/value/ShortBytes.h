@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace qv2core::shortbytes {
+
+// Keys, address parts and most texts a message carries are a few bytes
+// long: these copy and compare them in place, in two loads or stores that
+// may overlap, where a call of memcpy or memcmp costs more than the bytes.
+
+// Copies `n` bytes from `from` to `to`, which do not overlap.
+[[gnu::always_inline]] inline void copy(char* to, char const* from, std::size_t n)
+{
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// Whether the `n` bytes at `a` and at `b` are the same.
+[[gnu::always_inline]] inline bool same(char const* a, char const* b, std::size_t n)
+{
+    if (n > 16)
+        return std::memcmp(a, b, n) == 0;
+    if (n >= 8) {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool same(std::string const& a, std::string const& b)
+{
+    return a.size() == b.size() && same(a.data(), b.data(), a.size());
+}
+
+// Makes `to` hold the bytes of `from`; a text that holds them already (as
+// a copy made again of the same address does) is not written.
+[[gnu::always_inline]] inline void assign(std::string& to, std::string const& from)
+{
+    if (!same(to, from))
+        to = from;
+}
+
+} // namespace qv2core::shortbytes
