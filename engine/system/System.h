@@ -342,6 +342,11 @@ protected:
     // that thread only. Hashed: a tree of that many costs every send a walk
     // of cold nodes.
     std::unordered_map<unsigned int, PendingResponse> pendingResponses;
+    // The node of the last response script that expired: the next send
+    // that keeps one takes it, where a node would be freed and another
+    // allocated for every request. The script it holds is let go of as the
+    // next one takes its place (or with the node, when another expires).
+    std::unordered_map<unsigned int, PendingResponse>::node_type spareResponse;
     // The ids of pendingResponses in the order their keep time ends, so
     // that a send drops the expired ones without walking all of them.
     std::deque<std::pair<TimePoint, unsigned int>> responseExpiry;

@@ -614,7 +614,7 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
         // The id may have been dropped and kept again since.
         auto found = pendingResponses.find(expiring);
         if (found != pendingResponses.end() && found->second.due == due) {
-            pendingResponses.erase(found);
+            spareResponse = pendingResponses.extract(found);
             ++expired;
         }
     }
@@ -648,7 +648,17 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
                 pending.program = PNewValue();
             }
         }
-        keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
+        if (spareResponse.empty()) {
+            keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
+        } else {
+            spareResponse.key() = id;
+            spareResponse.mapped() = std::move(pending);
+            auto kept = pendingResponses.insert(std::move(spareResponse));
+            keptResponse = kept.inserted;
+            // The script kept first for the id stays; the node is spare again.
+            if (!keptResponse)
+                spareResponse = std::move(kept.node);
+        }
         if (keptResponse)
             responseExpiry.emplace_back(now + ResponseKeepTime, id);
     }

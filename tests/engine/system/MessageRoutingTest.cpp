@@ -227,6 +227,44 @@ TEST_F(MessageSending, ResponseScriptsExpireAtTheFirstSendAfterFiveSeconds)
     EXPECT_EQ(engine.system->pendingResponses.count(id), 0u);
 }
 
+TEST_F(MessageSending, ResponseScriptsKeptAfterOnesExpiredAreTheirOwn)
+{
+    // Scripts are kept in the room expired ones left: each id keeps the
+    // first script sent with it, and nothing of the one that was there.
+    auto codeOf = [this](unsigned int id) {
+        PNewValue const program = engine.system->pendingResponses.at(id).forRun();
+        return dynamic_cast<IExec const&>(*program.Indirect(false).data.exec).getCode();
+    };
+    auto codeOfScript = [](char const* script) {
+        return dynamic_cast<IExec const&>(*compiled(script).Indirect(false).data.exec).getCode();
+    };
+    auto sendWith = [this](char const* script, unsigned int id) {
+        std::shared_ptr<Message> message = request();
+        (*message)["onResponse"] = PNewValue(script);
+        if (id == 0)
+            return send(message);
+        message->setId(id);
+        return engine.system->sendMessage(message, nullptr, true, false);
+    };
+    unsigned int const first = sendWith(":first = 1", 0);
+    clock.advance(3s);
+    unsigned int const second = sendWith(":second = 2", 0);
+    clock.advance(3s);
+    // The first expires as the second's id is sent again: the second keeps
+    // its script.
+    EXPECT_EQ(sendWith(":other = 3", second), second);
+    EXPECT_EQ(engine.system->pendingResponses.count(first), 0u);
+    EXPECT_EQ(codeOf(second), codeOfScript(":second = 2"));
+    unsigned int const third = sendWith(":third = 4", 0);
+    EXPECT_EQ(codeOf(third), codeOfScript(":third = 4"));
+    EXPECT_EQ(codeOf(second), codeOfScript(":second = 2"));
+    clock.advance(3s);
+    unsigned int const fourth = sendWith(":fourth = 5", 0);
+    EXPECT_EQ(engine.system->pendingResponses.count(second), 0u);
+    EXPECT_EQ(codeOf(fourth), codeOfScript(":fourth = 5"));
+    EXPECT_EQ(codeOf(third), codeOfScript(":third = 4"));
+}
+
 TEST_F(MessageSending, OnReceiveTravelsCompiled)
 {
     std::shared_ptr<Message> message = request();
