@@ -85,12 +85,22 @@ struct HandlerEntries {
     }
 };
 
+// The map a message's own register holds, references followed; null when
+// it holds anything else. Where the kind is checked first, SMap() would
+// only resolve the register again.
+StrMap* mapOf(Message& message)
+{
+    Register& own = resolveRegister(message, false);
+    return own.kind() == K_MAP ? own.data.map : nullptr;
+}
+
 HandlerEntries handlerEntries(Message& message)
 {
     HandlerEntries found;
-    if (message.Indirect(false).kind() != K_MAP)
+    StrMap* const held = mapOf(message);
+    if (!held)
         return found;
-    StrMap& map = message.SMap();
+    StrMap& map = *held;
     using namespace std::string_view_literals;
     for (auto at = map.lower_bound("onReceive"sv); at != map.end(); ++at) {
         std::string_view const key = at->first;
@@ -259,14 +269,15 @@ bool rewriteAddress(Register& address, UserData const& me)
 // by path walk ":sender.<part>" once per part.
 void putSender(Message& message, UserData me)
 {
-    if (message.Indirect(false).kind() != K_MAP) {
+    StrMap* const held = mapOf(message);
+    if (!held) {
         message.erase("sender");
         message[":sender.user"] = plainText(std::move(me.user));
         message[":sender.project"] = plainText(std::move(me.project));
         message[":sender.device"] = plainText(std::move(me.device));
         return;
     }
-    StrMap& map = message.SMap();
+    StrMap& map = *held;
     auto old = map.find("sender"sv);
     if (old != map.end()) {
         if (rewriteAddress(old->second, me))
@@ -292,9 +303,10 @@ bool runsOnSend(StrMap& map)
 // nothing changed, for any other sender.
 bool senderBecomesReceiver(Message& message, Register*& swappedSender, Register*& swappedReceiver)
 {
-    if (message.Indirect(false).kind() != K_MAP)
+    StrMap* const held = mapOf(message);
+    if (!held)
         return false;
-    StrMap& map = message.SMap();
+    StrMap& map = *held;
     // "receiver" and "sender" stand close together in key order: one
     // look-up finds the first, a short walk the second.
     auto receiver = map.lower_bound("receiver"sv);
