@@ -2,12 +2,14 @@
 
 #include "engine/system/Gate.h"
 #include "engine/system/GateRecords.h"
+#include "engine/system/Message.h"
 #include "engine/system/OStreamBuffer.h"
 #include "engine/system/SecureRandom.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/GateWire.h"
 #include "engine/value/IOObject.h"
 #include "engine/value/ValueSerializer.h"
+#include "engine/value/WholeValue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -154,6 +156,22 @@ std::size_t IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uin
     // then the body through the object's own serialiser.
     std::memcpy(room, &GateMarker, 4);
     std::memcpy(room + 4, &uid, 4);
+    // A message (Message::getSerializer: its value, id word and hop count)
+    // that fits whole is written without a serialiser for it and its
+    // value; the bytes are those the serialisers give.
+    if (typeid(object) == typeid(Message)) {
+        // The object is exactly a message: the complete object, found
+        // through the vtable without a search of the class tree, is it.
+        auto const& message = *static_cast<Message const*>(dynamic_cast<void const*>(&object));
+        static_assert(sizeof message.idWord == 4 && sizeof message.hops == 1);
+        char* const limit = room + (size - 4);
+        char* const end = writeWholeValue(message, room + 8, limit);
+        if (end && limit - end >= 5) {
+            std::memcpy(end, &message.idWord, 4);
+            std::memcpy(end + 4, &message.hops, 1);
+            return static_cast<std::size_t>(end + 5 - room);
+        }
+    }
     unsigned long used = 8;
     std::unique_ptr<BaseSerialize> body(object.getSerializer(true));
     // The same room as cutPacket gives a packet's payload.

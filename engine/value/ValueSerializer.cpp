@@ -2,6 +2,7 @@
 
 #include "engine/value/PNewValue.h"
 #include "engine/value/ShortBytes.h"
+#include "engine/value/WholeValue.h"
 #include "engine/value/Value2.h"
 
 #include <iterator>
@@ -649,6 +650,17 @@ struct BulkWriter {
         return true;
     }
 };
+
+char* writeWholeValue(Register const& value, char* at, char* end)
+{
+    // As RegisterSer::toBuffer starts: no room means more to come; a map
+    // whose entries all go at once leaves no serialiser to continue them.
+    if (at >= end)
+        return nullptr;
+    BulkWriter whole{at, end};
+    static constexpr bool Flag = true;
+    return whole.value(value, nesting, Flag) ? whole.p : nullptr;
+}
 
 // ----------------------------------------------------------------- RegisterSer
 

@@ -1,6 +1,7 @@
 #include "engine/assembly/RegisterLib.h"
 #include "engine/system/GateRecords.h"
 #include "engine/system/IOHandler.h"
+#include "engine/system/Message.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/GateWire.h"
@@ -161,6 +162,78 @@ TEST_F(IOHandlerTest, ObjectsBecomeChainedPacketsOfTheTransferSize)
     // The whole of a small object on the wire.
     ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("hi"), false));
     EXPECT_EQ(hex(stream(drain())), "9A E2 51 C7 12 00 00 00 02 00 00 00 68 69");
+}
+
+TEST_F(IOHandlerTest, AMessageLeavesInTheBytesOfItsSerialiserHoweverItIsShapedOrCut)
+{
+    // A message that fits a packet whole is written without serialisers:
+    // whatever it holds, the packets carry what its serialiser writes, when
+    // it just fits one packet as when it needs two.
+    auto message = [](std::function<void(Message&)> const& fill) {
+        auto made = std::make_shared<Message>();
+        made->setId(0x40001234u);
+        made->hops = 3;
+        fill(*made);
+        return made;
+    };
+    auto address = [](char const* device) {
+        return mapOf({{"device", PNewValue(device)}, {"project", PNewValue("mesh")}, {"user", PNewValue("test")}});
+    };
+    struct Case {
+        char const* name;
+        std::shared_ptr<Message> message;
+    };
+    std::vector<Case> const cases = {
+        {"a request with a handler's code",
+         message([&](Message& m) {
+             m["onReceive"] = PNewValue("me.result = 1").toExecCode(nullptr, false);
+             m["payload"] = std::string(64, 'x');
+             m["receiver"] = address("b");
+             m["sender"] = address("a");
+         })},
+        {"texts of every short length and a long one",
+         message([](Message& m) {
+             for (std::size_t n = 0; n <= 17; ++n)
+                 m["k" + std::string(n, 'k')] = std::string(n, static_cast<char>('a' + n));
+             m["long"] = std::string(300, 'l');
+         })},
+        {"numbers and nested containers",
+         message([](Message& m) {
+             m["count"] = 7;
+             m["ratio"] = 2.5;
+             m["nothing"] = PNewValue();
+             m["nested"] = mapOf({{"list", listOf({PNewValue(1), PNewValue("two")})},
+                                  {"array", arrayOf({PNewValue(3.5), mapOf({{"deep", PNewValue("er")}})})}});
+         })},
+        {"a value that is no map", message([](Message& m) { static_cast<PNewValue&>(m) = PNewValue("just text"); })},
+        {"no value", message([](Message&) {})},
+    };
+    auto payloadOf = [](std::vector<MemoryGate::Packet> const& packets) {
+        std::string payload;
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            std::string const& packet = packets[i].second;
+            bool const last = i + 1 == packets.size();
+            payload += packet.substr(4, last ? std::string::npos : packet.size() - 8);
+        }
+        return payload;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const expected = objectBufferForm(c.message);
+        struct Cut {
+            std::size_t transferSize;
+            std::size_t packets;
+        };
+        for (Cut cut : {Cut{T, 1}, Cut{expected.size() + 8, 1}, Cut{expected.size() + 7, 2}}) {
+            SCOPED_TRACE(cut.transferSize);
+            sender->TransferSize() = static_cast<std::uint32_t>(cut.transferSize);
+            ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", c.message, false));
+            std::vector<MemoryGate::Packet> packets = drain();
+            EXPECT_EQ(packets.size(), cut.packets);
+            EXPECT_EQ(wordAt(packets.at(0).second, 0), GateMarker);
+            EXPECT_EQ(payloadOf(packets), expected);
+        }
+    }
 }
 
 TEST_F(IOHandlerTest, AStreamGateTakesAnObjectsPacketsInRunsOfTheSameBytes)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/value/Register.h"
+
+namespace qv2core {
+
+// Writes `value` into the room [at, end) in the bytes its value serialiser
+// (PNewValue::getSerializer) gives on this thread now, when all of it fits
+// and its parts are those the serialisers write in one go (numbers, texts,
+// executable elements, containers of them): where the bytes end, or null
+// when the serialisers must write it (the room then holds nothing claimed).
+// No serialiser object is made for the value or its containers.
+char* writeWholeValue(Register const& value, char* at, char* end);
+
+} // namespace qv2core
