@@ -1,5 +1,7 @@
 #include "engine/system/SpareMessage.h"
 
+#include "engine/value/NodePool.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -66,7 +68,9 @@ std::shared_ptr<Message> spareMessage()
         Message::messageCount.fetch_add(1, std::memory_order_relaxed);
     else
         message = new Message;
-    return std::shared_ptr<Message>(message, Park{});
+    // The pointer's count block comes from the node pool: every send makes
+    // one and lets go of it once its packet is written.
+    return std::shared_ptr<Message>(message, Park{}, PoolAllocator<Message>());
 }
 
 } // namespace qv2core
