@@ -798,6 +798,51 @@ void IExec::dispose()
         recycle(this);
 }
 
+namespace {
+
+// The programs a DisposeAfter of this thread disposes of: as many as a pump
+// pass ends in the ordinary case; those beyond go at once. Zero-initialised
+// and trivially destructible, so reaching it costs no guard.
+struct LaterDisposals {
+    static constexpr std::uint32_t Capacity = 16;
+    IExec* programs[Capacity];
+    std::uint32_t count;
+    bool on;
+};
+thread_local constinit LaterDisposals laterDisposals __attribute__((tls_model("initial-exec"))){};
+
+} // namespace
+
+IExec::DisposeAfter::DisposeAfter() : outermost_(!laterDisposals.on)
+{
+    laterDisposals.on = true;
+}
+
+IExec::DisposeAfter::~DisposeAfter()
+{
+    LaterDisposals& later = laterDisposals;
+    if (!outermost_)
+        return;
+    later.on = false;
+    if (later.count == 0)
+        return;
+    // Runs that a disposal ends (through a value it releases) are disposed
+    // of at once: none is added to the list while it is read.
+    std::lock_guard lock(execAccess);
+    for (std::uint32_t i = 0; i < later.count; ++i)
+        later.programs[i]->dispose();
+    later.count = 0;
+}
+
+void IExec::disposeOnceEnded()
+{
+    LaterDisposals& later = laterDisposals;
+    if (later.on && later.count < LaterDisposals::Capacity)
+        later.programs[later.count++] = this;
+    else
+        dispose();
+}
+
 void IExec::releaseSpareChain()
 {
     IExec* spare = std::exchange(spareCallee_, nullptr);

@@ -110,6 +110,23 @@ public:
     // for the next sibling of its program (execAccess), anything else is
     // deleted.
     void dispose();
+    // While one lives on this engine thread, the programs that the ends of
+    // runs let go of are disposed of when it goes and not as each run ends:
+    // the pump has the sends of a pass leave before it gives back what the
+    // ended programs hold (their codes, units, macro links and spare chains).
+    // Within another one it leaves that to the outer one.
+    class DisposeAfter {
+    public:
+        DisposeAfter();
+        ~DisposeAfter();
+        DisposeAfter(DisposeAfter const&) = delete;
+        DisposeAfter& operator=(DisposeAfter const&) = delete;
+
+    private:
+        bool outermost_;
+    };
+    // dispose() now, or where a DisposeAfter of this thread lets go of it.
+    void disposeOnceEnded();
 
     // With null: one time slice over every virtual thread; returns the empty
     // value. With a program: runs it to its end on the calling thread (a
