@@ -28,6 +28,7 @@ namespace qv2core {
 using namespace std::chrono_literals;
 
 IExec::ThreadList IExec::virtThreads;
+std::atomic<std::size_t> IExec::listedThreads{0};
 RecursiveTimedMutex IExec::execAccess;
 IExec::ResultMap IExec::results;
 TimedMutex IExec::resultAccess;
@@ -975,6 +976,7 @@ IExec* IExec::queue(Register params, Register me, bool fromMessage)
     run->me_ = me;
     run->fromMessage_ = fromMessage || callerFromMessage || messageCode_;
     virtThreads.push_back(run);
+    noteListChanged();
     return run;
 }
 
@@ -1121,6 +1123,7 @@ bool IExec::killCode()
         // Nobody runs it now: end it here. Otherwise the machine that runs
         // it ends it at its next instruction.
         virtThreads.erase(entry);
+        noteListChanged();
         liveHandles.reset(handle);
         bool stays = keep_;
         Machine::runDirect(thread);
@@ -1181,10 +1184,7 @@ bool IExec::runThreads()
 
 bool IExec::threadsListed()
 {
-    std::unique_lock lock(execAccess, std::defer_lock);
-    if (!lock.try_lock_for(10ms))
-        return true;
-    return !virtThreads.empty();
+    return listedThreads.load(std::memory_order_acquire) != 0;
 }
 
 PNewValue IExec::executeCode(IExec* exec)

@@ -137,7 +137,7 @@ public:
     // whether virtual threads are listed after the slice, as its last look
     // at the list found them.
     static bool runThreads();
-    // Whether virtual threads are listed; true when the list stays locked.
+    // Whether virtual threads are listed, as the list's last change left it.
     static bool threadsListed();
     // Moves the result of a finished queued run into `result` and forgets
     // it; false while the run goes on (or the result map stays locked).
@@ -206,6 +206,10 @@ public:
     using ResultMap =
         std::map<std::uint32_t, PNewValue, std::less<std::uint32_t>, PoolAllocator<std::pair<std::uint32_t const, PNewValue>>>;
     static ThreadList virtThreads;
+    // How many threads virtThreads lists, set with every change of it (under
+    // execAccess), so that threadsListed needs no lock.
+    static std::atomic<std::size_t> listedThreads;
+    static void noteListChanged() { listedThreads.store(virtThreads.size(), std::memory_order_release); }
     static RecursiveTimedMutex execAccess;
     static ResultMap results;
     static TimedMutex resultAccess;
