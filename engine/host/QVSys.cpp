@@ -449,6 +449,9 @@ void QVSys::PerformAction()
     drainLogs();
 
     if (IExec::threadsListed()) {
+        // The programs of the runs that end here are given back once the
+        // sends of their ends have left.
+        IExec::DisposeAfter disposal;
         // A run that lasts over passes may write with what it reached in an
         // earlier one: its slices count as reaching the drivers.
         if (runsLeft_)

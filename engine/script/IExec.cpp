@@ -28,6 +28,7 @@ namespace qv2core {
 using namespace std::chrono_literals;
 
 IExec::ThreadList IExec::virtThreads;
+std::atomic<std::size_t> IExec::listedThreads{0};
 RecursiveTimedMutex IExec::execAccess;
 IExec::ResultMap IExec::results;
 TimedMutex IExec::resultAccess;
@@ -798,6 +799,51 @@ void IExec::dispose()
         recycle(this);
 }
 
+namespace {
+
+// The programs a DisposeAfter of this thread disposes of: as many as a pump
+// pass ends in the ordinary case; those beyond go at once. Zero-initialised
+// and trivially destructible, so reaching it costs no guard.
+struct LaterDisposals {
+    static constexpr std::uint32_t Capacity = 16;
+    IExec* programs[Capacity];
+    std::uint32_t count;
+    bool on;
+};
+thread_local constinit LaterDisposals laterDisposals __attribute__((tls_model("initial-exec"))){};
+
+} // namespace
+
+IExec::DisposeAfter::DisposeAfter() : outermost_(!laterDisposals.on)
+{
+    laterDisposals.on = true;
+}
+
+IExec::DisposeAfter::~DisposeAfter()
+{
+    LaterDisposals& later = laterDisposals;
+    if (!outermost_)
+        return;
+    later.on = false;
+    if (later.count == 0)
+        return;
+    // Runs that a disposal ends (through a value it releases) are disposed
+    // of at once: none is added to the list while it is read.
+    std::lock_guard lock(execAccess);
+    for (std::uint32_t i = 0; i < later.count; ++i)
+        later.programs[i]->dispose();
+    later.count = 0;
+}
+
+void IExec::disposeOnceEnded()
+{
+    LaterDisposals& later = laterDisposals;
+    if (later.on && later.count < LaterDisposals::Capacity)
+        later.programs[later.count++] = this;
+    else
+        dispose();
+}
+
 void IExec::releaseSpareChain()
 {
     IExec* spare = std::exchange(spareCallee_, nullptr);
@@ -930,6 +976,7 @@ IExec* IExec::queue(Register params, Register me, bool fromMessage)
     run->me_ = me;
     run->fromMessage_ = fromMessage || callerFromMessage || messageCode_;
     virtThreads.push_back(run);
+    noteListChanged();
     return run;
 }
 
@@ -1076,6 +1123,7 @@ bool IExec::killCode()
         // Nobody runs it now: end it here. Otherwise the machine that runs
         // it ends it at its next instruction.
         virtThreads.erase(entry);
+        noteListChanged();
         liveHandles.reset(handle);
         bool stays = keep_;
         Machine::runDirect(thread);
@@ -1136,10 +1184,7 @@ bool IExec::runThreads()
 
 bool IExec::threadsListed()
 {
-    std::unique_lock lock(execAccess, std::defer_lock);
-    if (!lock.try_lock_for(10ms))
-        return true;
-    return !virtThreads.empty();
+    return listedThreads.load(std::memory_order_acquire) != 0;
 }
 
 PNewValue IExec::executeCode(IExec* exec)

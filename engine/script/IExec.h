@@ -110,6 +110,23 @@ public:
     // for the next sibling of its program (execAccess), anything else is
     // deleted.
     void dispose();
+    // While one lives on this engine thread, the programs that the ends of
+    // runs let go of are disposed of when it goes and not as each run ends:
+    // the pump has the sends of a pass leave before it gives back what the
+    // ended programs hold (their codes, units, macro links and spare chains).
+    // Within another one it leaves that to the outer one.
+    class DisposeAfter {
+    public:
+        DisposeAfter();
+        ~DisposeAfter();
+        DisposeAfter(DisposeAfter const&) = delete;
+        DisposeAfter& operator=(DisposeAfter const&) = delete;
+
+    private:
+        bool outermost_;
+    };
+    // dispose() now, or where a DisposeAfter of this thread lets go of it.
+    void disposeOnceEnded();
 
     // With null: one time slice over every virtual thread; returns the empty
     // value. With a program: runs it to its end on the calling thread (a
@@ -120,7 +137,7 @@ public:
     // whether virtual threads are listed after the slice, as its last look
     // at the list found them.
     static bool runThreads();
-    // Whether virtual threads are listed; true when the list stays locked.
+    // Whether virtual threads are listed, as the list's last change left it.
     static bool threadsListed();
     // Moves the result of a finished queued run into `result` and forgets
     // it; false while the run goes on (or the result map stays locked).
@@ -189,6 +206,10 @@ public:
     using ResultMap =
         std::map<std::uint32_t, PNewValue, std::less<std::uint32_t>, PoolAllocator<std::pair<std::uint32_t const, PNewValue>>>;
     static ThreadList virtThreads;
+    // How many threads virtThreads lists, set with every change of it (under
+    // execAccess), so that threadsListed needs no lock.
+    static std::atomic<std::size_t> listedThreads;
+    static void noteListChanged() { listedThreads.store(virtThreads.size(), std::memory_order_release); }
     static RecursiveTimedMutex execAccess;
     static ResultMap results;
     static TimedMutex resultAccess;

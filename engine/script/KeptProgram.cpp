@@ -140,15 +140,24 @@ KeptProgram::Kept const* KeptProgram::keptFor(MacroStatement const& tree, Regist
     return kept;
 }
 
+KeptProgram::Kept const* KeptProgram::keptAlready(MacroStatement const& tree, bool discard)
+{
+    return tree.keptPrograms().programs_[discard ? 1 : 0].load(std::memory_order_acquire);
+}
+
 PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
 {
-    Register const& held = code.Indirect(false);
+    Register const& held = resolveRegister(code, false);
     MacroStatement const* tree = held.kind() == K_EXEC ? statementOf(held.data.exec) : nullptr;
     if (!tree) {
         if (code.Type() == V_BINEXEC)
             return code;
         return code.toExecCode(nullptr, discard);
     }
+    // Every send of a message compiles its handlers: nearly always they are
+    // kept already.
+    if (Kept const* kept = keptAlready(*tree, discard))
+        return PNewValue(kept->copy());
     PNewValue made;
     if (Kept const* kept = keptFor(*tree, held, discard, made))
         return PNewValue(kept->copy());
@@ -158,13 +167,15 @@ PNewValue KeptProgram::compile(PNewValue const& code, bool discard)
 KeptProgram::Compiled KeptProgram::keptCode(PNewValue const& code, bool discard)
 {
     Compiled result;
-    Register const& held = code.Indirect(false);
+    Register const& held = resolveRegister(code, false);
     MacroStatement const* tree = held.kind() == K_EXEC ? statementOf(held.data.exec) : nullptr;
     if (!tree) {
         result.program = compile(code, discard);
         return result;
     }
-    Kept const* kept = keptFor(*tree, held, discard, result.program);
+    Kept const* kept = keptAlready(*tree, discard);
+    if (!kept)
+        kept = keptFor(*tree, held, discard, result.program);
     if (!kept)
         return result;
     result.code = kept->code;

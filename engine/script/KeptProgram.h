@@ -66,6 +66,8 @@ private:
         // so its code and unit never change.
         IExec* copy() const { return code ? IExec::onCode(*code) : program->onSameCode(); }
     };
+    // What `tree` keeps already; null before its first compile.
+    static Kept const* keptAlready(MacroStatement const& tree, bool discard);
     // What `tree`, the tree `held` holds, keeps, compiled on first need;
     // null when the compile is not kept, `made` then holding what it gave.
     static Kept const* keptFor(MacroStatement const& tree, Register const& held, bool discard, PNewValue& made);

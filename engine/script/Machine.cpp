@@ -897,7 +897,19 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             ConstMap const* searchedMap = kept ? searched.data.cmap : nullptr;
             bool const inLib = kept && isLibraryMap(searched);
             std::uint64_t const releases = closedMapReleases.load(std::memory_order_relaxed);
-            bool found = !isSelfRegister(resolveRegister(container, true)) && RegisterFind(container, key);
+            // `searched`, and the object's value where it is one.
+            Register& target = searched.kind() == K_SHARED ? resolveRegister(searched, true) : searched;
+            bool found;
+            if (target.kind() == K_MAP && key.kind() == K_BORROWED) {
+                // A name of the code in a map (a message, a global): the
+                // step of RegisterFind without its general walk.
+                Register* const element = mapEntry(target, key.data.borrowed);
+                found = element != nullptr;
+                if (found)
+                    container = reference(element);
+            } else {
+                found = !isSelfRegister(target) && RegisterFind(container, key);
+            }
             if (kept) {
                 Register* element = found && inLib ? container.data.ref : nullptr;
                 *kept = {searchedMap, key.data.borrowed, element, x->run_, releases};

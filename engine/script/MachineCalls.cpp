@@ -33,7 +33,7 @@ void Machine::retire(IExec* thread)
     thread->discardResult_ = false;
     thread->noteEnd_ = false;
     if (!thread->keep_)
-        thread->dispose();
+        thread->disposeOnceEnded();
 }
 
 // endRun of a thread without a caller: its result goes to the run's result

@@ -248,6 +248,7 @@ bool Machine::pass(bool& listed)
         if (outcome == Outcome::Ended) {
             IExec::liveHandles.reset(thread->handle_);
             it = IExec::virtThreads.erase(it);
+            IExec::noteListChanged();
             retire(thread);
         } else {
             ++it;

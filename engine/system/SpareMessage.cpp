@@ -1,8 +1,9 @@
 #include "engine/system/SpareMessage.h"
 
+#include "engine/value/NodePool.h"
+
 #include <atomic>
 #include <cstddef>
-#include <memory>
 
 namespace qv2core {
 namespace {
@@ -30,43 +31,6 @@ bool kept(Register const& r)
             return false;
     return true;
 }
-
-// The control block of a spare's pointer: every send takes the spare and
-// lets it go again, and with it a block would be allocated and freed each
-// time. One freed block waits here for the next take; as with the message,
-// the release and the take may run on different threads.
-template <class T>
-struct KeptBlock {
-    using value_type = T;
-
-    KeptBlock() = default;
-    template <class U>
-    KeptBlock(KeptBlock<U> const&) noexcept
-    {
-    }
-
-    T* allocate(std::size_t n)
-    {
-        if (n == 1)
-            if (void* kept = waiting.exchange(nullptr, std::memory_order_acq_rel))
-                return static_cast<T*>(kept);
-        return std::allocator<T>{}.allocate(n);
-    }
-
-    void deallocate(T* block, std::size_t n) noexcept
-    {
-        if (n == 1) {
-            block = static_cast<T*>(waiting.exchange(block, std::memory_order_acq_rel));
-            if (!block)
-                return;
-        }
-        std::allocator<T>{}.deallocate(block, n);
-    }
-
-    friend bool operator==(KeptBlock const&, KeptBlock const&) noexcept { return true; }
-
-    static inline constinit std::atomic<void*> waiting{nullptr};
-};
 
 struct Park {
     void operator()(Message* message) const noexcept
@@ -104,7 +68,9 @@ std::shared_ptr<Message> spareMessage()
         Message::messageCount.fetch_add(1, std::memory_order_relaxed);
     else
         message = new Message;
-    return std::shared_ptr<Message>(message, Park{}, KeptBlock<Message>{});
+    // The pointer's count block comes from the node pool: every send makes
+    // one and lets go of it once its packet is written.
+    return std::shared_ptr<Message>(message, Park{}, PoolAllocator<Message>());
 }
 
 } // namespace qv2core

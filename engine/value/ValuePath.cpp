@@ -244,6 +244,20 @@ PNewValue failedLookup()
 
 } // namespace
 
+// A text key is looked up where it stands, and a new entry for it goes
+// where the search ended; a key text is made only for a new entry.
+Register* mapEntry(Register& map, std::string_view key)
+{
+    StrMap& entries = *map.data.map;
+    auto at = entries.lower_bound(key);
+    if (at == entries.end() || at->first != key) {
+        if (map.isClosed())
+            return nullptr;
+        at = entries.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(key), std::tuple<>());
+    }
+    return &at->second;
+}
+
 // One lookup step. A walk always starts from a reference; after a step whose
 // result is a plain value (the byte of a text, the key of a map entry) there
 // is no container to continue in, so a further step fails.
@@ -269,19 +283,12 @@ bool RegisterFind(Register& walked, Register& keyIn)
         break;
     }
     case K_MAP: {
-        // A text key is looked up where it stands, and a new entry for it
-        // goes where the search ended; a key text is made only for another
-        // key or a new entry.
         if (key.kind() == K_TEXT || key.kind() == K_BORROWED) {
             std::string_view text = key.kind() == K_TEXT ? std::string_view(*key.data.text) : key.data.borrowed;
-            StrMap& map = *c.data.map;
-            auto at = map.lower_bound(text);
-            if (at == map.end() || at->first != text) {
-                if (c.isClosed())
-                    return false;
-                at = map.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(text), std::tuple<>());
-            }
-            result = makeRef(&at->second);
+            Register* entry = mapEntry(c, text);
+            if (!entry)
+                return false;
+            result = makeRef(entry);
             break;
         }
         std::optional<std::string> name = mapKeyText(key);

@@ -3,6 +3,7 @@
 #include "engine/value/Register.h"
 
 #include <ostream>
+#include <string_view>
 
 namespace qv2core {
 
@@ -14,5 +15,10 @@ Register& CharToStr(Register& r);
 
 // One lookup step of a key or path (containers, texts, map iterators).
 bool RegisterFind(Register& walked, Register& key);
+
+// The entry under a text key of a map register (K_MAP), the step that
+// RegisterFind takes for it: looked up where it stands, and made where the
+// search ended when the map is open. None when a closed map lacks it.
+Register* mapEntry(Register& map, std::string_view key);
 
 } // namespace qv2core

@@ -265,6 +265,41 @@ TEST_F(MachineInstructions, FailedMemberLookupNeverWritesTheContainer)
     EXPECT_EQ(static_cast<std::string>(run(read.build())), "ErrorCode:2(cannot add to const map)");
 }
 
+TEST_F(MachineInstructions, MemberOfAMapByNameFindsOrMakesItsEntry)
+{
+    struct Case {
+        char const* what;
+        bool closed;
+        char const* key;
+        bool write;
+        char const* result;
+        std::size_t entries;
+    };
+    Case const cases[] = {
+        {"reads an entry of an open map", false, "x", false, "2:1", 1},
+        {"writes an entry of an open map", false, "x", true, "2:5", 1},
+        {"a new name enters an open map", false, "y", true, "2:5", 2},
+        {"reads an entry of a closed map", true, "x", false, "2:1", 1},
+        {"writes an entry of a closed map", true, "x", true, "2:5", 1},
+    };
+    for (auto const& c : cases) {
+        PNewValue m = global("m");
+        m = mapOf({{"x", PNewValue(1)}});
+        m.Indirect(true).setClosed(c.closed);
+        UnitBuilder u;
+        u.var("m").member(c.key);
+        if (c.write)
+            u.pushInt(5).op(Op::SET);
+        u.op(Op::RET).op(Op::END);
+        EXPECT_EQ(described(run(u.build())), c.result) << c.what;
+        StrMap& entries = global("m").SMap();
+        ASSERT_EQ(entries.size(), c.entries) << c.what;
+        auto const entry = entries.find(std::string_view(c.key));
+        ASSERT_NE(entry, entries.end()) << c.what;
+        EXPECT_EQ(described(PNewValue(&entry->second)), c.write ? "2:5" : "2:1") << c.what;
+    }
+}
+
 TEST_F(MachineInstructions, SelfCannotBeOverwritten)
 {
     UnitBuilder u;

@@ -130,6 +130,37 @@ TEST_F(VirtualThreads, ASliceTellsWhetherItLeftThreadsListed)
     EXPECT_EQ(described(out), "2:7");
 }
 
+TEST_F(VirtualThreads, RunsEndedWhileDisposalWaitsGiveBackTheirProgramsOnce)
+{
+    // Given-up programs, more than a pass lists for later, end in a slice
+    // run inside nested scopes: each is disposed of once (a sanitiser build
+    // sees a double or a missed disposal), when the outer scope ends, and
+    // every result is there.
+    constexpr int Runs = 40;
+    std::vector<unsigned short> handles;
+    {
+        IExec::DisposeAfter disposal;
+        for (int i = 0; i < Runs; ++i) {
+            PNewValue program(new IExec(returnInt(i)));
+            handles.push_back(queue(program));
+        }
+        IExec::DisposeAfter inner;
+        EXPECT_FALSE(IExec::runThreads());
+    }
+    for (int i = 0; i < Runs; ++i) {
+        PNewValue out;
+        ASSERT_TRUE(result(handles[static_cast<std::size_t>(i)], out)) << i;
+        EXPECT_EQ(described(out), "2:" + std::to_string(i));
+    }
+    // The scope keeps nothing: a run after it is disposed of at its end.
+    PNewValue after(new IExec(returnInt(7)));
+    unsigned short const last = queue(after);
+    after = PNewValue();
+    PNewValue out;
+    ASSERT_TRUE(collect(last, out));
+    EXPECT_EQ(described(out), "2:7");
+}
+
 TEST_F(VirtualThreads, ResultsAreCollectedOnce)
 {
     UnitBuilder u;
