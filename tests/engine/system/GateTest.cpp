@@ -49,10 +49,13 @@ class GateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        debugLog.store(false);
+        debugWas = debugLog.exchange(false);
         registerLib();
     }
-    void TearDown() override { debugLog.store(true); }
+    // The debug flag is left as the test found it: later tests read it.
+    void TearDown() override { debugLog.store(debugWas); }
+
+    bool debugWas = false;
 
     TestEngine engine;
 };

@@ -80,7 +80,7 @@ class IOHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        debugLog.store(false);
+        debugWas = debugLog.exchange(false);
         registerLib();
         for (auto* gate : {&sender, &receiver}) {
             *gate = std::make_shared<MemoryGate>();
@@ -120,8 +120,10 @@ protected:
         return receiver->takeReceived();
     }
 
-    void TearDown() override { debugLog.store(true); }
+    // The debug flag is left as the test found it: later tests read it.
+    void TearDown() override { debugLog.store(debugWas); }
 
+    bool debugWas = false;
     IOHandler handler;
     std::shared_ptr<MemoryGate> sender;
     std::shared_ptr<MemoryGate> receiver;
@@ -805,7 +807,7 @@ public:
 TEST(IOHandlerThread, MovesObjectsBetweenGatesUntilStopped)
 {
     registerLib();
-    debugLog.store(false);
+    bool const debugWas = debugLog.exchange(false);
     IOHandler handler;
     auto a = std::make_shared<WiredGate>();
     auto b = std::make_shared<WiredGate>();
@@ -828,7 +830,7 @@ TEST(IOHandlerThread, MovesObjectsBetweenGatesUntilStopped)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     handler.stop();
-    debugLog.store(true);
+    debugLog.store(debugWas);
     ASSERT_EQ(received.size(), static_cast<std::size_t>(Count));
     for (int i = 0; i < Count; ++i)
         EXPECT_EQ(textOf(received[i].second), std::string(600 * i, static_cast<char>('a' + i)));
