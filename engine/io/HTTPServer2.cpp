@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
+#include <charconv>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace qv2core {
@@ -69,29 +71,47 @@ bool sameSecret(std::string const& a, std::string const& b)
     return diff == 0;
 }
 
-// The parameter names of a function's text form "(a,*b,c...)".
+// One parameter of a function's text form as its name: without the marks of
+// a reference ("*") or of a rest parameter ("...").
+void addParameterName(std::vector<std::string>& names, std::string_view name)
+{
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    if (!name.empty() && name[0] == '*')
+        name.remove_prefix(1);
+    if (name.size() >= 3 && name.substr(name.size() - 3) == "...")
+        name.remove_suffix(3);
+    if (!name.empty())
+        names.emplace_back(name);
+}
+
+// The parameter names of a function's text form "(a,*b,c...)". A compiled
+// program prints its parameters in that form, so they are taken from it
+// directly: printing goes through a stream, whose set-up costs more than the
+// request.
 std::vector<std::string> parameterNames(PNewValue const& target)
 {
     std::vector<std::string> names;
-    std::string text = static_cast<std::string>(target);
-    if (text.rfind("extern ", 0) == 0)
-        text.erase(0, 7);
+    Register const& held = target.Indirect(true);
+    if (typeid(target) == typeid(PNewValue) && held.kind() == K_EXEC && held.data.exec &&
+        typeid(*held.data.exec) == typeid(IExec)) {
+        for (std::string const& param : static_cast<IExec const*>(held.data.exec)->getParams())
+            addParameterName(names, param);
+        return names;
+    }
+    std::string const printed = static_cast<std::string>(target);
+    std::string_view text = printed;
+    if (text.starts_with("extern "))
+        text.remove_prefix(7);
     if (text.size() <= 2 || text == "NIL" || text.front() != '(' || text.back() != ')')
         return names;
-    std::string inner = text.substr(1, text.size() - 2);
-    std::stringstream parts(inner);
-    std::string name;
-    while (std::getline(parts, name, ',')) {
-        while (!name.empty() && name.front() == ' ')
-            name.erase(0, 1);
-        while (!name.empty() && name.back() == ' ')
-            name.pop_back();
-        if (!name.empty() && name[0] == '*')
-            name.erase(0, 1);
-        if (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0)
-            name.resize(name.size() - 3);
-        if (!name.empty())
-            names.push_back(name);
+    std::string_view inner = text.substr(1, text.size() - 2);
+    for (std::size_t start = 0; start < inner.size();) {
+        std::size_t end = std::min(inner.find(',', start), inner.size());
+        addParameterName(names, inner.substr(start, end - start));
+        start = end + 1;
     }
     return names;
 }
