@@ -417,12 +417,26 @@ void HTTPServer2::requestUpdate()
 std::string HTTPServer2::responseText(int status, std::string const& reason, std::string const& body,
                                       bool keepAlive) const
 {
-    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
-    text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    if (!allowOrigin.empty() && safeHeaderText(allowOrigin))
-        text += "Access-Control-Allow-Origin: " + allowOrigin + "\r\n";
-    text += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    text += body;
+    // Written into one buffer sized for it: a text grown piece by piece
+    // reallocates on the way, and this runs for every answer.
+    constexpr std::string_view kept = "Connection: keep-alive\r\n\r\n";
+    constexpr std::string_view closing = "Connection: close\r\n\r\n";
+    bool const withOrigin = !allowOrigin.empty() && safeHeaderText(allowOrigin);
+    char statusDigits[16];
+    char lengthDigits[24];
+    std::string_view const statusText(statusDigits,
+                                      std::to_chars(statusDigits, statusDigits + sizeof statusDigits, status).ptr -
+                                          statusDigits);
+    std::string_view const lengthText(
+        lengthDigits, std::to_chars(lengthDigits, lengthDigits + sizeof lengthDigits, body.size()).ptr - lengthDigits);
+    std::string text;
+    text.reserve(64 + reason.size() + body.size() + (withOrigin ? 32 + allowOrigin.size() : 0));
+    text.append("HTTP/1.1 ").append(statusText).append(" ").append(reason).append("\r\n");
+    text.append("Content-Length: ").append(lengthText).append("\r\n");
+    if (withOrigin)
+        text.append("Access-Control-Allow-Origin: ").append(allowOrigin).append("\r\n");
+    text.append(keepAlive ? kept : closing);
+    text.append(body);
     return text;
 }
 
