@@ -498,14 +498,16 @@ void HTTPServer2::dispatch(Request& request)
 {
     std::string key = request.path.substr(1);
     PNewValue cfg = member("cfg");
-    bool registered = cfg.contains("requests") &&
-                      (key.empty() || (cfg["requests"].Type() == V_MAP && cfg["requests"].contains(key)));
+    bool const listed = cfg.contains("requests");
+    // Looked up once: every later step reads the same entry.
+    PNewValue requests = listed ? cfg["requests"] : PNewValue();
+    bool const registered = listed && (key.empty() || (requests.Type() == V_MAP && requests.contains(key)));
     if (!registered) {
         answer(request.caller, 400, "No such request registered", "");
         return;
     }
     if (key.empty()) {
-        answer(request.caller, 201, "OK", static_cast<std::string>(cfg["requests"]));
+        answer(request.caller, 201, "OK", static_cast<std::string>(requests));
         return;
     }
 
@@ -534,7 +536,7 @@ void HTTPServer2::dispatch(Request& request)
         start = end + 1;
     }
 
-    std::string functionPath = static_cast<std::string>(cfg["requests"][key]);
+    std::string functionPath = static_cast<std::string>(requests[key]);
     debugLine("Helper: " + functionPath);
     PNewValue target = System::globalVals[":" + functionPath];
     if (functionPath.empty() || target.Type() == V_NONE || target.Type() == V_ERROR) {
