@@ -20,10 +20,8 @@ std::optional<std::size_t> HTTPConnections::requestLength(std::string_view text,
     if (headEnd > limits.maxHeadBytes)
         return std::nullopt;
     std::size_t const bodyAt = headEnd + 4;
-    std::string head(text.substr(0, bodyAt));
-    HTTPHeaders fields;
-    fields.parseHeader(head, false);
-    if (fields.chunked()) {
+    BodyFraming const framing = bodyFraming(text.substr(0, bodyAt));
+    if (framing.chunked()) {
         std::string_view body = text.substr(bodyAt);
         if (std::optional<std::size_t> end = chunkedBodyEnd(body))
             return bodyAt + *end;
@@ -31,8 +29,8 @@ std::optional<std::size_t> HTTPConnections::requestLength(std::string_view text,
             return std::nullopt;
         return 0;
     }
-    if (std::optional<std::string> declared = fields.field("Content-Length")) {
-        std::optional<std::int64_t> length = parseContentLength(*declared);
+    if (framing.contentLength) {
+        std::optional<std::int64_t> length = parseContentLength(*framing.contentLength);
         if (!length || static_cast<std::uint64_t>(*length) > limits.maxBodyBytes)
             return std::nullopt;
         std::size_t const whole = bodyAt + static_cast<std::size_t>(*length);

@@ -94,12 +94,50 @@ std::optional<std::string> HTTPHeaders::field(std::string_view name) const
 bool HTTPHeaders::chunked() const
 {
     std::optional<std::string> coding = field("Transfer-Encoding");
-    if (!coding)
-        return false;
-    std::string lower;
-    for (char c : *coding)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("chunked") != std::string::npos;
+    return coding && namesChunked(*coding);
+}
+
+bool namesChunked(std::string_view coding)
+{
+    constexpr std::string_view name = "chunked";
+    for (std::size_t at = 0; at + name.size() <= coding.size(); ++at)
+        if (sameName(coding.substr(at, name.size()), name))
+            return true;
+    return false;
+}
+
+bool BodyFraming::chunked() const
+{
+    return transferEncoding && namesChunked(*transferEncoding);
+}
+
+BodyFraming bodyFraming(std::string_view head)
+{
+    BodyFraming framing;
+    std::size_t const startEnd = head.find("\r\n");
+    if (startEnd == std::string_view::npos)
+        return framing;
+    std::string_view rest = head.substr(startEnd + 2);
+    while (!rest.empty()) {
+        std::size_t const end = rest.find("\r\n");
+        std::string_view const line = rest.substr(0, end);
+        if (line.empty())
+            break;
+        if (std::size_t const colon = line.find(':'); colon != std::string_view::npos) {
+            std::string_view const name = line.substr(0, colon);
+            std::string_view value = line.substr(colon + 1);
+            if (!value.empty() && value[0] == ' ')
+                value.remove_prefix(1);
+            if (sameName(name, "Content-Length"))
+                framing.contentLength = value;
+            else if (sameName(name, "Transfer-Encoding"))
+                framing.transferEncoding = value;
+        }
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 2);
+    }
+    return framing;
 }
 
 void HTTPHeaders::storeField(std::string_view line)

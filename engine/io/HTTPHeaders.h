@@ -52,6 +52,21 @@ private:
     void storeField(std::string_view line);
 };
 
+// The two fields of a message head (its start line, its fields, up to the
+// blank line) that delimit its body, found as a parse of the head finds
+// them: on the last line whose name, as written up to its colon, is the
+// field's name in any case. Read in place, for a reader that only needs to
+// know where the message ends.
+struct BodyFraming {
+    std::optional<std::string_view> contentLength;
+    std::optional<std::string_view> transferEncoding;
+    bool chunked() const;
+};
+BodyFraming bodyFraming(std::string_view head);
+
+// Whether a Transfer-Encoding value names the chunked coding.
+bool namesChunked(std::string_view coding);
+
 // Where a chunked body ends: the offset just behind its last chunk and
 // trailer, or nothing while it is incomplete. Malformed input gives the
 // offset of the text's end, so a reader stops instead of waiting.

@@ -319,11 +319,9 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
     if (!client.read(head, "\r\n\r\n", left(), MaxHeadBytes))
         return false;
     head += "\r\n\r\n";
-    HTTPHeaders fields;
-    std::string probe = head;
-    fields.parseHeader(probe, true);
+    BodyFraming const framing = bodyFraming(head);
     std::string body;
-    if (fields.chunked()) {
+    if (framing.chunked()) {
         // Taken as it comes, never more than one byte beyond the longest
         // body: a body that reaches that is refused.
         std::optional<std::size_t> end;
@@ -339,8 +337,8 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
             ::poll(&wait, 1, static_cast<int>(std::min(left(), 100u)));
         }
         body.resize(*end);
-    } else if (std::optional<std::string> declared = fields.field("Content-Length")) {
-        std::optional<std::int64_t> length = parseContentLength(*declared);
+    } else if (framing.contentLength) {
+        std::optional<std::int64_t> length = parseContentLength(*framing.contentLength);
         if (!length || static_cast<std::size_t>(*length) > MaxBodyBytes)
             return false;
         if (*length > 0 && !client.read(body, static_cast<std::uint64_t>(*length), static_cast<int>(left())))

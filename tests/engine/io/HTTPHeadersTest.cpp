@@ -104,6 +104,32 @@ TEST(HTTPHeaders, ResponseHeadInClientMode)
     EXPECT_EQ(h.contentLength, 0);
 }
 
+// The framing read in place finds the two fields a parse of the head finds,
+// in every spelling, repetition and malformed line.
+TEST(HTTPHeaders, BodyFramingAgreesWithTheParsedHead)
+{
+    char const* const heads[] = {
+        "GET / HTTP/1.1\r\nHost: h\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\n",
+        "POST / HTTP/1.1\r\ncontent-length:7\r\nCONTENT-LENGTH:  8 \r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length : 5\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n",
+        "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\n",
+        "POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n",
+        "POST / HTTP/1.1\r\n\r\nContent-Length: 5\r\n\r\n",
+        "POST / HTTP/1.1\r\nX-Content-Length: 5\r\nContent-Lengths: 6\r\n\r\n",
+        "POST / HTTP/1.1\r\n",
+    };
+    for (char const* head : heads) {
+        HTTPHeaders parsed;
+        std::string text = head;
+        parsed.parseHeader(text, false);
+        BodyFraming const framing = bodyFraming(head);
+        EXPECT_EQ(framing.contentLength, parsed.field("Content-Length")) << head;
+        EXPECT_EQ(framing.chunked(), parsed.chunked()) << head;
+    }
+}
+
 TEST(HTTPHeaders, ContentLengthThatIsNoNumberLeavesTheBody)
 {
     for (char const* value : {"-1", "abc", "99999999999999999999", "0"}) {
