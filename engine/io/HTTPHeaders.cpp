@@ -166,7 +166,8 @@ void HTTPHeaders::storeField(std::string_view line)
 
 bool HTTPHeaders::parseRequest(std::string& text)
 {
-    debugLine("REQ: " + text);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("REQ: " + text);
     reset();
     std::size_t lineEnd = text.find("\r\n");
     if (lineEnd == std::string::npos)
@@ -178,31 +179,32 @@ bool HTTPHeaders::parseRequest(std::string& text)
     if (bareLineBreak(head))
         return false;
 
-    std::string_view requestLine = std::string_view(text).substr(0, lineEnd);
-    std::string parts[3];
+    std::string_view requestLine = head.substr(0, lineEnd);
+    std::string_view parts[3];
     std::size_t at = 0;
-    for (std::string& part : parts) {
+    for (std::string_view& part : parts) {
         while (at < requestLine.size() && (requestLine[at] == ' ' || requestLine[at] == '\t'))
             ++at;
         std::size_t end = at;
         while (end < requestLine.size() && requestLine[end] != ' ' && requestLine[end] != '\t')
             ++end;
-        part = std::string(requestLine.substr(at, end - at));
+        part = requestLine.substr(at, end - at);
         at = end;
     }
     method = parts[0];
-    path = parts[1];
-    debugLine(method + "\t" + path);
-    std::size_t question = path.find('?');
-    if (question != std::string::npos) {
-        query = path.substr(question + 1);
-        path.resize(question);
-    }
+    std::string_view const target = parts[1];
+    std::size_t const question = target.find('?');
+    path = target.substr(0, question);
+    if (question != std::string_view::npos)
+        query = target.substr(question + 1);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine(method + "\t" + std::string(target));
     if (method != "GET" && method != "POST")
         return false;
 
-    std::string headText(head);
-    parseHeader(headText, true);
+    readStatus(head);
+    if (lineEnd < head.size())
+        parseFields(head.substr(lineEnd + 2), true);
     if (headEnd == std::string::npos)
         text.clear();
     else
@@ -211,25 +213,38 @@ bool HTTPHeaders::parseRequest(std::string& text)
     return true;
 }
 
-void HTTPHeaders::parseHeader(std::string& text, bool allFields)
+void HTTPHeaders::readStatus(std::string_view start)
 {
-    std::size_t firstSpace = text.find(' ');
-    std::size_t lineEnd = text.find("\r\n");
-    if (firstSpace != std::string::npos && text.find(' ', firstSpace + 1) != std::string::npos) {
-        char const* start = text.c_str() + firstSpace + 1;
+    std::size_t firstSpace = start.find(' ');
+    if (firstSpace != std::string_view::npos && start.find(' ', firstSpace + 1) != std::string_view::npos) {
+        // Only white space up to the end: strtol would read on beyond it.
+        if (start.find_first_not_of(" \t\n\v\f\r", firstSpace + 1) == std::string_view::npos) {
+            status = 0;
+            return;
+        }
+        char const* digits = start.data() + firstSpace + 1;
         errno = 0;
-        long value = std::strtol(start, nullptr, 0);
+        long value = std::strtol(digits, nullptr, 0);
         if (errno == 0 && value >= std::numeric_limits<std::int32_t>::min() &&
             value <= std::numeric_limits<std::int32_t>::max())
             status = static_cast<std::int32_t>(value);
     }
+}
+
+void HTTPHeaders::parseHeader(std::string& text, bool allFields)
+{
+    readStatus(text);
+    std::size_t lineEnd = text.find("\r\n");
     if (lineEnd == std::string::npos) {
         text.clear();
         return;
     }
     text.erase(0, lineEnd + 2);
+    parseFields(text, allFields);
+}
 
-    std::string_view rest(text);
+void HTTPHeaders::parseFields(std::string_view rest, bool allFields)
+{
     while (!rest.empty()) {
         std::size_t end = rest.find("\r\n");
         std::string_view line = rest.substr(0, end);

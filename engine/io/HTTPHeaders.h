@@ -50,6 +50,11 @@ public:
 
 private:
     void storeField(std::string_view line);
+    // The status of a start line as parseHeader reads it; what follows
+    // `start` is a terminator or a line end.
+    void readStatus(std::string_view start);
+    // The field lines of a head after its start line, up to the blank line.
+    void parseFields(std::string_view lines, bool allFields);
 };
 
 // The two fields of a message head (its start line, its fields, up to the
