@@ -119,7 +119,7 @@ std::vector<std::string> parameterNames(PNewValue const& target)
 // Whether a request keeps its connection open after the answer: by default in
 // HTTP/1.1, on the caller's "keep-alive" in HTTP/1.0, never when it says
 // "close".
-bool keepsAlive(std::string_view requestLine, HTTPHeaders const& fields)
+bool keepsAlive(bool http11, bool http10, HTTPHeaders const& fields)
 {
     std::string said = fields.field("Connection").value_or("");
     std::transform(said.begin(), said.end(), said.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -139,13 +139,16 @@ bool keepsAlive(std::string_view requestLine, HTTPHeaders const& fields)
     };
     if (says("close"))
         return false;
-    auto endsWith = [requestLine](std::string_view version) {
-        return requestLine.size() > version.size() &&
-               requestLine.substr(requestLine.size() - version.size()) == version;
-    };
-    if (endsWith(" HTTP/1.1"))
+    if (http11)
         return true;
-    return endsWith(" HTTP/1.0") && says("keep-alive");
+    return http10 && says("keep-alive");
+}
+
+// Whether the request line of `text` ends with `version`.
+bool requestLineEndsWith(std::string_view text, std::string_view version)
+{
+    std::string_view const line = text.substr(0, text.find("\r\n"));
+    return line.size() > version.size() && line.substr(line.size() - version.size()) == version;
 }
 
 } // namespace
@@ -363,14 +366,16 @@ void HTTPServer2::serveClient(IOSocket client)
 
 void HTTPServer2::take(std::string text, Caller caller)
 {
-    std::string const requestLine = text.substr(0, text.find("\r\n"));
+    // The version is read before the parse leaves only the body in `text`.
+    bool const http11 = requestLineEndsWith(text, " HTTP/1.1");
+    bool const http10 = !http11 && requestLineEndsWith(text, " HTTP/1.0");
     HTTPHeaders parsed;
     if (!parsed.parseRequest(text) || parsed.path.empty()) {
         answer(caller, 400, "Invalid request", "");
         return;
     }
     // A TLS caller is served one request per connection.
-    caller.keepAlive = caller.connection != 0 && keepsAlive(requestLine, parsed);
+    caller.keepAlive = caller.connection != 0 && keepsAlive(http11, http10, parsed);
     if (!accessToken.empty()) {
         std::optional<std::string> given = parsed.field("Authorization");
         if (!given || !sameSecret(*given, "Bearer " + accessToken)) {
@@ -379,8 +384,8 @@ void HTTPServer2::take(std::string text, Caller caller)
         }
     }
     Request request;
-    request.path = parsed.path;
-    request.query = parsed.query;
+    request.path = std::move(parsed.path);
+    request.query = std::move(parsed.query);
     request.body = std::move(text);
     request.hasBody = parsed.contentLength > 0 || (parsed.chunked() && !request.body.empty());
     request.contentType = parsed.field("Content-Type").value_or("");
