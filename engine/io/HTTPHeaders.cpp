@@ -361,7 +361,7 @@ std::optional<std::size_t> chunkedBodyEnd(std::string_view body)
     }
 }
 
-std::string urlDecode(std::string const& text)
+std::string urlDecode(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());

@@ -81,7 +81,7 @@ std::optional<std::size_t> chunkedBodyEnd(std::string_view body);
 std::optional<std::int64_t> parseContentLength(std::string_view text);
 
 // Every %XX escape (two hex digits) decoded; other text unchanged.
-std::string urlDecode(std::string const& text);
+std::string urlDecode(std::string_view text);
 
 // Whether a text may go into a request line or header line: no CR, LF or NUL.
 bool safeHeaderText(std::string_view text);

@@ -71,6 +71,22 @@ bool sameSecret(std::string const& a, std::string const& b)
     return diff == 0;
 }
 
+// The entry `key` of the map a value holds, found without creating it:
+// null when there is none, or when the value holds no map.
+Register* mapEntry(PNewValue& map, std::string_view key)
+{
+    Register& held = map.Indirect(true);
+    if (held.kind() == K_MAP && held.data.map) {
+        auto found = held.data.map->find(key);
+        return found == held.data.map->end() ? nullptr : &found->second;
+    }
+    if (held.kind() == K_CMAP && held.data.cmap) {
+        auto found = held.data.cmap->find(key);
+        return found == held.data.cmap->end() ? nullptr : &found->second;
+    }
+    return nullptr;
+}
+
 // One parameter of a function's text form as its name: without the marks of
 // a reference ("*") or of a rest parameter ("...").
 void addParameterName(std::vector<std::string>& names, std::string_view name)
@@ -501,10 +517,17 @@ void HTTPServer2::dispatch(Request& request)
 {
     std::string key = request.path.substr(1);
     PNewValue cfg = member("cfg");
-    bool const listed = cfg.contains("requests");
+    Register* const listed = mapEntry(cfg, "requests");
     // Looked up once: every later step reads the same entry.
-    PNewValue requests = listed ? cfg["requests"] : PNewValue();
-    bool const registered = listed && (key.empty() || (requests.Type() == V_MAP && requests.contains(key)));
+    PNewValue requests = listed ? PNewValue(listed) : PNewValue();
+    Register* entry = nullptr;
+    bool registered = listed && key.empty();
+    if (listed && !key.empty() && requests.Type() == V_MAP) {
+        // A key that begins with ":" is a path into the map.
+        if (key[0] != ':')
+            entry = mapEntry(requests, key);
+        registered = entry || (key[0] == ':' && requests.contains(key));
+    }
     if (!registered) {
         answer(request.caller, 400, "No such request registered", "");
         return;
@@ -515,32 +538,43 @@ void HTTPServer2::dispatch(Request& request)
     }
 
     // Held apart from any value map, so the arguments are values of their own
-    // and outlive this call when the run is queued.
-    std::map<std::string, PNewValue> parameters;
+    // and outlive this call when the run is queued. A name given again
+    // replaces its value.
+    std::vector<std::pair<std::string, PNewValue>> parameters;
+    auto setParameter = [&parameters](std::string name, PNewValue value) {
+        for (auto& [given, held] : parameters) {
+            if (given == name) {
+                held = std::move(value);
+                return;
+            }
+        }
+        parameters.emplace_back(std::move(name), std::move(value));
+    };
     if (request.hasBody) {
         if (request.contentType == "application/json") {
             debugLine("IS JSON");
-            parameters["body"] = jsonData(request.body);
+            setParameter("body", jsonData(request.body));
         } else {
-            parameters["body"] = plainText(request.body);
+            setParameter("body", plainText(request.body));
         }
     }
     // Split at "&" and "=" before decoding, so that an escaped "&" or "="
     // stays inside its name or value.
-    std::string const& query = request.query;
+    std::string_view const query = request.query;
     for (std::size_t start = 0; start <= query.size();) {
         std::size_t end = query.find('&', start);
-        std::string part = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string_view part = query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         std::size_t equals = part.find('=');
-        if (equals != std::string::npos)
-            parameters[urlDecode(part.substr(0, equals))] = queryValue(urlDecode(part.substr(equals + 1)));
-        if (end == std::string::npos)
+        if (equals != std::string_view::npos)
+            setParameter(urlDecode(part.substr(0, equals)), queryValue(urlDecode(part.substr(equals + 1))));
+        if (end == std::string_view::npos)
             break;
         start = end + 1;
     }
 
-    std::string functionPath = static_cast<std::string>(requests[key]);
-    debugLine("Helper: " + functionPath);
+    std::string functionPath = static_cast<std::string>(entry ? PNewValue(entry) : requests[key]);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Helper: " + functionPath);
     PNewValue target = System::globalVals[":" + functionPath];
     if (functionPath.empty() || target.Type() == V_NONE || target.Type() == V_ERROR) {
         answer(request.caller, 404, "Not Found", "No such function: " + functionPath);
@@ -556,7 +590,8 @@ void HTTPServer2::dispatch(Request& request)
     }
     PNewValue arguments(V_LIST);
     for (std::string const& name : parameterNames(macro ? PNewValue(macro) : target)) {
-        auto found = parameters.find(name);
+        auto found = std::find_if(parameters.begin(), parameters.end(),
+                                  [&name](auto const& parameter) { return parameter.first == name; });
         if (found == parameters.end()) {
             answer(request.caller, 400, "BAD REQUEST", "Missing parameter: " + name);
             return;
