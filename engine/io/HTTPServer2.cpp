@@ -370,9 +370,9 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
 void HTTPServer2::serveClient(IOSocket client)
 {
     Caller caller;
-    caller.socket = std::move(client);
+    caller.socket = std::make_unique<IOSocket>(std::move(client));
     std::string text;
-    if (!readRequest(caller.socket, text)) {
+    if (!readRequest(*caller.socket, text)) {
         debugLine("No data received, closing socket");
         answer(caller, 400, "Invalid request", "");
         return;
@@ -468,7 +468,8 @@ void HTTPServer2::sendResponse(IOSocket& client, int status, std::string const& 
 void HTTPServer2::answer(Caller& caller, int status, std::string const& reason, std::string const& body)
 {
     if (caller.connection == 0) {
-        sendResponse(caller.socket, status, reason, body);
+        if (caller.socket)
+            sendResponse(*caller.socket, status, reason, body);
         return;
     }
     connections.answer(caller.connection, responseText(status, reason, body, caller.keepAlive), !caller.keepAlive);
@@ -615,27 +616,29 @@ void HTTPServer2::dispatch(Request& request)
     pending.caller = std::move(request.caller);
     pending.handle = static_cast<std::uint16_t>(static_cast<long long>(handle));
     pending.deadline = Clock::now() + std::chrono::milliseconds(requestTimeoutMs);
-    pendingResponses.emplace(nextPendingKey++, std::move(pending));
+    pendingResponses.push_back(std::move(pending));
 }
 
 PNewValue HTTPServer2::update(PNewValue&)
 {
-    std::deque<Request> waiting;
     bool const locked = accessMutex.try_lock_for(std::chrono::seconds(5));
     {
         std::lock_guard guard(incomingLock);
-        waiting.swap(incoming);
+        taken.swap(incoming);
     }
     if (!locked) {
-        for (Request& request : waiting)
+        for (Request& request : taken)
             answer(request.caller, 401, "PROBLEM", "Issue executing the macro, please try again");
+        taken.clear();
         return Error::OK;
     }
-    for (Request& request : waiting)
+    for (Request& request : taken)
         dispatch(request);
+    taken.clear();
     Clock::time_point now = Clock::now();
-    for (auto entry = pendingResponses.begin(); entry != pendingResponses.end();) {
-        Pending& pending = entry->second;
+    // Answered ones leave; the others keep their order.
+    std::size_t kept = 0;
+    for (Pending& pending : pendingResponses) {
         PNewValue result;
         if (IExec::getResult(pending.handle, result)) {
             debugLine("Sending Response");
@@ -643,11 +646,12 @@ PNewValue HTTPServer2::update(PNewValue&)
         } else if (now >= pending.deadline) {
             answer(pending.caller, 504, "Gateway Timeout", "");
         } else {
-            ++entry;
-            continue;
+            if (&pendingResponses[kept] != &pending)
+                pendingResponses[kept] = std::move(pending);
+            ++kept;
         }
-        entry = pendingResponses.erase(entry);
     }
+    pendingResponses.erase(pendingResponses.begin() + static_cast<std::ptrdiff_t>(kept), pendingResponses.end());
     pendingCount = pendingResponses.size();
     accessMutex.unlock();
     if (!pendingResponses.empty())
