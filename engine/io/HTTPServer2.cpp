@@ -450,10 +450,11 @@ std::string HTTPServer2::responseText(int status, std::string const& reason, std
         lengthDigits, std::to_chars(lengthDigits, lengthDigits + sizeof lengthDigits, body.size()).ptr - lengthDigits);
     std::string text;
     text.reserve(64 + reason.size() + body.size() + (withOrigin ? 32 + allowOrigin.size() : 0));
-    text.append("HTTP/1.1 ").append(statusText).append(" ").append(reason).append("\r\n");
-    text.append("Content-Length: ").append(lengthText).append("\r\n");
+    using namespace std::string_view_literals;
+    text.append("HTTP/1.1 "sv).append(statusText).append(" "sv).append(reason);
+    text.append("\r\nContent-Length: "sv).append(lengthText).append("\r\n"sv);
     if (withOrigin)
-        text.append("Access-Control-Allow-Origin: ").append(allowOrigin).append("\r\n");
+        text.append("Access-Control-Allow-Origin: "sv).append(allowOrigin).append("\r\n"sv);
     text.append(keepAlive ? kept : closing);
     text.append(body);
     return text;
