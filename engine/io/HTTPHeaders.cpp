@@ -56,12 +56,14 @@ std::optional<std::size_t> chunkSize(std::string_view line, std::size_t limit)
 // A CR or LF that is not part of a CR LF pair.
 bool bareLineBreak(std::string_view text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
+    // Each CR must begin a pair, and each LF end one: the pairs are found
+    // by searching, not by looking at every byte.
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 >= text.size() || text[at + 1] != '\n')
             return true;
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        if (at == 0 || text[at - 1] != '\r')
             return true;
-    }
     return false;
 }
 
