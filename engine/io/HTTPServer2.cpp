@@ -623,21 +623,20 @@ void HTTPServer2::dispatch(Request& request)
 PNewValue HTTPServer2::update(PNewValue&)
 {
     bool const locked = accessMutex.try_lock_for(std::chrono::seconds(5));
-    {
-        std::lock_guard guard(incomingLock);
-        taken.swap(incoming);
-    }
     if (!locked) {
+        {
+            std::lock_guard guard(incomingLock);
+            taken.swap(incoming);
+        }
         for (Request& request : taken)
             answer(request.caller, 401, "PROBLEM", "Issue executing the macro, please try again");
         taken.clear();
         return Error::OK;
     }
-    for (Request& request : taken)
-        dispatch(request);
-    taken.clear();
+    // Runs that ended are answered before new requests are dispatched: their
+    // callers have waited longest, and each connection has only one request
+    // at a time, so no connection's order changes.
     Clock::time_point now = Clock::now();
-    // Answered ones leave; the others keep their order.
     std::size_t kept = 0;
     for (Pending& pending : pendingResponses) {
         PNewValue result;
@@ -647,12 +646,20 @@ PNewValue HTTPServer2::update(PNewValue&)
         } else if (now >= pending.deadline) {
             answer(pending.caller, 504, "Gateway Timeout", "");
         } else {
+            // The others keep their order.
             if (&pendingResponses[kept] != &pending)
                 pendingResponses[kept] = std::move(pending);
             ++kept;
         }
     }
     pendingResponses.erase(pendingResponses.begin() + static_cast<std::ptrdiff_t>(kept), pendingResponses.end());
+    {
+        std::lock_guard guard(incomingLock);
+        taken.swap(incoming);
+    }
+    for (Request& request : taken)
+        dispatch(request);
+    taken.clear();
     pendingCount = pendingResponses.size();
     accessMutex.unlock();
     if (!pendingResponses.empty())
