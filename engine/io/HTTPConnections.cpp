@@ -182,7 +182,7 @@ void HTTPConnections::close(std::map<std::uint64_t, Connection>::iterator at)
 
 void HTTPConnections::serve(pollfd const* polled, std::vector<Arrival>& arrived)
 {
-    reading.clear();
+    receiving.clear();
     {
         std::lock_guard guard(lock);
         if (polled[0].revents != 0)
@@ -202,12 +202,12 @@ void HTTPConnections::serve(pollfd const* polled, std::vector<Arrival>& arrived)
                 connection.broken = true;
             std::size_t const cap = readCap(connection);
             if ((events & (POLLIN | POLLHUP)) && connection.inbox.size() < cap)
-                reading.push_back({found->first, connection.socket.fd(),
-                                   std::min(readBuffer.size(), cap - connection.inbox.size())});
+                receiving.push_back({found->first, connection.socket.fd(),
+                                     std::min(readBuffer.size(), cap - connection.inbox.size())});
         }
     }
     // The receives leave the lock free for answers written meanwhile.
-    for (Reading const& from : reading) {
+    for (Reading const& from : receiving) {
         ssize_t const n = ::recv(from.fd, readBuffer.data(), from.want, MSG_DONTWAIT);
         int const error = n < 0 ? errno : 0;
         std::lock_guard guard(lock);
@@ -264,8 +264,8 @@ bool HTTPConnections::answer(std::uint64_t id, std::string_view response, bool c
             return true;
         }
         // With nothing waiting before it, the answer is written outside the
-        // lock: the serving thread, which takes the lock for every poll,
-        // does not wait for the system call, nor this thread for its.
+        // lock: the serving thread, which takes the lock at every poll, does
+        // not wait for this send, nor the sender for that thread's receives.
         connection.sending = true;
         fd = connection.socket.fd();
     }

@@ -125,7 +125,7 @@ private:
     // Caller holds `lock`.
     std::size_t readCap(Connection const& connection) const;
     // Takes in what one receive gave (`received` bytes of readBuffer, 0 for
-    // the caller's end, -1 for an error in errno); caller holds `lock`.
+    // the caller's end, -1 for the failure `error`); caller holds `lock`.
     void took(Connection& connection, long received, int error, Clock::time_point now);
     void cut(std::uint64_t id, Connection& connection, std::vector<Arrival>& arrived);
     // After an answer: whether the serving thread has to look at the
@@ -149,7 +149,7 @@ private:
         int fd;
         std::size_t want;
     };
-    std::vector<Reading> reading;
+    std::vector<Reading> receiving;
     std::vector<char> readBuffer = std::vector<char>(64 << 10);
     std::uint64_t nextId = 1;
     bool serving = true;

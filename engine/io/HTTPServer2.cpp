@@ -565,7 +565,8 @@ void HTTPServer2::dispatch(Request& request)
     std::string_view const query = request.query;
     for (std::size_t start = 0; start <= query.size();) {
         std::size_t end = query.find('&', start);
-        std::string_view part = query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        // Without a further "&" the count runs past the end and is cut to it.
+        std::string_view const part = query.substr(start, end - start);
         std::size_t equals = part.find('=');
         if (equals != std::string_view::npos)
             setParameter(urlDecode(part.substr(0, equals)), queryValue(urlDecode(part.substr(equals + 1))));
