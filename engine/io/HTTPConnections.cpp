@@ -20,10 +20,8 @@ std::optional<std::size_t> HTTPConnections::requestLength(std::string_view text,
     if (headEnd > limits.maxHeadBytes)
         return std::nullopt;
     std::size_t const bodyAt = headEnd + 4;
-    std::string head(text.substr(0, bodyAt));
-    HTTPHeaders fields;
-    fields.parseHeader(head, false);
-    if (fields.chunked()) {
+    BodyFraming const framing = bodyFraming(text.substr(0, bodyAt));
+    if (framing.chunked()) {
         std::string_view body = text.substr(bodyAt);
         if (std::optional<std::size_t> end = chunkedBodyEnd(body))
             return bodyAt + *end;
@@ -31,8 +29,8 @@ std::optional<std::size_t> HTTPConnections::requestLength(std::string_view text,
             return std::nullopt;
         return 0;
     }
-    if (std::optional<std::string> declared = fields.field("Content-Length")) {
-        std::optional<std::int64_t> length = parseContentLength(*declared);
+    if (framing.contentLength) {
+        std::optional<std::int64_t> length = parseContentLength(*framing.contentLength);
         if (!length || static_cast<std::uint64_t>(*length) > limits.maxBodyBytes)
             return std::nullopt;
         std::size_t const whole = bodyAt + static_cast<std::size_t>(*length);
@@ -118,32 +116,31 @@ int HTTPConnections::waitMs(int mostMs)
     return static_cast<int>(std::clamp<long long>(ms + 1, 0, mostMs));
 }
 
-void HTTPConnections::readSome(Connection& connection, Clock::time_point now)
+void HTTPConnections::took(Connection& connection, long received, int error, Clock::time_point now)
 {
-    std::size_t const cap = readCap(connection);
-    if (connection.inbox.size() >= cap)
-        return;
-    std::size_t const want = std::min(readBuffer.size(), cap - connection.inbox.size());
-    ssize_t const n = ::recv(connection.socket.fd(), readBuffer.data(), want, MSG_DONTWAIT);
-    if (n > 0) {
+    if (received > 0) {
         // The next request of a kept-alive connection begins: its read
         // time-out starts now.
         if (connection.inbox.empty() && connection.answered > 0 && !connection.awaiting)
             connection.since = now;
-        connection.inbox.append(readBuffer.data(), static_cast<std::size_t>(n));
+        connection.inbox.append(readBuffer.data(), static_cast<std::size_t>(received));
         connection.fresh = true;
-    } else if (n == 0) {
+    } else if (received == 0) {
         connection.peerDone = true;
         connection.fresh = true;
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    } else if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
         connection.broken = true;
     }
 }
 
 void HTTPConnections::cut(std::uint64_t id, Connection& connection, std::vector<Arrival>& arrived)
 {
-    if (connection.awaiting || connection.closeAfter || !connection.fresh)
+    if (!connection.fresh || connection.closeAfter)
         return;
+    if (connection.awaiting || connection.sending) {
+        connection.held = true;
+        return;
+    }
     connection.fresh = false;
     std::optional<std::size_t> length = requestLength(connection.inbox, limits);
     if (!length) {
@@ -162,6 +159,8 @@ void HTTPConnections::cut(std::uint64_t id, Connection& connection, std::vector<
 
 bool HTTPConnections::finished(Connection& connection, Clock::time_point now) const
 {
+    if (connection.sending)
+        return false;
     if (connection.broken || connection.outbox.stuckFor(limits.writeTimeout))
         return true;
     if (connection.awaiting)
@@ -183,31 +182,47 @@ void HTTPConnections::close(std::map<std::uint64_t, Connection>::iterator at)
 
 void HTTPConnections::serve(pollfd const* polled, std::vector<Arrival>& arrived)
 {
-    std::lock_guard guard(lock);
-    if (polled[0].revents != 0)
-        wake.drain();
-    Clock::time_point const now = Clock::now();
-    for (std::size_t i = 0; i < polledIds.size(); ++i) {
-        short const events = polled[i + 1].revents;
-        auto found = connections.find(polledIds[i]);
-        if (events == 0 || found == connections.end())
-            continue;
-        Connection& connection = found->second;
-        if (events & (POLLERR | POLLNVAL)) {
-            connection.broken = true;
-            continue;
+    receiving.clear();
+    {
+        std::lock_guard guard(lock);
+        if (polled[0].revents != 0)
+            wake.drain();
+        for (std::size_t i = 0; i < polledIds.size(); ++i) {
+            short const events = polled[i + 1].revents;
+            auto found = connections.find(polledIds[i]);
+            if (events == 0 || found == connections.end())
+                continue;
+            Connection& connection = found->second;
+            if (events & (POLLERR | POLLNVAL)) {
+                connection.broken = true;
+                continue;
+            }
+            if ((events & POLLOUT) && !connection.sending &&
+                connection.outbox.flush(connection.socket.fd()) == StreamOutbox::Result::Failed)
+                connection.broken = true;
+            std::size_t const cap = readCap(connection);
+            if ((events & (POLLIN | POLLHUP)) && connection.inbox.size() < cap)
+                receiving.push_back({found->first, connection.socket.fd(),
+                                     std::min(readBuffer.size(), cap - connection.inbox.size())});
         }
-        if ((events & POLLOUT) && connection.outbox.flush(connection.socket.fd()) == StreamOutbox::Result::Failed)
-            connection.broken = true;
-        if (events & (POLLIN | POLLHUP))
-            readSome(connection, now);
     }
+    // The receives leave the lock free for answers written meanwhile.
+    for (Reading const& from : receiving) {
+        ssize_t const n = ::recv(from.fd, readBuffer.data(), from.want, MSG_DONTWAIT);
+        int const error = n < 0 ? errno : 0;
+        std::lock_guard guard(lock);
+        auto found = connections.find(from.id);
+        if (found != connections.end())
+            took(found->second, static_cast<long>(n), error, Clock::now());
+    }
+    std::lock_guard guard(lock);
+    Clock::time_point const now = Clock::now();
     for (auto at = connections.begin(); at != connections.end();) {
         Connection& connection = at->second;
         if (!connection.broken)
             cut(at->first, connection, arrived);
         bool const reading = !connection.awaiting && !connection.closeAfter && !connection.peerDone &&
-                             !(connection.inbox.empty() && connection.answered > 0);
+                             !connection.sending && !(connection.inbox.empty() && connection.answered > 0);
         if (reading && now - connection.since > limits.readTimeout) {
             debugLine("No whole request in time, closing the connection");
             connection.inbox.clear();
@@ -224,7 +239,7 @@ void HTTPConnections::serve(pollfd const* polled, std::vector<Arrival>& arrived)
 
 bool HTTPConnections::answer(std::uint64_t id, std::string_view response, bool close)
 {
-    bool wakeUp = false;
+    int fd = -1;
     {
         std::lock_guard guard(lock);
         auto found = connections.find(id);
@@ -241,17 +256,63 @@ bool HTTPConnections::answer(std::uint64_t id, std::string_view response, bool c
             this->close(found);
             return true;
         }
-        if (connection.outbox.write(connection.socket.fd(), response) == StreamOutbox::Result::Failed)
+        if (connection.outbox.waiting() > 0 || connection.broken) {
+            if (connection.outbox.write(connection.socket.fd(), response) == StreamOutbox::Result::Failed)
+                connection.broken = true;
+            if (settled(connection))
+                wake.signal();
+            return true;
+        }
+        // With nothing waiting before it, the answer is written outside the
+        // lock: the serving thread, which takes the lock at every poll, does
+        // not wait for this send, nor the sender for that thread's receives.
+        connection.sending = true;
+        fd = connection.socket.fd();
+    }
+    bool failed = false;
+    while (!response.empty()) {
+        ssize_t const n = ::send(fd, response.data(), response.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            response.remove_prefix(static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else {
+            failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+            break;
+        }
+    }
+    bool wakeUp = false;
+    {
+        std::lock_guard guard(lock);
+        // The serving thread closes no connection that is being written;
+        // only stopping, which no writer overlaps, removes it.
+        auto found = connections.find(id);
+        if (found == connections.end())
+            return true;
+        Connection& connection = found->second;
+        connection.sending = false;
+        if (failed)
             connection.broken = true;
-        connection.fresh = !connection.inbox.empty();
-        // The serving thread looks again only when there is something for it:
-        // bytes left to send, a connection to close, a next request read
-        // ahead.
-        wakeUp = connection.broken || connection.closeAfter || connection.fresh || connection.outbox.waiting() > 0;
+        else if (!response.empty() &&
+                 connection.outbox.write(connection.socket.fd(), response) == StreamOutbox::Result::Failed)
+            connection.broken = true;
+        wakeUp = settled(connection);
     }
     if (wakeUp)
         wake.signal();
     return true;
+}
+
+bool HTTPConnections::settled(Connection& connection)
+{
+    connection.fresh = !connection.inbox.empty();
+    // The serving thread looks again only when there is something for it:
+    // bytes left to send, a connection to close, a next request it read
+    // ahead and left. Bytes it read while the answer was being written and
+    // has not looked at yet, it cuts on its own.
+    bool const heldBack = connection.held;
+    connection.held = false;
+    return connection.broken || connection.closeAfter || heldBack || connection.outbox.waiting() > 0;
 }
 
 void HTTPConnections::stopServing()

@@ -105,10 +105,17 @@ private:
         bool awaiting = false;
         // Bytes came, or an answer was given, since the last cut.
         bool fresh = false;
+        // Bytes came that the serving thread could not cut while an answer
+        // was awaited or being written: it looks again once that is done.
+        bool held = false;
         // The caller ended its side; the connection closes once answered.
         bool peerDone = false;
         bool closeAfter = false;
         bool broken = false;
+        // An answer is being written outside the lock: until it is, the
+        // serving thread neither writes to the socket, nor closes it, nor
+        // cuts the next request (whose answer would race this one).
+        bool sending = false;
     };
 
     // Bytes kept beyond the longest head and body, for a chunked body's
@@ -117,8 +124,13 @@ private:
 
     // Caller holds `lock`.
     std::size_t readCap(Connection const& connection) const;
-    void readSome(Connection& connection, Clock::time_point now);
+    // Takes in what one receive gave (`received` bytes of readBuffer, 0 for
+    // the caller's end, -1 for the failure `error`); caller holds `lock`.
+    void took(Connection& connection, long received, int error, Clock::time_point now);
     void cut(std::uint64_t id, Connection& connection, std::vector<Arrival>& arrived);
+    // After an answer: whether the serving thread has to look at the
+    // connection again.
+    static bool settled(Connection& connection);
     bool finished(Connection& connection, Clock::time_point now) const;
     void close(std::map<std::uint64_t, Connection>::iterator at);
 
@@ -129,6 +141,15 @@ private:
     std::map<std::uint32_t, std::size_t> perAddress;
     // The connections of the last watch, in its order.
     std::vector<std::uint64_t> polledIds;
+    // The connections serve reads from, with their sockets and how much
+    // each may take: read without holding `lock`, since the sockets stay
+    // open until the serving thread itself closes them.
+    struct Reading {
+        std::uint64_t id;
+        int fd;
+        std::size_t want;
+    };
+    std::vector<Reading> receiving;
     std::vector<char> readBuffer = std::vector<char>(64 << 10);
     std::uint64_t nextId = 1;
     bool serving = true;

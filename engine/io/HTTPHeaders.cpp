@@ -56,12 +56,14 @@ std::optional<std::size_t> chunkSize(std::string_view line, std::size_t limit)
 // A CR or LF that is not part of a CR LF pair.
 bool bareLineBreak(std::string_view text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
+    // Each CR must begin a pair, and each LF end one: the pairs are found
+    // by searching, not by looking at every byte.
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 >= text.size() || text[at + 1] != '\n')
             return true;
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        if (at == 0 || text[at - 1] != '\r')
             return true;
-    }
     return false;
 }
 
@@ -94,12 +96,50 @@ std::optional<std::string> HTTPHeaders::field(std::string_view name) const
 bool HTTPHeaders::chunked() const
 {
     std::optional<std::string> coding = field("Transfer-Encoding");
-    if (!coding)
-        return false;
-    std::string lower;
-    for (char c : *coding)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("chunked") != std::string::npos;
+    return coding && namesChunked(*coding);
+}
+
+bool namesChunked(std::string_view coding)
+{
+    constexpr std::string_view name = "chunked";
+    for (std::size_t at = 0; at + name.size() <= coding.size(); ++at)
+        if (sameName(coding.substr(at, name.size()), name))
+            return true;
+    return false;
+}
+
+bool BodyFraming::chunked() const
+{
+    return transferEncoding && namesChunked(*transferEncoding);
+}
+
+BodyFraming bodyFraming(std::string_view head)
+{
+    BodyFraming framing;
+    std::size_t const startEnd = head.find("\r\n");
+    if (startEnd == std::string_view::npos)
+        return framing;
+    std::string_view rest = head.substr(startEnd + 2);
+    while (!rest.empty()) {
+        std::size_t const end = rest.find("\r\n");
+        std::string_view const line = rest.substr(0, end);
+        if (line.empty())
+            break;
+        if (std::size_t const colon = line.find(':'); colon != std::string_view::npos) {
+            std::string_view const name = line.substr(0, colon);
+            std::string_view value = line.substr(colon + 1);
+            if (!value.empty() && value[0] == ' ')
+                value.remove_prefix(1);
+            if (sameName(name, "Content-Length"))
+                framing.contentLength = value;
+            else if (sameName(name, "Transfer-Encoding"))
+                framing.transferEncoding = value;
+        }
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 2);
+    }
+    return framing;
 }
 
 void HTTPHeaders::storeField(std::string_view line)
@@ -128,7 +168,8 @@ void HTTPHeaders::storeField(std::string_view line)
 
 bool HTTPHeaders::parseRequest(std::string& text)
 {
-    debugLine("REQ: " + text);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("REQ: " + text);
     reset();
     std::size_t lineEnd = text.find("\r\n");
     if (lineEnd == std::string::npos)
@@ -140,31 +181,32 @@ bool HTTPHeaders::parseRequest(std::string& text)
     if (bareLineBreak(head))
         return false;
 
-    std::string_view requestLine = std::string_view(text).substr(0, lineEnd);
-    std::string parts[3];
+    std::string_view requestLine = head.substr(0, lineEnd);
+    std::string_view parts[3];
     std::size_t at = 0;
-    for (std::string& part : parts) {
+    for (std::string_view& part : parts) {
         while (at < requestLine.size() && (requestLine[at] == ' ' || requestLine[at] == '\t'))
             ++at;
         std::size_t end = at;
         while (end < requestLine.size() && requestLine[end] != ' ' && requestLine[end] != '\t')
             ++end;
-        part = std::string(requestLine.substr(at, end - at));
+        part = requestLine.substr(at, end - at);
         at = end;
     }
     method = parts[0];
-    path = parts[1];
-    debugLine(method + "\t" + path);
-    std::size_t question = path.find('?');
-    if (question != std::string::npos) {
-        query = path.substr(question + 1);
-        path.resize(question);
-    }
+    std::string_view const target = parts[1];
+    std::size_t const question = target.find('?');
+    path = target.substr(0, question);
+    if (question != std::string_view::npos)
+        query = target.substr(question + 1);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine(method + "\t" + std::string(target));
     if (method != "GET" && method != "POST")
         return false;
 
-    std::string headText(head);
-    parseHeader(headText, true);
+    readStatus(head);
+    if (lineEnd < head.size())
+        parseFields(head.substr(lineEnd + 2), true);
     if (headEnd == std::string::npos)
         text.clear();
     else
@@ -173,25 +215,38 @@ bool HTTPHeaders::parseRequest(std::string& text)
     return true;
 }
 
-void HTTPHeaders::parseHeader(std::string& text, bool allFields)
+void HTTPHeaders::readStatus(std::string_view start)
 {
-    std::size_t firstSpace = text.find(' ');
-    std::size_t lineEnd = text.find("\r\n");
-    if (firstSpace != std::string::npos && text.find(' ', firstSpace + 1) != std::string::npos) {
-        char const* start = text.c_str() + firstSpace + 1;
+    std::size_t firstSpace = start.find(' ');
+    if (firstSpace != std::string_view::npos && start.find(' ', firstSpace + 1) != std::string_view::npos) {
+        // Only white space up to the end: strtol would read on beyond it.
+        if (start.find_first_not_of(" \t\n\v\f\r", firstSpace + 1) == std::string_view::npos) {
+            status = 0;
+            return;
+        }
+        char const* digits = start.data() + firstSpace + 1;
         errno = 0;
-        long value = std::strtol(start, nullptr, 0);
+        long value = std::strtol(digits, nullptr, 0);
         if (errno == 0 && value >= std::numeric_limits<std::int32_t>::min() &&
             value <= std::numeric_limits<std::int32_t>::max())
             status = static_cast<std::int32_t>(value);
     }
+}
+
+void HTTPHeaders::parseHeader(std::string& text, bool allFields)
+{
+    readStatus(text);
+    std::size_t lineEnd = text.find("\r\n");
     if (lineEnd == std::string::npos) {
         text.clear();
         return;
     }
     text.erase(0, lineEnd + 2);
+    parseFields(text, allFields);
+}
 
-    std::string_view rest(text);
+void HTTPHeaders::parseFields(std::string_view rest, bool allFields)
+{
     while (!rest.empty()) {
         std::size_t end = rest.find("\r\n");
         std::string_view line = rest.substr(0, end);
@@ -308,7 +363,7 @@ std::optional<std::size_t> chunkedBodyEnd(std::string_view body)
     }
 }
 
-std::string urlDecode(std::string const& text)
+std::string urlDecode(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());

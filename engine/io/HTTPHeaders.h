@@ -50,7 +50,27 @@ public:
 
 private:
     void storeField(std::string_view line);
+    // The status of a start line as parseHeader reads it; what follows
+    // `start` is a terminator or a line end.
+    void readStatus(std::string_view start);
+    // The field lines of a head after its start line, up to the blank line.
+    void parseFields(std::string_view lines, bool allFields);
 };
+
+// The two fields of a message head (its start line, its fields, up to the
+// blank line) that delimit its body, found as a parse of the head finds
+// them: on the last line whose name, as written up to its colon, is the
+// field's name in any case. Read in place, for a reader that only needs to
+// know where the message ends.
+struct BodyFraming {
+    std::optional<std::string_view> contentLength;
+    std::optional<std::string_view> transferEncoding;
+    bool chunked() const;
+};
+BodyFraming bodyFraming(std::string_view head);
+
+// Whether a Transfer-Encoding value names the chunked coding.
+bool namesChunked(std::string_view coding);
 
 // Where a chunked body ends: the offset just behind its last chunk and
 // trailer, or nothing while it is incomplete. Malformed input gives the
@@ -61,7 +81,7 @@ std::optional<std::size_t> chunkedBodyEnd(std::string_view body);
 std::optional<std::int64_t> parseContentLength(std::string_view text);
 
 // Every %XX escape (two hex digits) decoded; other text unchanged.
-std::string urlDecode(std::string const& text);
+std::string urlDecode(std::string_view text);
 
 // Whether a text may go into a request line or header line: no CR, LF or NUL.
 bool safeHeaderText(std::string_view text);

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
+#include <charconv>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace qv2core {
@@ -69,29 +71,63 @@ bool sameSecret(std::string const& a, std::string const& b)
     return diff == 0;
 }
 
-// The parameter names of a function's text form "(a,*b,c...)".
+// The entry `key` of the map a value holds, found without creating it:
+// null when there is none, or when the value holds no map.
+Register* mapEntry(PNewValue& map, std::string_view key)
+{
+    Register& held = map.Indirect(true);
+    if (held.kind() == K_MAP && held.data.map) {
+        auto found = held.data.map->find(key);
+        return found == held.data.map->end() ? nullptr : &found->second;
+    }
+    if (held.kind() == K_CMAP && held.data.cmap) {
+        auto found = held.data.cmap->find(key);
+        return found == held.data.cmap->end() ? nullptr : &found->second;
+    }
+    return nullptr;
+}
+
+// One parameter of a function's text form as its name: without the marks of
+// a reference ("*") or of a rest parameter ("...").
+void addParameterName(std::vector<std::string>& names, std::string_view name)
+{
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    if (!name.empty() && name[0] == '*')
+        name.remove_prefix(1);
+    if (name.size() >= 3 && name.substr(name.size() - 3) == "...")
+        name.remove_suffix(3);
+    if (!name.empty())
+        names.emplace_back(name);
+}
+
+// The parameter names of a function's text form "(a,*b,c...)". A compiled
+// program prints its parameters in that form, so they are taken from it
+// directly: printing goes through a stream, whose set-up costs more than the
+// request.
 std::vector<std::string> parameterNames(PNewValue const& target)
 {
     std::vector<std::string> names;
-    std::string text = static_cast<std::string>(target);
-    if (text.rfind("extern ", 0) == 0)
-        text.erase(0, 7);
+    Register const& held = target.Indirect(true);
+    if (typeid(target) == typeid(PNewValue) && held.kind() == K_EXEC && held.data.exec &&
+        typeid(*held.data.exec) == typeid(IExec)) {
+        for (std::string const& param : static_cast<IExec const*>(held.data.exec)->getParams())
+            addParameterName(names, param);
+        return names;
+    }
+    std::string const printed = static_cast<std::string>(target);
+    std::string_view text = printed;
+    if (text.starts_with("extern "))
+        text.remove_prefix(7);
     if (text.size() <= 2 || text == "NIL" || text.front() != '(' || text.back() != ')')
         return names;
-    std::string inner = text.substr(1, text.size() - 2);
-    std::stringstream parts(inner);
-    std::string name;
-    while (std::getline(parts, name, ',')) {
-        while (!name.empty() && name.front() == ' ')
-            name.erase(0, 1);
-        while (!name.empty() && name.back() == ' ')
-            name.pop_back();
-        if (!name.empty() && name[0] == '*')
-            name.erase(0, 1);
-        if (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0)
-            name.resize(name.size() - 3);
-        if (!name.empty())
-            names.push_back(name);
+    std::string_view inner = text.substr(1, text.size() - 2);
+    for (std::size_t start = 0; start < inner.size();) {
+        std::size_t end = std::min(inner.find(',', start), inner.size());
+        addParameterName(names, inner.substr(start, end - start));
+        start = end + 1;
     }
     return names;
 }
@@ -99,7 +135,7 @@ std::vector<std::string> parameterNames(PNewValue const& target)
 // Whether a request keeps its connection open after the answer: by default in
 // HTTP/1.1, on the caller's "keep-alive" in HTTP/1.0, never when it says
 // "close".
-bool keepsAlive(std::string_view requestLine, HTTPHeaders const& fields)
+bool keepsAlive(bool http11, bool http10, HTTPHeaders const& fields)
 {
     std::string said = fields.field("Connection").value_or("");
     std::transform(said.begin(), said.end(), said.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -119,13 +155,16 @@ bool keepsAlive(std::string_view requestLine, HTTPHeaders const& fields)
     };
     if (says("close"))
         return false;
-    auto endsWith = [requestLine](std::string_view version) {
-        return requestLine.size() > version.size() &&
-               requestLine.substr(requestLine.size() - version.size()) == version;
-    };
-    if (endsWith(" HTTP/1.1"))
+    if (http11)
         return true;
-    return endsWith(" HTTP/1.0") && says("keep-alive");
+    return http10 && says("keep-alive");
+}
+
+// Whether the request line of `text` ends with `version`.
+bool requestLineEndsWith(std::string_view text, std::string_view version)
+{
+    std::string_view const line = text.substr(0, text.find("\r\n"));
+    return line.size() > version.size() && line.substr(line.size() - version.size()) == version;
 }
 
 } // namespace
@@ -299,11 +338,9 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
     if (!client.read(head, "\r\n\r\n", left(), MaxHeadBytes))
         return false;
     head += "\r\n\r\n";
-    HTTPHeaders fields;
-    std::string probe = head;
-    fields.parseHeader(probe, true);
+    BodyFraming const framing = bodyFraming(head);
     std::string body;
-    if (fields.chunked()) {
+    if (framing.chunked()) {
         // Taken as it comes, never more than one byte beyond the longest
         // body: a body that reaches that is refused.
         std::optional<std::size_t> end;
@@ -319,8 +356,8 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
             ::poll(&wait, 1, static_cast<int>(std::min(left(), 100u)));
         }
         body.resize(*end);
-    } else if (std::optional<std::string> declared = fields.field("Content-Length")) {
-        std::optional<std::int64_t> length = parseContentLength(*declared);
+    } else if (framing.contentLength) {
+        std::optional<std::int64_t> length = parseContentLength(*framing.contentLength);
         if (!length || static_cast<std::size_t>(*length) > MaxBodyBytes)
             return false;
         if (*length > 0 && !client.read(body, static_cast<std::uint64_t>(*length), static_cast<int>(left())))
@@ -333,9 +370,9 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
 void HTTPServer2::serveClient(IOSocket client)
 {
     Caller caller;
-    caller.socket = std::move(client);
+    caller.socket = std::make_unique<IOSocket>(std::move(client));
     std::string text;
-    if (!readRequest(caller.socket, text)) {
+    if (!readRequest(*caller.socket, text)) {
         debugLine("No data received, closing socket");
         answer(caller, 400, "Invalid request", "");
         return;
@@ -345,14 +382,16 @@ void HTTPServer2::serveClient(IOSocket client)
 
 void HTTPServer2::take(std::string text, Caller caller)
 {
-    std::string const requestLine = text.substr(0, text.find("\r\n"));
+    // The version is read before the parse leaves only the body in `text`.
+    bool const http11 = requestLineEndsWith(text, " HTTP/1.1");
+    bool const http10 = !http11 && requestLineEndsWith(text, " HTTP/1.0");
     HTTPHeaders parsed;
     if (!parsed.parseRequest(text) || parsed.path.empty()) {
         answer(caller, 400, "Invalid request", "");
         return;
     }
     // A TLS caller is served one request per connection.
-    caller.keepAlive = caller.connection != 0 && keepsAlive(requestLine, parsed);
+    caller.keepAlive = caller.connection != 0 && keepsAlive(http11, http10, parsed);
     if (!accessToken.empty()) {
         std::optional<std::string> given = parsed.field("Authorization");
         if (!given || !sameSecret(*given, "Bearer " + accessToken)) {
@@ -361,8 +400,8 @@ void HTTPServer2::take(std::string text, Caller caller)
         }
     }
     Request request;
-    request.path = parsed.path;
-    request.query = parsed.query;
+    request.path = std::move(parsed.path);
+    request.query = std::move(parsed.query);
     request.body = std::move(text);
     request.hasBody = parsed.contentLength > 0 || (parsed.chunked() && !request.body.empty());
     request.contentType = parsed.field("Content-Type").value_or("");
@@ -397,12 +436,27 @@ void HTTPServer2::requestUpdate()
 std::string HTTPServer2::responseText(int status, std::string const& reason, std::string const& body,
                                       bool keepAlive) const
 {
-    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
-    text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    if (!allowOrigin.empty() && safeHeaderText(allowOrigin))
-        text += "Access-Control-Allow-Origin: " + allowOrigin + "\r\n";
-    text += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    text += body;
+    // Written into one buffer sized for it: a text grown piece by piece
+    // reallocates on the way, and this runs for every answer.
+    constexpr std::string_view kept = "Connection: keep-alive\r\n\r\n";
+    constexpr std::string_view closing = "Connection: close\r\n\r\n";
+    bool const withOrigin = !allowOrigin.empty() && safeHeaderText(allowOrigin);
+    char statusDigits[16];
+    char lengthDigits[24];
+    std::string_view const statusText(statusDigits,
+                                      std::to_chars(statusDigits, statusDigits + sizeof statusDigits, status).ptr -
+                                          statusDigits);
+    std::string_view const lengthText(
+        lengthDigits, std::to_chars(lengthDigits, lengthDigits + sizeof lengthDigits, body.size()).ptr - lengthDigits);
+    std::string text;
+    text.reserve(64 + reason.size() + body.size() + (withOrigin ? 32 + allowOrigin.size() : 0));
+    using namespace std::string_view_literals;
+    text.append("HTTP/1.1 "sv).append(statusText).append(" "sv).append(reason);
+    text.append("\r\nContent-Length: "sv).append(lengthText).append("\r\n"sv);
+    if (withOrigin)
+        text.append("Access-Control-Allow-Origin: "sv).append(allowOrigin).append("\r\n"sv);
+    text.append(keepAlive ? kept : closing);
+    text.append(body);
     return text;
 }
 
@@ -415,7 +469,8 @@ void HTTPServer2::sendResponse(IOSocket& client, int status, std::string const& 
 void HTTPServer2::answer(Caller& caller, int status, std::string const& reason, std::string const& body)
 {
     if (caller.connection == 0) {
-        sendResponse(caller.socket, status, reason, body);
+        if (caller.socket)
+            sendResponse(*caller.socket, status, reason, body);
         return;
     }
     connections.answer(caller.connection, responseText(status, reason, body, caller.keepAlive), !caller.keepAlive);
@@ -464,44 +519,65 @@ void HTTPServer2::dispatch(Request& request)
 {
     std::string key = request.path.substr(1);
     PNewValue cfg = member("cfg");
-    bool registered = cfg.contains("requests") &&
-                      (key.empty() || (cfg["requests"].Type() == V_MAP && cfg["requests"].contains(key)));
+    Register* const listed = mapEntry(cfg, "requests");
+    // Looked up once: every later step reads the same entry.
+    PNewValue requests = listed ? PNewValue(listed) : PNewValue();
+    Register* entry = nullptr;
+    bool registered = listed && key.empty();
+    if (listed && !key.empty() && requests.Type() == V_MAP) {
+        // A key that begins with ":" is a path into the map.
+        if (key[0] != ':')
+            entry = mapEntry(requests, key);
+        registered = entry || (key[0] == ':' && requests.contains(key));
+    }
     if (!registered) {
         answer(request.caller, 400, "No such request registered", "");
         return;
     }
     if (key.empty()) {
-        answer(request.caller, 201, "OK", static_cast<std::string>(cfg["requests"]));
+        answer(request.caller, 201, "OK", static_cast<std::string>(requests));
         return;
     }
 
     // Held apart from any value map, so the arguments are values of their own
-    // and outlive this call when the run is queued.
-    std::map<std::string, PNewValue> parameters;
+    // and outlive this call when the run is queued. A name given again
+    // replaces its value.
+    std::vector<std::pair<std::string, PNewValue>> parameters;
+    auto setParameter = [&parameters](std::string name, PNewValue value) {
+        for (auto& [given, held] : parameters) {
+            if (given == name) {
+                held = std::move(value);
+                return;
+            }
+        }
+        parameters.emplace_back(std::move(name), std::move(value));
+    };
     if (request.hasBody) {
         if (request.contentType == "application/json") {
             debugLine("IS JSON");
-            parameters["body"] = jsonData(request.body);
+            setParameter("body", jsonData(request.body));
         } else {
-            parameters["body"] = plainText(request.body);
+            setParameter("body", plainText(request.body));
         }
     }
     // Split at "&" and "=" before decoding, so that an escaped "&" or "="
     // stays inside its name or value.
-    std::string const& query = request.query;
+    std::string_view const query = request.query;
     for (std::size_t start = 0; start <= query.size();) {
         std::size_t end = query.find('&', start);
-        std::string part = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // Without a further "&" the count runs past the end and is cut to it.
+        std::string_view const part = query.substr(start, end - start);
         std::size_t equals = part.find('=');
-        if (equals != std::string::npos)
-            parameters[urlDecode(part.substr(0, equals))] = queryValue(urlDecode(part.substr(equals + 1)));
-        if (end == std::string::npos)
+        if (equals != std::string_view::npos)
+            setParameter(urlDecode(part.substr(0, equals)), queryValue(urlDecode(part.substr(equals + 1))));
+        if (end == std::string_view::npos)
             break;
         start = end + 1;
     }
 
-    std::string functionPath = static_cast<std::string>(cfg["requests"][key]);
-    debugLine("Helper: " + functionPath);
+    std::string functionPath = static_cast<std::string>(entry ? PNewValue(entry) : requests[key]);
+    if (debugLog.load(std::memory_order_relaxed))
+        debugLine("Helper: " + functionPath);
     PNewValue target = System::globalVals[":" + functionPath];
     if (functionPath.empty() || target.Type() == V_NONE || target.Type() == V_ERROR) {
         answer(request.caller, 404, "Not Found", "No such function: " + functionPath);
@@ -517,7 +593,8 @@ void HTTPServer2::dispatch(Request& request)
     }
     PNewValue arguments(V_LIST);
     for (std::string const& name : parameterNames(macro ? PNewValue(macro) : target)) {
-        auto found = parameters.find(name);
+        auto found = std::find_if(parameters.begin(), parameters.end(),
+                                  [&name](auto const& parameter) { return parameter.first == name; });
         if (found == parameters.end()) {
             answer(request.caller, 400, "BAD REQUEST", "Missing parameter: " + name);
             return;
@@ -541,27 +618,28 @@ void HTTPServer2::dispatch(Request& request)
     pending.caller = std::move(request.caller);
     pending.handle = static_cast<std::uint16_t>(static_cast<long long>(handle));
     pending.deadline = Clock::now() + std::chrono::milliseconds(requestTimeoutMs);
-    pendingResponses.emplace(nextPendingKey++, std::move(pending));
+    pendingResponses.push_back(std::move(pending));
 }
 
 PNewValue HTTPServer2::update(PNewValue&)
 {
-    std::deque<Request> waiting;
     bool const locked = accessMutex.try_lock_for(std::chrono::seconds(5));
-    {
-        std::lock_guard guard(incomingLock);
-        waiting.swap(incoming);
-    }
     if (!locked) {
-        for (Request& request : waiting)
+        {
+            std::lock_guard guard(incomingLock);
+            taken.swap(incoming);
+        }
+        for (Request& request : taken)
             answer(request.caller, 401, "PROBLEM", "Issue executing the macro, please try again");
+        taken.clear();
         return Error::OK;
     }
-    for (Request& request : waiting)
-        dispatch(request);
+    // Runs that ended are answered before new requests are dispatched: their
+    // callers have waited longest, and each connection has only one request
+    // at a time, so no connection's order changes.
     Clock::time_point now = Clock::now();
-    for (auto entry = pendingResponses.begin(); entry != pendingResponses.end();) {
-        Pending& pending = entry->second;
+    std::size_t kept = 0;
+    for (Pending& pending : pendingResponses) {
         PNewValue result;
         if (IExec::getResult(pending.handle, result)) {
             debugLine("Sending Response");
@@ -569,11 +647,20 @@ PNewValue HTTPServer2::update(PNewValue&)
         } else if (now >= pending.deadline) {
             answer(pending.caller, 504, "Gateway Timeout", "");
         } else {
-            ++entry;
-            continue;
+            // The others keep their order.
+            if (&pendingResponses[kept] != &pending)
+                pendingResponses[kept] = std::move(pending);
+            ++kept;
         }
-        entry = pendingResponses.erase(entry);
     }
+    pendingResponses.erase(pendingResponses.begin() + static_cast<std::ptrdiff_t>(kept), pendingResponses.end());
+    {
+        std::lock_guard guard(incomingLock);
+        taken.swap(incoming);
+    }
+    for (Request& request : taken)
+        dispatch(request);
+    taken.clear();
     pendingCount = pendingResponses.size();
     accessMutex.unlock();
     if (!pendingResponses.empty())

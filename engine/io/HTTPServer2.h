@@ -11,10 +11,11 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qv2core {
 
@@ -71,10 +72,11 @@ private:
     using Clock = std::chrono::steady_clock;
 
     // Where an answer goes: a connection of the listener's set, or a TLS
-    // caller's own socket.
+    // caller's own socket (held apart: a request passes through several
+    // hands, and most callers have none).
     struct Caller {
         std::uint64_t connection = 0;
-        IOSocket socket;
+        std::unique_ptr<IOSocket> socket;
         bool keepAlive = false;
     };
     struct Request {
@@ -132,9 +134,11 @@ private:
     std::deque<Request> incoming;
     // Requests whose queued run has not ended yet; the pump's alone, with
     // their count for the listener's bound on waiting requests.
-    std::map<std::uint64_t, Pending> pendingResponses;
+    std::vector<Pending> pendingResponses;
     std::atomic<std::size_t> pendingCount{0};
-    std::uint64_t nextPendingKey = 0;
+    // The requests an update takes over from `incoming`; kept between
+    // updates, so that handing them over allocates nothing.
+    std::deque<Request> taken;
 };
 
 } // namespace qv2core

@@ -49,6 +49,31 @@ TEST(HTTPHeaders, FieldValuesAndNames)
     EXPECT_FALSE(h.field("Missing"));
 }
 
+// A request's head is read in place: its status and fields are those the
+// head gives as a message head of its own.
+TEST(HTTPHeaders, ARequestHeadReadsAsAMessageHead)
+{
+    char const* const requests[] = {
+        "GET / HTTP/1.1\r\n\r\n",
+        "GET /\r\n\r\n",
+        "GET / HTTP/1.1\r\nA: 1\r\nb:2\r\nB: 3\r\n\r\nC: 4",
+        "GET / HTTP/1.1\r\nA: 1",
+        "GET 42 HTTP/1.1\r\n\r\n",
+        "GET  \r\n\r\n7",
+        "POST /p?q HTTP/1.0\r\nContent-Length: 2\r\n\r\n12",
+    };
+    for (char const* request : requests) {
+        std::string text = request;
+        std::string head = text.substr(0, text.find("\r\n\r\n"));
+        HTTPHeaders parsed;
+        ASSERT_TRUE(parsed.parseRequest(text)) << request;
+        HTTPHeaders alone;
+        alone.parseHeader(head, true);
+        EXPECT_EQ(parsed.status, alone.status) << request;
+        EXPECT_EQ(static_cast<std::string>(parsed), static_cast<std::string>(alone)) << request;
+    }
+}
+
 TEST(HTTPHeaders, AFieldStartingWithAColonStaysText)
 {
     HTTPHeaders h;
@@ -102,6 +127,32 @@ TEST(HTTPHeaders, ResponseHeadInClientMode)
     h.parseBody(body);
     EXPECT_EQ(body, "abc");
     EXPECT_EQ(h.contentLength, 0);
+}
+
+// The framing read in place finds the two fields a parse of the head finds,
+// in every spelling, repetition and malformed line.
+TEST(HTTPHeaders, BodyFramingAgreesWithTheParsedHead)
+{
+    char const* const heads[] = {
+        "GET / HTTP/1.1\r\nHost: h\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\n",
+        "POST / HTTP/1.1\r\ncontent-length:7\r\nCONTENT-LENGTH:  8 \r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length : 5\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n",
+        "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\n",
+        "POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n",
+        "POST / HTTP/1.1\r\n\r\nContent-Length: 5\r\n\r\n",
+        "POST / HTTP/1.1\r\nX-Content-Length: 5\r\nContent-Lengths: 6\r\n\r\n",
+        "POST / HTTP/1.1\r\n",
+    };
+    for (char const* head : heads) {
+        HTTPHeaders parsed;
+        std::string text = head;
+        parsed.parseHeader(text, false);
+        BodyFraming const framing = bodyFraming(head);
+        EXPECT_EQ(framing.contentLength, parsed.field("Content-Length")) << head;
+        EXPECT_EQ(framing.chunked(), parsed.chunked()) << head;
+    }
 }
 
 TEST(HTTPHeaders, ContentLengthThatIsNoNumberLeavesTheBody)

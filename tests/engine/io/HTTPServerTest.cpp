@@ -599,6 +599,27 @@ TEST_F(HTTPServerTest, QueuedRunsAreAnsweredWhenTheyEnd)
     EXPECT_EQ(both, "HTTP/1.1 504 Gateway Timeout | HTTP/1.1 503 Service Unavailable");
 }
 
+// A compiled function's parameters are matched by their bare names: the
+// marks of a reference or a rest parameter are no part of them.
+TEST_F(HTTPServerTest, CompiledParametersAreMatchedByTheirNames)
+{
+    System::globalVals["sum"] = compileScript("func(a, *b, c...) { return(a + b) }");
+    registerPath("sum", "sum");
+    start();
+    struct Case {
+        char const* target;
+        std::string response;
+    } const cases[] = {
+        {"/sum?c=3&b=2&a=1", responseOf(200, "OK", "3")},
+        {"/sum?a=1&c=3", responseOf(400, "BAD REQUEST", "Missing parameter: b")},
+        {"/sum?a=1&*b=2&c=3", responseOf(400, "BAD REQUEST", "Missing parameter: b")},
+        {"/sum?a=1&b=2", responseOf(400, "BAD REQUEST", "Missing parameter: c")},
+        {"/sum?a=1&b=2&c...=3", responseOf(400, "BAD REQUEST", "Missing parameter: c")},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(get(c.target), c.response) << c.target;
+}
+
 TEST_F(HTTPServerTest, TlsServerAndTlsClient)
 {
     TestCA ca;
