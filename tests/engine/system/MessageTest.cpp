@@ -336,6 +336,31 @@ TEST(MessageRecord, AddressTextsAreReadWhereTheyStandOnlyFromThreePlainTexts)
     }
 }
 
+// A peer's address stands for the sender's joined texts only when it is
+// exactly their join.
+TEST(MessageRecord, AddressTextsJoinToTheirJoinedTextAlone)
+{
+    Message::AddressTexts const plain{"anna", "home", "desk"};
+    Message::AddressTexts const dotted{"an.na", "", "de.sk"};
+    Message::AddressTexts const empty{"", "", ""};
+    struct Case {
+        Message::AddressTexts const& texts;
+        char const* address;
+        bool joins;
+    };
+    std::vector<Case> const cases = {
+        {plain, "anna.home.desk", true},   {plain, "anna.home.des", false},   {plain, "anna.home.deskx", false},
+        {plain, "anna.homedesk", false},   {plain, "anna.home.dusk", false},  {plain, "anna.hone.desk", false},
+        {plain, "bnna.home.desk", false},  {plain, "anna-home.desk", false},  {plain, "anna.home-desk", false},
+        {plain, "anna.ho.medesk", false},  {plain, "", false},                {dotted, "an.na..de.sk", true},
+        {dotted, "an.na.de.sk", false},    {empty, "..", true},               {empty, ".", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(c.texts.joinsTo(c.address), c.joins);
+    }
+}
+
 TEST(MessageRecord, AddressTextsWhateverElseTheAddressHolds)
 {
     // Parts found in address maps of a few entries and of many; the texts
