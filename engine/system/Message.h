@@ -146,6 +146,9 @@ public:
 
     // Buffer form (gate transfers): the value, the id word, the hop count.
     BaseSerialize* getSerializer(bool const& flag) override;
+    // The same read without a serialiser while the buffer holds it all.
+    BaseSerialize* readFromBuffer(bool flag, char const* buffer, unsigned long size, unsigned long& used,
+                                  bool& failed) override;
     // Stream form (".bms" files, stream connections): the same, then the
     // keep-in-memory byte.
     void toIOCon(IOCon& connection) const override;

@@ -1413,11 +1413,14 @@ bool ReconstStruct<T>::fromBuffer(char const* buffer, unsigned long size, unsign
             return true;
         }
         made = objectForUID<T>(uid.u32());
-        child = made->getSerializer(flag);
+        bool bodyFailed = false;
+        child = made->readFromBuffer(flag, buffer, size, used, bodyFailed);
         if (!child) {
+            failed = failed || bodyFailed;
             target = std::move(made);
             return false;
         }
+        return true;
     }
     if (!child)
         return false;
@@ -1439,6 +1442,42 @@ template class ReconstStruct<PNewValue>;
 template class ReconstStruct<IOObject>;
 
 // ------------------------------------------------------------ value entry points
+
+BaseSerialize* readValueFrom(Register& target, bool flag, char const* buffer, unsigned long size,
+                             unsigned long& used, bool& failed)
+{
+    if (used < size) {
+        char const* p = buffer + used;
+        BaseSerialize* resume = nullptr;
+        auto const first = static_cast<std::uint8_t>(*p);
+        switch (BulkReader().value(*followed(target), p, buffer + size, nesting, resume, flag)) {
+        case BulkReader::Got::Done:
+            used = static_cast<unsigned long>(p - buffer);
+            return nullptr;
+        case BulkReader::Got::Failed:
+            used = static_cast<unsigned long>(p - buffer);
+            failed = true;
+            return nullptr;
+        case BulkReader::Got::Partial: {
+            used = static_cast<unsigned long>(p - buffer);
+            // Where RegisterSer::fromBuffer stands after the same read.
+            auto* serialiser = new RegisterSer(target, flag);
+            serialiser->type = first;
+            serialiser->child = resume;
+            serialiser->stage = RegisterSer::Stage::Child;
+            return serialiser;
+        }
+        case BulkReader::Got::Refused:
+            break; // nothing taken: the serialiser reads it byte by byte
+        }
+    }
+    auto* serialiser = new RegisterSer(target, flag);
+    if (serialiser->fromBuffer(buffer, size, used))
+        return serialiser;
+    failed = serialiser->hasFailed();
+    delete serialiser;
+    return nullptr;
+}
 
 BaseSerialize* Register::getSerializer(bool const& flag)
 {
