@@ -1159,10 +1159,16 @@ bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject
     if (held && typeid(*held) == typeid(Message)) {
         std::shared_ptr<Message> message(object, static_cast<Message*>(dynamic_cast<void*>(held)));
         MessageAddresses const addresses = message->addresses();
-        std::string sender = message->getSenderString(addresses);
+        // As a rule a message names the peer it came from as its sender:
+        // the peer's text then serves as the sender's address.
+        std::string named;
+        bool const namesPeer = addresses.sender && addresses.sender->joinsTo(peer);
+        if (!namesPeer)
+            named = message->getSenderString(addresses);
+        std::string const& sender = namesPeer ? peer : named;
         unsigned int id = message->getId();
         std::shared_ptr<System> system = System::sys;
-        if (sender != peer && system && !system->searchMsgID(id)) {
+        if (!namesPeer && sender != peer && system && !system->searchMsgID(id)) {
             std::unique_lock guard(gateLock, LockTry);
             if (guard.owns_lock()) {
                 reroutes[sender] = peer;

@@ -547,7 +547,8 @@ bool IOHandler::passLocked(GateSet const* only)
     PassClock clock;
     bool moved = false;
     bool left = false;
-    for (auto& [gate, peers] : gates) {
+    for (auto at = gates.begin(); at != gates.end(); ++at) {
+        auto& [gate, peers] = *at;
         if (removedDuringPass(gate) || (only && !only->contains(gate)))
             continue;
         if (queuedObjects > 0 && sendRound(gate, peers, clock, left))
@@ -559,7 +560,7 @@ bool IOHandler::passLocked(GateSet const* only)
         if (offered.gate == gate.get()) {
             Offer const offer = std::exchange(offered, Offer{});
             bulkBytes += offer.bytes.size();
-            receive(*gate, *offer.peer, peers[*offer.peer], offer.bytes);
+            receive(*gate, *offer.peer, recordOf(at, *offer.peer), offer.bytes);
             moved = true;
             continue;
         }
@@ -570,7 +571,7 @@ bool IOHandler::passLocked(GateSet const* only)
             clock.start();
             std::string data = std::move(chunk);
             bulkBytes += data.size();
-            receive(*gate, peer, peers[peer], data);
+            receive(*gate, peer, recordOf(at, peer), data);
             chunk = std::move(data);
             moved = true;
         }

@@ -363,9 +363,10 @@ private:
 
     RecursiveTimedMutex lock;
     GateTable gates;
-    // The record a send went to last, found again without the peer table
-    // while the next send goes to the same peer; forgotten whenever records
-    // leave the table.
+    // The record a send or a receive went to last, found again without the
+    // peer table while the next one is for the same peer (a response goes to
+    // the peer whose request came); forgotten whenever records leave the
+    // table.
     Gate const* lastGate = nullptr;
     std::string lastPeer;
     Incoming* lastRecord = nullptr;

@@ -640,6 +640,31 @@ BaseSerialize* Message::getSerializer(bool const& flag)
     return new ClassStruct2<Message, BaseSerialize*, unsigned int, unsigned char>(flag, body, idWord, hops);
 }
 
+BaseSerialize* Message::readFromBuffer(bool flag, char const* buffer, unsigned long size, unsigned long& used,
+                                       bool& failed)
+{
+    // The value, then the id word and the hop count, as the fields of
+    // getSerializer's serialiser.
+    BaseSerialize* body = readValueFrom(*this, flag, buffer, size, used, failed);
+    if (failed)
+        return nullptr; // the fields behind a failed one stay unread
+    constexpr unsigned long Header = sizeof idWord + sizeof hops;
+    if (!body && used <= size && size - used >= Header) {
+        std::memcpy(&idWord, buffer + used, sizeof idWord);
+        hops = static_cast<unsigned char>(buffer[used + sizeof idWord]);
+        used += Header;
+        return nullptr;
+    }
+    // A value read whole leaves no serialiser of its own: the field is then
+    // passed over.
+    auto* rest = new ClassStruct2<Message, BaseSerialize*, unsigned int, unsigned char>(flag, body, idWord, hops);
+    if (rest->fromBuffer(buffer, size, used))
+        return rest;
+    failed = rest->hasFailed();
+    delete rest;
+    return nullptr;
+}
+
 void Message::toIOCon(IOCon& connection) const
 {
     PNewValue::toIOCon(connection);

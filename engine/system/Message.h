@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -101,6 +102,18 @@ public:
         std::string_view user;
         std::string_view project;
         std::string_view device;
+        // Whether `address` is the three joined by ".", as getSenderString
+        // joins them.
+        bool joinsTo(std::string_view address) const
+        {
+            if (address.size() != user.size() + project.size() + device.size() + 2)
+                return false;
+            char const* const at = address.data();
+            char const* const secondDot = at + user.size() + 1 + project.size();
+            return at[user.size()] == '.' && *secondDot == '.' && std::memcmp(at, user.data(), user.size()) == 0 &&
+                   std::memcmp(at + user.size() + 1, project.data(), project.size()) == 0 &&
+                   std::memcmp(secondDot + 1, device.data(), device.size()) == 0;
+        }
     };
     std::optional<AddressTexts> addressTexts(std::string_view key);
     // Both addresses as addressTexts gives them, found together.
@@ -133,6 +146,9 @@ public:
 
     // Buffer form (gate transfers): the value, the id word, the hop count.
     BaseSerialize* getSerializer(bool const& flag) override;
+    // The same read without a serialiser while the buffer holds it all.
+    BaseSerialize* readFromBuffer(bool flag, char const* buffer, unsigned long size, unsigned long& used,
+                                  bool& failed) override;
     // Stream form (".bms" files, stream connections): the same, then the
     // keep-in-memory byte.
     void toIOCon(IOCon& connection) const override;

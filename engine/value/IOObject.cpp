@@ -200,6 +200,17 @@ BaseSerialize* IOObject::getSerializer(bool const&)
     return nullptr;
 }
 
+BaseSerialize* IOObject::readFromBuffer(bool flag, char const* buffer, unsigned long size, unsigned long& used,
+                                        bool& failed)
+{
+    BaseSerialize* serialiser = getSerializer(flag);
+    if (!serialiser || serialiser->fromBuffer(buffer, size, used))
+        return serialiser;
+    failed = serialiser->hasFailed();
+    delete serialiser;
+    return nullptr;
+}
+
 bool IOObject::toFile(std::string const& path)
 {
     // A reader never sees half an object, and a failed write leaves the old

@@ -47,6 +47,13 @@ public:
     // A new buffer-form serialiser of the body, owned by the caller; none
     // (null) when the class has no buffer form.
     virtual BaseSerialize* getSerializer(bool const& flag);
+    // Reads the buffer-form body from `buffer` + `used` as far as the
+    // buffer goes, as the serialiser would: null once it is read whole (or
+    // failed: `failed` is then set), otherwise the serialiser, owned by the
+    // caller, that goes on with the rest. Classes whose body mostly lies
+    // whole in one buffer read it without making their serialiser.
+    virtual BaseSerialize* readFromBuffer(bool flag, char const* buffer, unsigned long size, unsigned long& used,
+                                          bool& failed);
 
     // Whether readers take the object: its texts, counts and nesting lie
     // within their limits (BaseSerialize.h). Found by writing the stream form

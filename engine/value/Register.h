@@ -3,8 +3,10 @@
 #include "engine/value/NodePool.h"
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <map>
 #include <memory>
@@ -62,7 +64,8 @@ inline constexpr std::size_t MaxIndexedSize = std::size_t(1) << 22;
 // Keys order by bytes, as std::string compares them (memcmp, bytes unsigned).
 // Most names in a map differ in their first byte, which decides without a
 // call of memcmp; names are short, so the bytes of two short keys are
-// compared in place too (a look-up compares the key it finds with itself).
+// compared in place too, a word at a time (a look-up compares the key it
+// finds with itself, and names often share a beginning).
 struct KeyLess {
     using is_transparent = void;
     // Inlined into the tree's searches and inserts: a call would cost about
@@ -74,12 +77,50 @@ struct KeyLess {
         std::size_t const common = a.size() < b.size() ? a.size() : b.size();
         if (common > ShortKey)
             return a < b;
-        for (std::size_t i = 1; i < common; ++i)
-            if (a[i] != b[i])
-                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        char const* const x = a.data();
+        char const* const y = b.data();
+        // The common bytes in two words that may overlap: the first word
+        // that differs decides, its bytes read in order as a number.
+        if (common >= 8) {
+            std::uint64_t p = word<std::uint64_t>(x);
+            std::uint64_t q = word<std::uint64_t>(y);
+            if (p == q) {
+                p = word<std::uint64_t>(x + common - 8);
+                q = word<std::uint64_t>(y + common - 8);
+            }
+            if (p != q)
+                return p < q;
+        } else if (common >= 4) {
+            std::uint32_t p = word<std::uint32_t>(x);
+            std::uint32_t q = word<std::uint32_t>(y);
+            if (p == q) {
+                p = word<std::uint32_t>(x + common - 4);
+                q = word<std::uint32_t>(y + common - 4);
+            }
+            if (p != q)
+                return p < q;
+        } else {
+            for (std::size_t i = 1; i < common; ++i)
+                if (x[i] != y[i])
+                    return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[i]);
+        }
         return a.size() < b.size();
     }
     static constexpr std::size_t ShortKey = 16;
+    // The bytes at `at` as a number whose order is theirs.
+    template <class W>
+    [[gnu::always_inline]] static W word(char const* at) noexcept
+    {
+        W w;
+        std::memcpy(&w, at, sizeof w);
+        if constexpr (std::endian::native == std::endian::little) {
+            if constexpr (sizeof w == 8)
+                w = __builtin_bswap64(w);
+            else
+                w = __builtin_bswap32(w);
+        }
+        return w;
+    }
     template <class A, class B>
     [[gnu::always_inline]] bool operator()(A const& a, B const& b) const noexcept
     {

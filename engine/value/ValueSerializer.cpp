@@ -1,5 +1,6 @@
 #include "engine/value/ValueSerializer.h"
 
+#include "engine/value/MapShapes.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/ShortBytes.h"
 #include "engine/value/WholeValue.h"
@@ -245,11 +246,23 @@ struct BulkReader {
             CleanReg(r);
         p += 5;
         if (type == V_MAP) {
-            r.data.map = new StrMap;
+            std::uint32_t const entries = count;
+            StrMap* const shaped = count > 0 && left(p, end) >= 4 && u32(p) <= left(p, end) - 4
+                                       ? MapShapes::copyOf(count, std::string_view(p + 4, u32(p)))
+                                       : nullptr;
+            StrMap& map = *(shaped ? shaped : new StrMap);
+            r.data.map = &map;
             r.setKind(K_MAP);
             Stop<StrMap::iterator> stop;
-            if (mapEntries(*r.data.map, count, p, end, depth + 1, stop))
+            Shaped shape{map.begin(), false};
+            bool const whole = mapEntries(map, count, p, end, depth + 1, stop, shaped ? &shape : nullptr);
+            if (whole && (!shaped || shape.left))
+                MapShapes::missed(map, entries);
+            if (whole)
                 return Got::Done;
+            // The keys of the shape not read yet are not the map's.
+            if (shaped)
+                map.erase(shape.next, map.end());
             if (stop.failed)
                 return Got::Failed;
             auto* serialiser = new MapStruct<StrMap>(*r.data.map, true);
@@ -320,10 +333,68 @@ struct BulkReader {
         return Got::Partial;
     }
 
+    // A map begun as a copy of a shape (MapShapes): `next` is its first
+    // entry not read yet; `left` tells that a key read was not the shape's,
+    // whose entries from there on were then taken out.
+    struct Shaped {
+        StrMap::iterator next;
+        bool left;
+    };
+
+    // Keys of shapes are short: compared in a few loads, without a call.
+    [[gnu::always_inline]] static bool sameKey(std::string const& known, std::string_view key)
+    {
+        std::size_t const n = key.size();
+        if (known.size() != n)
+            return false;
+        char const* a = known.data();
+        char const* b = key.data();
+        if (n > 16)
+            return std::memcmp(a, b, n) == 0;
+        if (n >= 8)
+            return load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
+                   load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+        if (n >= 4)
+            return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+                   load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
+    template <class W>
+    static W load(char const* p)
+    {
+        W word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+
+    // The entry of `key` in `target`, at the end of it: the shape's next
+    // one when it has that key.
+    [[gnu::always_inline]] static StrMap::iterator entryAtEnd(StrMap& target, std::string_view key, Shaped* shape)
+    {
+        if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key))
+            return shape->next++;
+        return newEntryAtEnd(target, key, shape);
+    }
+
+    static StrMap::iterator newEntryAtEnd(StrMap& target, std::string_view key, Shaped* shape)
+    {
+        if (shape && !shape->left) {
+            target.erase(shape->next, target.end());
+            shape->next = target.end();
+            shape->left = true;
+        }
+        return target.emplace_hint(target.end(), key, Register{});
+    }
+
     // Reads whole entries while `remaining` counts down; true when it
-    // reaches 0, false with `stop` set where the reading stopped.
+    // reaches 0, false with `stop` set where the reading stopped. With
+    // `shape` the entries go into the shape's where their keys agree.
     bool mapEntries(StrMap& target, std::uint32_t& remaining, char const*& p, char const* end, unsigned depth,
-                    Stop<StrMap::iterator>& stop)
+                    Stop<StrMap::iterator>& stop, Shaped* shape = nullptr)
     {
         for (; remaining > 0; --remaining) {
             if (left(p, end) < 4)
@@ -345,7 +416,7 @@ struct BulkReader {
             // As the serialiser does: ascending keys go at the end (the hint
             // costs one comparison then); a repeated key keeps its entry and
             // takes the later value.
-            auto entry = target.emplace_hint(target.end(), std::string_view(key, length), Register{});
+            auto entry = entryAtEnd(target, std::string_view(key, length), shape);
             if (wholeText) {
                 Register& r = entry->second;
                 if (holdsStorage(r))
@@ -1343,11 +1414,14 @@ bool ReconstStruct<T>::fromBuffer(char const* buffer, unsigned long size, unsign
             return true;
         }
         made = objectForUID<T>(uid.u32());
-        child = made->getSerializer(flag);
+        bool bodyFailed = false;
+        child = made->readFromBuffer(flag, buffer, size, used, bodyFailed);
         if (!child) {
+            failed = failed || bodyFailed;
             target = std::move(made);
             return false;
         }
+        return true;
     }
     if (!child)
         return false;
@@ -1369,6 +1443,42 @@ template class ReconstStruct<PNewValue>;
 template class ReconstStruct<IOObject>;
 
 // ------------------------------------------------------------ value entry points
+
+BaseSerialize* readValueFrom(Register& target, bool flag, char const* buffer, unsigned long size,
+                             unsigned long& used, bool& failed)
+{
+    if (used < size) {
+        char const* p = buffer + used;
+        BaseSerialize* resume = nullptr;
+        auto const first = static_cast<std::uint8_t>(*p);
+        switch (BulkReader().value(*followed(target), p, buffer + size, nesting, resume, flag)) {
+        case BulkReader::Got::Done:
+            used = static_cast<unsigned long>(p - buffer);
+            return nullptr;
+        case BulkReader::Got::Failed:
+            used = static_cast<unsigned long>(p - buffer);
+            failed = true;
+            return nullptr;
+        case BulkReader::Got::Partial: {
+            used = static_cast<unsigned long>(p - buffer);
+            // Where RegisterSer::fromBuffer stands after the same read.
+            auto* serialiser = new RegisterSer(target, flag);
+            serialiser->type = first;
+            serialiser->child = resume;
+            serialiser->stage = RegisterSer::Stage::Child;
+            return serialiser;
+        }
+        case BulkReader::Got::Refused:
+            break; // nothing taken: the serialiser reads it byte by byte
+        }
+    }
+    auto* serialiser = new RegisterSer(target, flag);
+    if (serialiser->fromBuffer(buffer, size, used))
+        return serialiser;
+    failed = serialiser->hasFailed();
+    delete serialiser;
+    return nullptr;
+}
 
 BaseSerialize* Register::getSerializer(bool const& flag)
 {

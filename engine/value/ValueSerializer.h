@@ -89,6 +89,8 @@ public:
 
 private:
     friend struct BulkReader;
+    friend BaseSerialize* readValueFrom(Register& target, bool flag, char const* buffer, unsigned long size,
+                                        unsigned long& used, bool& failed);
     enum class Stage : std::uint8_t { TypeByte, Number, Text, Child, Done };
 
     void beginWrite();
@@ -198,6 +200,13 @@ private:
     BaseSerialize* child = nullptr;
     bool started = false;
 };
+
+// What `new RegisterSer(target, flag)` reading from `buffer` + `used` as far
+// as the buffer goes leaves: null once the value is read whole (or failed:
+// `failed` is then set), otherwise that serialiser, which goes on with the
+// rest; a value that lies whole in the buffer makes none.
+BaseSerialize* readValueFrom(Register& target, bool flag, char const* buffer, unsigned long size,
+                             unsigned long& used, bool& failed);
 
 extern template class MapStruct<StrMap>;
 extern template class MapStruct<ConstMap>;

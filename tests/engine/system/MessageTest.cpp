@@ -66,6 +66,42 @@ TEST(MessageRecord, BothFormsHaveTheirGoldenBytes)
     EXPECT_EQ(text((*back)["cmd"]), "Hi");
 }
 
+// A message whose bytes lie whole in one buffer is read without its
+// serialiser; cut anywhere (in its value, between the id word and the hop
+// count) it must read alike, and a value that fails fails the message.
+TEST(MessageRecord, ReadAlikeWhereverItsBytesAreCut)
+{
+    registerLib();
+    std::shared_ptr<Message> message = sampleMessage();
+    (*message)[":sender.user"] = "anna";
+    (*message)[":sender.device"] = "desk";
+    (*message)["list"] = listOf({PNewValue(1u), mapOf({{"k", PNewValue("v")}})});
+    std::string const buffer = objectBufferForm(message);
+    for (std::size_t cut = 0; cut <= buffer.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        auto read = std::dynamic_pointer_cast<Message>(objectFromBufferForm(buffer, {cut}));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->idWord, 0xC0000007u);
+        EXPECT_EQ(read->hops, 3);
+        EXPECT_EQ(objectBufferForm(read), buffer);
+    }
+
+    // A text beyond the readers' limit, at the top of the value and inside
+    // a map of it.
+    std::string const tooLong = bytes("16 FF FF FF FF") + "x";
+    for (std::string const& refused :
+         {bytes("10 00 00 00") + tooLong, bytes("10 00 00 00 19 01 00 00 00 01 00 00 00 61") + tooLong}) {
+        for (std::size_t cut = 0; cut <= refused.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            std::shared_ptr<IOObject> target;
+            std::vector<std::size_t> cuts;
+            if (cut > 0 && cut < refused.size())
+                cuts.push_back(cut);
+            EXPECT_TRUE(readCut(BaseSerialize::createSerializer(target, true), refused, cuts).failed);
+        }
+    }
+}
+
 TEST(MessageRecord, IdWordFlags)
 {
     Message message;
@@ -333,6 +369,31 @@ TEST(MessageRecord, AddressTextsAreReadWhereTheyStandOnlyFromThreePlainTexts)
         }
         EXPECT_EQ(message.getSenderString(both), c.joined);
         EXPECT_EQ(message.getSenderString(), c.joined);
+    }
+}
+
+// A peer's address stands for the sender's joined texts only when it is
+// exactly their join.
+TEST(MessageRecord, AddressTextsJoinToTheirJoinedTextAlone)
+{
+    Message::AddressTexts const plain{"anna", "home", "desk"};
+    Message::AddressTexts const dotted{"an.na", "", "de.sk"};
+    Message::AddressTexts const empty{"", "", ""};
+    struct Case {
+        Message::AddressTexts const& texts;
+        char const* address;
+        bool joins;
+    };
+    std::vector<Case> const cases = {
+        {plain, "anna.home.desk", true},   {plain, "anna.home.des", false},   {plain, "anna.home.deskx", false},
+        {plain, "anna.homedesk", false},   {plain, "anna.home.dusk", false},  {plain, "anna.hone.desk", false},
+        {plain, "bnna.home.desk", false},  {plain, "anna-home.desk", false},  {plain, "anna.home-desk", false},
+        {plain, "anna.ho.medesk", false},  {plain, "", false},                {dotted, "an.na..de.sk", true},
+        {dotted, "an.na.de.sk", false},    {empty, "..", true},               {empty, ".", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(c.texts.joinsTo(c.address), c.joins);
     }
 }
 

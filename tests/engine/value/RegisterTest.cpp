@@ -267,4 +267,22 @@ TEST(Register, MapKeysOrderAsTheirBytes)
         EXPECT_EQ(KeyLess{}(c[0], c[1]), c[0] < c[1]) << c[0] << " / " << c[1];
         EXPECT_EQ(KeyLess{}(c[1], c[0]), c[1] < c[0]) << c[1] << " / " << c[0];
     }
+    // Short keys that share a beginning differ at each place in turn, by a
+    // low and a high byte, the shorter key being either one.
+    for (std::size_t length = 1; length <= KeyLess::ShortKey; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (auto [low, high] : {std::pair{'\x01', '\xff'}, {'a', 'b'}, {'\x7f', '\x80'}}) {
+                std::string a(length, 'k');
+                std::string b = a;
+                a[at] = low;
+                b[at] = high;
+                for (std::string const& tail : {std::string(), std::string("z"), std::string(9, '\0')}) {
+                    for (auto const& [x, y] : {std::pair{a, b + tail}, {a + tail, b}, {a, a + tail}}) {
+                        EXPECT_EQ(KeyLess{}(x, y), x < y) << length << " " << at;
+                        EXPECT_EQ(KeyLess{}(y, x), y < x) << length << " " << at;
+                    }
+                }
+            }
+        }
+    }
 }

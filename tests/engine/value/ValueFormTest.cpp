@@ -301,6 +301,48 @@ TEST_F(ValueForm, UnorderedAndRepeatedKeysReadAlikeAtEveryCut)
     }
 }
 
+// A map read with the entry count and first key of maps read before starts
+// from their keys; what is read must show none of their keys or values, at
+// any cut, whichever of their entries it leaves.
+TEST_F(ValueForm, MapsLikeEarlierOnesReadAsWritten)
+{
+    PNewValue const earlier = mapOf({{"device", PNewValue("d")}, {"project", PNewValue("p")}, {"user", PNewValue("u")}});
+    struct Case {
+        char const* name;
+        std::string input;
+        std::string canonical;
+    };
+    auto form = [](PNewValue const& value) { return hex(bufferForm(value)); };
+    PNewValue const otherValues =
+        mapOf({{"device", PNewValue(7)}, {"project", mapOf({{"k", PNewValue("v")}})}, {"user", PNewValue()}});
+    PNewValue const otherKey = mapOf({{"device", PNewValue("d")}, {"place", PNewValue("p")}, {"user", PNewValue("u")}});
+    PNewValue const lastKeyOther =
+        mapOf({{"device", PNewValue("d")}, {"project", PNewValue("p")}, {"zone", PNewValue("z")}});
+    std::vector<Case> const cases = {
+        {"other values", bufferForm(otherValues), form(otherValues)},
+        {"another middle key", bufferForm(otherKey), form(otherKey)},
+        {"another last key", bufferForm(lastKeyOther), form(lastKeyOther)},
+        {"a repeated key",
+         bytes("19 03 00 00 00 06 00 00 00") + "device" + bytes("01 01 06 00 00 00") + "device" +
+             bytes("01 02 04 00 00 00") + "user" + bytes("01 03"),
+         hex(bytes("19 02 00 00 00 06 00 00 00") + "device" + bytes("01 02 04 00 00 00") + "user" + bytes("01 03"))},
+        {"the same map", bufferForm(earlier), form(earlier)},
+    };
+    std::string const earlierForm = bufferForm(earlier);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t cut = 0; cut <= c.input.size(); ++cut) {
+            for (int i = 0; i < 2; ++i)
+                ASSERT_EQ(form(fromBufferForm(earlierForm)), form(earlier));
+            EXPECT_EQ(form(fromBufferForm(c.input, {cut})), c.canonical) << "read cut at " << cut;
+            // Read again and again, such a map takes the place of the earlier
+            // one's keys, which must still read as written afterwards.
+            EXPECT_EQ(form(fromBufferForm(c.input)), c.canonical);
+            EXPECT_EQ(form(fromBufferForm(c.input)), c.canonical);
+        }
+    }
+}
+
 TEST_F(ValueForm, UnregisteredClassesReadThroughSubstitutes)
 {
     // Below 4095 a plain value reads the body, from there on a driver stub.
