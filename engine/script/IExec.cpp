@@ -645,7 +645,10 @@ void IExec::fromIOCon(IOCon& connection, bool)
 // the very same bytes.
 class IExec::CodeSerializer final : public BaseSerialize {
 public:
-    CodeSerializer(bool const& flag, IExec& program) : BaseSerialize(flag), program(program) {}
+    CodeSerializer(bool const& flag, IExec& program, bool unreached)
+        : BaseSerialize(flag), program(program), unreached(unreached)
+    {
+    }
 
     bool toBuffer(char* buffer, unsigned long size, unsigned long& used) override
     {
@@ -669,7 +672,7 @@ public:
         if (!fields) {
             if (std::optional<std::string_view> text = readWhole(buffer, size, used)) {
                 if (!failed)
-                    program.takeReadCode(*text);
+                    program.takeReadCode(*text, unreached);
                 return false;
             }
             fields.emplace(flag, read);
@@ -677,7 +680,7 @@ public:
         bool more = fields->fromBuffer(buffer, size, used);
         inheritFailure(*fields);
         if (!more)
-            program.takeReadCode(read);
+            program.takeReadCode(read, unreached);
         return more;
     }
 
@@ -714,24 +717,40 @@ private:
     }
 
     IExec& program;
+    bool const unreached;
     std::shared_ptr<std::string const> code;
     std::string read;
     std::optional<ClassStruct2<IExec, std::string>> fields;
 };
 
-void IExec::takeReadCode(std::string_view text)
+void IExec::takeReadCode(std::string_view text, bool unreached)
 {
     std::shared_ptr<std::string> replaced; // freed after the locks
-    std::lock_guard lock(execAccess);
-    if (active_)
-        return;
-    std::lock_guard build(unitBuild);
     // A text verified lately comes with its unit: the handler that every
     // message brings is verified once, and its text is not kept twice.
-    if (RecentUnits::keeps(text)) {
+    bool const kept = RecentUnits::keeps(text);
+    // The entry this reader found last, held by the reader alone: the code
+    // and unit of an entry never change, so the next message's handler,
+    // mostly the same text, takes them without the table's lock.
+    thread_local RecentUnits::Entry lastFound __attribute__((tls_model("initial-exec")));
+    if (unreached && kept && lastFound.code && *lastFound.code == text) {
+        replaced = std::exchange(code_, lastFound.code);
+        unit_ = lastFound.unit;
+        return;
+    }
+    std::unique_lock lock(execAccess, std::defer_lock);
+    if (!unreached) {
+        lock.lock();
+        if (active_)
+            return;
+    }
+    std::lock_guard build(unitBuild);
+    if (kept) {
         if (RecentUnits::Entry const* found = recentUnits().find(text)) {
             replaced = std::exchange(code_, found->code);
             unit_ = found->unit;
+            if (unreached)
+                lastFound = *found;
             return;
         }
     }
@@ -741,7 +760,12 @@ void IExec::takeReadCode(std::string_view text)
 
 BaseSerialize* IExec::getSerializer(bool const& flag)
 {
-    return new CodeSerializer(flag, *this);
+    return new CodeSerializer(flag, *this, false);
+}
+
+BaseSerialize* IExec::newElementReader(bool const& flag)
+{
+    return new CodeSerializer(flag, *this, true);
 }
 
 // Siblings of one program come and go with every call of a running compiled

@@ -97,6 +97,7 @@ public:
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;
+    BaseSerialize* newElementReader(bool const& flag) override;
     // Queues a run with `params` (moved in) as its parameter list; returns
     // the run's result handle, or an error value when the thread list stays
     // locked.
@@ -276,8 +277,10 @@ private:
     // The serialiser of the code (see getSerializer).
     class CodeSerializer;
     // The text a serialiser read becomes the program's code, unless the
-    // program runs: what is read then goes nowhere.
-    void takeReadCode(std::string_view text);
+    // program runs: what is read then goes nowhere. A program `unreached`
+    // by other threads (just made by a reader) is neither queued nor read
+    // by them: it takes the text without the thread list's lock.
+    void takeReadCode(std::string_view text, bool unreached);
     bool claim();
     // Queues this program's run (or a sibling's, when it runs already) with
     // `params` and `me` adopted; needs execAccess. The thread queued.

@@ -43,6 +43,10 @@ public:
     // The owning value lets the element go: it is deleted. A compiled
     // program that is queued or running is deleted when its run ends.
     virtual void destroy();
+    // The buffer-form serialiser that reads the body of an element a reader
+    // has just made: no other thread reaches the element until the read
+    // value is handed on, so a class may read it without its locks.
+    virtual BaseSerialize* newElementReader(bool const& flag) { return getSerializer(flag); }
     virtual PNewValue execute(PNewValue& args);
     // The element's byte code, given the literal pool of the program being
     // built; `discard` says the element's value is not used. The default is

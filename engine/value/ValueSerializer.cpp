@@ -296,7 +296,7 @@ struct BulkReader {
             return Got::Done; // a type byte no class reads stands for the empty value
         r.data.exec = made;
         r.setKind(K_EXEC);
-        BaseSerialize* reader = made->getSerializer(flag);
+        BaseSerialize* reader = made->newElementReader(flag);
         if (!reader)
             return Got::Done;
         unsigned long used = 0;
@@ -886,7 +886,7 @@ void RegisterSer::beginRead()
         if (Value2* element = Value2::createByvtype(static_cast<vtype>(type))) {
             r.data.exec = element;
             r.setKind(K_EXEC);
-            child = element->getSerializer(flag);
+            child = element->newElementReader(flag);
         }
         break;
     }

@@ -82,6 +82,35 @@ TEST(CodeElementForm, ReadWholeOrSplitItRunsAsTheProgramWritten)
     }
 }
 
+// A reader takes the unit of a text it read lately without a look in the
+// shared table: handlers read in turn, texts of one length among them, each
+// keep their own text and verified form, and run as written.
+TEST(CodeElementForm, HandlersReadInTurnEachKeepTheirOwnTextAndUnit)
+{
+    struct Handler {
+        char const* script;
+        long long result;
+    };
+    std::vector<Handler> const handlers = {{"return(1)", 1}, {"return(2)", 2}, {"return(1)", 1}, {"return(1)", 1},
+                                           {"return(3 * 4 - 5)", 7},
+                                           {"return(2)", 2}};
+    for (int round = 0; round < 2; ++round) {
+        for (Handler const& handler : handlers) {
+            PNewValue program = KeptProgram::compile(PNewValue(std::string(":") + handler.script), false);
+            ASSERT_TRUE(programHeld(program).isSound()) << handler.script;
+            std::string const code = programHeld(program).getCode();
+            for (std::vector<std::size_t> const& cuts : {std::vector<std::size_t>{}, std::vector<std::size_t>{2, 6}}) {
+                PNewValue read = fromBufferForm(qvtest::bufferForm(program), cuts);
+                ASSERT_EQ(read.Type(), V_BINEXEC) << handler.script;
+                EXPECT_EQ(programHeld(read).getCode(), code) << handler.script << ", round " << round;
+                PNewValue args;
+                EXPECT_EQ(static_cast<long long>(read.execute(true, PNewValue(), args)), handler.result)
+                    << handler.script << ", round " << round;
+            }
+        }
+    }
+}
+
 TEST(CodeElementForm, ATextBeyondTheBytesGivenWaitsAndOneBeyondTheLimitFails)
 {
     PNewValue program = programOf(shapes[1]);
