@@ -479,6 +479,8 @@ IExec::Unit const* IExec::unitForRun()
 
 std::string const& IExec::verifiedFault() { return unitForRun()->fault; }
 
+std::string const& IExec::givenUpFault() { return unit_ ? unit_->fault : verifiedFault(); }
+
 std::list<std::string> IExec::getParams() const
 {
     std::list<std::string> params;

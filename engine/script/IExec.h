@@ -180,6 +180,10 @@ public:
     // changes meanwhile (the run about to begin, or one given up by its
     // value).
     std::string const& verifiedFault();
+    // As verifiedFault, for a program no value holds any more and no thread
+    // runs, handed to this thread: a unit it holds already is read without
+    // the lock.
+    std::string const& givenUpFault();
     // What the caller of a queued run wants of it: its result (getResult),
     // only to know when it has ended (dropResult), or nothing.
     enum class Wanted : std::uint8_t { Result, End, Nothing };

@@ -178,7 +178,7 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
             DeferredRelease::erase(*map, onReceiveEntry);
         else
             map->erase(onReceiveEntry);
-        if (std::string const& fault = program->verifiedFault(); !fault.empty()) {
+        if (std::string const& fault = program->givenUpFault(); !fault.empty()) {
             std::cerr << "Refusing onReceive of message " << message->getId() << " from "
                       << message->getSenderString() << ": " << fault << '\n';
             program->destroy();
