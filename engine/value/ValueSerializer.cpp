@@ -348,6 +348,18 @@ struct BulkReader {
         return Got::Partial;
     }
 
+    // The bytes into a text kept from an earlier value, most often of the
+    // same length: its size is set, not its bytes, before they are copied.
+    [[gnu::always_inline]] static void overwrite(std::string& text, char const* bytes, std::uint32_t length)
+    {
+        if (length > text.capacity()) {
+            text.assign(bytes, length);
+            return;
+        }
+        text.resize(length);
+        std::memcpy(text.data(), bytes, length);
+    }
+
     // Takes out the entries of `map` from `from` on, releasing what they
     // hold.
     static void dropFrom(StrMap& map, StrMap::iterator from)
@@ -482,7 +494,7 @@ struct BulkReader {
             if (wholeText) {
                 Register& r = entry->second;
                 if (inPlace && r.tag == K_TEXT) {
-                    r.data.text->assign(at + 5, textLength);
+                    overwrite(*r.data.text, at + 5, textLength);
                     p = at + 5 + textLength;
                     continue;
                 }
