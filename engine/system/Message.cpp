@@ -13,6 +13,7 @@
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/system/SecureRandom.h"
+#include "engine/system/SpareReadMap.h"
 #include "engine/system/TextMapCopy.h"
 #include "engine/value/ShortBytes.h"
 #include "engine/value/TextOfValue.h"
@@ -227,6 +228,7 @@ Message::Message(Message const& other, std::span<std::string_view const> leftOut
 Message::~Message()
 {
     messageCount.fetch_sub(1, std::memory_order_relaxed);
+    parkReadMap(*this);
 }
 
 std::shared_ptr<Message> Message::createMessage()
@@ -644,8 +646,16 @@ BaseSerialize* Message::readFromBuffer(bool flag, char const* buffer, unsigned l
                                        bool& failed)
 {
     // The value, then the id word and the hop count, as the fields of
-    // getSerializer's serialiser.
-    BaseSerialize* body = readValueFrom(*this, flag, buffer, size, used, failed);
+    // getSerializer's serialiser. A new message is read into the map of one
+    // let go of before, when one is kept.
+    bool inPlace = false;
+    if (tag == K_EMPTY)
+        if (StrMap* spare = takeReadMap()) {
+            data.map = spare;
+            tag = K_MAP;
+            inPlace = true;
+        }
+    BaseSerialize* body = readValueFrom(*this, flag, buffer, size, used, failed, inPlace);
     if (failed)
         return nullptr; // the fields behind a failed one stay unread
     constexpr unsigned long Header = sizeof idWord + sizeof hops;

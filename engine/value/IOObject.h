@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/value/NodePool.h"
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -72,10 +74,12 @@ public:
         return registerCreator(uid, std::type_index(typeid(T)), &createShared<T>);
     }
 
+    // The object and its count block are one pool block where they fit one:
+    // every message taken in from a gate is made here and let go of soon.
     template <class T>
     static std::shared_ptr<IOObject> createShared()
     {
-        return std::make_shared<T>();
+        return std::allocate_shared<T>(PoolAllocator<T>());
     }
 
     static std::shared_ptr<IOObject> sharedByUID(unsigned int const& uid);

@@ -133,6 +133,9 @@ struct BulkReader {
     // wire bytes it still allows, which stay the same while a buffer is read.
     DecodeBudget* const budget = DecodeBudget::active();
     std::uint64_t const wireLeft = budget ? budget->wireLeft() : ~std::uint64_t{0};
+    // Maps met where a map is read are read into where they stand
+    // (readValueFrom).
+    bool inPlace = false;
 
     // DecodeBudget::fits for a minimum of `MinBytes` (not 0).
     template <std::uint64_t MinBytes>
@@ -242,9 +245,12 @@ struct BulkReader {
         // An entry of a map is at least a key length and a type byte.
         if (count > MaxSerialCount || !(type == V_MAP ? fits<5>(count) : fits<1>(count)) || !take(DecodedObjectCost))
             return Got::Refused;
-        if (holdsStorage(r))
+        bool const intoMap = inPlace && type == V_MAP && r.tag == K_MAP;
+        if (!intoMap && holdsStorage(r))
             CleanReg(r);
         p += 5;
+        if (intoMap)
+            return mapInPlace(r, count, p, end, depth, resume);
         if (type == V_MAP) {
             std::uint32_t const entries = count;
             StrMap* const shaped = count > 0 && left(p, end) >= 4 && u32(p) <= left(p, end) - 4
@@ -262,13 +268,8 @@ struct BulkReader {
                 return Got::Done;
             // The keys of the shape not read yet are not the map's.
             if (shaped)
-                map.erase(shape.next, map.end());
-            if (stop.failed)
-                return Got::Failed;
-            auto* serialiser = new MapStruct<StrMap>(*r.data.map, true);
-            resumeMap(*serialiser, count, stop);
-            resume = serialiser;
-            return Got::Partial;
+                dropFrom(map, shape.next);
+            return mapStopped(map, count, stop, resume);
         }
         if (type == V_ARRAY) {
             r.data.array = new RegVector;
@@ -318,6 +319,56 @@ struct BulkReader {
         return failed ? Got::Failed : Got::Done;
     }
 
+    // The map `r` holds read into where it stands: the entries read take
+    // the places of the map's own in order while the keys agree.
+    Got mapInPlace(Register& r, std::uint32_t count, char const*& p, char const* end, unsigned depth,
+                   BaseSerialize*& resume)
+    {
+        StrMap& map = *r.data.map;
+        Stop<StrMap::iterator> stop;
+        Shaped shape{map.begin(), false, true};
+        bool const whole = mapEntries(map, count, p, end, depth + 1, stop, &shape);
+        // The entries not read again are not the new value's.
+        dropFrom(map, shape.next);
+        if (whole)
+            return Got::Done;
+        return mapStopped(map, count, stop, resume);
+    }
+
+    // A map whose reading stopped at `stop`, `remaining` entries still to
+    // come.
+    static Got mapStopped(StrMap& map, std::uint32_t remaining, Stop<StrMap::iterator> const& stop,
+                          BaseSerialize*& resume)
+    {
+        if (stop.failed)
+            return Got::Failed;
+        auto* serialiser = new MapStruct<StrMap>(map, true);
+        resumeMap(*serialiser, remaining, stop);
+        resume = serialiser;
+        return Got::Partial;
+    }
+
+    // The bytes into a text kept from an earlier value, most often of the
+    // same length: its size is set, not its bytes, before they are copied.
+    [[gnu::always_inline]] static void overwrite(std::string& text, char const* bytes, std::uint32_t length)
+    {
+        if (length > text.capacity()) {
+            text.assign(bytes, length);
+            return;
+        }
+        text.resize(length);
+        std::memcpy(text.data(), bytes, length);
+    }
+
+    // Takes out the entries of `map` from `from` on, releasing what they
+    // hold.
+    static void dropFrom(StrMap& map, StrMap::iterator from)
+    {
+        for (auto at = from; at != map.end(); ++at)
+            CleanReg(at->second);
+        map.erase(from, map.end());
+    }
+
     template <class C>
     Got sequence(C& target, std::uint32_t count, char const*& p, char const* end, unsigned depth,
                  BaseSerialize*& resume)
@@ -336,9 +387,13 @@ struct BulkReader {
     // A map begun as a copy of a shape (MapShapes): `next` is its first
     // entry not read yet; `left` tells that a key read was not the shape's,
     // whose entries from there on were then taken out.
+    // With `merge` the map is one read into where it stands (mapInPlace):
+    // `next` is its first entry of the earlier value not passed yet, and a
+    // key not found there goes in before it.
     struct Shaped {
         StrMap::iterator next;
         bool left;
+        bool merge = false;
     };
 
     // Keys of shapes are short: compared in a few loads, without a call.
@@ -377,13 +432,32 @@ struct BulkReader {
     {
         if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key))
             return shape->next++;
+        if (shape && shape->merge)
+            return mergedEntry(target, key, *shape);
         return newEntryAtEnd(target, key, shape);
+    }
+
+    // The entry of `key` in a map read into where it stands, whose earlier
+    // keys are in order as the keys read mostly are: those passed over are
+    // not the new value's.
+    static StrMap::iterator mergedEntry(StrMap& target, std::string_view key, Shaped& shape)
+    {
+        while (shape.next != target.end()) {
+            int const order = std::string_view(shape.next->first).compare(key);
+            if (order == 0)
+                return shape.next++;
+            if (order > 0)
+                break;
+            CleanReg(shape.next->second);
+            shape.next = target.erase(shape.next);
+        }
+        return target.emplace_hint(shape.next, key, Register{});
     }
 
     static StrMap::iterator newEntryAtEnd(StrMap& target, std::string_view key, Shaped* shape)
     {
         if (shape && !shape->left) {
-            target.erase(shape->next, target.end());
+            dropFrom(target, shape->next);
             shape->next = target.end();
             shape->left = true;
         }
@@ -419,6 +493,11 @@ struct BulkReader {
             auto entry = entryAtEnd(target, std::string_view(key, length), shape);
             if (wholeText) {
                 Register& r = entry->second;
+                if (inPlace && r.tag == K_TEXT) {
+                    overwrite(*r.data.text, at + 5, textLength);
+                    p = at + 5 + textLength;
+                    continue;
+                }
                 if (holdsStorage(r))
                     CleanReg(r);
                 r.data.text = newText(at + 5, textLength);
@@ -1445,13 +1524,15 @@ template class ReconstStruct<IOObject>;
 // ------------------------------------------------------------ value entry points
 
 BaseSerialize* readValueFrom(Register& target, bool flag, char const* buffer, unsigned long size,
-                             unsigned long& used, bool& failed)
+                             unsigned long& used, bool& failed, bool inPlace)
 {
     if (used < size) {
         char const* p = buffer + used;
         BaseSerialize* resume = nullptr;
         auto const first = static_cast<std::uint8_t>(*p);
-        switch (BulkReader().value(*followed(target), p, buffer + size, nesting, resume, flag)) {
+        BulkReader reader;
+        reader.inPlace = inPlace;
+        switch (reader.value(*followed(target), p, buffer + size, nesting, resume, flag)) {
         case BulkReader::Got::Done:
             used = static_cast<unsigned long>(p - buffer);
             return nullptr;

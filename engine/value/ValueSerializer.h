@@ -90,7 +90,7 @@ public:
 private:
     friend struct BulkReader;
     friend BaseSerialize* readValueFrom(Register& target, bool flag, char const* buffer, unsigned long size,
-                                        unsigned long& used, bool& failed);
+                                        unsigned long& used, bool& failed, bool inPlace);
     enum class Stage : std::uint8_t { TypeByte, Number, Text, Child, Done };
 
     void beginWrite();
@@ -204,9 +204,12 @@ private:
 // What `new RegisterSer(target, flag)` reading from `buffer` + `used` as far
 // as the buffer goes leaves: null once the value is read whole (or failed:
 // `failed` is then set), otherwise that serialiser, which goes on with the
-// rest; a value that lies whole in the buffer makes none.
+// rest; a value that lies whole in the buffer makes none. With `inPlace`
+// the map `target` holds, owned by it alone and referred to by nothing, is
+// read into where it stands: its entries and the maps among them keep their
+// nodes and texts where the keys read agree, and lose what is not read again.
 BaseSerialize* readValueFrom(Register& target, bool flag, char const* buffer, unsigned long size,
-                             unsigned long& used, bool& failed);
+                             unsigned long& used, bool& failed, bool inPlace = false);
 
 extern template class MapStruct<StrMap>;
 extern template class MapStruct<ConstMap>;

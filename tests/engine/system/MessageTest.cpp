@@ -102,6 +102,51 @@ TEST(MessageRecord, ReadAlikeWhereverItsBytesAreCut)
     }
 }
 
+// A message read from bytes takes the map of the message let go of before,
+// its nodes and texts overwritten where the keys agree: whatever that map
+// held, and wherever the bytes are cut, the message read is the one sent.
+TEST(MessageRecord, ReadAlikeIntoTheMapOfAMessageLetGoOf)
+{
+    registerLib();
+    auto messageOf = [](std::initializer_list<std::pair<std::string, PNewValue>> entries) {
+        auto message = std::make_shared<Message>();
+        for (auto const& [key, value] : entries)
+            (*message)[key] = value;
+        message->idWord = 9;
+        return message;
+    };
+    auto address = [](char const* device) {
+        return mapOf({{"device", PNewValue(device)}, {"project", PNewValue("p")}, {"user", PNewValue("u")}});
+    };
+    std::string const longText(300, 'x');
+    std::vector<std::shared_ptr<Message>> const messages = {
+        messageOf({{"data", PNewValue("abc")}, {"receiver", address("b")}, {"sender", address("a")}}),
+        messageOf({{"data", PNewValue(longText)}, {"receiver", address("bb")}, {"sender", address("a")}}),
+        // Fewer, more and other keys, at the front, between and behind.
+        messageOf({{"receiver", address("b")}}),
+        messageOf({{"a", PNewValue("1")}, {"data", PNewValue("")}, {"m", PNewValue("2")},
+                   {"receiver", address("b")}, {"result", PNewValue(1u)}, {"sender", address("a")}, {"z", PNewValue("3")}}),
+        // A map where a text was and the other way round; a map of other keys.
+        messageOf({{"data", address("c")}, {"receiver", PNewValue("b")}, {"sender", mapOf({{"x", PNewValue("y")}})}}),
+        // Entries of other kinds, which the map let go of does not keep.
+        messageOf({{"data", listOf({PNewValue(1u), mapOf({{"k", PNewValue("v")}})})}, {"n", PNewValue(2.5)},
+                   {"receiver", address("b")}}),
+        messageOf({}),
+    };
+    std::vector<std::string> buffers;
+    for (auto const& message : messages)
+        buffers.push_back(objectBufferForm(message));
+    for (std::size_t before = 0; before < messages.size(); ++before)
+        for (std::size_t next = 0; next < messages.size(); ++next)
+            for (std::size_t cut : {std::size_t{0}, std::size_t{20}, buffers[next].size() / 2}) {
+                SCOPED_TRACE(testing::Message() << before << " then " << next << " cut at " << cut);
+                objectFromBufferForm(buffers[before], {}).reset();
+                std::shared_ptr<IOObject> read = objectFromBufferForm(buffers[next], {cut});
+                ASSERT_TRUE(read);
+                EXPECT_EQ(objectBufferForm(read), buffers[next]);
+            }
+}
+
 TEST(MessageRecord, IdWordFlags)
 {
     Message message;
