@@ -37,11 +37,11 @@ using valuetext::text;
 // arrive); one period more covers the way there.
 class DrawnIds {
 public:
-    // Whether `id` may be drawn now; it is then kept.
-    bool take(unsigned int id)
+    // Whether `id` may be drawn at `now`; it is then kept.
+    bool take(unsigned int id, SteadyClock::time_point now)
     {
         std::lock_guard guard(lock);
-        return !ids.remember(id);
+        return !ids.remember(id, now);
     }
 
 private:
@@ -264,10 +264,20 @@ void Message::markAsMessageCode()
 
 bool Message::generateId()
 {
-    return generateId(&secureWord);
+    return generateId(&secureWord, SteadyClock::now());
+}
+
+bool Message::generateId(std::chrono::steady_clock::time_point now)
+{
+    return generateId(&secureWord, now);
 }
 
 bool Message::generateId(WordSource draw)
+{
+    return generateId(draw, SteadyClock::now());
+}
+
+bool Message::generateId(WordSource draw, std::chrono::steady_clock::time_point now)
 {
     // The low 30 bits of a uniform word are uniform; 0, and an id drawn
     // lately, are drawn again.
@@ -275,7 +285,7 @@ bool Message::generateId(WordSource draw)
         std::uint32_t word = 0;
         if (!draw(word))
             break;
-        if ((word & IdMask) && drawnIds().take(word & IdMask)) {
+        if ((word & IdMask) && drawnIds().take(word & IdMask, now)) {
             idWord = word & IdMask;
             return true;
         }

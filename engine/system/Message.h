@@ -67,9 +67,13 @@ public:
     // generator fails. No id is drawn again while a receiver may still hold
     // it as seen, so that it cannot mistake a new message for a copy.
     bool generateId();
+    // The same at `now`, the time of the send that asks: the clock is not
+    // read again.
+    bool generateId(std::chrono::steady_clock::time_point now);
     // The same with the random words drawn from `draw` (false: it failed).
     using WordSource = bool (*)(std::uint32_t& word);
     bool generateId(WordSource draw);
+    bool generateId(WordSource draw, std::chrono::steady_clock::time_point now);
 
     // The sender's user, project and device joined by ".".
     std::string getSenderString();

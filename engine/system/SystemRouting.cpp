@@ -558,7 +558,10 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     debugLine("Trying lock");
     std::lock_guard sending(msgMutex);
 
-    if (newId && !message->generateId())
+    // One reading of the clock serves the id's draw, the expiry of kept
+    // responses and the route.
+    TimePoint now = SteadyClock::now();
+    if (newId && !message->generateId(now))
         return 0;
     // The receiver is printed only for the debug log.
     bool debugging = debugLog.load(std::memory_order_relaxed);
@@ -617,7 +620,6 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
         message->erase("onSend");
     }
 
-    TimePoint now = SteadyClock::now();
     std::size_t before = pendingResponses.size();
     std::size_t expired = 0;
     while (!responseExpiry.empty() && responseExpiry.front().first < now) {
