@@ -67,6 +67,14 @@ PNewValue compiled(PNewValue code)
     return KeptProgram::compile(code, false);
 }
 
+// Whether a map key is `name`, a name known when compiled: the length
+// first, then the bytes in place, without a call.
+template <std::size_t N>
+bool sameKey(std::string const& key, char const (&name)[N])
+{
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 // The handler entries of a message, found with one look-up: their keys sort
 // next to each other ("onReceive" < "onResponse" < "onSend"), with at most
 // other keys of that range between them.
@@ -102,16 +110,19 @@ HandlerEntries handlerEntries(Message& message)
         return found;
     StrMap& map = *held;
     using namespace std::string_view_literals;
+    // The keys are told by their length and bytes in place, and the walk
+    // ends at the first key past "onSend": keys of that range are few.
     for (auto at = map.lower_bound("onReceive"sv); at != map.end(); ++at) {
-        std::string_view const key = at->first;
-        if (key > "onSend"sv)
-            break;
-        if (key == "onReceive"sv)
+        std::string const& key = at->first;
+        if (sameKey(key, "onReceive"))
             found.onReceive = &at->second;
-        else if (key == "onResponse"sv)
+        else if (sameKey(key, "onResponse"))
             found.onResponse = &at->second;
-        else if (key == "onSend"sv)
+        else if (sameKey(key, "onSend")) {
             found.onSend = &at->second;
+            break;
+        } else if (KeyLess::less("onSend"sv, key))
+            break;
     }
     return found;
 }
@@ -175,14 +186,6 @@ Register ownedText(std::string text)
 }
 
 using namespace std::string_view_literals;
-
-// Whether a map key is `name`, a name known when compiled: the length
-// first, then the bytes in place, without a call.
-template <std::size_t N>
-bool sameKey(std::string const& key, char const (&name)[N])
-{
-    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
-}
 
 // The address map of `me`: its three texts, in key order each at the end.
 Register addressMap(UserData&& me)
