@@ -482,27 +482,41 @@ bool Message::copyReceiver(Register const& receiver, std::string const& user, st
 {
     if (receiver.kind() != K_MAP)
         return false;
-    // One walk finds the parts and makes sure that everything else is a
-    // text too.
+    StrMap const& source = *receiver.data.map;
+    // One walk finds the parts, makes sure that everything else is a text
+    // too and, while `copy` holds texts under the same keys, writes the
+    // completed texts into it: a copy of a receiver so shaped is walked once.
     std::string const* parts[3] = {nullptr, nullptr, nullptr};
-    for (auto const& [key, element] : *receiver.data.map) {
+    bool inPlace = copy.tag == K_MAP && copy.data.map->size() == source.size();
+    StrMap::iterator to = inPlace ? copy.data.map->begin() : StrMap::iterator();
+    for (auto const& [key, element] : source) {
         if (element.tag != K_TEXT)
             return false;
+        std::string const& text = *element.data.text;
         int const part = isKey(key, "user") ? 0 : isKey(key, "project") ? 1 : isKey(key, "device") ? 2 : -1;
         if (part >= 0)
-            parts[part] = element.data.text;
+            parts[part] = &text;
+        if (!inPlace)
+            continue;
+        if (to->second.tag != K_TEXT || !shortbytes::same(to->first, key)) {
+            inPlace = false;
+            continue;
+        }
+        shortbytes::assign(*to->second.data.text,
+                           part == 0 ? filledIn(text, user) : part == 1 ? filledIn(text, project) : text);
+        ++to;
     }
     if (!parts[0] || !parts[1] || !parts[2])
         return false;
     std::string const& toUser = filledIn(*parts[0], user);
     std::string const& toProject = filledIn(*parts[1], project);
-    auto completedText = [&](std::string const&, std::string const& text) -> std::string const& {
-        return &text == parts[0] ? toUser : &text == parts[1] ? toProject : text;
-    };
-    if (copy.tag != K_MAP || !refillTexts(*copy.data.map, *receiver.data.map, completedText)) {
+    if (!inPlace) {
+        auto completedText = [&](std::string const&, std::string const& text) -> std::string const& {
+            return &text == parts[0] ? toUser : &text == parts[1] ? toProject : text;
+        };
         CleanReg(copy);
         copy = Register();
-        copy.data.map = copyOfTexts(*receiver.data.map, completedText);
+        copy.data.map = copyOfTexts(source, completedText);
         copy.setKind(K_MAP);
     }
     joinInto(address, toUser, toProject, *parts[2]);

@@ -93,8 +93,9 @@ public:
     // `address` takes what getReceiverString would give. What `copy` held
     // is released, except that a map of texts with the same keys (an
     // earlier copy of a receiver so shaped) takes the texts where they
-    // stand. False, with nothing changed, when `receiver` is no map of texts
-    // that holds the three (copy it and ask getReceiverString then).
+    // stand. False when `receiver` is no map of texts that holds the three:
+    // `copy` may then hold some of the texts written, and is to be replaced
+    // (copy the receiver over it and ask getReceiverString then).
     static bool copyReceiver(Register const& receiver, std::string const& user, std::string const& project,
                              Register& copy, std::string& address);
 
