@@ -449,7 +449,7 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
             CleanReg(at->second);
             at = map.erase(at);
         }
-        if (at != map.end() && at->first == key)
+        if (at != map.end() && shortbytes::same(at->first, key))
             return (at++)->second;
         return map.emplace_hint(at, key, Register())->second;
     };
