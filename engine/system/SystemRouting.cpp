@@ -260,8 +260,9 @@ bool rewriteAddress(Register& address, UserData const& me)
     if (!isDevice || !isProject || !isUser || device.tag != K_TEXT || project.tag != K_TEXT || user.tag != K_TEXT)
         return false;
     // A response's sender is its request's receiver: this engine, as a rule.
-    for (auto [part, own] : {std::pair{&device, &me.device}, {&project, &me.project}, {&user, &me.user}})
-        shortbytes::assign(*part->data.text, *own);
+    shortbytes::assign(*device.data.text, me.device);
+    shortbytes::assign(*project.data.text, me.project);
+    shortbytes::assign(*user.data.text, me.user);
     return true;
 }
 
