@@ -445,7 +445,9 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
     StrMap& map = *own.data.map;
     // The copy's keys come in key order: `at` is where the next one goes.
     auto at = map.begin();
-    auto slotFor = [&map, &at](std::string const& key) -> Register& {
+    // Inlined where it is used: it runs for every key of the message, and
+    // a call's saved registers would cost about as much as its usual work.
+    auto slotFor = [&map, &at](std::string const& key) __attribute__((always_inline)) -> Register& {
         while (at != map.end() && KeyLess::less(at->first, key)) {
             CleanReg(at->second);
             at = map.erase(at);
