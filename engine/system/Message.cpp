@@ -351,11 +351,36 @@ struct AddressParts {
     Register* project;
     Register* device;
 };
-std::optional<AddressParts> partsOf(Register* address)
+// partsOf for an address map shaped other than as a rule.
+[[gnu::noinline]] std::optional<AddressParts> partsOfOther(Register& address)
+{
+    AddressParts parts{nullptr, nullptr, nullptr};
+    StrMap& map = *address.data.map;
+    if (map.size() <= SmallAddress) {
+        // An address map holds the three parts and seldom anything else:
+        // one walk finds them, where a look-up each would search it thrice.
+        for (auto& [name, part] : map) {
+            Register** slot = isKey(name, "user")    ? &parts.user
+                : isKey(name, "project")             ? &parts.project
+                : isKey(name, "device")              ? &parts.device
+                                                     : nullptr;
+            if (slot)
+                *slot = part.kind() == K_TEXT ? &part : nullptr;
+        }
+    } else {
+        parts = {textEntryOf(address, "user"), textEntryOf(address, "project"), textEntryOf(address, "device")};
+    }
+    if (!parts.user || !parts.project || !parts.device)
+        return std::nullopt;
+    return parts;
+}
+
+// Inlined where it is used: the common shape is told in a few steps, fewer
+// than a call's saved registers cost.
+[[gnu::always_inline]] inline std::optional<AddressParts> partsOf(Register* address)
 {
     if (!address || address->kind() != K_MAP)
         return std::nullopt;
-    AddressParts parts{nullptr, nullptr, nullptr};
     StrMap& map = *address->data.map;
     if (map.size() == 3) {
         // As a rule the map holds the three parts and nothing else, in key
@@ -373,23 +398,7 @@ std::optional<AddressParts> partsOf(Register* address)
             return AddressParts{&user, &project, &device};
         }
     }
-    if (map.size() <= SmallAddress) {
-        // An address map holds the three parts and seldom anything else:
-        // one walk finds them, where a look-up each would search it thrice.
-        for (auto& [name, part] : map) {
-            Register** slot = isKey(name, "user")    ? &parts.user
-                : isKey(name, "project")             ? &parts.project
-                : isKey(name, "device")              ? &parts.device
-                                                     : nullptr;
-            if (slot)
-                *slot = part.kind() == K_TEXT ? &part : nullptr;
-        }
-    } else {
-        parts = {textEntryOf(*address, "user"), textEntryOf(*address, "project"), textEntryOf(*address, "device")};
-    }
-    if (!parts.user || !parts.project || !parts.device)
-        return std::nullopt;
-    return parts;
+    return partsOfOther(*address);
 }
 
 std::optional<AddressParts> textParts(Register& message, std::string_view key)
