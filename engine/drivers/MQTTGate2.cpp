@@ -12,6 +12,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
+#include "engine/value/ShortBytes.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -1028,7 +1029,9 @@ std::size_t MQTTGate2::dataOut(std::string const& peer, std::string_view bytes)
             if (answered)
                 topicIdentity.store(identity, std::memory_order_relaxed);
         }
-        if (peer != topicPeer || topicFor.empty()) {
+        // The peer is as a rule the one of the send before: its bytes are
+        // compared in place.
+        if (!shortbytes::same(peer, topicPeer) || topicFor.empty()) {
             // The writer connection of the gate's own queue names a prepared topic.
             topicPrepared = peer.find('/') != std::string::npos;
             topicFor = topicPrepared ? peer : engineTopic(peer, topicOwn);

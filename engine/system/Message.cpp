@@ -38,11 +38,11 @@ using valuetext::text;
 // arrive); one period more covers the way there.
 class DrawnIds {
 public:
-    // Whether `id` may be drawn now; it is then kept.
-    bool take(unsigned int id)
+    // Whether `id` may be drawn at `now`; it is then kept.
+    bool take(unsigned int id, SteadyClock::time_point now)
     {
         std::lock_guard guard(lock);
-        return !ids.remember(id);
+        return !ids.remember(id, now);
     }
 
 private:
@@ -266,10 +266,20 @@ void Message::markAsMessageCode()
 
 bool Message::generateId()
 {
-    return generateId(&secureWord);
+    return generateId(&secureWord, SteadyClock::now());
+}
+
+bool Message::generateId(std::chrono::steady_clock::time_point now)
+{
+    return generateId(&secureWord, now);
 }
 
 bool Message::generateId(WordSource draw)
+{
+    return generateId(draw, SteadyClock::now());
+}
+
+bool Message::generateId(WordSource draw, std::chrono::steady_clock::time_point now)
 {
     // The low 30 bits of a uniform word are uniform; 0, and an id drawn
     // lately, are drawn again.
@@ -277,7 +287,7 @@ bool Message::generateId(WordSource draw)
         std::uint32_t word = 0;
         if (!draw(word))
             break;
-        if ((word & IdMask) && drawnIds().take(word & IdMask)) {
+        if ((word & IdMask) && drawnIds().take(word & IdMask, now)) {
             idWord = word & IdMask;
             return true;
         }
@@ -343,11 +353,36 @@ struct AddressParts {
     Register* project;
     Register* device;
 };
-std::optional<AddressParts> partsOf(Register* address)
+// partsOf for an address map shaped other than as a rule.
+[[gnu::noinline]] std::optional<AddressParts> partsOfOther(Register& address)
+{
+    AddressParts parts{nullptr, nullptr, nullptr};
+    StrMap& map = *address.data.map;
+    if (map.size() <= SmallAddress) {
+        // An address map holds the three parts and seldom anything else:
+        // one walk finds them, where a look-up each would search it thrice.
+        for (auto& [name, part] : map) {
+            Register** slot = isKey(name, "user")    ? &parts.user
+                : isKey(name, "project")             ? &parts.project
+                : isKey(name, "device")              ? &parts.device
+                                                     : nullptr;
+            if (slot)
+                *slot = part.kind() == K_TEXT ? &part : nullptr;
+        }
+    } else {
+        parts = {textEntryOf(address, "user"), textEntryOf(address, "project"), textEntryOf(address, "device")};
+    }
+    if (!parts.user || !parts.project || !parts.device)
+        return std::nullopt;
+    return parts;
+}
+
+// Inlined where it is used: the common shape is told in a few steps, fewer
+// than a call's saved registers cost.
+[[gnu::always_inline]] inline std::optional<AddressParts> partsOf(Register* address)
 {
     if (!address || address->kind() != K_MAP)
         return std::nullopt;
-    AddressParts parts{nullptr, nullptr, nullptr};
     StrMap& map = *address->data.map;
     if (map.size() == 3) {
         // As a rule the map holds the three parts and nothing else, in key
@@ -365,23 +400,7 @@ std::optional<AddressParts> partsOf(Register* address)
             return AddressParts{&user, &project, &device};
         }
     }
-    if (map.size() <= SmallAddress) {
-        // An address map holds the three parts and seldom anything else:
-        // one walk finds them, where a look-up each would search it thrice.
-        for (auto& [name, part] : map) {
-            Register** slot = isKey(name, "user")    ? &parts.user
-                : isKey(name, "project")             ? &parts.project
-                : isKey(name, "device")              ? &parts.device
-                                                     : nullptr;
-            if (slot)
-                *slot = part.kind() == K_TEXT ? &part : nullptr;
-        }
-    } else {
-        parts = {textEntryOf(*address, "user"), textEntryOf(*address, "project"), textEntryOf(*address, "device")};
-    }
-    if (!parts.user || !parts.project || !parts.device)
-        return std::nullopt;
-    return parts;
+    return partsOfOther(*address);
 }
 
 std::optional<AddressParts> textParts(Register& message, std::string_view key)
@@ -474,27 +493,41 @@ bool Message::copyReceiver(Register const& receiver, std::string const& user, st
 {
     if (receiver.kind() != K_MAP)
         return false;
-    // One walk finds the parts and makes sure that everything else is a
-    // text too.
+    StrMap const& source = *receiver.data.map;
+    // One walk finds the parts, makes sure that everything else is a text
+    // too and, while `copy` holds texts under the same keys, writes the
+    // completed texts into it: a copy of a receiver so shaped is walked once.
     std::string const* parts[3] = {nullptr, nullptr, nullptr};
-    for (auto const& [key, element] : *receiver.data.map) {
+    bool inPlace = copy.tag == K_MAP && copy.data.map->size() == source.size();
+    StrMap::iterator to = inPlace ? copy.data.map->begin() : StrMap::iterator();
+    for (auto const& [key, element] : source) {
         if (element.tag != K_TEXT)
             return false;
+        std::string const& text = *element.data.text;
         int const part = isKey(key, "user") ? 0 : isKey(key, "project") ? 1 : isKey(key, "device") ? 2 : -1;
         if (part >= 0)
-            parts[part] = element.data.text;
+            parts[part] = &text;
+        if (!inPlace)
+            continue;
+        if (to->second.tag != K_TEXT || !shortbytes::same(to->first, key)) {
+            inPlace = false;
+            continue;
+        }
+        shortbytes::assign(*to->second.data.text,
+                           part == 0 ? filledIn(text, user) : part == 1 ? filledIn(text, project) : text);
+        ++to;
     }
     if (!parts[0] || !parts[1] || !parts[2])
         return false;
     std::string const& toUser = filledIn(*parts[0], user);
     std::string const& toProject = filledIn(*parts[1], project);
-    auto completedText = [&](std::string const&, std::string const& text) -> std::string const& {
-        return &text == parts[0] ? toUser : &text == parts[1] ? toProject : text;
-    };
-    if (copy.tag != K_MAP || !refillTexts(*copy.data.map, *receiver.data.map, completedText)) {
+    if (!inPlace) {
+        auto completedText = [&](std::string const&, std::string const& text) -> std::string const& {
+            return &text == parts[0] ? toUser : &text == parts[1] ? toProject : text;
+        };
         CleanReg(copy);
         copy = Register();
-        copy.data.map = copyOfTexts(*receiver.data.map, completedText);
+        copy.data.map = copyOfTexts(source, completedText);
         copy.setKind(K_MAP);
     }
     joinInto(address, toUser, toProject, *parts[2]);

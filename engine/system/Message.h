@@ -67,9 +67,13 @@ public:
     // generator fails. No id is drawn again while a receiver may still hold
     // it as seen, so that it cannot mistake a new message for a copy.
     bool generateId();
+    // The same at `now`, the time of the send that asks: the clock is not
+    // read again.
+    bool generateId(std::chrono::steady_clock::time_point now);
     // The same with the random words drawn from `draw` (false: it failed).
     using WordSource = bool (*)(std::uint32_t& word);
     bool generateId(WordSource draw);
+    bool generateId(WordSource draw, std::chrono::steady_clock::time_point now);
 
     // The sender's user, project and device joined by ".".
     std::string getSenderString();
@@ -89,8 +93,9 @@ public:
     // `address` takes what getReceiverString would give. What `copy` held
     // is released, except that a map of texts with the same keys (an
     // earlier copy of a receiver so shaped) takes the texts where they
-    // stand. False, with nothing changed, when `receiver` is no map of texts
-    // that holds the three (copy it and ask getReceiverString then).
+    // stand. False when `receiver` is no map of texts that holds the three:
+    // `copy` may then hold some of the texts written, and is to be replaced
+    // (copy the receiver over it and ask getReceiverString then).
     static bool copyReceiver(Register const& receiver, std::string const& user, std::string const& project,
                              Register& copy, std::string& address);
 

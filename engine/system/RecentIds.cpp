@@ -7,9 +7,9 @@ RecentIds::RecentIds(std::chrono::nanoseconds period, std::size_t generations)
 {
 }
 
-void RecentIds::age()
+void RecentIds::age(SteadyClock::time_point now)
 {
-    switch (clock_.turn()) {
+    switch (clock_.turn(now)) {
     case GenerationClock::Turn::None:
         break;
     case GenerationClock::Turn::Next: {
@@ -35,7 +35,12 @@ void RecentIds::forgetAll()
 
 bool RecentIds::remember(std::uint32_t id)
 {
-    age();
+    return remember(id, SteadyClock::now());
+}
+
+bool RecentIds::remember(std::uint32_t id, SteadyClock::time_point now)
+{
+    age(now);
     // The newest generation is searched where the id would go in: one walk
     // of its slots finds the id or takes it.
     for (std::size_t at = 0; at < generations_.size(); ++at)

@@ -20,8 +20,10 @@ class RecentIds {
 public:
     RecentIds(std::chrono::nanoseconds period, std::size_t generations);
 
-    // Whether `id` (not 0) is remembered; remembers it when it is not.
+    // Whether `id` (not 0) is remembered; remembers it when it is not. The
+    // second form is told the time, where the first reads the clock.
     bool remember(std::uint32_t id);
+    bool remember(std::uint32_t id, SteadyClock::time_point now);
 
 private:
     struct IdItself {
@@ -29,7 +31,7 @@ private:
     };
     using Table = ProbedSet<std::uint32_t, IdItself>;
 
-    void age();
+    void age(SteadyClock::time_point now);
     void forgetAll();
 
     GenerationClock clock_;

@@ -67,6 +67,14 @@ PNewValue compiled(PNewValue code)
     return KeptProgram::compile(code, false);
 }
 
+// Whether a map key is `name`, a name known when compiled: the length
+// first, then the bytes in place, without a call.
+template <std::size_t N>
+bool sameKey(std::string const& key, char const (&name)[N])
+{
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 // The handler entries of a message, found with one look-up: their keys sort
 // next to each other ("onReceive" < "onResponse" < "onSend"), with at most
 // other keys of that range between them.
@@ -102,16 +110,19 @@ HandlerEntries handlerEntries(Message& message)
         return found;
     StrMap& map = *held;
     using namespace std::string_view_literals;
+    // The keys are told by their length and bytes in place, and the walk
+    // ends at the first key past "onSend": keys of that range are few.
     for (auto at = map.lower_bound("onReceive"sv); at != map.end(); ++at) {
-        std::string_view const key = at->first;
-        if (key > "onSend"sv)
-            break;
-        if (key == "onReceive"sv)
+        std::string const& key = at->first;
+        if (sameKey(key, "onReceive"))
             found.onReceive = &at->second;
-        else if (key == "onResponse"sv)
+        else if (sameKey(key, "onResponse"))
             found.onResponse = &at->second;
-        else if (key == "onSend"sv)
+        else if (sameKey(key, "onSend")) {
             found.onSend = &at->second;
+            break;
+        } else if (KeyLess::less("onSend"sv, key))
+            break;
     }
     return found;
 }
@@ -175,14 +186,6 @@ Register ownedText(std::string text)
 }
 
 using namespace std::string_view_literals;
-
-// Whether a map key is `name`, a name known when compiled: the length
-// first, then the bytes in place, without a call.
-template <std::size_t N>
-bool sameKey(std::string const& key, char const (&name)[N])
-{
-    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
-}
 
 // The address map of `me`: its three texts, in key order each at the end.
 Register addressMap(UserData&& me)
@@ -257,8 +260,9 @@ bool rewriteAddress(Register& address, UserData const& me)
     if (!isDevice || !isProject || !isUser || device.tag != K_TEXT || project.tag != K_TEXT || user.tag != K_TEXT)
         return false;
     // A response's sender is its request's receiver: this engine, as a rule.
-    for (auto [part, own] : {std::pair{&device, &me.device}, {&project, &me.project}, {&user, &me.user}})
-        shortbytes::assign(*part->data.text, *own);
+    shortbytes::assign(*device.data.text, me.device);
+    shortbytes::assign(*project.data.text, me.project);
+    shortbytes::assign(*user.data.text, me.user);
     return true;
 }
 
@@ -441,12 +445,14 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
     StrMap& map = *own.data.map;
     // The copy's keys come in key order: `at` is where the next one goes.
     auto at = map.begin();
-    auto slotFor = [&map, &at](std::string const& key) -> Register& {
+    // Inlined where it is used: it runs for every key of the message, and
+    // a call's saved registers would cost about as much as its usual work.
+    auto slotFor = [&map, &at](std::string const& key) __attribute__((always_inline)) -> Register& {
         while (at != map.end() && KeyLess::less(at->first, key)) {
             CleanReg(at->second);
             at = map.erase(at);
         }
-        if (at != map.end() && at->first == key)
+        if (at != map.end() && shortbytes::same(at->first, key))
             return (at++)->second;
         return map.emplace_hint(at, key, Register())->second;
     };
@@ -558,7 +564,10 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     debugLine("Trying lock");
     std::lock_guard sending(msgMutex);
 
-    if (newId && !message->generateId())
+    // One reading of the clock serves the id's draw, the expiry of kept
+    // responses and the route.
+    TimePoint now = SteadyClock::now();
+    if (newId && !message->generateId(now))
         return 0;
     // The receiver is printed only for the debug log.
     bool debugging = debugLog.load(std::memory_order_relaxed);
@@ -617,7 +626,6 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
         message->erase("onSend");
     }
 
-    TimePoint now = SteadyClock::now();
     std::size_t before = pendingResponses.size();
     std::size_t expired = 0;
     while (!responseExpiry.empty() && responseExpiry.front().first < now) {

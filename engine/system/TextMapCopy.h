@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/value/Register.h"
-#include "engine/value/ShortBytes.h"
 
 #include <string>
 
@@ -30,25 +29,6 @@ StrMap* copyOfTexts(StrMap const& source, TextOf&& textOf)
         throw;
     }
     return copy;
-}
-
-// Makes `copy` what copyOfTexts(source, textOf) would give by overwriting
-// its texts where they stand, when it holds exactly the keys of `source`,
-// each exactly a text (as a copy made before of a map of the same shape
-// does); false, with nothing changed, otherwise.
-template <class TextOf>
-bool refillTexts(StrMap& copy, StrMap const& source, TextOf&& textOf)
-{
-    if (copy.size() != source.size())
-        return false;
-    auto from = source.begin();
-    for (auto at = copy.begin(); at != copy.end(); ++at, ++from)
-        if (at->second.tag != K_TEXT || !shortbytes::same(at->first, from->first))
-            return false;
-    from = source.begin();
-    for (auto at = copy.begin(); at != copy.end(); ++at, ++from)
-        shortbytes::assign(*at->second.data.text, textOf(from->first, *from->second.data.text));
-    return true;
 }
 
 } // namespace qv2core

@@ -710,12 +710,15 @@ TEST_F(MessageSending, ACopyMadeInTheSpareOfAnotherGoesAsAFreshCopyWouldAndLeave
             (*message)["result"] = std::string(5000, 'r');
             (*message)[":list.items"] = arrayOf({PNewValue(1), PNewValue("two")});
             break;
+        case 5: // the receiver keys of case 2, the last of them no text
+            (*message)[":receiver.via"] = 3;
+            break;
         default: // nothing but the receiver
             break;
         }
         return message;
     };
-    constexpr int Cases = 6;
+    constexpr int Cases = 7;
     auto sendOne = [this](std::shared_ptr<Message> sending) {
         EXPECT_NE(engine.system->sendMessage(sending, nullptr, true, false), 0u);
         std::vector<QueuedObject> queued = engine.system->takeQueued();
