@@ -269,18 +269,10 @@ bool HTTPConnections::answer(std::uint64_t id, std::string_view response, bool c
         connection.sending = true;
         fd = connection.socket.fd();
     }
-    bool failed = false;
-    while (!response.empty()) {
-        ssize_t const n = ::send(fd, response.data(), response.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0)
-            response.remove_prefix(static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else {
-            failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
-            break;
-        }
-    }
+    long long const sent = StreamOutbox::sendNow(fd, response.data(), response.size());
+    bool const failed = sent < 0;
+    if (!failed)
+        response.remove_prefix(static_cast<std::size_t>(sent));
     bool wakeUp = false;
     {
         std::lock_guard guard(lock);

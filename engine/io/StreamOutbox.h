@@ -35,9 +35,10 @@ public:
     bool stuckFor(Clock::duration limit) const;
     void clear();
 
-private:
     // Sends from `data` without waiting; the count taken, or -1 on failure.
     static long long sendNow(int fd, char const* data, std::size_t size);
+
+private:
     // Makes waiting() tell what `unsent` holds now.
     void settle() { waitingBytes.store(unsent.size() - sentFrom, std::memory_order_relaxed); }
 

@@ -1,36 +1,17 @@
 #include "engine/system/SpareMessage.h"
 
+#include "engine/system/SpareEntries.h"
 #include "engine/value/NodePool.h"
 
 #include <atomic>
-#include <cstddef>
 
 namespace qv2core {
 namespace {
-
-// Texts longer than this are not kept: a spare holds a short request's
-// worth, not the largest message ever sent.
-constexpr std::size_t KeptTextBytes = 4096;
 
 // The holder's last release and the next take may run on different
 // threads: the exchange orders what one did to the message before what the
 // other does.
 constinit std::atomic<Message*> spare{nullptr};
-
-bool keptText(Register const& r)
-{
-    return r.tag == K_TEXT && r.data.text->capacity() <= KeptTextBytes;
-}
-
-bool kept(Register const& r)
-{
-    if (r.tag != K_MAP)
-        return keptText(r);
-    for (auto const& [key, element] : *r.data.map)
-        if (!keptText(element))
-            return false;
-    return true;
-}
 
 struct Park {
     void operator()(Message* message) const noexcept
@@ -40,11 +21,7 @@ struct Park {
             delete message;
             return;
         }
-        for (auto& [key, slot] : *own.data.map)
-            if (!kept(slot)) {
-                CleanReg(slot);
-                slot = Register();
-            }
+        emptyUnkeptEntries(*own.data.map);
         message->idWord = 0;
         message->hops = 0;
         message->kind = 0;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -82,23 +83,11 @@ struct KeyLess {
         // The common bytes in two words that may overlap: the first word
         // that differs decides, its bytes read in order as a number.
         if (common >= 8) {
-            std::uint64_t p = word<std::uint64_t>(x);
-            std::uint64_t q = word<std::uint64_t>(y);
-            if (p == q) {
-                p = word<std::uint64_t>(x + common - 8);
-                q = word<std::uint64_t>(y + common - 8);
-            }
-            if (p != q)
-                return p < q;
+            if (std::optional<bool> decided = endsDecide<std::uint64_t>(x, y, common))
+                return *decided;
         } else if (common >= 4) {
-            std::uint32_t p = word<std::uint32_t>(x);
-            std::uint32_t q = word<std::uint32_t>(y);
-            if (p == q) {
-                p = word<std::uint32_t>(x + common - 4);
-                q = word<std::uint32_t>(y + common - 4);
-            }
-            if (p != q)
-                return p < q;
+            if (std::optional<bool> decided = endsDecide<std::uint32_t>(x, y, common))
+                return *decided;
         } else {
             for (std::size_t i = 1; i < common; ++i)
                 if (x[i] != y[i])
@@ -107,6 +96,22 @@ struct KeyLess {
         return a.size() < b.size();
     }
     static constexpr std::size_t ShortKey = 16;
+    // Whether `x` orders before `y` by their first and last words of
+    // `common` bytes, or nothing when those are the same.
+    template <class W>
+    [[gnu::always_inline]] static std::optional<bool> endsDecide(char const* x, char const* y,
+                                                                 std::size_t common) noexcept
+    {
+        W p = word<W>(x);
+        W q = word<W>(y);
+        if (p == q) {
+            p = word<W>(x + common - sizeof p);
+            q = word<W>(y + common - sizeof q);
+        }
+        if (p != q)
+            return p < q;
+        return std::nullopt;
+    }
     // The bytes at `at` as a number whose order is theirs.
     template <class W>
     [[gnu::always_inline]] static W word(char const* at) noexcept
