@@ -12,10 +12,8 @@
 // share of the rate allows.
 #include "bench/RoundTrips.h"
 #include "tests/support/EngineNodes.h"
+#include "tests/support/FreePort.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,21 +31,6 @@
 namespace {
 
 constexpr std::size_t PayloadBytes = 64;
-
-unsigned freePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    unsigned port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 long long rssKb(pid_t pid)
 {
@@ -88,7 +71,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_HubRequests [clients] [requests/s in all] [seconds]\n");
         return 2;
     }
-    unsigned const port = freePort();
+    unsigned const port = qvtest::freeLoopbackPort();
 
     qvtest::EngineNodes hubNodes;
     qvtest::NodeOptions hubOptions;

@@ -1,5 +1,7 @@
 #include "tests/support/MosquittoBroker.h"
 
+#include "tests/support/FreePort.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -24,27 +26,6 @@ namespace qvtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A port nobody listens on now: the kernel's choice for a socket bound to
-// port 0, given back at once.
-int freeLoopbackPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        throw std::runtime_error("no socket for a free port");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    if (port == 0)
-        throw std::runtime_error("no free loopback port");
-    return port;
-}
 
 bool accepts(int port)
 {
@@ -108,7 +89,7 @@ MosquittoBroker::MosquittoBroker() : MosquittoBroker(Account{}) {}
 MosquittoBroker::MosquittoBroker(Bridge const& bridge) : bridgePort_(bridge.port)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = freeLoopbackPort();
+        port_ = static_cast<int>(freeLoopbackPort());
         writeConfig();
         if (launch())
             return;
@@ -132,7 +113,7 @@ MosquittoBroker::MosquittoBroker(Account const& account)
     // the broker binds it: then the broker ends at once and another port is
     // tried.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = freeLoopbackPort();
+        port_ = static_cast<int>(freeLoopbackPort());
         writeConfig();
         if (launch())
             return;

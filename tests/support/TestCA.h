@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/types.h>
@@ -55,8 +56,6 @@ private:
     int input = -1;
 };
 
-// A port on 127.0.0.1 that was free a moment ago.
-unsigned freeLoopbackPort();
 // Waits (up to 10 s) until something accepts TCP connections on the port of
 // the loopback address `host`.
 bool waitForListener(unsigned port, char const* host = "127.0.0.1");
