@@ -83,7 +83,8 @@ void IExec::Unit::indexRootNames(std::string_view code)
 {
     Unit& unit = *this;
     auto const& literals = unit.layout.literals;
-    std::vector<std::uint32_t> slotOfLiteral(literals.size());
+    std::vector<std::uint32_t>& slotOfLiteral = unit.literalSlots;
+    slotOfLiteral.assign(literals.size(), 0);
     for (std::size_t i = 0; i < literals.size(); ++i) {
         auto same = std::lower_bound(unit.slotsByText.begin(), unit.slotsByText.end(), literals[i],
                                      [](auto const& entry, std::string_view text) { return entry.first < text; });

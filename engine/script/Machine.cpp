@@ -325,6 +325,19 @@ Register* Machine::rootVariable(IExec* x, std::uint32_t slot)
     return &element;
 }
 
+QV_INLINE inline Register& Machine::rootOnlyVariable(IExec* x, std::uint32_t slot)
+{
+    IExec::RootVariable& variable = x->rootVars_[slot];
+    if (!variable.bound) {
+        Register& element = x->rootVariable(slot);
+        if (variable.late) {
+            element.data.ref = variable.late;
+            element.tag = K_REF;
+        }
+    }
+    return variable.value;
+}
+
 ConstMap& Machine::scopeMap(IExec* x, std::int32_t slot)
 {
     Register& scope = x->stack_[static_cast<std::size_t>(slot)];
@@ -364,6 +377,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     std::uint8_t const* code = nullptr;
     std::uint64_t pc = 0;
     std::string_view const* literals = nullptr;
+    std::uint32_t const* literalSlots = nullptr;
     std::int32_t const* fusedAt = nullptr;
     FusedOperation const* fused = nullptr;
     std::int32_t const* memberCallAt = nullptr;
@@ -416,6 +430,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             enteredCode = x->code_.get();
             code = x->code_ ? reinterpret_cast<std::uint8_t const*>(x->code_->data()) : nullptr;
             literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
+            literalSlots = x->unit_ ? x->unit_->literalSlots.data() : nullptr;
             fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
             fused = x->unit_ ? x->unit_->fused.data() : nullptr;
             memberCallAt = x->unit_ && !x->unit_->memberCallAt.empty() ? x->unit_->memberCallAt.data() : nullptr;
@@ -448,9 +463,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // The variable a pool name designates, iterators stepped through to the
     // element they stand on.
     auto scopeVariable = [&](char const* name) QV_INLINE { return cachedVariable(x, name); };
-    // `slot` is the stack slot the look-up fills.
-    auto lookup = [&](char const* name, std::int32_t slot) QV_INLINE {
-        Register* element = scopeVariable(name);
+    // An iterator variable stands for the element it is on; `slot` is the
+    // stack slot the look-up fills.
+    auto iteratedVariable = [&](Register* element, char const* name, std::int32_t slot) QV_INLINE {
         if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT)) {
             element = iteratorTarget(*element);
             x->loopElementSlot_ = slot;
@@ -459,6 +474,19 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             x->loopElementSlot_ = -1;
         }
         return element;
+    };
+    auto lookup = [&](char const* name, std::int32_t slot) QV_INLINE {
+        return iteratedVariable(scopeVariable(name), name, slot);
+    };
+    // The look-up of a name given by its literal. While the root scope is
+    // the only one open, nothing can hide its variable of the name: it is
+    // taken from the array by the literal's index, without the name cache
+    // (a handler's run uses most of its names once).
+    auto lookupLiteral = [&](std::uint16_t literal, std::int32_t slot) QV_INLINE {
+        char const* const name = literals[literal].data();
+        Register* element = x->floor_ == x->rootSlot_ ? &rootOnlyVariable(x, literalSlots[literal])
+                                                       : scopeVariable(name);
+        return iteratedVariable(element, name, slot);
     };
     auto fault = [&](char const* why) QV_INLINE {
         if (!x->fault_)
@@ -737,7 +765,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     }
                     --tick;
                     ++pc;
-                    Register* element = lookup(slot.data.borrowed, x->top_);
+                    Register* element = lookupLiteral(codeU16(payload), x->top_);
                     slot.tag = 0;
                     if (element)
                         slot = reference(element);
