@@ -227,11 +227,11 @@ public:
     // Marks the next run started on this engine thread as one whose code
     // arrived in a message (handed on like meHelper); cleared when taken. A
     // run that such code starts while it calls out is marked too.
-    static thread_local bool nextRunFromMessage;
+    static thread_local constinit bool nextRunFromMessage __attribute__((tls_model("initial-exec")));
     // Whether the code that is now calling a native function or a shared
     // object on this engine thread arrived in a message: host functions
     // and framework objects refuse such callers.
-    static thread_local bool callerFromMessage;
+    static thread_local constinit bool callerFromMessage __attribute__((tls_model("initial-exec")));
     bool fromMessage() const { return fromMessage_; }
     // Code that arrived in a message, or that code from a message installed
     // (a driver's event, macro or stored message): every run of it is

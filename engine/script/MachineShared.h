@@ -40,7 +40,7 @@ extern thread_local std::vector<IExec* const*> directRuns;
 // What the blocking waits of the outermost run or slice on this engine
 // thread may still take of the blocking bound: the bound holds for the whole
 // call, so that a row of waits cannot hold the pump for a multiple of it.
-extern thread_local constinit IExec::Clock::duration blockingLeft;
+extern thread_local constinit IExec::Clock::duration blockingLeft __attribute__((tls_model("initial-exec")));
 
 // The critical block that holds this engine thread (see
 // Machine::startCriticalBound): when it must end, and whether it has passed

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 thread_local constinit bool slicing __attribute__((tls_model("initial-exec"))) = false;
 thread_local constinit std::size_t const* parkedItems __attribute__((tls_model("initial-exec"))) = nullptr;
 thread_local std::vector<IExec* const*> directRuns;
-thread_local constinit IExec::Clock::duration blockingLeft{};
+thread_local constinit IExec::Clock::duration blockingLeft __attribute__((tls_model("initial-exec"))){};
 thread_local constinit CriticalBound criticalBound __attribute__((tls_model("initial-exec")));
 
 void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill)
