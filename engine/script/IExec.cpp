@@ -214,6 +214,24 @@ IExec* IExec::make()
     return new IExec;
 }
 
+IExec* IExec::make(CodeShare const& share)
+{
+    // The programs of a few codes alternate (a node's handlers, the copies
+    // its sends carry): the object that last held this one is taken first.
+    RecycledPrograms& kept = recycledPrograms;
+    for (std::uint32_t i = kept.count; i-- > 0;) {
+        IExec* program = kept.items[i];
+        if (program->takeKeptCode(share.code, share.unit)) {
+            kept.items[i] = kept.items[--kept.count];
+            return program;
+        }
+    }
+    IExec* made = make();
+    made->code_ = share.code;
+    made->unit_ = share.unit;
+    return made;
+}
+
 IExec* IExec::make(std::string code)
 {
     IExec* program = make();
@@ -247,8 +265,8 @@ void IExec::clearWhatIsGiven()
     empty(super_);
     empty(params_);
     self_.tag = 0;
-    unit_.reset();
-    code_.reset();
+    keptCode_ = std::move(code_);
+    keptUnit_ = std::move(unit_);
     macro_.reset();
     unitReady_ = false;
     kill_.store(false, std::memory_order_relaxed);
@@ -564,10 +582,7 @@ IExec* IExec::onCode(CodeShare const& share)
 {
     // A new object, or one this engine thread kept: no other thread reaches
     // it yet.
-    IExec* made = make();
-    made->code_ = share.code;
-    made->unit_ = share.unit;
-    return made;
+    return make(share);
 }
 
 namespace {
@@ -737,6 +752,8 @@ void IExec::takeReadCode(std::string_view text, bool unreached)
     // mostly the same text, takes them without the table's lock.
     thread_local RecentUnits::Entry lastFound __attribute__((tls_model("initial-exec")));
     if (unreached && kept && lastFound.code && *lastFound.code == text) {
+        if (!code_ && takeKeptCode(lastFound.code, lastFound.unit))
+            return;
         replaced = std::exchange(code_, lastFound.code);
         unit_ = lastFound.unit;
         return;
