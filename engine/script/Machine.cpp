@@ -1452,6 +1452,22 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
                 CleanReg(target);
             }
+            // A number or a truth value, as a constant or from a variable, is
+            // written in place (RegisterAssign's copy of it), read before the
+            // target lets go of what it holds: it may live inside it.
+            if (Register const& value = right.kind() == K_REF ? follow(right) : right;
+                isNumber(value.kind()) || value.kind() == K_BOOL) {
+                Register::allu const data = value.data;
+                std::uint8_t const kind = value.kind();
+                if (holdsStorage(target))
+                    CleanReg(target);
+                target.data = data;
+                target.setKind(kind);
+                right.tag = 0;
+                --x->top_;
+                popAfter();
+                break;
+            }
             if (right.kind() == K_REF) {
                 // Copied aside first: the value may live inside the target.
                 Register value;
