@@ -1428,7 +1428,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     left.data.ref = variable;
             }
             Register& target = follow(left);
-            if (inLibrary(target)) {
+            // Only maps and programs make up the library, and only a program
+            // is a thread's "self".
+            bool const mapOrProgram = target.kind() == K_CMAP || target.kind() == K_EXEC;
+            if (mapOrProgram && inLibrary(target)) {
                 left = errorRegister("lib is read-only");
                 dropTop();
                 popAfter();
@@ -1436,7 +1439,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             // A place an array element left (the array grew or shrank) is
             // outside every container: what is written there is dropped.
-            if (isSelfRegister(target) || (target.tag & TagVacatedBit)) {
+            if ((mapOrProgram && isSelfRegister(target)) || (target.tag & TagVacatedBit)) {
                 dropTop();
                 break;
             }
