@@ -737,6 +737,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             std::uint8_t const* payload = code + pc + 1;
             switch (type) {
             case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
+            // The commonest number of the code, a small integer, without the
+            // call that reads the other kinds.
+            case V_INT8: slot.data.i = static_cast<std::int8_t>(payload[0]); slot.tag = K_INT; pc += 2; break;
             case V_STRING:
                 pc += 3;
                 slot.data.borrowed = literals[codeU16(payload)].data();
