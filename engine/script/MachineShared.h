@@ -288,6 +288,22 @@ private:
 
 namespace qv2core {
 
+// A machine is made for every turn of a pass, and every turn and run ends
+// its critical bound: both inline.
+QV_INLINE inline Machine::Machine(bool direct)
+    : direct(direct), uninterrupted(direct), renewFreely(direct && !machine::criticalBound.on)
+{
+}
+
+QV_INLINE inline void Machine::endCriticalBound()
+{
+    if (ownsCriticalBound) {
+        machine::criticalBound.on = false;
+        ownsCriticalBound = false;
+    }
+    renewFreely = uninterrupted && !machine::criticalBound.on;
+}
+
 // endRun of a thread with a caller (its fault turned into its value
 // already); inlined where a call returns.
 QV_INLINE inline Machine::Ending Machine::endCall(IExec* x, IExec** entry, Register value, bool killed,

@@ -136,15 +136,6 @@ void Machine::startCriticalBound(IExec const* x)
     ownsCriticalBound = true;
 }
 
-void Machine::endCriticalBound()
-{
-    if (ownsCriticalBound) {
-        criticalBound.on = false;
-        ownsCriticalBound = false;
-    }
-    renewFreely = uninterrupted && !criticalBound.on;
-}
-
 void Machine::criticalOverdue(IExec* x)
 {
     CriticalBound& bound = criticalBound;
