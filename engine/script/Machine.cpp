@@ -929,7 +929,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             bool const inLib = kept && isLibraryMap(searched);
             std::uint64_t const releases = closedMapReleases.load(std::memory_order_relaxed);
             // `searched`, and the object's value where it is one.
-            Register& target = searched.kind() == K_SHARED ? resolveRegister(searched, true) : searched;
+            // `searched` is followed already: a share is entered at once.
+            Register& target = searched.kind() == K_SHARED ? enterShare(searched) : searched;
             bool found;
             if (target.kind() == K_MAP && key.kind() == K_BORROWED) {
                 // A name of the code in a map (a message, a global): the
