@@ -36,8 +36,8 @@ std::map<std::string, Register> IExec::notifyMap;
 std::mutex IExec::notifyAccess;
 std::uint16_t IExec::curResultNum = 1;
 thread_local Register IExec::meHelper;
-thread_local bool IExec::nextRunFromMessage = false;
-thread_local bool IExec::callerFromMessage = false;
+thread_local constinit bool IExec::nextRunFromMessage __attribute__((tls_model("initial-exec"))) = false;
+thread_local constinit bool IExec::callerFromMessage __attribute__((tls_model("initial-exec"))) = false;
 std::chrono::milliseconds IExec::sliceLength{40};
 std::chrono::milliseconds IExec::maxBlockingWait{5000};
 std::atomic<std::chrono::milliseconds> IExec::messageCriticalLimit{IExec::DefaultMessageCriticalLimit};
@@ -83,7 +83,8 @@ void IExec::Unit::indexRootNames(std::string_view code)
 {
     Unit& unit = *this;
     auto const& literals = unit.layout.literals;
-    std::vector<std::uint32_t> slotOfLiteral(literals.size());
+    std::vector<std::uint32_t>& slotOfLiteral = unit.literalSlots;
+    slotOfLiteral.assign(literals.size(), 0);
     for (std::size_t i = 0; i < literals.size(); ++i) {
         auto same = std::lower_bound(unit.slotsByText.begin(), unit.slotsByText.end(), literals[i],
                                      [](auto const& entry, std::string_view text) { return entry.first < text; });
@@ -213,6 +214,24 @@ IExec* IExec::make()
     return new IExec;
 }
 
+IExec* IExec::make(CodeShare const& share)
+{
+    // The programs of a few codes alternate (a node's handlers, the copies
+    // its sends carry): the object that last held this one is taken first.
+    RecycledPrograms& kept = recycledPrograms;
+    for (std::uint32_t i = kept.count; i-- > 0;) {
+        IExec* program = kept.items[i];
+        if (program->takeKeptCode(share.code, share.unit)) {
+            kept.items[i] = kept.items[--kept.count];
+            return program;
+        }
+    }
+    IExec* made = make();
+    made->code_ = share.code;
+    made->unit_ = share.unit;
+    return made;
+}
+
 IExec* IExec::make(std::string code)
 {
     IExec* program = make();
@@ -246,8 +265,8 @@ void IExec::clearWhatIsGiven()
     empty(super_);
     empty(params_);
     self_.tag = 0;
-    unit_.reset();
-    code_.reset();
+    keptCode_ = std::move(code_);
+    keptUnit_ = std::move(unit_);
     macro_.reset();
     unitReady_ = false;
     kill_.store(false, std::memory_order_relaxed);
@@ -563,10 +582,7 @@ IExec* IExec::onCode(CodeShare const& share)
 {
     // A new object, or one this engine thread kept: no other thread reaches
     // it yet.
-    IExec* made = make();
-    made->code_ = share.code;
-    made->unit_ = share.unit;
-    return made;
+    return make(share);
 }
 
 namespace {
@@ -736,6 +752,8 @@ void IExec::takeReadCode(std::string_view text, bool unreached)
     // mostly the same text, takes them without the table's lock.
     thread_local RecentUnits::Entry lastFound __attribute__((tls_model("initial-exec")));
     if (unreached && kept && lastFound.code && *lastFound.code == text) {
+        if (!code_ && takeKeptCode(lastFound.code, lastFound.unit))
+            return;
         replaced = std::exchange(code_, lastFound.code);
         unit_ = lastFound.unit;
         return;

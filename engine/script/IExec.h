@@ -227,11 +227,11 @@ public:
     // Marks the next run started on this engine thread as one whose code
     // arrived in a message (handed on like meHelper); cleared when taken. A
     // run that such code starts while it calls out is marked too.
-    static thread_local bool nextRunFromMessage;
+    static thread_local constinit bool nextRunFromMessage __attribute__((tls_model("initial-exec")));
     // Whether the code that is now calling a native function or a shared
     // object on this engine thread arrived in a message: host functions
     // and framework objects refuse such callers.
-    static thread_local bool callerFromMessage;
+    static thread_local constinit bool callerFromMessage __attribute__((tls_model("initial-exec")));
     bool fromMessage() const { return fromMessage_; }
     // Code that arrived in a message, or that code from a message installed
     // (a driver's event, macro or stored message): every run of it is
@@ -290,6 +290,9 @@ private:
     // `params` and `me` adopted; needs execAccess. The thread queued.
     IExec* queue(Register params, Register me, bool fromMessage);
     static std::uint16_t nextHandle();
+    // make() for a program on `share`: an object kept with that code and
+    // unit (keptCode_) is preferred.
+    static IExec* make(CodeShare const& share);
     // The end of a program object that nobody holds any more: kept for
     // make() on this engine thread, or deleted.
     static void recycle(IExec* program);
@@ -372,6 +375,23 @@ private:
     // under unitBuild alone, where it had none): either lock reads the
     // code, unitBuild reads both.
     std::shared_ptr<std::string> code_;
+    // The code and unit a renewed object last held, for the next program of
+    // the same code made on it (onCode, a reader's takeReadCode): they are
+    // moved back rather than let go of and shared again. Only the engine
+    // thread that holds the object touches them; nothing reads them as the
+    // program's own.
+    std::shared_ptr<std::string> keptCode_;
+    std::shared_ptr<Unit const> keptUnit_;
+    // Takes the kept code and unit back as the program's own when they are
+    // `code` and `unit`; false (nothing changed) otherwise.
+    bool takeKeptCode(std::shared_ptr<std::string> const& code, std::shared_ptr<Unit const> const& unit)
+    {
+        if (keptCode_ != code || keptUnit_ != unit)
+            return false;
+        code_ = std::move(keptCode_);
+        unit_ = std::move(keptUnit_);
+        return true;
+    }
     std::optional<Clock::time_point> deadline_;
     std::uint64_t pc_ = 0;
     std::int32_t top_ = -1;

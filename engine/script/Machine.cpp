@@ -325,6 +325,19 @@ Register* Machine::rootVariable(IExec* x, std::uint32_t slot)
     return &element;
 }
 
+QV_INLINE inline Register& Machine::rootOnlyVariable(IExec* x, std::uint32_t slot)
+{
+    IExec::RootVariable& variable = x->rootVars_[slot];
+    if (!variable.bound) {
+        Register& element = x->rootVariable(slot);
+        if (variable.late) {
+            element.data.ref = variable.late;
+            element.tag = K_REF;
+        }
+    }
+    return variable.value;
+}
+
 ConstMap& Machine::scopeMap(IExec* x, std::int32_t slot)
 {
     Register& scope = x->stack_[static_cast<std::size_t>(slot)];
@@ -364,6 +377,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     std::uint8_t const* code = nullptr;
     std::uint64_t pc = 0;
     std::string_view const* literals = nullptr;
+    std::uint32_t const* literalSlots = nullptr;
     std::int32_t const* fusedAt = nullptr;
     FusedOperation const* fused = nullptr;
     std::int32_t const* memberCallAt = nullptr;
@@ -416,6 +430,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             enteredCode = x->code_.get();
             code = x->code_ ? reinterpret_cast<std::uint8_t const*>(x->code_->data()) : nullptr;
             literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
+            literalSlots = x->unit_ ? x->unit_->literalSlots.data() : nullptr;
             fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
             fused = x->unit_ ? x->unit_->fused.data() : nullptr;
             memberCallAt = x->unit_ && !x->unit_->memberCallAt.empty() ? x->unit_->memberCallAt.data() : nullptr;
@@ -448,9 +463,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // The variable a pool name designates, iterators stepped through to the
     // element they stand on.
     auto scopeVariable = [&](char const* name) QV_INLINE { return cachedVariable(x, name); };
-    // `slot` is the stack slot the look-up fills.
-    auto lookup = [&](char const* name, std::int32_t slot) QV_INLINE {
-        Register* element = scopeVariable(name);
+    // An iterator variable stands for the element it is on; `slot` is the
+    // stack slot the look-up fills.
+    auto iteratedVariable = [&](Register* element, char const* name, std::int32_t slot) QV_INLINE {
         if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT)) {
             element = iteratorTarget(*element);
             x->loopElementSlot_ = slot;
@@ -459,6 +474,19 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             x->loopElementSlot_ = -1;
         }
         return element;
+    };
+    auto lookup = [&](char const* name, std::int32_t slot) QV_INLINE {
+        return iteratedVariable(scopeVariable(name), name, slot);
+    };
+    // The look-up of a name given by its literal. While the root scope is
+    // the only one open, nothing can hide its variable of the name: it is
+    // taken from the array by the literal's index, without the name cache
+    // (a handler's run uses most of its names once).
+    auto lookupLiteral = [&](std::uint16_t literal, std::int32_t slot) QV_INLINE {
+        char const* const name = literals[literal].data();
+        Register* element = x->floor_ == x->rootSlot_ ? &rootOnlyVariable(x, literalSlots[literal])
+                                                       : scopeVariable(name);
+        return iteratedVariable(element, name, slot);
     };
     auto fault = [&](char const* why) QV_INLINE {
         if (!x->fault_)
@@ -709,6 +737,9 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             std::uint8_t const* payload = code + pc + 1;
             switch (type) {
             case V_BOOLEAN: slot.data.u = payload[0] & 1; slot.tag = K_BOOL; pc += 2; break;
+            // The commonest number of the code, a small integer, without the
+            // call that reads the other kinds.
+            case V_INT8: slot.data.i = static_cast<std::int8_t>(payload[0]); slot.tag = K_INT; pc += 2; break;
             case V_STRING:
                 pc += 3;
                 slot.data.borrowed = literals[codeU16(payload)].data();
@@ -737,7 +768,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     }
                     --tick;
                     ++pc;
-                    Register* element = lookup(slot.data.borrowed, x->top_);
+                    Register* element = lookupLiteral(codeU16(payload), x->top_);
                     slot.tag = 0;
                     if (element)
                         slot = reference(element);
@@ -898,7 +929,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             bool const inLib = kept && isLibraryMap(searched);
             std::uint64_t const releases = closedMapReleases.load(std::memory_order_relaxed);
             // `searched`, and the object's value where it is one.
-            Register& target = searched.kind() == K_SHARED ? resolveRegister(searched, true) : searched;
+            // `searched` is followed already: a share is entered at once.
+            Register& target = searched.kind() == K_SHARED ? enterShare(searched) : searched;
             bool found;
             if (target.kind() == K_MAP && key.kind() == K_BORROWED) {
                 // A name of the code in a map (a message, a global): the
@@ -1400,7 +1432,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     left.data.ref = variable;
             }
             Register& target = follow(left);
-            if (inLibrary(target)) {
+            // Only maps and programs make up the library, and only a program
+            // is a thread's "self".
+            bool const mapOrProgram = target.kind() == K_CMAP || target.kind() == K_EXEC;
+            if (mapOrProgram && inLibrary(target)) {
                 left = errorRegister("lib is read-only");
                 dropTop();
                 popAfter();
@@ -1408,7 +1443,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             }
             // A place an array element left (the array grew or shrank) is
             // outside every container: what is written there is dropped.
-            if (isSelfRegister(target) || (target.tag & TagVacatedBit)) {
+            if ((mapOrProgram && isSelfRegister(target)) || (target.tag & TagVacatedBit)) {
                 dropTop();
                 break;
             }
@@ -1423,6 +1458,22 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     break;
                 }
                 CleanReg(target);
+            }
+            // A number or a truth value, as a constant or from a variable, is
+            // written in place (RegisterAssign's copy of it), read before the
+            // target lets go of what it holds: it may live inside it.
+            if (Register const& value = right.kind() == K_REF ? follow(right) : right;
+                isNumber(value.kind()) || value.kind() == K_BOOL) {
+                Register::allu const data = value.data;
+                std::uint8_t const kind = value.kind();
+                if (holdsStorage(target))
+                    CleanReg(target);
+                target.data = data;
+                target.setKind(kind);
+                right.tag = 0;
+                --x->top_;
+                popAfter();
+                break;
             }
             if (right.kind() == K_REF) {
                 // Copied aside first: the value may live inside the target.

@@ -131,6 +131,8 @@ struct IExec::Unit {
     // run makes there (reached by computed text, or a foreach's own keys)
     // stays in the root scope's map.
     std::vector<std::string_view> slotNames;
+    // Per literal of the table: its variable (every literal has one).
+    std::vector<std::uint32_t> literalSlots;
     // Per byte of the pool: the variable of the literal that begins there.
     char const* poolBegin = nullptr;
     std::vector<std::uint32_t> slotAtPoolByte;
@@ -368,6 +370,9 @@ private:
     // to what its name stood for when the run began ("me", "self", "super",
     // a global) on its first use; null when it is neither.
     static Register* rootVariable(IExec* x, std::uint32_t slot);
+    // The same while the root scope is the only one open: the variable is
+    // made (empty) when its name stands for nothing.
+    static Register& rootOnlyVariable(IExec* x, std::uint32_t slot);
     // The map of the scope in stack slot `slot`, made when the scope has
     // none yet (a scope holds no map until a name is entered into it).
     static ConstMap& scopeMap(IExec* x, std::int32_t slot);

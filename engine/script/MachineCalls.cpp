@@ -19,8 +19,6 @@ using namespace machine;
 
 } // namespace
 
-Machine::Machine(bool direct) : direct(direct), uninterrupted(direct), renewFreely(direct && !criticalBound.on) {}
-
 void Machine::retire(IExec* thread)
 {
     // While the thread still counts as active, a macro that drops its program

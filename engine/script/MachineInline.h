@@ -5,6 +5,7 @@
 
 #include "engine/value/ByteCode.h"
 #include "engine/value/Register.h"
+#include "engine/value/ValueText.h"
 
 #include <cstdint>
 #include <cstring>
@@ -138,25 +139,11 @@ inline __attribute__((always_inline)) bool fastCompare(std::uint8_t op, Register
     return true;
 }
 
-// Whether a key of the globals is `name`: short names (most of them) are
-// compared in place, without a call of memcmp.
-QV_INLINE inline bool sameGlobalName(std::string const& key, std::string_view name)
-{
-    if (key.size() != name.size())
-        return false;
-    if (name.size() > KeyLess::ShortKey)
-        return key == name;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (key[i] != name[i])
-            return false;
-    return true;
-}
-
 // The global of that name, followed to the end of its references, or null.
 QV_INLINE inline Register* findGlobal(StrMap& map, std::string_view name)
 {
     auto found = map.lower_bound(name);
-    return found != map.end() && sameGlobalName(found->first, name) ? &follow(found->second) : nullptr;
+    return found != map.end() && sameKeyText(found->first, name) ? &follow(found->second) : nullptr;
 }
 
 } // namespace qv2core

@@ -40,7 +40,7 @@ extern thread_local std::vector<IExec* const*> directRuns;
 // What the blocking waits of the outermost run or slice on this engine
 // thread may still take of the blocking bound: the bound holds for the whole
 // call, so that a row of waits cannot hold the pump for a multiple of it.
-extern thread_local constinit IExec::Clock::duration blockingLeft;
+extern thread_local constinit IExec::Clock::duration blockingLeft __attribute__((tls_model("initial-exec")));
 
 // The critical block that holds this engine thread (see
 // Machine::startCriticalBound): when it must end, and whether it has passed
@@ -287,6 +287,22 @@ private:
 } // namespace qv2core::machine
 
 namespace qv2core {
+
+// A machine is made for every turn of a pass, and every turn and run ends
+// its critical bound: both inline.
+QV_INLINE inline Machine::Machine(bool direct)
+    : direct(direct), uninterrupted(direct), renewFreely(direct && !machine::criticalBound.on)
+{
+}
+
+QV_INLINE inline void Machine::endCriticalBound()
+{
+    if (ownsCriticalBound) {
+        machine::criticalBound.on = false;
+        ownsCriticalBound = false;
+    }
+    renewFreely = uninterrupted && !machine::criticalBound.on;
+}
 
 // endRun of a thread with a caller (its fault turned into its value
 // already); inlined where a call returns.

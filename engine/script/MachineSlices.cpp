@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 thread_local constinit bool slicing __attribute__((tls_model("initial-exec"))) = false;
 thread_local constinit std::size_t const* parkedItems __attribute__((tls_model("initial-exec"))) = nullptr;
 thread_local std::vector<IExec* const*> directRuns;
-thread_local constinit IExec::Clock::duration blockingLeft{};
+thread_local constinit IExec::Clock::duration blockingLeft __attribute__((tls_model("initial-exec"))){};
 thread_local constinit CriticalBound criticalBound __attribute__((tls_model("initial-exec")));
 
 void sleepUntil(IExec::Clock::time_point deadline, std::atomic<bool> const& kill)
@@ -134,15 +134,6 @@ void Machine::startCriticalBound(IExec const* x)
     bound.over = false;
     bound.on = true;
     ownsCriticalBound = true;
-}
-
-void Machine::endCriticalBound()
-{
-    if (ownsCriticalBound) {
-        criticalBound.on = false;
-        ownsCriticalBound = false;
-    }
-    renewFreely = uninterrupted && !criticalBound.on;
 }
 
 void Machine::criticalOverdue(IExec* x)

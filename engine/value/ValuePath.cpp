@@ -250,7 +250,7 @@ Register* mapEntry(Register& map, std::string_view key)
 {
     StrMap& entries = *map.data.map;
     auto at = entries.lower_bound(key);
-    if (at == entries.end() || at->first != key) {
+    if (at == entries.end() || !sameKeyText(at->first, key)) {
         if (map.isClosed())
             return nullptr;
         at = entries.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(key), std::tuple<>());

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using namespace qv2core;
@@ -162,6 +163,34 @@ TEST_F(ProgramReuse, AProgramLetGoWhileItRanLeavesNoClaimOnTheObjectsNextProgram
         PNewValue third = compiled("return(3)");
         EXPECT_NE(&programHeld(third), &programHeld(second));
         EXPECT_EQ(static_cast<int>(queuedResult(third, PNewValue())), 3);
+    }
+}
+
+TEST_F(ProgramReuse, ProgramsOnSharedCodesRunTheirOwnCodeWhicheverObjectTheyTake)
+{
+    // Handlers made on kept codes in turn, with other programs between them:
+    // an object that held one code must never hand it to a program of
+    // another.
+    PNewValue const sourceA = compiled("return(1)");
+    PNewValue const sourceB = compiled("return(2)");
+    std::optional<IExec::CodeShare> const shareA = IExec::codeShare(sourceA);
+    std::optional<IExec::CodeShare> const shareB = IExec::codeShare(sourceB);
+    ASSERT_TRUE(shareA && shareB);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        PNewValue a(IExec::onCode(*shareA));
+        EXPECT_EQ(static_cast<int>(queuedResult(a, PNewValue())), 1);
+        a = PNewValue();
+        PNewValue unrunB(IExec::onCode(*shareB));
+        unrunB = PNewValue();
+        PNewValue other = compiled("return(3)");
+        EXPECT_EQ(programHeld(other).getCode(), programHeld(compiled("return(3)")).getCode());
+        EXPECT_EQ(static_cast<int>(queuedResult(other, PNewValue())), 3);
+        other = PNewValue();
+        PNewValue b(IExec::onCode(*shareB));
+        EXPECT_EQ(static_cast<int>(queuedResult(b, PNewValue())), 2);
+        PNewValue nextA(IExec::onCode(*shareA));
+        EXPECT_EQ(static_cast<int>(queuedResult(nextA, PNewValue())), 1);
     }
 }
 

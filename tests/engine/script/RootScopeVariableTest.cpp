@@ -99,6 +99,13 @@ TEST_F(RootScopeVariables, EveryWayToANameReachesOneVariable)
              u.var("x").var("y").op(Op::ADD).op(Op::RET);
          },
          "2:2"},
+        {"a block without names of its own reaches the outer variable",
+         [](UnitBuilder& u) {
+             u.assignInt("x", 1);
+             u.op(Op::SCOPE).var("x").pushInt(5).op(Op::SET).op(Op::POP).op(Op::ENDSCOPE);
+             u.var("x").op(Op::RET);
+         },
+         "2:5"},
         {"no name of the outermost scope outlives it",
          [](UnitBuilder& u) {
              u.assignInt("x", 1);

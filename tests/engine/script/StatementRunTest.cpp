@@ -282,6 +282,28 @@ TEST_F(StatementRun, OperatorsGiveTheSameResultOnLiteralsAndVariables)
     }
 }
 
+// A number or truth value assigned, from a constant or a variable, over
+// whatever the target held (even the map the value came from), is the value
+// itself, and so is the assignment's own value.
+TEST_F(StatementRun, AssignedNumbersAndTruthValuesAreTheValues)
+{
+    for (std::string const value : {"0", "7", "-7", "3000000000", "2.5", "true", "false"}) {
+        std::string const expected = result("return(" + value + ")");
+        std::string const scripts[] = {
+            "{x = " + value + "; return(x)}",
+            "{x = \"text\"; x = " + value + "; return(x)}",
+            "{box.a = " + value + "; box.b = \"text\"; box = box.a; return(box)}",
+            "{box.k = \"old\"; box.k = " + value + "; return(box.k)}",
+            "{y = " + value + "; return(x = y)}",
+        };
+        for (std::string const& script : scripts) {
+            global("box") = PNewValue(V_MAP);
+            EXPECT_EQ(result(script), expected) << script;
+        }
+    }
+    System::globalVals.erase("box");
+}
+
 TEST_F(StatementRun, ReturnGivesTheRunsResult)
 {
     EXPECT_EQ(result("return(1 + 2)"), "2:3");

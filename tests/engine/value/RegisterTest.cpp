@@ -1,5 +1,6 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/Register.h"
+#include "engine/value/ValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,25 @@ TEST(Register, MapKeysOrderAsTheirBytes)
                     }
                 }
             }
+        }
+    }
+}
+
+// A map's key matches a text exactly when their bytes do: keys of every length
+// around the word sizes, differing at each place in turn, or only in length.
+TEST(Register, MapKeysMatchTextsByTheirBytes)
+{
+    for (std::size_t length = 0; length <= KeyLess::ShortKey + 4; ++length) {
+        std::string const key(length, 'k');
+        EXPECT_TRUE(sameKeyText(key, std::string(length, 'k'))) << length;
+        EXPECT_FALSE(sameKeyText(key, std::string(length + 1, 'k'))) << length;
+        if (length > 0) {
+            EXPECT_FALSE(sameKeyText(key, std::string(length - 1, 'k'))) << length;
+        }
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = key;
+            other[at] = '\0';
+            EXPECT_FALSE(sameKeyText(key, other)) << length << " " << at;
         }
     }
 }
