@@ -407,23 +407,25 @@ KeptProgram::Compiled responseScriptOf(Register& entry)
     return script;
 }
 
-// Whether a send's copy of the message leaves as soon as it is made: the
-// message's own register is a map and no onSend script runs first.
-bool leavesAtOnce(Message& message)
+// Whether the message's own register is a map, which copyToLeave walks.
+bool ownsMap(Message& message)
 {
     Register& own = message;
-    return own.kind() == K_MAP && !runsOnSend(*own.data.map);
+    return own.kind() == K_MAP;
 }
 
-// The copy a send makes of a message that leaves at once (leavesAtOnce),
-// built as it leaves in one pass over the caller's map, where a whole copy
-// would be made and then changed: onSend (no script) and the sender stay
-// behind, onResponse goes into `response`, onReceive goes compiled when
-// `compileOnReceive`, `me` becomes the sender and fills in the receiver,
-// whose address `address` takes (left empty when the receiver is shaped
-// otherwise: getReceiverString then). The copy has the message's id without
-// the flags, its owner and its message code mark, and is in its wire form
-// (Message::makeWireForm) once it has its address.
+// The copy a send makes of a message whose own register is a map (ownsMap)
+// and that leaves at once, built as it leaves in one pass over the caller's
+// map, where a whole copy would be made and then changed: onSend (no
+// script) and the sender stay behind, onResponse goes into `response`,
+// onReceive goes compiled when `compileOnReceive`, `me` becomes the sender
+// and fills in the receiver, whose address `address` takes (left empty when
+// the receiver is shaped otherwise: getReceiverString then). The copy has
+// the message's id without the flags, its owner and its message code mark,
+// and is in its wire form (Message::makeWireForm) once it has its address.
+// A message with an onSend script, which runs first with a whole copy,
+// gets none: null, with `response` and `address` left empty. The walk finds
+// the script, where a look-up before it would cost a search of the map.
 //
 // It is made in the spare message (spareMessage): where the spare has the
 // key an entry goes under, its node takes the entry, a text or a map of
@@ -472,6 +474,11 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
         SendKey const role = sendKeyOf(key);
         if (!senderPut && !KeyLess::less(key, senderKey))
             putSender();
+        if (role == SendKey::OnSend && PNewValue(&element).isExecutable()) {
+            response = ResponseScript();
+            address.clear();
+            return nullptr;
+        }
         if (role == SendKey::OnSend || role == SendKey::Sender)
             continue;
         if (role == SendKey::OnResponse) {
@@ -580,8 +587,11 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     std::string address;
     bool senderPut = false;
     bool wireFormed = false;
-    if (copy && !debugging && leavesAtOnce(*message)) {
-        message = copyToLeave(*message, me, precompileOnReceive, response, address);
+    std::shared_ptr<Message> leaving;
+    if (copy && !debugging && ownsMap(*message))
+        leaving = copyToLeave(*message, me, precompileOnReceive, response, address);
+    if (leaving) {
+        message = std::move(leaving);
         senderPut = true;
         wireFormed = !address.empty();
     } else if (copy) {
