@@ -291,6 +291,16 @@ void putSender(Message& message, UserData me)
     map.emplace("sender"sv, addressMap(std::move(me)));
 }
 
+// Whether the entry holds a script, as PNewValue::isExecutable tells,
+// read where the entry stands: no value is made for it.
+bool holdsScript(Register const& entry)
+{
+    Register const& held = resolveRegister(entry, false);
+    if (held.kind() == K_EXEC)
+        return held.data.exec->isExecutable();
+    return held.kind() == K_SHARED && *held.data.shared && (*held.data.shared)->isExecutable();
+}
+
 // Whether the map holds an onSend script, which runs with the message
 // before it leaves.
 bool runsOnSend(StrMap& map)
@@ -474,7 +484,7 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
         SendKey const role = sendKeyOf(key);
         if (!senderPut && !KeyLess::less(key, senderKey))
             putSender();
-        if (role == SendKey::OnSend && PNewValue(&element).isExecutable()) {
+        if (role == SendKey::OnSend && holdsScript(element)) {
             response = ResponseScript();
             address.clear();
             return nullptr;
@@ -483,16 +493,18 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
             continue;
         if (role == SendKey::OnResponse) {
             response.asked = true;
-            response.executable = PNewValue(&element).isExecutable();
+            response.executable = holdsScript(element);
             if (response.executable)
                 response.script = responseScriptOf(element);
             continue;
         }
         Register& slot = slotFor(key);
         if (role == SendKey::OnReceive && compileOnReceive && element.kind() == K_EXEC) {
-            PNewValue const held(&element);
-            if (held.Type() != V_BINEXEC && held.isExecutable()) {
-                PNewValue program = KeptProgram::compile(held, false);
+            // The element is asked itself: its value's Type() and
+            // isExecutable() would only resolve the entry again.
+            Value2 const& exec = *element.data.exec;
+            if (exec.getvtype() != V_BINEXEC && exec.isExecutable()) {
+                PNewValue program = KeptProgram::compile(PNewValue(&element), false);
                 if (program.Type() == V_BINEXEC) {
                     CleanReg(slot);
                     slot.adopt(program.invalidate());
@@ -1116,7 +1128,8 @@ void System::removeRoute(std::string const& address, std::shared_ptr<Gate> const
 
 System::Routes::iterator System::findRoute(std::string const& address)
 {
-    if (lastRoute != routes.end() && lastRoute->first == address)
+    // Addresses are short: their bytes are compared in place, without a call.
+    if (lastRoute != routes.end() && shortbytes::same(lastRoute->first, address))
         return lastRoute;
     auto found = routes.find(address);
     if (found != routes.end())
