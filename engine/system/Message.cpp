@@ -79,7 +79,7 @@ private:
 
 bool secureWord(std::uint32_t& word)
 {
-    thread_local WordStock stock;
+    thread_local WordStock stock __attribute__((tls_model("initial-exec")));
     return stock.take(word);
 }
 
