@@ -494,6 +494,32 @@ bool Message::copyReceiver(Register const& receiver, std::string const& user, st
     if (receiver.kind() != K_MAP)
         return false;
     StrMap const& source = *receiver.data.map;
+    // As a rule the receiver holds device, project and user in key order,
+    // and `copy` (a spare's receiver from a send before) the same keys:
+    // each part is checked where it stands, without a search of the keys.
+    if (source.size() == 3 && copy.tag == K_MAP && copy.data.map->size() == 3) {
+        auto from = source.begin();
+        auto to = copy.data.map->begin();
+        bool shaped = isKey(from->first, "device") && isKey(to->first, "device");
+        Register const& fromDevice = from->second;
+        Register& toDevice = to->second;
+        shaped = shaped && isKey((++from)->first, "project") && isKey((++to)->first, "project");
+        Register const& fromProject = from->second;
+        Register& toProject = to->second;
+        shaped = shaped && isKey((++from)->first, "user") && isKey((++to)->first, "user");
+        Register const& fromUser = from->second;
+        Register& toUser = to->second;
+        if (shaped && fromDevice.tag == K_TEXT && fromProject.tag == K_TEXT && fromUser.tag == K_TEXT
+            && toDevice.tag == K_TEXT && toProject.tag == K_TEXT && toUser.tag == K_TEXT) {
+            std::string const& filledUser = filledIn(*fromUser.data.text, user);
+            std::string const& filledProject = filledIn(*fromProject.data.text, project);
+            shortbytes::assign(*toDevice.data.text, *fromDevice.data.text);
+            shortbytes::assign(*toProject.data.text, filledProject);
+            shortbytes::assign(*toUser.data.text, filledUser);
+            joinInto(address, filledUser, filledProject, *fromDevice.data.text);
+            return true;
+        }
+    }
     // One walk finds the parts, makes sure that everything else is a text
     // too and, while `copy` holds texts under the same keys, writes the
     // completed texts into it: a copy of a receiver so shaped is walked once.

@@ -713,12 +713,15 @@ TEST_F(MessageSending, ACopyMadeInTheSpareOfAnotherGoesAsAFreshCopyWouldAndLeave
         case 5: // the receiver keys of case 2, the last of them no text
             (*message)[":receiver.via"] = 3;
             break;
+        case 6: // the receiver's three parts alone, one of them no text
+            (*message)[":receiver.project"] = 4;
+            break;
         default: // nothing but the receiver
             break;
         }
         return message;
     };
-    constexpr int Cases = 7;
+    constexpr int Cases = 8;
     auto sendOne = [this](std::shared_ptr<Message> sending) {
         EXPECT_NE(engine.system->sendMessage(sending, nullptr, true, false), 0u);
         std::vector<QueuedObject> queued = engine.system->takeQueued();
