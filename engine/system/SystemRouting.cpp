@@ -460,6 +460,10 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
     // Inlined where it is used: it runs for every key of the message, and
     // a call's saved registers would cost about as much as its usual work.
     auto slotFor = [&map, &at](std::string const& key) __attribute__((always_inline)) -> Register& {
+        // As a rule the spare holds the key where it goes (the message sent
+        // before had the same keys): its bytes tell that before any order.
+        if (at != map.end() && shortbytes::same(at->first, key))
+            return (at++)->second;
         while (at != map.end() && KeyLess::less(at->first, key)) {
             CleanReg(at->second);
             at = map.erase(at);
@@ -676,12 +680,18 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     }
     bool keptResponse = false;
     if (response.executable) {
-        PendingResponse pending{now + ResponseKeepTime, std::move(response.script.program),
-                                std::move(response.script.code), false};
-        if (pending.code) {
-            // Kept code, like every program made from it, bears no mark.
-            pending.messageCode = message->messageCode;
-        } else {
+        // Written where it is kept, the spare node or the new entry: no
+        // script kept moves twice.
+        auto fill = [&](PendingResponse& pending) {
+            pending.due = now + ResponseKeepTime;
+            pending.program = std::move(response.script.program);
+            pending.code = std::move(response.script.code);
+            pending.messageCode = false;
+            if (pending.code) {
+                // Kept code, like every program made from it, bears no mark.
+                pending.messageCode = message->messageCode;
+                return;
+            }
             if (message->messageCode)
                 IExec::markAsMessageCode(pending.program);
             pending.code = IExec::codeShare(pending.program);
@@ -689,12 +699,16 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
                 pending.messageCode = IExec::isMessageCode(pending.program);
                 pending.program = PNewValue();
             }
-        }
+        };
         if (spareResponse.empty()) {
-            keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
+            auto [entry, inserted] = pendingResponses.try_emplace(id);
+            keptResponse = inserted;
+            // The script kept first for the id stays.
+            if (inserted)
+                fill(entry->second);
         } else {
             spareResponse.key() = id;
-            spareResponse.mapped() = std::move(pending);
+            fill(spareResponse.mapped());
             auto kept = pendingResponses.insert(std::move(spareResponse));
             keptResponse = kept.inserted;
             // The script kept first for the id stays; the node is spare again.
