@@ -109,17 +109,6 @@ struct WirePath {
 // Makes every part of `r` a copy of its own: see Message::wireCopy.
 void copyForWire(Register& r, WirePath const& path);
 
-// Whether copyForWire has anything to do for a register of this kind:
-// containers and what designates or shares something else. Most entries of a
-// message are texts and numbers, passed over without a call.
-inline bool mayNeedWireCopy(Register const& r)
-{
-    constexpr std::uint32_t kinds = (1u << K_REF) | (1u << K_MAPIT) | (1u << K_CMAPIT) | (1u << K_ARRAYIT) |
-                                    (1u << K_LISTIT) | (1u << K_MAP) | (1u << K_CMAP) | (1u << K_ARRAY) |
-                                    (1u << K_LIST) | (1u << K_SHARED);
-    return ((kinds >> r.kind()) & 1u) != 0;
-}
-
 std::shared_ptr<Message> messageForWire(Message const& source, WirePath const* outer)
 {
     auto copy = std::make_shared<Message>(source);
@@ -150,22 +139,22 @@ void copyForWire(Register& r, WirePath const& path)
     }
     case K_MAP:
         for (auto& [key, slot] : *r.data.map)
-            if (mayNeedWireCopy(slot))
+            if (Message::mayNeedWireCopy(slot))
                 copyForWire(slot, path);
         break;
     case K_CMAP:
         for (auto& [key, slot] : *r.data.cmap)
-            if (mayNeedWireCopy(slot))
+            if (Message::mayNeedWireCopy(slot))
                 copyForWire(slot, path);
         break;
     case K_ARRAY:
         for (auto& element : *r.data.array)
-            if (mayNeedWireCopy(element))
+            if (Message::mayNeedWireCopy(element))
                 copyForWire(element, path);
         break;
     case K_LIST:
         for (auto& element : *r.data.list)
-            if (mayNeedWireCopy(element))
+            if (Message::mayNeedWireCopy(element))
                 copyForWire(element, path);
         break;
     case K_SHARED: {
@@ -606,7 +595,7 @@ std::shared_ptr<Message> Message::wireCopy() const
 
 void Message::wireFormOf(Register& element) const
 {
-    if (mayNeedWireCopy(element))
+    if (Message::mayNeedWireCopy(element))
         copyForWire(element, WirePath{this, nullptr});
 }
 
@@ -621,11 +610,16 @@ void Message::makeWireForm(Register const* plain, Register const* alsoPlain)
     Register& own = *this;
     if (own.kind() == K_MAP) {
         for (auto& [key, slot] : *own.data.map)
-            if (mayNeedWireCopy(slot) && &slot != plain && &slot != alsoPlain)
+            if (Message::mayNeedWireCopy(slot) && &slot != plain && &slot != alsoPlain)
                 copyForWire(slot, path);
     } else {
         copyForWire(own, path);
     }
+    markWireForm();
+}
+
+void Message::markWireForm()
+{
     kind = 0;
     keepMem = true;
 }

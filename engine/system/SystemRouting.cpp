@@ -127,6 +127,79 @@ HandlerEntries handlerEntries(Message& message)
     return found;
 }
 
+// The keys a send treats apart, told by their length and bytes.
+enum class SendKey { Other, OnSend, OnResponse, OnReceive, Sender, Receiver };
+
+// Inlined where it is used: its callers walk every key of a message and
+// branch on the answer, which folds into the tests of the length here.
+[[gnu::always_inline]] inline SendKey sendKeyOf(std::string const& key)
+{
+    switch (key.size()) {
+    case 6:
+        return sameKey(key, "onSend") ? SendKey::OnSend : sameKey(key, "sender") ? SendKey::Sender : SendKey::Other;
+    case 8:
+        return sameKey(key, "receiver") ? SendKey::Receiver : SendKey::Other;
+    case 9:
+        return sameKey(key, "onReceive") ? SendKey::OnReceive : SendKey::Other;
+    case 10:
+        return sameKey(key, "onResponse") ? SendKey::OnResponse : SendKey::Other;
+    default:
+        return SendKey::Other;
+    }
+}
+
+// The handler entries of a message that leaves itself (a send that makes
+// no copy), found in a walk of all its keys that also tells whether any
+// other entry but the sender and the receiver is one its wire form would
+// copy (Message::mayNeedWireCopy). Where none is, and the handlers, sender
+// and receiver are plain as it leaves, the wire form needs no walk of its
+// own. A message whose own register is no map, or that holds such an
+// entry, has its handlers found as handlerEntries finds them.
+struct OwnEntries {
+    HandlerEntries handlers;
+    Register* receiver = nullptr;
+    bool othersPlain = false;
+};
+
+OwnEntries ownEntries(Message& message)
+{
+    OwnEntries found;
+    Register& own = message;
+    if (own.kind() != K_MAP) {
+        found.handlers = handlerEntries(message);
+        return found;
+    }
+    for (auto& [key, slot] : *own.data.map) {
+        switch (sendKeyOf(key)) {
+        case SendKey::OnSend:
+            found.handlers.onSend = &slot;
+            break;
+        case SendKey::OnResponse:
+            found.handlers.onResponse = &slot;
+            break;
+        case SendKey::OnReceive:
+            found.handlers.onReceive = &slot;
+            break;
+        case SendKey::Receiver:
+            found.receiver = &slot;
+            break;
+        case SendKey::Sender:
+            break;
+        case SendKey::Other:
+            if (Message::mayNeedWireCopy(slot)) {
+                // The wire form walks the map in any case: the handlers
+                // are found without a walk of the rest.
+                OwnEntries other;
+                other.handlers = handlerEntries(message);
+                return other;
+            }
+            break;
+        }
+    }
+    found.othersPlain = true;
+    return found;
+}
+
 // The compiled programs of the handlers a message holds as trees: those
 // the send compiles in any case (onSend, onResponse; onReceive when it is
 // compiled before it leaves). An onSend script runs first with the copy as
@@ -374,25 +447,6 @@ void compileInPlace(Register* onReceive)
     }
 }
 
-// The keys a send treats apart, told by their length and bytes.
-enum class SendKey { Other, OnSend, OnResponse, OnReceive, Sender, Receiver };
-
-SendKey sendKeyOf(std::string const& key)
-{
-    switch (key.size()) {
-    case 6:
-        return sameKey(key, "onSend") ? SendKey::OnSend : sameKey(key, "sender") ? SendKey::Sender : SendKey::Other;
-    case 8:
-        return sameKey(key, "receiver") ? SendKey::Receiver : SendKey::Other;
-    case 9:
-        return sameKey(key, "onReceive") ? SendKey::OnReceive : SendKey::Other;
-    case 10:
-        return sameKey(key, "onResponse") ? SendKey::OnResponse : SendKey::Other;
-    default:
-        return SendKey::Other;
-    }
-}
-
 // What a send keeps of the message's onResponse entry for the answer.
 struct ResponseScript {
     // The message held the key: it asks for a response.
@@ -597,6 +651,8 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     // The handler entries of the message that leaves; an entry erased below
     // is not read again. A copy made in one pass has taken them already.
     HandlerEntries entries;
+    // What a send that makes no copy found of the message's entries.
+    OwnEntries own;
     ResponseScript response;
     // A copy made in one pass has its sender, and found its address as a
     // rule.
@@ -625,7 +681,8 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
         if (debugging)
             debugLine("copy finished,receiver is " + printed((*message)["receiver"]));
     } else {
-        entries = handlerEntries(*message);
+        own = ownEntries(*message);
+        entries = own.handlers;
     }
     unsigned int id = message->getId();
     // The scripts of a message that code from a message sends (or stored)
@@ -756,7 +813,15 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     std::shared_ptr<Message> outgoing;
     if (message.use_count() == 1) {
         outgoing = std::move(message);
-        if (!wireFormed)
+        // A message found plain but for its handlers, sender and receiver
+        // (ownEntries) needs no walk when those are plain now: onSend and
+        // onResponse are gone, the sender holds this engine's texts.
+        bool const plainNow = own.othersPlain
+            && !(entries.onReceive && Message::mayNeedWireCopy(*entries.onReceive))
+            && !(own.receiver && own.receiver != receiver && Message::mayNeedWireCopy(*own.receiver));
+        if (plainNow)
+            outgoing->markWireForm();
+        else if (!wireFormed)
             outgoing->makeWireForm(plainSender, receiver);
     } else {
         outgoing = message->wireCopy();
