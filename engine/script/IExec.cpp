@@ -672,14 +672,17 @@ public:
     {
         static std::string const none;
         if (!fields) {
+            if (used <= size) {
+                if (std::optional<std::size_t> const whole = program.writeWholeBody(buffer + used, size - used)) {
+                    used += *whole;
+                    return false;
+                }
+            }
             {
                 std::lock_guard lock(execAccess);
                 code = program.code_;
             }
-            std::string const& text = code ? *code : none;
-            if (writeWhole(text, buffer, size, used))
-                return false;
-            fields.emplace(flag, const_cast<std::string&>(text));
+            fields.emplace(flag, const_cast<std::string&>(code ? *code : none));
         }
         bool more = fields->toBuffer(buffer, size, used);
         inheritFailure(*fields);
@@ -703,16 +706,6 @@ public:
     }
 
 private:
-    static bool writeWhole(std::string const& text, char* out, unsigned long size, unsigned long& used)
-    {
-        if (text.size() > MaxSerialText || used > size || size - used < 4 || size - used - 4 < text.size())
-            return false;
-        auto const length = static_cast<std::uint32_t>(text.size());
-        std::memcpy(out + used, &length, 4);
-        std::memcpy(out + used + 4, text.data(), text.size());
-        used += 4 + length;
-        return true;
-    }
     // The text in the buffer, when its length and bytes lie there whole,
     // with the checks of the field serialiser: a text beyond the limits
     // consumes its length only and sets `failed` (the empty view then).
@@ -776,6 +769,21 @@ void IExec::takeReadCode(std::string_view text, bool unreached)
     }
     replaced = std::exchange(code_, std::make_shared<std::string>(text));
     unit_.reset();
+}
+
+std::optional<std::size_t> IExec::writeWholeBody(char* at, std::size_t room) const
+{
+    // Written under the lock that guards the text's replacement, the text
+    // needs no reference of its own for the write.
+    std::lock_guard lock(execAccess);
+    std::size_t const size = code_ ? code_->size() : 0;
+    if (size > MaxSerialText || room < 4 || room - 4 < size)
+        return std::nullopt;
+    auto const length = static_cast<std::uint32_t>(size);
+    std::memcpy(at, &length, 4);
+    if (size != 0)
+        std::memcpy(at + 4, code_->data(), size);
+    return 4 + size;
 }
 
 BaseSerialize* IExec::getSerializer(bool const& flag)

@@ -98,6 +98,8 @@ public:
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;
     BaseSerialize* newElementReader(bool const& flag) override;
+    // The code text as its serialiser writes a text that fits whole.
+    std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const override;
     // Queues a run with `params` (moved in) as its parameter list; returns
     // the run's result handle, or an error value when the thread list stays
     // locked.

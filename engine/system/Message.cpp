@@ -79,7 +79,7 @@ private:
 
 bool secureWord(std::uint32_t& word)
 {
-    thread_local WordStock stock;
+    thread_local WordStock stock __attribute__((tls_model("initial-exec")));
     return stock.take(word);
 }
 
@@ -108,17 +108,6 @@ struct WirePath {
 
 // Makes every part of `r` a copy of its own: see Message::wireCopy.
 void copyForWire(Register& r, WirePath const& path);
-
-// Whether copyForWire has anything to do for a register of this kind:
-// containers and what designates or shares something else. Most entries of a
-// message are texts and numbers, passed over without a call.
-inline bool mayNeedWireCopy(Register const& r)
-{
-    constexpr std::uint32_t kinds = (1u << K_REF) | (1u << K_MAPIT) | (1u << K_CMAPIT) | (1u << K_ARRAYIT) |
-                                    (1u << K_LISTIT) | (1u << K_MAP) | (1u << K_CMAP) | (1u << K_ARRAY) |
-                                    (1u << K_LIST) | (1u << K_SHARED);
-    return ((kinds >> r.kind()) & 1u) != 0;
-}
 
 std::shared_ptr<Message> messageForWire(Message const& source, WirePath const* outer)
 {
@@ -150,22 +139,22 @@ void copyForWire(Register& r, WirePath const& path)
     }
     case K_MAP:
         for (auto& [key, slot] : *r.data.map)
-            if (mayNeedWireCopy(slot))
+            if (Message::mayNeedWireCopy(slot))
                 copyForWire(slot, path);
         break;
     case K_CMAP:
         for (auto& [key, slot] : *r.data.cmap)
-            if (mayNeedWireCopy(slot))
+            if (Message::mayNeedWireCopy(slot))
                 copyForWire(slot, path);
         break;
     case K_ARRAY:
         for (auto& element : *r.data.array)
-            if (mayNeedWireCopy(element))
+            if (Message::mayNeedWireCopy(element))
                 copyForWire(element, path);
         break;
     case K_LIST:
         for (auto& element : *r.data.list)
-            if (mayNeedWireCopy(element))
+            if (Message::mayNeedWireCopy(element))
                 copyForWire(element, path);
         break;
     case K_SHARED: {
@@ -494,6 +483,32 @@ bool Message::copyReceiver(Register const& receiver, std::string const& user, st
     if (receiver.kind() != K_MAP)
         return false;
     StrMap const& source = *receiver.data.map;
+    // As a rule the receiver holds device, project and user in key order,
+    // and `copy` (a spare's receiver from a send before) the same keys:
+    // each part is checked where it stands, without a search of the keys.
+    if (source.size() == 3 && copy.tag == K_MAP && copy.data.map->size() == 3) {
+        auto from = source.begin();
+        auto to = copy.data.map->begin();
+        bool shaped = isKey(from->first, "device") && isKey(to->first, "device");
+        Register const& fromDevice = from->second;
+        Register& toDevice = to->second;
+        shaped = shaped && isKey((++from)->first, "project") && isKey((++to)->first, "project");
+        Register const& fromProject = from->second;
+        Register& toProject = to->second;
+        shaped = shaped && isKey((++from)->first, "user") && isKey((++to)->first, "user");
+        Register const& fromUser = from->second;
+        Register& toUser = to->second;
+        if (shaped && fromDevice.tag == K_TEXT && fromProject.tag == K_TEXT && fromUser.tag == K_TEXT
+            && toDevice.tag == K_TEXT && toProject.tag == K_TEXT && toUser.tag == K_TEXT) {
+            std::string const& filledUser = filledIn(*fromUser.data.text, user);
+            std::string const& filledProject = filledIn(*fromProject.data.text, project);
+            shortbytes::assign(*toDevice.data.text, *fromDevice.data.text);
+            shortbytes::assign(*toProject.data.text, filledProject);
+            shortbytes::assign(*toUser.data.text, filledUser);
+            joinInto(address, filledUser, filledProject, *fromDevice.data.text);
+            return true;
+        }
+    }
     // One walk finds the parts, makes sure that everything else is a text
     // too and, while `copy` holds texts under the same keys, writes the
     // completed texts into it: a copy of a receiver so shaped is walked once.
@@ -580,7 +595,7 @@ std::shared_ptr<Message> Message::wireCopy() const
 
 void Message::wireFormOf(Register& element) const
 {
-    if (mayNeedWireCopy(element))
+    if (Message::mayNeedWireCopy(element))
         copyForWire(element, WirePath{this, nullptr});
 }
 
@@ -595,11 +610,16 @@ void Message::makeWireForm(Register const* plain, Register const* alsoPlain)
     Register& own = *this;
     if (own.kind() == K_MAP) {
         for (auto& [key, slot] : *own.data.map)
-            if (mayNeedWireCopy(slot) && &slot != plain && &slot != alsoPlain)
+            if (Message::mayNeedWireCopy(slot) && &slot != plain && &slot != alsoPlain)
                 copyForWire(slot, path);
     } else {
         copyForWire(own, path);
     }
+    markWireForm();
+}
+
+void Message::markWireForm()
+{
     kind = 0;
     keepMem = true;
 }

@@ -141,6 +141,19 @@ public:
     // Makes `element`, which this message is to hold, what makeWireForm
     // makes of each element: for a message built in its wire form.
     void wireFormOf(Register& element) const;
+    // Whether makeWireForm has anything to do for an entry of this kind:
+    // containers and what designates or shares something else. Most entries
+    // of a message are texts and numbers.
+    static bool mayNeedWireCopy(Register const& entry)
+    {
+        constexpr std::uint32_t kinds = (1u << K_REF) | (1u << K_MAPIT) | (1u << K_CMAPIT) | (1u << K_ARRAYIT) |
+                                        (1u << K_LISTIT) | (1u << K_MAP) | (1u << K_CMAP) | (1u << K_ARRAY) |
+                                        (1u << K_LIST) | (1u << K_SHARED);
+        return ((kinds >> entry.kind()) & 1u) != 0;
+    }
+    // Leaves the message as makeWireForm does, for a caller that found none
+    // of its entries to need a copy (mayNeedWireCopy).
+    void markWireForm();
 
     // Calling the message from a script sends it: with no argument to the
     // receiver it names, with (device), (project, device) or (user, project,

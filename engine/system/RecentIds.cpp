@@ -43,10 +43,14 @@ bool RecentIds::remember(std::uint32_t id, SteadyClock::time_point now)
     age(now);
     // The newest generation is searched where the id would go in: one walk
     // of its slots finds the id or takes it.
-    for (std::size_t at = 0; at < generations_.size(); ++at)
-        if (at != newest_ && generations_[at].contains(id))
+    // The tables and their number read once: every id passes here.
+    Table* const tables = generations_.data();
+    std::size_t const count = generations_.size();
+    std::size_t const newest = newest_;
+    for (std::size_t at = 0; at < count; ++at)
+        if (at != newest && tables[at].contains(id))
             return true;
-    return !generations_[newest_].insert(id);
+    return !tables[newest].insert(id);
 }
 
 } // namespace qv2core

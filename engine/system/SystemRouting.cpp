@@ -127,6 +127,79 @@ HandlerEntries handlerEntries(Message& message)
     return found;
 }
 
+// The keys a send treats apart, told by their length and bytes.
+enum class SendKey { Other, OnSend, OnResponse, OnReceive, Sender, Receiver };
+
+// Inlined where it is used: its callers walk every key of a message and
+// branch on the answer, which folds into the tests of the length here.
+[[gnu::always_inline]] inline SendKey sendKeyOf(std::string const& key)
+{
+    switch (key.size()) {
+    case 6:
+        return sameKey(key, "onSend") ? SendKey::OnSend : sameKey(key, "sender") ? SendKey::Sender : SendKey::Other;
+    case 8:
+        return sameKey(key, "receiver") ? SendKey::Receiver : SendKey::Other;
+    case 9:
+        return sameKey(key, "onReceive") ? SendKey::OnReceive : SendKey::Other;
+    case 10:
+        return sameKey(key, "onResponse") ? SendKey::OnResponse : SendKey::Other;
+    default:
+        return SendKey::Other;
+    }
+}
+
+// The handler entries of a message that leaves itself (a send that makes
+// no copy), found in a walk of all its keys that also tells whether any
+// other entry but the sender and the receiver is one its wire form would
+// copy (Message::mayNeedWireCopy). Where none is, and the handlers, sender
+// and receiver are plain as it leaves, the wire form needs no walk of its
+// own. A message whose own register is no map, or that holds such an
+// entry, has its handlers found as handlerEntries finds them.
+struct OwnEntries {
+    HandlerEntries handlers;
+    Register* receiver = nullptr;
+    bool othersPlain = false;
+};
+
+OwnEntries ownEntries(Message& message)
+{
+    OwnEntries found;
+    Register& own = message;
+    if (own.kind() != K_MAP) {
+        found.handlers = handlerEntries(message);
+        return found;
+    }
+    for (auto& [key, slot] : *own.data.map) {
+        switch (sendKeyOf(key)) {
+        case SendKey::OnSend:
+            found.handlers.onSend = &slot;
+            break;
+        case SendKey::OnResponse:
+            found.handlers.onResponse = &slot;
+            break;
+        case SendKey::OnReceive:
+            found.handlers.onReceive = &slot;
+            break;
+        case SendKey::Receiver:
+            found.receiver = &slot;
+            break;
+        case SendKey::Sender:
+            break;
+        case SendKey::Other:
+            if (Message::mayNeedWireCopy(slot)) {
+                // The wire form walks the map in any case: the handlers
+                // are found without a walk of the rest.
+                OwnEntries other;
+                other.handlers = handlerEntries(message);
+                return other;
+            }
+            break;
+        }
+    }
+    found.othersPlain = true;
+    return found;
+}
+
 // The compiled programs of the handlers a message holds as trees: those
 // the send compiles in any case (onSend, onResponse; onReceive when it is
 // compiled before it leaves). An onSend script runs first with the copy as
@@ -291,6 +364,16 @@ void putSender(Message& message, UserData me)
     map.emplace("sender"sv, addressMap(std::move(me)));
 }
 
+// Whether the entry holds a script, as PNewValue::isExecutable tells,
+// read where the entry stands: no value is made for it.
+bool holdsScript(Register const& entry)
+{
+    Register const& held = resolveRegister(entry, false);
+    if (held.kind() == K_EXEC)
+        return held.data.exec->isExecutable();
+    return held.kind() == K_SHARED && *held.data.shared && (*held.data.shared)->isExecutable();
+}
+
 // Whether the map holds an onSend script, which runs with the message
 // before it leaves.
 bool runsOnSend(StrMap& map)
@@ -364,25 +447,6 @@ void compileInPlace(Register* onReceive)
     }
 }
 
-// The keys a send treats apart, told by their length and bytes.
-enum class SendKey { Other, OnSend, OnResponse, OnReceive, Sender, Receiver };
-
-SendKey sendKeyOf(std::string const& key)
-{
-    switch (key.size()) {
-    case 6:
-        return sameKey(key, "onSend") ? SendKey::OnSend : sameKey(key, "sender") ? SendKey::Sender : SendKey::Other;
-    case 8:
-        return sameKey(key, "receiver") ? SendKey::Receiver : SendKey::Other;
-    case 9:
-        return sameKey(key, "onReceive") ? SendKey::OnReceive : SendKey::Other;
-    case 10:
-        return sameKey(key, "onResponse") ? SendKey::OnResponse : SendKey::Other;
-    default:
-        return SendKey::Other;
-    }
-}
-
 // What a send keeps of the message's onResponse entry for the answer.
 struct ResponseScript {
     // The message held the key: it asks for a response.
@@ -407,23 +471,25 @@ KeptProgram::Compiled responseScriptOf(Register& entry)
     return script;
 }
 
-// Whether a send's copy of the message leaves as soon as it is made: the
-// message's own register is a map and no onSend script runs first.
-bool leavesAtOnce(Message& message)
+// Whether the message's own register is a map, which copyToLeave walks.
+bool ownsMap(Message& message)
 {
     Register& own = message;
-    return own.kind() == K_MAP && !runsOnSend(*own.data.map);
+    return own.kind() == K_MAP;
 }
 
-// The copy a send makes of a message that leaves at once (leavesAtOnce),
-// built as it leaves in one pass over the caller's map, where a whole copy
-// would be made and then changed: onSend (no script) and the sender stay
-// behind, onResponse goes into `response`, onReceive goes compiled when
-// `compileOnReceive`, `me` becomes the sender and fills in the receiver,
-// whose address `address` takes (left empty when the receiver is shaped
-// otherwise: getReceiverString then). The copy has the message's id without
-// the flags, its owner and its message code mark, and is in its wire form
-// (Message::makeWireForm) once it has its address.
+// The copy a send makes of a message whose own register is a map (ownsMap)
+// and that leaves at once, built as it leaves in one pass over the caller's
+// map, where a whole copy would be made and then changed: onSend (no
+// script) and the sender stay behind, onResponse goes into `response`,
+// onReceive goes compiled when `compileOnReceive`, `me` becomes the sender
+// and fills in the receiver, whose address `address` takes (left empty when
+// the receiver is shaped otherwise: getReceiverString then). The copy has
+// the message's id without the flags, its owner and its message code mark,
+// and is in its wire form (Message::makeWireForm) once it has its address.
+// A message with an onSend script, which runs first with a whole copy,
+// gets none: null, with `response` and `address` left empty. The walk finds
+// the script, where a look-up before it would cost a search of the map.
 //
 // It is made in the spare message (spareMessage): where the spare has the
 // key an entry goes under, its node takes the entry, a text or a map of
@@ -448,6 +514,10 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
     // Inlined where it is used: it runs for every key of the message, and
     // a call's saved registers would cost about as much as its usual work.
     auto slotFor = [&map, &at](std::string const& key) __attribute__((always_inline)) -> Register& {
+        // As a rule the spare holds the key where it goes (the message sent
+        // before had the same keys): its bytes tell that before any order.
+        if (at != map.end() && shortbytes::same(at->first, key))
+            return (at++)->second;
         while (at != map.end() && KeyLess::less(at->first, key)) {
             CleanReg(at->second);
             at = map.erase(at);
@@ -472,20 +542,27 @@ std::shared_ptr<Message> copyToLeave(Message& source, UserData const& me, bool c
         SendKey const role = sendKeyOf(key);
         if (!senderPut && !KeyLess::less(key, senderKey))
             putSender();
+        if (role == SendKey::OnSend && holdsScript(element)) {
+            response = ResponseScript();
+            address.clear();
+            return nullptr;
+        }
         if (role == SendKey::OnSend || role == SendKey::Sender)
             continue;
         if (role == SendKey::OnResponse) {
             response.asked = true;
-            response.executable = PNewValue(&element).isExecutable();
+            response.executable = holdsScript(element);
             if (response.executable)
                 response.script = responseScriptOf(element);
             continue;
         }
         Register& slot = slotFor(key);
         if (role == SendKey::OnReceive && compileOnReceive && element.kind() == K_EXEC) {
-            PNewValue const held(&element);
-            if (held.Type() != V_BINEXEC && held.isExecutable()) {
-                PNewValue program = KeptProgram::compile(held, false);
+            // The element is asked itself: its value's Type() and
+            // isExecutable() would only resolve the entry again.
+            Value2 const& exec = *element.data.exec;
+            if (exec.getvtype() != V_BINEXEC && exec.isExecutable()) {
+                PNewValue program = KeptProgram::compile(PNewValue(&element), false);
                 if (program.Type() == V_BINEXEC) {
                     CleanReg(slot);
                     slot.adopt(program.invalidate());
@@ -574,14 +651,19 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     // The handler entries of the message that leaves; an entry erased below
     // is not read again. A copy made in one pass has taken them already.
     HandlerEntries entries;
+    // What a send that makes no copy found of the message's entries.
+    OwnEntries own;
     ResponseScript response;
     // A copy made in one pass has its sender, and found its address as a
     // rule.
     std::string address;
     bool senderPut = false;
     bool wireFormed = false;
-    if (copy && !debugging && leavesAtOnce(*message)) {
-        message = copyToLeave(*message, me, precompileOnReceive, response, address);
+    std::shared_ptr<Message> leaving;
+    if (copy && !debugging && ownsMap(*message))
+        leaving = copyToLeave(*message, me, precompileOnReceive, response, address);
+    if (leaving) {
+        message = std::move(leaving);
         senderPut = true;
         wireFormed = !address.empty();
     } else if (copy) {
@@ -599,7 +681,8 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
         if (debugging)
             debugLine("copy finished,receiver is " + printed((*message)["receiver"]));
     } else {
-        entries = handlerEntries(*message);
+        own = ownEntries(*message);
+        entries = own.handlers;
     }
     unsigned int id = message->getId();
     // The scripts of a message that code from a message sends (or stored)
@@ -654,12 +737,18 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     }
     bool keptResponse = false;
     if (response.executable) {
-        PendingResponse pending{now + ResponseKeepTime, std::move(response.script.program),
-                                std::move(response.script.code), false};
-        if (pending.code) {
-            // Kept code, like every program made from it, bears no mark.
-            pending.messageCode = message->messageCode;
-        } else {
+        // Written where it is kept, the spare node or the new entry: no
+        // script kept moves twice.
+        auto fill = [&](PendingResponse& pending) {
+            pending.due = now + ResponseKeepTime;
+            pending.program = std::move(response.script.program);
+            pending.code = std::move(response.script.code);
+            pending.messageCode = false;
+            if (pending.code) {
+                // Kept code, like every program made from it, bears no mark.
+                pending.messageCode = message->messageCode;
+                return;
+            }
             if (message->messageCode)
                 IExec::markAsMessageCode(pending.program);
             pending.code = IExec::codeShare(pending.program);
@@ -667,12 +756,16 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
                 pending.messageCode = IExec::isMessageCode(pending.program);
                 pending.program = PNewValue();
             }
-        }
+        };
         if (spareResponse.empty()) {
-            keptResponse = pendingResponses.try_emplace(id, std::move(pending)).second;
+            auto [entry, inserted] = pendingResponses.try_emplace(id);
+            keptResponse = inserted;
+            // The script kept first for the id stays.
+            if (inserted)
+                fill(entry->second);
         } else {
             spareResponse.key() = id;
-            spareResponse.mapped() = std::move(pending);
+            fill(spareResponse.mapped());
             auto kept = pendingResponses.insert(std::move(spareResponse));
             keptResponse = kept.inserted;
             // The script kept first for the id stays; the node is spare again.
@@ -720,7 +813,15 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     std::shared_ptr<Message> outgoing;
     if (message.use_count() == 1) {
         outgoing = std::move(message);
-        if (!wireFormed)
+        // A message found plain but for its handlers, sender and receiver
+        // (ownEntries) needs no walk when those are plain now: onSend and
+        // onResponse are gone, the sender holds this engine's texts.
+        bool const plainNow = own.othersPlain
+            && !(entries.onReceive && Message::mayNeedWireCopy(*entries.onReceive))
+            && !(own.receiver && own.receiver != receiver && Message::mayNeedWireCopy(*own.receiver));
+        if (plainNow)
+            outgoing->markWireForm();
+        else if (!wireFormed)
             outgoing->makeWireForm(plainSender, receiver);
     } else {
         outgoing = message->wireCopy();
@@ -1106,7 +1207,8 @@ void System::removeRoute(std::string const& address, std::shared_ptr<Gate> const
 
 System::Routes::iterator System::findRoute(std::string const& address)
 {
-    if (lastRoute != routes.end() && lastRoute->first == address)
+    // Addresses are short: their bytes are compared in place, without a call.
+    if (lastRoute != routes.end() && shortbytes::same(lastRoute->first, address))
         return lastRoute;
     auto found = routes.find(address);
     if (found != routes.end())

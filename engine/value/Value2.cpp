@@ -39,6 +39,7 @@ void* Value2::get() { return nullptr; }
 bool Value2::getAs(void*, vtype const&) const { return false; }
 Value2* Value2::clone() const { return new Value2; }
 void Value2::destroy() { delete this; }
+std::optional<std::size_t> Value2::writeWholeBody(char*, std::size_t) const { return std::nullopt; }
 PNewValue Value2::execute(PNewValue&) { return PNewValue(); }
 
 PNewValue Value2::operator-=(PNewValue const&) { return PNewValue(); }

@@ -3,8 +3,10 @@
 #include "engine/value/IOObject.h"
 #include "engine/value/VType.h"
 
+#include <cstddef>
 #include <list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -47,6 +49,11 @@ public:
     // has just made: no other thread reaches the element until the read
     // value is handed on, so a class may read it without its locks.
     virtual BaseSerialize* newElementReader(bool const& flag) { return getSerializer(flag); }
+    // The body of the element's buffer form written at `at` in one go, the
+    // bytes its serialiser gives, when the class has such a form and it fits
+    // the `room`: the number of bytes written. Nothing for a class without
+    // one, or when it does not fit: the serialiser writes it then.
+    virtual std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const;
     virtual PNewValue execute(PNewValue& args);
     // The element's byte code, given the literal pool of the program being
     // built; `discard` says the element's value is not used. The default is

@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <memory>
+#include <optional>
 
 namespace qv2core {
 namespace {
@@ -705,9 +706,10 @@ struct BulkWriter {
         return true;
     }
 
-    // An executable element: its type byte, then its own serialiser's bytes
-    // written in place when they fit (the element's serialiser runs one
-    // nesting deeper, as under a value serialiser).
+    // An executable element: its type byte, then its body written whole by
+    // the element, or its own serialiser's bytes written in place when they
+    // fit (the element's serialiser runs one nesting deeper, as under a value
+    // serialiser).
     bool element(Register const& r, unsigned depth, bool const& flag)
     {
         std::uint8_t type = binaryTypeOf(r);
@@ -727,6 +729,12 @@ struct BulkWriter {
         if (numberWidth(type) || depth >= MaxSerialDepth || !room(1))
             return false;
         *p++ = static_cast<char>(type);
+        // A class that writes its body in one go (a program's code text)
+        // needs no serialiser made for it.
+        if (std::optional<std::size_t> const body = r.data.exec->writeWholeBody(p, static_cast<std::size_t>(end - p))) {
+            p += *body;
+            return true;
+        }
         std::unique_ptr<BaseSerialize> child(r.data.exec->getSerializer(flag));
         if (!child)
             return true;

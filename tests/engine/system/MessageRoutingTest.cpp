@@ -660,6 +660,45 @@ TEST_F(MessageSending, AMessageNothingElseHoldsGoesItselfInItsWireForm)
     EXPECT_NE(out.get(), held.get());
 }
 
+TEST_F(MessageSending, AMessageThatGoesItselfTakesWhatAReferenceDesignatesWhereverItStands)
+{
+    // An entry that refers elsewhere leaves as the value it designates, be
+    // it an entry of its own, a handler's or the receiver: a change made to
+    // that value after the send does not reach the message queued.
+    struct Case {
+        char const* name;
+        char const* key;
+        char const* path; // what the queued message must still hold
+        char const* before;
+    };
+    std::vector<Case> const cases = {
+        {"an entry", "linked", "linked", "kept elsewhere"},
+        {"the onReceive entry", "onReceive", "onReceive", "kept elsewhere"},
+        {"the receiver", "receiver", ":receiver.device", "panel"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        PNewValue elsewhere = "kept elsewhere";
+        if (std::string(c.key) == "receiver") {
+            elsewhere = PNewValue(V_MAP);
+            elsewhere["device"] = "panel";
+            elsewhere["project"] = "home";
+            elsewhere["user"] = "anna";
+        }
+        std::shared_ptr<Message> message = request();
+        message->erase(c.key);
+        message->SMap()[c.key].adopt(PNewValue(&elsewhere).invalidate());
+        ASSERT_NE(engine.system->sendMessage(message, nullptr, false, true), 0u);
+        if (elsewhere.Type() == V_MAP)
+            elsewhere["device"] = "changed";
+        else
+            elsewhere = "changed";
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(text((*out)[c.path]), c.before);
+    }
+}
+
 // The buffer form of a message as a gate writes it.
 std::string wireBytes(Message& message)
 {
@@ -713,12 +752,15 @@ TEST_F(MessageSending, ACopyMadeInTheSpareOfAnotherGoesAsAFreshCopyWouldAndLeave
         case 5: // the receiver keys of case 2, the last of them no text
             (*message)[":receiver.via"] = 3;
             break;
+        case 6: // the receiver's three parts alone, one of them no text
+            (*message)[":receiver.project"] = 4;
+            break;
         default: // nothing but the receiver
             break;
         }
         return message;
     };
-    constexpr int Cases = 7;
+    constexpr int Cases = 8;
     auto sendOne = [this](std::shared_ptr<Message> sending) {
         EXPECT_NE(engine.system->sendMessage(sending, nullptr, true, false), 0u);
         std::vector<QueuedObject> queued = engine.system->takeQueued();
