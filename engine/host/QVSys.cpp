@@ -319,8 +319,12 @@ void QVSys::ShutDown()
 void QVSys::raiseMessage(std::shared_ptr<qv2core::Message> const& message)
 {
     IOHandler::SendHere::sendHeld();
-    if (MessageReceived)
-        MessageReceived(std::allocate_shared<Message>(ReportAllocator<Message>(), std::static_pointer_cast<IOObject>(message)));
+    if (!MessageReceived)
+        return;
+    std::shared_ptr<Message> const report =
+        std::allocate_shared<Message>(ReportAllocator<Message>(), std::static_pointer_cast<IOObject>(message));
+    MessageReceived(report);
+    // What the host sent from its report leaves before the report goes.
     IOHandler::SendHere::sendHeld();
 }
 
