@@ -311,6 +311,23 @@ protected:
         void track(std::shared_ptr<Message> const& message, MessageRun run);
         // Forgets the run of `message`; how many it had (0 or 1).
         std::size_t erase(std::shared_ptr<Message> const& message);
+        // Hands every entry whose run `ended` tells has ended to `take`, in
+        // order, and forgets it; the others keep their order.
+        template <class Ended, class Take>
+        void takeEnded(Ended&& ended, Take&& take)
+        {
+            auto kept = entries.begin();
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (ended(it->second)) {
+                    take(std::move(*it));
+                    continue;
+                }
+                if (kept != it)
+                    *kept = std::move(*it);
+                ++kept;
+            }
+            entries.erase(kept, entries.end());
+        }
 
     private:
         std::vector<Entry> entries;

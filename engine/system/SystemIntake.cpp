@@ -303,14 +303,16 @@ void System::completeMessageRuns(MessageReport const& report)
         return;
     // The list of a pass before keeps its room; a report that enters here
     // again finds it taken and makes its own.
+    // The ended runs leave the list before their messages go on: the list
+    // hands its shares over, and no look-up finds them again.
     std::vector<FinishedRun> finished = std::move(finishedRuns);
-    for (auto& [message, run] : runningMessages)
-        if (IExec::dropResult(run.handle))
-            finished.push_back({message, run.purpose});
+    runningMessages.takeEnded([](MessageRun const& run) { return IExec::dropResult(run.handle); },
+                              [&](MessageRuns::Entry&& entry) {
+                                  finished.push_back({std::move(entry.first), entry.second.purpose});
+                              });
     for (auto& [message, purpose] : finished) {
         switch (purpose) {
         case RunPurpose::Send: {
-            runningMessages.erase(message);
             std::shared_ptr<Message> sending = message;
             if (sendMessage(sending, nullptr, false, false) == 0)
                 std::cerr << "Message " << message->getId() << " was not sent after its onSend\n";
@@ -318,7 +320,6 @@ void System::completeMessageRuns(MessageReport const& report)
         }
         case RunPurpose::Response:
             report(message);
-            runningMessages.erase(message);
             break;
         case RunPurpose::Receive: {
             report(message);
