@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -260,13 +261,18 @@ void PlainHost::stopTimer(TimerId id)
 
 bool PlainHost::post(std::function<void()> action)
 {
+    bool const fromLoop = std::this_thread::get_id() == loopThread_;
+    if (fromLoop && !anyPosted_.load(std::memory_order_acquire)) {
+        loopPosted_.push_back(std::move(action));
+        return true;
+    }
     {
         std::lock_guard lock(postedLock_);
         posted_.push_back(std::move(action));
         anyPosted_.store(true, std::memory_order_release);
     }
     // The loop's own thread finds its posts before it waits again.
-    if (std::this_thread::get_id() == loopThread_)
+    if (fromLoop)
         return true;
     // A full counter fails the write: a wake-up is pending anyway.
     std::uint64_t one = 1;
@@ -315,7 +321,7 @@ void PlainHost::waitForWork(std::chrono::milliseconds limit)
     if (!timers_.empty())
         due = std::min(due, timers_.begin()->first);
     // A post after this look wakes the wait through the wake-up descriptor.
-    int timeout = anyPosted_.load(std::memory_order_acquire) ? 0 : -1;
+    int timeout = !loopPosted_.empty() || anyPosted_.load(std::memory_order_acquire) ? 0 : -1;
     if (due <= now)
         timeout = 0;
     // A wait with a time-out arms a kernel timer on every call; the loop's
@@ -368,13 +374,21 @@ std::size_t PlainHost::runDue()
     ready.clear();
     if (readyWatches_.empty())
         readyWatches_.swap(ready);
-    if (anyPosted_.load(std::memory_order_acquire)) {
+    if (!loopPosted_.empty() || anyPosted_.load(std::memory_order_acquire)) {
         // The posts go on into the room of the last list run; an action
-        // that runs the loop again takes its own.
+        // that runs the loop again takes its own. Both lists are taken
+        // before any action runs: what an action posts waits for the next
+        // run, and the loop's own posts came before the others.
         std::vector<std::function<void()>> actions = std::move(postedRoom_);
-        {
+        actions.swap(loopPosted_);
+        if (anyPosted_.load(std::memory_order_acquire)) {
             std::lock_guard lock(postedLock_);
-            actions.swap(posted_);
+            if (actions.empty()) {
+                actions.swap(posted_);
+            } else {
+                std::move(posted_.begin(), posted_.end(), std::back_inserter(actions));
+                posted_.clear();
+            }
             anyPosted_.store(false, std::memory_order_relaxed);
         }
         for (auto& action : actions) {

@@ -125,6 +125,9 @@ private:
     std::atomic<bool> anyPosted_{false};
     // The room of the last list of posted actions run, for the next post.
     std::vector<std::function<void()>> postedRoom_;
+    // What the loop's own thread posts while no post of another thread
+    // waits: it comes before all of those, so it needs no lock.
+    std::vector<std::function<void()>> loopPosted_;
     int wakeFd_ = -1;
     // Ends the loop's wait at the earliest deadline it was armed for.
     int timerFd_ = -1;
