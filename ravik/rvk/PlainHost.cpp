@@ -316,18 +316,26 @@ bool PlainHost::armWake(Clock::time_point due)
 
 void PlainHost::waitForWork(std::chrono::milliseconds limit)
 {
-    Clock::time_point const now = Clock::now();
-    Clock::time_point due = now + limit;
-    if (!timers_.empty())
-        due = std::min(due, timers_.begin()->first);
     // A post after this look wakes the wait through the wake-up descriptor.
     int timeout = !loopPosted_.empty() || anyPosted_.load(std::memory_order_acquire) ? 0 : -1;
-    if (due <= now)
-        timeout = 0;
     // A wait with a time-out arms a kernel timer on every call; the loop's
-    // timer descriptor is armed only when an earlier deadline comes.
-    if (timeout != 0 && !armWake(due))
-        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    // timer descriptor is armed only when an earlier deadline comes. A
+    // timer due before the limit counted from the last run's look at the
+    // clock comes before the limit counted from now: the wait ends at the
+    // timer, without a look of its own (a deadline passed already ends it
+    // at once through the descriptor).
+    bool const endsAtTimer = timeout != 0 && !timers_.empty() && timers_.begin()->first <= lookedAt_ + limit &&
+                             armWake(timers_.begin()->first);
+    if (timeout != 0 && !endsAtTimer) {
+        Clock::time_point const now = Clock::now();
+        Clock::time_point due = now + limit;
+        if (!timers_.empty())
+            due = std::min(due, timers_.begin()->first);
+        if (due <= now)
+            timeout = 0;
+        else if (!armWake(due))
+            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    }
     // The descriptors are handed to the kernel with each wait: a watched
     // descriptor may be closed by its owner's thread at any time, so the
     // loop keeps no registration of it there.
@@ -401,6 +409,7 @@ std::size_t PlainHost::runDue()
     // Only what is due now: a timer re-armed by its own action waits for
     // the next call.
     Clock::time_point const now = Clock::now();
+    lookedAt_ = now;
     while (!timers_.empty() && timers_.begin()->first <= now) {
         std::function<void()> action = std::move(timers_.begin()->second.action);
         timers_.erase(timers_.begin());

@@ -132,6 +132,8 @@ private:
     // Ends the loop's wait at the earliest deadline it was armed for.
     int timerFd_ = -1;
     std::optional<Clock::time_point> wakeArmed_;
+    // When runDue last looked at the clock.
+    Clock::time_point lookedAt_{};
     bool armWake(Clock::time_point due);
     // The poll list of a wait: the loop's own descriptors, then those of
     // the watches; listed anew when the watches change.

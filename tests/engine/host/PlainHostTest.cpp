@@ -223,6 +223,39 @@ TEST(PlainHostWatch, ADescriptorThatCannotBeWaitedOnIsAlwaysReadable)
     ::close(fd);
 }
 
+// A timer whose deadline passed before the wait ends the wait at once,
+// whether the loop's wake-up was set for a later deadline, for none, or
+// for that timer itself; a zero limit never waits.
+TEST(PlainHostTimers, AWaitEndsAtOnceForATimerDueAlready)
+{
+    enum class WakeUp { Later, None, ForIt };
+    for (WakeUp set : {WakeUp::Later, WakeUp::None, WakeUp::ForIt}) {
+        rvk::PlainHost host;
+        int ran = 0;
+        if (set == WakeUp::Later) {
+            host.startTimer(50000, [] {});
+            host.waitForWork(0ms);
+        }
+        host.runDue();
+        host.startTimer(2, [&] { ++ran; });
+        if (set == WakeUp::ForIt)
+            host.waitForWork(60s);
+        else
+            std::this_thread::sleep_for(20ms);
+        auto const start = std::chrono::steady_clock::now();
+        while (ran == 0 && std::chrono::steady_clock::now() - start < 30s) {
+            host.waitForWork(60s);
+            host.runDue();
+        }
+        EXPECT_EQ(ran, 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+        host.startTimer(50000, [] {});
+        auto const zero = std::chrono::steady_clock::now();
+        host.waitForWork(0ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - zero, 30s);
+    }
+}
+
 // The wait ends when the earliest timer is due, also when that timer was
 // started after a later one had set the loop's wake-up, and a timer started
 // from a due action is waited for in turn. The limit (a minute) is far
