@@ -273,7 +273,7 @@ void System::MessageRuns::track(std::shared_ptr<Message> const& message, Message
     entries.emplace_back(message, run);
 }
 
-std::size_t System::MessageRuns::erase(std::shared_ptr<Message> const& message)
+std::size_t System::MessageRuns::eraseListed(std::shared_ptr<Message> const& message)
 {
     auto found = std::find_if(entries.begin(), entries.end(), [&](Entry const& entry) { return entry.first == message; });
     if (found == entries.end())
