@@ -356,8 +356,6 @@ void QVSys::drainLogs()
 
 void QVSys::collectResults()
 {
-    if (RavikSystem::resultsPending.empty())
-        return;
     std::vector<std::uint16_t> taken;
     for (std::uint16_t handle : RavikSystem::resultsPending) {
         std::uint16_t id = handle;
@@ -450,7 +448,9 @@ void QVSys::PerformAction()
 
     if (sys->driverTimerCount() != 0)
         sys->runDriverTimers(flushSerialIfPending);
-    drainLogs();
+    // Most hosts take no log texts: the pass then looks at no buffer.
+    if (PluginLog || USBLog)
+        drainLogs();
 
     if (IExec::threadsListed()) {
         // The programs of the runs that end here are given back once the
@@ -472,7 +472,8 @@ void QVSys::PerformAction()
     }
     if (sys->getCodeExecuted() && CodeExecuted)
         CodeExecuted();
-    collectResults();
+    if (!RavikSystem::resultsPending.empty())
+        collectResults();
 
     flushSerialIfPending();
     // The system may have been shut down by a handler.
