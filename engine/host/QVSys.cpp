@@ -438,7 +438,8 @@ void QVSys::PerformAction()
     sendHold_ = nullptr;
     sendHere.reset();
 
-    sys->getSheduledExec();
+    if (sys->anyScheduled())
+        sys->getSheduledExec();
     std::set<std::uint16_t>& scheduled = sys->getScheduledRuns();
     for (auto handle = scheduled.begin(); handle != scheduled.end();) {
         std::uint16_t id = *handle;
