@@ -245,7 +245,14 @@ std::shared_ptr<Object> PlainHost::createInstance(std::string_view name)
 Host::TimerId PlainHost::startTimer(int milliseconds, std::function<void()> action)
 {
     TimerId const id = nextId_++;
-    timers_.emplace(Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0)), Pending{id, std::move(action)});
+    Clock::time_point const due = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    if (spareTimer_.empty()) {
+        timers_.emplace(due, Pending{id, std::move(action)});
+        return id;
+    }
+    spareTimer_.key() = due;
+    spareTimer_.mapped() = Pending{id, std::move(action)};
+    timers_.insert(std::move(spareTimer_));
     return id;
 }
 
@@ -411,8 +418,9 @@ std::size_t PlainHost::runDue()
     Clock::time_point const now = Clock::now();
     lookedAt_ = now;
     while (!timers_.empty() && timers_.begin()->first <= now) {
-        std::function<void()> action = std::move(timers_.begin()->second.action);
-        timers_.erase(timers_.begin());
+        auto entry = timers_.extract(timers_.begin());
+        std::function<void()> action = std::move(entry.mapped().action);
+        spareTimer_ = std::move(entry);
         action();
         ++run;
     }

@@ -118,6 +118,10 @@ private:
     };
     ModuleRegistry registry_;
     std::multimap<Clock::time_point, Pending> timers_;
+    // The entry of the timer run last, for the next timer started: a timer
+    // that waits again from its own action (as a moved deadline does)
+    // takes no new memory.
+    std::multimap<Clock::time_point, Pending>::node_type spareTimer_;
     TimerId nextId_ = 1;
     std::mutex postedLock_;
     std::vector<std::function<void()>> posted_;
