@@ -302,9 +302,9 @@ void System::completeMessageRuns(MessageReport const& report)
     if (runningMessages.empty())
         return;
     // The list of a pass before keeps its room; a report that enters here
-    // again finds it taken and makes its own.
-    // The ended runs leave the list before their messages go on: the list
-    // hands its shares over, and no look-up finds them again.
+    // again finds it taken and makes its own. The ended runs leave the list
+    // of runs before their messages go on: it hands its shares over, and no
+    // look-up finds them again.
     std::vector<FinishedRun> finished = std::move(finishedRuns);
     runningMessages.takeEnded([](MessageRun const& run) { return IExec::dropResult(run.handle); },
                               [&](MessageRuns::Entry&& entry) {

@@ -331,8 +331,9 @@ void PlainHost::waitForWork(std::chrono::milliseconds limit)
     // clock comes before the limit counted from now: the wait ends at the
     // timer, without a look of its own (a deadline passed already ends it
     // at once through the descriptor).
-    bool const endsAtTimer = timeout != 0 && !timers_.empty() && timers_.begin()->first <= lookedAt_ + limit &&
-                             armWake(timers_.begin()->first);
+    bool endsAtTimer = false;
+    if (timeout != 0 && !timers_.empty() && timers_.begin()->first <= lookedAt_ + limit)
+        endsAtTimer = armWake(timers_.begin()->first);
     if (timeout != 0 && !endsAtTimer) {
         Clock::time_point const now = Clock::now();
         Clock::time_point due = now + limit;
