@@ -319,8 +319,12 @@ void QVSys::ShutDown()
 void QVSys::raiseMessage(std::shared_ptr<qv2core::Message> const& message)
 {
     IOHandler::SendHere::sendHeld();
-    if (MessageReceived)
-        MessageReceived(std::allocate_shared<Message>(ReportAllocator<Message>(), std::static_pointer_cast<IOObject>(message)));
+    if (!MessageReceived)
+        return;
+    std::shared_ptr<Message> const report =
+        std::allocate_shared<Message>(ReportAllocator<Message>(), std::static_pointer_cast<IOObject>(message));
+    MessageReceived(report);
+    // What the host sent from its report leaves before the report goes.
     IOHandler::SendHere::sendHeld();
 }
 
@@ -352,8 +356,6 @@ void QVSys::drainLogs()
 
 void QVSys::collectResults()
 {
-    if (RavikSystem::resultsPending.empty())
-        return;
     std::vector<std::uint16_t> taken;
     for (std::uint16_t handle : RavikSystem::resultsPending) {
         std::uint16_t id = handle;
@@ -436,7 +438,8 @@ void QVSys::PerformAction()
     sendHold_ = nullptr;
     sendHere.reset();
 
-    sys->getSheduledExec();
+    if (sys->anyScheduled())
+        sys->getSheduledExec();
     std::set<std::uint16_t>& scheduled = sys->getScheduledRuns();
     for (auto handle = scheduled.begin(); handle != scheduled.end();) {
         std::uint16_t id = *handle;
@@ -446,7 +449,9 @@ void QVSys::PerformAction()
 
     if (sys->driverTimerCount() != 0)
         sys->runDriverTimers(flushSerialIfPending);
-    drainLogs();
+    // Most hosts take no log texts: the pass then looks at no buffer.
+    if (PluginLog || USBLog)
+        drainLogs();
 
     if (IExec::threadsListed()) {
         // The programs of the runs that end here are given back once the
@@ -468,7 +473,8 @@ void QVSys::PerformAction()
     }
     if (sys->getCodeExecuted() && CodeExecuted)
         CodeExecuted();
-    collectResults();
+    if (!RavikSystem::resultsPending.empty())
+        collectResults();
 
     flushSerialIfPending();
     // The system may have been shut down by a handler.

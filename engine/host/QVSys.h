@@ -105,6 +105,8 @@ private:
     void reportIncoming(std::shared_ptr<qv2core::Message> const& message);
     void reportObject(std::shared_ptr<IOObject> const& object);
     void drainLogs();
+    // Hands the results of the runs the host started to the host; called
+    // while results are pending.
     void collectResults();
 
     std::shared_ptr<RavikSystem> running_;

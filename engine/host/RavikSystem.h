@@ -53,6 +53,9 @@ public:
     // timer that ran.
     void runDriverTimers(std::function<void()> const& afterEach);
     std::size_t driverTimerCount() const { return driverTimers.size(); }
+    // Whether the schedule holds an entry, without its lock: the pump asks
+    // after every message, and nearly always finds none.
+    bool anyScheduled() const { return scheduleCount.load(std::memory_order_acquire) != 0; }
 
     // The host's save folder object (DataLocation) and the pump timer.
     std::shared_ptr<rvk::Object> dataLocation;

@@ -309,10 +309,32 @@ protected:
         bool empty() const { return entries.empty(); }
         // `run` becomes the run of `message`, the one started last.
         void track(std::shared_ptr<Message> const& message, MessageRun run);
-        // Forgets the run of `message`; how many it had (0 or 1).
-        std::size_t erase(std::shared_ptr<Message> const& message);
+        // Forgets the run of `message`; how many it had (0 or 1). The list
+        // is mostly empty when asked: that answer is told inline.
+        std::size_t erase(std::shared_ptr<Message> const& message)
+        {
+            return entries.empty() ? 0 : eraseListed(message);
+        }
+        // Hands every entry whose run `ended` tells has ended to `take`, in
+        // order, and forgets it; the others keep their order.
+        template <class Ended, class Take>
+        void takeEnded(Ended&& ended, Take&& take)
+        {
+            auto kept = entries.begin();
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (ended(it->second)) {
+                    take(std::move(*it));
+                    continue;
+                }
+                if (kept != it)
+                    *kept = std::move(*it);
+                ++kept;
+            }
+            entries.erase(kept, entries.end());
+        }
 
     private:
+        std::size_t eraseListed(std::shared_ptr<Message> const& message);
         std::vector<Entry> entries;
     };
     MessageRuns runningMessages;

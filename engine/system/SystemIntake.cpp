@@ -273,7 +273,7 @@ void System::MessageRuns::track(std::shared_ptr<Message> const& message, Message
     entries.emplace_back(message, run);
 }
 
-std::size_t System::MessageRuns::erase(std::shared_ptr<Message> const& message)
+std::size_t System::MessageRuns::eraseListed(std::shared_ptr<Message> const& message)
 {
     auto found = std::find_if(entries.begin(), entries.end(), [&](Entry const& entry) { return entry.first == message; });
     if (found == entries.end())
@@ -302,15 +302,17 @@ void System::completeMessageRuns(MessageReport const& report)
     if (runningMessages.empty())
         return;
     // The list of a pass before keeps its room; a report that enters here
-    // again finds it taken and makes its own.
+    // again finds it taken and makes its own. The ended runs leave the list
+    // of runs before their messages go on: it hands its shares over, and no
+    // look-up finds them again.
     std::vector<FinishedRun> finished = std::move(finishedRuns);
-    for (auto& [message, run] : runningMessages)
-        if (IExec::dropResult(run.handle))
-            finished.push_back({message, run.purpose});
+    runningMessages.takeEnded([](MessageRun const& run) { return IExec::dropResult(run.handle); },
+                              [&](MessageRuns::Entry&& entry) {
+                                  finished.push_back({std::move(entry.first), entry.second.purpose});
+                              });
     for (auto& [message, purpose] : finished) {
         switch (purpose) {
         case RunPurpose::Send: {
-            runningMessages.erase(message);
             std::shared_ptr<Message> sending = message;
             if (sendMessage(sending, nullptr, false, false) == 0)
                 std::cerr << "Message " << message->getId() << " was not sent after its onSend\n";
@@ -318,7 +320,6 @@ void System::completeMessageRuns(MessageReport const& report)
         }
         case RunPurpose::Response:
             report(message);
-            runningMessages.erase(message);
             break;
         case RunPurpose::Receive: {
             report(message);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -244,7 +245,14 @@ std::shared_ptr<Object> PlainHost::createInstance(std::string_view name)
 Host::TimerId PlainHost::startTimer(int milliseconds, std::function<void()> action)
 {
     TimerId const id = nextId_++;
-    timers_.emplace(Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0)), Pending{id, std::move(action)});
+    Clock::time_point const due = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    if (spareTimer_.empty()) {
+        timers_.emplace(due, Pending{id, std::move(action)});
+        return id;
+    }
+    spareTimer_.key() = due;
+    spareTimer_.mapped() = Pending{id, std::move(action)};
+    timers_.insert(std::move(spareTimer_));
     return id;
 }
 
@@ -260,13 +268,18 @@ void PlainHost::stopTimer(TimerId id)
 
 bool PlainHost::post(std::function<void()> action)
 {
+    bool const fromLoop = std::this_thread::get_id() == loopThread_;
+    if (fromLoop && !anyPosted_.load(std::memory_order_acquire)) {
+        loopPosted_.push_back(std::move(action));
+        return true;
+    }
     {
         std::lock_guard lock(postedLock_);
         posted_.push_back(std::move(action));
         anyPosted_.store(true, std::memory_order_release);
     }
     // The loop's own thread finds its posts before it waits again.
-    if (std::this_thread::get_id() == loopThread_)
+    if (fromLoop)
         return true;
     // A full counter fails the write: a wake-up is pending anyway.
     std::uint64_t one = 1;
@@ -310,18 +323,27 @@ bool PlainHost::armWake(Clock::time_point due)
 
 void PlainHost::waitForWork(std::chrono::milliseconds limit)
 {
-    Clock::time_point const now = Clock::now();
-    Clock::time_point due = now + limit;
-    if (!timers_.empty())
-        due = std::min(due, timers_.begin()->first);
     // A post after this look wakes the wait through the wake-up descriptor.
-    int timeout = anyPosted_.load(std::memory_order_acquire) ? 0 : -1;
-    if (due <= now)
-        timeout = 0;
+    int timeout = !loopPosted_.empty() || anyPosted_.load(std::memory_order_acquire) ? 0 : -1;
     // A wait with a time-out arms a kernel timer on every call; the loop's
-    // timer descriptor is armed only when an earlier deadline comes.
-    if (timeout != 0 && !armWake(due))
-        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    // timer descriptor is armed only when an earlier deadline comes. A
+    // timer due before the limit counted from the last run's look at the
+    // clock comes before the limit counted from now: the wait ends at the
+    // timer, without a look of its own (a deadline passed already ends it
+    // at once through the descriptor).
+    bool endsAtTimer = false;
+    if (timeout != 0 && !timers_.empty() && timers_.begin()->first <= lookedAt_ + limit)
+        endsAtTimer = armWake(timers_.begin()->first);
+    if (timeout != 0 && !endsAtTimer) {
+        Clock::time_point const now = Clock::now();
+        Clock::time_point due = now + limit;
+        if (!timers_.empty())
+            due = std::min(due, timers_.begin()->first);
+        if (due <= now)
+            timeout = 0;
+        else if (!armWake(due))
+            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    }
     // The descriptors are handed to the kernel with each wait: a watched
     // descriptor may be closed by its owner's thread at any time, so the
     // loop keeps no registration of it there.
@@ -368,13 +390,21 @@ std::size_t PlainHost::runDue()
     ready.clear();
     if (readyWatches_.empty())
         readyWatches_.swap(ready);
-    if (anyPosted_.load(std::memory_order_acquire)) {
+    if (!loopPosted_.empty() || anyPosted_.load(std::memory_order_acquire)) {
         // The posts go on into the room of the last list run; an action
-        // that runs the loop again takes its own.
+        // that runs the loop again takes its own. Both lists are taken
+        // before any action runs: what an action posts waits for the next
+        // run, and the loop's own posts came before the others.
         std::vector<std::function<void()>> actions = std::move(postedRoom_);
-        {
+        actions.swap(loopPosted_);
+        if (anyPosted_.load(std::memory_order_acquire)) {
             std::lock_guard lock(postedLock_);
-            actions.swap(posted_);
+            if (actions.empty()) {
+                actions.swap(posted_);
+            } else {
+                std::move(posted_.begin(), posted_.end(), std::back_inserter(actions));
+                posted_.clear();
+            }
             anyPosted_.store(false, std::memory_order_relaxed);
         }
         for (auto& action : actions) {
@@ -387,9 +417,11 @@ std::size_t PlainHost::runDue()
     // Only what is due now: a timer re-armed by its own action waits for
     // the next call.
     Clock::time_point const now = Clock::now();
+    lookedAt_ = now;
     while (!timers_.empty() && timers_.begin()->first <= now) {
-        std::function<void()> action = std::move(timers_.begin()->second.action);
-        timers_.erase(timers_.begin());
+        auto entry = timers_.extract(timers_.begin());
+        std::function<void()> action = std::move(entry.mapped().action);
+        spareTimer_ = std::move(entry);
         action();
         ++run;
     }

@@ -118,6 +118,10 @@ private:
     };
     ModuleRegistry registry_;
     std::multimap<Clock::time_point, Pending> timers_;
+    // The entry of the timer run last, for the next timer started: a timer
+    // that waits again from its own action (as a moved deadline does)
+    // takes no new memory.
+    std::multimap<Clock::time_point, Pending>::node_type spareTimer_;
     TimerId nextId_ = 1;
     std::mutex postedLock_;
     std::vector<std::function<void()>> posted_;
@@ -125,10 +129,15 @@ private:
     std::atomic<bool> anyPosted_{false};
     // The room of the last list of posted actions run, for the next post.
     std::vector<std::function<void()>> postedRoom_;
+    // What the loop's own thread posts while no post of another thread
+    // waits: it comes before all of those, so it needs no lock.
+    std::vector<std::function<void()>> loopPosted_;
     int wakeFd_ = -1;
     // Ends the loop's wait at the earliest deadline it was armed for.
     int timerFd_ = -1;
     std::optional<Clock::time_point> wakeArmed_;
+    // When runDue last looked at the clock.
+    Clock::time_point lookedAt_{};
     bool armWake(Clock::time_point due);
     // The poll list of a wait: the loop's own descriptors, then those of
     // the watches; listed anew when the watches change.

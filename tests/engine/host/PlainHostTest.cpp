@@ -158,6 +158,54 @@ TEST(PlainHostPosts, PostedActionsRunInOrderByTheNextRun)
     EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "posted by b", "from another thread"}));
 }
 
+// Posts of the loop's own thread and of others run in the order they were
+// made, however they alternate, each once; what an action posts, from
+// either thread, runs in the run after.
+TEST(PlainHostPosts, PostsOfTheLoopAndOfOtherThreadsKeepTheirOrder)
+{
+    rvk::PlainHost host;
+    std::vector<std::string> ran;
+    auto fromOther = [&](std::string const& name) {
+        std::thread([&, name] { host.post([&, name] { ran.push_back(name); }); }).join();
+    };
+    auto fromLoop = [&](std::string const& name) { host.post([&, name] { ran.push_back(name); }); };
+    struct Case {
+        std::vector<std::string> posts; // "l..." from the loop, "o..." from another thread
+    };
+    for (Case const& c : std::vector<Case>{{{"l1", "o1", "l2"}},
+                                           {{"o1", "l1", "o2", "l2"}},
+                                           {{"l1", "l2", "o1", "o2", "l3"}},
+                                           {{"o1", "o2"}},
+                                           {{"l1", "l2"}}}) {
+        ran.clear();
+        for (std::string const& name : c.posts) {
+            if (name[0] == 'l')
+                fromLoop(name);
+            else
+                fromOther(name);
+        }
+        host.waitForWork(60s);
+        EXPECT_EQ(host.runDue(), c.posts.size());
+        EXPECT_EQ(ran, c.posts);
+    }
+
+    ran.clear();
+    fromOther("o1");
+    host.post([&] {
+        ran.push_back("l1");
+        fromLoop("by l1 from the loop");
+        fromOther("by l1 from another thread");
+    });
+    fromOther("o2");
+    host.waitForWork(60s);
+    EXPECT_EQ(host.runDue(), 3u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"o1", "l1", "o2"}));
+    host.waitForWork(60s);
+    EXPECT_EQ(host.runDue(), 2u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"o1", "l1", "o2", "by l1 from the loop", "by l1 from another thread"}));
+    EXPECT_EQ(host.runDue(), 0u);
+}
+
 // A descriptor the kernel cannot wait on (a device such as /dev/null) counts
 // as readable at every wait, as a poll of it would find it.
 TEST(PlainHostWatch, ADescriptorThatCannotBeWaitedOnIsAlwaysReadable)
@@ -173,6 +221,39 @@ TEST(PlainHostWatch, ADescriptorThatCannotBeWaitedOnIsAlwaysReadable)
     host.runDue();
     EXPECT_EQ(calls, 2);
     ::close(fd);
+}
+
+// A timer whose deadline passed before the wait ends the wait at once,
+// whether the loop's wake-up was set for a later deadline, for none, or
+// for that timer itself; a zero limit never waits.
+TEST(PlainHostTimers, AWaitEndsAtOnceForATimerDueAlready)
+{
+    enum class WakeUp { Later, None, ForIt };
+    for (WakeUp set : {WakeUp::Later, WakeUp::None, WakeUp::ForIt}) {
+        rvk::PlainHost host;
+        int ran = 0;
+        if (set == WakeUp::Later) {
+            host.startTimer(50000, [] {});
+            host.waitForWork(0ms);
+        }
+        host.runDue();
+        host.startTimer(2, [&] { ++ran; });
+        if (set == WakeUp::ForIt)
+            host.waitForWork(60s);
+        else
+            std::this_thread::sleep_for(20ms);
+        auto const start = std::chrono::steady_clock::now();
+        while (ran == 0 && std::chrono::steady_clock::now() - start < 30s) {
+            host.waitForWork(60s);
+            host.runDue();
+        }
+        EXPECT_EQ(ran, 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+        host.startTimer(50000, [] {});
+        auto const zero = std::chrono::steady_clock::now();
+        host.waitForWork(0ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - zero, 30s);
+    }
 }
 
 // The wait ends when the earliest timer is due, also when that timer was

@@ -177,6 +177,31 @@ TEST_F(Pump, RequestsEndingInOnePassAreReportedInArrivalOrder)
     EXPECT_EQ(reportedResults, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
 }
 
+// Runs that end leave the runs still going in their order: requests whose
+// handlers wait are reported after the quick ones that came between them,
+// in their own arrival order, each once and with its own result.
+TEST_F(Pump, RequestsStillRunningKeepTheirOrderBehindEndedOnes)
+{
+    struct Case {
+        std::string tag;
+        bool waits;
+    };
+    std::vector<Case> const cases{{"s0", true}, {"q1", false}, {"s2", true}, {"q3", false}, {"q4", false}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::string const result = std::to_string(i);
+        auto request = message(cases[i].tag, cases[i].waits ? ":{delay(30); me.result = " + result + ";}"
+                                                            : ":{me.result = " + result + ";}");
+        request->setNeedFlag();
+        queue(request);
+    }
+    for (int pass = 0; pass < 400 && reported.size() < cases.size(); ++pass) {
+        qv->PerformAction();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"q1", "q3", "q4", "s0", "s2"}));
+    EXPECT_EQ(reportedResults, (std::vector<std::string>{"1", "3", "4", "0", "2"}));
+}
+
 TEST_F(Pump, QueuedStreamDataAndDriverUpdatesAreHandedOut)
 {
     std::vector<std::pair<std::string, std::string>> streams;
