@@ -8,6 +8,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/GateWire.h"
 #include "engine/value/IOObject.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/ValueSerializer.h"
 #include "engine/value/WholeValue.h"
 
@@ -273,7 +274,7 @@ void IOHandler::queueHandedOver()
 
 IOHandler::Incoming& IOHandler::recordOf(GateTable::iterator gate, std::string const& peer)
 {
-    if (lastRecord && lastGate == gate->first.get() && lastPeer == peer)
+    if (lastRecord && lastGate == gate->first.get() && shortbytes::same(lastPeer, peer))
         return *lastRecord;
     Incoming& record = gate->second[peer];
     lastGate = gate->first.get();

@@ -157,7 +157,8 @@ public:
     std::uint64_t droppedCount(Dropped why) const;
 
     // Intake: objects for this engine wait in one queue for the thread that
-    // drives the engine.
+    // drives the engine. acceptObject takes `object` into the queue, which
+    // leaves it empty.
     virtual void acceptObject(std::shared_ptr<IOObject>& object);
     virtual std::shared_ptr<IOObject> nextObject(std::uint32_t n);
     std::size_t messagesAvailable() const { return incomingCount.load(std::memory_order_acquire); }
