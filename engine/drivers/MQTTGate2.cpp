@@ -1180,7 +1180,7 @@ bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject
             }
         }
         // The addresses, found once here, serve the system's checks too.
-        system->acceptMessageFrom(message, selfGate(), sender, addresses);
+        system->acceptMessageFrom(std::move(message), selfGate(), sender, addresses);
         return true;
     }
     return Gate::notifyReceived(peer, object);

@@ -982,6 +982,18 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
                                std::string const& sender, MessageAddresses const& addresses)
 {
+    acceptFrom(message, gate, sender, addresses, false);
+}
+
+void System::acceptMessageFrom(std::shared_ptr<Message>&& message, std::shared_ptr<Gate> const& gate,
+                               std::string const& sender, MessageAddresses const& addresses)
+{
+    acceptFrom(message, gate, sender, addresses, true);
+}
+
+void System::acceptFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
+                        std::string const& sender, MessageAddresses const& addresses, bool givenUp)
+{
     if (!message)
         return;
     IdentityCopy const& identityNow = getIdentity();
@@ -1070,7 +1082,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     }
     if (forMe) {
         debugLine("Message for me");
-        std::shared_ptr<IOObject> object = message;
+        // A message that is not forwarded as well is the queue's alone once
+        // the caller has given it up.
+        std::shared_ptr<IOObject> object = givenUp && !wildcard ? std::move(message) : message;
         acceptObject(object);
         debugLine("Message in queue");
         if (!wildcard)
