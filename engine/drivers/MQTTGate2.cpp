@@ -1159,8 +1159,10 @@ bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject
     // its UID: the exact type tells a message, and the whole object is then
     // that message, found without a walk of the class tree.
     IOObject* const held = object.get();
-    if (held && typeid(*held) == typeid(Message)) {
-        std::shared_ptr<Message> message(object, static_cast<Message*>(dynamic_cast<void*>(held)));
+    std::shared_ptr<System> system = System::sys;
+    if (held && typeid(*held) == typeid(Message) && system) {
+        // The reader's pointer is the message's now: taken over, not shared.
+        std::shared_ptr<Message> message(std::move(object), static_cast<Message*>(dynamic_cast<void*>(held)));
         MessageAddresses const addresses = message->addresses();
         // As a rule a message names the peer it came from as its sender:
         // the peer's text then serves as the sender's address.
@@ -1170,8 +1172,7 @@ bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject
             named = message->getSenderString(addresses);
         std::string const& sender = namesPeer ? peer : named;
         unsigned int id = message->getId();
-        std::shared_ptr<System> system = System::sys;
-        if (!namesPeer && sender != peer && system && !system->searchMsgID(id)) {
+        if (!namesPeer && sender != peer && !system->searchMsgID(id)) {
             std::unique_lock guard(gateLock, LockTry);
             if (guard.owns_lock()) {
                 reroutes[sender] = peer;
@@ -1179,10 +1180,8 @@ bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject
             }
         }
         // The addresses, found once here, serve the system's checks too.
-        if (system) {
-            system->acceptMessageFrom(message, selfGate(), sender, addresses);
-            return true;
-        }
+        system->acceptMessageFrom(std::move(message), selfGate(), sender, addresses);
+        return true;
     }
     return Gate::notifyReceived(peer, object);
 }

@@ -9,6 +9,7 @@
 #include "engine/value/GateWire.h"
 #include "engine/value/ShortBytes.h"
 #include "engine/value/IOObject.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/ValueSerializer.h"
 #include "engine/value/WholeValue.h"
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -290,9 +291,9 @@ namespace {
 // Whether a map key is `name`, a name known when compiled: the bytes are
 // compared in place, without a call.
 template <std::size_t N>
-bool isKey(std::string const& key, char const (&name)[N])
+[[gnu::always_inline]] inline bool isKey(std::string const& key, char const (&name)[N])
 {
-    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+    return key.size() == N - 1 && shortbytes::same(key.data(), name, N - 1);
 }
 
 // The map entry `key` of `map` when `map` is a map; null otherwise.
@@ -561,10 +562,21 @@ MessageAddresses Message::addresses()
         return {};
     using namespace std::string_view_literals;
     StrMap& map = *message.data.map;
-    // "receiver" and "sender" stand close together in key order: one
-    // look-up finds the first, a short walk the second.
+    // "receiver" and "sender" stand close together in key order, and as a
+    // rule "sender" is the last key, with "receiver" just before it or one
+    // key ("result") between: a step or two back from the end finds both.
     Register* receiver = nullptr;
     Register* sender = nullptr;
+    if (map.size() >= 2) {
+        auto last = std::prev(map.end());
+        if (isKey(last->first, "sender")) {
+            auto before = std::prev(last);
+            if (!isKey(before->first, "receiver") && before != map.begin() && isKey(before->first, "result"))
+                --before;
+            if (isKey(before->first, "receiver"))
+                return {textsOf(partsOf(&last->second)), textsOf(partsOf(&before->second))};
+        }
+    }
     auto at = map.lower_bound("receiver"sv);
     if (at != map.end() && isKey(at->first, "receiver"))
         receiver = &(at++)->second;

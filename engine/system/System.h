@@ -134,6 +134,10 @@ public:
     // (Message::addresses), which are not looked up again.
     void acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
                            std::string const& sender, MessageAddresses const& addresses);
+    // The same for a gate that gives the message up: one queued for this
+    // engine goes into the queue as it stands, not shared with the caller.
+    void acceptMessageFrom(std::shared_ptr<Message>&& message, std::shared_ptr<Gate> const& gate,
+                           std::string const& sender, MessageAddresses const& addresses);
     // Routes learned from received messages, by sender address.
     bool hasRouteTo(std::string const& address);
     // Forgets the route to `address` when it leads over `gate`.
@@ -157,7 +161,8 @@ public:
     std::uint64_t droppedCount(Dropped why) const;
 
     // Intake: objects for this engine wait in one queue for the thread that
-    // drives the engine.
+    // drives the engine. acceptObject takes `object` into the queue, which
+    // leaves it empty.
     virtual void acceptObject(std::shared_ptr<IOObject>& object);
     virtual std::shared_ptr<IOObject> nextObject(std::uint32_t n);
     std::size_t messagesAvailable() const { return incomingCount.load(std::memory_order_acquire); }
@@ -387,6 +392,9 @@ protected:
     std::set<std::uint16_t> scheduledRuns;
 
 private:
+    // acceptMessageFrom; with `givenUp` the caller's pointer may be taken.
+    void acceptFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate, std::string const& sender,
+                    MessageAddresses const& addresses, bool givenUp);
     // sendResponse for the message itself; a message the caller hands over
     // as its only holder is sent without a copy.
     PNewValue respond(std::shared_ptr<Message> message);

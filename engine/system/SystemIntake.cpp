@@ -64,7 +64,7 @@ void System::acceptObject(std::shared_ptr<IOObject>& object)
         std::cerr << "Timeout for acceptObject\n";
         return;
     }
-    incoming.push_back(object);
+    incoming.push_back(std::move(object));
     incomingCount.store(incoming.size(), std::memory_order_release);
 }
 

@@ -1025,6 +1025,22 @@ namespace {
 // The seen-id key of an id word from a sender: the word above, a digest of
 // the sender's address below, so that one engine's id is not taken for
 // another's and the keys of one id lie side by side.
+// Whether `route` leads over `gate`, told from the two owners without
+// locking the route's pointer: a live gate shares its owner with no other
+// object, so the owners agree only when the route names that gate. No gate
+// matches a route whose gate is gone, or that never had one.
+bool sameGate(std::weak_ptr<Gate> const& route, std::shared_ptr<Gate> const& gate)
+{
+    if (!gate)
+        return route.expired();
+    return !route.owner_before(gate) && !gate.owner_before(route);
+}
+
+[[gnu::always_inline]] inline bool sameText(std::string_view text, std::string const& known)
+{
+    return text.size() == known.size() && shortbytes::same(text.data(), known.data(), text.size());
+}
+
 std::uint64_t seenKey(unsigned int idWord, std::string const& sender)
 {
     auto const senderDigest = static_cast<std::uint32_t>(std::hash<std::string>{}(sender));
@@ -1067,6 +1083,18 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
 void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
                                std::string const& sender, MessageAddresses const& addresses)
 {
+    acceptFrom(message, gate, sender, addresses, false);
+}
+
+void System::acceptMessageFrom(std::shared_ptr<Message>&& message, std::shared_ptr<Gate> const& gate,
+                               std::string const& sender, MessageAddresses const& addresses)
+{
+    acceptFrom(message, gate, sender, addresses, true);
+}
+
+void System::acceptFrom(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& gate,
+                        std::string const& sender, MessageAddresses const& addresses, bool givenUp)
+{
     if (!message)
         return;
     IdentityCopy const& identityNow = getIdentity();
@@ -1080,7 +1108,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     // The address texts are read where they stand when the message holds
     // them plainly, and by path (as scripts read them) otherwise.
     if (me.user != std::string_view("default")) {
-        bool const stranger = addresses.sender ? addresses.sender->user != me.user
+        bool const stranger = addresses.sender ? !sameText(addresses.sender->user, me.user)
                                                : text((*message)[":sender.user"]) != me.user;
         if (stranger && !allowStranger.load(std::memory_order_relaxed)) {
             std::string receiverUser = text((*message)[":receiver.user"]);
@@ -1092,7 +1120,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
             return;
         }
     }
-    if (sender == ownAddressNow) {
+    if (shortbytes::same(sender, ownAddressNow)) {
         dropped(Dropped::OwnEcho, "Message from " + sender + "(myself?) not allowed. Dropping Message:");
         message.reset();
         return;
@@ -1107,7 +1135,7 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     } else if (route->second.hops > message->hops || now - route->second.lastSeen > RouteLifetime) {
         route->second = ComEntry(gate, message->hops);
         debugLine("Shorter way to " + sender + " over " + gateName());
-    } else if (route->second.gate.lock() == gate) {
+    } else if (sameGate(route->second.gate, gate)) {
         // Heard again on its route's gate: the route is confirmed. A message
         // on another gate says nothing about this one, which may have died.
         route->second.lastSeen = now;
@@ -1131,12 +1159,12 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     auto [user, project, device] = *receiver;
     bool wildcard = false;
     for (auto [part, own] : {std::pair{&user, &me.user}, {&project, &me.project}, {&device, &me.device}}) {
-        if (*part == "*") {
+        if (part->size() == 1 && part->front() == '*') {
             *part = *own;
             wildcard = true;
         }
     }
-    bool forMe = user == me.user && project == me.project && device == me.device;
+    bool forMe = sameText(user, me.user) && sameText(project, me.project) && sameText(device, me.device);
     wildcard = wildcard && hub;
     if (!forMe || wildcard) {
         // Told below; once queued, the message is the engine thread's, so
@@ -1155,7 +1183,9 @@ void System::acceptMessageFrom(std::shared_ptr<Message>& message, std::shared_pt
     }
     if (forMe) {
         debugLine("Message for me");
-        std::shared_ptr<IOObject> object = message;
+        // A message that is not forwarded as well is the queue's alone once
+        // the caller has given it up.
+        std::shared_ptr<IOObject> object = givenUp && !wildcard ? std::move(message) : message;
         acceptObject(object);
         debugLine("Message in queue");
         if (!wildcard)

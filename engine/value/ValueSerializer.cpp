@@ -6,6 +6,7 @@
 #include "engine/value/WholeValue.h"
 #include "engine/value/Value2.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -134,6 +135,9 @@ struct BulkReader {
     // wire bytes it still allows, which stay the same while a buffer is read.
     DecodeBudget* const budget = DecodeBudget::active();
     std::uint64_t const wireLeft = budget ? budget->wireLeft() : ~std::uint64_t{0};
+    // The longest text (or key) readers take, and the budget fits: one
+    // comparison checks a length against both.
+    std::uint64_t const textLimit = std::min<std::uint64_t>(MaxSerialText, wireLeft);
     // Maps met where a map is read are read into where they stand
     // (readValueFrom).
     bool inPlace = false;
@@ -189,7 +193,7 @@ struct BulkReader {
         if (left(p, end) < 5)
             return Got::Refused;
         std::uint32_t length = u32(p + 1);
-        if (length > MaxSerialText || !fits<1>(length) || left(p, end) - 5 < length)
+        if (length > textLimit || left(p, end) - 5 < length)
             return Got::Refused;
         if (!take(DecodedObjectCost + std::uint64_t{length}))
             return Got::Refused; // a spent budget stays spent for the serialiser
@@ -358,7 +362,7 @@ struct BulkReader {
             return;
         }
         text.resize(length);
-        std::memcpy(text.data(), bytes, length);
+        shortbytes::copy(text.data(), bytes, length);
     }
 
     // Takes out the entries of `map` from `from` on, releasing what they
@@ -468,53 +472,63 @@ struct BulkReader {
     // Reads whole entries while `remaining` counts down; true when it
     // reaches 0, false with `stop` set where the reading stopped. With
     // `shape` the entries go into the shape's where their keys agree.
-    bool mapEntries(StrMap& target, std::uint32_t& remaining, char const*& p, char const* end, unsigned depth,
+    bool mapEntries(StrMap& target, std::uint32_t& remaining, char const*& at, char const* end, unsigned depth,
                     Stop<StrMap::iterator>& stop, Shaped* shape = nullptr)
     {
-        for (; remaining > 0; --remaining) {
+        // The position, the count and the reader's settings are held here
+        // while the entries are read: the bytes written into the map's texts
+        // might alias the caller's (so the compiler assumes), which would
+        // make it load them again after every copy.
+        char const* p = at;
+        std::uint32_t count = remaining;
+        std::uint64_t const limit = textLimit;
+        bool const intoTexts = inPlace;
+        auto stopped = [&](bool whole) {
+            at = p;
+            remaining = count;
+            return whole;
+        };
+        for (; count > 0; --count) {
             if (left(p, end) < 4)
-                return false;
+                return stopped(false);
             std::uint32_t length = u32(p);
-            if (length > MaxSerialText || !fits<1>(length) || left(p, end) - 4 < length)
-                return false;
+            if (length > limit || left(p, end) - 4 < length)
+                return stopped(false);
             char const* const key = p + 4;
-            char const* const at = key + length;
+            char const* const value = key + length;
             // Most values are texts that lie whole: those are read with their
             // entry, the entry's and the text's memory taken at once.
             std::uint32_t textLength = 0;
-            bool const wholeText = left(at, end) >= 5 && static_cast<std::uint8_t>(*at) == V_STRING &&
-                                   (textLength = u32(at + 1)) <= MaxSerialText && fits<1>(textLength) &&
-                                   left(at, end) - 5 >= textLength;
+            bool const wholeText = left(value, end) >= 5 && static_cast<std::uint8_t>(*value) == V_STRING &&
+                                   (textLength = u32(value + 1)) <= limit && left(value, end) - 5 >= textLength;
             std::uint64_t const cost = std::uint64_t{length} + DecodedNodeCost;
             if (!take(wholeText ? cost + DecodedObjectCost + textLength : cost))
-                return false;
+                return stopped(false);
             // As the serialiser does: ascending keys go at the end (the hint
             // costs one comparison then); a repeated key keeps its entry and
             // takes the later value.
             auto entry = entryAtEnd(target, std::string_view(key, length), shape);
             if (wholeText) {
                 Register& r = entry->second;
-                if (inPlace && r.tag == K_TEXT) {
-                    overwrite(*r.data.text, at + 5, textLength);
-                    p = at + 5 + textLength;
+                p = value + 5 + textLength;
+                if (intoTexts && r.tag == K_TEXT) {
+                    overwrite(*r.data.text, value + 5, textLength);
                     continue;
                 }
                 if (holdsStorage(r))
                     CleanReg(r);
-                r.data.text = newText(at + 5, textLength);
+                r.data.text = newText(value + 5, textLength);
                 r.setKind(K_TEXT);
-                p = at + 5 + textLength;
                 continue;
             }
-            p = at;
-            char const* start = p;
+            p = value;
             BaseSerialize* chain = nullptr;
-            if (Got got = value(entry->second, p, end, depth, chain); got != Got::Done) {
-                stop = {true, got == Got::Failed, entry, chain, static_cast<std::uint8_t>(*start)};
-                return false;
+            if (Got got = this->value(entry->second, p, end, depth, chain); got != Got::Done) {
+                stop = {true, got == Got::Failed, entry, chain, static_cast<std::uint8_t>(*value)};
+                return stopped(false);
             }
         }
-        return true;
+        return stopped(true);
     }
 
     template <class C>

@@ -215,7 +215,7 @@ std::string MQTTPacket::toVarLength(std::uint32_t n)
     return encoded;
 }
 
-std::int32_t MQTTPacket::fromVarLength(std::string_view bytes, std::size_t offset, std::size_t* used)
+std::int32_t MQTTPacket::fromLongVarLength(std::string_view bytes, std::size_t offset, std::size_t* used)
 {
     std::int32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i) {

@@ -101,11 +101,28 @@ public:
     static std::string toVarLength(std::uint32_t n);
     // The variable byte integer at `offset`; -1 when it runs past the end
     // of `bytes` or past four bytes. `used` gets the length of its encoding.
-    static std::int32_t fromVarLength(std::string_view bytes, std::size_t offset, std::size_t* used = nullptr);
+    static std::int32_t fromVarLength(std::string_view bytes, std::size_t offset, std::size_t* used = nullptr)
+    {
+        // Most packets' lengths take one or two bytes: those are read in
+        // place, without a call.
+        if (offset < bytes.size() && bytes.size() - offset >= 2) {
+            auto const first = std::uint8_t(bytes[offset]);
+            auto const second = std::uint8_t(bytes[offset + 1]);
+            if (first < 0x80 || second < 0x80) {
+                if (used)
+                    *used = first < 0x80 ? 1 : 2;
+                return first < 0x80 ? first : (first & 0x7F) | std::int32_t(second) << 7;
+            }
+        }
+        return fromLongVarLength(bytes, offset, used);
+    }
     static std::uint16_t reverse16(std::uint16_t n);
     static std::uint32_t reverse32(std::uint32_t n);
 
 protected:
+    // fromVarLength for what it does not read in place.
+    static std::int32_t fromLongVarLength(std::string_view bytes, std::size_t offset, std::size_t* used);
+
     // `withProperties`: the type carries properties in MQTT 5.0.
     MQTTPacket(std::uint8_t header, bool withProperties);
 

@@ -59,7 +59,11 @@ std::optional<MQTTPublish::Qos0Parts> MQTTPublish::readQos0(std::string_view pac
     std::size_t const topicSize = std::size_t(std::uint8_t(packet[topicAt])) << 8 | std::uint8_t(packet[topicAt + 1]);
     if (topicSize > std::size_t(length) - 2)
         return std::nullopt;
-    return Qos0Parts{packet.substr(topicAt + 2, topicSize), packet.substr(topicAt + 2 + topicSize)};
+    // Both parts lie inside the packet, as checked: taken without the
+    // checks of substr.
+    char const* const topic = packet.data() + topicAt + 2;
+    return Qos0Parts{std::string_view(topic, topicSize),
+                     std::string_view(topic + topicSize, std::size_t(length) - 2 - topicSize)};
 }
 
 bool MQTTPublish::setTopicName(std::string_view name)

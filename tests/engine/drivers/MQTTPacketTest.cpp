@@ -43,9 +43,14 @@ TEST(MQTTPacket, RemainingLengthCoversTheWholeRangeOfFourBytes)
         SCOPED_TRACE(c.value);
         std::string const encoded = MQTTPacket::toVarLength(c.value);
         EXPECT_EQ(hex(encoded), c.wire);
-        std::size_t used = 0;
-        EXPECT_EQ(MQTTPacket::fromVarLength(bytes(std::string("AA ") + c.wire), 1, &used), std::int32_t(c.value));
-        EXPECT_EQ(used, encoded.size());
+        // Alone and, as in a packet, with bytes behind it.
+        for (char const* behind : {"", " 00", " FF FF"}) {
+            SCOPED_TRACE(behind);
+            std::size_t used = 0;
+            EXPECT_EQ(MQTTPacket::fromVarLength(bytes(std::string("AA ") + c.wire + behind), 1, &used),
+                      std::int32_t(c.value));
+            EXPECT_EQ(used, encoded.size());
+        }
     }
     EXPECT_EQ(MQTTPacket::toVarLength(268435456), "");
     for (char const* wire : {"", "80", "FF FF FF", "80 80 80 80 01", "FF FF FF FF 7F"}) {

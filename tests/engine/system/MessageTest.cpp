@@ -384,36 +384,56 @@ TEST(MessageRecord, AddressTextsAreReadWhereTheyStandOnlyFromThreePlainTexts)
          true, "anna.home.desk"},
         {"two parts", {{"user", "anna"}, {"device", "desk"}}, false, "anna.NIL.desk"},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        // The receiver holds the same parts; keys in order before, between
-        // and after the two addresses must not disturb finding them together.
-        Message message;
-        for (auto const& [key, value] : c.parts) {
-            message[std::string(":sender.") + key] = value;
-            message[std::string(":receiver.") + key] = value;
-        }
-        for (char const* other : {"payload", "result", "rx", "zone"})
-            message[other] = 1;
-        MessageAddresses const both = message.addresses();
-        for (char const* key : {"sender", "receiver"}) {
-            SCOPED_TRACE(key);
-            std::optional<Message::AddressTexts> const texts = message.addressTexts(key);
-            std::optional<Message::AddressTexts> const& together = key[0] == 's' ? both.sender : both.receiver;
-            ASSERT_EQ(texts.has_value(), c.plain);
-            ASSERT_EQ(together.has_value(), c.plain);
-            if (!c.plain)
-                continue;
-            std::string const path = std::string(":") + key + ".";
-            for (auto [part, name] : {std::pair{&Message::AddressTexts::user, "user"},
-                                      {&Message::AddressTexts::project, "project"},
-                                      {&Message::AddressTexts::device, "device"}}) {
-                EXPECT_EQ((*texts).*part, text(message[path + name]));
-                EXPECT_EQ((*together).*part, text(message[path + name]));
+    // Keys in order before, between and after the two addresses must not
+    // disturb finding them together, nor must their absence.
+    std::vector<std::vector<char const*>> const otherKeys = {
+        {"payload", "result", "rx", "zone"}, {}, {"result"}, {"payload", "result"}, {"rx"}, {"result", "rx"},
+        {"zone"},
+    };
+    for (auto const& others : otherKeys) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(others.begin(), others.end())));
+            // The receiver holds the same parts.
+            Message message;
+            for (auto const& [key, value] : c.parts) {
+                message[std::string(":sender.") + key] = value;
+                message[std::string(":receiver.") + key] = value;
             }
+            for (char const* other : others)
+                message[other] = 1;
+            MessageAddresses const both = message.addresses();
+            for (char const* key : {"sender", "receiver"}) {
+                SCOPED_TRACE(key);
+                std::optional<Message::AddressTexts> const texts = message.addressTexts(key);
+                std::optional<Message::AddressTexts> const& together = key[0] == 's' ? both.sender : both.receiver;
+                ASSERT_EQ(texts.has_value(), c.plain);
+                ASSERT_EQ(together.has_value(), c.plain);
+                if (!c.plain)
+                    continue;
+                std::string const path = std::string(":") + key + ".";
+                for (auto [part, name] : {std::pair{&Message::AddressTexts::user, "user"},
+                                          {&Message::AddressTexts::project, "project"},
+                                          {&Message::AddressTexts::device, "device"}}) {
+                    EXPECT_EQ((*texts).*part, text(message[path + name]));
+                    EXPECT_EQ((*together).*part, text(message[path + name]));
+                }
+            }
+            EXPECT_EQ(message.getSenderString(both), c.joined);
+            EXPECT_EQ(message.getSenderString(), c.joined);
         }
-        EXPECT_EQ(message.getSenderString(both), c.joined);
-        EXPECT_EQ(message.getSenderString(), c.joined);
+    }
+    // One address alone is found as well, whatever stands before it.
+    for (char const* only : {"sender", "receiver"}) {
+        SCOPED_TRACE(only);
+        Message message;
+        for (char const* part : {"user", "project", "device"})
+            message[std::string(":") + only + "." + part] = "x";
+        message["result"] = 1;
+        message["payload"] = 1;
+        MessageAddresses const both = message.addresses();
+        EXPECT_EQ(both.sender.has_value(), only[0] == 's');
+        EXPECT_EQ(both.receiver.has_value(), only[0] == 'r');
     }
 }
 
