@@ -59,9 +59,6 @@ std::uint32_t wordAt(std::string_view bytes, std::size_t offset)
     return word;
 }
 
-// The innermost SendHere of this thread.
-thread_local IOHandler::SendHere* sendHereOfThread __attribute__((tls_model("initial-exec"))) = nullptr;
-
 } // namespace
 
 IOHandler::Incoming::Incoming() : txChainWord(GateMarker) {}
@@ -229,7 +226,7 @@ bool IOHandler::sendObjectOverGate(Gate& gate, std::string const& peer, std::sha
     ++queuedObjects;
     if (!spareNodes.empty())
         writing.splice(writing.end(), spareNodes, spareNodes.begin());
-    SendHere* hold = sendHereOfThread;
+    SendHere* hold = SendHere::innermost;
     if (hold && &hold->handler == this && !lockHeld && gate.movesOnAnyThread()) {
         hold->held.insert(found->first);
         return true;
@@ -318,14 +315,14 @@ void IOHandler::dequeue(Incoming& record)
     spareNodes.splice(spareNodes.begin(), record.txQueue, record.txQueue.begin());
 }
 
-IOHandler::SendHere::SendHere(IOHandler& handler) : handler(handler), outer(sendHereOfThread)
+IOHandler::SendHere::SendHere(IOHandler& handler) : handler(handler), outer(innermost)
 {
-    sendHereOfThread = this;
+    innermost = this;
 }
 
 IOHandler::SendHere::~SendHere()
 {
-    sendHereOfThread = outer;
+    innermost = outer;
     if (held.empty())
         return;
     if (outer && &outer->handler == &handler) {
@@ -335,9 +332,9 @@ IOHandler::SendHere::~SendHere()
     handler.passHeld(held);
 }
 
-void IOHandler::SendHere::sendHeld()
+void IOHandler::SendHere::sendHeldFrom(SendHere* first)
 {
-    for (SendHere* hold = sendHereOfThread; hold; hold = hold->outer) {
+    for (SendHere* hold = first; hold; hold = hold->outer) {
         if (hold->held.empty())
             continue;
         GateSet gates;

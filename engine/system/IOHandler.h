@@ -219,13 +219,26 @@ public:
         explicit SendHere(IOHandler& handler);
         ~SendHere();
         // Moves what the holds of this thread hold so far, before the
-        // thread calls out to code that may take long (the host).
-        static void sendHeld();
+        // thread calls out to code that may take long (the host). The host
+        // calls it around every report, mostly with nothing held: that
+        // check costs no call.
+        static void sendHeld()
+        {
+            for (SendHere* hold = innermost; hold; hold = hold->outer)
+                if (!hold->held.empty()) {
+                    sendHeldFrom(hold);
+                    return;
+                }
+        }
         SendHere(SendHere const&) = delete;
         SendHere& operator=(SendHere const&) = delete;
 
     private:
         friend class IOHandler;
+        // sendHeld from `first`, the innermost hold that holds anything.
+        static void sendHeldFrom(SendHere* first);
+        // The innermost SendHere of this thread.
+        static inline thread_local constinit SendHere* innermost __attribute__((tls_model("initial-exec"))) = nullptr;
         IOHandler& handler;
         SendHere* outer;
         GateSet held;
