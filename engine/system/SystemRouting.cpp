@@ -382,6 +382,23 @@ bool runsOnSend(StrMap& map)
     return onSend != map.end() && PNewValue(&onSend->second).isExecutable();
 }
 
+// runsOnSend for a map in which `past` is the entry of a key that sorts
+// after "onSend" ("receiver"): a few steps back from it find the entry, or
+// a key before it, where a search would start at the root again.
+bool runsOnSendBefore(StrMap& map, StrMap::iterator past)
+{
+    for (int steps = 0; steps < 4; ++steps) {
+        if (past == map.begin())
+            return false;
+        --past;
+        if (sameKey(past->first, "onSend"))
+            return PNewValue(&past->second).isExecutable();
+        if (KeyLess::less(past->first, "onSend"sv))
+            return false;
+    }
+    return runsOnSend(map);
+}
+
 // Turns a request's sender into its response's receiver when the sender is
 // a map of texts: the map itself moves, where a copy of it would be made and
 // the original released. The request's receiver moves to the sender's place
@@ -414,7 +431,7 @@ bool senderBecomesReceiver(Message& message, Register*& swappedSender, Register*
     if (receiver != map.end() && receiver->second.kind() != K_MAP)
         return false;
     // In place, through the entries already found: no look-up by path.
-    if (receiver != map.end() && !runsOnSend(map)) {
+    if (receiver != map.end() && !runsOnSendBefore(map, receiver)) {
         std::swap(receiver->second, sender->second);
         swappedSender = &sender->second;
         swappedReceiver = &receiver->second;

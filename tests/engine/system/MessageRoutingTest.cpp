@@ -602,6 +602,50 @@ TEST_F(MessageSending, AResponseSpeaksAsThisEngineWhateverItsRequestWasAddressed
     EXPECT_EQ(printed((*out)["sender"]), ownAddress);
 }
 
+TEST_F(MessageSending, AResponsesOnSendScriptIsFoundAmongKeysBeforeItsReceiver)
+{
+    // Keys that sort between "onSend" and "receiver", none to more than a
+    // few: the script still runs before the sender moves, and an onSend
+    // entry that holds no script leaves the response as any other.
+    struct Case {
+        std::vector<char const*> between;
+        bool script;
+    };
+    std::vector<Case> const cases = {
+        {{}, true},
+        {{"onSendLater"}, true},
+        {{"onSendLater", "p", "q", "query", "r", "ra"}, true},
+        {{"p", "q"}, false},
+    };
+    std::string const ownAddress = printed((*fromPeer("x.y.z", "anna.home.desk", 1))["receiver"]);
+    unsigned int id = 300;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.between.size()) + (c.script ? " keys, script" : " keys, no script"));
+        std::shared_ptr<Message> asked = fromPeer("anna.home.lamp", "anna.home.desk", ++id | Message::NeedResponseBit);
+        for (char const* key : c.between)
+            (*asked)[key] = key;
+        if (c.script)
+            (*asked)["onSend"] = PNewValue(":{me.receiverSeen = me.receiver.device; me.senderSeen = me.sender;}");
+        else
+            (*asked)["onSend"] = "not code";
+        PNewValue answer;
+        answer["msg"] = asked;
+        EXPECT_EQ(static_cast<unsigned int>(engine.system->sendResponse(answer)), id);
+        pump();
+        std::shared_ptr<Message> out = queuedOne();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->contains("receiverSeen"), c.script);
+        if (c.script) {
+            EXPECT_EQ(text((*out)["receiverSeen"]), "lamp");
+            EXPECT_EQ((*out)["senderSeen"].Type(), PNewValue().Type());
+        }
+        EXPECT_EQ(out->getReceiverString(), "anna.home.lamp");
+        EXPECT_EQ(printed((*out)["sender"]), ownAddress);
+        for (char const* key : c.between)
+            EXPECT_EQ(text((*out)[key]), key) << key;
+    }
+}
+
 TEST_F(MessageSending, WhatGoesToAGateIsFixedWhenItIsQueued)
 {
     // Shared objects inside a message, and a response that is the request
