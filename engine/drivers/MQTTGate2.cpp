@@ -36,6 +36,24 @@ constexpr unsigned StalledBrokerMs = 5000;
 constexpr auto LockTry = std::chrono::milliseconds(500);
 constexpr std::size_t MaxCustomWords = 256;
 
+// The gate whose payload this thread hands straight to the handler: the
+// objects it brings end in notifyReceived on this same thread, which then
+// shares the owner's count taken for the hand-over instead of locking the
+// gate's weak pointer a second time. Per thread, so that the handler's own
+// passes over queued payloads never see another thread's pointer.
+thread_local std::shared_ptr<Gate> const* handingOver __attribute__((tls_model("initial-exec"))) = nullptr;
+
+class HandingOver {
+public:
+    explicit HandingOver(std::shared_ptr<Gate> const& gate) : before(std::exchange(handingOver, &gate)) {}
+    ~HandingOver() { handingOver = before; }
+    HandingOver(HandingOver const&) = delete;
+    HandingOver& operator=(HandingOver const&) = delete;
+
+private:
+    std::shared_ptr<Gate> const* before;
+};
+
 std::string textOf(PNewValue value)
 {
     return value.Type() == V_NONE ? std::string() : static_cast<std::string>(value);
@@ -876,7 +894,9 @@ bool MQTTGate2::arrive(std::string_view topic, std::string_view payload, bool di
         }
     }
     if (forHandler) {
-        if (System::ioHandler.receiveNow(selfGate(), sender, payload))
+        std::shared_ptr<Gate> const gate = selfGate();
+        HandingOver const handing(gate);
+        if (System::ioHandler.receiveNow(gate, sender, payload))
             return false;
         std::unique_lock guard(gateLock, LockTry);
         if (!guard.owns_lock()) {
@@ -1180,6 +1200,11 @@ bool MQTTGate2::notifyReceived(std::string const& peer, std::shared_ptr<IOObject
             }
         }
         // The addresses, found once here, serve the system's checks too.
+        std::shared_ptr<Gate> const* const handing = handingOver;
+        if (handing && handing->get() == this) {
+            system->acceptMessageFrom(std::move(message), *handing, sender, addresses);
+            return true;
+        }
         system->acceptMessageFrom(std::move(message), selfGate(), sender, addresses);
         return true;
     }

@@ -654,6 +654,29 @@ void IExec::fromIOCon(IOCon& connection, bool)
     unit_.reset();
 }
 
+namespace {
+
+// The code text at `at` when its length and bytes lie whole in the `room`,
+// with the checks of the field serialiser: a text beyond the limits
+// consumes its length only and sets `failed` (the text stays empty).
+[[gnu::always_inline]] inline std::optional<std::size_t> wholeCodeText(char const* at, std::size_t room, std::string_view& text, bool& failed)
+{
+    if (room < 4)
+        return std::nullopt;
+    std::uint32_t length;
+    std::memcpy(&length, at, 4);
+    if (length > MaxSerialText || room - 4 < length)
+        return std::nullopt;
+    if (!decodeFits(length, 1) || !decodeTake(length)) {
+        failed = true;
+        return 4;
+    }
+    text = std::string_view(at + 4, length);
+    return 4 + std::size_t{length};
+}
+
+} // namespace
+
 // The serialiser of a program's code text: its length as four bytes, then
 // the text. Written, the text is the one the program held when the write
 // began: a text is replaced, never changed, so one message sent on several
@@ -691,9 +714,12 @@ public:
     bool fromBuffer(char const* buffer, unsigned long size, unsigned long& used) override
     {
         if (!fields) {
-            if (std::optional<std::string_view> text = readWhole(buffer, size, used)) {
+            std::string_view text;
+            if (std::optional<std::size_t> const taken =
+                    used <= size ? wholeCodeText(buffer + used, size - used, text, failed) : std::nullopt) {
+                used += *taken;
                 if (!failed)
-                    program.takeReadCode(*text, unreached);
+                    program.takeReadCode(text, unreached);
                 return false;
             }
             fields.emplace(flag, read);
@@ -706,27 +732,6 @@ public:
     }
 
 private:
-    // The text in the buffer, when its length and bytes lie there whole,
-    // with the checks of the field serialiser: a text beyond the limits
-    // consumes its length only and sets `failed` (the empty view then).
-    std::optional<std::string_view> readWhole(char const* in, unsigned long size, unsigned long& used)
-    {
-        if (used > size || size - used < 4)
-            return std::nullopt;
-        std::uint32_t length;
-        std::memcpy(&length, in + used, 4);
-        if (length > MaxSerialText || size - used - 4 < length)
-            return std::nullopt;
-        if (!decodeFits(length, 1) || !decodeTake(length)) {
-            used += 4;
-            failed = true;
-            return std::string_view();
-        }
-        std::string_view const text(in + used + 4, length);
-        used += 4 + length;
-        return text;
-    }
-
     IExec& program;
     bool const unreached;
     std::shared_ptr<std::string const> code;
@@ -784,6 +789,16 @@ std::optional<std::size_t> IExec::writeWholeBody(char* at, std::size_t room) con
     if (size != 0)
         std::memcpy(at + 4, code_->data(), size);
     return 4 + size;
+}
+
+std::optional<std::size_t> IExec::readWholeBody(char const* at, std::size_t room, bool& failed)
+{
+    // As the element reader would read it, with no reader made for it.
+    std::string_view text;
+    std::optional<std::size_t> const taken = wholeCodeText(at, room, text, failed);
+    if (taken && !failed)
+        takeReadCode(text, true);
+    return taken;
 }
 
 BaseSerialize* IExec::getSerializer(bool const& flag)

@@ -40,6 +40,7 @@ bool Value2::getAs(void*, vtype const&) const { return false; }
 Value2* Value2::clone() const { return new Value2; }
 void Value2::destroy() { delete this; }
 std::optional<std::size_t> Value2::writeWholeBody(char*, std::size_t) const { return std::nullopt; }
+std::optional<std::size_t> Value2::readWholeBody(char const*, std::size_t, bool&) { return std::nullopt; }
 PNewValue Value2::execute(PNewValue&) { return PNewValue(); }
 
 PNewValue Value2::operator-=(PNewValue const&) { return PNewValue(); }

@@ -54,6 +54,13 @@ public:
     // the `room`: the number of bytes written. Nothing for a class without
     // one, or when it does not fit: the serialiser writes it then.
     virtual std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const;
+    // The body of an element a reader has just made, read from `at` in one
+    // go when the class has such a form and its bytes lie whole in the
+    // `room`: the number of bytes taken, with `failed` set when the body
+    // breaks the reader's limits. Nothing for a class without one, or when
+    // the body goes on beyond the room: newElementReader's serialiser reads
+    // it then.
+    virtual std::optional<std::size_t> readWholeBody(char const* at, std::size_t room, bool& failed);
     virtual PNewValue execute(PNewValue& args);
     // The element's byte code, given the literal pool of the program being
     // built; `discard` says the element's value is not used. The default is

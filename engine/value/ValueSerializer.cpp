@@ -302,6 +302,13 @@ struct BulkReader {
             return Got::Done; // a type byte no class reads stands for the empty value
         r.data.exec = made;
         r.setKind(K_EXEC);
+        // A class that reads a body lying whole in the buffer in one go (a
+        // program's code text) needs no serialiser made for it.
+        bool failedWhole = false;
+        if (std::optional<std::size_t> const body = made->readWholeBody(p, left(p, end), failedWhole)) {
+            p += *body;
+            return failedWhole ? Got::Failed : Got::Done;
+        }
         BaseSerialize* reader = made->newElementReader(flag);
         if (!reader)
             return Got::Done;

@@ -552,6 +552,9 @@ TEST_F(ValueForm, ElementsInContainersReadAlikeAtEveryCut)
         {"unknown type byte in a map", bytes("19 02 00 00 00 01 00 00 00 61 C8 01 00 00 00 62 01 07"), false},
         {"element with a text beyond the limit", bytes("19 01 00 00 00 01 00 00 00 61 18 05 00 00 00 FF FF FF FF"),
          true},
+        {"program between plain entries", bytes("19 02 00 00 00 01 00 00 00 61 34 04 00 00 00 61 3D 31 3B 01 00 00 00 62 01 07"),
+         false},
+        {"program with a text beyond the limit", bytes("19 01 00 00 00 01 00 00 00 61 34 FF FF FF FF"), true},
         {"element at the nesting limit", nestedArrays(MaxSerialDepth - 1).substr(0, 5 * (MaxSerialDepth - 1)) +
                                              bytes(error),
          false},
