@@ -4,7 +4,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$root/scripts/install-deps.sh"
-configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build_trained "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 app="$root/build/designer/quorvel-designer"
 if [ -x "$app" ]; then
   exec "$app" "$@"

@@ -8,6 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 werror=OFF
 [[ "${CI:-}" == true ]] && werror=ON
 "$root/scripts/install-deps.sh"
-configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=$werror
+configure_and_build_trained "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=$werror
 cd "$root/build"
 ctest --output-on-failure -j "$jobs" "$@"
