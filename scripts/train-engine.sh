@@ -5,7 +5,8 @@
 # engines over MQTT, TCP, UDP and serial links, objects through a gate, HTTP
 # requests answered by a script, scripts compiled and run, values written
 # and read. Each program runs briefly; its output goes to train.log in the
-# profile folder.
+# profile folder. A program that fails or hangs is reported and left out:
+# the counts of the others still hold.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 profile="${2:-$build/engine-profile}"
@@ -16,10 +17,9 @@ mkdir -p "$profile"
 
 run() {
   echo "== $*" >> "$log"
-  if ! "$@" >> "$log" 2>&1; then
-    echo "training run failed: $*" >&2
+  if ! timeout 180 "$@" >> "$log" 2>&1; then
+    echo "warning: training run failed, its counts are left out: $*" >&2
     tail -n 20 "$log" >&2
-    exit 1
   fi
 }
 
