@@ -35,13 +35,16 @@ function(qv_engine_profile target)
       -fprofile-generate=${QV_ENGINE_PROFILE_DIR} -fprofile-update=atomic)
     target_link_options(${target} PRIVATE -fprofile-generate=${QV_ENGINE_PROFILE_DIR})
   elseif(QV_ENGINE_PROFILE STREQUAL "use")
-    # Code the runs did not reach is optimised as without a profile.
+    # Code the runs did not reach is optimised as without a profile. A
+    # function edited since the counts were taken (a build run by hand after
+    # an edit) is compiled without its counts, as GCC does on a mismatch,
+    # instead of failing the build; the next run of the scripts trains again.
     # The warnings that follow the optimiser's inlining (bounds, overflow,
     # overlap, uninitialised reads) are checked on the instrumented build,
     # whose inlining does not depend on counts that vary from run to run;
     # here they would come and go with the counts.
     target_compile_options(${target} PRIVATE
-      -fprofile-use=${QV_ENGINE_PROFILE_DIR} -fprofile-partial-training -Wno-missing-profile
+      -fprofile-use=${QV_ENGINE_PROFILE_DIR} -fprofile-partial-training -Wno-missing-profile -Wno-coverage-mismatch
       -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict
       -Wno-maybe-uninitialized -Wno-free-nonheap-object -Wno-use-after-free -Wno-dangling-pointer)
   else()

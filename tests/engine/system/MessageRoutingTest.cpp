@@ -604,15 +604,15 @@ TEST_F(MessageSending, AResponseSpeaksAsThisEngineWhateverItsRequestWasAddressed
 
 TEST_F(MessageSending, AResponsesOnSendScriptIsFoundAmongKeysBeforeItsReceiver)
 {
-    // Keys that sort between "onSend" and "receiver", none to more than a
-    // few: the script still runs before the sender moves, and an onSend
-    // entry that holds no script leaves the response as any other.
+    // Keys that sort between "onSend" and "receiver", one to more than a
+    // few (none between: the test above): the script still runs before the
+    // sender moves, and an onSend entry that holds no script leaves the
+    // response as any other.
     struct Case {
         std::vector<char const*> between;
         bool script;
     };
     std::vector<Case> const cases = {
-        {{}, true},
         {{"onSendLater"}, true},
         {{"onSendLater", "p", "q", "query", "r", "ra"}, true},
         {{"p", "q"}, false},
