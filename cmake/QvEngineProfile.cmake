@@ -43,10 +43,17 @@ function(qv_engine_profile target)
     # overlap, uninitialised reads) are checked on the instrumented build,
     # whose inlining does not depend on counts that vary from run to run;
     # here they would come and go with the counts.
-    target_compile_options(${target} PRIVATE
+    set(use_options
       -fprofile-use=${QV_ENGINE_PROFILE_DIR} -fprofile-partial-training -Wno-missing-profile -Wno-coverage-mismatch
       -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict
       -Wno-maybe-uninitialized -Wno-free-nonheap-object -Wno-use-after-free -Wno-dangling-pointer)
+    # The library is optimised whole at link time, so that the code a usual
+    # run takes is laid out together across the sources, not only within
+    # each one. The objects hold only the compiler's intermediate form: the
+    # code is generated once, at the link, which the options above reach too
+    # (the optimiser's warnings are raised there).
+    target_compile_options(${target} PRIVATE ${use_options} -flto=auto -fno-fat-lto-objects)
+    target_link_options(${target} PRIVATE ${use_options} -flto=auto)
   else()
     message(FATAL_ERROR "QV_ENGINE_PROFILE is \"${QV_ENGINE_PROFILE}\": give \"\", generate or use")
   endif()

@@ -29,6 +29,8 @@ function(qv_warnings_as_errors)
       get_target_property(type ${target} TYPE)
       if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
         target_compile_options(${target} PRIVATE -Werror)
+        # Code optimised at link time is compiled, and warned about, there.
+        target_link_options(${target} PRIVATE -Werror)
       endif()
     endforeach()
   endwhile()
