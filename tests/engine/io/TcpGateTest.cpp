@@ -12,8 +12,10 @@
 #include "engine/value/Error.h"
 #include "tests/support/EngineNodes.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/SerialBytes.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
+#include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -900,6 +902,52 @@ TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
             << receiver;
     }
     EXPECT_FALSE(nodes["h"].saw("error transfer test fail"));
+}
+
+
+// What a client engine of an earlier build (before the host's loop read the
+// gates) sent to a hub, recorded off the wire: the marker and its address
+// line, then its request 609275806 to test.mesh.h, which runs
+// {me.result = 6 * 7;} there and wants a response.
+char const* const earlierClientRequest =
+    "9AE251C7 746573742E6D6573682E610A"
+    "9AE251C7 10000000 1903000000 090000006F6E52656365697665 3422000000F00100726573756C7400F101160000020116030004"
+    "0105060105073220FDFE0138FF 080000007265636569766572 1903000000 06000000646576696365 160100000068"
+    "0700000070726F6A656374 16040000006D657368 0400000075736572 160400000074657374"
+    "0600000073656E646572 1903000000 06000000646576696365 160100000061 0700000070726F6A656374"
+    "16040000006D657368 0400000075736572 160400000074657374 9ECF5064 00";
+
+TEST(TCPServer, ARequestRecordedFromAnEarlierBuildIsAnsweredInTheSameWireForm)
+{
+    unsigned const port = freeLoopbackPort();
+    EngineNodes nodes;
+    nodes.add("h", tcpMeshNode("test", port, ""));
+    ASSERT_TRUE(nodes.start());
+    std::string const recorded = bytes(earlierClientRequest);
+    std::size_t const request = recorded.find('\n') + 1;
+    TcpRawPeer caller = TcpRawPeer::connectTo("127.0.0.1", port);
+    ASSERT_EQ(caller.receive(4), Gate::TIDS);
+    caller.send(recorded.substr(0, request));
+    ASSERT_EQ(caller.receive(3), "OK\n");
+    caller.send(recorded.substr(request));
+
+    std::optional<NodeMessage> taken = nodes["h"].waitForMessage(609275806, 20s);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->sender, "test.mesh.a");
+    EXPECT_TRUE(taken->wantsResponse);
+
+    // The answer is what that build reads: the marker, then the response
+    // in the object form it wrote itself.
+    std::string answer = caller.receive(4096, 1500);
+    ASSERT_GT(answer.size(), 4u);
+    EXPECT_EQ(answer.substr(0, 4), Gate::TIDS);
+    auto response = std::dynamic_pointer_cast<Message>(objectFromBufferForm(answer.substr(4)));
+    ASSERT_TRUE(response) << hex(answer);
+    EXPECT_TRUE(response->isResponse());
+    EXPECT_EQ(response->getId(), 609275806u);
+    EXPECT_EQ(text((*response)["result"]), "42");
+    nodes.stop();
+    EXPECT_EQ(nodes["h"].exitCode(), 0);
 }
 
 } // namespace
