@@ -904,7 +904,6 @@ TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
     EXPECT_FALSE(nodes["h"].saw("error transfer test fail"));
 }
 
-
 // What a client engine of an earlier build (before the host's loop read the
 // gates) sent to a hub, recorded off the wire: the marker and its address
 // line, then its request 609275806 to test.mesh.h, which runs
