@@ -5,6 +5,7 @@
 #include "designer/panes/PaneProtocol.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
+#include "ravik/ui/Beep.h"
 #include "ravik/ui/DesktopBevelButton.h"
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopGroupBox.h"
@@ -117,5 +118,5 @@ void Ctrl_AnalogIn::RenderMulti()
     auto picture = std::make_shared<ravik::Picture>(Canvas1_->Width(), Canvas1_->Height());
     AnalogGauge::DrawDial(picture->Graphics(), Canvas1_->Width(), Canvas1_->Height(), value, speed);
     Canvas1_->Backdrop(picture);
-    QApplication::beep();
+    ravik::Beep();
 }

@@ -3,20 +3,26 @@
 #include "ravik/core/FileType.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/ContextualClick.h"
+#include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace ravik {
@@ -30,6 +36,74 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // Tab would move the focus on before the key reaches keyPressEvent.
+        if (event->type() == QEvent::KeyPress && canvas_->AllowTabs()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                keyPressEvent(key);
+                return true;
+            }
+        }
+        return QWidget::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QString const key = Keyboard::KeyText(*event);
+        if (key.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        Keyboard::EventScope const scope(event->modifiers());
+        bool used = false;
+        Guard([&] { used = canvas_->KeyDown.Raise(*canvas_, key); });
+        event->setAccepted(used);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        Guard([this] { canvas_->FocusReceived.Raise(*canvas_); });
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        Guard([this] { canvas_->FocusLost.Raise(*canvas_); });
+    }
+
+    void wheelEvent(QWheelEvent* event) override
+    {
+        // A wheel turns in notches of 120 units, each worth the platform's
+        // lines per notch; finer wheels add up until they make a line.
+        int const lines = QApplication::wheelScrollLines();
+        QPoint const delta = event->angleDelta();
+        remainder_ += QPoint(-delta.x() * lines, -delta.y() * lines);
+        QPoint const steps(remainder_.x() / 120, remainder_.y() / 120);
+        remainder_ -= steps * 120;
+        if (steps.isNull()) {
+            event->accept();
+            return;
+        }
+        Keyboard::EventScope const scope(event->modifiers());
+        QPoint const at = event->position().toPoint();
+        bool used = false;
+        Guard([&] { used = canvas_->MouseWheel.Raise(*canvas_, at.x(), at.y(), steps.x(), steps.y()); });
+        event->setAccepted(used);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (!canvas_->ConstructContextualMenu.IsHandled()) {
+            event->ignore();
+            return;
+        }
+        QPoint const at = event->pos();
+        Guard([&] { canvas_->ShowContextualMenu(at.x(), at.y()); });
+    }
+
     void mousePressEvent(QMouseEvent* event) override { press(*event); }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
@@ -116,6 +190,8 @@ protected:
         }
         event->acceptProposedAction();
         DragItem item = DragItem::fromMimeData(data);
+        QPoint const at = event->position().toPoint();
+        item.DropPosition(at.x(), at.y());
         DragItem::Types action = DragItem::Types::Default;
         switch (event->dropAction()) {
         case Qt::CopyAction: action = DragItem::Types::Copy; break;
@@ -161,6 +237,7 @@ private:
     Qt::MouseButton pressedButton_ = Qt::NoButton;
     Qt::KeyboardModifiers modifiers_;
     bool following_ = false;
+    QPoint remainder_;
 };
 
 DesktopCanvas::DesktopCanvas()
@@ -192,9 +269,32 @@ void DesktopCanvas::AcceptPictureDrop()
     updateDropping();
 }
 
+void DesktopCanvas::AcceptTextDrop()
+{
+    acceptsText_ = true;
+    updateDropping();
+}
+
+void DesktopCanvas::AllowFocus(bool allow)
+{
+    allowFocus_ = allow;
+    widget()->setFocusPolicy(allow ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+bool DesktopCanvas::ShowContextualMenu(int x, int y)
+{
+    // What the handler added pops up, whatever it answers.
+    DesktopMenuItem base;
+    ConstructContextualMenu.Raise(*this, base, x, y);
+    if (base.Count() == 0)
+        return false;
+    std::shared_ptr<DesktopMenuItem> const chosen = base.PopUp();
+    return chosen && ContextualMenuItemSelected.Raise(*this, *chosen);
+}
+
 void DesktopCanvas::updateDropping()
 {
-    widget()->setAcceptDrops(acceptsPictures_ || !acceptedExtensions_.isEmpty());
+    widget()->setAcceptDrops(acceptsPictures_ || acceptsText_ || !acceptedExtensions_.isEmpty());
 }
 
 bool DesktopCanvas::acceptsDrop(QMimeData const& data) const
@@ -208,7 +308,9 @@ bool DesktopCanvas::acceptsDrop(QMimeData const& data) const
         return acceptedExtensions_.contains(QStringLiteral("*"))
             || (!extension.isEmpty() && acceptedExtensions_.contains(extension));
     }
-    return acceptsPictures_ && data.hasImage();
+    if (acceptsPictures_ && data.hasImage())
+        return true;
+    return acceptsText_ && data.hasText();
 }
 
 } // namespace ravik

@@ -11,6 +11,7 @@ class QMimeData;
 
 namespace ravik {
 
+class DesktopMenuItem;
 class Graphics;
 class Picture;
 
@@ -29,8 +30,13 @@ class Picture;
 // (IsContextualClick) are those of the press.
 //
 // Drops are taken only of what is accepted: files of the accepted types
-// (judged by the drag's first item) and pictures; each arrives as
-// DropObject.
+// (judged by the drag's first item), pictures and texts; each arrives as
+// DropObject, with the point it was let go at as the item's DropLeft and
+// DropTop.
+//
+// Keys reach KeyDown while the canvas has the keyboard focus, which it takes
+// (by a click or the Tab key) only when AllowFocus is set; with AllowTabs,
+// Tab and Shift+Tab come to KeyDown instead of moving the focus on.
 class DesktopCanvas : public DesktopUIControl {
 public:
     static constexpr int DragRepeatMs = 50;
@@ -44,8 +50,19 @@ public:
     // names joined by ";", as the file dialogs take them).
     void AcceptFileDrop(QString const& filter);
     void AcceptPictureDrop();
+    // Accepts dropped texts that come with no files.
+    void AcceptTextDrop();
     // Whether a drag of that data would be taken.
     bool acceptsDrop(QMimeData const& data) const;
+
+    bool AllowFocus() const { return allowFocus_; }
+    void AllowFocus(bool allow);
+    bool AllowTabs() const { return allowTabs_; }
+    void AllowTabs(bool allow) { allowTabs_ = allow; }
+
+    // Runs the context menu as a right click at (x, y) does: true when an
+    // entry was chosen and handled.
+    bool ShowContextualMenu(int x, int y);
 
     Event<void(DesktopCanvas&, Graphics&)> Paint;
     Event<bool(DesktopCanvas&, int x, int y)> MouseDown;
@@ -53,6 +70,20 @@ public:
     Event<void(DesktopCanvas&, int x, int y)> MouseUp;
     Event<void(DesktopCanvas&, int x, int y)> DoublePressed;
     Event<void(DesktopCanvas&, DragItem& item, DragItem::Types action)> DropObject;
+    // A key as the framework's key text (Keyboard::KeyText), with the
+    // event's modifiers (Keyboard); true when it was used. A key not used
+    // goes on to the window, so its menu shortcuts keep working.
+    Event<bool(DesktopCanvas&, QString const& key)> KeyDown;
+    Event<void(DesktopCanvas&)> FocusReceived;
+    Event<void(DesktopCanvas&)> FocusLost;
+    // The wheel turned over the canvas at (x, y); the deltas count lines,
+    // positive down and to the right. True when it was used.
+    Event<bool(DesktopCanvas&, int x, int y, int deltaX, int deltaY)> MouseWheel;
+    // A right click (or the menu key): ConstructContextualMenu fills the
+    // base item, and the entries it added pop up at (x, y); the entry chosen
+    // goes to ContextualMenuItemSelected.
+    Event<bool(DesktopCanvas&, DesktopMenuItem& base, int x, int y)> ConstructContextualMenu;
+    Event<bool(DesktopCanvas&, DesktopMenuItem& item)> ContextualMenuItemSelected;
 
 private:
     friend class CanvasWidget;
@@ -62,6 +93,9 @@ private:
     // Accepted file-name extensions, lower case without points; "*": any.
     QStringList acceptedExtensions_;
     bool acceptsPictures_ = false;
+    bool acceptsText_ = false;
+    bool allowFocus_ = false;
+    bool allowTabs_ = false;
 };
 
 } // namespace ravik

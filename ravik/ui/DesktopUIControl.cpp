@@ -117,6 +117,14 @@ void DesktopUIControl::Refresh()
     widget_->update();
 }
 
+void DesktopUIControl::Refresh(bool immediately)
+{
+    if (immediately)
+        widget_->repaint();
+    else
+        widget_->update();
+}
+
 void DesktopUIControl::Close()
 {
     close();

@@ -63,6 +63,9 @@ public:
     bool HasFocus() const;
     // Asks for a redraw; it happens later, from the event loop.
     void Refresh();
+    // With immediately true the control is painted again before this
+    // returns; otherwise as Refresh().
+    void Refresh(bool immediately);
     // Removes the control, with whatever it holds, from its parent.
     void Close();
 

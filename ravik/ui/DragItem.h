@@ -39,6 +39,16 @@ public:
     // Starts the drag (through Drags) and returns when it has ended.
     void Drag() const;
 
+    // Where a dropped item was let go, in the coordinates of the control
+    // it was dropped on.
+    int DropLeft() const { return dropLeft_; }
+    int DropTop() const { return dropTop_; }
+    void DropPosition(int left, int top)
+    {
+        dropLeft_ = left;
+        dropTop_ = top;
+    }
+
     QString Text() const { return text_; }
     void Text(QString const& text);
     bool TextAvailable() const { return hasText_; }
@@ -76,6 +86,8 @@ private:
     std::vector<std::shared_ptr<ravik::FolderItem>> files_;
     std::shared_ptr<ravik::Picture> picture_;
     bool otherFirst_ = false;
+    int dropLeft_ = 0;
+    int dropTop_ = 0;
     std::weak_ptr<DesktopUIControl> source_;
     QRect dragRect_;
     std::shared_ptr<ravik::Picture> dragPicture_;

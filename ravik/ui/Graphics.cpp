@@ -9,6 +9,9 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <QLinearGradient>
+#include <QRadialGradient>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,10 +35,48 @@ bool keepsShape(QString const& text)
 
 } // namespace
 
+std::shared_ptr<GraphicsBrush> GraphicsBrush::Linear(double x1, double y1, double x2, double y2)
+{
+    auto brush = std::make_shared<GraphicsBrush>();
+    brush->kind_ = Kind::Linear;
+    brush->from_ = QPointF(x1, y1);
+    brush->to_ = QPointF(x2, y2);
+    return brush;
+}
+
+std::shared_ptr<GraphicsBrush> GraphicsBrush::Radial(double centerX, double centerY, double radius)
+{
+    auto brush = std::make_shared<GraphicsBrush>();
+    brush->kind_ = Kind::Radial;
+    brush->from_ = QPointF(centerX, centerY);
+    brush->radius_ = radius;
+    return brush;
+}
+
+void GraphicsBrush::AddStop(double position, Color color)
+{
+    stops_.emplace_back(std::clamp(position, 0.0, 1.0), color);
+}
+
+QBrush GraphicsBrush::toQBrush() const
+{
+    QGradientStops stops;
+    for (auto const& [position, color] : stops_)
+        stops.append({position, color.toQColor()});
+    if (kind_ == Kind::Radial) {
+        QRadialGradient gradient(from_, radius_);
+        gradient.setStops(stops);
+        return QBrush(gradient);
+    }
+    QLinearGradient gradient(from_, to_);
+    gradient.setStops(stops);
+    return QBrush(gradient);
+}
+
 Graphics::Graphics(QImage& target)
     : image_(&target)
-    , fontName_(QFont().family())
 {
+    fontSettings_.name = QFont().family();
 }
 
 Graphics::~Graphics() = default;
@@ -48,15 +89,15 @@ void Graphics::endPainting()
 
 Graphics::Graphics(QPainter& painter)
     : painter_(&painter)
-    , fontName_(QFont().family())
 {
+    fontSettings_.name = QFont().family();
 }
 
 Graphics::Graphics(QPainter& painter, QSizeF area)
     : painter_(&painter)
     , area_(area)
-    , fontName_(QFont().family())
 {
+    fontSettings_.name = QFont().family();
 }
 
 template <class Draw>
@@ -93,34 +134,60 @@ void Graphics::paint(Draw const& draw, bool keepsPainter) const
 void Graphics::syncHeld() const
 {
     QPainter& painter = *held_;
-    if (!heldState_) {
+    bool const known = heldState_.has_value();
+    if (!known)
+        heldState_.emplace();
+    HeldState& held = *heldState_;
+    if (!known || held.font != fontSettings_) {
         painter.setFont(font());
-        painter.setPen(drawingColor_.toQColor());
-        if (clip_)
-            painter.setClipRect(*clip_);
-        else
-            painter.setClipping(false);
-        heldState_ = State{clip_, drawingColor_, fontName_, fontSize_, bold_};
-        return;
+        held.font = fontSettings_;
     }
-    State& held = *heldState_;
-    if (held.fontName != fontName_ || held.fontSize != fontSize_ || held.bold != bold_) {
-        painter.setFont(font());
-        held.fontName = fontName_;
-        held.fontSize = fontSize_;
-        held.bold = bold_;
-    }
-    if (held.drawingColor != drawingColor_) {
-        painter.setPen(drawingColor_.toQColor());
+    if (!known || held.drawingColor != drawingColor_ || held.penSize != penSize_ || held.lineDash != lineDash_) {
+        painter.setPen(pen());
         held.drawingColor = drawingColor_;
+        held.penSize = penSize_;
+        held.lineDash = lineDash_;
     }
-    if (held.clip != clip_) {
+    if (!known || held.transparency != transparency_) {
+        painter.setOpacity(1.0 - transparency_ / 100.0);
+        held.transparency = transparency_;
+    }
+    if (!known || held.clip != clip_) {
         if (clip_)
             painter.setClipRect(*clip_);
         else
             painter.setClipping(false);
         held.clip = clip_;
     }
+}
+
+QPen Graphics::pen() const
+{
+    QPen pen(drawingColor_.toQColor());
+    pen.setWidthF(penSize_);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (!lineDash_.empty()) {
+        // Qt counts dashes in pen widths; the pattern is in pixels.
+        QList<qreal> pattern;
+        for (double length : lineDash_)
+            pattern.append(std::max(length, 0.0) / penSize_);
+        if (pattern.size() % 2 != 0)
+            pattern.append(pattern.back());
+        pen.setDashPattern(pattern);
+        pen.setCapStyle(Qt::FlatCap);
+    }
+    return pen;
+}
+
+QBrush Graphics::fill() const
+{
+    return brush_ ? brush_->toQBrush() : QBrush(drawingColor_.toQColor());
+}
+
+QRectF Graphics::outlineBox(double x, double y, double width, double height) const
+{
+    double const half = penSize_ / 2;
+    return QRectF(x + half, y + half, std::max(0.0, width - penSize_), std::max(0.0, height - penSize_));
 }
 
 QPaintDevice* Graphics::device() const
@@ -130,20 +197,56 @@ QPaintDevice* Graphics::device() const
 
 void Graphics::FontName(QString const& name)
 {
-    fontName_ = name;
+    fontSettings_.name = name;
     fontChanged();
 }
 
 void Graphics::FontSize(double pixels)
 {
-    fontSize_ = pixels;
+    fontSettings_.size = pixels;
     fontChanged();
 }
 
 void Graphics::Bold(bool bold)
 {
-    bold_ = bold;
+    fontSettings_.bold = bold;
     fontChanged();
+}
+
+void Graphics::Italic(bool italic)
+{
+    fontSettings_.italic = italic;
+    fontChanged();
+}
+
+void Graphics::Underline(bool underline)
+{
+    fontSettings_.underline = underline;
+    fontChanged();
+}
+
+void Graphics::PenSize(double pixels)
+{
+    penSize_ = std::isfinite(pixels) && pixels > 0 ? pixels : 1;
+}
+
+void Graphics::Transparency(double percent)
+{
+    transparency_ = std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 0;
+}
+
+void Graphics::LineDash(std::vector<double> pattern)
+{
+    // A pattern that draws nothing, or holds no finite length, is solid.
+    bool drawn = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (!std::isfinite(pattern[i])) {
+            lineDash_.clear();
+            return;
+        }
+        drawn = drawn || (i % 2 == 0 && pattern[i] > 0);
+    }
+    lineDash_ = drawn ? std::move(pattern) : std::vector<double>{};
 }
 
 void Graphics::fontChanged()
@@ -162,21 +265,23 @@ void Graphics::ClipToRectangle(double x, double y, double width, double height)
 
 void Graphics::SaveState()
 {
-    saved_.push_back({clip_, drawingColor_, fontName_, fontSize_, bold_});
+    saved_.push_back({clip_, drawingColor_, fontSettings_, penSize_, transparency_, lineDash_, brush_});
 }
 
 void Graphics::RestoreState()
 {
     if (saved_.empty())
         return;
-    State const state = saved_.back();
+    State state = std::move(saved_.back());
     saved_.pop_back();
     clip_ = state.clip;
     drawingColor_ = state.drawingColor;
-    if (state.fontName != fontName_ || state.fontSize != fontSize_ || state.bold != bold_) {
-        fontName_ = state.fontName;
-        fontSize_ = state.fontSize;
-        bold_ = state.bold;
+    penSize_ = state.penSize;
+    transparency_ = state.transparency;
+    lineDash_ = std::move(state.lineDash);
+    brush_ = std::move(state.brush);
+    if (!(state.font == fontSettings_)) {
+        fontSettings_ = std::move(state.font);
         fontChanged();
     }
 }
@@ -184,9 +289,11 @@ void Graphics::RestoreState()
 QFont const& Graphics::font() const
 {
     if (!font_) {
-        QFont font(fontName_);
-        font.setPixelSize(std::max(1, int(std::lround(fontSize_))));
-        font.setBold(bold_);
+        QFont font(fontSettings_.name);
+        font.setPixelSize(std::max(1, int(std::lround(fontSettings_.size))));
+        font.setBold(fontSettings_.bold);
+        font.setItalic(fontSettings_.italic);
+        font.setUnderline(fontSettings_.underline);
         font_ = font;
     }
     return *font_;
@@ -208,7 +315,8 @@ void Graphics::prepare(QPainter& painter) const
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setFont(font());
-    painter.setPen(drawingColor_.toQColor());
+    painter.setPen(pen());
+    painter.setOpacity(painter.opacity() * (1.0 - transparency_ / 100.0));
     if (clip_)
         painter.setClipRect(*clip_, Qt::IntersectClip);
 }
@@ -277,24 +385,31 @@ void Graphics::DrawLine(double x1, double y1, double x2, double y2)
 {
     paint([&](QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(drawingColor_.toQColor());
-        pen.setWidth(1);
-        pen.setCapStyle(Qt::SquareCap);
-        painter.setPen(pen);
+        QPen line = pen();
+        if (lineDash_.empty())
+            line.setCapStyle(Qt::SquareCap);
+        painter.setPen(line);
         painter.drawLine(QPointF(std::floor(x1), std::floor(y1)), QPointF(std::floor(x2), std::floor(y2)));
     });
 }
 
 void Graphics::FillRectangle(double x, double y, double width, double height)
 {
+    if (brush_) {
+        QBrush const gradient = fill();
+        paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), gradient); }, true);
+        return;
+    }
     paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor()); }, true);
 }
 
 void Graphics::DrawRectangle(double x, double y, double width, double height)
 {
+    if (width <= 0 || height <= 0)
+        return;
     paint([&](QPainter& painter) {
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(x + 0.5, y + 0.5, width - 1, height - 1));
+        painter.drawRect(outlineBox(x, y, width, height));
     });
 }
 
@@ -303,7 +418,7 @@ void Graphics::FillRoundRectangle(double x, double y, double width, double heigh
 {
     paint([&](QPainter& painter) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(drawingColor_.toQColor());
+        painter.setBrush(fill());
         painter.drawRoundedRect(QRectF(x, y, width, height), arcWidth / 2, arcHeight / 2);
     });
 }
@@ -311,15 +426,18 @@ void Graphics::FillRoundRectangle(double x, double y, double width, double heigh
 void Graphics::DrawRoundRectangle(double x, double y, double width, double height, double arcWidth,
                                   double arcHeight)
 {
+    if (width <= 0 || height <= 0)
+        return;
     paint([&](QPainter& painter) {
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(x + 0.5, y + 0.5, width - 1, height - 1), arcWidth / 2, arcHeight / 2);
+        painter.drawRoundedRect(outlineBox(x, y, width, height), arcWidth / 2, arcHeight / 2);
     });
 }
 
 void Graphics::ClearRectangle(double x, double y, double width, double height)
 {
     paint([&](QPainter& painter) {
+        painter.setOpacity(1.0);
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
         painter.fillRect(QRectF(x, y, width, height), Qt::transparent);
     });
@@ -329,8 +447,18 @@ void Graphics::FillOval(double x, double y, double width, double height)
 {
     paint([&](QPainter& painter) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(drawingColor_.toQColor());
+        painter.setBrush(fill());
         painter.drawEllipse(QRectF(x, y, width, height));
+    });
+}
+
+void Graphics::DrawOval(double x, double y, double width, double height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    paint([&](QPainter& painter) {
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(outlineBox(x, y, width, height));
     });
 }
 

@@ -2,9 +2,11 @@
 
 #include "ravik/core/Color.h"
 
+#include <QBrush>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QStaticText>
@@ -21,6 +23,28 @@ class QPainter;
 namespace ravik {
 
 class Picture;
+
+// A fill that varies over the area it is made for: a linear gradient from a
+// start point to an end point, or a radial one from a centre out to a
+// radius, each through colour stops at positions 0 to 1. While a context
+// holds a brush, its fills paint with it instead of the drawing colour.
+class GraphicsBrush {
+public:
+    static std::shared_ptr<GraphicsBrush> Linear(double x1, double y1, double x2, double y2);
+    static std::shared_ptr<GraphicsBrush> Radial(double centerX, double centerY, double radius);
+
+    void AddStop(double position, Color color);
+
+    QBrush toQBrush() const;
+
+private:
+    enum class Kind { Linear, Radial };
+    Kind kind_ = Kind::Linear;
+    QPointF from_;
+    QPointF to_;
+    double radius_ = 0;
+    std::vector<std::pair<double, Color>> stops_;
+};
 
 // The drawing context of a picture, or of a part of a control that is being
 // painted. Font sizes are in pixels, so text measures the same on every
@@ -45,18 +69,39 @@ public:
     // Width and Height are the part's, not the whole control's.
     Graphics(QPainter& painter, QSizeF area);
 
-    QString const& FontName() const { return fontName_; }
+    QString const& FontName() const { return fontSettings_.name; }
     void FontName(QString const& name);
-    double FontSize() const { return fontSize_; }
+    double FontSize() const { return fontSettings_.size; }
     void FontSize(double pixels);
-    bool Bold() const { return bold_; }
+    bool Bold() const { return fontSettings_.bold; }
     void Bold(bool bold);
+    bool Italic() const { return fontSettings_.italic; }
+    void Italic(bool italic);
+    bool Underline() const { return fontSettings_.underline; }
+    void Underline(bool underline);
     Color DrawingColor() const { return drawingColor_; }
     void DrawingColor(Color color) { drawingColor_ = color; }
+    // The width of lines and outlines in pixels (1 at first); an outline
+    // lies inside the edges of its box, however wide the pen.
+    double PenSize() const { return penSize_; }
+    void PenSize(double pixels);
+    // How transparent everything drawn from now on is: 0 opaque (at first)
+    // to 100 invisible.
+    double Transparency() const { return transparency_; }
+    void Transparency(double percent);
+    // Lines and outlines drawn from now on are dashed: lengths in pixels,
+    // drawn and left out by turns, starting with a drawn one. Empty (at
+    // first): solid.
+    std::vector<double> const& LineDash() const { return lineDash_; }
+    void LineDash(std::vector<double> pattern);
+    // While set, fills paint with the brush instead of the drawing colour.
+    std::shared_ptr<GraphicsBrush> const& Brush() const { return brush_; }
+    void Brush(std::shared_ptr<GraphicsBrush> brush) { brush_ = std::move(brush); }
 
     // Later drawing shows only inside the box (and inside any box set
     // before); SaveState and RestoreState bring back the clip, the drawing
-    // colour and the font as they were.
+    // colour, the font, the pen, the transparency and the brush as they
+    // were.
     void ClipToRectangle(double x, double y, double width, double height);
     void SaveState();
     void RestoreState();
@@ -73,20 +118,21 @@ public:
     // text's start; the text is measured once for all of them.
     std::vector<double> TextOffsets(QString const& text, std::vector<qsizetype> const& positions) const;
 
-    // A line of one pixel from the pixel at (x1, y1) to the pixel at
+    // A line of the pen's width from the pixel at (x1, y1) to the pixel at
     // (x2, y2), drawn without smoothing, so that drawing it again in the
     // background colour erases it without a trace.
     void DrawLine(double x1, double y1, double x2, double y2);
     void FillRectangle(double x, double y, double width, double height);
-    // The outline of the box, one pixel inside its edges.
+    // The outline of the box, the pen's width inside its edges.
     void DrawRectangle(double x, double y, double width, double height);
     // A box whose corners are quarter ovals of that width and height.
     void FillRoundRectangle(double x, double y, double width, double height, double arcWidth, double arcHeight);
     void DrawRoundRectangle(double x, double y, double width, double height, double arcWidth, double arcHeight);
     // Makes the box fully transparent.
     void ClearRectangle(double x, double y, double width, double height);
-    // Fills the oval inside the box.
+    // Fills the oval inside the box, or draws its outline inside it.
     void FillOval(double x, double y, double width, double height);
+    void DrawOval(double x, double y, double width, double height);
     // Draws the text with its baseline at y, without wrapping.
     void DrawText(QString const& text, double x, double y);
     // Draws a picture at its own size.
@@ -103,12 +149,31 @@ public:
 private:
     friend class Picture;
 
+    struct Font {
+        QString name;
+        double size = 12;
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        friend bool operator==(Font const&, Font const&) = default;
+    };
     struct State {
         std::optional<QRectF> clip;
         Color drawingColor;
-        QString fontName;
-        double fontSize;
-        bool bold;
+        Font font;
+        double penSize = 1;
+        double transparency = 0;
+        std::vector<double> lineDash;
+        std::shared_ptr<GraphicsBrush> brush;
+    };
+    // What the painter kept on a picture was last brought to.
+    struct HeldState {
+        std::optional<QRectF> clip;
+        Color drawingColor;
+        Font font;
+        double penSize = 1;
+        double transparency = 0;
+        std::vector<double> lineDash;
     };
 
     // Ends the painter kept on the picture.
@@ -119,6 +184,11 @@ private:
     void fontChanged();
     void drawStandardIcon(int icon, double x, double y);
     void prepare(QPainter& painter) const;
+    QPen pen() const;
+    QBrush fill() const;
+    // The box an outline of the pen's width follows, so that its outer edge
+    // lies on the box's.
+    QRectF outlineBox(double x, double y, double width, double height) const;
     // Draws with the context's settings; keepsPainter tells that the drawing
     // changes none of the painter's own settings.
     template <class Draw>
@@ -130,10 +200,12 @@ private:
     QImage* image_ = nullptr;
     QPainter* painter_ = nullptr;
     std::optional<QSizeF> area_;
-    QString fontName_;
-    double fontSize_ = 12;
-    bool bold_ = false;
+    Font fontSettings_;
     Color drawingColor_;
+    double penSize_ = 1;
+    double transparency_ = 0;
+    std::vector<double> lineDash_;
+    std::shared_ptr<GraphicsBrush> brush_;
     // The font and its measures, made when first needed after a change.
     mutable std::optional<QFont> font_;
     mutable std::optional<QFontMetricsF> metrics_;
@@ -142,7 +214,7 @@ private:
     // The painter kept open on the picture between calls.
     mutable std::unique_ptr<QPainter> held_;
     // The settings the held painter has now; none when unknown.
-    mutable std::optional<State> heldState_;
+    mutable std::optional<HeldState> heldState_;
     // Widths and shaped glyphs of texts in the current font; emptied when
     // the font changes or they grow past their bound.
     mutable QHash<QString, double> widths_;
