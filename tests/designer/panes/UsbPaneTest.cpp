@@ -221,9 +221,10 @@ TEST_F(UsbPaneTest, MenusOfferThePortsActionsOnlyForAValidSelection)
 {
     ASSERT_TRUE(started && gate && board.opened && radio.opened);
     auto pane = open();
-    QStringList const bare{"Scan USB Devices", "-", "usb"};
+    QStringList const bare{"Scan USB Devices", "Connect Port...", "-", "usb"};
     EXPECT_EQ(functionMenu(*pane), bare);
-    EXPECT_EQ(contextMenu(*pane), (QStringList{"Scan USB Devices", "Connect (off)", "-", "Install OS (off)"}));
+    EXPECT_EQ(contextMenu(*pane),
+              (QStringList{"Scan USB Devices", "Connect Port...", "Connect (off)", "-", "Install OS (off)"}));
 
     select(*pane, radio.port);
     EXPECT_FALSE(pane->Check_ValidPort());
@@ -232,10 +233,11 @@ TEST_F(UsbPaneTest, MenusOfferThePortsActionsOnlyForAValidSelection)
 
     select(*pane, board.port);
     EXPECT_EQ(functionMenu(*pane),
-              (QStringList{"Scan USB Devices", "-", "Install OS", "Erase Flash", "-", "Connect", "Disconnect", "-", "usb"}));
+              (QStringList{"Scan USB Devices", "Connect Port...", "-", "Install OS", "Erase Flash", "-", "Connect",
+                           "Disconnect", "-", "usb"}));
     EXPECT_EQ(contextMenu(*pane), (QStringList{"Connect", "-", "Install OS"}));
     // The gate's commands fill the submenu.
-    EXPECT_GT(pane->btnFunctions()->Menu()->MenuAt(8)->Count(), 0);
+    EXPECT_GT(pane->btnFunctions()->Menu()->MenuAt(9)->Count(), 0);
 
     struct Case {
         char const* port;
