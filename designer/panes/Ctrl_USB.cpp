@@ -1,6 +1,7 @@
 #include "designer/panes/Ctrl_USB.h"
 
 #include "designer/app/AppGlobals.h"
+#include "designer/app/CommandFailure.h"
 #include "designer/app/Commands.h"
 #include "designer/catalogue/CommandsMenu.h"
 #include "designer/cloud/FirmwareVersion.h"
@@ -333,10 +334,14 @@ void Ctrl_USB::SendMessage(QString const& text)
             return;
         arguments = dialog->Values();
     }
-    std::shared_ptr<RI20::Value> const result = PaneProtocol::RunLocal(PaneProtocol::Call(driverName, method, arguments));
-    if (!result)
-        ravik::MessageBox(QStringLiteral("The command %1 could not be run.").arg(method));
-    else if (usbIsError(result))
+    QString const call = PaneProtocol::Call(driverName, method, arguments);
+    std::shared_ptr<RI20::Value> const result = PaneProtocol::RunLocal(call);
+    if (!result) {
+        QString const error = PaneProtocol::CompileError(call);
+        QString const typed = method + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
+        ravik::MessageBox(error.isEmpty() ? QStringLiteral("The command %1 could not be run.").arg(method)
+                                          : CommandFailure::NotCompiled(method, typed, error));
+    } else if (usbIsError(result))
         ravik::MessageBox(QString::fromStdString(result->toText()));
 }
 

@@ -353,4 +353,17 @@ TEST_F(UsbPaneTest, AGateCommandAsksForItsParametersAndShowsAnErrorResult)
     choose(*pane, QStringLiteral("update;drv.sys.reset()"));
     ASSERT_EQ(boxes().size(), 2);
     EXPECT_TRUE(boxes()[1].startsWith(QStringLiteral("Nothing is run"))) << boxes()[1].toStdString();
+
+    // A value that is no script, a path typed without its quotes: the box
+    // names the call, the compiler's reason and how a text is written.
+    ravik::Dialogs::QueueWindowAnswer([&](ravik::DesktopWindow& window) {
+        auto& dialog = static_cast<winMessageParams&>(window);
+        dialog.BoxParam()->CellTextAt(0, 1, QString::fromStdString(board.port));
+        dialog.btnOK()->Press();
+    });
+    choose(*pane, QStringLiteral("connect(port)"));
+    ASSERT_EQ(boxes().size(), 3);
+    EXPECT_EQ(boxes()[2], "The command connect could not be run: connect(" + QString::fromStdString(board.port)
+                              + ") is no valid script (Illegal operator at begin). A text, such as the path of a port, "
+                                "goes in double quotes: \"/dev/ttyUSB0\".");
 }
