@@ -10,6 +10,7 @@ class FolderItem;
 }
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -52,6 +53,11 @@ public:
     // The reply registry: message id to the handler that asked.
     std::map<std::uint32_t, std::weak_ptr<MessageHandler>> HandlerDict;
 
+    // Hands the result of the asynchronous run with that number to the
+    // waiter once, when it is finished; the result still goes to the log.
+    using ResultWaiter = std::function<void(std::shared_ptr<RI20::Value> const& result)>;
+    void AwaitResult(std::uint16_t resultNum, ResultWaiter waiter);
+
 protected:
     // The one place a message is handed to the engine: it gives the message
     // a new id, runs its send script and passes it to the gates.
@@ -59,6 +65,8 @@ protected:
 
 private:
     void trimHandlers();
+
+    std::map<std::uint16_t, ResultWaiter> resultWaiters_;
 
     bool started_ = false;
     bool running_ = false;
