@@ -330,6 +330,7 @@ void winQVDesigner::Cmd_Scan()
     auto devices = BoxDevices();
     devices->RemoveAllRows();
     DeviceList::AddLocalRow(*devices);
+    ShowNoDevicesHint();
     BoxDriver()->RemoveAllRows();
     isSetControl = false;
     silentDevices_.clear();

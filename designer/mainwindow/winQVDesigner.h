@@ -56,6 +56,8 @@ public:
     std::shared_ptr<ravik::PagePanel> PagePanel1() const;
     std::shared_ptr<RI20ValueEdit> CtrlScript() const;
     std::shared_ptr<ravik::DesktopLabel> lblInfo() const;
+    // Shown over the device list while it lists this desktop alone.
+    std::shared_ptr<ravik::DesktopLabel> lblNoDevices() const;
     std::shared_ptr<ravik::DesktopButton> Button1() const;
     std::shared_ptr<ravik::DesktopProgressBar> ProgressBar1() const;
 
@@ -274,6 +276,9 @@ private:
     void BoxDevices_Init();
     void BoxDriver_Init();
     void BoxDevices_Show();
+    // Shows lblNoDevices, with the desktop's user name, while the device
+    // list holds the desktop alone; hides it otherwise.
+    void ShowNoDevicesHint();
     void BoxDriver_Show(bool keepSelection);
     void BoxDriver_Available(QString const& device);
     void Cmd_DriverInstall(QString const& device, std::int64_t driverID, QString const& name, bool enabled);

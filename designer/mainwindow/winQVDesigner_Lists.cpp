@@ -15,6 +15,7 @@
 #include "engine/host/RI20Classes.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/core/TextCompare.h"
+#include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DragItem.h"
 #include "ravik/ui/Graphics.h"
@@ -51,6 +52,16 @@ void winQVDesigner::BoxDevices_Show()
 {
     if (DeviceList::Fill(*BoxDevices(), isSetControl))
         Show_PresentUser();
+    ShowNoDevicesHint();
+}
+
+void winQVDesigner::ShowNoDevicesHint()
+{
+    auto hint = lblNoDevices();
+    bool const alone = BoxDevices()->RowCount() <= 1;
+    if (alone)
+        hint->Text(DeviceList::NoDevicesHint(Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"}))));
+    hint->Visible(alone);
 }
 
 void winQVDesigner::BoxDriver_Show(bool keepSelection)

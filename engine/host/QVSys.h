@@ -51,6 +51,12 @@ public:
     // is set; without one the engine runs without saving) and the pump.
     // `fromFile` is not used.
     void Init(std::shared_ptr<Driver> const& fromFile = nullptr);
+    // Logs the start line: "System started: " and the system's settings,
+    // its identity among them (secrets redacted). Init logs it unless
+    // logStartAtInit is cleared by a host that settles the identity after
+    // Init, and calls this once it has.
+    void LogStarted();
+    bool logStartAtInit = true;
     // Stops the pump, disables every driver, stops the I/O handler and
     // empties the global tree. Nothing is saved.
     void ShutDown();
