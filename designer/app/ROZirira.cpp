@@ -146,6 +146,14 @@ void ROZirira::AwaitResult(std::uint16_t resultNum, ResultWaiter waiter)
     resultWaiters_[resultNum] = std::move(waiter);
 }
 
+void ROZirira::Event_DriverUpdated(QString const& driver)
+{
+    // The main window only when it is open: a driver's update never opens it.
+    for (std::shared_ptr<ravik::DesktopWindow> const& window : ravik::DesktopWindow::Windows())
+        if (auto main = std::dynamic_pointer_cast<winQVDesigner>(window))
+            main->LocalDriverUpdated(driver);
+}
+
 void ROZirira::Event_USBLog(QString const&, QString const& dat)
 {
     eachDashboard([&](winDashboard& dashboard) { dashboard.UpdateLog(dat); });

@@ -49,6 +49,9 @@ public:
     void Event_CodeExecuted() {}
     void Event_CodeFinished(std::uint16_t resultNum, std::shared_ptr<RI20::Value> const& result);
     void Event_USBLog(QString const& device, QString const& dat);
+    // A driver of this desktop's engine has fresh variables: the main
+    // window shows its link's state.
+    void Event_DriverUpdated(QString const& driver);
 
     // The reply registry: message id to the handler that asked.
     std::map<std::uint32_t, std::weak_ptr<MessageHandler>> HandlerDict;

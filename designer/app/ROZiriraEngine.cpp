@@ -30,6 +30,7 @@ ROZirira::ROZirira()
     USBLog = [this](std::string const& device, std::string const& dat) {
         Event_USBLog(QString::fromStdString(device), QString::fromStdString(dat));
     };
+    DriverUpdated = [this](std::string const& driver) { Event_DriverUpdated(QString::fromStdString(driver)); };
 }
 
 bool ROZirira::Start(std::shared_ptr<ravik::FolderItem> const& dataLocation)

@@ -222,6 +222,7 @@ void winQVDesigner::_CreateControls0()
     CtrlConfig()->MessageReceivedEvent.AddHandler([this](Ctrl_Config& pane, std::shared_ptr<RI20::Message> msg) {
         return CtrlConfig_MessageReceived(pane, std::move(msg));
     });
+    CtrlConfig()->SavedLocally.AddHandler([this](Ctrl_Config& pane) { CtrlConfig_SavedLocally(pane); });
     // The Event page's replies report on the status line.
     CtrlEvents()->StatusLine = [this](QString const& text) {
         if (auto info = lblInfo())

@@ -46,6 +46,9 @@ void winQVDesigner::BoxDriver_Init()
         BoxDriver_DropObject(box, item, int(action));
     });
     list->CellAction.AddHandler([this](ravik::DesktopListBox& box, int row, int column) { BoxDriver_CellAction(box, row, column); });
+    list->PaintCellText.AddHandler([this](ravik::DesktopListBox& box, ravik::Graphics& g, int row, int column, int x, int y) {
+        return BoxDriver_PaintCellText(box, g, row, column, x, y);
+    });
 }
 
 void winQVDesigner::BoxDevices_Show()
@@ -67,6 +70,7 @@ void winQVDesigner::ShowNoDevicesHint()
 void winQVDesigner::BoxDriver_Show(bool keepSelection)
 {
     DriverList::Fill(*BoxDevices(), *BoxDriver(), keepSelection, isSetControl);
+    ShowLinkStates();
 }
 
 void winQVDesigner::BoxDriver_Available(QString const& device)

@@ -413,6 +413,8 @@ void QVSys::reportObject(std::shared_ptr<IOObject> const& object)
         if (auto driver = std::dynamic_pointer_cast<qv2core::Driver>(object)) {
             PNewValue self(driver);
             driver->update(self);
+            if (DriverUpdated)
+                DriverUpdated(driver->getName());
         }
     }
     flushSerialIfPending();

@@ -84,6 +84,9 @@ public:
     std::function<void()> CodeExecuted;
     std::function<void(std::uint16_t resultNum, std::shared_ptr<Value> const& result)> CodeFinished;
     std::function<void(std::string const& device, std::string const& dat)> USBLog;
+    // A driver asked to be updated (a gate's link came up or went down) and
+    // was: its variables are fresh. Raised on the pump with its name.
+    std::function<void(std::string const& driver)> DriverUpdated;
 
     // The engine system behind this object, none when it holds another.
     std::shared_ptr<RavikSystem> system() const;
