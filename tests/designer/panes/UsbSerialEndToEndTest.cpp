@@ -54,6 +54,17 @@ protected:
         return -1;
     }
 
+    // The double, with the application's user, on the cable's far end.
+    bool startDoubleOnTheCable()
+    {
+        if (!endToEndUntil([&] { return qvtest::SocatDevice::exists(appEnd) && qvtest::SocatDevice::exists(deviceEnd); }))
+            return false;
+        qvtest::DoubleOptions options;
+        options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
+        options.serialPort = deviceEnd;
+        cableDouble = std::make_unique<qvtest::DeviceDouble>(options);
+        return cableDouble->start();
+    }
     // Runs scans until the double is listed, then checks that its drivers
     // arrive in its mirror.
     void expectDoubleJoins(qvtest::DeviceDouble& device)
@@ -78,6 +89,7 @@ protected:
     qvtest::ChildProcess socat{{"socat", "pty,rawer,link=" + appEnd, "pty,rawer,link=" + deviceEnd}};
     std::shared_ptr<winQVDesigner> main = ravik::DesktopWindow::Implicit<winQVDesigner>();
     std::shared_ptr<ravik::DesktopWindow> window = ravik::DesktopWindow::Implicit<ravik::DesktopWindow>();
+    std::unique_ptr<qvtest::DeviceDouble> cableDouble;
 };
 
 TEST_F(UsbSerialEndToEndTest, AfterConnectADeviceScanFindsTheDoubleOverThePtyAndLoadsItsDrivers)
@@ -86,12 +98,8 @@ TEST_F(UsbSerialEndToEndTest, AfterConnectADeviceScanFindsTheDoubleOverThePtyAnd
     // The application runs offline, without network gates: the cable is its
     // only way to the double.
     ASSERT_FALSE(qv2core::System::startNetworkGates);
-    ASSERT_TRUE(endToEndUntil([&] { return qvtest::SocatDevice::exists(appEnd) && qvtest::SocatDevice::exists(deviceEnd); }));
-    qvtest::DoubleOptions options;
-    options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
-    options.serialPort = deviceEnd;
-    qvtest::DeviceDouble device(options);
-    ASSERT_TRUE(device.start());
+    ASSERT_TRUE(startDoubleOnTheCable());
+    qvtest::DeviceDouble& device = *cableDouble;
 
     auto pane = std::make_shared<Ctrl_USB>();
     pane->driverID = 4097;
@@ -115,12 +123,8 @@ TEST_F(UsbSerialEndToEndTest, APtyTheSystemDoesNotListJoinsByThePathTypedIntoThe
     ASSERT_TRUE(started);
     // The machine lists no port at all: the pty is reached by its path only.
     qv2core::SerialDevice::setLister([] { return std::vector<qv2core::SerialDevice::Info>{}; });
-    ASSERT_TRUE(endToEndUntil([&] { return qvtest::SocatDevice::exists(appEnd) && qvtest::SocatDevice::exists(deviceEnd); }));
-    qvtest::DoubleOptions options;
-    options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
-    options.serialPort = deviceEnd;
-    qvtest::DeviceDouble device(options);
-    ASSERT_TRUE(device.start());
+    ASSERT_TRUE(startDoubleOnTheCable());
+    qvtest::DeviceDouble& device = *cableDouble;
 
     // The desktop's own device on the Control page shows the USB pane.
     devices()->SelectedRowIndex(0);
