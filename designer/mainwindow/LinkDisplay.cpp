@@ -9,6 +9,7 @@
 #include "designer/app/Commands.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
+#include "designer/mainwindow/DriverList.h"
 #include "designer/monitor/winLog.h"
 #include "designer/panes/PaneProtocol.h"
 #include "ravik/core/TextCompare.h"
@@ -115,7 +116,11 @@ void winQVDesigner::LocalDriverUpdated(QString const& driver)
     QString const device = BoxDevices()->CellTextAt(selected, 0);
     if (!Commands::IsLocalDevice(device))
         return;
-    BoxDriver_Show(true);
+    ravik::DesktopListBox& drivers = *BoxDriver();
+    for (int row = 0; row < drivers.RowCount(); ++row)
+        if (ravik::same(drivers.CellTextAt(row, 0), driver))
+            DriverList::ShowRow(drivers, row, device);
+    ShowLinkStates();
     auto values = std::make_shared<ravik::Dictionary>();
     values->Value(ravik::Variant(QStringLiteral("driver")), ravik::Variant(driver));
     values->Value(ravik::Variant(QStringLiteral("var")), ravik::Variant(PaneProtocol::DictionaryOf(var)));
