@@ -1,6 +1,7 @@
 #include "designer/app/Commands.h"
 
 #include "designer/app/AppGlobals.h"
+#include "designer/app/CommandFailure.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Function_Lib.h"
 #include "designer/core/Globals.h"
@@ -13,6 +14,7 @@
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopWindow.h"
+#include "ravik/ui/Dialogs.h"
 
 #include <QStringList>
 
@@ -334,10 +336,16 @@ void Cmd_SimpleMessage(QString const& device, QString const& driver, QString con
         call += function + QLatin1Char('(') + dialog->Values().join(QLatin1Char(',')) + QLatin1Char(')');
     }
 
+    // Values typed in the dialog are script: a call they break is named with
+    // the compiler's reason, here and for a device alike.
+    auto code = commandsScript(QStringLiteral(":{") + call + QStringLiteral(";}"));
+    if (!code->IsExecutable()) {
+        QString const typed = call.mid(QStringLiteral("drv.").size() + driver.size() + 1);
+        ravik::MessageBox(CommandFailure::NotCompiled(function, typed, QString::fromStdString(code->toText())));
+        return;
+    }
     if (IsLocalDevice(device)) {
-        auto code = commandsScript(QStringLiteral(":{") + call + QStringLiteral(";}"));
-        if (code->IsExecutable())
-            code->Execute(false, {});
+        code->Execute(false, {});
         return;
     }
     auto msg = std::make_shared<RI20::Message>();

@@ -86,8 +86,10 @@ bool Init_System()
     restoreStandardMessages(*qvGlobals);
 
     std::shared_ptr<RI20::Value> user = qvGlobals->Subscript(rvk::Variant(":drv.sys.cfg.user"));
-    if (user && !ravik::same(QString::fromStdString(static_cast<std::string>(user->value())), QStringLiteral("default")))
+    if (user && !ravik::same(QString::fromStdString(static_cast<std::string>(user->value())), QStringLiteral("default"))) {
+        qvSys->LogStarted();
         return true;
+    }
 
     // First start on this folder: the engine takes the account as its user
     // and a password of its own, so that no peer can change its user data
@@ -106,6 +108,7 @@ bool Init_System()
         return false;
     }
     ravik::CredentialStore::Write(enginePasswordKey(*folderDesigner), password);
+    qvSys->LogStarted();
     return true;
 }
 

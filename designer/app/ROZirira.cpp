@@ -133,6 +133,25 @@ void ROZirira::Event_CodeFinished(std::uint16_t resultNum, std::shared_ptr<RI20:
     QString const text = result ? QString::fromStdString(result->toText()) : QString();
     ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QStringLiteral("Result (") + QString::number(resultNum)
                                                           + QStringLiteral(") from async execute:") + text);
+    auto const waiting = resultWaiters_.find(resultNum);
+    if (waiting == resultWaiters_.end())
+        return;
+    ResultWaiter const waiter = std::move(waiting->second);
+    resultWaiters_.erase(waiting);
+    waiter(result);
+}
+
+void ROZirira::AwaitResult(std::uint16_t resultNum, ResultWaiter waiter)
+{
+    resultWaiters_[resultNum] = std::move(waiter);
+}
+
+void ROZirira::Event_DriverUpdated(QString const& driver)
+{
+    // The main window only when it is open: a driver's update never opens it.
+    for (std::shared_ptr<ravik::DesktopWindow> const& window : ravik::DesktopWindow::Windows())
+        if (auto main = std::dynamic_pointer_cast<winQVDesigner>(window))
+            main->LocalDriverUpdated(driver);
 }
 
 void ROZirira::Event_USBLog(QString const&, QString const& dat)

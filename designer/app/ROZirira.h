@@ -10,6 +10,7 @@ class FolderItem;
 }
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -48,9 +49,17 @@ public:
     void Event_CodeExecuted() {}
     void Event_CodeFinished(std::uint16_t resultNum, std::shared_ptr<RI20::Value> const& result);
     void Event_USBLog(QString const& device, QString const& dat);
+    // A driver of this desktop's engine has fresh variables: the main
+    // window shows its link's state.
+    void Event_DriverUpdated(QString const& driver);
 
     // The reply registry: message id to the handler that asked.
     std::map<std::uint32_t, std::weak_ptr<MessageHandler>> HandlerDict;
+
+    // Hands the result of the asynchronous run with that number to the
+    // waiter once, when it is finished; the result still goes to the log.
+    using ResultWaiter = std::function<void(std::shared_ptr<RI20::Value> const& result)>;
+    void AwaitResult(std::uint16_t resultNum, ResultWaiter waiter);
 
 protected:
     // The one place a message is handed to the engine: it gives the message
@@ -59,6 +68,8 @@ protected:
 
 private:
     void trimHandlers();
+
+    std::map<std::uint16_t, ResultWaiter> resultWaiters_;
 
     bool started_ = false;
     bool running_ = false;

@@ -7,6 +7,10 @@
 
 ROZirira::ROZirira()
 {
+    // A fresh engine gets the desktop's identity right after it starts
+    // (Init_System): the start line waits for it, so that it shows the
+    // identity in use.
+    logStartAtInit = false;
     // The engine raises its events only while this object lives: the host
     // system forgets its handlers when it goes.
     MessageReceived = [this](std::shared_ptr<RI20::Message> const& qvm) { Event_MessageReceived(qvm); };
@@ -26,6 +30,7 @@ ROZirira::ROZirira()
     USBLog = [this](std::string const& device, std::string const& dat) {
         Event_USBLog(QString::fromStdString(device), QString::fromStdString(dat));
     };
+    DriverUpdated = [this](std::string const& driver) { Event_DriverUpdated(QString::fromStdString(driver)); };
 }
 
 bool ROZirira::Start(std::shared_ptr<ravik::FolderItem> const& dataLocation)

@@ -99,6 +99,9 @@ public:
     void Enable_ButtonSave();
     void Enable_Fields(bool enabled);
 
+    // How much of a Test's result the status line shows.
+    static constexpr int TestResultOnStatusLine = 80;
+
     // Commands.
     void Cmd_MacroNew();
     // False when nothing was stored (the save dialog was cancelled).
@@ -138,6 +141,9 @@ private:
     void runLocal(QString const& path, std::vector<std::shared_ptr<qv2core::RI20::Value>> const& args);
     void saveHome();
     void setStatus(QString const& text);
+    // What a Test returned, on the status line; a long result whole in the
+    // log, with a pointer to it.
+    void reportTest(QString const& name, QString const& device, std::shared_ptr<qv2core::RI20::Value> const& result);
     bool selectedRowIsShown() const;
     // Copy and Cut act on the macro of the selected row; when the editor
     // shows another, that macro is loaded first and the copy (and the cut)

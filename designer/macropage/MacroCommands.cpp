@@ -3,6 +3,7 @@
 #include "designer/macropage/Ctrl_Macros.h"
 
 #include "designer/app/AppGlobals.h"
+#include "designer/app/CommandFailure.h"
 #include "designer/app/Commands.h"
 #include "designer/app/EngineSaveCodeTree.h"
 #include "designer/app/ROZirira.h"
@@ -16,6 +17,7 @@
 #include "designer/dialogs/winSaveCode.h"
 #include "designer/macropage/MacroPaths.h"
 #include "designer/mainwindow/winQVDesigner.h"
+#include "designer/monitor/winLog.h"
 #include "designer/panes/PaneProtocol.h"
 #include "designer/valuetools/QVBrowser.h"
 #include "engine/host/RI20Classes.h"
@@ -67,6 +69,24 @@ void Ctrl_Macros::setStatus(QString const& text)
         if (auto main = std::dynamic_pointer_cast<winQVDesigner>(window))
             if (auto label = main->lblInfo())
                 label->Text(text);
+}
+
+void Ctrl_Macros::reportTest(QString const& name, QString const& device, std::shared_ptr<RI20::Value> const& result)
+{
+    bool const failed = result && result->Type() == qv2core::V_ERROR;
+    QString const text = result ? QString::fromStdString(result->toText()) : QStringLiteral("nothing");
+    QString const head = QStringLiteral("Macro ") + name
+                         + (failed ? QStringLiteral(" test failed on device ") : QStringLiteral(" tested successfully on device "))
+                         + device + QStringLiteral(", result: ");
+    // The status line holds one short line; a longer result is logged whole
+    // and the status line says where.
+    if (text.size() <= TestResultOnStatusLine && !text.contains(QLatin1Char('\n'))) {
+        setStatus(head + text);
+        return;
+    }
+    ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(head + QLatin1Char('\n') + text + QLatin1Char('\n'));
+    setStatus(head + text.section(QLatin1Char('\n'), 0, 0).left(TestResultOnStatusLine)
+              + QStringLiteral("... (the whole result is in the Log Manager, tab App)"));
 }
 
 void Ctrl_Macros::runLocal(QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args)
@@ -369,20 +389,32 @@ void Ctrl_Macros::Cmd_MacroTest()
         call += values + QLatin1Char(')');
     }
     QString const device = selectedText(*popDeviceOnline_);
-    if (Commands::IsLocalDevice(device)) {
-        std::shared_ptr<RI20::Value> const run = scriptValue(QStringLiteral(":return(") + call + QLatin1Char(')'));
-        if (run->Type() == qv2core::V_ERROR) {
-            ravik::MessageBox(QString::fromStdString(run->toText()));
-            return;
+    bool const local = Commands::IsLocalDevice(device);
+    std::shared_ptr<RI20::Value> const run =
+        scriptValue(local ? QStringLiteral(":return(") + call + QLatin1Char(')') : QStringLiteral(":me.result = ") + call);
+    if (run->Type() == qv2core::V_ERROR) {
+        QString const typed = call.mid(QStringLiteral("drv.").size() + driver.size() + 1);
+        ravik::MessageBox(CommandFailure::NotCompiled(name, typed, QString::fromStdString(run->toText())));
+        return;
+    }
+    if (local) {
+        // The run goes on in the engine; its result comes when it is done.
+        std::shared_ptr<RI20::Value> const number = run->Execute(false, {});
+        if (number && number->value().isNumeric() && Globals::qvSys) {
+            std::weak_ptr<MessageHandler> const weak = self();
+            Globals::qvSys->AwaitResult(static_cast<std::uint16_t>(static_cast<unsigned long long>(number->value())),
+                                        [weak, name, device](std::shared_ptr<RI20::Value> const& result) {
+                                            if (auto pane = std::dynamic_pointer_cast<Ctrl_Macros>(weak.lock()))
+                                                pane->reportTest(name, device, result);
+                                        });
         }
-        run->Execute(false, {});
         return;
     }
     std::shared_ptr<RI20::Message> const msg = Commands::GetQVM(device, QString());
     if (!msg)
         return;
     msg->Erase(rvk::Variant("onSend"));
-    setEntry(*msg, "onReceive", scriptValue(QStringLiteral(":me.result = ") + call));
+    setEntry(*msg, "onReceive", run);
     setEntry(*msg, "cmd", textValue(QStringLiteral("MacroRun")));
     setEntry(*msg, "macroName", textValue(name));
     Globals::qvSys->SendMessage(msg, self());

@@ -115,7 +115,7 @@ void Ctrl_Macros::MessageReceived(std::shared_ptr<RI20::Message> msg)
                             MacroPaths::dictionaryOf(PaneProtocol::DriverNode(deviceName, location)), false)));
         fldCode_->currentEdit->mergeAutoDict(dict);
     } else if (cmd == QLatin1String("MacroRun")) {
-        setStatus(QStringLiteral("Macro ") + replyText(*msg, "macroName") + QStringLiteral(" tested successfully on device ") + sender);
+        reportTest(replyText(*msg, "macroName"), sender, replyEntry(*msg, "result"));
     }
 }
 

@@ -169,4 +169,11 @@ std::optional<ProgressBar> Progress(ravik::Variant const& cellTag, int listWidth
     return ProgressBar{QRectF(25, 15, double(percent) * (listWidth - 25) / 100.0, rowHeight - 15), colour};
 }
 
+QString NoDevicesHint(QString const& user)
+{
+    return QStringLiteral("No other device yet. Devices appear here when they use the same user name as this "
+                          "desktop: \"%1\".")
+        .arg(user);
+}
+
 } // namespace DeviceList

@@ -58,4 +58,8 @@ std::optional<ProgressBar> Progress(ravik::Variant const& cellTag, int listWidth
 // The device key of a row tag (":dev.<key>"); empty for the local row.
 QString KeyOfTag(ravik::Variant const& rowTag);
 
+// What the list says while it holds the local device alone: devices join
+// when they share the desktop's user name, which it names.
+QString NoDevicesHint(QString const& user);
+
 } // namespace DeviceList

@@ -167,6 +167,7 @@ void winQVDesigner::Reply_GetConfig(RI20::Message& msg, QString const& device)
         BoxDriver_Show(true);
         BoxDriver_Available(device);
         CtrlControls()->Init(device, dictDriverList, QStringLiteral("sys"));
+        ShowLinkStates();
         CtrlConfig()->Init(device, QStringLiteral("sys"));
         Commands::Cmd_GetEvents(device, self());
         awaitAnswer(device, QStringLiteral("GetEvents"));
@@ -175,6 +176,8 @@ void winQVDesigner::Reply_GetConfig(RI20::Message& msg, QString const& device)
     }
     CtrlControls()->Update(device, driver, nullptr);
     if (!deviceReplyFlag(msg, "driverScan") && !isSys) {
+        // The driver's row shows its settings and state as they came.
+        BoxDriver_Show(true);
         CtrlConfig()->Init(device, driver);
         CtrlEvents()->Init(device, driver);
         CtrlMacros()->Init(device, driver);
@@ -330,6 +333,7 @@ void winQVDesigner::Cmd_Scan()
     auto devices = BoxDevices();
     devices->RemoveAllRows();
     DeviceList::AddLocalRow(*devices);
+    ShowNoDevicesHint();
     BoxDriver()->RemoveAllRows();
     isSetControl = false;
     silentDevices_.clear();

@@ -47,6 +47,7 @@ void winQVDesigner::BoxDevices_Selected(int row)
         BoxDriver_Show(false);
         BoxDriver_Available(device);
         CtrlControls()->Init(device, dictDriverList, QStringLiteral("sys"));
+        ShowLinkStates();
         CtrlConfig()->Init(device, QStringLiteral("sys"));
         CtrlEvents()->Init(device, QStringLiteral("sys"));
         CtrlMacros()->Init(device, QStringLiteral("sys"));
@@ -111,6 +112,7 @@ void winQVDesigner::BoxDriver_Selected(int row)
         return;
     }
     CtrlControls()->Init(device, dictDriverList, driver);
+    ShowLinkStates();
     CtrlConfig()->Init(device, driver);
     CtrlEvents()->Init(device, driver);
     CtrlMacros()->Init(device, driver);

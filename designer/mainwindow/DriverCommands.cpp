@@ -97,6 +97,7 @@ void winQVDesigner::Cmd_DriverEnable(QString const& driver, bool enabled)
     if (Commands::IsLocalDevice(device)) {
         Commands::RunAt(QStringLiteral(":drv.") + driver + QStringLiteral(".enabled"),
                         {std::make_shared<RI20::Value>(rvk::Variant(enabled))});
+        LocalDriverUpdated(driver);
         return;
     }
     auto msg = Commands::GetQVM(device, {});

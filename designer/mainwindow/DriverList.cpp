@@ -72,24 +72,11 @@ void Fill(ravik::DesktopListBox& devices, ravik::DesktopListBox& drivers, bool k
         drivers.AddRow({name, QString()});
         int const row = drivers.LastAddedRowIndex();
         drivers.CellCheckBoxValueAt(row, 1, true);
-
-        qv2core::PNewValue const entry = driverListValue(device, {name});
-        if (!driverListIsMap(entry))
-            continue;
-        if (!entry.contains(std::string("driverID")))
+        RowShown const shown = ShowRow(drivers, row, device);
+        if (shown == RowShown::Incomplete)
             return;
-        auto const typeId = static_cast<long long>(driverListValue(device, {name, QStringLiteral("driverID")}));
-        qv2core::PNewValue const cfg = driverListValue(device, {name, QStringLiteral("cfg")});
-        if (!driverListIsMap(cfg))
-            return;
-        // A "startEnabled" that holds no value counts as absent, so as true.
-        qv2core::PNewValue const startEnabled =
-            driverListValue(device, {name, QStringLiteral("cfg"), QStringLiteral("startEnabled")});
-        bool const startsDisabled = startEnabled.Type() != qv2core::V_NONE && !static_cast<bool>(startEnabled);
-        drivers.RowImageAt(row, startsDisabled ? led_red_x10() : Globals::Driver_GetIcon(typeId, 16));
-        qv2core::PNewValue const enabled = driverListValue(device, {name, QStringLiteral("var"), QStringLiteral("enabled")});
-        drivers.CellCheckBoxValueAt(row, 1, enabled.Type() != qv2core::V_NONE && static_cast<bool>(enabled));
-        BackgroundYield();
+        if (shown == RowShown::Shown)
+            BackgroundYield();
     }
 
     if (remembered >= 0 && remembered < drivers.RowCount()) {
@@ -97,6 +84,28 @@ void Fill(ravik::DesktopListBox& devices, ravik::DesktopListBox& drivers, bool k
         drivers.SelectedRowIndex(remembered);
         isSetControl = false;
     }
+}
+
+RowShown ShowRow(ravik::DesktopListBox& drivers, int row, QString const& device)
+{
+    QString const name = drivers.CellTextAt(row, 0);
+    qv2core::PNewValue const entry = driverListValue(device, {name});
+    if (!driverListIsMap(entry))
+        return RowShown::NoEntry;
+    if (!entry.contains(std::string("driverID")))
+        return RowShown::Incomplete;
+    auto const typeId = static_cast<long long>(driverListValue(device, {name, QStringLiteral("driverID")}));
+    qv2core::PNewValue const cfg = driverListValue(device, {name, QStringLiteral("cfg")});
+    if (!driverListIsMap(cfg))
+        return RowShown::Incomplete;
+    // A "startEnabled" that holds no value counts as absent, so as true.
+    qv2core::PNewValue const startEnabled =
+        driverListValue(device, {name, QStringLiteral("cfg"), QStringLiteral("startEnabled")});
+    bool const startsDisabled = startEnabled.Type() != qv2core::V_NONE && !static_cast<bool>(startEnabled);
+    drivers.RowImageAt(row, startsDisabled ? led_red_x10() : Globals::Driver_GetIcon(typeId, 16));
+    qv2core::PNewValue const enabled = driverListValue(device, {name, QStringLiteral("var"), QStringLiteral("enabled")});
+    drivers.CellCheckBoxValueAt(row, 1, enabled.Type() != qv2core::V_NONE && static_cast<bool>(enabled));
+    return RowShown::Shown;
 }
 
 bool Available(QString const& device, std::shared_ptr<ravik::Dictionary>& dictDriverList)

@@ -24,6 +24,13 @@ void Init(ravik::DesktopListBox& list);
 // "driverID" or "cfg" ends the rows there.
 void Fill(ravik::DesktopListBox& devices, ravik::DesktopListBox& drivers, bool keepSelection, bool& isSetControl);
 
+// Shows the row's driver of the device as its entry holds it now: the red
+// mark of a driver not set to start enabled (else its type's icon) and the
+// check box of its running state. NoEntry leaves a row whose entry is no
+// map as it is; Incomplete is an entry without "driverID" or "cfg".
+enum class RowShown { Shown, NoEntry, Incomplete };
+RowShown ShowRow(ravik::DesktopListBox& drivers, int row, QString const& device);
+
 // The driver types the device offers, type name to type id: the local
 // engine's driverList(), or the device's mirrored "drvList". True when the
 // palette is to be rebuilt from `dictDriverList`; false leaves the palette

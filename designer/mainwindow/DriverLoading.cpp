@@ -39,14 +39,28 @@ void winQVDesigner::timerUpdateDriver_Action(ravik::Timer&)
     Commands::Cmd_GetConfig(device, driver, self(), true);
 }
 
-bool winQVDesigner::CtrlConfig_MessageReceived(Ctrl_Config&, std::shared_ptr<RI20::Message> msg)
+bool winQVDesigner::CtrlConfig_MessageReceived(Ctrl_Config& pane, std::shared_ptr<RI20::Message> msg)
 {
     std::shared_ptr<RI20::Value> cmd = msg->Contains(rvk::Variant("cmd")) ? msg->Subscript(rvk::Variant("cmd")) : nullptr;
     QString const text = cmd ? QString::fromStdString(static_cast<std::string>(cmd->value())) : QString();
     int const row = BoxDevices()->SelectedRowIndex();
-    if (ravik::same(text, QStringLiteral("SaveConfig")) && row >= 0)
-        BoxDevices_Selected(row);
+    if (!ravik::same(text, QStringLiteral("SaveConfig")) || row < 0)
+        return false;
+    // The save is confirmed and the page stays on the driver, which is
+    // loaded anew from the device.
+    QString const device = QString::fromStdString(msg->CombinedSender());
+    bool const shown = ravik::same(pane.deviceName(), device) && !pane.driverName().isEmpty();
+    lblInfo()->Text(shown ? QStringLiteral("Settings of ") + pane.driverName() + QStringLiteral(" saved on device ") + device
+                          : QStringLiteral("Settings saved on device ") + device);
+    if (shown)
+        Commands::Cmd_GetConfig(device, pane.driverName(), self(), false);
     return false;
+}
+
+void winQVDesigner::CtrlConfig_SavedLocally(Ctrl_Config& pane)
+{
+    lblInfo()->Text(QStringLiteral("Settings of ") + pane.driverName() + QStringLiteral(" saved"));
+    LocalDriverUpdated(pane.driverName());
 }
 
 void winQVDesigner::Cmd_TimerUpdateStart()

@@ -196,6 +196,16 @@ void winQVDesigner::_CreateControls0()
         });
     }
 
+    // Over the device list's empty space while it holds this desktop alone.
+    auto hint = NewControl<ravik::DesktopLabel>(QStringLiteral("lblNoDevices"), 10, 105, 150, 110);
+    mainLockEdges(*hint, true, true, false, false);
+    hint->Multiline(true);
+    hint->FontSize(11);
+    hint->TextColor(ravik::Color::RGB(110, 110, 110));
+    hint->Visible(false);
+    // Clicks reach the list below it.
+    hint->widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     auto panel = NewControl<ravik::PagePanel>(QStringLiteral("PagePanel1"), mainPanelLeft, mainPanelTop, 684, 691);
     mainLockEdges(*panel, true, true, true, true);
     for (int page = 0; page < mainPageCount; ++page)
@@ -212,6 +222,7 @@ void winQVDesigner::_CreateControls0()
     CtrlConfig()->MessageReceivedEvent.AddHandler([this](Ctrl_Config& pane, std::shared_ptr<RI20::Message> msg) {
         return CtrlConfig_MessageReceived(pane, std::move(msg));
     });
+    CtrlConfig()->SavedLocally.AddHandler([this](Ctrl_Config& pane) { CtrlConfig_SavedLocally(pane); });
     // The Event page's replies report on the status line.
     CtrlEvents()->StatusLine = [this](QString const& text) {
         if (auto info = lblInfo())
@@ -288,6 +299,11 @@ std::shared_ptr<RI20ValueEdit> winQVDesigner::CtrlScript() const
 std::shared_ptr<ravik::DesktopLabel> winQVDesigner::lblInfo() const
 {
     return control<ravik::DesktopLabel>(QStringLiteral("lblInfo"));
+}
+
+std::shared_ptr<ravik::DesktopLabel> winQVDesigner::lblNoDevices() const
+{
+    return control<ravik::DesktopLabel>(QStringLiteral("lblNoDevices"));
 }
 
 std::shared_ptr<ravik::DesktopButton> winQVDesigner::Button1() const

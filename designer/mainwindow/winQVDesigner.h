@@ -3,6 +3,7 @@
 #include "designer/core/MessageHandler.h"
 #include "designer/editors/Ctrl_Events.h"
 #include "designer/macropage/Ctrl_Macros.h"
+#include "designer/mainwindow/LinkStates.h"
 #include "designer/mainwindow/PagePlaceholder.h"
 #include "designer/messagepage/Ctrl_Messages.h"
 #include "designer/panes/Ctrl_Config.h"
@@ -56,6 +57,8 @@ public:
     std::shared_ptr<ravik::PagePanel> PagePanel1() const;
     std::shared_ptr<RI20ValueEdit> CtrlScript() const;
     std::shared_ptr<ravik::DesktopLabel> lblInfo() const;
+    // Shown over the device list while it lists this desktop alone.
+    std::shared_ptr<ravik::DesktopLabel> lblNoDevices() const;
     std::shared_ptr<ravik::DesktopButton> Button1() const;
     std::shared_ptr<ravik::DesktopProgressBar> ProgressBar1() const;
 
@@ -235,6 +238,16 @@ public:
     bool CtrlPlugins_ConstructContextualMenu(Ctrl_Plugins& pane, ravik::DesktopMenuItem& base, int x, int y);
     bool CtrlPlugins_ContextualMenuItemSelected(Ctrl_Plugins& pane, ravik::DesktopMenuItem& item);
     bool CtrlConfig_MessageReceived(Ctrl_Config& pane, std::shared_ptr<RI20::Message> msg);
+    void CtrlConfig_SavedLocally(Ctrl_Config& pane);
+    // Link states (LinkDisplay.cpp)
+    // ------------------------------------------------------------------
+    // A driver of the desktop's engine has fresh variables (a gate's link
+    // came up or went down): the log records a link lost or found again
+    // with the devices reached over it, and while the desktop is the
+    // selected device its driver row, its Control pane and the Config
+    // page's variables show the driver as it is now.
+    void LocalDriverUpdated(QString const& driver);
+    bool BoxDriver_PaintCellText(ravik::DesktopListBox& list, ravik::Graphics& g, int row, int column, int x, int y);
     // The timer that loads the selected device's drivers one by one.
     std::shared_ptr<ravik::Timer> timerUpdateDriver() const { return timerUpdateDriver_; }
     void timerUpdateDriver_Action(ravik::Timer& timer);
@@ -274,7 +287,18 @@ private:
     void BoxDevices_Init();
     void BoxDriver_Init();
     void BoxDevices_Show();
+    // Shows lblNoDevices, with the desktop's user name, while the device
+    // list holds the desktop alone; hides it otherwise.
+    void ShowNoDevicesHint();
     void BoxDriver_Show(bool keepSelection);
+    // The state of each listed driver's link, on its row (drawn beside the
+    // name, and its tooltip) and on its Control pane, for the selected
+    // device: the desktop's links as watched, a device's as its mirror
+    // last showed them.
+    void ShowLinkStates();
+    QString linkStateOf(QString const& device, QString const& driver) const;
+    void logLinkChange(QString const& driver, LinkStates::Change change);
+    LinkStates linkStates_;
     void BoxDriver_Available(QString const& device);
     void Cmd_DriverInstall(QString const& device, std::int64_t driverID, QString const& name, bool enabled);
     void Cmd_DriverRemove(QString const& driver);

@@ -15,6 +15,7 @@
 #include "engine/host/RI20Classes.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/core/TextCompare.h"
+#include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DragItem.h"
 #include "ravik/ui/Graphics.h"
@@ -45,17 +46,31 @@ void winQVDesigner::BoxDriver_Init()
         BoxDriver_DropObject(box, item, int(action));
     });
     list->CellAction.AddHandler([this](ravik::DesktopListBox& box, int row, int column) { BoxDriver_CellAction(box, row, column); });
+    list->PaintCellText.AddHandler([this](ravik::DesktopListBox& box, ravik::Graphics& g, int row, int column, int x, int y) {
+        return BoxDriver_PaintCellText(box, g, row, column, x, y);
+    });
 }
 
 void winQVDesigner::BoxDevices_Show()
 {
     if (DeviceList::Fill(*BoxDevices(), isSetControl))
         Show_PresentUser();
+    ShowNoDevicesHint();
+}
+
+void winQVDesigner::ShowNoDevicesHint()
+{
+    auto hint = lblNoDevices();
+    bool const alone = BoxDevices()->RowCount() <= 1;
+    if (alone)
+        hint->Text(DeviceList::NoDevicesHint(Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"}))));
+    hint->Visible(alone);
 }
 
 void winQVDesigner::BoxDriver_Show(bool keepSelection)
 {
     DriverList::Fill(*BoxDevices(), *BoxDriver(), keepSelection, isSetControl);
+    ShowLinkStates();
 }
 
 void winQVDesigner::BoxDriver_Available(QString const& device)

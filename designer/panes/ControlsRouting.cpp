@@ -70,3 +70,10 @@ void Ctrl_Controls::Update(QString const& device, QString const& driver,
         }
     }
 }
+
+void Ctrl_Controls::ShowLink(QString const& device, QString const& driver, QString const& state)
+{
+    for (std::shared_ptr<CtrlControl> const& pane : arrayCtrl)
+        if (routedTo(*pane, device, driver))
+            pane->ShowLink(state);
+}

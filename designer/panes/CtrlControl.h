@@ -43,6 +43,10 @@ public:
 
     void Read(std::shared_ptr<ravik::Dictionary> const& values);
     void Update(std::shared_ptr<ravik::Dictionary> const& values);
+    // Shows the live state of the driver's link ("connecting", "connected",
+    // "lost", "off"; empty for a driver that is no link). A pane without a
+    // place for it shows nothing.
+    virtual void ShowLink(QString const&) {}
 
 protected:
     virtual void Event_Opening() {}

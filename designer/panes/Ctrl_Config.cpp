@@ -148,8 +148,28 @@ void Ctrl_Config::saveLocally(std::shared_ptr<RI20::Value> const& settings)
     arguments.push_back(settings->value().clone());
     auto result = std::make_shared<RI20::Value>();
     result->value() = method.execute(true, qv2core::PNewValue(), arguments);
-    if (result->Type() == qv2core::V_ERROR)
+    if (result->Type() == qv2core::V_ERROR) {
         ravik::MessageBox(QString::fromStdString(result->toText()));
+        return;
+    }
+    SavedLocally.Raise(*this);
+}
+
+void Ctrl_Config::ShowVariables()
+{
+    if (showing_ || deviceName_.isEmpty())
+        return;
+    showing_ = true;
+    auto const done = qScopeGuard([this] { showing_ = false; });
+    QString const root = BoxVars_->rootPath();
+    BoxVars_->Reset();
+    BoxVars_->Init(root);
+    // A show asked for meanwhile replaces the page.
+    if (pending_) {
+        showing_ = false;
+        Showing next = std::exchange(pending_, std::nullopt).value();
+        show(std::move(next));
+    }
 }
 
 void Ctrl_Config::saveRemotely(std::shared_ptr<RI20::Value> const& settings)

@@ -53,6 +53,9 @@ public:
     void Reset();
     // Save: nothing while the page is blank.
     void Cmd_SaveConfig();
+    // Lists the shown driver's variables anew (they changed while shown);
+    // nothing while the page is blank or being filled.
+    void ShowVariables();
 
     bool MessageError(std::shared_ptr<RI20::Message> reply) override;
     void MessageReceived(std::shared_ptr<RI20::Message> reply) override;
@@ -60,6 +63,9 @@ public:
     // The event MessageReceived, raised to the owner with every reply to a
     // save; true ends the pane's handling of it.
     ravik::Event<bool(Ctrl_Config&, std::shared_ptr<RI20::Message>)> MessageReceivedEvent;
+    // Raised once the desktop's own driver took the settings of a save;
+    // a save to a device answers through MessageReceivedEvent.
+    ravik::Event<void(Ctrl_Config&)> SavedLocally;
 
 private:
     // What the page is asked to show; no device: blank.

@@ -42,6 +42,8 @@ public:
     // are {"driver": name, "var": values} or {name: values, ...}.
     // NilObjectException for no driver name and no values.
     void Update(QString const& device, QString const& driver, std::shared_ptr<ravik::Dictionary> const& values);
+    // Shows the state of the driver's link on its pane (CtrlControl::ShowLink).
+    void ShowLink(QString const& device, QString const& driver, QString const& state);
 
     std::shared_ptr<CtrlControl> NewControl(QString const& device, QString const& driver, QString const& typeName,
                                             std::shared_ptr<ravik::Dictionary> const& entry);

@@ -88,6 +88,11 @@ void Ctrl_Master::CreateControls(PaneLayout const& layout)
     fldName_->Text(QStringLiteral("Untitled"));
     fldName_->TextColor(ravik::Color::RGB(0, 0, 0));
 
+    fldLink_ = NewControl<ravik::DesktopLabel>(QStringLiteral("fldLink"), layout.width - 130, 4, 120, 16);
+    masterLock(*fldLink_, false, true, true, false);
+    fldLink_->TextAlignment(ravik::DesktopLabel::TextAlignments::Right);
+    fldLink_->FontSize(10);
+
     GroupBox1_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox1"), 0, 18, layout.width, layout.height - 18);
     masterLock(*GroupBox1_, true, true, true, true);
 
@@ -114,6 +119,19 @@ void Ctrl_Master::CreateControls(PaneLayout const& layout)
         [this](ravik::DesktopBevelButton& button, std::shared_ptr<ravik::DesktopMenuItem> item) {
             btnFunctions_MenuSelected(button, std::move(item));
         });
+}
+
+void Ctrl_Master::ShowLink(QString const& state)
+{
+    fldLink_->Text(state);
+    ravik::Color colour = ravik::Color::RGB(110, 110, 110);
+    if (state == QLatin1String("connected"))
+        colour = ravik::Color::RGB(0, 130, 0);
+    else if (state == QLatin1String("lost"))
+        colour = ravik::Color::RGB(200, 0, 0);
+    else if (state == QLatin1String("connecting"))
+        colour = ravik::Color::RGB(170, 110, 0);
+    fldLink_->TextColor(colour);
 }
 
 std::shared_ptr<CtrlControl> Ctrl_Master::Get_NewControl()

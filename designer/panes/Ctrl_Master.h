@@ -54,6 +54,9 @@ public:
     std::shared_ptr<ravik::DesktopListBox> BoxData() const { return BoxData_; }
     std::shared_ptr<ravik::DesktopCanvas> fldIcon() const { return fldIcon_; }
     std::shared_ptr<ravik::DesktopBevelButton> btnFunctions() const { return btnFunctions_; }
+    // The link's state beside the name; empty for a driver that is no link.
+    std::shared_ptr<ravik::DesktopLabel> fldLink() const { return fldLink_; }
+    void ShowLink(QString const& state) override;
 
     void Init();
     void BoxData_Init();
@@ -99,6 +102,7 @@ private:
     void CreateControls(PaneLayout const& layout);
 
     std::shared_ptr<ravik::DesktopLabel> fldName_;
+    std::shared_ptr<ravik::DesktopLabel> fldLink_;
     std::shared_ptr<ravik::DesktopGroupBox> GroupBox1_;
     std::shared_ptr<ravik::DesktopListBox> BoxData_;
     std::shared_ptr<ravik::DesktopCanvas> fldIcon_;

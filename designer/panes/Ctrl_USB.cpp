@@ -1,6 +1,7 @@
 #include "designer/panes/Ctrl_USB.h"
 
 #include "designer/app/AppGlobals.h"
+#include "designer/app/CommandFailure.h"
 #include "designer/app/Commands.h"
 #include "designer/catalogue/CommandsMenu.h"
 #include "designer/cloud/FirmwareVersion.h"
@@ -9,6 +10,7 @@
 #include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
 #include "designer/core/UIHelpers.h"
+#include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "designer/firmware/winUploadKelvra.h"
 #include "designer/mainwindow/winQVDesigner.h"
@@ -174,6 +176,8 @@ void Ctrl_USB::MenuFunctions_Show()
 {
     auto menu = std::make_shared<ravik::DesktopMenuItem>();
     menu->AddMenu(usbEntry(QStringLiteral("Scan USB Devices")));
+    if (IsOwnGate())
+        menu->AddMenu(usbEntry(ConnectPathEntry));
     if (IsOwnGate() && Check_ValidPort()) {
         for (char const* entry : {"-", "Install OS", "Erase Flash", "-", "Connect", "Disconnect"})
             menu->AddMenu(usbEntry(QString::fromLatin1(entry)));
@@ -205,10 +209,27 @@ bool Ctrl_USB::MenuFunctions_Own(ravik::DesktopMenuItem& item)
             ravik::DesktopWindow::Implicit<winUploadKelvra>()->Init_Erase(port, driverName);
     } else if (ravik::same(text, QStringLiteral("Scan USB Devices"))) {
         Cmd_Scan();
+    } else if (ravik::same(text, ConnectPathEntry)) {
+        Cmd_ConnectPath();
     } else {
         SendMessage(text);
     }
     return true;
+}
+
+void Ctrl_USB::Cmd_ConnectPath()
+{
+    if (!IsOwnGate())
+        return;
+    ravik::DesktopWindow::Implicit<winAsk>()->Cmd_Ask(QStringLiteral("Connect Port"),
+                                                      QStringLiteral("Path of a serial port or pty, e.g. /dev/ttyS0"),
+                                                      QString());
+    QString path = Globals_lib::dState.trimmed();
+    // A path typed as a script text is the same path.
+    if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
+        path = path.mid(1, path.size() - 2);
+    if (!path.isEmpty())
+        Cmd_Connect(path);
 }
 
 void Ctrl_USB::InstallOS(QString const& port)
@@ -221,8 +242,11 @@ bool Ctrl_USB::BoxData_ConstructContextualMenu(ravik::DesktopMenuItem& base)
 {
     bool const selected = BoxData()->SelectedRowIndex() >= 0;
     bool const valid = IsOwnGate() && Check_ValidPort();
-    if (!selected)
+    if (!selected) {
         base.AddMenu(usbEntry(QStringLiteral("Scan USB Devices")));
+        if (IsOwnGate())
+            base.AddMenu(usbEntry(ConnectPathEntry));
+    }
     base.AddMenu(usbEntry(QStringLiteral("Connect"), valid));
     base.AddMenu(usbEntry(ravik::DesktopMenuItem::TextSeparator));
     base.AddMenu(usbEntry(QStringLiteral("Install OS"), valid));
@@ -240,6 +264,8 @@ bool Ctrl_USB::BoxData_ContextualMenuItemSelected(ravik::DesktopMenuItem& item)
         InstallOS(SelectedPort());
     else if (ravik::same(text, QStringLiteral("Scan USB Devices")))
         Cmd_Scan();
+    else if (ravik::same(text, ConnectPathEntry))
+        Cmd_ConnectPath();
     return true;
 }
 
@@ -308,10 +334,14 @@ void Ctrl_USB::SendMessage(QString const& text)
             return;
         arguments = dialog->Values();
     }
-    std::shared_ptr<RI20::Value> const result = PaneProtocol::RunLocal(PaneProtocol::Call(driverName, method, arguments));
-    if (!result)
-        ravik::MessageBox(QStringLiteral("The command %1 could not be run.").arg(method));
-    else if (usbIsError(result))
+    QString const call = PaneProtocol::Call(driverName, method, arguments);
+    std::shared_ptr<RI20::Value> const result = PaneProtocol::RunLocal(call);
+    if (!result) {
+        QString const error = PaneProtocol::CompileError(call);
+        QString const typed = method + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
+        ravik::MessageBox(error.isEmpty() ? QStringLiteral("The command %1 could not be run.").arg(method)
+                                          : CommandFailure::NotCompiled(method, typed, error));
+    } else if (usbIsError(result))
         ravik::MessageBox(QString::fromStdString(result->toText()));
 }
 

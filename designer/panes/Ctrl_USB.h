@@ -13,8 +13,9 @@ class Timer;
 // The pane of the desktop engine's USB gate: the desktop's serial ports,
 // disconnected ones plain and connected ones bold italic. Its menus rescan
 // the ports, connect a port to the gate (a device on it then joins the
-// mesh) or disconnect it, hand a port to the flasher to install the device
-// OS or erase the board, and run the gate's own commands.
+// mesh), also one the system does not list, by its path, or disconnect it,
+// hand a port to the flasher to install the device OS or erase the board,
+// and run the gate's own commands.
 //
 // The gate is worked in the desktop's own engine. The pane of another
 // device's gate shows that device's lists as its mirror holds them and
@@ -24,6 +25,8 @@ public:
     // How long a connect or disconnect lets the engine and the log window
     // run before the pane goes on; menu choices are ignored meanwhile.
     static constexpr int SettleMs = 1000;
+    // The menu entry that asks for the path of a port to connect.
+    static inline QString const ConnectPathEntry = QStringLiteral("Connect Port...");
 
     Ctrl_USB();
     ~Ctrl_USB() override;
@@ -42,6 +45,9 @@ public:
     // its devices.
     void Cmd_Connect(QString const& port);
     void Cmd_Disconnect(QString const& port);
+    // Asks for the path of a terminal device (a serial port the system may
+    // not list, a pty) and connects it as Cmd_Connect does.
+    void Cmd_ConnectPath();
     // A row is selected and names no Bluetooth or wireless port.
     bool Check_ValidPort() const;
     // Runs a command of the gate's command submenu on the desktop's engine,

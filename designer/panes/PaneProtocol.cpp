@@ -81,16 +81,33 @@ std::uint32_t Send(std::shared_ptr<MessageHandler> const& pane, QString const& d
     return Globals::qvSys->SendMessage(msg, pane);
 }
 
+namespace {
+
+// The call as RunLocal runs it: its value is the run's result.
+std::shared_ptr<RI20::Value> localCode(QString const& call)
+{
+    return std::make_shared<RI20::Value>(
+        rvk::Variant((QStringLiteral(":{return(") + call + QStringLiteral(");}")).toStdString()));
+}
+
+} // namespace
+
 std::shared_ptr<RI20::Value> RunLocal(QString const& call)
 {
     if (call.isEmpty())
         return nullptr;
-    // The call's value is the run's result.
-    auto code = std::make_shared<RI20::Value>(
-        rvk::Variant((QStringLiteral(":{return(") + call + QStringLiteral(");}")).toStdString()));
+    auto code = localCode(call);
     if (!code->IsExecutable())
         return nullptr;
     return code->Execute(true, {});
+}
+
+QString CompileError(QString const& call)
+{
+    if (call.isEmpty())
+        return {};
+    auto code = localCode(call);
+    return code->IsExecutable() ? QString() : QString::fromStdString(code->toText());
 }
 
 } // namespace PaneProtocol

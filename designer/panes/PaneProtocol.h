@@ -77,5 +77,8 @@ std::uint32_t Send(std::shared_ptr<MessageHandler> const& pane, QString const& d
 // P4: runs the call on the application's engine at once; its result, or
 // nullptr for an empty call or one that does not compile.
 std::shared_ptr<qv2core::RI20::Value> RunLocal(QString const& call);
+// The compiler's error text for a call RunLocal cannot run because it does
+// not compile; empty for one that compiles, and for an empty call.
+QString CompileError(QString const& call);
 
 } // namespace PaneProtocol

@@ -240,12 +240,20 @@ void QVSys::Init(std::shared_ptr<Driver> const&)
     started->setWakeUp(wakePumpSoon);
     armPump(PumpPeriodMs);
 
-    // The settings only: a secret setting is never logged.
-    std::ostringstream printed;
-    printed << redactSecrets(started->member("cfg"));
-    logLine("System started: " + printed.str());
+    if (logStartAtInit)
+        LogStarted();
     if (debugLog.load(std::memory_order_relaxed) && PNewValue(&own).Size() == 0)
         debugLine("System is empty");
+}
+
+void QVSys::LogStarted()
+{
+    if (!running_)
+        return;
+    // The settings only: a secret setting is never logged.
+    std::ostringstream printed;
+    printed << redactSecrets(running_->member("cfg"));
+    logLine("System started: " + printed.str());
 }
 
 void QVSys::armPump(int milliseconds)
@@ -405,6 +413,8 @@ void QVSys::reportObject(std::shared_ptr<IOObject> const& object)
         if (auto driver = std::dynamic_pointer_cast<qv2core::Driver>(object)) {
             PNewValue self(driver);
             driver->update(self);
+            if (DriverUpdated)
+                DriverUpdated(driver->getName());
         }
     }
     flushSerialIfPending();

@@ -51,6 +51,12 @@ public:
     // is set; without one the engine runs without saving) and the pump.
     // `fromFile` is not used.
     void Init(std::shared_ptr<Driver> const& fromFile = nullptr);
+    // Logs the start line: "System started: " and the system's settings,
+    // its identity among them (secrets redacted). Init logs it unless
+    // logStartAtInit is cleared by a host that settles the identity after
+    // Init, and calls this once it has.
+    void LogStarted();
+    bool logStartAtInit = true;
     // Stops the pump, disables every driver, stops the I/O handler and
     // empties the global tree. Nothing is saved.
     void ShutDown();
@@ -78,6 +84,9 @@ public:
     std::function<void()> CodeExecuted;
     std::function<void(std::uint16_t resultNum, std::shared_ptr<Value> const& result)> CodeFinished;
     std::function<void(std::string const& device, std::string const& dat)> USBLog;
+    // A driver asked to be updated (a gate's link came up or went down) and
+    // was: its variables are fresh. Raised on the pump with its name.
+    std::function<void(std::string const& driver)> DriverUpdated;
 
     // The engine system behind this object, none when it holds another.
     std::shared_ptr<RavikSystem> system() const;

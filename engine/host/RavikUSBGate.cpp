@@ -10,6 +10,11 @@
 #include "engine/value/Error.h"
 #include "ravik/rvk/Host.h"
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -110,6 +115,28 @@ std::map<std::string, std::shared_ptr<rvk::Object>> attachedDevices()
             devices.emplace(name->StringValue(), found);
     }
     return devices;
+}
+
+// A port given by its path rather than by a listed name: any terminal
+// device, a pty included, whether or not the system lists it.
+bool isPortPath(std::string const& port)
+{
+    struct stat info{};
+    return !port.empty() && port.front() == '/' && ::stat(port.c_str(), &info) == 0;
+}
+
+// The node behind a port's path with every link followed, so that two names
+// of one device (its node and a stable link to it) are known as one.
+std::string nodeBehind(std::string const& path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string pathOfDevice(rvk::Object& device, std::string const& port)
+{
+    auto* serial = dynamic_cast<SerialDevice*>(&device);
+    return serial && !serial->info.path.empty() ? serial->info.path : port;
 }
 
 std::string deviceNameOf(rvk::Object& helper)
@@ -270,7 +297,8 @@ PNewValue RavikUSBGate::update(PNewValue& params)
             // back (a board that reset, a cable plugged in again): that port
             // is a new one, to be connected anew.
             auto* serial = dynamic_cast<SerialHelper*>(it->second->helper.get());
-            if (present.count(it->first) && !(serial && serial->hungUp())) {
+            bool const there = present.count(it->first) || (it->second->byPath && isPortPath(it->first));
+            if (there && !(serial && serial->hungUp())) {
                 ++it;
                 continue;
             }
@@ -315,10 +343,25 @@ PNewValue RavikUSBGate::connect(PNewValue& params)
         if (connections.count(port))
             return errorValue("Allready connected.");
     }
-    auto found = devices.find(port);
-    if (found == devices.end()) {
+    std::shared_ptr<rvk::Object> device;
+    bool byPath = false;
+    if (auto found = devices.find(port); found != devices.end()) {
+        device = found->second;
+    } else if (isPortPath(port)) {
+        device = SerialDevice::ForPath(port);
+        byPath = true;
+    } else {
         update(params);
         return errorValue("Port not found");
+    }
+    // One device opened twice (by its node and by a link to it) would have
+    // its input split between the two.
+    std::string const node = nodeBehind(pathOfDevice(*device, port));
+    {
+        std::lock_guard guard(tableLock);
+        for (auto const& [name, open] : connections)
+            if (open->node == node)
+                return errorValue("Allready connected as " + name + ".");
     }
     logLine("Found port, searching for safeConnect");
     rvk::Host* hostNow = rvk::Host::current();
@@ -328,9 +371,9 @@ PNewValue RavikUSBGate::connect(PNewValue& params)
         debugLine("FAILED to create SerialConnection");
         return errorValue("FAILED to create SerialHelper");
     }
-    if (!writeProperty(*helper, "Device", rvk::Variant(found->second))) {
+    if (!writeProperty(*helper, "Device", rvk::Variant(device))) {
         debugLine("failed to set device");
-        call(*helper, "setDevice(serialD as SerialDevice)", {rvk::Variant(found->second)});
+        call(*helper, "setDevice(serialD as SerialDevice)", {rvk::Variant(device)});
     }
     if (!writeProperty(*helper, "Baud", rvk::Variant(std::int64_t{115200})))
         debugLine("failed to set baud");
@@ -375,6 +418,8 @@ PNewValue RavikUSBGate::connect(PNewValue& params)
     }
     auto connection = std::make_shared<Connection>();
     connection->port = port;
+    connection->node = node;
+    connection->byPath = byPath;
     connection->deviceName = deviceNameOf(*helper);
     connection->helper = helper;
     connection->serial = serial;

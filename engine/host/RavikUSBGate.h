@@ -92,7 +92,9 @@ public:
     // Writes never wait, so the pump's thread sends its own objects.
     bool movesOnAnyThread() const override { return true; }
 
-    // Script methods, parameter "port" (the port's InputDriverName).
+    // Script methods, parameter "port": the port's InputDriverName, or the
+    // path of any terminal device (a pty included) the system does not
+    // list.
     virtual PNewValue connect(PNewValue& params);
     virtual PNewValue disconnect(PNewValue& params);
 
@@ -127,6 +129,10 @@ public:
 private:
     struct Connection {
         std::string port;
+        // The node the port's path leads to, every link followed.
+        std::string node;
+        // Opened by its path, not listed: present while the path is.
+        bool byPath = false;
         std::string deviceName;
         std::shared_ptr<rvk::Object> helper;
         // The helper itself, which holds the output the line has not taken.

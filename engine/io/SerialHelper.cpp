@@ -1,10 +1,7 @@
 #include "engine/io/SerialHelper.h"
 
-#include <dirent.h>
 #include <poll.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <mutex>
 
 namespace qv2core {
@@ -59,22 +56,12 @@ SerialHelper& helperOf(rvk::Object& o)
 
 std::vector<SerialDevice::Info> SerialDevice::systemDevices()
 {
-    std::vector<Info> found;
-    DIR* dir = ::opendir("/sys/class/tty");
-    if (!dir)
-        return found;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string const name = entry->d_name;
-        if (name.rfind("ttyUSB", 0) != 0 && name.rfind("ttyACM", 0) != 0)
-            continue;
-        std::string const path = "/dev/" + name;
-        struct stat info{};
-        if (::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode))
-            found.push_back({path, name, path});
-    }
-    ::closedir(dir);
-    std::sort(found.begin(), found.end(), [](Info const& a, Info const& b) { return a.path < b.path; });
-    return found;
+    return listSerialPorts();
+}
+
+std::shared_ptr<SerialDevice> SerialDevice::ForPath(std::string const& path)
+{
+    return std::make_shared<SerialDevice>(Info{path, serialPortName(path), path});
 }
 
 void SerialDevice::setLister(Lister lister)

@@ -8,6 +8,7 @@
 
 #include "engine/io/LoopWatch.h"
 #include "engine/io/SerialPort.h"
+#include "engine/io/SerialPortList.h"
 #include "ravik/rvk/Host.h"
 #include "ravik/rvk/Object.h"
 
@@ -25,12 +26,7 @@ namespace qv2core {
 // InputDriverName and files a device's input under Name.
 class SerialDevice : public rvk::Object {
 public:
-    struct Info {
-        std::string inputDriverName;
-        std::string name;
-        // The device node to open.
-        std::string path;
-    };
+    using Info = SerialPortEntry;
     using Lister = std::function<std::vector<Info>()>;
 
     SerialDevice() = default;
@@ -45,9 +41,12 @@ public:
     // Replaces how devices are listed (tests list pty pairs, which the
     // system does not enumerate); an empty lister restores the system's.
     static void setLister(Lister lister);
-    // The USB serial devices of this machine: /dev/ttyUSB* and /dev/ttyACM*
-    // as sysfs lists them.
+    // The serial ports of this machine (listSerialPorts).
     static std::vector<Info> systemDevices();
+    // A device for a node named by its path, listed or not: its path is
+    // also its InputDriverName, its last step its Name. Whether the node is
+    // a terminal shows when it is opened.
+    static std::shared_ptr<SerialDevice> ForPath(std::string const& path);
 
     Info info;
 };

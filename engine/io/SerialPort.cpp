@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,15 +45,32 @@ bool SerialPort::open(std::string const& path, Settings const& settings, std::st
         error = "Invalid options.";
         return false;
     }
+    // Only a terminal is opened: any other node (a file, a pipe, a device
+    // of another kind) could act on being opened.
+    struct stat node{};
+    if (::stat(path.c_str(), &node) != 0) {
+        error = errno == EACCES ? "Access denied." : "Port not found.";
+        return false;
+    }
+    if (!S_ISCHR(node.st_mode)) {
+        error = NotATerminal;
+        return false;
+    }
     int const fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = (errno == EACCES || errno == EPERM) ? "Access denied." : "Port not found.";
+        int const cause = errno;
+        if (cause == EACCES || cause == EPERM)
+            error = "Access denied.";
+        else if (cause == ENOENT || cause == ENODEV || cause == ENXIO)
+            error = "Port not found.";
+        else
+            error = std::string("The port could not be opened: ") + std::strerror(cause) + ".";
         return false;
     }
     termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) {
+    if (!::isatty(fd) || ::tcgetattr(fd, &tio) != 0) {
         ::close(fd);
-        error = "Invalid options.";
+        error = NotATerminal;
         return false;
     }
     ::cfmakeraw(&tio);

@@ -25,8 +25,11 @@ public:
     SerialPort(SerialPort const&) = delete;
     SerialPort& operator=(SerialPort const&) = delete;
 
-    // Opens and configures the device; on failure `error` says why and the
-    // port stays closed.
+    // Why a node that is no terminal device is not opened.
+    static constexpr char const* NotATerminal = "Not a terminal device.";
+
+    // Opens and configures the device, a terminal device (a serial line or
+    // a pty); on failure `error` says why and the port stays closed.
     bool open(std::string const& path, Settings const& settings, std::string& error);
     void close();
     bool isOpen() const { return fd_ >= 0; }

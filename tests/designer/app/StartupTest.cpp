@@ -15,12 +15,15 @@
 #include "engine/host/pmain.h"
 #include "engine/system/System.h"
 #include "tests/designer/app/AppTestSupport.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/qt/QtTest.h"
 #include "tests/support/qt/Screenshot.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/host/QtHost.h"
+#include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/Dialogs.h"
 
 #include <QDir>
@@ -105,6 +108,39 @@ TEST_F(StartupTest, FirstStartSetsUpEverythingAndTheSecondSkipsTheFirstRunSteps)
     EXPECT_EQ(ravik::CredentialStore::Read("engine/" + login() + "_designer").value_or(QString()), password);
     EXPECT_EQ(Globals::Prefs->GetString("marker", ""), "kept");
     again.Cmd_Close();
+}
+
+TEST_F(StartupTest, TheStartLineAndTheEmptyDeviceListNameTheIdentityInUse)
+{
+    // The first start gives the fresh engine the desktop's identity; the
+    // second finds it kept.
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        App app;
+        ASSERT_TRUE(app.Cmd_Open()) << startupMessages().join('|').toStdString();
+        QString const user = QString::fromStdString(
+            static_cast<std::string>(Globals::qvGlobals->Subscript(rvk::Variant(":drv.sys.cfg.user"))->value()));
+        EXPECT_EQ(user, login());
+        auto log = ravik::DesktopWindow::Implicit<winLog>();
+        EXPECT_TRUE(qvtest::eventually([&] {
+            qvtest::flushEvents();
+            return log->fldAPILog()->Text().contains("System started: ");
+        }));
+        QString const logged = log->fldAPILog()->Text();
+        EXPECT_EQ(logged.count("System started: "), 1) << logged.toStdString();
+        EXPECT_TRUE(logged.contains("user:\"" + user + "\"")) << logged.toStdString();
+        EXPECT_FALSE(logged.contains("user:\"default\"")) << logged.toStdString();
+
+        auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+        EXPECT_TRUE(main->lblNoDevices()->Visible());
+        EXPECT_EQ(main->lblNoDevices()->Text(),
+                  "No other device yet. Devices appear here when they use the same user name as this desktop: \"" + user
+                      + "\".");
+        if (start == 1)
+            qvtest::screenshot(main->widget(), "startup-no-devices-hint");
+        app.Cmd_Close();
+        Globals::qvSys.reset();
+    }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // asserted from its journal, its folder and its engine. A screenshot of the
 // page with a device macro loaded goes to the build folder.
 
+#include "designer/app/AppGlobals.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/UIHelpers.h"
@@ -11,11 +12,13 @@
 #include "designer/dialogs/winTransfer.h"
 #include "designer/macropage/Ctrl_Macros.h"
 #include "designer/macropage/MacroPaths.h"
+#include "designer/monitor/winLog.h"
 #include "designer/valuetools/QVBrowser.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/ui/DesktopCheckBox.h"
 #include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/PagePanel.h"
 #include "tests/designer/macropage/MacroTestSupport.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
@@ -158,13 +161,15 @@ TEST_F(MacroPageEndToEndTest, InstalledMacrosComeBackLoadRunRenameAndDelete)
         dialog.btnOK()->Press();
     });
     macros().Cmd_MacroTest();
-    EXPECT_TRUE(endToEndUntil([&] { return status() == "Macro add tested successfully on device " + key; })) << status().toStdString();
+    EXPECT_TRUE(endToEndUntil([&] { return status() == "Macro add tested successfully on device " + key + ", result: 5"; }))
+        << status().toStdString();
 
     pick(mirrorPath("led", "seven"));
     EXPECT_EQ(code(), QStringLiteral("#Compiled_to_binary_code"));
     EXPECT_EQ(macros().fldParams()->Text(), QString());
     macros().Cmd_MacroTest();
-    EXPECT_TRUE(endToEndUntil([&] { return status() == "Macro seven tested successfully on device " + key; }));
+    EXPECT_TRUE(endToEndUntil([&] { return status() == "Macro seven tested successfully on device " + key + ", result: 7"; }))
+        << status().toStdString();
     EXPECT_TRUE(ravik::Dialogs::AllAnswered());
 
     macros().Cmd_MacroRename(macros().BoxMacros()->SelectedRowIndex(), "seven", "eight");
@@ -184,6 +189,46 @@ TEST_F(MacroPageEndToEndTest, InstalledMacrosComeBackLoadRunRenameAndDelete)
     EXPECT_TRUE(mirrored("adc1", "add"));
     EXPECT_EQ(device->run("{return(drv.adc1.add(2,3));}"), "5");
     EXPECT_FALSE(fileOnDouble("add.bin"));
+}
+
+TEST_F(MacroPageEndToEndTest, TestOnThisDesktopShowsWhatTheMacroReturnedAndALongResultIsLoggedWhole)
+{
+    ASSERT_TRUE(started);
+    QString const local = Globals::deviceDefault();
+    macros().Init(local, "sys");
+    key = local;
+    QString const longText(200, QLatin1Char('x'));
+    struct Case {
+        QString name;
+        QString code;
+        QString status;
+    };
+    QString const head = "tested successfully on device " + local + ", result: ";
+    QString const pointer = QStringLiteral("... (the whole result is in the Log Manager, tab App)");
+    for (Case const& c : {Case{"seven", "{return(7);}", "Macro seven " + head + "7"},
+                          Case{"words", "{return(\"a b\");}", "Macro words " + head + "a b"},
+                          Case{"failing", "{return(drv.usb.disconnect(\"nowhere\"));}",
+                               "Macro failing test failed on device " + local + ", result: ErrorCode:2(Not connected to nowhere)"},
+                          Case{"lengthy", "{return(\"" + longText + "\");}",
+                               "Macro lengthy " + head + longText.left(Ctrl_Macros::TestResultOnStatusLine) + pointer}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        Ctrl_Macros& page = macros();
+        page.Cmd_MacroNew();
+        page.fldMacroName()->Text(c.name);
+        page.fldParams()->Text("");
+        page.fldCode()->SetCurrentText(c.code);
+        Pop_Select(page.popDeviceOnline().get(), local);
+        Pop_Select(page.popDeviceDriver().get(), "sys");
+        answerMsg("OK");
+        page.Cmd_MacroInstall();
+        ASSERT_TRUE(MacroPaths::entryAt(":drv.sys." + c.name)) << "not installed";
+        main->lblInfo()->Text("");
+        page.Cmd_MacroTest();
+        EXPECT_TRUE(endToEndUntil([&] { return status() == c.status; })) << status().toStdString();
+    }
+    // The long result is in the log whole.
+    EXPECT_TRUE(ravik::DesktopWindow::Implicit<winLog>()->fldAppLog()->Text().contains(longText));
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
 }
 
 TEST_F(MacroPageEndToEndTest, AnInstalledMacroRunsAfterTheDoublesRestart)

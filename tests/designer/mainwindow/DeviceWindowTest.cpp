@@ -414,21 +414,38 @@ TEST_F(DeviceWindowTest, TheBackgroundWalkAsksForEachUnloadedDriverOnePerTick)
     }
 }
 
-TEST_F(DeviceWindowTest, ASavedConfigurationReloadsTheSelectedDevice)
+TEST_F(DeviceWindowTest, ASavedConfigurationIsConfirmedAndItsDriverLoadsAgainOnThePageItWasSavedFrom)
 {
     struct Case {
         char const* cmd;
         int deviceRow;
-        bool reloads;
+        // What the Config page shows when the reply comes.
+        char const* shownDevice;
+        char const* shownDriver;
+        QString status; // empty: unchanged
+        QString reloaded; // the driver asked for again; empty: nothing sent
     };
-    for (Case const& c : {Case{"SaveConfig", 1, true}, Case{"saveconfig", 1, true}, Case{"GetConfig", 1, false},
-                          Case{"SaveConfig", -1, false}}) {
-        SCOPED_TRACE(std::string(c.cmd) + " row " + std::to_string(c.deviceRow));
+    for (Case const& c : {Case{"SaveConfig", 1, "lab_esp", "led", "Settings of led saved on device lab_esp", "led"},
+                          Case{"saveconfig", 1, "lab_esp", "led", "Settings of led saved on device lab_esp", "led"},
+                          Case{"SaveConfig", 1, "", "", "Settings saved on device lab_esp", ""},
+                          Case{"GetConfig", 1, "lab_esp", "led", "", ""}, Case{"SaveConfig", -1, "lab_esp", "led", "", ""}}) {
+        SCOPED_TRACE(std::string(c.cmd) + " row " + std::to_string(c.deviceRow) + " showing " + c.shownDriver);
         selectDevice(c.deviceRow);
+        if (*c.shownDevice)
+            config().Init(c.shownDevice, c.shownDriver);
+        else
+            config().Reset();
         root->sent.clear();
+        find<ravik::DesktopLabel>("lblInfo")->Text(QStringLiteral("before"));
         auto answer = reply({1, nullptr, nullptr}, c.cmd);
         EXPECT_FALSE(window->CtrlConfig_MessageReceived(config(), answer));
-        EXPECT_EQ(sentCommands(), c.reloads ? QStringList{"GetConfig"} : QStringList{});
+        EXPECT_EQ(status(), c.status.isEmpty() ? QStringLiteral("before") : c.status);
+        EXPECT_EQ(sentCommands(), c.reloaded.isEmpty() ? QStringList{} : QStringList{"GetConfig"});
+        if (!c.reloaded.isEmpty()) {
+            EXPECT_EQ(deviceWindowText(*root->sent.back().copy, "driver"), c.reloaded);
+        }
+        // The page stays where it was.
+        EXPECT_EQ(config().driverName(), QString::fromLatin1(c.shownDriver));
     }
 }
 

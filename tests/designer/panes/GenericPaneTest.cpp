@@ -246,6 +246,37 @@ TEST_F(GenericPaneTest, OnTheDesktopsEngineNothingIsSentAndCommandsRunAtOnce)
     EXPECT_EQ(pane->BoxData()->RowCount(), 0);
 }
 
+TEST_F(GenericPaneTest, ValuesThatBreakTheCallAreNamedWithTheirReasonAndNothingIsRunOrSent)
+{
+    auto lamp = engine.addDriver("lamp");
+    lamp->enable();
+    ASSERT_TRUE(static_cast<bool>(lamp->member("var")["enabled"]));
+    auto function = Globals::qvGlobals->Subscript(rvk::Variant(":drv.sys.setConfig"));
+    Globals::qvGlobals->Subscript(rvk::Variant(":dev.lab_esp.drv.led.answer"), function);
+    struct Case {
+        char const* device;
+        char const* driver;
+        char const* entry;
+        char const* command;
+    };
+    for (Case const& c : {Case{"HOME_desktop", "lamp", "enabled(boolVal)", "enabled"},
+                          Case{"lab_esp", "led", "answer(cfgMap)", "answer"}}) {
+        SCOPED_TRACE(c.device);
+        auto pane = open(c.device, c.driver);
+        std::size_t const boxes = ravik::Dialogs::Requests().size();
+        choose(*pane, c.entry, QStringLiteral("/dev/ttyUSB0"));
+        ASSERT_EQ(ravik::Dialogs::Requests().size(), boxes + 3) << "the menu, the dialog and one box";
+        EXPECT_EQ(ravik::Dialogs::Requests().back().text,
+                  QStringLiteral("The command %1 could not be run: %1(/dev/ttyUSB0) is no valid script (Illegal operator at "
+                                 "begin). A text, such as the path of a port, goes in double quotes: \"/dev/ttyUSB0\".")
+                      .arg(QLatin1String(c.command)));
+        EXPECT_TRUE(root->sent.empty());
+        for (int pass = 0; pass < 20; ++pass)
+            engine.system->mainTask();
+        EXPECT_TRUE(static_cast<bool>(lamp->member("var")["enabled"]));
+    }
+}
+
 TEST_F(GenericPaneTest, ADriverWhoseNameIsNoPlainNameSendsNoCommand)
 {
     mirroredDriver("lab_esp", "bad name", 8194, true, true);

@@ -221,9 +221,10 @@ TEST_F(UsbPaneTest, MenusOfferThePortsActionsOnlyForAValidSelection)
 {
     ASSERT_TRUE(started && gate && board.opened && radio.opened);
     auto pane = open();
-    QStringList const bare{"Scan USB Devices", "-", "usb"};
+    QStringList const bare{"Scan USB Devices", "Connect Port...", "-", "usb"};
     EXPECT_EQ(functionMenu(*pane), bare);
-    EXPECT_EQ(contextMenu(*pane), (QStringList{"Scan USB Devices", "Connect (off)", "-", "Install OS (off)"}));
+    EXPECT_EQ(contextMenu(*pane),
+              (QStringList{"Scan USB Devices", "Connect Port...", "Connect (off)", "-", "Install OS (off)"}));
 
     select(*pane, radio.port);
     EXPECT_FALSE(pane->Check_ValidPort());
@@ -232,10 +233,11 @@ TEST_F(UsbPaneTest, MenusOfferThePortsActionsOnlyForAValidSelection)
 
     select(*pane, board.port);
     EXPECT_EQ(functionMenu(*pane),
-              (QStringList{"Scan USB Devices", "-", "Install OS", "Erase Flash", "-", "Connect", "Disconnect", "-", "usb"}));
+              (QStringList{"Scan USB Devices", "Connect Port...", "-", "Install OS", "Erase Flash", "-", "Connect",
+                           "Disconnect", "-", "usb"}));
     EXPECT_EQ(contextMenu(*pane), (QStringList{"Connect", "-", "Install OS"}));
     // The gate's commands fill the submenu.
-    EXPECT_GT(pane->btnFunctions()->Menu()->MenuAt(8)->Count(), 0);
+    EXPECT_GT(pane->btnFunctions()->Menu()->MenuAt(9)->Count(), 0);
 
     struct Case {
         char const* port;
@@ -351,4 +353,17 @@ TEST_F(UsbPaneTest, AGateCommandAsksForItsParametersAndShowsAnErrorResult)
     choose(*pane, QStringLiteral("update;drv.sys.reset()"));
     ASSERT_EQ(boxes().size(), 2);
     EXPECT_TRUE(boxes()[1].startsWith(QStringLiteral("Nothing is run"))) << boxes()[1].toStdString();
+
+    // A value that is no script, a path typed without its quotes: the box
+    // names the call, the compiler's reason and how a text is written.
+    ravik::Dialogs::QueueWindowAnswer([&](ravik::DesktopWindow& window) {
+        auto& dialog = static_cast<winMessageParams&>(window);
+        dialog.BoxParam()->CellTextAt(0, 1, QString::fromStdString(board.port));
+        dialog.btnOK()->Press();
+    });
+    choose(*pane, QStringLiteral("connect(port)"));
+    ASSERT_EQ(boxes().size(), 3);
+    EXPECT_EQ(boxes()[2], "The command connect could not be run: connect(" + QString::fromStdString(board.port)
+                              + ") is no valid script (Illegal operator at begin). A text, such as the path of a port, "
+                                "goes in double quotes: \"/dev/ttyUSB0\".");
 }

@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 using namespace qv2core;
@@ -305,6 +307,49 @@ TEST_F(USBGateTest, ConnectAndDisconnectAnswers)
     gate->disable();
     for (char const* method : {"connect", "disconnect", "update"})
         EXPECT_EQ(resultText(call(method, device.port)), "E:USB not enabled") << method;
+}
+
+TEST_F(USBGateTest, AnyTerminalDeviceJoinsByItsPathThoughTheSystemDoesNotListIt)
+{
+    // A pty pair the lister does not give, as a board on a built-in UART, a
+    // Bluetooth link or a pty is to a lister of USB adapters.
+    SocatDevice board(dir, "ttyAMA0", "unused");
+    ASSERT_TRUE(board.opened);
+    ASSERT_EQ(resultText(call("connect", board.port)), "OK");
+    EXPECT_EQ(textsOf(var("connected")), std::vector<std::string>{board.port});
+    // Present while its path is: a scan keeps it.
+    EXPECT_EQ(call("update", ""), Error::OK);
+    EXPECT_EQ(textsOf(var("connected")), std::vector<std::string>{board.port});
+    EXPECT_EQ(textsOf(var("disconnected")), std::vector<std::string>{});
+
+    // Its input is filed under the path's last step.
+    board.send("hello\n...");
+    std::string log;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto& [name, text] : RavikUSBGate::takeSerialLog()) {
+            EXPECT_EQ(name, "ttyAMA0");
+            log += text;
+        }
+        return log == "hello\n";
+    })) << log;
+
+    // A second name of the same device would split its input.
+    std::string const alias = dir.file("by-id-board");
+    ASSERT_EQ(::symlink(board.port.c_str(), alias.c_str()), 0);
+    EXPECT_EQ(resultText(call("connect", alias)), "E:Allready connected as " + board.port + ".");
+    // What names no terminal says so.
+    std::string const notes = dir.file("notes.txt");
+    std::FILE* file = std::fopen(notes.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(resultText(call("connect", notes)), "E:Connect failed: Not a terminal device.");
+    EXPECT_EQ(gate->connectedPorts(), std::vector<std::string>{board.port});
+
+    // Gone with its path.
+    board.unplug();
+    EXPECT_EQ(call("update", ""), Error::OK);
+    EXPECT_EQ(textsOf(var("connected")), std::vector<std::string>{});
+    EXPECT_EQ(gate->connectedPorts(), std::vector<std::string>{});
 }
 
 TEST_F(USBGateTest, HostCodeThatOpensThePortDecidesTheConnection)

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 using namespace qv2core;
@@ -112,6 +114,36 @@ TEST(SerialPort, ReportsWhyItCannotOpenAndAHangUp)
     EXPECT_FALSE(port.write("x", 100));
 }
 
+TEST(SerialPort, OpensTerminalDevicesOnlyAndSaysWhatElseItWasGiven)
+{
+    qvtest::TempDir dir;
+    std::string const file = dir.file("plain");
+    std::FILE* made = std::fopen(file.c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    std::string const fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    SerialPtyPair pty;
+    std::string const link = dir.file("ttyLinked");
+    ASSERT_EQ(::symlink(pty.path.c_str(), link.c_str()), 0);
+
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    // A pipe would wait for a writer if it were opened; it is refused first.
+    for (Case const& c : {Case{file, SerialPort::NotATerminal}, Case{dir.path(), SerialPort::NotATerminal},
+                          Case{fifo, SerialPort::NotATerminal}, Case{"/dev/null", SerialPort::NotATerminal},
+                          Case{pty.path, ""}, Case{link, ""}}) {
+        SCOPED_TRACE(c.path);
+        SerialPort port;
+        std::string error;
+        EXPECT_EQ(port.open(c.path, {}, error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(port.isOpen(), c.error.empty());
+    }
+}
+
 TEST(SerialHelper, ConnectFailuresCarryTheFrameworkNumbers)
 {
     SerialHelper helper;
@@ -121,6 +153,14 @@ TEST(SerialHelper, ConnectFailuresCarryTheFrameworkNumbers)
     EXPECT_FALSE(helper.Connect());
     EXPECT_EQ(helper.LastErrorCode, 101);
     EXPECT_FALSE(helper.isOpen());
+}
+
+TEST(SerialDevice, ADeviceForAPathIsNamedByItsLastStep)
+{
+    std::shared_ptr<SerialDevice> const device = SerialDevice::ForPath("/tmp/links/ttyCable");
+    EXPECT_EQ(device->info.inputDriverName, "/tmp/links/ttyCable");
+    EXPECT_EQ(device->info.name, "ttyCable");
+    EXPECT_EQ(device->info.path, "/tmp/links/ttyCable");
 }
 
 TEST(SerialDevice, ListsWhatTheListerGivesUntilReset)
