@@ -185,7 +185,7 @@ void winQVDesigner::Reply_GetConfig(RI20::Message& msg, QString const& device)
 void winQVDesigner::Reply_PinMap(RI20::Message& msg, QString const& device)
 {
     // The sender's key becomes a key of the mirror, never a path.
-    if (!Globals::qvGlobals || !ScriptText::IsIdentifier(device))
+    if (!Globals::qvGlobals || !ScriptText::IsDeviceKey(device))
         return;
     std::shared_ptr<RI20::Value> dev = Globals::qvGlobals->Subscript(rvk::Variant("dev"));
     std::shared_ptr<RI20::Value> entry = dev ? dev->Subscript(rvk::Variant(device.toStdString())) : nullptr;

@@ -313,8 +313,9 @@ private:
     // Ends the wait when it is for the device: a device the window forgets
     // (at its restart) is no longer loaded.
     void stopAwaiting(QString const& device);
-    // Device and driver names become value-tree paths in the panes: a name
-    // that is no plain name is listed but not loaded (the status line says
+    // Device keys and driver names become value-tree paths in the panes: a
+    // key of other characters than a device may carry, or a driver name
+    // that is no plain name, is listed but not loaded (the status line says
     // why). True when both may be loaded.
     bool loadableNames(QString const& device, QString const& driver);
     // An error answer shown in a message box with the device and command;
