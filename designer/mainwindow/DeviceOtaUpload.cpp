@@ -16,7 +16,6 @@
 #include "designer/core/UIHelpers.h"
 #include "designer/mainwindow/OtaUpload.h"
 #include "engine/host/RI20Classes.h"
-#include "engine/value/Error.h"
 #include "ravik/core/FolderItem.h"
 
 #include <QDateTime>
@@ -51,16 +50,6 @@ std::shared_ptr<RI20::Value> otaText(QString const& text)
 std::shared_ptr<RI20::Value> otaInteger(std::int64_t number)
 {
     return std::make_shared<RI20::Value>(rvk::Variant(number));
-}
-
-// The text an error value carries, without its number.
-QString otaErrorText(qv2core::PNewValue const& value)
-{
-    if (value.Type() != qv2core::V_ERROR)
-        return {};
-    qv2core::Register const& own = value.Indirect(true);
-    auto const* error = own.kind() == qv2core::K_EXEC ? dynamic_cast<qv2core::Error const*>(own.data.exec) : nullptr;
-    return error ? QString::fromStdString(error->description) : QString();
 }
 
 } // namespace
@@ -240,7 +229,7 @@ bool winQVDesigner::otaUploadResumed(RI20::Message& msg, QString const& device)
     qv2core::PNewValue const offset = Commands::EntryAt(msg.value(), {"offset"});
     if (!run || !offset.isNumeric() || static_cast<double>(offset) != double(run->inFlight))
         return false;
-    std::optional<std::int64_t> const resume = OtaUpload::ResumeOffset(otaErrorText(Commands::EntryAt(msg.value(), {"result"})));
+    std::optional<std::int64_t> const resume = OtaUpload::ResumeOffset(Commands::ErrorText(Commands::EntryAt(msg.value(), {"result"})));
     if (resume && *resume > 0 && *resume <= run->size && run->resends < OtaMostResends) {
         ++run->resends;
         otaUploadSend(*run, *resume);

@@ -347,11 +347,24 @@ private:
     bool transferMayStart();
     void transferStarted(Transfer kind, QString const& device);
     void transferAnswered();
-    // Ends the transfer that runs; a non-empty text goes to the status line.
+    // Ends the transfer that runs and a backup of every device with it; a
+    // non-empty text goes to the status line.
     void transferEnded(QString const& text);
-    // Starts the backup of one device; false when it could not start.
-    bool startBackUp(QString const& device);
+    // Forgets the device's transfer; a backup of every device goes on.
+    void transferStopped();
+    // Cancel of the transfer window: nothing further is sent.
+    void transferCancelled();
+    // Starts the backup of one device; the reason when it could not start.
+    QString startBackUp(QString const& device);
+    // Asks the device for the chunk that starts at the block.
+    void backUpSend(std::int64_t block);
+    // The backup of the device failed: a backup of every device notes the
+    // reason and goes on with the next one, a single backup ends with the
+    // text.
+    void backUpFailed(QString const& text, QString const& reason);
     void backUpSave(QString const& device);
+    // Ends a backup of every device with what was saved and what was not.
+    void backUpRunEnded(QString const& how);
 
     QString lastCommand_;
     std::shared_ptr<ravik::Timer> answerTimer_;
@@ -363,6 +376,12 @@ private:
     std::int64_t transferNextBlock_ = 0;
     int transferRepeats_ = 0;
     std::shared_ptr<ravik::Timer> transferTimer_;
+    // The backup request, asked again for each chunk.
+    std::shared_ptr<RI20::Message> backUpRequest_;
+    // A backup of every device: the keys saved so far, and those not saved
+    // with their reasons.
+    QStringList backUpSaved_;
+    QStringList backUpMissed_;
     // The stored restore request this transfer has addressed to its device:
     // the next chunks of the transfer leave in it as it is addressed.
     std::shared_ptr<qv2core::IOObject> restoreAddressed_;

@@ -72,6 +72,21 @@ protected:
     {
         return endToEndUntil([&] { return device->commands() == chain; });
     }
+    // Sends the double a ReadAll and waits for its answer. What the
+    // application did with every answer that came before has run by then,
+    // and what it sent before has reached the double: two round trips in a
+    // row leave room for anything an answer on its way could set off.
+    bool roundTrip()
+    {
+        struct Probe : MessageHandler {
+            bool answered = false;
+            bool MessageError(std::shared_ptr<RI20::Message>) override { return answered = true; }
+            void MessageReceived(std::shared_ptr<RI20::Message>) override { answered = true; }
+        };
+        auto probe = std::make_shared<Probe>();
+        Commands::Cmd_ReadAll(QString::fromStdString(device->deviceKey()), probe);
+        return endToEndUntil([&] { return probe->answered; });
+    }
 
     std::shared_ptr<winQVDesigner> main = ravik::DesktopWindow::Implicit<winQVDesigner>();
     LinkedDouble linked;
