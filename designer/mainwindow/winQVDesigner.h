@@ -24,7 +24,6 @@
 #include <memory>
 
 class Ctrl_ToolPane;
-class QFile;
 
 namespace ravik {
 class DragItem;
@@ -389,9 +388,9 @@ private:
     // The firmware uploads that run, one per device (by its key in lower
     // case): the image being sent as it was when the upload started, the
     // build number the device is told, the piece in flight and the resends
-    // asked for in a row. The image stays open while its size and time of
-    // change stay those of the start; the request is built at the first
-    // piece, and each further piece changes only its data and offset.
+    // asked for in a row. Each piece opens the image, which must keep the
+    // size and time of change of the start; the request is built at the
+    // first piece, and each further piece changes only its data and offset.
     struct OtaUploadRun {
         QString device;
         QString env;
@@ -403,7 +402,6 @@ private:
         std::int64_t inFlight = -1;
         int resends = 0;
         std::shared_ptr<ravik::Timer> timer;
-        std::shared_ptr<QFile> file;
         std::shared_ptr<RI20::Message> request;
     };
     OtaUploadRun* otaUploadRun(QString const& device);
