@@ -442,6 +442,38 @@ TEST_F(DeviceCommandsEndToEndTest, TheGatesLogReachesTheLogWindowUntilItIsSwitch
     EXPECT_EQ(dialogCount(), dialogs);
 }
 
+TEST_F(DeviceCommandsEndToEndTest, TheLogsOfTwoDevicesReachTheLogWindowEachUnderItsDevicesName)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    qvtest::DeviceDouble* const first = device;
+    LinkedDouble other;
+    other.linkName = "tcpLink2";
+    qvtest::DoubleOptions second;
+    second.device = "dev2";
+    ASSERT_TRUE(other.start(*main, second));
+    for (qvtest::DeviceDouble* each : {first, other.device.get()}) {
+        SCOPED_TRACE(each->deviceKey());
+        device = each;
+        ASSERT_TRUE(device->forget());
+        devices().SelectedRowIndex(0);
+        devices().SelectedRowIndex(each == first ? linked.rowOf(*main) : other.rowOf(*main));
+        ASSERT_TRUE(journalIs(LoadingChain)) << ::testing::PrintToString(device->commands());
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(selectDriver(QStringLiteral("tcpServer")));
+        ASSERT_TRUE(choose(drivers(), QStringLiteral("On")));
+        ASSERT_TRUE(journalIs({"LogOn"}));
+        ASSERT_TRUE(settled());
+    }
+    for (qvtest::DeviceDouble* each : {first, other.device.get()})
+        ASSERT_TRUE(each->run("{lib.log(\"ping from " + each->options().device + "\"); return(1);}"));
+    for (qvtest::DeviceDouble* each : {first, other.device.get()}) {
+        QString const line = QString::fromStdString(each->address() + " ping from " + each->options().device);
+        EXPECT_TRUE(endToEndUntil([&] { return logText().contains(line); })) << logText().toStdString();
+    }
+    device = first;
+}
+
 TEST_F(DeviceCommandsEndToEndTest, LocalDriversAreInstalledRenamedAndRemovedInTheEngineAtOnce)
 {
     ASSERT_TRUE(started);
