@@ -25,6 +25,8 @@
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -472,6 +474,19 @@ TEST_F(DeviceCommandsEndToEndTest, TheLogsOfTwoDevicesReachTheLogWindowEachUnder
         EXPECT_TRUE(endToEndUntil([&] { return logText().contains(line); })) << logText().toStdString();
     }
     device = first;
+}
+
+TEST_F(DeviceCommandsEndToEndTest, TheDesktopsOwnGatesOfferNoLogSwitch)
+{
+    ASSERT_TRUE(started);
+    devices().SelectedRowIndex(0);
+    QStringList const gates = driverNames().filter(QRegularExpression(QStringLiteral("^(mqtt|udp)")));
+    ASSERT_FALSE(gates.isEmpty()) << driverNames().join(',').toStdString();
+    for (QString const& gate : gates) {
+        SCOPED_TRACE(gate.toStdString());
+        drivers().SelectedRowIndex(int(driverNames().indexOf(gate)));
+        EXPECT_FALSE(driverMenu().contains(QStringLiteral("Log"))) << driverMenu().toStdString();
+    }
 }
 
 TEST_F(DeviceCommandsEndToEndTest, LocalDriversAreInstalledRenamedAndRemovedInTheEngineAtOnce)
