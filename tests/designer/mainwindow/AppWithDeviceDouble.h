@@ -9,6 +9,9 @@
 #include "tests/designer/mainwindow/LinkedDouble.h"
 #include "tests/support/DeviceDouble.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,6 +23,18 @@
 inline bool endToEndUntil(std::function<bool()> const& condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     return appEventually(condition, limit);
+}
+
+// "<length> <SHA-256 hex>" of a file's bytes, as the double gives it for
+// its image; "missing" when the file cannot be read.
+inline std::string fileDigest(QString const& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "missing";
+    QByteArray const bytes = file.readAll();
+    return std::to_string(bytes.size()) + " "
+           + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 class AppWithDeviceDouble : public StartedAppTest {

@@ -12,26 +12,10 @@
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-namespace {
-
-// "<length> <SHA-256 hex>" as the double gives it for its image.
-std::string fileDigest(QString const& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "missing";
-    QByteArray const bytes = file.readAll();
-    return std::to_string(bytes.size()) + " "
-           + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
-}
-
-} // namespace
 
 class DeviceBackUpEndToEndTest : public AppWithDeviceDouble {
 protected:

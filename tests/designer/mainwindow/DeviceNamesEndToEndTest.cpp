@@ -5,31 +5,18 @@
 
 #include "designer/core/Globals.h"
 #include "designer/panes/Ctrl_Config.h"
+#include "designer/panes/Ctrl_Controls.h"
+#include "designer/panes/CtrlControl.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
-
-namespace {
-
-std::string savedDigest(QString const& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "missing";
-    QByteArray const bytes = file.readAll();
-    return std::to_string(bytes.size()) + " "
-           + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
-}
-
-} // namespace
 
 class DeviceNamesEndToEndTest : public AppWithDeviceDouble {
 protected:
@@ -94,6 +81,12 @@ TEST_F(DeviceNamesEndToEndTest, EveryFormOfDeviceKeyLoadsItsPanesBacksUpAndResto
         EXPECT_EQ(control<Ctrl_Events>("CtrlEvents").deviceName, key);
         EXPECT_EQ(control<Ctrl_Messages>("CtrlMessages").deviceName(), key);
         EXPECT_EQ(control<Ctrl_Macros>("CtrlMacros").deviceName, key);
+        QStringList panes;
+        for (auto const& pane : control<Ctrl_Controls>("CtrlControls").arrayCtrl) {
+            if (pane->deviceName == key)
+                panes << pane->driverName;
+        }
+        EXPECT_TRUE(panes.contains(QStringLiteral("led"))) << panes.join(',').toStdString();
 
         // A driver's pane shows that driver of this device.
         device->forget();
@@ -112,7 +105,7 @@ TEST_F(DeviceNamesEndToEndTest, EveryFormOfDeviceKeyLoadsItsPanesBacksUpAndResto
             << status().toStdString();
         ASSERT_NE(lastSaveDialog(), nullptr);
         EXPECT_EQ(lastSaveDialog()->suggestedName, key + QStringLiteral("_5.img"));
-        std::string const saved = savedDigest(path);
+        std::string const saved = fileDigest(path);
         EXPECT_EQ(saved, device->imageDigest().value_or("?"));
 
         // The file goes back into the device, which restarts.
