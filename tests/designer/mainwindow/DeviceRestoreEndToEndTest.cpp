@@ -261,6 +261,9 @@ TEST_F(DeviceRestoreEndToEndTest, CancelMidRestoreSendsNothingMoreAndLeavesTheDe
     EXPECT_EQ(window->fldCount()->Text(), QStringLiteral("2048 of 5000 bytes (40 %)"));
     EXPECT_EQ(window->menuBarView(), nullptr);
     EXPECT_TRUE(window->btnCancel()->Enabled());
+    // The bars show their values at most every 50 ms.
+    auto const drawn = std::chrono::steady_clock::now() + std::chrono::milliseconds(120);
+    endToEndUntil([&] { return std::chrono::steady_clock::now() > drawn; });
     qvtest::screenshot(window->widget(), QStringLiteral("transfer-progress-mid-restore"));
 
     window->btnCancel()->Press();
