@@ -10,6 +10,7 @@
 #include "designer/dialogs/winMessageParams.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/host/ValueConversion.h"
+#include "engine/value/Error.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopPopupMenu.h"
@@ -198,6 +199,15 @@ std::shared_ptr<RI20::Value> RunAt(QString const& path, std::vector<std::shared_
 QString TextOf(PNewValue const& value)
 {
     return value.Type() == qv2core::V_NONE ? QString() : QString::fromStdString(static_cast<std::string>(value));
+}
+
+QString ErrorText(PNewValue const& value)
+{
+    if (value.Type() != qv2core::V_ERROR)
+        return TextOf(value);
+    qv2core::Register const& own = value.Indirect(true);
+    auto const* error = own.kind() == qv2core::K_EXEC ? dynamic_cast<qv2core::Error const*>(own.data.exec) : nullptr;
+    return error ? QString::fromStdString(error->description) : QString();
 }
 
 std::shared_ptr<RI20::Message> Template(QString const& path)

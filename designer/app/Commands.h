@@ -96,6 +96,9 @@ void Unshared(std::shared_ptr<RI20::Message>& kept);
 QStringList KeysOf(qv2core::PNewValue const& value);
 // A value as text; the empty text for no value.
 QString TextOf(qv2core::PNewValue const& value);
+// The text an error value carries, without its number; TextOf for any
+// other value.
+QString ErrorText(qv2core::PNewValue const& value);
 // Runs the engine function at the ":" path at once with the arguments, in
 // the order of its parameters. NilObjectException when the value tree, the
 // function or its result is missing.

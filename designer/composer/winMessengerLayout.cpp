@@ -84,6 +84,8 @@ void winMessenger::Layout()
     HasMaximizeButton(true);
     HasFullScreenButton(false);
     DefaultLocation(Locations::MainScreen);
+    // A small window of its own: the application's menu would crowd it.
+    MenuBarVisible(false);
     Visible(true);
 }
 

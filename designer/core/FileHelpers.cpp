@@ -33,6 +33,22 @@ FolderItemPtr backupFolder(ravik::FolderItem const& parent, QString const& name,
 
 } // namespace
 
+QString PlainFileName(QString const& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("-");
+    QString name = text;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        QChar const c = name[i];
+        bool const plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_')
+                           || (c == QLatin1Char('.') && i > 0);
+        if (!plain)
+            name[i] = QLatin1Char('-');
+    }
+    return name;
+}
+
 QByteArray Read_BS(FolderItemPtr const& file)
 {
     if (!file || !file->Exists())

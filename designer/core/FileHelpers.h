@@ -22,6 +22,11 @@ QByteArray Read_BS_OpenDLOG(QString const& filter);
 // Asks where to save and writes the data there; false on cancel.
 bool Write_BS_SaveAsDLOG(QString const& filter, QString const& suggestedName, QByteArray const& data,
                          FolderItemPtr const& initialFolder);
+// The text as a plain file name: every character but an ASCII letter, a
+// digit, "-", "_" and "." becomes "-", and so does a leading "."; the
+// empty text gives "-". Names that come from devices are made so before
+// they name a file or a folder.
+QString PlainFileName(QString const& text);
 // Files a backup named A_B_... as A/B/A_B_... under the backups folder.
 // False when the name does not give two plain folder names that stay inside
 // the backups folder.

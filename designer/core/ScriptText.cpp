@@ -33,6 +33,19 @@ bool IsIdentifier(QString const& name)
     return true;
 }
 
+bool IsDeviceKey(QString const& key)
+{
+    if (key.isEmpty())
+        return false;
+    for (QChar const c : key) {
+        bool const plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 bool IsParameterList(QString const& text)
 {
     if (text.size() < 2 || text.front() != QLatin1Char('(') || text.back() != QLatin1Char(')'))

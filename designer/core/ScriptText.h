@@ -17,6 +17,12 @@ QString Literal(QString const& text);
 // joined into such texts.
 bool IsIdentifier(QString const& name);
 
+// True for a device's key as the device list shows it (project and device
+// joined by "_"), and for each of its user, project and device names: ASCII
+// letters, digits, "-" and "_", in any order. Such a key is a whole step of
+// a ":" tree path and a plain file name; in script it goes as a literal.
+bool IsDeviceKey(QString const& key);
+
 // True for a bracketed parameter list as the engine prints one: "(", then
 // only names, separators and marks (letters, digits, "_", ",", "*", ".",
 // "&", "[", "]", blanks), then ")". A list from a device that holds

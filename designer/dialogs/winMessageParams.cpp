@@ -11,6 +11,7 @@ winMessageParams::winMessageParams()
 {
     WindowSettings{QStringLiteral("Params"), Types::Document, 242, 267, 300, 150, false, false, Locations::MainScreen}
         .applyTo(*this);
+    MenuBarVisible(false);
     boxParam_ = NewControl<DesktopListBox>(QStringLiteral("BoxParam"), 0, 0, 242, 223);
     boxParam_->LockRight(true);
     boxParam_->LockBottom(true);

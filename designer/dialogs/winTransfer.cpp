@@ -2,12 +2,16 @@
 
 #include "designer/dialogs/WindowSettings.h"
 
+#include <algorithm>
+#include <utility>
+
 using namespace ravik;
 
 winTransfer::winTransfer()
 {
-    WindowSettings{QStringLiteral("Transfer"), Types::Document, 488, 90, 300, 150, false, false, Locations::MainScreen}
+    WindowSettings{QStringLiteral("Transfer"), Types::Document, 488, 150, 300, 150, false, false, Locations::MainScreen}
         .applyTo(*this);
+    MenuBarVisible(false);
     fldMsg_ = NewControl<DesktopLabel>(QStringLiteral("fldMsg"), 20, 10, 448, 20);
     fldMsg_->Text(QStringLiteral("..."));
     fldMsg_->TextColor(Color::RGB(0, 0, 0));
@@ -18,12 +22,32 @@ winTransfer::winTransfer()
     bar1_->UpdateInterval(UpdateInterval);
     bar2_->UpdateInterval(UpdateInterval);
     bar2_->Visible(false);
+    fldCount_ = NewControl<DesktopLabel>(QStringLiteral("fldCount"), 20, 84, 448, 20);
+    fldCount_->TextAlignment(DesktopLabel::TextAlignments::Left);
+    btnCancel_ = NewControl<DesktopButton>(QStringLiteral("btnCancel"), 368, 114, 100, 24);
+    btnCancel_->Caption(QStringLiteral("Cancel"));
+    btnCancel_->Cancel(true);
+    btnCancel_->Enabled(false);
+    btnCancel_->Pressed.AddHandler([this](DesktopButton&) {
+        stopTransfer();
+        Close();
+    });
+    Closing.AddHandler([this] { stopTransfer(); });
     AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
 }
 
 std::shared_ptr<winTransfer> winTransfer::Instance()
 {
     return DesktopWindow::Implicit<winTransfer>();
+}
+
+std::shared_ptr<winTransfer> winTransfer::Opened()
+{
+    for (auto const& window : DesktopWindow::Windows()) {
+        if (auto transfer = std::dynamic_pointer_cast<winTransfer>(window); transfer && !transfer->IsClosed())
+            return transfer;
+    }
+    return nullptr;
 }
 
 void winTransfer::Init(QString const& title, QString const& message, std::int64_t max1, std::int64_t max2)
@@ -38,6 +62,7 @@ void winTransfer::Init(QString const& title, QString const& message, std::int64_
     } else {
         bar2_->Visible(false);
     }
+    showCount();
 }
 
 void winTransfer::OneAdd(QString const& message)
@@ -54,6 +79,7 @@ void winTransfer::TwoSet(std::int64_t value, std::int64_t max)
     if (max != 0)
         bar2_->MaximumValue(max);
     bar2_->Visible(true);
+    showCount();
     if (!refreshes_.Hold())
         Refresh();
 }
@@ -63,10 +89,49 @@ void winTransfer::TwoReset()
     bar2_->Value(0);
     bar2_->MaximumValue(0);
     bar2_->Visible(false);
+    showCount();
+}
+
+void winTransfer::showCount()
+{
+    if (!bar2_->Visible()) {
+        fldCount_->Text(QString());
+        return;
+    }
+    auto const done = std::int64_t(bar2_->Value());
+    std::int64_t const whole = bar2_->MaximumValue();
+    if (whole <= 0) {
+        fldCount_->Text(QStringLiteral("%1 bytes").arg(done));
+        return;
+    }
+    std::int64_t const percent = std::clamp<std::int64_t>(done * 100 / whole, 0, 100);
+    fldCount_->Text(QStringLiteral("%1 of %2 bytes (%3 %)").arg(done).arg(whole).arg(percent));
 }
 
 bool winTransfer::_FileClose_Action()
 {
     Close();
     return false;
+}
+
+void winTransfer::Cancellable(std::function<void()> stop)
+{
+    stop_ = std::move(stop);
+    btnCancel_->Enabled(bool(stop_));
+}
+
+void winTransfer::Finish()
+{
+    Cancellable({});
+    Close();
+}
+
+void winTransfer::stopTransfer()
+{
+    // Taken first: the feature's stop may close this window, which comes
+    // back here.
+    std::function<void()> const stop = std::exchange(stop_, {});
+    btnCancel_->Enabled(false);
+    if (stop)
+        stop();
 }

@@ -299,7 +299,7 @@ void Ctrl_Events::BoxVariables_Show(QString const& driver)
     bool const local = isLocalDevice();
     fldVariable_->RemoveAllRows();
     // The names become a tree path: only plain names lead to their entry.
-    if (!ScriptText::IsIdentifier(driver) || (!local && !ScriptText::IsIdentifier(deviceName))) {
+    if (!ScriptText::IsIdentifier(driver) || (!local && !ScriptText::IsDeviceKey(deviceName))) {
         BoxVariables_->Reset();
         return;
     }

@@ -50,7 +50,7 @@ void Ctrl_Events::PopLocation_Show(QString const& path)
     popLocation_->RemoveAllRows();
     // A driver's row is tagged with a path built from the names, so only
     // plain names get one.
-    if (local || ScriptText::IsIdentifier(deviceName)) {
+    if (local || ScriptText::IsDeviceKey(deviceName)) {
         QString const prefix = local ? QStringLiteral(":drv.") : QStringLiteral(":dev.") + deviceName + QStringLiteral(".drv.");
         qv2core::PNewValue drivers = PaneProtocol::DriversMap(deviceName);
         for (QString const& driver : Commands::KeysOf(drivers)) {

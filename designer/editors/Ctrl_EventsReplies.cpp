@@ -39,10 +39,11 @@ std::shared_ptr<qv2core::Event> mirroredEvent(QString const& device, QString con
     return std::dynamic_pointer_cast<qv2core::Event>(entry.heldObject());
 }
 
+// A device key followed by driver names, each a step of a tree path.
 bool plainNames(QStringList const& names)
 {
-    for (QString const& name : names) {
-        if (!ScriptText::IsIdentifier(name))
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!(i == 0 ? ScriptText::IsDeviceKey(names[i]) : ScriptText::IsIdentifier(names[i])))
             return false;
     }
     return true;

@@ -72,7 +72,9 @@ QString homePathOf(QString const& path)
     QStringList const fields = path.mid(5).split(QLatin1Char('.'));
     if (fields.size() != 4 || fields[1] != QLatin1String("drv"))
         return {};
-    for (int i : {0, 2, 3})
+    if (!ScriptText::IsDeviceKey(fields[0]))
+        return {};
+    for (int i : {2, 3})
         if (!ScriptText::IsIdentifier(fields[i]))
             return {};
     return QStringLiteral(":home.mcr.") + fields[0] + QLatin1Char('.') + fields[2] + QLatin1Char('.') + fields[3];

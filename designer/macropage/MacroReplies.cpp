@@ -96,7 +96,7 @@ void Ctrl_Macros::MessageReceived(std::shared_ptr<RI20::Message> msg)
         QString const newName = replyText(*msg, "newName");
         std::shared_ptr<RI20::Value> const node = mirroredDriver(sender, driver);
         std::shared_ptr<RI20::Value> const macro = ValuePaths::childOf(node, oldName);
-        if (!macro || !macro->isA("RI20.Macro") || !ValuePaths::keyFitsPath(newName) || !ScriptText::IsIdentifier(sender)
+        if (!macro || !macro->isA("RI20.Macro") || !ValuePaths::keyFitsPath(newName) || !ScriptText::IsDeviceKey(sender)
             || !ScriptText::IsIdentifier(driver))
             return;
         node->Subscript(rvk::Variant(newName.toStdString()), macro);

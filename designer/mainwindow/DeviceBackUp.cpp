@@ -1,8 +1,11 @@
 // Backup of a device's file-system image into a file: one device through
 // the save dialog, or every listed device in turn into the backups folder.
-// The first request is the window's; the engine's own response script asks
-// for each further chunk, and those answers come without a handler. They
-// are taken only while the backup of their sender runs, and only in order.
+// The window asks for each chunk itself, when the chunk before has come, so
+// that a cancelled backup asks for nothing more; answers are taken only
+// while the backup of their sender runs, and only in order. In a run over
+// every device, a device that does not answer, refuses or cannot be saved
+// is passed over with its reason, and the end names what was saved and
+// what was not.
 
 #include "designer/mainwindow/winQVDesigner.h"
 
@@ -12,8 +15,8 @@
 #include "designer/core/FileHelpers.h"
 #include "designer/core/FileTypes.h"
 #include "designer/core/Globals.h"
-#include "designer/core/ScriptText.h"
 #include "designer/dialogs/winTransfer.h"
+#include "designer/monitor/winLog.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
@@ -44,7 +47,7 @@ qv2core::PNewValue backUpEntry(RI20::Message& msg, std::initializer_list<std::st
 }
 
 // "<key>_<v>.img" with <v> the third field of the device's version when it
-// is digits, else empty.
+// is digits, else empty; as a plain file name, whatever the key holds.
 QString backUpFileName(QString const& device)
 {
     QStringList const fields =
@@ -56,17 +59,7 @@ QString backUpFileName(QString const& device)
             break;
         }
     }
-    return device + QLatin1Char('_') + version + QStringLiteral(".img");
-}
-
-// The transfer window when one is open; never makes one.
-std::shared_ptr<winTransfer> openTransferWindow()
-{
-    for (auto const& window : ravik::DesktopWindow::Windows()) {
-        if (auto transfer = std::dynamic_pointer_cast<winTransfer>(window))
-            return transfer;
-    }
-    return nullptr;
+    return Globals::PlainFileName(device + QLatin1Char('_') + version + QStringLiteral(".img"));
 }
 
 } // namespace
@@ -78,7 +71,7 @@ bool winQVDesigner::isBackingUp(QString const& device) const
 
 bool winQVDesigner::transferMayStart()
 {
-    if (transfer_ == Transfer::None)
+    if (transfer_ == Transfer::None && backUpIndex == 0)
         return true;
     ravik::MessageBox(QStringLiteral("A backup or restore of ") + transferDevice_
                       + QStringLiteral(" is running. Start the next one when it has ended."));
@@ -97,12 +90,25 @@ void winQVDesigner::transferStarted(Transfer kind, QString const& device)
         transferTimer_->Action.AddHandler([this](ravik::Timer&) {
             if (transfer_ == Transfer::None)
                 return;
-            transferEnded(QStringLiteral("Device ") + transferDevice_ + QStringLiteral(" does not answer the ")
-                          + (transfer_ == Transfer::BackUp ? QStringLiteral("backup") : QStringLiteral("restore"))
-                          + QStringLiteral("; stopped"));
+            QString const text = QStringLiteral("Device ") + transferDevice_ + QStringLiteral(" does not answer the ")
+                                 + (transfer_ == Transfer::BackUp ? QStringLiteral("backup") : QStringLiteral("restore"))
+                                 + QStringLiteral("; stopped");
+            if (transfer_ == Transfer::BackUp)
+                backUpFailed(text, QStringLiteral("does not answer"));
+            else
+                transferEnded(text);
         });
     }
     transferAnswered();
+    // Cancel stops the transfer that runs then; the window and this one go
+    // together.
+    if (auto window = winTransfer::Opened()) {
+        std::weak_ptr<winQVDesigner> const main = self();
+        window->Cancellable([main] {
+            if (auto window = main.lock())
+                window->transferCancelled();
+        });
+    }
 }
 
 void winQVDesigner::transferAnswered()
@@ -112,18 +118,43 @@ void winQVDesigner::transferAnswered()
     transferTimer_->RunMode(ravik::Timer::RunModes::Single);
 }
 
-void winQVDesigner::transferEnded(QString const& text)
+void winQVDesigner::transferStopped()
 {
     transfer_ = Transfer::None;
     transferRepeats_ = 0;
     restoreAddressed_.reset();
-    backUpIndex = 0;
+    backUpRequest_.reset();
     if (transferTimer_)
         transferTimer_->RunMode(ravik::Timer::RunModes::Off);
-    if (auto window = openTransferWindow())
-        window->Close();
+}
+
+void winQVDesigner::transferEnded(QString const& text)
+{
+    transferStopped();
+    backUpIndex = 0;
+    if (auto window = winTransfer::Opened())
+        window->Finish();
     if (!text.isEmpty())
         lblInfo()->Text(text);
+}
+
+void winQVDesigner::transferCancelled()
+{
+    if (transfer_ == Transfer::None && backUpIndex == 0)
+        return;
+    QString const device = transferDevice_;
+    bool const restoring = transfer_ == Transfer::Restore;
+    if (backUpIndex > 0) {
+        transferStopped();
+        backUpMissed_.append(device + QStringLiteral(" (cancelled)"));
+        backUpRunEnded(QStringLiteral("BackUp cancelled"));
+        return;
+    }
+    // Nothing was written on this side: a backup is kept in memory until it
+    // is whole. A device whose restore stopped keeps what it took so far and
+    // is not restarted.
+    transferEnded((restoring ? QStringLiteral("Restore of ") : QStringLiteral("BackUp of ")) + device
+                  + QStringLiteral(" cancelled"));
 }
 
 void winQVDesigner::Cmd_ConfigBackUp(QString const& device)
@@ -131,35 +162,57 @@ void winQVDesigner::Cmd_ConfigBackUp(QString const& device)
     if (Commands::IsLocalDevice(device) || !transferMayStart())
         return;
     backUpIndex = 0;
-    startBackUp(device);
+    QString const name = backUpFileName(device);
+    auto window = winTransfer::Instance();
+    window->Init(QStringLiteral(" Backup of ") + device + QLatin1Char(' '), QStringLiteral("Starting backup..."), 1, 0);
+    window->OneAdd(QStringLiteral("Backing up ") + device + QStringLiteral(" into ") + name);
+    window->Show();
+    QString const failed = startBackUp(device);
+    if (!failed.isEmpty())
+        transferEnded(failed);
 }
 
-bool winQVDesigner::startBackUp(QString const& device)
+QString winQVDesigner::startBackUp(QString const& device)
 {
     if (Commands::IsLocalDevice(device))
-        return false;
-    // The key names the file and its folders.
-    if (!ScriptText::IsIdentifier(device)) {
-        lblInfo()->Text(QStringLiteral("Device ") + device + QStringLiteral(" has a name that cannot be backed up"));
-        return false;
-    }
-    auto msg = Commands::GetQVM(device, QStringLiteral(":home.smsg.BackUp"));
-    if (!msg) {
-        lblInfo()->Text(QStringLiteral("The backup message is missing"));
-        return false;
-    }
-    auto window = winTransfer::Instance();
-    window->Init(QStringLiteral(" Backup "), QStringLiteral("Starting backup..."), 1, 0);
-    window->OneAdd(QStringLiteral("Backing up ") + device);
-    window->Show();
-    transferData.clear();
+        return QStringLiteral("The desktop is not backed up");
+    std::shared_ptr<RI20::Message> const stored = Commands::Template(QStringLiteral(":home.smsg.BackUp"));
+    if (!stored)
+        return QStringLiteral("The backup message is missing");
+    // A copy of the stored request whose answer runs no continuation: the
+    // window asks for every chunk, so that nothing is asked after the backup
+    // ended. An answer is still asked for.
+    backUpRequest_ = std::make_shared<RI20::Message>();
+    backUpRequest_->value() = stored->value();
+    backUpRequest_->Subscript(rvk::Variant("onResponse"), std::make_shared<RI20::Value>(rvk::Variant(true)));
+    Commands::Address(*backUpRequest_, device);
     auto name = std::make_shared<RI20::Value>();
     name->setText(device.toStdString());
-    msg->Subscript(rvk::Variant("deviceName"), name);
-    msg->Subscript(rvk::Variant("sB"), std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(0))));
+    backUpRequest_->Subscript(rvk::Variant("deviceName"), name);
+    transferData.clear();
     transferStarted(Transfer::BackUp, device);
-    Globals::qvSys->SendMessage(msg, self());
-    return true;
+    backUpSend(0);
+    return {};
+}
+
+void winQVDesigner::backUpSend(std::int64_t block)
+{
+    Commands::Unshared(backUpRequest_);
+    Commands::SetInteger(*backUpRequest_, "sB", block);
+    transferNextBlock_ = block;
+    Globals::qvSys->SendMessage(backUpRequest_, self());
+}
+
+void winQVDesigner::backUpFailed(QString const& text, QString const& reason)
+{
+    if (backUpIndex == 0) {
+        transferEnded(text);
+        return;
+    }
+    QString const device = transferDevice_;
+    transferStopped();
+    backUpMissed_.append(device + QStringLiteral(" (") + reason + QLatin1Char(')'));
+    Cmd_ConfigBackUpNext();
 }
 
 void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
@@ -171,7 +224,7 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
     QString const failed = QStringLiteral("BackUp of ") + device + QStringLiteral(" stopped: ");
     qv2core::PNewValue const result = backUpEntry(msg, {"result"});
     if (result.Type() == qv2core::V_ERROR) {
-        transferEnded(failed + Commands::TextOf(result));
+        backUpFailed(failed + Commands::TextOf(result), Commands::TextOf(result));
         return;
     }
     // An answer that carries no chunk at all is no step of the backup.
@@ -182,13 +235,15 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
     std::optional<std::int64_t> const maxBlock = wholeNumber(backUpEntry(msg, {"result", "maxBlock"}));
     qv2core::PNewValue const data = backUpEntry(msg, {"result", "data"});
     if (!block || *block != transferNextBlock_) {
-        transferEnded(failed + QStringLiteral("block ") + Commands::TextOf(backUpEntry(msg, {"sB"}))
-                      + QStringLiteral(" came where block ") + QString::number(transferNextBlock_) + QStringLiteral(" was due"));
+        QString const why = QStringLiteral("block ") + Commands::TextOf(backUpEntry(msg, {"sB"})) + QStringLiteral(" came where block ")
+                            + QString::number(transferNextBlock_) + QStringLiteral(" was due");
+        backUpFailed(failed + why, why);
         return;
     }
     if (!count || *count < 1 || !maxBlock || *maxBlock < 0 || *maxBlock > MaxImageBlocks
         || data.Type() != qv2core::V_STRING) {
-        transferEnded(failed + QStringLiteral("the device's answer is no image chunk"));
+        QString const why = QStringLiteral("the device's answer is no image chunk");
+        backUpFailed(failed + why, why);
         return;
     }
     // The chunk is read where the answer holds it.
@@ -200,15 +255,16 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
     }
     std::string_view const chunk = *held;
     if (std::int64_t(chunk.size()) > *count * BlockBytes || std::int64_t(std::size_t(transferData.size()) + chunk.size()) > MaxImageBlocks * BlockBytes) {
-        transferEnded(failed + QStringLiteral("the device sent more than it was asked for"));
+        QString const why = QStringLiteral("the device sent more than it was asked for");
+        backUpFailed(failed + why, why);
         return;
     }
     transferData.append(chunk.data(), qsizetype(chunk.size()));
-    transferNextBlock_ = *block + *count;
-    winTransfer::Instance()->TwoSet(*block, *maxBlock);
-    qv2core::PNewValue const finished = backUpEntry(msg, {"finished"});
-    if (!(finished.Type() == qv2core::V_BOOLEAN && static_cast<bool>(finished))) {
+    winTransfer::Instance()->TwoSet(transferData.size(), *maxBlock * BlockBytes);
+    std::int64_t const next = *block + *count;
+    if (next < *maxBlock) {
         transferAnswered();
+        backUpSend(next);
         return;
     }
     backUpSave(device);
@@ -216,31 +272,30 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
 
 void winQVDesigner::backUpSave(QString const& device)
 {
-    bool const inRun = backUpIndex > 0;
-    std::int64_t const row = backUpIndex;
-    transferEnded({});
     QString const name = backUpFileName(device);
-    // A file is replaced only by a complete new one.
-    bool saved = false;
+    if (backUpIndex == 0) {
+        transferEnded({});
+        // A file is replaced only by a complete new one.
+        try {
+            Globals::Write_BS_SaveAsDLOG(QVFileTypes::Config(), name, transferData, Globals::folderBackUps);
+        } catch (ravik::RuntimeException const& e) {
+            ravik::MessageBox(QStringLiteral("The backup of ") + device + QStringLiteral(" could not be saved: ")
+                              + e.Message());
+        }
+        return;
+    }
+    transferStopped();
     QString why;
     try {
-        saved = inRun ? Globals::Write_BS_Save(name, transferData)
-                      : Globals::Write_BS_SaveAsDLOG(QVFileTypes::Config(), name, transferData, Globals::folderBackUps);
+        if (!Globals::Write_BS_Save(name, transferData))
+            why = QStringLiteral("could not be saved as ") + name;
     } catch (ravik::RuntimeException const& e) {
-        why = QStringLiteral(": ") + e.Message();
+        why = QStringLiteral("could not be saved as ") + name + QStringLiteral(": ") + e.Message();
     }
-    if (!inRun) {
-        if (!why.isEmpty())
-            ravik::MessageBox(QStringLiteral("The backup of ") + device + QStringLiteral(" could not be saved") + why);
-        return;
-    }
-    if (!saved) {
-        ravik::MessageBox(QStringLiteral("The backup of ") + device + QStringLiteral(" could not be saved as ") + name
-                          + why);
-        lblInfo()->Text(QStringLiteral("BackUp stopped"));
-        return;
-    }
-    backUpIndex = row;
+    if (why.isEmpty())
+        backUpSaved_.append(device);
+    else
+        backUpMissed_.append(device + QStringLiteral(" (") + why + QLatin1Char(')'));
     Cmd_ConfigBackUpNext();
 }
 
@@ -250,19 +305,31 @@ void winQVDesigner::Cmd_ConfigBackUpNext()
     auto window = winTransfer::Instance();
     for (++backUpIndex; backUpIndex < list->RowCount(); ++backUpIndex) {
         QString const device = list->CellTextAt(int(backUpIndex), 0);
-        window->OneAdd(QStringLiteral("Backing up device ") + device);
+        window->OneAdd(QStringLiteral("Backing up device ") + device + QStringLiteral(" into ") + backUpFileName(device));
         QString const env = Commands::TextOf(Commands::MirrorValue(device, {"drv", "sys", "env"}));
-        if (!env.contains(QStringLiteral("ESP"), Qt::CaseInsensitive))
+        if (!env.contains(QStringLiteral("ESP"), Qt::CaseInsensitive)) {
+            backUpMissed_.append(device + QStringLiteral(" (no backup on ") + (env.isEmpty() ? QStringLiteral("?") : env)
+                                 + QLatin1Char(')'));
             continue;
-        std::int64_t const row = backUpIndex;
-        if (startBackUp(device)) {
-            backUpIndex = row;
-            return;
         }
+        QString const failed = startBackUp(device);
+        if (failed.isEmpty())
+            return;
+        backUpMissed_.append(device + QStringLiteral(" (") + failed + QLatin1Char(')'));
     }
-    backUpIndex = 0;
-    lblInfo()->Text(QStringLiteral("BackUp complete"));
-    window->Close();
+    backUpRunEnded(QStringLiteral("BackUp complete"));
+}
+
+void winQVDesigner::backUpRunEnded(QString const& how)
+{
+    QString const saved = backUpSaved_.isEmpty() ? QStringLiteral("none") : backUpSaved_.join(QStringLiteral(", "));
+    QString text = how + QStringLiteral(". Saved: ") + saved;
+    if (!backUpMissed_.isEmpty())
+        text += QStringLiteral(". Not saved: ") + backUpMissed_.join(QStringLiteral(", "));
+    backUpSaved_.clear();
+    backUpMissed_.clear();
+    transferEnded(text);
+    ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(text + QLatin1Char('\n'));
 }
 
 void winQVDesigner::backUpAll()
@@ -271,9 +338,18 @@ void winQVDesigner::backUpAll()
     // Row 0 is the local device: the run starts below it.
     if (list->RowCount() < 2 || !transferMayStart())
         return;
+    backUpSaved_.clear();
+    backUpMissed_.clear();
+    auto window = winTransfer::Instance();
+    window->Init(QStringLiteral(" Backup of every device "), QStringLiteral("Starting backup..."), list->RowCount() - 1, 0);
+    window->Show();
+    // The first device is backed up whatever its environment.
     backUpIndex = 1;
-    if (!startBackUp(list->CellTextAt(1, 0)))
-        Cmd_ConfigBackUpNext();
-    else
-        backUpIndex = 1;
+    QString const device = list->CellTextAt(1, 0);
+    window->OneAdd(QStringLiteral("Backing up device ") + device + QStringLiteral(" into ") + backUpFileName(device));
+    QString const failed = startBackUp(device);
+    if (failed.isEmpty())
+        return;
+    backUpMissed_.append(device + QStringLiteral(" (") + failed + QLatin1Char(')'));
+    Cmd_ConfigBackUpNext();
 }

@@ -129,6 +129,10 @@ void winQVDesigner::Cmd_LogToDesigner(QString const& driver, bool on)
     if (row < 0)
         return;
     QString const device = BoxDevices()->CellTextAt(row, 0);
+    // The desktop's log is shown already and the desktop has no address of
+    // its own to send to.
+    if (Commands::IsLocalDevice(device))
+        return;
     // The driver's name becomes part of the script.
     if (!ScriptText::IsIdentifier(driver)) {
         lblInfo()->Text(QStringLiteral("Driver ") + driver + QStringLiteral(" has a name that cannot be switched"));

@@ -1,10 +1,11 @@
 // Firmware update over the network: the image kept for the device's
 // environment goes to the device in pieces, from the end of the file to its
 // start, each sent when the device has answered the one before. Each answer
-// moves the bar under the device's row. Every piece is read from the file
-// on its own (a seek and one read), so a piece costs the same wherever it
-// lies; the file is checked before each piece, so pieces of two different
-// files never make one image.
+// moves the bar under the device's row, which ends full when the device
+// reports the image complete. Every piece is read from the file on its own
+// (opened, a seek, one read, closed), so no file is held between pieces and
+// a piece costs the same wherever it lies; the file is checked before each
+// piece, so pieces of two different files never make one image.
 
 #include "designer/mainwindow/winQVDesigner.h"
 
@@ -16,7 +17,6 @@
 #include "designer/core/UIHelpers.h"
 #include "designer/mainwindow/OtaUpload.h"
 #include "engine/host/RI20Classes.h"
-#include "engine/value/Error.h"
 #include "ravik/core/FolderItem.h"
 
 #include <QDateTime>
@@ -51,16 +51,6 @@ std::shared_ptr<RI20::Value> otaText(QString const& text)
 std::shared_ptr<RI20::Value> otaInteger(std::int64_t number)
 {
     return std::make_shared<RI20::Value>(rvk::Variant(number));
-}
-
-// The text an error value carries, without its number.
-QString otaErrorText(qv2core::PNewValue const& value)
-{
-    if (value.Type() != qv2core::V_ERROR)
-        return {};
-    qv2core::Register const& own = value.Indirect(true);
-    auto const* error = own.kind() == qv2core::K_EXEC ? dynamic_cast<qv2core::Error const*>(own.data.exec) : nullptr;
-    return error ? QString::fromStdString(error->description) : QString();
 }
 
 } // namespace
@@ -153,11 +143,6 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
         return false;
     }
     OtaUpload::Piece const piece = OtaUpload::PieceBefore(std::min(end, run.size), run.pieceBytes);
-    if (!run.file) {
-        run.file = std::make_shared<QFile>(run.path);
-        if (!run.file->open(QIODevice::ReadOnly))
-            run.file.reset();
-    }
 
     if (!run.request) {
         run.request = Commands::GetQVM(device, QString());
@@ -176,7 +161,8 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
     // it may begin with ":".
     std::string& data = Commands::TextIn(*msg, "data");
     data.resize(std::size_t(piece.length));
-    if (!run.file || !run.file->seek(piece.offset) || run.file->read(data.data(), piece.length) != piece.length) {
+    QFile file(run.path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(piece.offset) || file.read(data.data(), piece.length) != piece.length) {
         otaUploadEnded(device, otaProblem(device, QStringLiteral("Could not read file")));
         return false;
     }
@@ -213,7 +199,11 @@ void winQVDesigner::Reply_OTAUpload(RI20::Message& msg, QString const& device)
     if (!run || !offset.isNumeric() || static_cast<double>(offset) != double(run->inFlight))
         return;
     qv2core::PNewValue const result = Commands::EntryAt(msg.value(), {"result"});
+    auto list = BoxDevices();
+    int const row = FindRow(*list, 0, device);
     if (result.Type() == qv2core::V_OK) {
+        if (row >= 0)
+            list->CellTagAt(row, 0, ravik::Variant(100.0));
         otaUploadEnded(device, device + QStringLiteral(" OTA upload successful"));
         return;
     }
@@ -221,8 +211,7 @@ void winQVDesigner::Reply_OTAUpload(RI20::Message& msg, QString const& device)
     if (!std::isfinite(fraction))
         fraction = 0.0;
     fraction = std::clamp(fraction, 0.0, 1.0);
-    auto list = BoxDevices();
-    if (int const row = FindRow(*list, 0, device); row >= 0)
+    if (row >= 0)
         list->CellTagAt(row, 0, ravik::Variant(fraction * 100.0));
     run->resends = 0;
     // The piece at offset 0 is the file's first: after it there is
@@ -240,7 +229,7 @@ bool winQVDesigner::otaUploadResumed(RI20::Message& msg, QString const& device)
     qv2core::PNewValue const offset = Commands::EntryAt(msg.value(), {"offset"});
     if (!run || !offset.isNumeric() || static_cast<double>(offset) != double(run->inFlight))
         return false;
-    std::optional<std::int64_t> const resume = OtaUpload::ResumeOffset(otaErrorText(Commands::EntryAt(msg.value(), {"result"})));
+    std::optional<std::int64_t> const resume = OtaUpload::ResumeOffset(Commands::ErrorText(Commands::EntryAt(msg.value(), {"result"})));
     if (resume && *resume > 0 && *resume <= run->size && run->resends < OtaMostResends) {
         ++run->resends;
         otaUploadSend(*run, *resume);

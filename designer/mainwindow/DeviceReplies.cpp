@@ -127,11 +127,18 @@ bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
     // A device that missed a firmware piece names where to go on.
     if (ravik::same(cmd, QStringLiteral("OTAUpload")) && otaUploadResumed(*msg, device))
         return true;
+    bool const ofTransfer = transfer_ != Transfer::None && ravik::same(device, transferDevice_)
+                            && deviceReplyIsAnyOf(cmd, {"BackUp", "Restore"});
+    // A backup of every device names a refusal at its end: no box holds the
+    // run up.
+    if (ofTransfer && transfer_ == Transfer::BackUp && backUpIndex > 0) {
+        backUpFailed({}, QStringLiteral("refused: ") + (result ? Commands::ErrorText(result->value()) : QString()));
+        return true;
+    }
     reportDeviceError(device, cmd, text);
     // A refused backup or restore request ends the transfer: nothing more
     // is sent.
-    if (transfer_ != Transfer::None && ravik::same(device, transferDevice_)
-        && deviceReplyIsAnyOf(cmd, {"BackUp", "Restore"}))
+    if (ofTransfer)
         transferEnded(QStringLiteral("Device ") + device + QStringLiteral(" refused the ") + cmd);
     return true;
 }
@@ -188,7 +195,7 @@ void winQVDesigner::Reply_GetConfig(RI20::Message& msg, QString const& device)
 void winQVDesigner::Reply_PinMap(RI20::Message& msg, QString const& device)
 {
     // The sender's key becomes a key of the mirror, never a path.
-    if (!Globals::qvGlobals || !ScriptText::IsIdentifier(device))
+    if (!Globals::qvGlobals || !ScriptText::IsDeviceKey(device))
         return;
     std::shared_ptr<RI20::Value> dev = Globals::qvGlobals->Subscript(rvk::Variant("dev"));
     std::shared_ptr<RI20::Value> entry = dev ? dev->Subscript(rvk::Variant(device.toStdString())) : nullptr;

@@ -14,7 +14,9 @@
 #include "designer/core/Globals.h"
 #include "designer/dialogs/winTransfer.h"
 #include "engine/host/RI20Classes.h"
+#include "ravik/core/FolderItem.h"
 #include "ravik/core/TextCompare.h"
+#include "ravik/ui/Dialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,15 +45,17 @@ void winQVDesigner::Cmd_ConfigRestore(QString const& device)
 {
     if (Commands::IsLocalDevice(device) || !transferMayStart())
         return;
-    QByteArray const image = Globals::Read_BS_OpenDLOG(QVFileTypes::Config());
+    std::shared_ptr<ravik::FolderItem> const file = ravik::ShowOpenFileDialog(QVFileTypes::Config());
+    QByteArray const image = Globals::Read_BS(file);
     if (image.isEmpty())
         return;
     transferData = image;
     auto window = winTransfer::Instance();
-    window->Init(QStringLiteral("Restore"),
+    window->Init(QStringLiteral("Restore of ") + device,
                  QStringLiteral("Start restoring ") + QString::number(image.size()) + QStringLiteral(" bytes..."), 1,
                  image.size());
-    window->OneAdd(QStringLiteral("Restoring ") + device);
+    window->OneAdd(QStringLiteral("Restoring ") + device + QStringLiteral(" from ") + file->Name());
+    window->TwoSet(0, image.size());
     window->deviceName = device;
     window->Show();
     transferStarted(Transfer::Restore, device);
@@ -102,9 +106,10 @@ void winQVDesigner::Reply_Restore(RI20::Message& msg, QString const& device)
     }
     transferRepeats_ = 0;
     std::optional<std::int64_t> const block = restoreWhole(Commands::EntryAt(msg.value(), {"sB"}));
-    std::optional<std::int64_t> const lastBlock = restoreWhole(Commands::EntryAt(msg.value(), {"lB"}));
-    if (block && lastBlock)
-        winTransfer::Instance()->TwoSet(*block, *lastBlock);
+    // The bytes the device has taken: the reply's block is the next one due.
+    if (block)
+        winTransfer::Instance()->TwoSet(std::clamp<std::int64_t>(*block * RestoreBlockBytes, 0, transferData.size()),
+                                        transferData.size());
     qv2core::PNewValue const finished = Commands::EntryAt(msg.value(), {"finished"});
     if (finished.Type() == qv2core::V_BOOLEAN && static_cast<bool>(finished)) {
         transferEnded({});

@@ -15,7 +15,7 @@
 bool winQVDesigner::loadableNames(QString const& device, QString const& driver)
 {
     QString refused;
-    if (!Commands::IsLocalDevice(device) && !ScriptText::IsIdentifier(device))
+    if (!Commands::IsLocalDevice(device) && !ScriptText::IsDeviceKey(device))
         refused = QStringLiteral("Device ") + device;
     else if (!driver.isEmpty() && !ScriptText::IsIdentifier(driver))
         refused = QStringLiteral("Driver ") + driver;

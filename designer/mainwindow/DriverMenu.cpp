@@ -3,6 +3,7 @@
 
 #include "designer/mainwindow/winQVDesigner.h"
 
+#include "designer/app/Commands.h"
 #include "designer/catalogue/GlobalPickers.h"
 #include "designer/composer/winMessenger.h"
 #include "designer/core/Globals_lib.h"
@@ -36,8 +37,10 @@ bool winQVDesigner::BoxDriver_ConstructContextualMenu(ravik::DesktopListBox& lis
     QString const sep = ravik::DesktopMenuItem::TextSeparator;
     add(QStringLiteral("Get Config"));
     add(QStringLiteral("Change Name"));
+    // A device's gate sends its log to the desktop; the desktop's own log
+    // is in the log window already, and has no address to go to.
     std::shared_ptr<ravik::Dictionary> const map = Globals::GetDict_Drivers(device, driver);
-    if (map && map->HasKey(ravik::Variant(QStringLiteral("LogTo")))) {
+    if (!Commands::IsLocalDevice(device) && map && map->HasKey(ravik::Variant(QStringLiteral("LogTo")))) {
         add(sep);
         auto log = add(QStringLiteral("Log"));
         log->AddMenu(std::make_shared<ravik::DesktopMenuItem>(QStringLiteral("On")));

@@ -25,7 +25,6 @@
 #include <memory>
 
 class Ctrl_ToolPane;
-class QFile;
 
 namespace ravik {
 class DragItem;
@@ -337,8 +336,9 @@ private:
     // Ends the wait when it is for the device: a device the window forgets
     // (at its restart) is no longer loaded.
     void stopAwaiting(QString const& device);
-    // Device and driver names become value-tree paths in the panes: a name
-    // that is no plain name is listed but not loaded (the status line says
+    // Device keys and driver names become value-tree paths in the panes: a
+    // key of other characters than a device may carry, or a driver name
+    // that is no plain name, is listed but not loaded (the status line says
     // why). True when both may be loaded.
     bool loadableNames(QString const& device, QString const& driver);
     // An error answer shown in a message box with the device and command;
@@ -370,11 +370,24 @@ private:
     bool transferMayStart();
     void transferStarted(Transfer kind, QString const& device);
     void transferAnswered();
-    // Ends the transfer that runs; a non-empty text goes to the status line.
+    // Ends the transfer that runs and a backup of every device with it; a
+    // non-empty text goes to the status line.
     void transferEnded(QString const& text);
-    // Starts the backup of one device; false when it could not start.
-    bool startBackUp(QString const& device);
+    // Forgets the device's transfer; a backup of every device goes on.
+    void transferStopped();
+    // Cancel of the transfer window: nothing further is sent.
+    void transferCancelled();
+    // Starts the backup of one device; the reason when it could not start.
+    QString startBackUp(QString const& device);
+    // Asks the device for the chunk that starts at the block.
+    void backUpSend(std::int64_t block);
+    // The backup of the device failed: a backup of every device notes the
+    // reason and goes on with the next one, a single backup ends with the
+    // text.
+    void backUpFailed(QString const& text, QString const& reason);
     void backUpSave(QString const& device);
+    // Ends a backup of every device with what was saved and what was not.
+    void backUpRunEnded(QString const& how);
 
     QString lastCommand_;
     std::shared_ptr<ravik::Timer> answerTimer_;
@@ -386,6 +399,12 @@ private:
     std::int64_t transferNextBlock_ = 0;
     int transferRepeats_ = 0;
     std::shared_ptr<ravik::Timer> transferTimer_;
+    // The backup request, asked again for each chunk.
+    std::shared_ptr<RI20::Message> backUpRequest_;
+    // A backup of every device: the keys saved so far, and those not saved
+    // with their reasons.
+    QStringList backUpSaved_;
+    QStringList backUpMissed_;
     // The stored restore request this transfer has addressed to its device:
     // the next chunks of the transfer leave in it as it is addressed.
     std::shared_ptr<qv2core::IOObject> restoreAddressed_;
@@ -393,9 +412,9 @@ private:
     // The firmware uploads that run, one per device (by its key in lower
     // case): the image being sent as it was when the upload started, the
     // build number the device is told, the piece in flight and the resends
-    // asked for in a row. The image stays open while its size and time of
-    // change stay those of the start; the request is built at the first
-    // piece, and each further piece changes only its data and offset.
+    // asked for in a row. Each piece opens the image, which must keep the
+    // size and time of change of the start; the request is built at the
+    // first piece, and each further piece changes only its data and offset.
     struct OtaUploadRun {
         QString device;
         QString env;
@@ -407,7 +426,6 @@ private:
         std::int64_t inFlight = -1;
         int resends = 0;
         std::shared_ptr<ravik::Timer> timer;
-        std::shared_ptr<QFile> file;
         std::shared_ptr<RI20::Message> request;
     };
     OtaUploadRun* otaUploadRun(QString const& device);

@@ -221,7 +221,7 @@ std::shared_ptr<ravik::Dictionary> Ctrl_Messages::deviceAutoDict() const
 
 std::shared_ptr<ravik::Dictionary> Ctrl_Messages::driverAutoDict(QString const& device, QString const& driver) const
 {
-    if (!ScriptText::IsIdentifier(driver) || (!PaneProtocol::IsLocal(device) && !ScriptText::IsIdentifier(device)))
+    if (!ScriptText::IsIdentifier(driver) || (!PaneProtocol::IsLocal(device) && !ScriptText::IsDeviceKey(device)))
         return nullptr;
     return Globals::CreateAutoDictOf(PaneProtocol::DriverNode(device, driver), false);
 }
@@ -229,7 +229,7 @@ std::shared_ptr<ravik::Dictionary> Ctrl_Messages::driverAutoDict(QString const& 
 void Ctrl_Messages::Init(QString const& device, QString const& driver)
 {
     // Both names become tree paths of the lists below.
-    bool const plain = (PaneProtocol::IsLocal(device) || ScriptText::IsIdentifier(device)) && ScriptText::IsIdentifier(driver);
+    bool const plain = (PaneProtocol::IsLocal(device) || ScriptText::IsDeviceKey(device)) && ScriptText::IsIdentifier(driver);
     deviceName_ = plain ? device : QString();
     driverName_ = plain ? driver : QString();
     Reset(true);

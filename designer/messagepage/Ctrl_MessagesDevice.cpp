@@ -349,7 +349,7 @@ void Ctrl_Messages::onMessageDelete(RI20::Message& reply)
     QString const sender = QString::fromStdString(reply.CombinedSender());
     QString const driver = memberText(reply, "driverName");
     QString const name = memberText(reply, "name");
-    if (!ScriptText::IsIdentifier(sender) || !ScriptText::IsIdentifier(driver))
+    if (!ScriptText::IsDeviceKey(sender) || !ScriptText::IsIdentifier(driver))
         return;
     PNewValue messages = Commands::MirrorValue(sender, {QStringLiteral("drv"), driver, QStringLiteral("msg")});
     if (messages.Type() == qv2core::V_MAP)
@@ -364,7 +364,7 @@ void Ctrl_Messages::onMessageInstall(std::shared_ptr<RI20::Message> const& reply
     QString const driver = memberText(*reply, "driverName");
     QString const name = memberText(*reply, "name");
     StatusText.Raise(QStringLiteral("Message ") + name + QStringLiteral(" installed successfully on device ") + sender);
-    if (!ScriptText::IsIdentifier(sender) || !ScriptText::IsIdentifier(driver) || !ScriptText::IsIdentifier(name))
+    if (!ScriptText::IsDeviceKey(sender) || !ScriptText::IsIdentifier(driver) || !ScriptText::IsIdentifier(name))
         return;
     if (!Globals::qvGlobals)
         return;
@@ -395,7 +395,7 @@ void Ctrl_Messages::onMessageRename(RI20::Message& reply)
     QString const driver = memberText(reply, "driver");
     QString const oldName = memberText(reply, "oldName");
     QString const newName = memberText(reply, "newName");
-    if (!ScriptText::IsIdentifier(sender) || !ScriptText::IsIdentifier(driver) || !ScriptText::IsIdentifier(newName))
+    if (!ScriptText::IsDeviceKey(sender) || !ScriptText::IsIdentifier(driver) || !ScriptText::IsIdentifier(newName))
         return;
     PNewValue messages = Commands::MirrorValue(sender, {QStringLiteral("drv"), driver, QStringLiteral("msg")});
     auto message = std::dynamic_pointer_cast<qv2core::Message>(Commands::ValueAt(messages, {oldName}).heldObject());

@@ -110,7 +110,7 @@ void Ctrl_Config::blank()
 void Ctrl_Config::showDriver(QString const& device, QString const& driver)
 {
     bool const local = PaneProtocol::IsLocal(device);
-    if ((!local && !ScriptText::IsIdentifier(device)) || !ScriptText::IsIdentifier(driver))
+    if ((!local && !ScriptText::IsDeviceKey(device)) || !ScriptText::IsIdentifier(driver))
         return;
     deviceName_ = device;
     driverName_ = driver;

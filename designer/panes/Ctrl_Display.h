@@ -20,7 +20,8 @@ class Timer;
 // piece leaves when the device has taken the previous one. One upload runs
 // per pane; a second is refused while one runs, and a piece that gets no
 // answer within the preference "DisplayUploadTimeout" (seconds) ends the
-// upload with a message.
+// upload with a message. The transfer window shows the bytes sent, and its
+// Cancel ends the upload with no further piece.
 class Ctrl_Display : public Ctrl_Master {
 public:
     static constexpr int ChunkBytes = 2048;
@@ -59,12 +60,16 @@ private:
     void takeChunk(RI20::Message& msg);
     void sendChunk(std::shared_ptr<RI20::Message> const& msg);
     void uploadReply(RI20::Message& reply, bool font);
+    // Ends the upload, and its transfer window.
     void endUpload();
     void uploadTimedOut();
+    // The transfer window of the upload that starts; its Cancel ends it.
+    void showProgress();
 
     // Id of the message whose answer the upload waits for; 0 when idle.
     std::uint32_t chunkId_ = 0;
     QString uploadName_;
     qsizetype uploadBytes_ = 0;
     std::shared_ptr<ravik::Timer> chunkTimer_;
+    bool progressShown_ = false;
 };

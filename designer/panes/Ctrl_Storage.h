@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ravik {
@@ -177,6 +178,15 @@ private:
     std::shared_ptr<ravik::DesktopProgressBar> uploadBar(Upload& upload);
     void downloadFailed(QString const& device, QString const& why);
     void uploadFailed(QString const& why);
+    // Ends the transfer with the text, its "%1" the file's path; nothing
+    // further is sent.
+    void downloadEnded(QString const& device, QString const& text);
+    void uploadEnded(QString const& text);
+    // The transfer window shows the transfer of that kind ("download" with
+    // its device, "upload"), whose Cancel runs `stop`; the window goes when
+    // that transfer ends.
+    void showsProgressOf(QString const& kind, QString const& device, std::function<void()> const& stop);
+    void progressEnded(QString const& kind, QString const& device);
     void deliver(QString const& folder, QString const& name, QByteArray const& data);
     std::shared_ptr<ravik::Timer> answerTimer(std::function<void()> const& expired);
     static std::int64_t preference(QString const& key, std::int64_t fallback);
@@ -191,6 +201,8 @@ private:
 
     std::map<QString, Download> downloads_;
     std::optional<Upload> upload_;
+    // The transfer the transfer window shows: its kind and device.
+    std::pair<QString, QString> progressOf_;
     // Timers of ended transfers, kept until the next transfer starts: a
     // timer may be what ended its transfer.
     std::vector<std::shared_ptr<ravik::Timer>> retiredTimers_;

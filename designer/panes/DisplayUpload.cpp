@@ -13,6 +13,7 @@
 #include "designer/core/PictureBlob.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMsg.h"
+#include "designer/dialogs/winTransfer.h"
 #include "designer/panes/PaneProtocol.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/FolderItem.h"
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -199,9 +201,12 @@ void Ctrl_Display::takeChunk(RI20::Message& msg)
 
 void Ctrl_Display::sendChunk(std::shared_ptr<RI20::Message> const& msg)
 {
+    bool const first = chunkId_ == 0;
     chunkId_ = Globals::qvSys->SendMessage(msg, self());
     if (chunkId_ == 0)
         return;
+    if (first)
+        showProgress();
     if (!chunkTimer_) {
         chunkTimer_ = std::make_shared<ravik::Timer>();
         chunkTimer_->RunMode(ravik::Timer::RunModes::Off);
@@ -232,6 +237,8 @@ void Ctrl_Display::uploadReply(RI20::Message& reply, bool font)
         ravik::MessageBox(result ? QString::fromStdString(result->toText()) : QString());
         return;
     }
+    if (progressShown_)
+        winTransfer::Instance()->TwoSet(uploadBytes_ - transferData.size(), uploadBytes_);
     if (transferData.isEmpty()) {
         endUpload();
         ravik::MessageBox(font ? QStringLiteral("Upload Font finished") : QStringLiteral("Upload Image finished"));
@@ -264,6 +271,29 @@ void Ctrl_Display::endUpload()
     chunkId_ = 0;
     if (chunkTimer_)
         chunkTimer_->RunMode(ravik::Timer::RunModes::Off);
+    if (std::exchange(progressShown_, false)) {
+        if (auto window = winTransfer::Opened())
+            window->Finish();
+    }
+}
+
+void Ctrl_Display::showProgress()
+{
+    std::shared_ptr<winTransfer> const window = winTransfer::Instance();
+    window->Init(QStringLiteral("Uploading to ") + transferDevice,
+                 QStringLiteral("Uploading \"%1\" to %2 on %3").arg(uploadName_, driverName, transferDevice), 1, 0);
+    window->TwoSet(0, uploadBytes_);
+    window->Show();
+    std::weak_ptr<CtrlControl> const weak = std::static_pointer_cast<CtrlControl>(shared_from_this());
+    window->Cancellable([weak] {
+        // The pieces not sent are dropped; the display keeps what it took.
+        if (auto pane = std::dynamic_pointer_cast<Ctrl_Display>(weak.lock()); pane && pane->Uploading()) {
+            pane->progressShown_ = false;
+            pane->endUpload();
+            pane->transferData.clear();
+        }
+    });
+    progressShown_ = true;
 }
 
 void Ctrl_Display::uploadTimedOut()

@@ -87,15 +87,6 @@ std::int64_t transferNumberOf(qv2core::PNewValue const& value)
     return static_cast<long long>(value);
 }
 
-// The download progress window when it is open; it is not made for this.
-void closeProgressWindow()
-{
-    for (auto const& window : ravik::DesktopWindow::Windows()) {
-        if (auto transfer = std::dynamic_pointer_cast<winTransfer>(window); transfer && !transfer->IsClosed())
-            transfer->Close();
-    }
-}
-
 // A ".pix" name: the second "."-separated field is "pix", letter case
 // ignored (photo.old.pix is no picture).
 bool isPicture(QString const& name)
@@ -153,7 +144,8 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
     if (sizeCall.isEmpty() || readCall.isEmpty())
         return;
     std::shared_ptr<winTransfer> const progress = winTransfer::Instance();
-    progress->Init(QStringLiteral("Downloading file"), path, 1, 0);
+    progress->Init(QStringLiteral("Downloading file from ") + deviceName,
+                   QStringLiteral("Downloading ") + path + QStringLiteral(" from ") + deviceName, 1, 0);
     progress->Show();
 
     Download& download = downloads_[deviceName];
@@ -175,6 +167,10 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
     download.timer = answerTimer([this, pane, device] {
         if (pane.lock())
             downloadFailed(device, QStringLiteral("the device did not answer"));
+    });
+    showsProgressOf(QStringLiteral("download"), device, [this, pane, device] {
+        if (pane.lock())
+            downloadEnded(device, QStringLiteral("Download of %1 cancelled"));
     });
     dictReadData[device] = QByteArray();
     sendDownloadRequest(download);
@@ -223,20 +219,24 @@ void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
         download.timer->RunMode(ravik::Timer::RunModes::Off);
         downloads_.erase(found);
         status(QStringLiteral("Download file complete"));
-        closeProgressWindow();
+        progressEnded(QStringLiteral("download"), device);
         deliver(folder, name, data);
         return;
     }
-    // The next request leaves first; the progress shows the offset of the
-    // chunk just received against the file's size.
-    std::int64_t const received = download.offset;
+    // The next request leaves first; the progress shows the bytes received
+    // against the file's size.
     download.offset += download.size;
     sendDownloadRequest(download);
-    if (Downloading(device))
-        winTransfer::Instance()->TwoSet(received, std::max<std::int64_t>(fileSize, 0));
+    if (Downloading(device) && progressOf_ == std::pair(QStringLiteral("download"), device))
+        winTransfer::Instance()->TwoSet(data.size(), std::max<std::int64_t>(fileSize, 0));
 }
 
 void Ctrl_Storage::downloadFailed(QString const& device, QString const& why)
+{
+    downloadEnded(device, QStringLiteral("Download of %1 failed: ") + why);
+}
+
+void Ctrl_Storage::downloadEnded(QString const& device, QString const& text)
 {
     auto const found = downloads_.find(device);
     if (found == downloads_.end())
@@ -246,8 +246,25 @@ void Ctrl_Storage::downloadFailed(QString const& device, QString const& why)
     found->second.timer->RunMode(ravik::Timer::RunModes::Off);
     retiredTimers_.push_back(found->second.timer);
     downloads_.erase(found);
-    closeProgressWindow();
-    status(QStringLiteral("Download of %1 failed: %2").arg(path, why));
+    // What came so far is dropped: nothing was written for it.
+    dictReadData.remove(device);
+    progressEnded(QStringLiteral("download"), device);
+    status(text.arg(path));
+}
+
+void Ctrl_Storage::showsProgressOf(QString const& kind, QString const& device, std::function<void()> const& stop)
+{
+    progressOf_ = {kind, device};
+    winTransfer::Instance()->Cancellable(stop);
+}
+
+void Ctrl_Storage::progressEnded(QString const& kind, QString const& device)
+{
+    if (progressOf_ != std::pair(kind, device))
+        return;
+    progressOf_ = {};
+    if (auto window = winTransfer::Opened())
+        window->Finish();
 }
 
 void Ctrl_Storage::downloadLocal(QString const& path, QString const& folder, QString const& name)
@@ -297,6 +314,12 @@ void Ctrl_Storage::Cmd_Upload(QString const& path, QString const& name, QByteArr
     bar->Value(0);
     bar->Visible(true);
     status(QStringLiteral("Uploading file, please wait...."));
+    std::shared_ptr<winTransfer> const progress = winTransfer::Instance();
+    progress->Init(QStringLiteral("Uploading file to ") + deviceName,
+                   QStringLiteral("Uploading ") + name + QStringLiteral(" to ") + path + QStringLiteral(" on ") + deviceName,
+                   1, 0);
+    progress->TwoSet(0, data.size());
+    progress->Show();
 
     std::weak_ptr<CtrlControl> const pane = std::static_pointer_cast<CtrlControl>(shared_from_this());
     upload_ = Upload{path, target, 0, std::min<std::int64_t>(ChunkSize, data.size()), nullptr, nullptr,
@@ -304,6 +327,10 @@ void Ctrl_Storage::Cmd_Upload(QString const& path, QString const& name, QByteArr
                          if (pane.lock())
                              uploadFailed(QStringLiteral("the device did not answer"));
                      })};
+    showsProgressOf(QStringLiteral("upload"), {}, [this, pane] {
+        if (pane.lock())
+            uploadEnded(QStringLiteral("Upload of %1 cancelled"));
+    });
     // The first request writes the file anew, the later ones append.
     for (bool const first : {true, false}) {
         std::shared_ptr<RI20::Message> const request = Commands::GetQVM(deviceName, {});
@@ -358,17 +385,25 @@ void Ctrl_Storage::uploadStep(std::shared_ptr<RI20::Message> const& reply)
         retiredTimers_.push_back(upload_->timer);
         upload_.reset();
         Cmd_DirList(folder, QStringLiteral("true"));
-        closeProgressWindow();
+        progressEnded(QStringLiteral("upload"), {});
         status(QStringLiteral("Upload file complete"));
         return;
     }
     upload_->offset = end;
     sendUploadRequest(*upload_);
-    if (upload_)
-        uploadBar(*upload_)->Value(double(end));
+    if (!upload_)
+        return;
+    uploadBar(*upload_)->Value(double(end));
+    if (progressOf_ == std::pair(QStringLiteral("upload"), QString()))
+        winTransfer::Instance()->TwoSet(end, transferData.size());
 }
 
 void Ctrl_Storage::uploadFailed(QString const& why)
+{
+    uploadEnded(QStringLiteral("Upload of %1 failed: ") + why);
+}
+
+void Ctrl_Storage::uploadEnded(QString const& text)
 {
     if (!upload_)
         return;
@@ -379,5 +414,6 @@ void Ctrl_Storage::uploadFailed(QString const& why)
     std::shared_ptr<ravik::DesktopProgressBar> const bar = uploadBar(*upload_);
     upload_.reset();
     bar->Visible(false);
-    status(QStringLiteral("Upload of %1 failed: %2").arg(fileName, why));
+    progressEnded(QStringLiteral("upload"), {});
+    status(text.arg(fileName));
 }

@@ -168,7 +168,10 @@ bool Gate::notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& ob
             return true;
         }
     } else if (uid == StreamDataUID && system) {
-        std::static_pointer_cast<StreamData>(object)->idf = peer;
+        // Stream data travels one hop, so a link whose peer has no name (a
+        // TCP client's server) names its source by the engine at its far
+        // end.
+        std::static_pointer_cast<StreamData>(object)->idf = peer.empty() ? system->neighbourOver(selfGate()) : peer;
         system->acceptObject(object);
         return true;
     }

@@ -87,8 +87,9 @@ public:
     // sending asks before any of the object leaves.
     bool refusedAsTooLarge(std::shared_ptr<IOObject> const& object) const;
     // A message goes to the system's acceptMessage, stream data (its idf
-    // set to the peer) to the system's incoming queue; anything else is
-    // refused (false).
+    // set to the peer, or for a peer without a name to the engine heard at
+    // the far end of the gate) to the system's incoming queue; anything
+    // else is refused (false).
     virtual bool notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& object);
     // True when the gate consumed the command; otherwise it goes on to
     // notifyReceived. A probe is answered to the peer that sent it, and the

@@ -142,6 +142,10 @@ public:
     bool hasRouteTo(std::string const& address);
     // Forgets the route to `address` when it leads over `gate`.
     void removeRoute(std::string const& address, std::shared_ptr<Gate> const& gate);
+    // The engine last heard over `gate` with no hub between (a message of
+    // its own, 0 hops): the far end of a link whose peer has no name. Empty
+    // when none was heard.
+    std::string neighbourOver(std::shared_ptr<Gate> const& gate) const;
     // Visits every learned route (peer address and entry) under the route
     // lock.
     void forEachRoute(std::function<void(std::string const&, ComEntry const&)> const& visit) const;

@@ -1277,6 +1277,20 @@ bool System::searchMsgID(unsigned int const& id)
     return seenIds.anyBetween(low, low | 0xFFFFFFFFu);
 }
 
+std::string System::neighbourOver(std::shared_ptr<Gate> const& gate) const
+{
+    std::lock_guard lock(routesLock);
+    std::string found;
+    SteadyClock::time_point heard{};
+    for (auto const& [address, entry] : routes) {
+        if (entry.hops == 0 && gate && sameGate(entry.gate, gate) && (found.empty() || entry.lastSeen > heard)) {
+            found = address;
+            heard = entry.lastSeen;
+        }
+    }
+    return found;
+}
+
 void System::forEachRoute(std::function<void(std::string const&, ComEntry const&)> const& visit) const
 {
     std::lock_guard lock(routesLock);

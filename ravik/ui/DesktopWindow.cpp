@@ -495,6 +495,12 @@ void DesktopWindow::MenuBar(std::shared_ptr<DesktopMenuBar> bar)
     updateMenuBarView();
 }
 
+void DesktopWindow::MenuBarVisible(bool visible)
+{
+    menuBarVisible_ = visible;
+    updateMenuBarView();
+}
+
 MenuBarView* DesktopWindow::menuBarView() const
 {
     return menuBarView_.data();
@@ -510,6 +516,8 @@ void DesktopWindow::updateMenuBarView()
     std::shared_ptr<DesktopMenuBar> bar = menuBar_;
     if (!bar && !menuHandlers_.empty())
         bar = MenuBar();
+    if (!menuBarVisible_)
+        bar = nullptr;
     if (menuBarView_ && menuBarView_->bar() == bar)
         return;
     // The content keeps its size; the window grows or shrinks by the bar.

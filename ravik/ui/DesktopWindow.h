@@ -114,6 +114,10 @@ public:
     // and the application has one.
     std::shared_ptr<DesktopMenuBar> MenuBar() const;
     void MenuBar(std::shared_ptr<DesktopMenuBar> bar);
+    // False: the window draws no bar at all, its handlers bound all the
+    // same (MenuAction runs them). Small dialogs show no application menu.
+    bool MenuBarVisible() const { return menuBarVisible_; }
+    void MenuBarVisible(bool visible);
     // The drawn bar; nullptr while the window draws none.
     MenuBarView* menuBarView() const;
     // Runs each time the user opens this window's bar (see DesktopMenuBar).
@@ -171,6 +175,7 @@ private:
     QEventLoop* modalLoop_ = nullptr;
     MenuHandlers menuHandlers_;
     std::shared_ptr<DesktopMenuBar> menuBar_;
+    bool menuBarVisible_ = true;
     QPointer<MenuBarView> menuBarView_;
     std::shared_ptr<Picture> backdrop_;
     Color backgroundColor_;

@@ -2,7 +2,10 @@
 // windows, the real menus and keys, the event loop running.
 
 #include "designer/app/PlaceholderWindow.h"
+#include "designer/composer/winMessenger.h"
 #include "designer/dialogs/winClipboard.h"
+#include "designer/dialogs/winMessageParams.h"
+#include "designer/dialogs/winTransfer.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
@@ -140,6 +143,25 @@ TEST_F(AppJourneysTest, WithOnlyTheRecorderLeftItsFileQuitEndsTheRun)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(recorder->IsClosed());
     EXPECT_TRUE(DesktopWindow::Windows().empty());
+}
+
+TEST_F(AppJourneysTest, SmallDialogsShowNoMenuBarAndStillCloseByTheirMenuItem)
+{
+    ASSERT_TRUE(started);
+    std::vector<std::shared_ptr<DesktopWindow>> const dialogs = {
+        DesktopWindow::Implicit<winTransfer>(), DesktopWindow::Implicit<winMessageParams>(),
+        DesktopWindow::Implicit<winMessenger>()};
+    for (auto const& dialog : dialogs) {
+        SCOPED_TRACE(dialog->Title().toStdString());
+        dialog->Show();
+        qvtest::flushEvents();
+        EXPECT_EQ(dialog->menuBarView(), nullptr);
+        EXPECT_EQ(dialog->widget()->height(), dialog->Height());
+        dialog->MenuAction(QStringLiteral("FileClose"));
+        EXPECT_TRUE(dialog->IsClosed());
+    }
+    // A window of the application's own keeps the bar.
+    EXPECT_NE(DesktopWindow::Implicit<winLog>()->menuBarView(), nullptr);
 }
 
 TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndComeBackWhereTheyWereLeft)

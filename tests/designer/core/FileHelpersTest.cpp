@@ -116,6 +116,20 @@ TEST_F(FileHelpersTest, WritesTextReplacingOrAppending)
     EXPECT_THROW(Globals::Write_FileText(item("missing/log.txt"), QStringLiteral("x"), false), ravik::IOException);
 }
 
+TEST_F(FileHelpersTest, NamesFromDevicesBecomePlainFileNames)
+{
+    struct Case {
+        char const* text;
+        char const* name;
+    };
+    for (Case const c : {Case{"test_living-room_5.img", "test_living-room_5.img"}, Case{"2024_dev1_.img", "2024_dev1_.img"},
+                         Case{"lab.x_5.img", "lab.x_5.img"}, Case{"..", "-."}, Case{".hidden", "-hidden"},
+                         Case{"a/b", "a-b"}, Case{"a b:c", "a-b-c"}, Case{"", "-"}}) {
+        EXPECT_EQ(Globals::PlainFileName(QString::fromUtf8(c.text)), QString::fromUtf8(c.name)) << c.text;
+    }
+    EXPECT_EQ(Globals::PlainFileName(QString::fromUtf8("küche")), QStringLiteral("k-che"));
+}
+
 class BackupTest : public FileHelpersTest {
 protected:
     BackupTest()

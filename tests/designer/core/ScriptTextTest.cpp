@@ -45,6 +45,12 @@ TEST(ScriptTextTest, IdentifiersAndParameterLists)
         EXPECT_FALSE(ScriptText::IsIdentifier(name)) << name;
     EXPECT_FALSE(ScriptText::IsIdentifier(QString::fromUtf8("grüße")));
 
+    for (char const* key : {"test_dev1", "test_living-room", "2024_dev1", "-", "7seg_b-2"})
+        EXPECT_TRUE(ScriptText::IsDeviceKey(key)) << key;
+    for (char const* key : {"", "lab.x", "a b", ":dev", "a[0]", "x\")", "a/b", ".."})
+        EXPECT_FALSE(ScriptText::IsDeviceKey(key)) << key;
+    EXPECT_FALSE(ScriptText::IsDeviceKey(QString::fromUtf8("küche")));
+
     for (char const* list : {"()", "(a)", "(topic,payload,qos)", "(a,*b)", "(a, b)", "(args...)", "(v[0])"})
         EXPECT_TRUE(ScriptText::IsParameterList(list)) << list;
     for (char const* list : {"", "(", ")", "a,b", "(a)x", "(a);b()", "(a(b))", "(\"a\")", "(a\nb)", "(a{b})"})

@@ -65,3 +65,45 @@ TEST_F(winTransferTest, ClosedByTheUserTheNextCallBringsAFreshWindow)
     EXPECT_TRUE(fresh->ProgressBar2()->Visible());
     fresh->Close();
 }
+
+TEST_F(winTransferTest, TheCountNamesTheBytesAndCancelOrClosingStopsTheTransferOnce)
+{
+    auto w = winTransfer::Instance();
+    w->Init("Restore of lab_lamp", "Start restoring 5000 bytes...", 1, 5000);
+    EXPECT_EQ(w->menuBarView(), nullptr);
+    EXPECT_FALSE(w->btnCancel()->Enabled());
+    struct Case {
+        std::int64_t value;
+        std::int64_t max;
+        char const* count;
+    };
+    for (Case const c : {Case{0, 5000, "0 of 5000 bytes (0 %)"}, Case{2048, 0, "2048 of 5000 bytes (40 %)"},
+                         Case{5000, 5000, "5000 of 5000 bytes (100 %)"}}) {
+        w->TwoSet(c.value, c.max);
+        EXPECT_EQ(w->fldCount()->Text(), c.count);
+    }
+    w->TwoReset();
+    EXPECT_EQ(w->fldCount()->Text(), "");
+
+    // Cancel, the close box and File > Close each stop what runs, once;
+    // a finished transfer stops nothing.
+    enum class End { Cancel, CloseBox, Finish };
+    for (End const end : {End::Cancel, End::CloseBox, End::Finish}) {
+        auto window = winTransfer::Instance();
+        int stops = 0;
+        window->Cancellable([&] {
+            ++stops;
+            window->Close(); // as a feature ending its transfer does
+        });
+        EXPECT_TRUE(window->btnCancel()->Enabled());
+        if (end == End::Cancel)
+            window->btnCancel()->Press();
+        else if (end == End::CloseBox)
+            EXPECT_FALSE(window->_FileClose_Action());
+        else
+            window->Finish();
+        EXPECT_TRUE(window->IsClosed());
+        EXPECT_EQ(stops, end == End::Finish ? 0 : 1);
+        qvtest::flushEvents();
+    }
+}

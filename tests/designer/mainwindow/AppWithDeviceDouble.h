@@ -9,6 +9,9 @@
 #include "tests/designer/mainwindow/LinkedDouble.h"
 #include "tests/support/DeviceDouble.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,6 +23,18 @@
 inline bool endToEndUntil(std::function<bool()> const& condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     return appEventually(condition, limit);
+}
+
+// "<length> <SHA-256 hex>" of a file's bytes, as the double gives it for
+// its image; "missing" when the file cannot be read.
+inline std::string fileDigest(QString const& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "missing";
+    QByteArray const bytes = file.readAll();
+    return std::to_string(bytes.size()) + " "
+           + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 class AppWithDeviceDouble : public StartedAppTest {
@@ -71,6 +86,21 @@ protected:
     bool chainSeen(std::vector<std::string> const& chain)
     {
         return endToEndUntil([&] { return device->commands() == chain; });
+    }
+    // Sends the double a ReadAll and waits for its answer. What the
+    // application did with every answer that came before has run by then,
+    // and what it sent before has reached the double: two round trips in a
+    // row leave room for anything an answer on its way could set off.
+    bool roundTrip()
+    {
+        struct Probe : MessageHandler {
+            bool answered = false;
+            bool MessageError(std::shared_ptr<RI20::Message>) override { return answered = true; }
+            void MessageReceived(std::shared_ptr<RI20::Message>) override { answered = true; }
+        };
+        auto probe = std::make_shared<Probe>();
+        Commands::Cmd_ReadAll(QString::fromStdString(device->deviceKey()), probe);
+        return endToEndUntil([&] { return probe->answered; });
     }
 
     std::shared_ptr<winQVDesigner> main = ravik::DesktopWindow::Implicit<winQVDesigner>();

@@ -25,6 +25,8 @@
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -440,6 +442,51 @@ TEST_F(DeviceCommandsEndToEndTest, TheGatesLogReachesTheLogWindowUntilItIsSwitch
     ASSERT_TRUE(settled());
     EXPECT_FALSE(logText().contains(QStringLiteral("second line from the double")));
     EXPECT_EQ(dialogCount(), dialogs);
+}
+
+TEST_F(DeviceCommandsEndToEndTest, TheLogsOfTwoDevicesReachTheLogWindowEachUnderItsDevicesName)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loaded());
+    qvtest::DeviceDouble* const first = device;
+    LinkedDouble other;
+    other.linkName = "tcpLink2";
+    qvtest::DoubleOptions second;
+    second.device = "dev2";
+    ASSERT_TRUE(other.start(*main, second));
+    for (qvtest::DeviceDouble* each : {first, other.device.get()}) {
+        SCOPED_TRACE(each->deviceKey());
+        device = each;
+        ASSERT_TRUE(device->forget());
+        devices().SelectedRowIndex(0);
+        devices().SelectedRowIndex(each == first ? linked.rowOf(*main) : other.rowOf(*main));
+        ASSERT_TRUE(journalIs(LoadingChain)) << ::testing::PrintToString(device->commands());
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(selectDriver(QStringLiteral("tcpServer")));
+        ASSERT_TRUE(choose(drivers(), QStringLiteral("On")));
+        ASSERT_TRUE(journalIs({"LogOn"}));
+        ASSERT_TRUE(settled());
+    }
+    for (qvtest::DeviceDouble* each : {first, other.device.get()})
+        ASSERT_TRUE(each->run("{lib.log(\"ping from " + each->options().device + "\"); return(1);}"));
+    for (qvtest::DeviceDouble* each : {first, other.device.get()}) {
+        QString const line = QString::fromStdString(each->address() + " ping from " + each->options().device);
+        EXPECT_TRUE(endToEndUntil([&] { return logText().contains(line); })) << logText().toStdString();
+    }
+    device = first;
+}
+
+TEST_F(DeviceCommandsEndToEndTest, TheDesktopsOwnGatesOfferNoLogSwitch)
+{
+    ASSERT_TRUE(started);
+    devices().SelectedRowIndex(0);
+    QStringList const gates = driverNames().filter(QRegularExpression(QStringLiteral("^(mqtt|udp)")));
+    ASSERT_FALSE(gates.isEmpty()) << driverNames().join(',').toStdString();
+    for (QString const& gate : gates) {
+        SCOPED_TRACE(gate.toStdString());
+        drivers().SelectedRowIndex(int(driverNames().indexOf(gate)));
+        EXPECT_FALSE(driverMenu().contains(QStringLiteral("Log"))) << driverMenu().toStdString();
+    }
 }
 
 TEST_F(DeviceCommandsEndToEndTest, LocalDriversAreInstalledRenamedAndRemovedInTheEngineAtOnce)

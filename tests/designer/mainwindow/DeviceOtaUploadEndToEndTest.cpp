@@ -11,11 +11,13 @@
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/AppTestSupport.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -237,7 +239,7 @@ TEST_F(DeviceOtaUploadEndToEndTest, TheImageGoesFromItsEndInAnsweredPiecesAndArr
     }
 }
 
-TEST_F(DeviceOtaUploadEndToEndTest, TheBarShowsUnderTheUpdatedDevicesRowOnlyRedBelow99AndWhiteFrom99)
+TEST_F(DeviceOtaUploadEndToEndTest, TheBarShowsUnderTheUpdatedDevicesRowRedBelow99AndEndsFullWithTheFileClosed)
 {
     ASSERT_TRUE(started);
     ASSERT_TRUE(os.isValid());
@@ -252,35 +254,51 @@ TEST_F(DeviceOtaUploadEndToEndTest, TheBarShowsUnderTheUpdatedDevicesRowOnlyRedB
     ASSERT_TRUE(endToEndUntil([&] { return other.rowOf(*main) >= 0; }));
     ASSERT_TRUE(settled(other.device->deviceKey()));
     writeImage(QStringLiteral("std/firmware.bin"), firmwareImage(8192, "2.0.7"));
+    QString const image = QFileInfo(os.filePath(QStringLiteral("Devices/std/firmware.bin"))).canonicalFilePath();
 
     auto const tagOf = [&](LinkedDouble& on) { return devices().CellTagAt(on.rowOf(*main), 0); };
-    // The first of two pieces is answered 0.5 by the double, the second
-    // with OK.
-    ASSERT_TRUE(upload(QStringLiteral("ESP32")));
-    ASSERT_TRUE(endToEndUntil([&] { return status() == key() + QStringLiteral(" OTA upload successful"); }))
-        << status().toStdString();
-    ASSERT_FALSE(tagOf(linked).IsNull());
-    EXPECT_DOUBLE_EQ(tagOf(linked).DoubleValue(), 50.0);
-    EXPECT_TRUE(tagOf(other).IsNull());
-    auto const bar = DeviceList::Progress(tagOf(linked), devices().Width(), 18);
-    ASSERT_TRUE(bar.has_value());
-    EXPECT_EQ(bar->colour, ravik::Color::RGB(255, 0, 0));
-    // No row selected, so the selection does not hide the bar.
-    devices().SelectedRowIndex(-1);
-    qvtest::screenshot(main->widget(), QStringLiteral("ota-upload-progress"));
-    EXPECT_DOUBLE_EQ(tagOf(linked).DoubleValue(), 50.0);
-
-    // The same upload to the other device, its first answer 0.995.
-    device = other.device.get();
-    ASSERT_TRUE(device->setFault({"result", "otaUpload", 0, 1, "0.995"}));
-    ASSERT_TRUE(upload(other, QStringLiteral("ESP32")));
-    ASSERT_TRUE(endToEndUntil([&] { return status() == key() + QStringLiteral(" OTA upload successful"); }))
-        << status().toStdString();
-    EXPECT_DOUBLE_EQ(tagOf(other).DoubleValue(), 99.5);
-    EXPECT_DOUBLE_EQ(tagOf(linked).DoubleValue(), 50.0);
-    auto const whiteBar = DeviceList::Progress(tagOf(other), devices().Width(), 18);
-    ASSERT_TRUE(whiteBar.has_value());
-    EXPECT_EQ(whiteBar->colour, ravik::Color::RGB(255, 255, 255));
+    auto const colourOf = [&](LinkedDouble& on) {
+        auto const bar = DeviceList::Progress(tagOf(on), devices().Width(), 18);
+        return bar ? bar->colour : ravik::Color::RGB(0, 0, 1);
+    };
+    // Each upload's first piece is answered with the fraction given; the
+    // second, held back while the bar is looked at, with OK.
+    struct Case {
+        LinkedDouble* on;
+        char const* fraction;
+        double percent;
+        ravik::Color colour;
+    };
+    for (Case const c : {Case{&linked, nullptr, 50.0, ravik::Color::RGB(255, 0, 0)},
+                         Case{&other, "0.995", 99.5, ravik::Color::RGB(255, 255, 255)}}) {
+        SCOPED_TRACE(c.percent);
+        device = c.on->device.get();
+        if (c.fraction) {
+            ASSERT_TRUE(device->setFault({"result", "otaUpload", 0, 1, c.fraction}));
+        }
+        ASSERT_TRUE(device->setFault({"slow", "OTAUpload", 1500, 1, {}, 1}));
+        ASSERT_TRUE(upload(*c.on, QStringLiteral("ESP32")));
+        ASSERT_TRUE(endToEndUntil([&] { return !tagOf(*c.on).IsNull(); }));
+        EXPECT_DOUBLE_EQ(tagOf(*c.on).DoubleValue(), c.percent);
+        EXPECT_EQ(colourOf(*c.on), c.colour);
+        // Between two pieces the image is not held open.
+        EXPECT_FALSE(qvtest::openInThisProcess(image.toStdString()));
+        if (c.on == &linked) {
+            // No row selected, so the selection does not hide the bar.
+            devices().SelectedRowIndex(-1);
+            qvtest::screenshot(main->widget(), QStringLiteral("ota-upload-progress"));
+        }
+        QString const done = QString::fromStdString(device->deviceKey()) + QStringLiteral(" OTA upload successful");
+        ASSERT_TRUE(endToEndUntil([&] { return status() == done; })) << status().toStdString();
+        EXPECT_DOUBLE_EQ(tagOf(*c.on).DoubleValue(), 100.0);
+        auto const full = DeviceList::Progress(tagOf(*c.on), devices().Width(), 18);
+        ASSERT_TRUE(full.has_value());
+        EXPECT_EQ(full->colour, ravik::Color::RGB(255, 255, 255));
+        EXPECT_DOUBLE_EQ(full->rect.width(), devices().Width() - 25.0);
+        EXPECT_FALSE(qvtest::openInThisProcess(image.toStdString()));
+        ASSERT_TRUE(device->clearFaults());
+    }
+    EXPECT_DOUBLE_EQ(tagOf(linked).DoubleValue(), 100.0);
 }
 
 TEST_F(DeviceOtaUploadEndToEndTest, AResendRequestRecoversAndOtherAnswersEndTheUploadWithTheirText)
@@ -300,13 +318,13 @@ TEST_F(DeviceOtaUploadEndToEndTest, AResendRequestRecoversAndOtherAnswersEndTheU
         QString status; // after the key; empty: no new status text
         QString box;    // in the message box; empty: no box
         bool arrives;
-        std::optional<double> bar; // the row's percentage at the end
+        std::optional<double> bar; // the row's percentage at the end (full after success)
     };
     std::vector<Case> const cases = {
         {"one expecting data",
          {"error", "OTAUpload", 0, 1, "expecting data at 4096", 1},
          {"4096+4096 of 8192", "0+4096 of 8192", "0+4096 of 8192"},
-         QStringLiteral(" OTA upload successful"), {}, true, 50.0},
+         QStringLiteral(" OTA upload successful"), {}, true, 100.0},
         {"a number at offset 0",
          {"result", "otaUpload", 0, 1, "0.5", 1},
          {"4096+4096 of 8192", "0+4096 of 8192"},

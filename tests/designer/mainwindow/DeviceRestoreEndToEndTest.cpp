@@ -240,3 +240,47 @@ TEST_F(DeviceRestoreEndToEndTest, AChunkNeitherTakenNorRefusedIsSentAgainAtMostT
         EXPECT_EQ(device->imageDigest().value_or("?"), bytesDigest(QByteArray()));
     }
 }
+
+TEST_F(DeviceRestoreEndToEndTest, CancelMidRestoreSendsNothingMoreAndLeavesTheDeviceUnrestarted)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    ASSERT_TRUE(folder.isValid());
+    QString const key = QString::fromStdString(device->deviceKey());
+    // The second chunk's answer is held back, so the restore runs while the
+    // window is looked at and cancelled.
+    ASSERT_TRUE(device->setFault({"slow", "Restore", 1500, 1, {}, 1}));
+    ASSERT_TRUE(restore(fileOf(imageOf(5000), QStringLiteral("halfway.img"))));
+    std::shared_ptr<winTransfer> window;
+    ASSERT_TRUE(endToEndUntil([&] {
+        window = winTransfer::Opened();
+        return window && window->fldCount()->Text().startsWith(QStringLiteral("2048 of 5000 bytes"));
+    })) << (window ? window->fldCount()->Text().toStdString() : std::string("no window"));
+    EXPECT_EQ(window->Title(), QStringLiteral("Restore of ") + key);
+    EXPECT_EQ(window->fldMsg()->Text(), QStringLiteral("Restoring ") + key + QStringLiteral(" from halfway.img"));
+    EXPECT_EQ(window->fldCount()->Text(), QStringLiteral("2048 of 5000 bytes (40 %)"));
+    EXPECT_EQ(window->menuBarView(), nullptr);
+    EXPECT_TRUE(window->btnCancel()->Enabled());
+    // The bars show their values at most every 50 ms.
+    auto const drawn = std::chrono::steady_clock::now() + std::chrono::milliseconds(120);
+    endToEndUntil([&] { return std::chrono::steady_clock::now() > drawn; });
+    qvtest::screenshot(window->widget(), QStringLiteral("transfer-progress-mid-restore"));
+
+    window->btnCancel()->Press();
+    EXPECT_TRUE(window->IsClosed());
+    EXPECT_EQ(status(), QStringLiteral("Restore of ") + key + QStringLiteral(" cancelled"));
+    // The held chunk is taken and answered, to no effect.
+    ASSERT_TRUE(endToEndUntil([&] { return callsOf("writeFSImage") == 2; }));
+    ASSERT_TRUE(roundTrip());
+    ASSERT_TRUE(roundTrip());
+    auto const cmds = device->commands();
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "Restore"), 2) << ::testing::PrintToString(cmds);
+    EXPECT_EQ(callsOf("reset"), 0u);
+    EXPECT_EQ(winTransfer::Opened(), nullptr);
+
+    // The next restore starts afresh.
+    ASSERT_TRUE(device->clearFaults());
+    ASSERT_TRUE(restore(fileOf(imageOf(3000), QStringLiteral("again.img"))));
+    ASSERT_TRUE(endToEndUntil([&] { return callsOf("reset") == 1; })) << status().toStdString();
+    EXPECT_EQ(device->imageDigest().value_or("?"), bytesDigest(imageOf(3000)));
+}

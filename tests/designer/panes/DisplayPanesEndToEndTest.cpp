@@ -1,12 +1,14 @@
 // The display and LED strip panes in the application, offscreen, against the
 // device double's display and strip stubs: both ends of a picture upload,
-// a piece that fails and one that gets no answer, and an LED's colour set
+// a piece that fails, one that gets no answer and a cancelled upload, and
+// an LED's colour set
 // on the device and read back. Screenshots of the panes go to the build
 // folder.
 
 #include "designer/app/AppGlobals.h"
 #include "designer/core/FontBlob.h"
 #include "designer/core/PictureBlob.h"
+#include "designer/dialogs/winTransfer.h"
 #include "designer/panes/Ctrl_Controls.h"
 #include "designer/panes/Ctrl_Display.h"
 #include "designer/panes/Ctrl_WS2812.h"
@@ -177,6 +179,37 @@ TEST_F(DisplayPanesEndToEndTest, APieceTheDeviceNeverAnswersEndsTheUploadWithAMe
     EXPECT_TRUE(shown(QStringLiteral("\"quiet\" stopped: the device did not answer within 1 s, after 4096 of 20005 bytes")));
     EXPECT_EQ(device->commands(), std::vector<std::string>(2, "UploadPixImage"));
     EXPECT_FALSE(display->Uploading());
+}
+
+TEST_F(DisplayPanesEndToEndTest, TheUploadShowsItsBytesAndCancelSendsNoFurtherPiece)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(load("{drv.disp.cfg.width = 320; drv.disp.cfg.height = 240;}"));
+    auto const display = pane<Ctrl_Display>("disp");
+    ASSERT_TRUE(configured(*display));
+    QString const key = QString::fromStdString(device->deviceKey());
+    // The third piece's answer is held back while the window is cancelled.
+    ASSERT_TRUE(device->setFault({"slow", "UploadPixImage", 1500, 1, {}, 2}));
+    device->forget();
+    int const before = messageCount();
+    uploadPicture(*display, pictureFile(folder.path(), QStringLiteral("halfway.png"), 100, 100), QStringLiteral("halfway"));
+    std::shared_ptr<winTransfer> window;
+    ASSERT_TRUE(endToEndUntil([&] {
+        window = winTransfer::Opened();
+        return window && window->fldCount()->Text() == QStringLiteral("4096 of 20005 bytes (20 %)");
+    })) << (window ? window->fldCount()->Text().toStdString() : std::string("no window"));
+    EXPECT_EQ(window->Title(), QStringLiteral("Uploading to ") + key);
+    EXPECT_EQ(window->fldMsg()->Text(), QStringLiteral("Uploading \"halfway\" to disp on ") + key);
+    window->btnCancel()->Press();
+    EXPECT_FALSE(display->Uploading());
+    // The held piece is taken and answered, to no effect.
+    ASSERT_TRUE(endToEndUntil([&] { return callsOf("transferImage").size() == 3; }));
+    ASSERT_TRUE(roundTrip());
+    ASSERT_TRUE(roundTrip());
+    auto const commands = device->commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "UploadPixImage"), 3) << ::testing::PrintToString(commands);
+    EXPECT_EQ(messageCount(), before);
+    EXPECT_EQ(winTransfer::Opened(), nullptr);
 }
 
 TEST_F(DisplayPanesEndToEndTest, AClickedLedGetsTheChosenColourOnTheDeviceAndThePaneShowsItAfterARead)

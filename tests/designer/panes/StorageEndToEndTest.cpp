@@ -190,9 +190,10 @@ TEST_F(StorageEndToEndTest, DownloadsTakeOneRoundTripPerChunkAndOneMoreAtAWholeC
         EXPECT_EQ(offsetsOf("read"), c.offsets);
         EXPECT_EQ(paneStatus(), QStringLiteral("Download file complete"));
     }
-    // The second bar showed the offset of each chunk against the size.
+    // The second bar showed the bytes received against the size.
     EXPECT_EQ(progress->ProgressBar2()->MaximumValue(), 5000);
-    EXPECT_EQ(progress->ProgressBar2()->Value(), 2048);
+    EXPECT_EQ(progress->ProgressBar2()->Value(), 4096);
+    EXPECT_EQ(progress->fldCount()->Text(), QStringLiteral("4096 of 5000 bytes (81 %)"));
     EXPECT_EQ(saveDialogs(), 3);
     EXPECT_EQ(ravik::Dialogs::Requests().back().suggestedName, QStringLiteral("d5000.bin"));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('|').toStdString();
@@ -333,6 +334,59 @@ TEST_F(StorageEndToEndTest, ADownloadThatGetsNoAnswerEndsAtItsTimeOut)
 
     // The next download from the device starts afresh.
     EXPECT_EQ(download(QStringLiteral("quiet.bin")), pattern(5000));
+}
+
+TEST_F(StorageEndToEndTest, CancelStopsADownloadOrAnUploadWithNothingFurtherSentOrSaved)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loadDouble());
+    QString const key = QString::fromStdString(device->deviceKey());
+    qvtest::writeFile(onDevice(QStringLiteral("long.bin")), pattern(9000));
+    struct Case {
+        std::string cmd;
+        QString title;
+        QString line;
+        QString count;
+        QString status;
+    };
+    for (Case const& c : {Case{"read", QStringLiteral("Downloading file from ") + key,
+                               QStringLiteral("Downloading /m/long.bin from ") + key, QStringLiteral("2048 of 9000 bytes (22 %)"),
+                               QStringLiteral("Download of /m/long.bin cancelled")},
+                          Case{"write", QStringLiteral("Uploading file to ") + key,
+                               QStringLiteral("Uploading sent.bin to /m on ") + key, QStringLiteral("2048 of 9000 bytes (22 %)"),
+                               QStringLiteral("Upload of /m/sent.bin cancelled")}}) {
+        SCOPED_TRACE(c.cmd);
+        ASSERT_TRUE(device->clearFaults());
+        device->forget();
+        // The second chunk's answer is held back while the window is
+        // cancelled.
+        ASSERT_TRUE(device->setFault({"slow", c.cmd, 1500, 1, {}, 1}));
+        if (c.cmd == "read")
+            pane()->Cmd_Download(QStringLiteral("/m/long.bin"), Ctrl_Storage::ChunkSize);
+        else
+            pane()->Cmd_Upload(QStringLiteral("/m"), QStringLiteral("sent.bin"), pattern(9000, 5));
+        std::shared_ptr<winTransfer> window;
+        ASSERT_TRUE(endToEndUntil([&] {
+            window = winTransfer::Opened();
+            return window && window->fldCount()->Text() == c.count;
+        })) << (window ? window->fldCount()->Text().toStdString() : std::string("no window"));
+        EXPECT_EQ(window->Title(), c.title);
+        EXPECT_EQ(window->fldMsg()->Text(), c.line);
+        window->btnCancel()->Press();
+        EXPECT_EQ(paneStatus(), c.status);
+        EXPECT_FALSE(pane()->Downloading(key));
+        EXPECT_FALSE(pane()->Uploading());
+        // The held chunk is answered once its hold is over, to no effect.
+        ASSERT_TRUE(endToEndUntil([&] { return requestsOf(c.cmd).size() == 2; }));
+        auto const held = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);
+        endToEndUntil([&] { return std::chrono::steady_clock::now() > held; });
+        ASSERT_TRUE(roundTrip());
+        ASSERT_TRUE(roundTrip());
+        EXPECT_EQ(requestsOf(c.cmd).size(), 2u);
+        EXPECT_EQ(winTransfer::Opened(), nullptr);
+    }
+    EXPECT_EQ(saveDialogs(), 0);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('|').toStdString();
 }
 
 TEST_F(StorageEndToEndTest, ADownloadPastItsCapStopsWithAMessageAndSavesNothing)

@@ -1,4 +1,5 @@
 #include "engine/script/IExec.h"
+#include "engine/system/GateRecords.h"
 #include "engine/value/BaseSerialize.h"
 #include "tests/engine/system/MessageFixture.h"
 #include "tests/support/ValueBuilders.h"
@@ -1212,6 +1213,31 @@ TEST_F(MessageAccepting, AHubForwardsEachResponseOnce)
     clock.advance(21s);
     accept(response(), gateA);
     EXPECT_EQ(takeGates(), (Gates{"gateB"}));
+}
+
+TEST_F(MessageAccepting, StreamDataOverALinkWithoutAPeerNameIsNamedByTheEngineAtItsFarEnd)
+{
+    // Heard over gateA: its far end itself, and an engine behind it; over
+    // gateB another far end.
+    accept(fromPeer("anna.home.lamp", "anna.home.desk", 1, 0), gateA);
+    accept(fromPeer("anna.home.pump", "anna.home.desk", 2, 1), gateA);
+    accept(fromPeer("anna.home.hall", "anna.home.desk", 3, 0), gateB);
+    takeIntake();
+    auto const silent = std::make_shared<InertGate>("gateC");
+    struct Case {
+        std::shared_ptr<InertGate> gate;
+        char const* peer;
+        char const* source;
+    };
+    for (Case const& c : {Case{gateA, "", "anna.home.lamp"}, Case{gateB, "", "anna.home.hall"},
+                          Case{gateA, "anna.home.pump", "anna.home.pump"}, Case{silent, "", ""}}) {
+        SCOPED_TRACE(c.gate->Idf() + " " + c.peer);
+        std::shared_ptr<qv2core::IOObject> line = std::make_shared<qv2core::StreamData>("ping-1\n");
+        ASSERT_TRUE(c.gate->notifyReceived(c.peer, line));
+        auto const taken = std::dynamic_pointer_cast<qv2core::StreamData>(engine.system->nextObject(0));
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken->idf, c.source);
+    }
 }
 
 TEST_F(MessageAccepting, RemovingARouteNeedsItsGate)

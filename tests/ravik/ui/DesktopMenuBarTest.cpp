@@ -310,6 +310,24 @@ TEST_F(DesktopMenuBarTest, AViewDrawsTheBarAboveTheContentAndChoosesFromItsWindo
     EXPECT_EQ(label->widget()->geometry(), QRect(10, 20, 100, 20));
 }
 
+TEST_F(DesktopMenuBarTest, AWindowWithoutAVisibleBarDrawsNoneAndStillServesItsItems)
+{
+    auto bar = sampleMenuBarTree();
+    auto window = DesktopWindow::Implicit<MenuBarWindow>();
+    window->Height(90);
+    window->MenuBar(bar);
+    ASSERT_NE(window->menuBarView(), nullptr);
+    window->MenuBarVisible(false);
+    int closed = 0;
+    window->AddMenuHandler("FileOpen", [&] { ++closed; return true; });
+    EXPECT_EQ(window->menuBarView(), nullptr);
+    EXPECT_EQ(window->widget()->height(), 90);
+    EXPECT_TRUE(window->MenuAction("FileOpen"));
+    EXPECT_EQ(closed, 1);
+    window->MenuBarVisible(true);
+    EXPECT_NE(window->menuBarView(), nullptr);
+}
+
 TEST_F(DesktopMenuBarTest, EveryWindowShowingASharedBarSeesItsChanges)
 {
     auto bar = sampleMenuBarTree();
