@@ -32,6 +32,15 @@ protected:
         other = window->NewControl<DesktopButton>("Other", 10, 170, 60, 20);
     }
 
+    // The window is the process's one implicit window and outlives the
+    // test: its canvas must not call back into a finished test.
+    ~CanvasInputTest() override
+    {
+        canvas->FocusReceived.RemoveHandler();
+        canvas->FocusLost.RemoveHandler();
+    }
+
+    QStringList events;
     std::shared_ptr<DesktopWindow> window;
     std::shared_ptr<DesktopCanvas> canvas;
     std::shared_ptr<DesktopButton> other;
@@ -39,7 +48,6 @@ protected:
 
 TEST_F(CanvasInputTest, KeysAndFocusArriveOnlyOnceItTakesTheFocus)
 {
-    QStringList events;
     bool use = true;
     canvas->KeyDown.AddHandler([&](DesktopCanvas&, QString const& key) {
         events << QString::number(key.at(0).unicode());
