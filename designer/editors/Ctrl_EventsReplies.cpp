@@ -4,6 +4,7 @@
 #include "designer/editors/Ctrl_Events.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/catalogue/AutoDict.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/ScriptText.h"
@@ -64,7 +65,7 @@ bool Ctrl_Events::MessageError(std::shared_ptr<RI20::Message> msg)
             pendingCut_ = false;
         }
     }
-    ravik::MessageBox(QString::fromStdString(static_cast<std::string>(result)));
+    ravik::MessageBox(DeviceErrors::OfReply(*msg));
     return true;
 }
 

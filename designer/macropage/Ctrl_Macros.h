@@ -134,8 +134,9 @@ private:
     // parameter header split off); false when the editor kept its document.
     bool showLoaded(QString const& path, QString const& driver, QString const& macroName,
                     std::shared_ptr<qv2core::RI20::Value> const& result);
-    // Runs the engine function at the path; an error result is shown.
-    void runLocal(QString const& path, std::vector<std::shared_ptr<qv2core::RI20::Value>> const& args);
+    // Runs the function at the path of the own engine at once; an error is
+    // shown as a failure of `what`.
+    void runLocal(QString const& what, QString const& path, std::vector<std::shared_ptr<qv2core::RI20::Value>> const& args);
     void saveHome();
     void setStatus(QString const& text);
     bool selectedRowIsShown() const;

@@ -4,6 +4,7 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/EngineSaveCodeTree.h"
 #include "designer/app/ROZirira.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
@@ -69,7 +70,7 @@ void Ctrl_Macros::setStatus(QString const& text)
                 label->Text(text);
 }
 
-void Ctrl_Macros::runLocal(QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args)
+void Ctrl_Macros::runLocal(QString const& what, QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args)
 {
     std::shared_ptr<RI20::Value> const function = MacroPaths::entryAt(path);
     if (!function || !function->IsExecutable()) {
@@ -78,12 +79,13 @@ void Ctrl_Macros::runLocal(QString const& path, std::vector<std::shared_ptr<RI20
     }
     std::shared_ptr<RI20::Value> const result = function->Execute(true, args);
     if (result && result->Type() == qv2core::V_ERROR)
-        ravik::MessageBox(QString::fromStdString(result->toText()));
+        ravik::MessageBox(DeviceErrors::Failed(what, Globals::deviceDefault(),
+                                               result->value()));
 }
 
 void Ctrl_Macros::saveHome()
 {
-    runLocal(QStringLiteral(":drv.sys.saveHome"), {});
+    runLocal(QStringLiteral("Saving the home data"), QStringLiteral(":drv.sys.saveHome"), {});
 }
 
 void Ctrl_Macros::Cmd_MacroNew()
@@ -174,7 +176,8 @@ void Ctrl_Macros::Cmd_MacroInstall()
         std::shared_ptr<RI20::Value> const result =
             add->Execute(true, {macro, textValue(name), boolValue(keepMem), boolValue(keepOriginal)});
         if (result && result->Type() == qv2core::V_ERROR) {
-            ravik::MessageBox(QString::fromStdString(result->toText()));
+            ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Installing macro ") + name + QStringLiteral(" on driver ") + driver,
+                                                   device, result->value()));
             return;
         }
         if (keepOriginal)
@@ -251,7 +254,8 @@ Ctrl_Macros::LoadOutcome Ctrl_Macros::loadMacro(QString const& path)
         if (!result)
             return LoadOutcome::NotLoaded;
         if (result->Type() == qv2core::V_ERROR) {
-            ravik::MessageBox(QString::fromStdString(result->toText()));
+            ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Loading macro ") + name + QStringLiteral(" of driver ") + driver,
+                                                   device, result->value()));
             return LoadOutcome::NoSource;
         }
         return showLoaded(path, driver, name, result) ? LoadOutcome::Shown : LoadOutcome::NotLoaded;
@@ -327,7 +331,8 @@ void Ctrl_Macros::Cmd_MacroDelete(bool ask)
     QString const driver = MacroPaths::driverField(path);
     QString const device = MacroPaths::deviceOf(path);
     if (Commands::IsLocalDevice(device)) {
-        runLocal(QStringLiteral(":drv.") + driver + QStringLiteral(".removeMacro"), {textValue(name)});
+        runLocal(QStringLiteral("Deleting macro ") + name + QStringLiteral(" of driver ") + driver,
+                 QStringLiteral(":drv.") + driver + QStringLiteral(".removeMacro"), {textValue(name)});
         BoxMacros_Show(MacroPaths::parentOf(path));
         return;
     }
@@ -372,7 +377,8 @@ void Ctrl_Macros::Cmd_MacroTest()
     if (Commands::IsLocalDevice(device)) {
         std::shared_ptr<RI20::Value> const run = scriptValue(QStringLiteral(":return(") + call + QLatin1Char(')'));
         if (run->Type() == qv2core::V_ERROR) {
-            ravik::MessageBox(QString::fromStdString(run->toText()));
+            ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Testing macro ") + name + QStringLiteral(" on driver ") + driver,
+                                                   device, run->value()));
             return;
         }
         run->Execute(false, {});

@@ -136,7 +136,8 @@ void Ctrl_Macros::Cmd_MacroRename(int row, QString const& oldName, QString const
     QString const driver = MacroPaths::driverField(oldPath);
     QString const device = MacroPaths::deviceOf(oldPath);
     if (Commands::IsLocalDevice(device)) {
-        runLocal(QStringLiteral(":drv.") + driver + QStringLiteral(".renameMacro"), {macroTextValue(oldName), macroTextValue(newName)});
+        runLocal(QStringLiteral("Renaming macro ") + oldName + QStringLiteral(" of driver ") + driver,
+                 QStringLiteral(":drv.") + driver + QStringLiteral(".renameMacro"), {macroTextValue(oldName), macroTextValue(newName)});
         BoxMacros_Show(folder);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/catalogue/ValuePickers.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
@@ -155,7 +156,8 @@ void Ctrl_Messages::Cmd_MessageRename(int row, QString const& oldName, QString c
         arguments.push_back(qv2core::PNewValue(newName.toStdString()));
         qv2core::PNewValue const result = method.execute(true, qv2core::PNewValue(), arguments);
         if (result.Type() == qv2core::V_ERROR)
-            ravik::MessageBox(QString::fromStdString(static_cast<std::string>(result)));
+            ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Renaming message ") + oldName + QStringLiteral(" of driver ") + driver,
+                                                   Globals::deviceDefault(), result));
         BoxMessages_Show(folder);
         return;
     }

@@ -1,6 +1,7 @@
 #include "designer/panes/Ctrl_Config.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
@@ -149,7 +150,8 @@ void Ctrl_Config::saveLocally(std::shared_ptr<RI20::Value> const& settings)
     auto result = std::make_shared<RI20::Value>();
     result->value() = method.execute(true, qv2core::PNewValue(), arguments);
     if (result->Type() == qv2core::V_ERROR)
-        ravik::MessageBox(QString::fromStdString(result->toText()));
+        ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Saving the settings of driver ") + driverName_, deviceName_,
+                                               result->value()));
 }
 
 void Ctrl_Config::saveRemotely(std::shared_ptr<RI20::Value> const& settings)

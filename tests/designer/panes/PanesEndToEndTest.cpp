@@ -226,7 +226,8 @@ TEST_F(PanesEndToEndTest, TheGenericPaneReadsAsksForTheCommandsAndShowsEachResul
     auto const errorShown = [&] {
         auto const& requests = ravik::Dialogs::Requests();
         return std::any_of(requests.begin() + std::ptrdiff_t(boxes), requests.end(), [](ravik::DialogRequest const& r) {
-            return r.kind == ravik::DialogRequest::Kind::Message && r.text == QLatin1String("ErrorCode:7(no such shape)");
+            return r.kind == ravik::DialogRequest::Kind::Message && r.text.startsWith(QStringLiteral("Device "))
+                   && r.text.endsWith(QStringLiteral(" with an error:\rno such shape"));
         });
     };
     ASSERT_TRUE(endToEndUntil(errorShown));
