@@ -9,6 +9,7 @@
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
+#include "designer/core/UIHelpers.h"
 #include "designer/panes/PaneProtocol.h"
 #include "designer/valuetools/QVBrowser.h"
 #include "designer/valuetools/RI20ValueEdit.h"
@@ -115,6 +116,24 @@ void Ctrl_Events::BoxEvents_Show(QString const& path)
     else
         GroupBox1_->Caption(QStringLiteral("Events for driver ") + driverName + QStringLiteral(" on device ") + deviceName);
     BoxEvents_->Init(path);
+}
+
+void Ctrl_Events::ShowInstalled(QString const& device, QString const& driver)
+{
+    bool const local = Commands::IsLocalDevice(device);
+    if (!ScriptText::IsIdentifier(driver) || (!local && !ScriptText::IsIdentifier(device)))
+        return;
+    deviceName = device;
+    driverName = driver;
+    // Neither the refilled popup nor the emptied list selection may reach
+    // their handlers: the form stays as it is.
+    bool const wasSet = std::exchange(isSetControl, true);
+    PopLocation_Show(QStringLiteral(":home.evt"));
+    popLocation_->SelectedRowIndex(Pop_Find(*popLocation_, driver));
+    BoxEvents_Init(true);
+    BoxEvents_Show((local ? QStringLiteral(":drv.") : QStringLiteral(":dev.") + device + QStringLiteral(".drv.")) + driver
+                   + QStringLiteral(".evt"));
+    isSetControl = wasSet;
 }
 
 void Ctrl_Events::Cmd_EventLoad(QString const& path)

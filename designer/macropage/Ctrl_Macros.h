@@ -139,6 +139,9 @@ private:
     void runLocal(QString const& what, QString const& path, std::vector<std::shared_ptr<qv2core::RI20::Value>> const& args);
     void saveHome();
     void setStatus(QString const& text);
+    // Lists the macros of the own engine's driver as opening the page on it
+    // does; the form keeps what it holds.
+    void listLocalDriver(QString const& driver);
     bool selectedRowIsShown() const;
     // Copy and Cut act on the macro of the selected row; when the editor
     // shows another, that macro is loaded first and the copy (and the cut)

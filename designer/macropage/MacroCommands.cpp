@@ -182,6 +182,8 @@ void Ctrl_Macros::Cmd_MacroInstall()
         }
         if (keepOriginal)
             fldCode_->SetSaved(true, QString());
+        setStatus(QStringLiteral("Macro ") + name + QStringLiteral(" installed successfully on device ") + device);
+        listLocalDriver(driver);
         return;
     }
 
@@ -382,6 +384,7 @@ void Ctrl_Macros::Cmd_MacroTest()
             return;
         }
         run->Execute(false, {});
+        setStatus(QStringLiteral("Macro ") + name + QStringLiteral(" tested successfully on device ") + device);
         return;
     }
     std::shared_ptr<RI20::Message> const msg = Commands::GetQVM(device, QString());

@@ -198,6 +198,9 @@ void Ctrl_Messages::installLocally(QString const& driver, QString const& name, s
                      QStringLiteral("Installing message ") + name + QStringLiteral(" on driver ") + driver))
         return;
     compileDocuments(nullptr, true);
+    QString const device = Globals::deviceDefault();
+    StatusText.Raise(QStringLiteral("Message ") + name + QStringLiteral(" installed successfully on device ") + device);
+    ShowInstalled(device, driver);
 }
 
 void Ctrl_Messages::Cmd_MessageTest()
@@ -216,7 +219,10 @@ void Ctrl_Messages::Cmd_MessageTest()
         PNewValue function = Commands::TreeValue({QStringLiteral("drv"), QStringLiteral("sys"), QStringLiteral("sendMessage")});
         if (function.Type() != qv2core::V_FUNCTION)
             throw ravik::NilObjectException(QStringLiteral("the engine has no sendMessage"));
-        shownResult(function.execute(true, PNewValue(), arguments), QStringLiteral("Sending message ") + fldMessageName()->Text());
+        QString const name = fldMessageName()->Text();
+        if (shownResult(function.execute(true, PNewValue(), arguments), QStringLiteral("Sending message ") + name))
+            StatusText.Raise(QStringLiteral("Message ") + name + QStringLiteral(" sent to ") + selectedText(*popDeviceReceiver())
+                             + QStringLiteral(" from device ") + device);
         return;
     }
     std::shared_ptr<RI20::Message> const request = Commands::GetQVM(device, {});
@@ -306,7 +312,8 @@ void Ctrl_Messages::Cmd_MessageDelete(bool askFirst)
     if (path.startsWith(QStringLiteral(":drv."))) {
         PNewValue arguments(qv2core::V_LIST);
         arguments.push_back(PNewValue(name.toStdString()));
-        shownResult(runDriverMethod(driver, "removeMessage", arguments), QStringLiteral("Deleting message ") + name + QStringLiteral(" of driver ") + driver);
+        shownResult(runDriverMethod(driver, "removeMessage", arguments),
+                    QStringLiteral("Deleting message ") + name + QStringLiteral(" of driver ") + driver);
         BoxMessages_Show(folder);
         return;
     }
@@ -375,7 +382,7 @@ void Ctrl_Messages::onMessageInstall(std::shared_ptr<RI20::Message> const& reply
     PNewValue& root = Globals::qvGlobals->value();
     root["dev"][sender.toStdString()]["drv"][driver.toStdString()]["msg"][name.toStdString()] =
         PNewValue(RI20::gClassData<qv2core::Message>(reply.get()));
-    BoxMessages_Show(QStringLiteral(":dev.") + sender + QStringLiteral(".drv.") + driver + QStringLiteral(".msg"));
+    ShowInstalled(sender, driver);
 }
 
 void Ctrl_Messages::onMessageLoad(RI20::Message& reply)

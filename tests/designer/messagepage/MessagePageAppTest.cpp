@@ -12,6 +12,8 @@
 #include "designer/valuetools/QVBrowser.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopCheckBox.h"
+#include "ravik/ui/DesktopGroupBox.h"
+#include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextField.h"
@@ -62,6 +64,7 @@ protected:
         }
         return texts;
     }
+    static QString statusLine() { return ravik::DesktopWindow::Implicit<winQVDesigner>()->lblInfo()->Text(); }
     QStringList homeKeys(QStringList const& below = {})
     {
         return Commands::KeysOf(Commands::TreeValue(QStringList{"home", "msg"} + below));
@@ -91,10 +94,13 @@ TEST_F(MessagePageAppTest, ADriverOfTheOwnEngineInstallsLoadsAndDeletesAtOnce)
     EXPECT_EQ(boxes().size(), 1);
     EXPECT_TRUE(Commands::TreeValue({"drv", "sys", "msg"}).contains("local1"));
     EXPECT_FALSE(p.fldCode()->isChanged(QStringLiteral("onReceive")));
+    EXPECT_EQ(statusLine(), QStringLiteral("Message local1 installed successfully on device ") + Globals::deviceDefault());
 
-    // The driver now has a location row; its message loads at once.
-    p.Init(Globals::deviceDefault(), QStringLiteral("sys"));
+    // The driver has a location row now, chosen as opening the page on it
+    // again would choose it; its message loads at once.
+    ASSERT_GE(p.popLocation()->SelectedRowIndex(), 0);
     EXPECT_EQ(p.popLocation()->RowTextAt(p.popLocation()->SelectedRowIndex()), QStringLiteral("sys"));
+    EXPECT_EQ(p.GroupBox1()->Caption(), QStringLiteral("Messages from device ") + Globals::deviceDefault());
     ASSERT_GE(listRow(QStringLiteral("local1")), 0);
     p.BoxMessages()->SelectedRowIndex(listRow(QStringLiteral("local1")));
     EXPECT_TRUE(p.fldCode()->GetCurrentText(QStringLiteral("onReceive")).contains(QStringLiteral("home.got = 1;")))
