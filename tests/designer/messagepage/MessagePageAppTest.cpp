@@ -20,6 +20,7 @@
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/messagepage/MessageBoxAnswer.h"
 #include "tests/designer/app/StartedAppTest.h"
+#include "tests/support/Eventually.h"
 
 class MessagePageAppTest : public StartedAppTest {
 protected:
@@ -158,4 +159,30 @@ TEST_F(MessagePageAppTest, TheHomeKeepsSavesRenamesAndDeletesAcrossARestart)
     EXPECT_EQ(homeKeys(), (QStringList{"keep", "other"}));
     EXPECT_EQ(Commands::TextOf(Commands::TreeValue({"home", "msg", "keep", "onSend"})), QStringLiteral("{\nsent = 2;\n}"));
     again.Cmd_Close();
+}
+
+TEST_F(MessagePageAppTest, ATestToTheOwnEngineRunsItsScriptsThereAndSaysSo)
+{
+    ASSERT_TRUE(started);
+    Ctrl_Messages& p = page();
+    p.Init(Globals::deviceDefault(), QStringLiteral("sys"));
+    p.Cmd_MessageNew();
+    p.fldMessageName()->Text(QStringLiteral("ping"));
+    // The receiver row of the own engine is chosen with the page on it.
+    ASSERT_EQ(p.popDeviceReceiver()->RowTextAt(p.popDeviceReceiver()->SelectedRowIndex()), Globals::deviceDefault());
+    type("onReceive", QStringLiteral("{\nhome.pinged = 1;\n}"));
+    type("onResponse", QStringLiteral("{\nhome.answered = home.pinged + 1;\n}"));
+    p.btnTest()->Press();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('|').toStdString();
+    EXPECT_EQ(statusLine(), QStringLiteral("Message ping sent to ") + Globals::deviceDefault() + QStringLiteral(" from device ")
+                                + Globals::deviceDefault());
+    // Delivered to the own engine, not sent away to come back as its own
+    // echo: onReceive runs there, and its answer runs onResponse.
+    ASSERT_TRUE(qvtest::eventually([] {
+        qvtest::flushEvents();
+        return Commands::TreeValue({"home", "answered"}).Type() != qv2core::V_NONE;
+    }))
+        << "pinged: " << Commands::TextOf(Commands::TreeValue({"home", "pinged"})).toStdString();
+    EXPECT_EQ(Commands::TextOf(Commands::TreeValue({"home", "pinged"})), QStringLiteral("1"));
+    EXPECT_EQ(Commands::TextOf(Commands::TreeValue({"home", "answered"})), QStringLiteral("2"));
 }
