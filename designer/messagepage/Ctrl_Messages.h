@@ -40,7 +40,7 @@ class Dictionary;
 // only when they are plain names.
 class Ctrl_Messages : public ravik::DesktopContainer, public MessageHandler {
 public:
-    static constexpr int DesignWidth = 1018;
+    static constexpr int DesignWidth = 684;
     static constexpr int DesignHeight = 622;
 
     Ctrl_Messages();
