@@ -294,11 +294,21 @@ void RI20ValueEdit::closeCodeEditor()
     codeEdit_->Enabled(false);
 }
 
-void RI20ValueEdit::commitCodeEditor()
+bool RI20ValueEdit::StoreTypedCode()
+{
+    return !codeEditorOpen() || commitCodeEditor();
+}
+
+QString RI20ValueEdit::UnstoredCodePath() const
+{
+    return codeEditorOpen() && codeEdit_->isChanged(QString()) ? editPath : QString();
+}
+
+bool RI20ValueEdit::commitCodeEditor()
 {
     if (!codeEdit_->isChanged(QString())) {
         closeCodeEditor();
-        return;
+        return true;
     }
     std::shared_ptr<RI20::Value> const element = ValuePaths::lookUp(root, editPath);
     if (element && element->IsMacroElement()) {
@@ -307,7 +317,7 @@ void RI20ValueEdit::commitCodeEditor()
             codeEdit_->setErrors(QString::fromStdString(code->toText()), QString());
             codeEdit_->Cmd_Resizing();
             doubleRow = -1;
-            return;
+            return false;
         }
         storeAt(editPath, code);
     } else {
@@ -333,4 +343,5 @@ void RI20ValueEdit::commitCodeEditor()
             setRowProps(edited, editPath, stored, container->IsConst(), true);
         }
     }
+    return true;
 }
