@@ -4,10 +4,12 @@
 // column for script values and long texts.
 #include "designer/valuetools/RI20ValueEdit.h"
 
+#include "designer/app/DeviceErrors.h"
 #include "designer/catalogue/AutoDict.h"
 #include "designer/catalogue/TreeWalk.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
 #include "designer/valuetools/CellNumbers.h"
 #include "designer/valuetools/ValuePaths.h"
 #include "engine/host/RI20Classes.h"
@@ -201,7 +203,8 @@ void RI20ValueEdit::storeLeftValueCell(int row, QString const& text)
         // value and the cell shows it again.
         if (!secret)
             list.CellTextAt(row, 1, QString::fromStdString(element->toText()));
-        ravik::MessageBox(QString::fromStdString(value->toText()));
+        ravik::MessageBox(QStringLiteral("The script typed for ") + editPath.mid(1) + QStringLiteral(" does not compile:")
+                          + Globals_lib::cr + DeviceErrors::TextOf(value->value()));
         return;
     }
     storeAt(editPath, value);
