@@ -1,6 +1,7 @@
 #include "designer/app/ROZirira.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/MessageRead.h"
 #include "designer/monitor/winDashboard.h"
@@ -80,10 +81,8 @@ void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
         }
         // Read without adding: the recorder shows the reply as it came.
         if (Commands::EntryAt(qvm->value(), {"result"}).Type() == qv2core::V_ERROR) {
-            if (!handler->MessageError(qvm)) {
-                std::shared_ptr<RI20::Value> const result = MessageRead::Entry(*qvm, QStringLiteral("result"));
-                ravik::MessageBox(result ? QString::fromStdString(result->toText()) : QString());
-            }
+            if (!handler->MessageError(qvm))
+                ravik::MessageBox(DeviceErrors::OfReply(*qvm));
             return;
         }
         handler->MessageReceived(qvm);

@@ -82,6 +82,9 @@ public:
     virtual std::int64_t getBeginTabs(std::int64_t line) const;
     virtual QString getExpressionRight(std::int64_t position, std::int64_t line, bool dotEnds) const;
     virtual QString getExpressionLeft(std::int64_t position, std::int64_t line, bool dotEnds) const;
+    // Whether the cursor stands inside a block: more "{" than "}" before it
+    // in the code (string literals and comments left out).
+    bool cursorInBlock() const;
 
     // Records the text as a new snapshot unless it equals the current one
     // exactly, drops the redo tail, keeps at most `depth` snapshots (all for

@@ -5,6 +5,7 @@
 // template that follows the completed name, the empty text for a plain name
 // or function, or "*" for a name gathered from the document's own text.
 #include "designer/codeeditor/CEditData.h"
+#include "designer/codeeditor/KeywordBlock.h"
 #include "designer/codeeditor/ScriptLineScan.h"
 
 #include "designer/core/TextChars.h"
@@ -49,11 +50,6 @@ QString completionTemplate(qv2core::RI20::FunctionData const& function)
     text += QLatin1Char(')');
     text.remove(QLatin1Char('*'));
     return text;
-}
-
-QString keywordBlock(char const* head)
-{
-    return QString::fromLatin1(head) + QLatin1String(" {\n};");
 }
 
 // The greatest change stamp in the tree of dictionaries; none when a level
@@ -140,11 +136,11 @@ std::shared_ptr<ravik::Dictionary> CEditData::createAutoDict(std::shared_ptr<rav
     }
     if (keywords) {
         std::pair<char const*, QString> const templates[] = {
-            {"for", keywordBlock("(i=0:i<1:i+=1) ")},
-            {"foreach", keywordBlock("(d:drv)")},
-            {"while", keywordBlock("(x==0)")},
-            {"dowhile", keywordBlock("(x==0)")},
-            {"if", keywordBlock("(x==0)")},
+            {"for", KeywordBlock("(i=0:i<1:i+=1) ")},
+            {"foreach", KeywordBlock("(d:drv)")},
+            {"while", KeywordBlock("(x==0)")},
+            {"dowhile", KeywordBlock("(x==0)")},
+            {"if", KeywordBlock("(x==0)")},
             {"NIL", QString()},
             {"true", QString()},
             {"false", QString()},
@@ -153,7 +149,7 @@ std::shared_ptr<ravik::Dictionary> CEditData::createAutoDict(std::shared_ptr<rav
             {"wait", QStringLiteral("(\"name\",100);")},
             {"notify", QStringLiteral("(\"name\",value);")},
             {"func", QStringLiteral("(params)")},
-            {"switch", keywordBlock("(x) ")},
+            {"switch", KeywordBlock("(x) ")},
             {"case", QStringLiteral(" (0,1)")},
             {"default", QString()},
             {"continue", QStringLiteral(";")},

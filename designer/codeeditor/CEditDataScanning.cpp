@@ -22,6 +22,18 @@ bool CEditData::inString(std::int64_t position, std::int64_t line) const
     return ScriptLineScan::inString(chars, position < 0 ? EditPosition : position);
 }
 
+bool CEditData::cursorInBlock() const
+{
+    qsizetype balance = 0;
+    CurrentText.forEachLine([&](qsizetype index, QString const& line) {
+        if (index < EditLine)
+            balance += ScriptLineScan::braceBalance(TextChars::codePoints(line), qsizetype(line.size()));
+        else if (index == EditLine)
+            balance += ScriptLineScan::braceBalance(TextChars::codePoints(line), qsizetype(EditPosition));
+    });
+    return balance > 0;
+}
+
 std::int64_t CEditData::getBeginTabs(std::int64_t line) const
 {
     if (line < 0)

@@ -5,6 +5,7 @@
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 
 #include "designer/catalogue/AutoDict.h"
+#include "designer/codeeditor/KeywordBlock.h"
 #include "designer/codeeditor/ViewLayout.h"
 #include "designer/core/TextChars.h"
 #include "ravik/core/Dictionary.h"
@@ -23,11 +24,6 @@ namespace {
 // reach below the canvas, this far above.
 constexpr double PopupBelowBaseline = 10;
 constexpr int PopupAboveShift = 200;
-
-QString editorKeywordBlock(char const* head)
-{
-    return QString::fromLatin1(head) + QLatin1String(" {\n};");
-}
 
 bool isTemplate(ravik::Variant const& value)
 {
@@ -66,11 +62,11 @@ std::shared_ptr<ravik::Dictionary> Ctrl_CodeFinal::CreateAutoDict(std::shared_pt
     }
     if (withKeywords) {
         std::pair<char const*, QString> const templates[] = {
-            {"for", editorKeywordBlock("(i=0:i<1:i+=1) ")},
-            {"foreach", editorKeywordBlock("(d,drv)")},
-            {"while", editorKeywordBlock("(x==0)")},
-            {"dowhile", editorKeywordBlock("(x==0)")},
-            {"if", editorKeywordBlock("(x==0)")},
+            {"for", KeywordBlock("(i=0:i<1:i+=1) ")},
+            {"foreach", KeywordBlock("(d,drv)")},
+            {"while", KeywordBlock("(x==0)")},
+            {"dowhile", KeywordBlock("(x==0)")},
+            {"if", KeywordBlock("(x==0)")},
             {"OK", QString()},
             {"NIL", QString()},
             {"true", QString()},
@@ -80,7 +76,7 @@ std::shared_ptr<ravik::Dictionary> Ctrl_CodeFinal::CreateAutoDict(std::shared_pt
             {"wait", QStringLiteral("(\"name\",100);")},
             {"notify", QStringLiteral("(\"name\",value);")},
             {"func", QStringLiteral("(params)")},
-            {"switch", editorKeywordBlock("(x) ")},
+            {"switch", KeywordBlock("(x) ")},
             {"case", QStringLiteral("(0)")},
             {"default", QStringLiteral(" ")},
             {"continue", QStringLiteral(";")},

@@ -329,7 +329,10 @@ void Ctrl_CodeFinal::insertBlock()
 {
     CEditData& d = *currentEdit;
     std::int64_t const depth = d.getBeginTabs(-1);
-    d.insertText(QStringLiteral("{\n") + tabs(depth + 1) + QLatin1Char('\n') + tabs(depth) + QStringLiteral("};\n"));
+    // Inside a block the new one is a statement and ends with ";"; the
+    // whole script is one statement, after which ";" is refused.
+    QString const end = d.cursorInBlock() ? QStringLiteral("};\n") : QStringLiteral("}\n");
+    d.insertText(QStringLiteral("{\n") + tabs(depth + 1) + QLatin1Char('\n') + tabs(depth) + end);
     d.EditLine -= 2;
     d.EditPosition = depth + 1;
 }

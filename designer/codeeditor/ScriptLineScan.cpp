@@ -1,5 +1,6 @@
 #include "designer/codeeditor/ScriptLineScan.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ScriptLineScan {
@@ -91,6 +92,25 @@ bool inString(std::u32string_view line, qsizetype position)
 qsizetype commentPosition(std::u32string_view line)
 {
     return lineCommentStart(line, stringMap(line));
+}
+
+qsizetype braceBalance(std::u32string_view line, qsizetype position)
+{
+    std::vector<bool> const inside = stringMap(line);
+    qsizetype const comment = lineCommentStart(line, inside);
+    qsizetype end = std::min(position, qsizetype(line.size()));
+    if (comment >= 0)
+        end = std::min(end, comment);
+    qsizetype balance = 0;
+    for (qsizetype p = 0; p < end; ++p) {
+        if (inside[std::size_t(p)])
+            continue;
+        if (line[std::size_t(p)] == U'{')
+            ++balance;
+        else if (line[std::size_t(p)] == U'}')
+            --balance;
+    }
+    return balance;
 }
 
 std::u32string_view expressionRight(std::u32string_view line, qsizetype position, bool dotEnds)

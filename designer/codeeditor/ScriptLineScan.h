@@ -27,6 +27,11 @@ std::vector<bool> stringMap(std::u32string_view line);
 // The first "//" outside a string literal, or -1.
 qsizetype commentPosition(std::u32string_view line);
 
+// How many more "{" than "}" the line's code holds before the position
+// (outside string literals, before its comment); a position past the end
+// counts the whole line.
+qsizetype braceBalance(std::u32string_view line, qsizetype position);
+
 // The run of non-delimiters from the position rightwards; empty at or past
 // the end, and when two or more characters remain and the first is a full
 // stop.

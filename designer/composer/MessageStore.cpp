@@ -8,6 +8,7 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/catalogue/GlobalPickers.h"
 #include "designer/composer/MessagePaths.h"
@@ -52,7 +53,7 @@ std::optional<QString> failureOf(QString const& path)
     std::shared_ptr<RI20::Value> const result = Commands::RunAt(path, {});
     if (result->Type() != qv2core::V_ERROR)
         return std::nullopt;
-    return QString::fromStdString(result->toText());
+    return DeviceErrors::TextOf(result.get());
 }
 
 // Whether the device's identity is known: the local engine's always is, a

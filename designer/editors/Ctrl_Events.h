@@ -101,6 +101,11 @@ public:
     void PopLocation_Show(QString const& path);
     void BoxEvents_Init(bool installed);
     void BoxEvents_Show(QString const& path);
+    // Shows the events installed on the driver of the device as opening
+    // the page on them does: the location popup refilled with the driver
+    // chosen, the list with its "En" column, the caption naming both. The
+    // form keeps what it holds. Nothing for names that are no plain names.
+    void ShowInstalled(QString const& device, QString const& driver);
     void BoxVariables_Show(QString const& driver);
     void BoxVariables_Detail();
     void Enable_Fields(bool on);

@@ -47,7 +47,8 @@ void Ctrl_Events::Cmd_EventTest()
     if (isLocalDevice()) {
         // The method only queues the run; its answer tells whether there
         // was an event to run.
-        runLocal(driverName, QStringLiteral("testEvent"), {qv2core::PNewValue(name.toStdString())});
+        if (runLocal(driverName, QStringLiteral("testEvent"), {qv2core::PNewValue(name.toStdString())}))
+            showStatus(QStringLiteral("Event ") + name + QStringLiteral(" tested successfully on device ") + deviceName);
         return;
     }
     send(deviceMessage(QStringLiteral("EventTest"), QStringLiteral(":me.result=drv[me.driverName].testEvent(me.eventName)"),

@@ -4,10 +4,12 @@
 #include "designer/editors/Ctrl_Events.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
+#include "designer/core/UIHelpers.h"
 #include "designer/panes/PaneProtocol.h"
 #include "designer/valuetools/QVBrowser.h"
 #include "designer/valuetools/RI20ValueEdit.h"
@@ -23,7 +25,24 @@
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 
+#include <utility>
+
 namespace {
+
+// What a local driver method does to the event it is given, for a failure
+// box.
+QString eventWork(QString const& method)
+{
+    static std::pair<char const*, char const*> const works[] = {
+        {"addEvent", "Installing"}, {"loadEvent", "Loading"},  {"eventEnabled", "Switching"},
+        {"testEvent", "Testing"},   {"removeEvent", "Deleting"}, {"renameEvent", "Renaming"},
+    };
+    for (auto const& [name, work] : works) {
+        if (method == QLatin1String(name))
+            return QString::fromLatin1(work);
+    }
+    return QStringLiteral("Running ") + method + QStringLiteral(" for");
+}
 
 // A compare value as the form shows it: reals with three decimals and no
 // digit forced before the point (2.5 as 2.500, 0.25 as .250).
@@ -99,6 +118,24 @@ void Ctrl_Events::BoxEvents_Show(QString const& path)
     BoxEvents_->Init(path);
 }
 
+void Ctrl_Events::ShowInstalled(QString const& device, QString const& driver)
+{
+    bool const local = Commands::IsLocalDevice(device);
+    if (!ScriptText::IsIdentifier(driver) || (!local && !ScriptText::IsIdentifier(device)))
+        return;
+    deviceName = device;
+    driverName = driver;
+    // Neither the refilled popup nor the emptied list selection may reach
+    // their handlers: the form stays as it is.
+    bool const wasSet = std::exchange(isSetControl, true);
+    PopLocation_Show(QStringLiteral(":home.evt"));
+    popLocation_->SelectedRowIndex(Pop_Find(*popLocation_, driver));
+    BoxEvents_Init(true);
+    BoxEvents_Show((local ? QStringLiteral(":drv.") : QStringLiteral(":dev.") + device + QStringLiteral(".drv.")) + driver
+                   + QStringLiteral(".evt"));
+    isSetControl = wasSet;
+}
+
 void Ctrl_Events::Cmd_EventLoad(QString const& path)
 {
     std::shared_ptr<RI20::Value> const event = eventAt(path);
@@ -160,12 +197,17 @@ bool Ctrl_Events::runLocal(QString const& driver, QString const& method, std::ve
         ravik::MessageBox(QStringLiteral("The driver ") + driver + QStringLiteral(" has no ") + method);
         return false;
     }
+    // The event's name comes after the event itself for addEvent.
+    std::size_t const named = method == QLatin1String("addEvent") ? 1 : 0;
+    QString const name = named < args.size() ? Commands::TextOf(args[named]) : QString();
     qv2core::PNewValue arguments(qv2core::V_LIST);
     for (qv2core::PNewValue& each : args)
         arguments.push_back(each);
     qv2core::PNewValue const answer = function.execute(true, qv2core::PNewValue(), arguments);
     if (answer.Type() == qv2core::V_ERROR) {
-        ravik::MessageBox(QString::fromStdString(static_cast<std::string>(answer)));
+        ravik::MessageBox(DeviceErrors::Failed(eventWork(method) + QStringLiteral(" event ") + name
+                                                   + QStringLiteral(" on driver ") + driver,
+                                               Globals::deviceDefault(), answer));
         return false;
     }
     if (result)
@@ -207,7 +249,8 @@ bool Ctrl_Events::saveHome()
         throw ravik::NilObjectException(QStringLiteral("The engine cannot save its home data"));
     std::shared_ptr<RI20::Value> const result = save->Execute(true, {});
     if (result && result->Type() == qv2core::V_ERROR) {
-        ravik::MessageBox(QString::fromStdString(result->toText()));
+        ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Saving the home data"), Globals::deviceDefault(),
+                                               result->value()));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "designer/editors/Ctrl_Events.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/catalogue/AutoDict.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/ScriptText.h"
@@ -53,7 +54,6 @@ bool plainNames(QStringList const& names)
 
 bool Ctrl_Events::MessageError(std::shared_ptr<RI20::Message> msg)
 {
-    qv2core::PNewValue const result = Commands::ValueAt(msg->value(), {QStringLiteral("result")});
     // A failed load is never kept as the event's code.
     if (memberText(*msg, "cmd") == QLatin1String("EventLoad")) {
         std::shared_ptr<qv2core::Event> const event =
@@ -65,7 +65,7 @@ bool Ctrl_Events::MessageError(std::shared_ptr<RI20::Message> msg)
             pendingCut_ = false;
         }
     }
-    ravik::MessageBox(QString::fromStdString(static_cast<std::string>(result)));
+    ravik::MessageBox(DeviceErrors::OfReply(*msg));
     return true;
 }
 
@@ -116,8 +116,7 @@ void Ctrl_Events::replyInstall(RI20::Message& msg, QString const& sender)
         events[name.toStdString()] = kept(Commands::ValueAt(msg.value(), {QStringLiteral("event")}));
     }
     showStatus(QStringLiteral("Event ") + name + QStringLiteral(" installed successfully on device ") + sender);
-    if (plainNames({sender, driver}))
-        BoxEvents_Show(QStringLiteral(":dev.") + sender + QStringLiteral(".drv.") + driver + QStringLiteral(".evt"));
+    ShowInstalled(sender, driver);
 }
 
 void Ctrl_Events::replyLoad(RI20::Message& msg, QString const& sender)

@@ -288,6 +288,10 @@ void Ctrl_Events::Cmd_EventInstall()
                       {qv2core::PNewValue(engineEvent),
                        qv2core::PNewValue(shortName.toStdString())}))
             return;
+        // The engine's own state: addEvent switched the event as its start
+        // flag says.
+        showStatus(QStringLiteral("Event ") + shortName + QStringLiteral(" installed successfully on device ") + device);
+        ShowInstalled(device, driver);
     } else {
         std::shared_ptr<RI20::Message> const msg = Commands::GetQVM(device, {});
         msg->Subscript(rvk::Variant(":cmd"), textValue(QStringLiteral("EventInstall")));

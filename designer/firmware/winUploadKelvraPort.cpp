@@ -1,6 +1,8 @@
 // Moving the serial port between the engine's USB driver and the flasher,
 // through the driver's script functions in the value tree.
 
+#include "designer/app/AppGlobals.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
 #include "designer/firmware/winUploadKelvra.h"
@@ -25,15 +27,15 @@ std::shared_ptr<RI20::Value> treeAt(QString const& path)
 }
 
 // Runs the driver's function at once with the port; true when it answered
-// OK. An error answer is shown.
-bool runWithPort(QString const& path, std::shared_ptr<RI20::Value> const& port)
+// OK. An error answer is shown as a failure of `what`.
+bool runWithPort(QString const& what, QString const& path, std::shared_ptr<RI20::Value> const& port)
 {
     std::shared_ptr<RI20::Value> const function = treeAt(path);
     std::shared_ptr<RI20::Value> const result = function ? function->Execute(true, {port}) : nullptr;
     if (!result)
         return false;
     if (result->Type() == qv2core::V_ERROR) {
-        MessageBox(QString::fromStdString(result->toText()));
+        MessageBox(DeviceErrors::Failed(what, Globals::deviceDefault(), result->value()));
         return false;
     }
     return true;
@@ -58,7 +60,8 @@ void winUploadKelvra::USB_Disconnect()
         if (!entry || entry->Compare(fresh.get()) != 0)
             continue;
         try {
-            if (!runWithPort(driver + QStringLiteral(".disconnect"), port))
+            if (!runWithPort(QStringLiteral("Taking port ") + portName + QStringLiteral(" from driver ") + driverName,
+                             driver + QStringLiteral(".disconnect"), port))
                 return;
             portTaken_ = true;
         } catch (IOException const& error) {
@@ -75,7 +78,8 @@ void winUploadKelvra::USB_Connect()
     if (!Globals::qvGlobals || !ScriptText::IsIdentifier(driverName))
         return;
     try {
-        runWithPort(QStringLiteral(":drv.") + driverName + QStringLiteral(".connect"), portValue(portName));
+        runWithPort(QStringLiteral("Giving port ") + portName + QStringLiteral(" back to driver ") + driverName,
+                    QStringLiteral(":drv.") + driverName + QStringLiteral(".connect"), portValue(portName));
     } catch (IOException const& error) {
         if (error.ErrorNumber() != 0)
             MessageBox(error.Message());

@@ -137,13 +137,17 @@ private:
     // parameter header split off); false when the editor kept its document.
     bool showLoaded(QString const& path, QString const& driver, QString const& macroName,
                     std::shared_ptr<qv2core::RI20::Value> const& result);
-    // Runs the engine function at the path; an error result is shown.
-    void runLocal(QString const& path, std::vector<std::shared_ptr<qv2core::RI20::Value>> const& args);
+    // Runs the function at the path of the own engine at once; an error is
+    // shown as a failure of `what`.
+    void runLocal(QString const& what, QString const& path, std::vector<std::shared_ptr<qv2core::RI20::Value>> const& args);
     void saveHome();
     void setStatus(QString const& text);
     // What a Test returned, on the status line; a long result whole in the
     // log, with a pointer to it.
     void reportTest(QString const& name, QString const& device, std::shared_ptr<qv2core::RI20::Value> const& result);
+    // Lists the macros of the own engine's driver as opening the page on it
+    // does; the form keeps what it holds.
+    void listLocalDriver(QString const& driver);
     bool selectedRowIsShown() const;
     // Copy and Cut act on the macro of the selected row; when the editor
     // shows another, that macro is loaded first and the copy (and the cut)

@@ -5,6 +5,7 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/app/CommandFailure.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/EngineSaveCodeTree.h"
 #include "designer/app/ROZirira.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
@@ -89,7 +90,7 @@ void Ctrl_Macros::reportTest(QString const& name, QString const& device, std::sh
               + QStringLiteral("... (the whole result is in the Log Manager, tab App)"));
 }
 
-void Ctrl_Macros::runLocal(QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args)
+void Ctrl_Macros::runLocal(QString const& what, QString const& path, std::vector<std::shared_ptr<RI20::Value>> const& args)
 {
     std::shared_ptr<RI20::Value> const function = MacroPaths::entryAt(path);
     if (!function || !function->IsExecutable()) {
@@ -98,12 +99,13 @@ void Ctrl_Macros::runLocal(QString const& path, std::vector<std::shared_ptr<RI20
     }
     std::shared_ptr<RI20::Value> const result = function->Execute(true, args);
     if (result && result->Type() == qv2core::V_ERROR)
-        ravik::MessageBox(QString::fromStdString(result->toText()));
+        ravik::MessageBox(DeviceErrors::Failed(what, Globals::deviceDefault(),
+                                               result->value()));
 }
 
 void Ctrl_Macros::saveHome()
 {
-    runLocal(QStringLiteral(":drv.sys.saveHome"), {});
+    runLocal(QStringLiteral("Saving the home data"), QStringLiteral(":drv.sys.saveHome"), {});
 }
 
 void Ctrl_Macros::Cmd_MacroNew()
@@ -194,11 +196,14 @@ void Ctrl_Macros::Cmd_MacroInstall()
         std::shared_ptr<RI20::Value> const result =
             add->Execute(true, {macro, textValue(name), boolValue(keepMem), boolValue(keepOriginal)});
         if (result && result->Type() == qv2core::V_ERROR) {
-            ravik::MessageBox(QString::fromStdString(result->toText()));
+            ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Installing macro ") + name + QStringLiteral(" on driver ") + driver,
+                                                   device, result->value()));
             return;
         }
         if (keepOriginal)
             fldCode_->SetSaved(true, QString());
+        setStatus(QStringLiteral("Macro ") + name + QStringLiteral(" installed successfully on device ") + device);
+        listLocalDriver(driver);
         return;
     }
 
@@ -271,7 +276,8 @@ Ctrl_Macros::LoadOutcome Ctrl_Macros::loadMacro(QString const& path)
         if (!result)
             return LoadOutcome::NotLoaded;
         if (result->Type() == qv2core::V_ERROR) {
-            ravik::MessageBox(QString::fromStdString(result->toText()));
+            ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Loading macro ") + name + QStringLiteral(" of driver ") + driver,
+                                                   device, result->value()));
             return LoadOutcome::NoSource;
         }
         return showLoaded(path, driver, name, result) ? LoadOutcome::Shown : LoadOutcome::NotLoaded;
@@ -347,7 +353,8 @@ void Ctrl_Macros::Cmd_MacroDelete(bool ask)
     QString const driver = MacroPaths::driverField(path);
     QString const device = MacroPaths::deviceOf(path);
     if (Commands::IsLocalDevice(device)) {
-        runLocal(QStringLiteral(":drv.") + driver + QStringLiteral(".removeMacro"), {textValue(name)});
+        runLocal(QStringLiteral("Deleting macro ") + name + QStringLiteral(" of driver ") + driver,
+                 QStringLiteral(":drv.") + driver + QStringLiteral(".removeMacro"), {textValue(name)});
         BoxMacros_Show(MacroPaths::parentOf(path));
         return;
     }

@@ -8,6 +8,8 @@
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/core/ScriptText.h"
+#include "designer/core/UIHelpers.h"
 #include "designer/dialogs/winMsg.h"
 #include "designer/macropage/MacroPaths.h"
 #include "designer/valuetools/QVBrowser.h"
@@ -21,6 +23,8 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
+
+#include <utility>
 
 namespace {
 
@@ -81,6 +85,21 @@ void Ctrl_Macros::PopLocation_Show(QString const& path)
     Commands::Show_PathHome(*popLocation_, path);
 }
 
+void Ctrl_Macros::listLocalDriver(QString const& driver)
+{
+    if (!ScriptText::IsIdentifier(driver))
+        return;
+    deviceName = Globals::deviceDefault();
+    driverName = driver;
+    bool const wasSet = std::exchange(isSetControl, true);
+    PopLocation_Show(QStringLiteral(":home.mcr"));
+    popLocation_->SelectedRowIndex(Pop_Find(*popLocation_, driver));
+    isSetControl = wasSet;
+    bool const wasDeselecting = std::exchange(deselecting_, true);
+    BoxMacros_Show(QStringLiteral(":drv.") + driver);
+    deselecting_ = wasDeselecting;
+}
+
 void Ctrl_Macros::BoxMacros_Show(QString const& path)
 {
     if (MacroPaths::isHome(path))
@@ -136,7 +155,8 @@ void Ctrl_Macros::Cmd_MacroRename(int row, QString const& oldName, QString const
     QString const driver = MacroPaths::driverField(oldPath);
     QString const device = MacroPaths::deviceOf(oldPath);
     if (Commands::IsLocalDevice(device)) {
-        runLocal(QStringLiteral(":drv.") + driver + QStringLiteral(".renameMacro"), {macroTextValue(oldName), macroTextValue(newName)});
+        runLocal(QStringLiteral("Renaming macro ") + oldName + QStringLiteral(" of driver ") + driver,
+                 QStringLiteral(":drv.") + driver + QStringLiteral(".renameMacro"), {macroTextValue(oldName), macroTextValue(newName)});
         BoxMacros_Show(folder);
         return;
     }

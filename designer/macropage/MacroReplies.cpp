@@ -3,6 +3,7 @@
 #include "designer/macropage/Ctrl_Macros.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
@@ -48,8 +49,7 @@ std::shared_ptr<RI20::Value> mirroredDriver(QString const& device, QString const
 bool Ctrl_Macros::MessageError(std::shared_ptr<RI20::Message> msg)
 {
     installsKept_.erase(msg->ID());
-    std::shared_ptr<RI20::Value> const result = replyEntry(*msg, "result");
-    QString const text = result ? QString::fromStdString(result->toText()) : QString();
+    QString const text = DeviceErrors::TextOf(replyEntry(*msg, "result").get());
     QString const absPath = replyText(*msg, "absPath");
     bool const awaited = replyText(*msg, "cmd") == QLatin1String("MacroLoad") && !awaitedLoad_.isEmpty()
                          && absPath == awaitedLoad_;
@@ -57,7 +57,7 @@ bool Ctrl_Macros::MessageError(std::shared_ptr<RI20::Message> msg)
         awaitedLoad_.clear();
         clipAfterLoad_ = ClipAction::None;
     }
-    ravik::MessageBox(text);
+    ravik::MessageBox(DeviceErrors::OfReply(*msg));
     if (awaited && isSaveAll && !arraySaveAll.isEmpty() && arraySaveAll.first() == absPath)
         saveAllEnd(absPath + QStringLiteral(" could not be loaded: ") + text);
     return true;

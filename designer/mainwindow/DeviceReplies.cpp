@@ -9,10 +9,10 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/catalogue/TreeWalk.h"
 #include "designer/core/Globals.h"
-#include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
 #include "designer/dialogs/winText.h"
 #include "designer/mainwindow/ConfigDump.h"
@@ -122,8 +122,7 @@ bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
     QString const device = QString::fromStdString(msg->CombinedSender());
     QString const cmd = deviceReplyText(*msg, "cmd");
     answerArrived(device, cmd);
-    std::shared_ptr<RI20::Value> const result = msg->Subscript(rvk::Variant("result"));
-    QString const text = result ? QString::fromStdString(result->toText()) : QString();
+    QString const text = DeviceErrors::TextOf(msg->Subscript(rvk::Variant("result")).get());
     // A device that missed a firmware piece names where to go on.
     if (ravik::same(cmd, QStringLiteral("OTAUpload")) && otaUploadResumed(*msg, device))
         return true;
@@ -145,8 +144,7 @@ bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
 
 void winQVDesigner::reportDeviceError(QString const& device, QString const& cmd, QString const& text)
 {
-    ravik::MessageBox(QStringLiteral("Device ") + device + QStringLiteral(" answered ") + cmd
-                      + QStringLiteral(" with an error:") + Globals_lib::cr + text);
+    ravik::MessageBox(DeviceErrors::Answered(device, cmd, text));
 }
 
 void winQVDesigner::Reply_DriverConfig(RI20::Message& msg)

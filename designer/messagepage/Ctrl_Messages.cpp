@@ -69,14 +69,17 @@ Ctrl_Messages::Ctrl_Messages()
     btnTest_->Enabled(false);
     btnTest_->Pressed.AddHandler([this](ravik::DesktopButton&) { btnTest_Pressed(); });
 
-    btnSave_ = NewControl<ravik::DesktopButton>(QStringLiteral("btnSave"), 927, 598, 80, 20);
+    btnSave_ = NewControl<ravik::DesktopButton>(QStringLiteral("btnSave"), 593, 598, 80, 20);
     lockEdges(*btnSave_, "RB");
     btnSave_->Caption(QStringLiteral("Save"));
     btnSave_->Enabled(false);
     btnSave_->Pressed.AddHandler([this](ravik::DesktopButton&) { btnSave_Pressed(); });
 
-    GroupBox2_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox2"), 272, 0, 266, 140);
-    lockEdges(*GroupBox2_, "LT");
+    // Laid out for the main window's page at the window's default size:
+    // the receiver's group lies below the install group, the code below
+    // both.
+    GroupBox2_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox2"), 272, 0, 401, 140);
+    lockEdges(*GroupBox2_, "LTR");
     GroupBox2_->Caption(QStringLiteral("Install message to"));
 
     Label8_ = blackLabel(*NewControl<ravik::DesktopLabel>(QStringLiteral("Label8"), 281, 28, 50, 20), "Device");
@@ -120,8 +123,6 @@ Ctrl_Messages::Ctrl_Messages()
     popLocation_->AddRow(QStringLiteral("System"));
     popLocation_->SelectionChanged.AddHandler([this](ravik::DesktopPopupMenu&) { popLocation_SelectionChanged(); });
 
-    // The main window's page is narrower than the pane's design: locked to
-    // the right as well, the list would lose all its width there.
     BoxMessages_ = NewControl<QVBrowser>(QStringLiteral("BoxMessages"), 20, 57, 232, 528);
     lockEdges(*BoxMessages_, "LTB");
     BoxMessages_->HasHeader(false);
@@ -133,7 +134,7 @@ Ctrl_Messages::Ctrl_Messages()
     BoxMessages_->SelectionChanged.AddHandler([this](ravik::DesktopListBox&) { BoxMessages_SelectionChanged(); });
     BoxMessages_->DirectoryChanged.AddHandler([this](QString const& path) { BoxMessages_DirectoryChanged(path); });
 
-    btnInstall_ = NewControl<ravik::DesktopButton>(QStringLiteral("btnInstall"), 820, 598, 80, 20);
+    btnInstall_ = NewControl<ravik::DesktopButton>(QStringLiteral("btnInstall"), 486, 598, 80, 20);
     lockEdges(*btnInstall_, "RB");
     btnInstall_->Caption(QStringLiteral("Install"));
     btnInstall_->Enabled(false);
@@ -144,19 +145,19 @@ Ctrl_Messages::Ctrl_Messages()
     btnNew_->Caption(QStringLiteral("New"));
     btnNew_->Pressed.AddHandler([this](ravik::DesktopButton&) { btnNew_Pressed(); });
 
-    GroupBox3_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox3"), 550, 0, 239, 140);
-    lockEdges(*GroupBox3_, "LT");
+    GroupBox3_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox3"), 272, 146, 401, 56);
+    lockEdges(*GroupBox3_, "LTR");
     GroupBox3_->Caption(QStringLiteral("Send message to"));
-    popDeviceReceiver_ = NewControl<ravik::DesktopPopupMenu>(QStringLiteral("popDeviceReceiver"), 631, 28, 145, 20);
+    popDeviceReceiver_ = NewControl<ravik::DesktopPopupMenu>(QStringLiteral("popDeviceReceiver"), 332, 174, 194, 20);
     lockEdges(*popDeviceReceiver_, "LT");
-    Label9_ = blackLabel(*NewControl<ravik::DesktopLabel>(QStringLiteral("Label9"), 566, 28, 51, 20), "Device");
+    Label9_ = blackLabel(*NewControl<ravik::DesktopLabel>(QStringLiteral("Label9"), 281, 174, 50, 20), "Device");
     lockEdges(*Label9_, "LT");
 
-    GroupBox4_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox4"), 272, 152, 735, 442);
+    GroupBox4_ = NewControl<ravik::DesktopGroupBox>(QStringLiteral("GroupBox4"), 272, 208, 401, 386);
     lockEdges(*GroupBox4_, "LTRB");
     GroupBox4_->Caption(QStringLiteral("Code"));
 
-    fldCode_ = NewControl<Ctrl_CodeFinal>(QStringLiteral("fldCode"), 281, 180, 717, 405);
+    fldCode_ = NewControl<Ctrl_CodeFinal>(QStringLiteral("fldCode"), 281, 236, 383, 349);
     lockEdges(*fldCode_, "LTRB");
     fldCode_->MultiFile = true;
     // The pane builds the editor's context menu (insert names, refresh a

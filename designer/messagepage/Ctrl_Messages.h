@@ -40,7 +40,7 @@ class Dictionary;
 // only when they are plain names.
 class Ctrl_Messages : public ravik::DesktopContainer, public MessageHandler {
 public:
-    static constexpr int DesignWidth = 1018;
+    static constexpr int DesignWidth = 684;
     static constexpr int DesignHeight = 622;
 
     Ctrl_Messages();
@@ -111,6 +111,11 @@ public:
     void Cmd_MessageRename(int row, QString const& oldName, QString const& newName);
     void PopLocation_Show(QString const& location);
     void BoxMessages_Show(QString const& path);
+    // Shows the messages installed on the driver of the device as opening
+    // the page on them does: the location popup refilled with the driver
+    // chosen, the list and the caption on the device. The form keeps what
+    // it holds. Nothing for names that are no plain names.
+    void ShowInstalled(QString const& device, QString const& driver);
     void Enable_Fields(bool enabled);
     void Enable_ButtonSave();
     // True when the caller may replace or copy the shown scripts.

@@ -10,6 +10,7 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/catalogue/AutoDict.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
@@ -74,13 +75,14 @@ QString fieldFromEnd(QString const& path, int n)
     return fields.size() >= n ? fields[fields.size() - n] : QString();
 }
 
-// The result of a driver method run at once; an error or a message that
-// holds an error in place of a script (its scripts did not compile) is
-// shown. True for success.
+// The result of a driver method run at once on the application's own
+// engine; an error or a message that holds an error in place of a script
+// (its scripts did not compile) is shown as a failure of `what`. True for
+// success.
 bool shownResult(PNewValue const& result, QString const& what)
 {
     if (result.Type() == qv2core::V_ERROR) {
-        ravik::MessageBox(what + QStringLiteral(": ") + QString::fromStdString(static_cast<std::string>(result)));
+        ravik::MessageBox(DeviceErrors::Failed(what, Globals::deviceDefault(), result));
         return false;
     }
     if (auto message = std::dynamic_pointer_cast<qv2core::Message>(result.heldObject())) {
@@ -88,8 +90,8 @@ bool shownResult(PNewValue const& result, QString const& what)
         for (QString const& key : Ctrl_Messages::DocumentKeys()) {
             PNewValue const script = Commands::ValueAt(held, {key});
             if (script.Type() == qv2core::V_ERROR) {
-                ravik::MessageBox(what + QStringLiteral(": ") + key + QStringLiteral(" ")
-                                  + QString::fromStdString(static_cast<std::string>(script)));
+                ravik::MessageBox(DeviceErrors::Failed(what, Globals::deviceDefault(),
+                                                       key + QStringLiteral(" ") + DeviceErrors::TextOf(script)));
                 return false;
             }
         }
@@ -192,9 +194,13 @@ void Ctrl_Messages::installLocally(QString const& driver, QString const& name, s
     arguments.push_back(PNewValue(fldKeepOriginal()->Value()));
     arguments.push_back(PNewValue(fldKeepMem()->Value()));
     arguments.push_back(PNewValue(popDeviceReceiver()->RowTextAt(popDeviceReceiver()->SelectedRowIndex()).toStdString()));
-    if (!shownResult(runDriverMethod(driver, "addMessage", arguments), QStringLiteral("The message was not installed")))
+    if (!shownResult(runDriverMethod(driver, "addMessage", arguments),
+                     QStringLiteral("Installing message ") + name + QStringLiteral(" on driver ") + driver))
         return;
     compileDocuments(nullptr, true);
+    QString const device = Globals::deviceDefault();
+    StatusText.Raise(QStringLiteral("Message ") + name + QStringLiteral(" installed successfully on device ") + device);
+    ShowInstalled(device, driver);
 }
 
 void Ctrl_Messages::Cmd_MessageTest()
@@ -213,7 +219,10 @@ void Ctrl_Messages::Cmd_MessageTest()
         PNewValue function = Commands::TreeValue({QStringLiteral("drv"), QStringLiteral("sys"), QStringLiteral("sendMessage")});
         if (function.Type() != qv2core::V_FUNCTION)
             throw ravik::NilObjectException(QStringLiteral("the engine has no sendMessage"));
-        shownResult(function.execute(true, PNewValue(), arguments), QStringLiteral("The message was not sent"));
+        QString const name = fldMessageName()->Text();
+        if (shownResult(function.execute(true, PNewValue(), arguments), QStringLiteral("Sending message ") + name))
+            StatusText.Raise(QStringLiteral("Message ") + name + QStringLiteral(" sent to ") + selectedText(*popDeviceReceiver())
+                             + QStringLiteral(" from device ") + device);
         return;
     }
     std::shared_ptr<RI20::Message> const request = Commands::GetQVM(device, {});
@@ -260,7 +269,8 @@ void Ctrl_Messages::loadLocally(QString const& driver, QString const& name)
     arguments.push_back(PNewValue(false));
     PNewValue const result = runDriverMethod(driver, "loadMessage", arguments);
     if (result.Type() == qv2core::V_ERROR) {
-        ravik::MessageBox(QString::fromStdString(static_cast<std::string>(result)));
+        ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Loading message ") + name + QStringLiteral(" of driver ") + driver,
+                                               Globals::deviceDefault(), result));
         return;
     }
     auto message = std::dynamic_pointer_cast<qv2core::Message>(result.heldObject());
@@ -302,7 +312,8 @@ void Ctrl_Messages::Cmd_MessageDelete(bool askFirst)
     if (path.startsWith(QStringLiteral(":drv."))) {
         PNewValue arguments(qv2core::V_LIST);
         arguments.push_back(PNewValue(name.toStdString()));
-        shownResult(runDriverMethod(driver, "removeMessage", arguments), QStringLiteral("The message was not deleted"));
+        shownResult(runDriverMethod(driver, "removeMessage", arguments),
+                    QStringLiteral("Deleting message ") + name + QStringLiteral(" of driver ") + driver);
         BoxMessages_Show(folder);
         return;
     }
@@ -371,7 +382,7 @@ void Ctrl_Messages::onMessageInstall(std::shared_ptr<RI20::Message> const& reply
     PNewValue& root = Globals::qvGlobals->value();
     root["dev"][sender.toStdString()]["drv"][driver.toStdString()]["msg"][name.toStdString()] =
         PNewValue(RI20::gClassData<qv2core::Message>(reply.get()));
-    BoxMessages_Show(QStringLiteral(":dev.") + sender + QStringLiteral(".drv.") + driver + QStringLiteral(".msg"));
+    ShowInstalled(sender, driver);
 }
 
 void Ctrl_Messages::onMessageLoad(RI20::Message& reply)

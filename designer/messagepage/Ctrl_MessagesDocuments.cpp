@@ -4,7 +4,9 @@
 #include "designer/messagepage/Ctrl_Messages.h"
 #include "designer/messagepage/MessageValues.h"
 
+#include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/EngineSaveCodeTree.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
@@ -124,7 +126,7 @@ void Ctrl_Messages::saveHome()
 {
     std::shared_ptr<RI20::Value> const result = Commands::RunAt(QStringLiteral(":drv.sys.saveHome"), {});
     if (result->Type() == qv2core::V_ERROR)
-        ravik::MessageBox(QStringLiteral("The home data could not be saved: ") + QString::fromStdString(result->toText()));
+        ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Saving the home data"), Globals::deviceDefault(), result->value()));
 }
 
 std::int64_t Ctrl_Messages::fldCode_Data_Close()

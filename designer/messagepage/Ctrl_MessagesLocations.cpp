@@ -6,6 +6,7 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/catalogue/ValuePickers.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
@@ -13,6 +14,7 @@
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
+#include "designer/core/UIHelpers.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/panes/PaneProtocol.h"
 #include "designer/valuetools/QVBrowser.h"
@@ -26,6 +28,8 @@
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/Dialogs.h"
+
+#include <utility>
 
 namespace {
 
@@ -72,6 +76,23 @@ void Ctrl_Messages::BoxMessages_Show(QString const& path)
     GroupBox1()->Caption(MessageValues::IsHomePath(path) ? QStringLiteral("Messages stored in ") + path.mid(1)
                                           : QStringLiteral("Messages from device ") + deviceName_);
     BoxMessages()->Init(path);
+}
+
+void Ctrl_Messages::ShowInstalled(QString const& device, QString const& driver)
+{
+    bool const local = PaneProtocol::IsLocal(device);
+    if (!ScriptText::IsIdentifier(driver) || (!local && !ScriptText::IsIdentifier(device)))
+        return;
+    deviceName_ = device;
+    driverName_ = driver;
+    // The refilled popup must not reach its handler: the form stays as it
+    // is.
+    bool const wasSet = std::exchange(isSetControl, true);
+    PopLocation_Show(QStringLiteral(":home.msg"));
+    popLocation()->SelectedRowIndex(Pop_Find(*popLocation(), driver));
+    isSetControl = wasSet;
+    BoxMessages_Show((local ? QStringLiteral(":drv.") : QStringLiteral(":dev.") + device + QStringLiteral(".drv.")) + driver
+                     + QStringLiteral(".msg"));
 }
 
 bool Ctrl_Messages::Cmd_MessageCopy()
@@ -155,7 +176,8 @@ void Ctrl_Messages::Cmd_MessageRename(int row, QString const& oldName, QString c
         arguments.push_back(qv2core::PNewValue(newName.toStdString()));
         qv2core::PNewValue const result = method.execute(true, qv2core::PNewValue(), arguments);
         if (result.Type() == qv2core::V_ERROR)
-            ravik::MessageBox(QString::fromStdString(static_cast<std::string>(result)));
+            ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Renaming message ") + oldName + QStringLiteral(" of driver ") + driver,
+                                                   Globals::deviceDefault(), result));
         BoxMessages_Show(folder);
         return;
     }

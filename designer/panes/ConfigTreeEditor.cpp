@@ -34,7 +34,17 @@ std::shared_ptr<qv2core::RI20::Value> ConfigTreeEditor::edited()
     // A cell still open writes its text into the tree when it loses the
     // focus, which taking the focus here makes it do.
     editor_->SetFocus();
-    if (!editor_->root)
+    if (!editor_->root || !editor_->StoreTypedCode())
         return nullptr;
     return editor_->root->Subscript(rvk::Variant(editor_->rootPath.toStdString()));
+}
+
+bool ConfigTreeEditor::storeTypedCode()
+{
+    return editor_->StoreTypedCode();
+}
+
+QString ConfigTreeEditor::unstoredCodePath() const
+{
+    return editor_->UnstoredCodePath();
 }

@@ -28,9 +28,16 @@ public:
     void Reset();
     // The path with its ":"; empty after Reset.
     QString rootPath() const;
-    // The element at rootPath, after a cell still open was committed;
-    // nullptr while the editor holds no tree.
+    // The element at rootPath, after a cell still open and the code editor
+    // over a value were stored; nullptr while the editor holds no tree, or
+    // a script typed into the code editor does not compile (its errors are
+    // listed there).
     std::shared_ptr<qv2core::RI20::Value> edited();
+    // Stores what the code editor holds (see RI20ValueEdit); false for a
+    // script that does not compile.
+    bool storeTypedCode();
+    // The path of the value with code typed but not stored; empty for none.
+    QString unstoredCodePath() const;
 
 private:
     std::shared_ptr<RI20ValueEdit> editor_;

@@ -1,9 +1,12 @@
 #include "designer/panes/Ctrl_Config.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
+#include "designer/dialogs/winMsg.h"
 #include "designer/panes/ConfigTreeEditor.h"
 #include "designer/panes/PaneProtocol.h"
 #include "designer/valuetools/RI20ValueEdit.h"
@@ -11,6 +14,7 @@
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/core/Exceptions.h"
+#include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
 
 #include <QScopeGuard>
@@ -82,6 +86,8 @@ void Ctrl_Config::show(Showing next)
         pending_ = std::move(next);
         return;
     }
+    if (!keepTypedCode())
+        return;
     showing_ = true;
     auto const done = qScopeGuard([this] {
         showing_ = false;
@@ -95,6 +101,21 @@ void Ctrl_Config::show(Showing next)
             return;
         next = std::exchange(pending_, std::nullopt).value();
     }
+}
+
+bool Ctrl_Config::keepTypedCode()
+{
+    for (ConfigTreeEditor* editor : {BoxConfig_.get(), BoxVars_.get()}) {
+        QString const path = editor->unstoredCodePath();
+        if (editor->storeTypedCode())
+            continue;
+        ravik::DesktopWindow::Implicit<winMsg>()->Cmd_OKCancel(
+            QStringLiteral("Unsaved code"), QStringLiteral("The script typed for ") + path.mid(1)
+                                                + QStringLiteral(" does not compile and cannot be stored. Drop it?"));
+        if (!ravik::same(Globals_lib::dState, QStringLiteral("OK")))
+            return false;
+    }
+    return true;
 }
 
 void Ctrl_Config::blank()
@@ -149,7 +170,8 @@ void Ctrl_Config::saveLocally(std::shared_ptr<RI20::Value> const& settings)
     auto result = std::make_shared<RI20::Value>();
     result->value() = method.execute(true, qv2core::PNewValue(), arguments);
     if (result->Type() == qv2core::V_ERROR) {
-        ravik::MessageBox(QString::fromStdString(result->toText()));
+        ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Saving the settings of driver ") + driverName_, deviceName_,
+                                               result->value()));
         return;
     }
     SavedLocally.Raise(*this);

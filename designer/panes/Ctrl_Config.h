@@ -74,6 +74,10 @@ private:
         QString driver;
     };
     void show(Showing next);
+    // Stores what was typed into either editor's code editor before the page
+    // shows something else; for a script that does not compile the user
+    // chooses: false keeps the page as it is.
+    bool keepTypedCode();
     void blank();
     void showDriver(QString const& device, QString const& driver);
     void saveLocally(std::shared_ptr<RI20::Value> const& settings);

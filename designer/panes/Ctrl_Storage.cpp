@@ -2,6 +2,7 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/catalogue/CommandsMenu.h"
 #include "designer/catalogue/DriverCatalogue.h"
@@ -210,7 +211,8 @@ bool Ctrl_Storage::localOK(std::shared_ptr<RI20::Value> const& result)
     if (!result)
         return false;
     if (result->Type() == qv2core::V_ERROR) {
-        ravik::MessageBox(QString::fromStdString(result->toText()));
+        ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("The storage driver ") + driverName, deviceName,
+                                               result->value()));
         return false;
     }
     return true;

@@ -161,7 +161,7 @@ private:
     // user, when the driver's name is no plain name.
     std::shared_ptr<RI20::Value> runLocal(QString const& method, std::vector<std::shared_ptr<RI20::Value>> const& args);
     // A local result: true when it is no error; an error is shown.
-    static bool localOK(std::shared_ptr<RI20::Value> const& result);
+    bool localOK(std::shared_ptr<RI20::Value> const& result);
     // A request ":cmd" = cmd, the context entries (texts), ":onReceive" =
     // ":me.result = <call>" to the pane's device, with the pane as handler.
     void sendRequest(QString const& cmd, QString const& callText,

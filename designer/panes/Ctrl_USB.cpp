@@ -3,6 +3,7 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/app/CommandFailure.h"
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/catalogue/CommandsMenu.h"
 #include "designer/cloud/FirmwareVersion.h"
 #include "designer/core/Globals.h"
@@ -125,7 +126,8 @@ void Ctrl_USB::Cmd_Scan()
             return;
         std::shared_ptr<RI20::Value> const result = PaneProtocol::RunLocal(call);
         if (usbIsError(result)) {
-            ravik::MessageBox(QString::fromStdString(result->toText()));
+            ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Scanning the ports of driver ") + driverName, deviceName,
+                                                   result->value()));
             return;
         }
     }
@@ -294,7 +296,9 @@ void Ctrl_USB::ChangePort(char const* method, QString const& port, int logTab, b
         if (usbIsError(result)) {
             // The gate's own reason, "Connect failed: ..." among them; the
             // ports are not listed again.
-            ravik::MessageBox(QString::fromStdString(result->toText()));
+            QString const work = qstrcmp(method, "connect") == 0 ? QStringLiteral("Connecting ") : QStringLiteral("Disconnecting ");
+            ravik::MessageBox(DeviceErrors::Failed(work + port + QStringLiteral(" on driver ") + driverName, deviceName,
+                                                   result->value()));
             return;
         }
         ravik::DesktopWindow::Implicit<winLog>()->TabPanel1()->SelectedPanelIndex(logTab);
@@ -342,7 +346,8 @@ void Ctrl_USB::SendMessage(QString const& text)
         ravik::MessageBox(error.isEmpty() ? QStringLiteral("The command %1 could not be run.").arg(method)
                                           : CommandFailure::NotCompiled(method, typed, error));
     } else if (usbIsError(result))
-        ravik::MessageBox(QString::fromStdString(result->toText()));
+        ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("The command ") + method + QStringLiteral(" of driver ") + driverName,
+                                               deviceName, result->value()));
 }
 
 void Ctrl_USB::MessageReceived(std::shared_ptr<RI20::Message>)

@@ -4,6 +4,7 @@
 #include "designer/panes/Ctrl_Display.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/FileHelpers.h"
 #include "designer/core/FileTypes.h"
@@ -234,7 +235,7 @@ void Ctrl_Display::uploadReply(RI20::Message& reply, bool font)
         reply.Contains(rvk::Variant("result")) ? reply.Subscript(rvk::Variant("result")) : nullptr;
     if (!result || result->Type() != qv2core::V_OK) {
         endUpload();
-        ravik::MessageBox(result ? QString::fromStdString(result->toText()) : QString());
+        ravik::MessageBox(DeviceErrors::OfReply(reply));
         return;
     }
     if (progressShown_)

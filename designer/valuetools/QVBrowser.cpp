@@ -1,5 +1,7 @@
 #include "designer/valuetools/QVBrowser.h"
 
+#include "designer/app/AppGlobals.h"
+#include "designer/app/DeviceErrors.h"
 #include "designer/core/Globals.h"
 #include "designer/ui/IconSet.h"
 #include "designer/valuetools/ValuePaths.h"
@@ -111,7 +113,7 @@ void QVBrowser::Cmd_DeleteFolder()
     std::shared_ptr<RI20::Value> const result = save->Execute(true, {});
     // Unsaved, the entry would come back at the next start.
     if (result && result->Type() == qv2core::V_ERROR)
-        ravik::MessageBox(QStringLiteral("The home data could not be saved: %1").arg(QString::fromStdString(result->toText())));
+        ravik::MessageBox(DeviceErrors::Failed(QStringLiteral("Saving the home data"), Globals::deviceDefault(), result->value()));
 }
 
 void QVBrowser::BoxData_Show(QString const& path, bool clear)

@@ -134,6 +134,7 @@ bool RI20ValueEdit::isGlobal() const
 
 void RI20ValueEdit::Reset()
 {
+    closeCodeEditor();
     lbEntries_->RemoveAllRows();
     root = nullptr;
     rootPath.clear();

@@ -80,8 +80,18 @@ public:
     virtual void expand(int row);
     // Always true.
     virtual bool isGlobal() const;
-    // No rows, no root, empty root path.
+    // No rows, no root, empty root path; the code editor closed, what it
+    // held dropped (StoreTypedCode keeps it).
     virtual void Reset();
+
+    // Stores what was typed into the code editor open over a value into
+    // that value, as a press on a name does. True when nothing is left
+    // unstored; false while the editor holds a script that does not compile
+    // (it stays open and lists the errors).
+    bool StoreTypedCode();
+    // The path of the value the code editor is open over with changes not
+    // stored; empty when there are none.
+    QString UnstoredCodePath() const;
 
     // A new value of a type named as in the context menu (letter case
     // ignored): NIL, Boolean, Integer, Double, String, Map, Array (an empty
@@ -123,7 +133,8 @@ private:
     void renameRow(int row, QString const& newName);
     bool codeEditorOpen() const;
     void openCodeEditor(int row, QString const& text);
-    void commitCodeEditor();
+    // False when a script does not compile: the editor stays open.
+    bool commitCodeEditor();
     void closeCodeEditor();
 
     // The context menu.

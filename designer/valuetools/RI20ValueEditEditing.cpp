@@ -4,10 +4,12 @@
 // column for script values and long texts.
 #include "designer/valuetools/RI20ValueEdit.h"
 
+#include "designer/app/DeviceErrors.h"
 #include "designer/catalogue/AutoDict.h"
 #include "designer/catalogue/TreeWalk.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
+#include "designer/core/Globals_lib.h"
 #include "designer/valuetools/CellNumbers.h"
 #include "designer/valuetools/ValuePaths.h"
 #include "engine/host/RI20Classes.h"
@@ -201,7 +203,8 @@ void RI20ValueEdit::storeLeftValueCell(int row, QString const& text)
         // value and the cell shows it again.
         if (!secret)
             list.CellTextAt(row, 1, QString::fromStdString(element->toText()));
-        ravik::MessageBox(QString::fromStdString(value->toText()));
+        ravik::MessageBox(QStringLiteral("The script typed for ") + editPath.mid(1) + QStringLiteral(" does not compile:")
+                          + Globals_lib::cr + DeviceErrors::TextOf(value->value()));
         return;
     }
     storeAt(editPath, value);
@@ -294,11 +297,21 @@ void RI20ValueEdit::closeCodeEditor()
     codeEdit_->Enabled(false);
 }
 
-void RI20ValueEdit::commitCodeEditor()
+bool RI20ValueEdit::StoreTypedCode()
+{
+    return !codeEditorOpen() || commitCodeEditor();
+}
+
+QString RI20ValueEdit::UnstoredCodePath() const
+{
+    return codeEditorOpen() && codeEdit_->isChanged(QString()) ? editPath : QString();
+}
+
+bool RI20ValueEdit::commitCodeEditor()
 {
     if (!codeEdit_->isChanged(QString())) {
         closeCodeEditor();
-        return;
+        return true;
     }
     std::shared_ptr<RI20::Value> const element = ValuePaths::lookUp(root, editPath);
     if (element && element->IsMacroElement()) {
@@ -307,7 +320,7 @@ void RI20ValueEdit::commitCodeEditor()
             codeEdit_->setErrors(QString::fromStdString(code->toText()), QString());
             codeEdit_->Cmd_Resizing();
             doubleRow = -1;
-            return;
+            return false;
         }
         storeAt(editPath, code);
     } else {
@@ -333,4 +346,5 @@ void RI20ValueEdit::commitCodeEditor()
             setRowProps(edited, editPath, stored, container->IsConst(), true);
         }
     }
+    return true;
 }

@@ -843,6 +843,16 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     } else {
         outgoing = message->wireCopy();
     }
+    // A message for this engine itself would come back from no gate: an
+    // engine drops whatever arrives with its own address as the sender. It
+    // is taken in here, as a gate hands over a message for this engine, and
+    // its answer comes the same way.
+    if (address == identityNow->address) {
+        debugLine("Message for me, taken in at once");
+        std::shared_ptr<IOObject> object = std::move(outgoing);
+        acceptObject(object);
+        return id;
+    }
     bool queued = false;
     if (std::shared_ptr<Gate> gate = routeGate(address, now)) {
         if (debugging)

@@ -8,6 +8,7 @@
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Keyboard.h"
 #include "ravik/ui/Picture.h"
+#include "ravik/ui/PlainText.h"
 #include "ravik/ui/ShapedTexts.h"
 
 #include <QAbstractTableModel>
@@ -86,7 +87,7 @@ public:
             return list_->CellTextAt(index.row(), index.column());
         if (role == Qt::ToolTipRole) {
             QString const tip = list_->CellTooltipAt(index.row(), index.column());
-            return tip.isEmpty() ? QVariant() : QVariant(tip);
+            return tip.isEmpty() ? QVariant() : QVariant(ShownAsIs(tip));
         }
         return {};
     }

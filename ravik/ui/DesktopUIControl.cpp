@@ -2,6 +2,7 @@
 
 #include "ravik/core/Introspection.h"
 #include "ravik/ui/ControlParent.h"
+#include "ravik/ui/PlainText.h"
 
 #include <algorithm>
 
@@ -94,12 +95,14 @@ void DesktopUIControl::Enabled(bool enabled)
 
 QString DesktopUIControl::Tooltip() const
 {
-    return widget_->toolTip();
+    return tooltip_;
 }
 
 void DesktopUIControl::Tooltip(QString const& text)
 {
-    widget_->setToolTip(text);
+    // Tool tips often show device and peer text: never read as HTML.
+    tooltip_ = text;
+    widget_->setToolTip(ShownAsIs(text));
 }
 
 void DesktopUIControl::SetFocus()

@@ -98,6 +98,7 @@ private:
     QPointer<QWidget> widget_;
     ControlParent* parent_ = nullptr;
     QString name_;
+    QString tooltip_;
     int left_ = 0;
     int top_ = 0;
     int width_ = 0;

@@ -3,6 +3,7 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/FileType.h"
 #include "ravik/core/FolderItem.h"
+#include "ravik/ui/PlainText.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -24,7 +25,7 @@ struct ChoiceAnswer {
 struct ColorAnswer {
     std::optional<Color> color;
 };
-using Answer = std::variant<FileAnswer, ChoiceAnswer, ColorAnswer, Dialogs::WindowAnswer>;
+using Answer = std::variant<FileAnswer, ChoiceAnswer, ColorAnswer, Dialogs::WindowAnswer, Dialogs::MessageBoxLook>;
 
 struct Script {
     bool active = false;
@@ -153,6 +154,11 @@ void Dialogs::QueueWindowAnswer(WindowAnswer user)
     script().answers.push_back(std::move(user));
 }
 
+void Dialogs::QueueMessageBoxLook(MessageBoxLook look)
+{
+    script().answers.push_back(std::move(look));
+}
+
 bool Dialogs::AllAnswered()
 {
     return script().answers.empty();
@@ -184,15 +190,21 @@ std::shared_ptr<FolderItem> Dialogs::Run(DialogRequest const& request)
     if (s.active) {
         if (request.kind == DialogRequest::Kind::Message) {
             s.requests.push_back(request);
+            if (!s.answers.empty() && std::holds_alternative<MessageBoxLook>(s.answers.front())) {
+                MessageBoxLook const look = std::get<MessageBoxLook>(std::move(s.answers.front()));
+                s.answers.pop_front();
+                std::unique_ptr<QMessageBox> const box = NewPlainMessageBox(request.text);
+                box->setStandardButtons(QMessageBox::Ok);
+                look(*box);
+            }
             return nullptr;
         }
         return take<FileAnswer>(request).chosen;
     }
     if (request.kind == DialogRequest::Kind::Message) {
-        QMessageBox box;
-        box.setText(request.text);
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+        std::unique_ptr<QMessageBox> const box = NewPlainMessageBox(request.text);
+        box->setStandardButtons(QMessageBox::Ok);
+        box->exec();
         return nullptr;
     }
     return showFileDialog(request);

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class QMessageBox;
+
 namespace ravik {
 
 class DesktopWindow;
@@ -45,10 +47,13 @@ struct DialogRequest {
 //   (press a button, type, close it) and must leave it closed.
 // A request without a fitting scripted answer is a RuntimeException, so a
 // test never waits on a dialog nobody can see. Plain message boxes
-// (MessageBox) take no answer.
+// (MessageBox) take no answer; a queued look at one (QueueMessageBoxLook)
+// is taken by the next plain message box, which is then built as it would
+// be shown and handed to the look instead of being run.
 class Dialogs {
 public:
     using WindowAnswer = std::function<void(DesktopWindow&)>;
+    using MessageBoxLook = std::function<void(QMessageBox&)>;
 
     static void BeginScript();
     static void EndScript();
@@ -57,6 +62,7 @@ public:
     static void QueueChoice(QString const& caption);
     static void QueueColorAnswer(std::optional<Color> color);
     static void QueueWindowAnswer(WindowAnswer user);
+    static void QueueMessageBoxLook(MessageBoxLook look);
     static std::vector<DialogRequest> const& Requests();
     // Whether every queued answer has been taken.
     static bool AllAnswered();

@@ -3,11 +3,13 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
+#include "ravik/ui/PlainText.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <map>
+#include <memory>
 
 namespace ravik {
 
@@ -35,10 +37,9 @@ MessageDialogButton const* MessageDialog::ShowModal() const
 
     static constexpr QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
                                                   QMessageBox::Critical};
-    QMessageBox box;
+    std::unique_ptr<QMessageBox> const shownBox = NewPlainMessageBox(Message, Explanation);
+    QMessageBox& box = *shownBox;
     box.setIcon(icons[int(IconType)]);
-    box.setText(Message);
-    box.setInformativeText(Explanation);
     std::map<QAbstractButton*, MessageDialogButton const*> shown;
     if (ActionButton.Visible)
         box.setDefaultButton(box.addButton(ActionButton.Caption, QMessageBox::AcceptRole));

@@ -15,15 +15,19 @@
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopCheckBox.h"
 #include "ravik/ui/DesktopComboBox.h"
+#include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTest>
 
 #include <algorithm>
 
@@ -174,9 +178,17 @@ TEST_F(EventPageEndToEndTest, AnEventIsInstalledLoadedSwitchedTestedRenamedAndDe
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "hot.evn")));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "events.dat")));
     EXPECT_TRUE(mirrored("hot"));
-    // Listed as the reply left it; the page's layout follows its location.
-    EXPECT_EQ(listRows(), QStringList{"hot"});
+    // The driver had no events when the page opened: the page now shows it
+    // as opening it again would, with the "En" column, the caption and the
+    // driver to choose in the location popup. The form stays.
+    EXPECT_EQ(listRows(), QStringList{"hot [x]"});
+    EXPECT_EQ(events().GroupBox1()->Caption(), "Events for driver led on device " + key());
+    ASSERT_GE(events().popLocation()->SelectedRowIndex(), 0);
+    EXPECT_EQ(events().popLocation()->RowTextAt(events().popLocation()->SelectedRowIndex()), QStringLiteral("led"));
+    EXPECT_EQ(events().fldEventName()->Text(), QStringLiteral("hot"));
     EXPECT_FALSE(events().fldCode()->isChanged(QString()));
+    main->Show();
+    qvtest::screenshot(main->widget(), QStringLiteral("event-page-after-device-install"));
 
     // A Boolean variable and a timer without variable.
     fill("flip", "on", "Equal", "yes", false, "{x = 1;}");
@@ -302,7 +314,7 @@ TEST_F(EventPageEndToEndTest, FaultsOfTheDoubleLeaveThePaneUsable)
     events().BoxEvents()->SelectedRowIndex(listRow("cold"));
     events().btnTest()->Press();
     ASSERT_TRUE(endToEndUntil([&] { return statusLine() == "Event cold tested successfully on device " + key(); }));
-    EXPECT_EQ(listRows(), QStringList{"cold"});
+    EXPECT_EQ(listRows(), QStringList{"cold [ ]"});
     EXPECT_EQ(boxes(), shown + 1);
 }
 
@@ -354,4 +366,60 @@ TEST_F(EventPageEndToEndTest, HomeEventsAreSavedRenamedAndDeletedAndComeBackAfte
     again.BoxEvents()->SelectedRowIndex(listRow("dawn"));
     EXPECT_EQ(again.fldValue()->Text(), QStringLiteral("7"));
     EXPECT_EQ(again.fldCode()->GetCurrentText(QString()), QStringLiteral("{y = 1;}"));
+}
+
+TEST_F(EventPageEndToEndTest, OnTheOwnEngineATypedFirstEventInstallsAndTheListShowsWhatTheEngineHolds)
+{
+    ASSERT_TRUE(started);
+    QString const own = Globals::deviceDefault();
+    Ctrl_Events& pane = events();
+    auto toWindow = pane.StatusLine;
+    pane.StatusLine = [this, toWindow](QString const& text) {
+        pageStatus = text;
+        if (toWindow)
+            toWindow(text);
+    };
+    pane.Init(own, QStringLiteral("sys"));
+    main->_ViewEvent_Action();
+    ASSERT_TRUE(qvtest::activate(main->widget()));
+
+    // A new user's first event: the template emptied, the script begun with
+    // a typed "{".
+    pane.Cmd_EventNew();
+    pane.fldEventName()->Text(QStringLiteral("tick"));
+    pane.popCondition()->SelectedRowIndex(int(Ctrl_Events::ConditionNames().indexOf(QStringLiteral("Timer"))));
+    pane.fldValue()->Text(QStringLiteral("60000"));
+    pane.fldStartEnabled()->Value(true);
+    pane.fldCode()->SetCurrentText(QString());
+    pane.fldCode()->SetFocus();
+    qvtest::flushEvents();
+    QWidget* const typed = QApplication::focusWidget();
+    ASSERT_NE(typed, nullptr);
+    QTest::keyClicks(typed, QStringLiteral("{"));
+    // The rest goes in as text: the completion list that typing opens is
+    // none of this test's business.
+    pane.fldCode()->currentEdit->insertText(QStringLiteral("home.ticked = 1"));
+    EXPECT_EQ(pane.fldCode()->GetCurrentText(QString()), QStringLiteral("{\n\thome.ticked = 1\n}\n"));
+    answerBox("OK");
+    pane.btnInstall()->Press();
+    EXPECT_EQ(boxes(), 0u) << messageBoxTexts().back().toStdString();
+    EXPECT_FALSE(pane.fldCode()->LBErrors()->Visible());
+    EXPECT_EQ(statusLine(), QStringLiteral("Event tick installed successfully on device ") + own);
+    EXPECT_EQ(main->lblInfo()->Text(), statusLine());
+    EXPECT_TRUE(listRows().contains(QStringLiteral("tick [x]"))) << listRows().join(',').toStdString();
+    EXPECT_EQ(pane.GroupBox1()->Caption(), QStringLiteral("Events for driver sys on device ") + own);
+
+    // Installed again with its start flag off: the engine switches it off,
+    // and so does the list.
+    pane.fldStartEnabled()->Value(false);
+    answerBox("OK");
+    pane.btnInstall()->Press();
+    EXPECT_EQ(Commands::TextOf(Commands::TreeValue({"drv", "sys", "evt", "tick", "enabled"})), QStringLiteral("false"));
+    EXPECT_TRUE(listRows().contains(QStringLiteral("tick [ ]"))) << listRows().join(',').toStdString();
+
+    // Test runs it once there and says so.
+    pane.BoxEvents()->SelectedRowIndex(listRow(QStringLiteral("tick")));
+    pane.btnTest()->Press();
+    EXPECT_EQ(statusLine(), QStringLiteral("Event tick tested successfully on device ") + own);
+    ASSERT_TRUE(endToEndUntil([] { return Commands::TextOf(Commands::TreeValue({"home", "ticked"})) == QLatin1String("1"); }));
 }

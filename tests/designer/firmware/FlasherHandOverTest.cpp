@@ -3,6 +3,7 @@
 // writes to the board, and the port goes back to the gate when the flasher
 // closes.
 
+#include "designer/app/AppGlobals.h"
 #include "designer/monitor/winLog.h"
 #include "engine/host/RavikUSBGate.h"
 #include "engine/io/SerialHelper.h"
@@ -176,7 +177,9 @@ TEST_F(FlasherHandOverTest, TheHandOverMovesOnlyThatPortOfThatDriver)
     // Connecting a port the driver holds shows the driver's error as text.
     window->portName = otherPort;
     window->USB_Connect();
-    EXPECT_EQ(messages(), QStringList{"ErrorCode:2(Allready connected.)"});
+    QString const refused = QStringLiteral("Giving port ") + otherPort + QStringLiteral(" back to driver usb failed on device ")
+                            + Globals::deviceDefault() + QStringLiteral(":\rAllready connected.");
+    EXPECT_EQ(messages(), QStringList{refused});
     window->portName = port;
 
     // Closing gives the port back to the driver it was taken from.
@@ -191,5 +194,5 @@ TEST_F(FlasherHandOverTest, TheHandOverMovesOnlyThatPortOfThatDriver)
     unheld->Init_Erase(otherPort, "usb");
     unheld->Close();
     EXPECT_FALSE(listed().contains(otherPort));
-    EXPECT_EQ(messages(), QStringList{"ErrorCode:2(Allready connected.)"});
+    EXPECT_EQ(messages(), QStringList{refused});
 }

@@ -5,6 +5,7 @@
 // page with a device macro loaded goes to the build folder.
 
 #include "designer/app/AppGlobals.h"
+#include "designer/app/Commands.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/UIHelpers.h"
@@ -283,4 +284,32 @@ TEST_F(MacroPageEndToEndTest, SaveAllStoresEveryMacroOfTheDriverInTheHomeTreeAnd
     ASSERT_TRUE(endToEndUntil([&] { return !macros().isSaveAll; }));
     EXPECT_TRUE(endToEndUntil([&] { return status() == QStringLiteral("Saving all macros... Done"); }))
         << status().toStdString();
+}
+
+TEST_F(MacroPageEndToEndTest, OnTheOwnEngineInstallAndTestSaySoAndTheListShowsTheInstalledMacro)
+{
+    ASSERT_TRUE(started);
+    QString const own = Globals::deviceDefault();
+    Ctrl_Macros& page = macros();
+    page.Init(own, QStringLiteral("sys"));
+    page.Cmd_MacroNew();
+    page.fldMacroName()->Text(QStringLiteral("mark"));
+    page.fldCode()->SetCurrentText(QStringLiteral("{home.marked = 7;}"));
+    Pop_Select(page.popDeviceOnline().get(), own);
+    Pop_Select(page.popDeviceDriver().get(), QStringLiteral("sys"));
+    answerMsg("OK");
+    page.Cmd_MacroInstall();
+    EXPECT_TRUE(lastMessage().isEmpty()) << lastMessage().toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Macro mark installed successfully on device ") + own);
+    // Listed as the engine holds it, the driver chosen where it now lists.
+    QStringList listed;
+    for (int row = 0; row < page.BoxMacros()->RowCount(); ++row)
+        listed << page.BoxMacros()->RowTagAt(row).StringValue();
+    EXPECT_TRUE(listed.contains(QStringLiteral(":drv.sys.mark"))) << listed.join(',').toStdString();
+    EXPECT_EQ(selected(*page.popLocation()), QStringLiteral("sys"));
+    EXPECT_EQ(page.fldMacroName()->Text(), QStringLiteral("mark"));
+
+    page.btnTest()->Press();
+    EXPECT_EQ(status(), QStringLiteral("Macro mark tested successfully on device ") + own);
+    ASSERT_TRUE(endToEndUntil([] { return Commands::TextOf(Commands::TreeValue({"home", "marked"})) == QLatin1String("7"); }));
 }

@@ -284,7 +284,7 @@ TEST_F(MacroPaneTest, ARemoteInstallCarriesEveryNameAsAFieldAndIsSavedWhenTheDev
     EXPECT_TRUE(pane->fldCode()->isChanged(QString()));
     root->Event_MessageReceived(reply(root->sent[0].id, "MacroInstall", {{"result", RI20::Value::Error(3, "Could not create file")}}));
     EXPECT_TRUE(pane->fldCode()->isChanged(QString()));
-    EXPECT_EQ(messageBoxes().back(), QStringLiteral("ErrorCode:3(Could not create file)"));
+    EXPECT_EQ(messageBoxes().back(), QStringLiteral("Device lab_esp answered MacroInstall with an error:\rCould not create file"));
 
     pane->fldKeepOriginal()->Value(false);
     answerMsg("OK");
@@ -358,7 +358,8 @@ TEST_F(MacroPaneTest, OnTheOwnEngineInstallLoadRenameAndDeleteCallTheDriverAndSh
     pane->fldMacroName()->Text("bad name");
     answerMsg("OK");
     pane->Cmd_MacroInstall();
-    EXPECT_EQ(messageBoxes().back(), QStringLiteral("ErrorCode:2(Invalid name)"));
+    EXPECT_EQ(messageBoxes().back(),
+              QStringLiteral("Installing macro bad name on driver bell failed on device home_desktop:\rInvalid name"));
 
     pane->Init("home_desktop", "bell");
     pick(":drv.bell.add");
@@ -366,7 +367,7 @@ TEST_F(MacroPaneTest, OnTheOwnEngineInstallLoadRenameAndDeleteCallTheDriverAndSh
     EXPECT_TRUE(MacroPaths::isMacroAt(":drv.bell.plus"));
     EXPECT_EQ(listRows(), QStringList{":drv.bell.plus"});
     pane->Cmd_MacroRename(0, "add", "gone");
-    EXPECT_EQ(messageBoxes().back(), QStringLiteral("ErrorCode:2(not a macro)"));
+    EXPECT_EQ(messageBoxes().back(), QStringLiteral("Renaming macro add of driver bell failed on device home_desktop:\rnot a macro"));
     pick(":drv.bell.plus");
     answerMsg("OK");
     pane->Cmd_MacroDelete(true);

@@ -212,7 +212,7 @@ TEST_F(DeviceWindowTest, AnErrorReplyEndsTheChainWithTheErrorShown)
     ASSERT_EQ(ravik::Dialogs::Requests().size(), 1u);
     // The box names the device and the command; the device's text stays as it came.
     EXPECT_EQ(ravik::Dialogs::Requests()[0].text,
-              QStringLiteral("Device lab_esp answered GetConfig with an error:\rErrorCode:5(no such driver)"));
+              QStringLiteral("Device lab_esp answered GetConfig with an error:\rno such driver"));
     EXPECT_FALSE(window->isSilentDevice(QStringLiteral("lab_esp")));
 }
 

@@ -9,7 +9,9 @@
 #include "designer/ui/IconSet.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/system/System.h"
+#include "ravik/ui/DesktopContainer.h"
 #include "ravik/ui/DesktopListBox.h"
+#include "ravik/ui/PagePanel.h"
 #include "ravik/ui/Picture.h"
 #include "tests/designer/app/StartedAppTest.h"
 #include "tests/support/qt/RealInput.h"
@@ -144,4 +146,54 @@ TEST_F(MainWindowJourneysTest, ALongDeviceNameShowsWholeInItsTooltip)
     QCoreApplication::sendEvent(tree.viewport(), &rest);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), name);
+}
+
+TEST_F(MainWindowJourneysTest, EveryPageFitsTheWindowAtItsDefaultSize)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(shown);
+    QWidget* const window = main->widget();
+    // The size the window opens at; the menu bar comes on top of it.
+    ASSERT_EQ(main->Width(), 1024);
+    ASSERT_EQ(main->Height(), 768);
+    struct Page {
+        winQVDesigner::Page page;
+        char const* control;
+    };
+    Page const pages[] = {
+        {winQVDesigner::PageLibrary, "CtrlPlugins"}, {winQVDesigner::PageControl, "CtrlControls"},
+        {winQVDesigner::PageEvent, "CtrlEvents"},    {winQVDesigner::PageMessage, "CtrlMessages"},
+        {winQVDesigner::PageMacro, "CtrlMacros"},    {winQVDesigner::PageScript, "CtrlScript"},
+        {winQVDesigner::PageConfig, "CtrlConfig"},
+    };
+    for (Page const& each : pages) {
+        SCOPED_TRACE(each.control);
+        main->PagePanel1()->SelectedPanelIndex(each.page);
+        qvtest::flushEvents();
+        std::shared_ptr<ravik::DesktopContainer> page;
+        main->ForEachControl([&](ravik::DesktopUIControl& control) {
+            if (!page && control.Name() == QLatin1String(each.control))
+                page = std::dynamic_pointer_cast<ravik::DesktopContainer>(control.shared_from_this());
+        });
+        ASSERT_NE(page, nullptr);
+        QWidget* const area = page->widget();
+        ASSERT_TRUE(area->isVisible());
+        QRect const shownArea = QRect(area->mapTo(window, QPoint(0, 0)), area->size()) & window->rect();
+        EXPECT_EQ(shownArea.size(), area->size()) << "the page reaches past the window";
+        // Every control that shows lies whole within the page, none drawn
+        // empty by its anchors.
+        page->ForEachControl([&](ravik::DesktopUIControl& control) {
+            QWidget* const widget = control.widget();
+            if (!widget->isVisibleTo(area))
+                return;
+            QRect const frame(widget->mapTo(area, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(area->rect().contains(frame))
+                << control.Name().toStdString() << " at " << frame.x() << "," << frame.y() << " " << frame.width()
+                << "x" << frame.height() << " in " << area->width() << "x" << area->height();
+            EXPECT_FALSE(frame.isEmpty()) << control.Name().toStdString();
+        });
+    }
+    main->PagePanel1()->SelectedPanelIndex(winQVDesigner::PageMessage);
+    qvtest::flushEvents();
+    qvtest::screenshot(window, QStringLiteral("message-page-default-size"));
 }

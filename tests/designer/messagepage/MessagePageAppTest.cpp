@@ -12,12 +12,15 @@
 #include "designer/valuetools/QVBrowser.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopCheckBox.h"
+#include "ravik/ui/DesktopGroupBox.h"
+#include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/messagepage/MessageBoxAnswer.h"
 #include "tests/designer/app/StartedAppTest.h"
+#include "tests/support/Eventually.h"
 
 class MessagePageAppTest : public StartedAppTest {
 protected:
@@ -62,6 +65,7 @@ protected:
         }
         return texts;
     }
+    static QString statusLine() { return ravik::DesktopWindow::Implicit<winQVDesigner>()->lblInfo()->Text(); }
     QStringList homeKeys(QStringList const& below = {})
     {
         return Commands::KeysOf(Commands::TreeValue(QStringList{"home", "msg"} + below));
@@ -91,10 +95,13 @@ TEST_F(MessagePageAppTest, ADriverOfTheOwnEngineInstallsLoadsAndDeletesAtOnce)
     EXPECT_EQ(boxes().size(), 1);
     EXPECT_TRUE(Commands::TreeValue({"drv", "sys", "msg"}).contains("local1"));
     EXPECT_FALSE(p.fldCode()->isChanged(QStringLiteral("onReceive")));
+    EXPECT_EQ(statusLine(), QStringLiteral("Message local1 installed successfully on device ") + Globals::deviceDefault());
 
-    // The driver now has a location row; its message loads at once.
-    p.Init(Globals::deviceDefault(), QStringLiteral("sys"));
+    // The driver has a location row now, chosen as opening the page on it
+    // again would choose it; its message loads at once.
+    ASSERT_GE(p.popLocation()->SelectedRowIndex(), 0);
     EXPECT_EQ(p.popLocation()->RowTextAt(p.popLocation()->SelectedRowIndex()), QStringLiteral("sys"));
+    EXPECT_EQ(p.GroupBox1()->Caption(), QStringLiteral("Messages from device ") + Globals::deviceDefault());
     ASSERT_GE(listRow(QStringLiteral("local1")), 0);
     p.BoxMessages()->SelectedRowIndex(listRow(QStringLiteral("local1")));
     EXPECT_TRUE(p.fldCode()->GetCurrentText(QStringLiteral("onReceive")).contains(QStringLiteral("home.got = 1;")))
@@ -152,4 +159,30 @@ TEST_F(MessagePageAppTest, TheHomeKeepsSavesRenamesAndDeletesAcrossARestart)
     EXPECT_EQ(homeKeys(), (QStringList{"keep", "other"}));
     EXPECT_EQ(Commands::TextOf(Commands::TreeValue({"home", "msg", "keep", "onSend"})), QStringLiteral("{\nsent = 2;\n}"));
     again.Cmd_Close();
+}
+
+TEST_F(MessagePageAppTest, ATestToTheOwnEngineRunsItsScriptsThereAndSaysSo)
+{
+    ASSERT_TRUE(started);
+    Ctrl_Messages& p = page();
+    p.Init(Globals::deviceDefault(), QStringLiteral("sys"));
+    p.Cmd_MessageNew();
+    p.fldMessageName()->Text(QStringLiteral("ping"));
+    // The receiver row of the own engine is chosen with the page on it.
+    ASSERT_EQ(p.popDeviceReceiver()->RowTextAt(p.popDeviceReceiver()->SelectedRowIndex()), Globals::deviceDefault());
+    type("onReceive", QStringLiteral("{\nhome.pinged = 1;\n}"));
+    type("onResponse", QStringLiteral("{\nhome.answered = home.pinged + 1;\n}"));
+    p.btnTest()->Press();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('|').toStdString();
+    EXPECT_EQ(statusLine(), QStringLiteral("Message ping sent to ") + Globals::deviceDefault() + QStringLiteral(" from device ")
+                                + Globals::deviceDefault());
+    // Delivered to the own engine, not sent away to come back as its own
+    // echo: onReceive runs there, and its answer runs onResponse.
+    ASSERT_TRUE(qvtest::eventually([] {
+        qvtest::flushEvents();
+        return Commands::TreeValue({"home", "answered"}).Type() != qv2core::V_NONE;
+    }))
+        << "pinged: " << Commands::TextOf(Commands::TreeValue({"home", "pinged"})).toStdString();
+    EXPECT_EQ(Commands::TextOf(Commands::TreeValue({"home", "pinged"})), QStringLiteral("1"));
+    EXPECT_EQ(Commands::TextOf(Commands::TreeValue({"home", "answered"})), QStringLiteral("2"));
 }

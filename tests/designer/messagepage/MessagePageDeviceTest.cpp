@@ -127,6 +127,12 @@ TEST_F(MessagePageDeviceTest, InstallWithEachKeepFlagPairReachesTheDeviceAndTheM
         EXPECT_TRUE(Commands::MirrorValue(key(), {"drv", "led", "msg"}).contains(c.name));
         EXPECT_GE(listRow(name), 0);
         EXPECT_FALSE(page().fldCode()->isChanged(QStringLiteral("onReceive")));
+        // The driver had no messages when the page opened: it is the
+        // location chosen now, as reopening the page would choose it.
+        ravik::DesktopPopupMenu const& location = *page().popLocation();
+        ASSERT_GE(location.SelectedRowIndex(), 0);
+        EXPECT_EQ(location.RowTextAt(location.SelectedRowIndex()), QStringLiteral("led"));
+        EXPECT_EQ(page().fldMessageName()->Text(), name);
     }
     EXPECT_EQ(page().GroupBox1()->Caption(), QStringLiteral("Messages from device ") + key());
 

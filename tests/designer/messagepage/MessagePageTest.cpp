@@ -50,18 +50,18 @@ TEST_F(MessagePageTest, ANewPaneShowsItsControlsAsDesigned)
 
 TEST_F(MessagePageTest, ControlsFollowTheirEdgesWhenThePaneGrows)
 {
-    pane->SetBounds(0, 0, 1118, 722);
+    pane->SetBounds(0, 0, 784, 722);
     struct Case {
         std::shared_ptr<ravik::DesktopUIControl> control;
         int left, top, width, height;
     };
     Case const cases[] = {
-        {pane->btnInstall(), 920, 698, 80, 20},  {pane->btnSave(), 1027, 698, 80, 20},
+        {pane->btnInstall(), 586, 698, 80, 20},  {pane->btnSave(), 693, 698, 80, 20},
         {pane->btnNew(), 10, 698, 80, 20},       {pane->btnTest(), 118, 698, 80, 20},
-        {pane->GroupBox4(), 272, 152, 835, 542}, {pane->fldCode(), 281, 180, 817, 505},
+        {pane->GroupBox4(), 272, 208, 501, 486}, {pane->fldCode(), 281, 236, 483, 449},
         {pane->BoxMessages(), 20, 57, 232, 628}, {pane->GroupBox1(), 10, 0, 250, 694},
-        {pane->GroupBox2(), 272, 0, 266, 140},   {pane->GroupBox3(), 550, 0, 239, 140},
-        {pane->popDeviceReceiver(), 631, 28, 145, 20},
+        {pane->GroupBox2(), 272, 0, 501, 140},   {pane->GroupBox3(), 272, 146, 501, 56},
+        {pane->popDeviceReceiver(), 332, 174, 194, 20},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.control->Name().toStdString());

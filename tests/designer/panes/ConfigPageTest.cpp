@@ -132,7 +132,8 @@ TEST_F(ConfigPageTest, ALocalSaveGoesThroughSetConfigAndShowsOnlyAnError)
     save();
     EXPECT_EQ(lamp->saves, 2);
     ASSERT_EQ(ravik::Dialogs::Requests().size(), 1u);
-    EXPECT_EQ(ravik::Dialogs::Requests()[0].text, QStringLiteral("ErrorCode:2(cfgMap is not a map)"));
+    EXPECT_EQ(ravik::Dialogs::Requests()[0].text,
+              QStringLiteral("Saving the settings of driver lamp failed on device home_desktop:\rcfgMap is not a map"));
     EXPECT_TRUE(root->sent.empty());
 }
 
@@ -185,7 +186,8 @@ TEST_F(ConfigPageTest, EachSaveIsItsOwnRequestAndEachReplyGoesToTheOwnerByItself
     // A device that refuses: its text is shown, the owner hears nothing.
     root->Event_MessageReceived(reply(root->sent[0].id, "SaveConfig", {{"result", RI20::Value::Error(2, "cfgMap is not a map")}}));
     ASSERT_EQ(ravik::Dialogs::Requests().size(), 1u);
-    EXPECT_EQ(ravik::Dialogs::Requests()[0].text, QStringLiteral("ErrorCode:2(cfgMap is not a map)"));
+    EXPECT_EQ(ravik::Dialogs::Requests()[0].text,
+              QStringLiteral("Device lab_esp answered SaveConfig with an error:\rcfgMap is not a map"));
     EXPECT_EQ(replies.size(), 2u);
 }
 

@@ -386,7 +386,9 @@ TEST_F(DisplayPaneTest, AResultOtherThanOKStopsTheUploadWithItsTextAndAFontStill
         root->Event_MessageReceived(echo(root->sent[0], c.result));
         EXPECT_EQ(root->sent.size(), 1u);
         EXPECT_FALSE(pane->Uploading());
-        EXPECT_EQ(messages(shown), QStringList{c.text});
+        QString const cmd = c.font ? QStringLiteral("TransferFont") : QStringLiteral("UploadPixImage");
+        EXPECT_EQ(messages(shown), QStringList{QStringLiteral("Device lab_esp answered ") + cmd
+                                               + QStringLiteral(" with an error:\r") + c.text});
         EXPECT_EQ(rows(*pane->BoxData()).size(), c.font ? 1 : 0);
     }
 }
@@ -402,7 +404,7 @@ TEST_F(DisplayPaneTest, AnErrorReplyEndsTheUploadAndTheBridgeShowsIt)
     root->Event_MessageReceived(echo(root->sent[1], RI20::Value::Error(5, "flash failed")));
     EXPECT_EQ(root->sent.size(), 2u);
     EXPECT_FALSE(pane->Uploading());
-    EXPECT_EQ(messages(), QStringList{"ErrorCode:5(flash failed)"});
+    EXPECT_EQ(messages(), QStringList{"Device lab_esp answered TransferFont with an error:\rflash failed"});
     EXPECT_FALSE(pane->transferData.isEmpty());
 }
 

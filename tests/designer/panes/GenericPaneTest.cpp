@@ -212,7 +212,7 @@ TEST_F(GenericPaneTest, AnErrorReplyIsShownAndChangesNothing)
     root->Event_MessageReceived(reply(root->sent.back().id, "GetConfig", {{"result", RI20::Value::Error(7, "no such driver")}}));
 
     ASSERT_EQ(ravik::Dialogs::Requests().size(), boxes + 1);
-    EXPECT_EQ(ravik::Dialogs::Requests().back().text, QStringLiteral("ErrorCode:7(no such driver)"));
+    EXPECT_EQ(ravik::Dialogs::Requests().back().text, QStringLiteral("Device lab_esp answered GetConfig with an error:\rno such driver"));
     EXPECT_FALSE(pane->btnFunctions()->Enabled());
     EXPECT_EQ(rows(*pane->BoxData()), QStringList{"level=3"});
 }

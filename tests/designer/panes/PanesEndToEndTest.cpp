@@ -6,6 +6,7 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "designer/panes/ConfigTreeEditor.h"
@@ -22,6 +23,7 @@
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Drags.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/designer/messagepage/MessageBoxAnswer.h"
 #include "tests/designer/panes/SettingsCells.h"
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
@@ -226,7 +228,8 @@ TEST_F(PanesEndToEndTest, TheGenericPaneReadsAsksForTheCommandsAndShowsEachResul
     auto const errorShown = [&] {
         auto const& requests = ravik::Dialogs::Requests();
         return std::any_of(requests.begin() + std::ptrdiff_t(boxes), requests.end(), [](ravik::DialogRequest const& r) {
-            return r.kind == ravik::DialogRequest::Kind::Message && r.text == QLatin1String("ErrorCode:7(no such shape)");
+            return r.kind == ravik::DialogRequest::Kind::Message && r.text.startsWith(QStringLiteral("Device "))
+                   && r.text.endsWith(QStringLiteral(" with an error:\rno such shape"));
         });
     };
     ASSERT_TRUE(endToEndUntil(errorShown));
@@ -292,6 +295,95 @@ TEST_F(PanesEndToEndTest, ASaveSendsTheSettingsOfThePressKeepsTheDevicesPassword
     EXPECT_NE(save.fields.at("cfg").find("level:9"), std::string::npos) << save.fields.at("cfg");
     EXPECT_EQ(device->get(":drv.led.cfg.level"), "9");
     EXPECT_EQ(device->run("{return(drv.led.secretIs(\"password\",\"s3cret\"));}"), "true");
+}
+
+TEST_F(PanesEndToEndTest, CodeTypedOverAConfigValueIsSavedAndKeptWhenAnotherDriverIsShown)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    QString const longNote = QStringLiteral("note ") + QString(300, QLatin1Char('n'));
+    ASSERT_EQ(device->run("{drv.led.cfg.note = \"" + longNote.toStdString() + "\"; return(1);}"), "1");
+    devices().SelectedRowIndex(deviceRow());
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    QString const key = QString::fromStdString(device->deviceKey());
+    auto const showDriver = [&](char const* name) {
+        drivers().SelectedRowIndex(int(driverNames().indexOf(QLatin1String(name))));
+        return endToEndUntil([&] { return config().driverName() == QLatin1String(name); }, std::chrono::seconds(5));
+    };
+    ASSERT_TRUE(showDriver("led"));
+    main->_ViewConfig_Action();
+    ASSERT_TRUE(qvtest::activate(main->widget()));
+    RI20ValueEdit& editor = *config().BoxConfig().control();
+    Ctrl_CodeFinal& code = *editor.codeEdit();
+    // The long text opens the code editor over its value; typing replaces it.
+    auto const openOver = [&](QString const& name, QString const& typed) {
+        QTreeView* const tree = settingscells::view(editor);
+        int const row = settingscells::rowOf(editor, name);
+        if (row < 0)
+            return false;
+        QModelIndex const cell = tree->model()->index(row, 1);
+        tree->scrollTo(cell);
+        tree->viewport()->repaint();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(cell).center());
+        qvtest::flushEvents();
+        if (!code.Enabled())
+            return false;
+        code.SetCurrentText(typed);
+        code.SetSaved(false, QString());
+        return true;
+    };
+    auto const mirrored = [&](char const* name) {
+        return Commands::TextOf(Commands::MirrorValue(key, {"drv", "led", "cfg", QString::fromLatin1(name)}));
+    };
+
+    // Save stores the editor's text and sends it, without a press on a name.
+    QString const saved = QStringLiteral("saved by Save ") + QString(300, QLatin1Char('s'));
+    ASSERT_TRUE(openOver(QStringLiteral("note"), saved));
+    device->forget();
+    config().btnSaveConfig()->Press();
+    ASSERT_TRUE(endToEndUntil([&] { return !device->requests().empty(); }));
+    qvtest::RecordedRequest const save = device->requests().front();
+    EXPECT_EQ(save.cmd, "SaveConfig");
+    ASSERT_EQ(save.fields.count("cfg"), 1u);
+    EXPECT_NE(save.fields.at("cfg").find("saved by Save"), std::string::npos) << save.fields.at("cfg");
+    EXPECT_TRUE(endToEndUntil([&] { return device->run("{return(drv.led.cfg.note);}") == saved.toStdString(); }))
+        << device->run("{return(drv.led.cfg.note);}").value_or("<no answer>");
+
+    // The save has the device loaded again; once that is done, another
+    // driver shown stores the text where it was typed, and the editor goes
+    // with the driver.
+    ASSERT_TRUE(endToEndUntil([&] {
+        std::vector<std::string> const cmds = device->commands();
+        return std::find(cmds.begin(), cmds.end(), "ReadAll") != cmds.end();
+    })) << ::testing::PrintToString(device->commands());
+    ASSERT_TRUE(showDriver("led"));
+    ASSERT_TRUE(openOver(QStringLiteral("note"), QStringLiteral("kept on leaving")));
+    ASSERT_TRUE(showDriver("sys"));
+    EXPECT_EQ(mirrored("note"), QStringLiteral("kept on leaving"));
+    EXPECT_FALSE(code.Enabled());
+    EXPECT_FALSE(code.Visible());
+
+    // A script that does not compile cannot be stored: the user is asked,
+    // Cancel keeps the page, OK drops it.
+    ASSERT_TRUE(showDriver("led"));
+    Globals::qvGlobals->Subscript(rvk::Variant((":dev." + key + ".drv.led.cfg.hook").toStdString()),
+                                  std::make_shared<RI20::Value>(rvk::Variant(":{x = 1;}")));
+    config().Init(key, QStringLiteral("led"));
+    ASSERT_TRUE(openOver(QStringLiteral("hook"), QStringLiteral("{ x += ; }")));
+    QString asked;
+    answerMessageBox(QStringLiteral("Cancel"), &asked);
+    drivers().SelectedRowIndex(int(driverNames().indexOf(QStringLiteral("sys"))));
+    ASSERT_TRUE(endToEndUntil([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked, QStringLiteral("The script typed for dev.") + key
+                         + QStringLiteral(".drv.led.cfg.hook does not compile and cannot be stored. Drop it?"));
+    EXPECT_EQ(config().driverName(), QStringLiteral("led"));
+    EXPECT_TRUE(code.Enabled());
+    EXPECT_EQ(code.GetCurrentText(QString()), QStringLiteral("{ x += ; }"));
+    // Another device chosen asks again; OK drops the script.
+    answerMessageBox(QStringLiteral("OK"));
+    devices().SelectedRowIndex(0);
+    ASSERT_TRUE(endToEndUntil([&] { return ravik::Dialogs::AllAnswered() && !code.Enabled(); }));
+    EXPECT_NE(config().deviceName(), key);
 }
 
 TEST_F(PanesEndToEndTest, ATileDraggedOntoTheDriverListInstallsItsTypeUnderTheTypedName)

@@ -293,7 +293,7 @@ TEST_F(StorageEndToEndTest, AnErrorOnTheThirdChunkStopsTheUploadAtThatChunkWithO
     qvtest::flushEvents();
     EXPECT_EQ(offsetsOf("write"), QStringList({"0", "2048", "4096"}));
     EXPECT_TRUE(requestsOf("readDir").empty());
-    EXPECT_EQ(boxes(), QStringList({"ErrorCode:2(Disk full)"}));
+    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Device ") + QString::fromStdString(device->deviceKey()) + QStringLiteral(" answered write with an error:\rDisk full")}));
     EXPECT_FALSE(main->ProgressBar1()->Visible());
     EXPECT_EQ(paneStatus(), QStringLiteral("Upload of /m/big.bin failed: the device refused it"));
 
@@ -420,7 +420,7 @@ TEST_F(StorageEndToEndTest, FileOperationsReachTheDevicesDriverAndItsRefusalsAre
     ravik::Dialogs::QueueWindowAnswer([](ravik::DesktopWindow& box) { dynamic_cast<winMsg&>(box).btnOk()->Press(); });
     pane()->Cmd_Remove(QStringLiteral("/m/full"));
     ASSERT_TRUE(endToEndUntil([&] { return !boxes().isEmpty(); }));
-    EXPECT_EQ(boxes(), QStringList({"ErrorCode:2(Error removing directory)"}));
+    EXPECT_EQ(boxes(), QStringList({QStringLiteral("Device ") + QString::fromStdString(device->deviceKey()) + QStringLiteral(" answered remove with an error:\rError removing directory")}));
     qvtest::flushEvents();
     EXPECT_TRUE(requestsOf("readDir").empty());
     EXPECT_TRUE(QFile::exists(onDevice(QStringLiteral("full/inner/x.txt"))));

@@ -303,7 +303,7 @@ TEST_F(StoragePaneTest, RepliesAreDispatchedByTheirExactCommandName)
     failed->Subscript(rvk::Variant("result"), RI20::Value::Error(2, "Error creating directory"));
     handTo(pane, failed);
     EXPECT_TRUE(root->sent.empty());
-    EXPECT_EQ(messageBoxes(), QStringList({"ErrorCode:2(Error creating directory)"}));
+    EXPECT_EQ(messageBoxes(), QStringList({"Device lab_esp answered createDir with an error:\rError creating directory"}));
 }
 
 TEST_F(StoragePaneTest, FolderAndFileOperationsOnARemoteDeviceAskFirstAndSendOneRequest)
@@ -398,7 +398,8 @@ TEST_F(StoragePaneTest, OnTheDesktopsEngineOperationsRunAtOnceAndAFailureListsNo
     // A folder that still holds entries is not removed.
     answerBox(true);
     choose(*pane, QStringLiteral("Delete Directory"));
-    EXPECT_EQ(messageBoxes(), QStringList({"ErrorCode:2(Error removing directory)"}));
+    EXPECT_EQ(messageBoxes(),
+              QStringList({"The storage driver fs failed on device home_desktop:\rError removing directory"}));
     EXPECT_TRUE(QDir(mount.filePath(QStringLiteral("docs/inner"))).exists());
 
     // The default name makes "newFolder", a typed one with quotes is taken

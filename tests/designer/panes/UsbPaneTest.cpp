@@ -182,7 +182,8 @@ TEST_F(UsbPaneTest, ConnectMovesThePortToTheBoldItalicGroupAndShowsTheSerialLog)
     other.unplug();
     select(*pane, board.port);
     choose(*pane, QStringLiteral("Connect"));
-    EXPECT_EQ(boxes(), QStringList{"ErrorCode:2(Allready connected.)"});
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("Connecting ") + QString::fromStdString(board.port) + QStringLiteral(" on driver usb failed on device ")
+                                   + Globals::deviceDefault() + QStringLiteral(":\rAllready connected.")});
     EXPECT_FALSE(pane->Settling());
     EXPECT_TRUE(ports(*pane).contains(QString::fromStdString(other.port)));
     // The next scan drops it.
@@ -289,7 +290,8 @@ TEST_F(UsbPaneTest, ADisabledGateIsReportedAndListsNothing)
     ASSERT_TRUE(started && gate);
     gate->disable();
     auto pane = open();
-    EXPECT_EQ(boxes(), QStringList{"ErrorCode:2(USB not enabled)"});
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("Scanning the ports of driver usb failed on device ") + Globals::deviceDefault()
+                                   + QStringLiteral(":\rUSB not enabled")});
     EXPECT_TRUE(ports(*pane).isEmpty());
 }
 
@@ -320,7 +322,9 @@ TEST_F(UsbPaneTest, APortThatCannotBeOpenedShowsTheGatesReasonAndStaysDisconnect
     select(*pane, ghost);
     choose(*pane, QStringLiteral("Connect"));
     ASSERT_EQ(boxes().size(), 1);
-    EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("ErrorCode:2(Connect failed: "))) << boxes()[0].toStdString();
+    EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("Connecting ") + QString::fromStdString(ghost) + QStringLiteral(" on driver usb failed on device ")
+                                      + Globals::deviceDefault() + QStringLiteral(":\rConnect failed: ")))
+        << boxes()[0].toStdString();
     EXPECT_FALSE(pane->Settling());
     EXPECT_TRUE(ports(*pane).contains(QString::fromStdString(ghost)));
     EXPECT_NE(logTab(), int(winLog::TabSerial));
@@ -338,7 +342,8 @@ TEST_F(UsbPaneTest, AGateCommandAsksForItsParametersAndShowsAnErrorResult)
         dialog.btnOK()->Press();
     });
     choose(*pane, QStringLiteral("disconnect(port)"));
-    EXPECT_EQ(boxes(), QStringList{"ErrorCode:2(Not connected to nowhere)"});
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("The command disconnect of driver usb failed on device ") + Globals::deviceDefault()
+                                   + QStringLiteral(":\rNot connected to nowhere")});
 
     // Cancel runs nothing; a command that succeeds shows nothing.
     ravik::Dialogs::QueueWindowAnswer([](ravik::DesktopWindow& window) {

@@ -264,7 +264,8 @@ TEST_F(DataBrowserTest, AFolderDeletedWhileTheHomeDataCannotBeWrittenIsShown)
     qsizetype const shown = dialogCount();
     list->Cmd_DeleteFolder();
     ASSERT_EQ(dialogCount(), shown + 1);
-    EXPECT_TRUE(lastMessage().startsWith("The home data could not be saved:")) << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().startsWith("Saving the home data failed on device ")) << lastMessage().toStdString();
+    EXPECT_FALSE(lastMessage().contains("ErrorCode")) << lastMessage().toStdString();
 }
 
 TEST_F(DataBrowserTest, KeysThatDoNotFitAPathAreListedButNotActedOn)

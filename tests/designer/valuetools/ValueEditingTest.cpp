@@ -153,7 +153,8 @@ TEST_F(ValueEditingTest, ScriptTypedIntoACellIsStoredWhenLeftAndOnlyWhenItCompil
     replaceAll(":x+");
     click(s, 0, nameX(s));
     ASSERT_EQ(dialogCount(), shown + 1);
-    EXPECT_TRUE(lastMessage().contains("Error")) << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().startsWith("The script typed for t.m does not compile:\r")) << lastMessage().toStdString();
+    EXPECT_FALSE(lastMessage().contains("ErrorCode")) << lastMessage().toStdString();
     EXPECT_EQ(engineReads("t.m"), "5") << "the element keeps its value";
     EXPECT_EQ(rows().CellTextAt(m, 1), "5");
 }

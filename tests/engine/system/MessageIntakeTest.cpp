@@ -156,6 +156,41 @@ TEST_F(MessageIntake, ResponsesStartTheStoredScriptEachTimeTheyArrive)
     EXPECT_EQ(reported.back()->kind, 2);
 }
 
+TEST_F(MessageIntake, AMessageForThisEngineItselfRunsHereAndItsAnswerComesBackHere)
+{
+    System::globalVals.SMap()["pinged"];
+    System::globalVals.SMap()["answered"];
+    struct Case {
+        char const* name;
+        char const* device; // the receiver's device; user and project are this engine's
+        bool here;
+    };
+    Case const cases[] = {{"this engine", "desk", true}, {"another device", "lamp", false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        System::globalVals["pinged"] = 0;
+        System::globalVals["answered"] = 0;
+        std::shared_ptr<Message> sent = Message::createMessage();
+        (*sent)[":receiver.device"] = c.device;
+        (*sent)["onReceive"] = PNewValue(":{ pinged = pinged + 1; me.result = 41; }");
+        (*sent)["onResponse"] = PNewValue(":answered = me.result + 1");
+        unsigned int const id = engine.system->sendMessage(sent, nullptr, true, true);
+        ASSERT_NE(id, 0u);
+        std::vector<QueuedObject> const gone = engine.system->takeQueued();
+        settle();
+        if (c.here) {
+            EXPECT_TRUE(gone.empty());
+            EXPECT_TRUE(engine.system->takeQueued().empty());
+            EXPECT_EQ(static_cast<int>(global("pinged")), 1);
+            EXPECT_EQ(static_cast<int>(global("answered")), 42);
+        } else {
+            EXPECT_EQ(gone.size(), 2u); // one per gate: no route is known
+            EXPECT_EQ(static_cast<int>(global("pinged")), 0);
+            EXPECT_EQ(static_cast<int>(global("answered")), 0);
+        }
+    }
+}
+
 TEST_F(MessageIntake, ARequestThatBringsNothingToRunIsAnsweredWithAnError)
 {
     struct Case {

@@ -123,7 +123,9 @@ public:
     // engine "anna.home.app" would send it; the response that goes back.
     std::shared_ptr<Message> answerAsDevice(std::shared_ptr<Message> request)
     {
-        (*request)[":receiver.device"] = "desk";
+        // Sent as to another engine, so that its wire form is caught on a
+        // gate (one for this engine itself never leaves), then readdressed.
+        (*request)[":receiver.device"] = "app";
         engine.system->sendMessage(request, nullptr, true, true);
         pump(); // a send script runs first
         std::vector<QueuedObject> queued = engine.system->takeQueued();
@@ -133,6 +135,7 @@ public:
         std::shared_ptr<Message> incoming = queued[0].message;
         incoming->hops = 0;
         setAddress(*incoming, "sender", "anna.home.app");
+        setAddress(*incoming, "receiver", "anna.home.desk");
         accept(incoming, gateA);
         // ScanDevices waits up to 900 ms before it answers.
         for (int i = 0; i < 200 && !engine.system->runningMessages.empty(); ++i) {
