@@ -452,10 +452,8 @@ void winQVDesigner::AddMenuHandlers()
 
 void winQVDesigner::Event_Resizing()
 {
-    QScreen* const screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    int const available = screen->availableGeometry().width();
+    QRect const area = SecondaryWindow::PlacementArea();
+    int const available = area.left() + area.width();
     std::shared_ptr<ravik::DesktopWindow> const followers[] = {ravik::DesktopWindow::Implicit<winLog>(),
                                                                ravik::DesktopWindow::Implicit<winRecorder>()};
     for (auto const& follower : followers) {
@@ -469,6 +467,12 @@ int winQVDesigner::dockedLeft(int availableWidth, int mainLeft, int mainWidth, i
 {
     int const beside = mainLeft + mainWidth + 10;
     return availableWidth >= beside + followerWidth ? beside : followerLeft;
+}
+
+int winQVDesigner::DeviceListWidth() const
+{
+    std::shared_ptr<ravik::DesktopListBox> const list = BoxDevices();
+    return list ? list->Left() + list->Width() : 0;
 }
 
 void winQVDesigner::Event_Activated()

@@ -8,8 +8,11 @@
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/DesktopWindow.h"
 
+#include <QPoint>
+
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace ravik {
 class DesktopMenuItem;
@@ -89,6 +92,12 @@ public:
     // the end.
     bool autoScrolling = true;
 
+protected:
+    // Where it was left, else beside the main window where the screen has
+    // room, else where it covers the least of it. A window made before the
+    // main window opened is placed when it is first shown.
+    void PlaceWindow() override;
+
 private:
     struct LogTab {
         std::shared_ptr<ravik::DesktopTextArea> log;
@@ -112,4 +121,7 @@ private:
     std::shared_ptr<ravik::DesktopTabPanel> tabPanel_;
     std::array<LogTab, 3> tabs_;
     std::int64_t fileSizeCap_ = DailyLogFile::DefaultSizeCap;
+    // The place the screen forced when the window opened; not kept unless
+    // the user moves the window.
+    std::optional<QPoint> forcedPlace_;
 };

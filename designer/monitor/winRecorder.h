@@ -9,6 +9,8 @@
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/DesktopWindow.h"
 
+#include <QPoint>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +80,12 @@ public:
     // The device keys seen since the window opened.
     std::shared_ptr<ravik::Dictionary> dictDevices;
 
+protected:
+    // Where it was left, else beside the main window where the screen has
+    // room, else where it covers the least of it. A window made before the
+    // main window opened is placed when it is first shown.
+    void PlaceWindow() override;
+
 private:
     // The devices of a message as the recorder shows them.
     struct Parties {
@@ -108,6 +116,9 @@ private:
     std::shared_ptr<ravik::DesktopListBox> boxMessage_;
     std::shared_ptr<ravik::DesktopTextArea> fldText_;
     int maxRows_ = DefaultRows;
+    // The place the screen forced when the window opened; not kept unless
+    // the user moves the window.
+    std::optional<QPoint> forcedPlace_;
     ShownText sender_;
     ShownText receiver_;
     ShownText command_;

@@ -116,7 +116,9 @@ TEST_F(AppJourneysTest, CtrlQClosesEveryWindowKeepsTheirPlacesAndEndsTheRun)
     QByteArray const file = prefsText();
     EXPECT_TRUE(file.contains("\"Quorvel Designer_Top\":\"90\"")) << file.toStdString();
     EXPECT_TRUE(file.contains("\"Command Recorder_Left\":\"333\"")) << file.toStdString();
-    EXPECT_TRUE(file.contains("\"Log Manager_Left\"")) << file.toStdString();
+    // The log window stood where the small screen forced it: that is no
+    // place the user chose.
+    EXPECT_FALSE(file.contains("\"Log Manager_Left\"")) << file.toStdString();
 }
 
 TEST_F(AppJourneysTest, WithOnlyTheRecorderLeftItsFileQuitEndsTheRun)

@@ -321,16 +321,26 @@ TEST_F(LogWindowTest, ClosingStoresPlaceAndFlagAndTheNextWindowStartsEmptyThere)
 }
 
 // Where the screen has no room beside the main window, the log window opens
-// one step down and right of it, never over it at the screen's corner.
-TEST_F(LogWindowTest, WithoutRoomBesideTheMainWindowItOpensOffsetFromIt)
+// where it covers the least of it, clear of its device list; that place is
+// the screen's, not the user's, and is kept only once the user moves it.
+TEST_F(LogWindowTest, WithoutRoomBesideTheMainWindowItCoversTheLeastOfItAndKeepsThatPlaceOnlyOnceMoved)
 {
+    SecondaryWindow::ScreenArea = [] { return QRect(0, 0, 1280, 1024); };
     auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
-    int const available = QGuiApplication::primaryScreen()->availableGeometry().width();
     main->Left(30);
     main->Top(40);
-    ASSERT_GT(30 + main->Width() + 10 + 654, available);
     auto log = logWindow();
-    EXPECT_EQ(QPoint(log->Left(), log->Top()), QPoint(70, 80));
+    EXPECT_EQ(QRect(log->Left(), log->Top(), log->Width(), log->Height()), QRect(626, 681, 654, 343));
+    EXPECT_FALSE(prefs.store->values.contains(QStringLiteral("log manager_left")));
+    log->Close();
+    EXPECT_FALSE(prefs.store->values.contains(QStringLiteral("log manager_left")));
+
+    auto again = logWindow();
+    EXPECT_EQ(QPoint(again->Left(), again->Top()), QPoint(626, 681));
+    again->Left(700);
+    again->Close();
+    EXPECT_EQ(prefs.store->values.value(QStringLiteral("log manager_left")), "700");
+    EXPECT_EQ(prefs.store->values.value(QStringLiteral("log manager_top")), "681");
 }
 
 TEST_F(LogWindowTest, TheMainWindowsResizeMovesTheLogWindowBesideItOnlyWhereItFits)
