@@ -8,6 +8,7 @@
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/panes/Ctrl_PlugIn.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/ui/Ctrl_ToolPane.h"
 #include "designer/ui/IconSet.h"
@@ -226,6 +227,8 @@ void winQVDesigner::_CreateControls0()
     plugins->ContextualMenuItemSelected.AddHandler([this, plugins](ravik::DesktopMenuItem& item) {
         return CtrlPlugins_ContextualMenuItemSelected(*plugins, item);
     });
+    // A double-clicked tile installs as a dropped one does.
+    plugins->InstallAsked.AddHandler([this](Ctrl_PlugIn& tile) { dropDriverTile(tile.name, tile.driverID); });
 
     auto info = NewControl<ravik::DesktopLabel>(QStringLiteral("lblInfo"), 20, 748, 906, 20);
     info->TextColor(ravik::Color::RGB(0, 0, 0));
