@@ -20,6 +20,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <vector>
+
 using namespace ravik;
 
 namespace {
@@ -63,40 +66,86 @@ void Box_Show(DesktopListBox* list, std::shared_ptr<Dictionary> const& dict)
 {
     if (!list)
         return;
-    list->RemoveAllRows();
-    if (!dict)
+    // How each entry shows: its name, a check box, a text or a row for a
+    // container, and the value it is tagged with.
+    struct Shown {
+        QString name;
+        enum class Kind { Check, Text, Container } kind;
+        bool checked = false;
+        QString text;
+        Variant value;
+    };
+    std::vector<Shown> rows;
+    if (dict) {
+        for (Variant const& key : dict->Keys()) {
+            Variant const value = dict->Value(key);
+            // A text stays a text: one that begins with ":" would otherwise be
+            // compiled as script (values shown here come from devices).
+            qv2core::RI20::Value engineValue;
+            if (value.Type() == Variant::TypeString)
+                engineValue.setText(value.StringValue().toStdString());
+            else
+                engineValue.Val(QtHost::toPlugin(value));
+            Shown row{key.StringValue(), Shown::Kind::Text, false, QString(), value};
+            switch (engineValue.Type()) {
+            case qv2core::V_BOOLEAN:
+                row.kind = Shown::Kind::Check;
+                row.checked = value.BooleanValue();
+                break;
+            case qv2core::V_UINT8: case qv2core::V_UINT16: case qv2core::V_UINT32: case qv2core::V_UINT64:
+            case qv2core::V_INT8: case qv2core::V_INT16: case qv2core::V_INT32: case qv2core::V_INT64:
+                row.text = value.StringValue();
+                break;
+            case qv2core::V_FLOAT: case qv2core::V_DOUBLE:
+                row.text = boxReal(value.DoubleValue());
+                break;
+            case qv2core::V_ARRAY: case qv2core::V_MAP:
+                row.kind = Shown::Kind::Container;
+                break;
+            default:
+                row.text = QString::fromStdString(engineValue.toText());
+                break;
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+
+    // The same rows again (values that keep coming in): the cells change in
+    // place, so the selection and the part in view stay.
+    bool const sameRows = list->RowCount() == int(rows.size()) && std::all_of(rows.begin(), rows.end(), [&](Shown const& row) {
+        int const at = int(&row - rows.data());
+        return list->RowDepthAt(at) == 0 && list->CellTextAt(at, 0) == row.name
+               && list->RowExpandableAt(at) == (row.kind == Shown::Kind::Container)
+               && list->CellIsCheckBox(at, 1) == (row.kind == Shown::Kind::Check);
+    });
+    if (sameRows && !rows.empty()) {
+        for (int at = 0; at < int(rows.size()); ++at) {
+            Shown const& row = rows[std::size_t(at)];
+            if (row.kind == Shown::Kind::Check)
+                list->CellCheckBoxValueAt(at, 1, row.checked);
+            else if (row.kind == Shown::Kind::Text && list->CellTextAt(at, 1) != row.text)
+                list->CellTextAt(at, 1, row.text);
+            list->RowTagAt(at, row.value);
+        }
         return;
-    for (Variant const& key : dict->Keys()) {
-        Variant const value = dict->Value(key);
-        // A text stays a text: one that begins with ":" would otherwise be
-        // compiled as script (values shown here come from devices).
-        qv2core::RI20::Value engineValue;
-        if (value.Type() == Variant::TypeString)
-            engineValue.setText(value.StringValue().toStdString());
-        else
-            engineValue.Val(QtHost::toPlugin(value));
-        QString const name = key.StringValue();
-        switch (engineValue.Type()) {
-        case qv2core::V_BOOLEAN:
-            list->AddRow({name});
-            list->CellCheckBoxValueAt(list->LastAddedRowIndex(), 1, value.BooleanValue());
+    }
+
+    list->RemoveAllRows();
+    for (Shown const& row : rows) {
+        switch (row.kind) {
+        case Shown::Kind::Check:
+            list->AddRow({row.name});
+            list->CellCheckBoxValueAt(list->LastAddedRowIndex(), 1, row.checked);
             break;
-        case qv2core::V_UINT8: case qv2core::V_UINT16: case qv2core::V_UINT32: case qv2core::V_UINT64:
-        case qv2core::V_INT8: case qv2core::V_INT16: case qv2core::V_INT32: case qv2core::V_INT64:
-            list->AddRow({name, value.StringValue()});
+        case Shown::Kind::Text:
+            list->AddRow({row.name, row.text});
             break;
-        case qv2core::V_FLOAT: case qv2core::V_DOUBLE:
-            list->AddRow({name, boxReal(value.DoubleValue())});
-            break;
-        case qv2core::V_ARRAY: case qv2core::V_MAP:
-            list->AddExpandableRow(name);
+        case Shown::Kind::Container:
+            list->AddExpandableRow(row.name);
             list->RowExpandedAt(list->LastAddedRowIndex(), true);
             break;
-        default:
-            list->AddRow({name, QString::fromStdString(engineValue.toText())});
-            break;
         }
-        list->RowTagAt(list->LastAddedRowIndex(), value);
+        list->RowTagAt(list->LastAddedRowIndex(), row.value);
     }
 }
 

@@ -219,6 +219,7 @@ void winQVDesigner::_CreateControls0()
             info->Text(text);
     };
     CtrlMessages()->StatusText.AddHandler([this](QString const& text) { lblInfo()->Text(text); });
+    CtrlControls()->StatusText.AddHandler([this](QString const& text) { lblInfo()->Text(text); });
     // The palette's own handlers hold no reference to it.
     Ctrl_Plugins* const plugins = CtrlPlugins().get();
     plugins->ConstructContextualMenu.AddHandler([this, plugins](ravik::DesktopMenuItem& base, int x, int y) {

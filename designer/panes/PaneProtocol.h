@@ -15,8 +15,9 @@ namespace ravik {
 class Dictionary;
 }
 namespace qv2core::RI20 {
+class Message;
 class Value;
-}
+} // namespace qv2core::RI20
 
 // The one way every device pane works with its driver (steps P1 to P6);
 // each pane names only its own commands.
@@ -77,5 +78,10 @@ std::uint32_t Send(std::shared_ptr<MessageHandler> const& pane, QString const& d
 // P4: runs the call on the application's engine at once; its result, or
 // nullptr for an empty call or one that does not compile.
 std::shared_ptr<qv2core::RI20::Value> RunLocal(QString const& call);
+
+// What a device answered to a command, for the status line:
+// "<driver>: <command> answered <result>", the result in its text form and
+// cut to a line.
+QString AnswerText(QString const& driver, qv2core::RI20::Message& reply);
 
 } // namespace PaneProtocol
