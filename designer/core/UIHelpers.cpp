@@ -10,6 +10,7 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/MessageDialog.h"
+#include "designer/viewers/HelpSite.h"
 #include "designer/viewers/winHTML.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
@@ -43,17 +44,27 @@ QString boxReal(double value)
     return text;
 }
 
-void showHelp(QString const& title, QString const& pageId)
+// A help site set in the preferences shows its page of that id; without
+// one the application's own pages show, at that page.
+void showHelp(QString const& title, QString const& pageId, char const* ownPage)
 {
     QString address = Globals::Prefs ? Globals::Prefs->GetString(QStringLiteral("HelpSite"), QString()) : QString();
-    if (!address.isEmpty() && !pageId.isEmpty()) {
+    auto window = DesktopWindow::Implicit<winHTML>();
+    if (address.trimmed().isEmpty()) {
+        QString problem;
+        address = HelpSite::PageAddress(QLatin1String(ownPage), &problem);
+        if (address.isEmpty()) {
+            window->InitProblem(title, problem);
+            window->Show();
+            return;
+        }
+    } else if (!pageId.isEmpty()) {
         QUrl url(address);
         QUrlQuery query(url);
         query.addQueryItem(QStringLiteral("page_id"), pageId);
         url.setQuery(query);
         address = url.toString();
     }
-    auto window = DesktopWindow::Implicit<winHTML>();
     window->Init(title, address);
     window->Show();
 }
@@ -151,17 +162,17 @@ void Box_Show(DesktopListBox* list, std::shared_ptr<Dictionary> const& dict)
 
 void Cmd_HelpDocumentation()
 {
-    showHelp(QStringLiteral("Quorvel Help"), QStringLiteral("578"));
+    showHelp(QStringLiteral("Quorvel Help"), QStringLiteral("578"), HelpSite::StartPage);
 }
 
 void Cmd_HelpHomepage()
 {
-    showHelp(QStringLiteral("Quorvel"), QString());
+    showHelp(QStringLiteral("Quorvel"), QString(), HelpSite::StartPage);
 }
 
 void Cmd_HelpQuickReference()
 {
-    showHelp(QStringLiteral("Quorvel Quick Reference"), QStringLiteral("411"));
+    showHelp(QStringLiteral("Quorvel Quick Reference"), QStringLiteral("411"), HelpSite::LanguagePage);
 }
 
 void MsgBox(int reminder, QString const& message, QString const& explanation, QString const& icon)
