@@ -221,6 +221,25 @@ TEST_F(PanesEndToEndTest, AShownPaneFollowsItsDriverOnTheDeviceWithoutARead)
     EXPECT_EQ(endToEndValue(*led, "ticks"), QStringLiteral("4"));
 }
 
+// The desktop's own panes follow its engine where the values live.
+TEST_F(PanesEndToEndTest, TheDesktopsOwnPanesFollowItsEngine)
+{
+    ControlsFollower::PeriodMs = 200;
+    ASSERT_TRUE(started);
+    devices().SelectedRowIndex(0);
+    main->_ViewControl_Action();
+    std::shared_ptr<Ctrl_Master> const sys = pane("sys");
+    ASSERT_TRUE(sys);
+    for (int ticks : {1, 2}) {
+        SCOPED_TRACE(ticks);
+        auto const code = std::make_shared<RI20::Value>(
+            rvk::Variant(":{drv.sys.var.ticks = " + std::to_string(ticks) + "; return(1);}"));
+        code->Execute(true, {});
+        EXPECT_TRUE(endToEndUntil([&] { return endToEndValue(*sys, "ticks") == QString::number(ticks); }))
+            << endToEndRows(*sys->BoxData()).join(',').toStdString();
+    }
+}
+
 TEST_F(PanesEndToEndTest, TheGenericPaneReadsAsksForTheCommandsAndSaysEachAnswerOnTheStatusLine)
 {
     ASSERT_TRUE(started);
