@@ -90,8 +90,8 @@ WindowPlacement::Placed SecondaryWindow::AccompanyingPlace(QSize size, int below
                                   main->DeviceListWidth(), size, below, others);
 }
 
-std::optional<QPoint> SecondaryWindow::OpenAccompanying(ravik::DesktopWindow& window, QString const& key, int below,
-                                                        std::vector<QRect> const& others)
+SecondaryWindow::AccompanyingPlacement SecondaryWindow::OpenAccompanying(ravik::DesktopWindow& window, QString const& key,
+                                                                         int below, std::vector<QRect> const& others)
 {
     QString const leftKey = key + QStringLiteral("_Left");
     QString const topKey = key + QStringLiteral("_Top");
@@ -118,7 +118,7 @@ std::optional<QPoint> SecondaryWindow::OpenAccompanying(ravik::DesktopWindow& wi
     window.Top(place.y());
     if (forced)
         forced = place;
-    return forced;
+    return {true, forced};
 }
 
 bool SecondaryWindow::CanPlaceAccompanying(QString const& key)
@@ -129,9 +129,10 @@ bool SecondaryWindow::CanPlaceAccompanying(QString const& key)
 }
 
 void SecondaryWindow::KeepAccompanyingPlace(ravik::DesktopWindow& window, QString const& key,
-                                            std::optional<QPoint> const& forced)
+                                            AccompanyingPlacement const& placement)
 {
-    if (!Globals::Prefs || (forced && *forced == QPoint(window.Left(), window.Top())))
+    if (!Globals::Prefs || !placement.placed
+        || (placement.forced && *placement.forced == QPoint(window.Left(), window.Top())))
         return;
     Globals::Prefs->SetInteger(key + QStringLiteral("_Left"), window.Left());
     Globals::Prefs->SetInteger(key + QStringLiteral("_Top"), window.Top());

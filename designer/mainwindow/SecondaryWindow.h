@@ -44,19 +44,25 @@ public:
     // from the main screen's top left.
     static WindowPlacement::Placed AccompanyingPlace(QSize size, int below, std::vector<QRect> const& others = {});
 
-    // Opens a window that accompanies the main window: at the place kept
+    // Where a window that accompanies the main window was placed: not yet,
+    // or at a place that is the user's, or at one the screen forced.
+    struct AccompanyingPlacement {
+        bool placed = false;
+        std::optional<QPoint> forced;
+    };
+    // Places a window that accompanies the main window: at the place kept
     // under "<key>_Left" and "<key>_Top", else at AccompanyingPlace (at the
-    // width it gives). The place when the screen forced it, which
-    // KeepAccompanyingPlace then does not keep; nothing otherwise.
-    static std::optional<QPoint> OpenAccompanying(ravik::DesktopWindow& window, QString const& key, int below,
+    // width it gives).
+    static AccompanyingPlacement OpenAccompanying(ravik::DesktopWindow& window, QString const& key, int below,
                                                   std::vector<QRect> const& others = {});
     // Whether OpenAccompanying has what it needs now: a kept place, or the
     // main window open. A window made before the main window opens is
     // placed when it is first shown.
     static bool CanPlaceAccompanying(QString const& key);
-    // Keeps the window's place under the key unless it still stands at the
-    // place the screen forced.
-    static void KeepAccompanyingPlace(ravik::DesktopWindow& window, QString const& key, std::optional<QPoint> const& forced);
+    // Keeps the window's place under the key, unless it was never placed or
+    // still stands at the place the screen forced.
+    static void KeepAccompanyingPlace(ravik::DesktopWindow& window, QString const& key,
+                                      AccompanyingPlacement const& placement);
 
     // The area windows are placed on: the main screen's available area, or
     // what ScreenArea gives when set (tests give a screen of their own).

@@ -263,12 +263,12 @@ void winLog::Event_Opening()
 
 void winLog::PlaceWindow()
 {
-    forcedPlace_ = SecondaryWindow::OpenAccompanying(*this, WindowTitle, 0);
+    placement_ = SecondaryWindow::OpenAccompanying(*this, WindowTitle, 0);
 }
 
 void winLog::Event_Closing()
 {
-    SecondaryWindow::KeepAccompanyingPlace(*this, WindowTitle, forcedPlace_);
+    SecondaryWindow::KeepAccompanyingPlace(*this, WindowTitle, placement_);
     if (Globals::Prefs)
         Globals::Prefs->SetBoolean(logAutoScrollingKey, autoScrolling);
     if (auto item = ToolsLog())

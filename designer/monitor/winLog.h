@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/monitor/DailyLogFile.h"
 #include "ravik/ui/DesktopComboBox.h"
 #include "ravik/ui/DesktopLabel.h"
@@ -8,11 +9,8 @@
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/DesktopWindow.h"
 
-#include <QPoint>
-
 #include <array>
 #include <memory>
-#include <optional>
 
 namespace ravik {
 class DesktopMenuItem;
@@ -121,7 +119,7 @@ private:
     std::shared_ptr<ravik::DesktopTabPanel> tabPanel_;
     std::array<LogTab, 3> tabs_;
     std::int64_t fileSizeCap_ = DailyLogFile::DefaultSizeCap;
-    // The place the screen forced when the window opened; not kept unless
-    // the user moves the window.
-    std::optional<QPoint> forcedPlace_;
+    // Where the window was placed: a place the screen forced is not kept
+    // unless the user moves the window.
+    SecondaryWindow::AccompanyingPlacement placement_;
 };

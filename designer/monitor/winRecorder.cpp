@@ -127,12 +127,12 @@ void winRecorder::PlaceWindow()
     std::vector<QRect> others;
     if (log->Visible())
         others.emplace_back(log->Left(), log->Top(), log->Width(), log->Height());
-    forcedPlace_ = SecondaryWindow::OpenAccompanying(*this, WindowTitle, log->Height() + 40, others);
+    placement_ = SecondaryWindow::OpenAccompanying(*this, WindowTitle, log->Height() + 40, others);
 }
 
 void winRecorder::Event_Closing()
 {
-    SecondaryWindow::KeepAccompanyingPlace(*this, WindowTitle, forcedPlace_);
+    SecondaryWindow::KeepAccompanyingPlace(*this, WindowTitle, placement_);
     if (auto item = ToolsRecorder())
         item->HasCheckMark(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopLabel.h"
@@ -8,8 +9,6 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/DesktopWindow.h"
-
-#include <QPoint>
 
 #include <memory>
 #include <optional>
@@ -116,9 +115,9 @@ private:
     std::shared_ptr<ravik::DesktopListBox> boxMessage_;
     std::shared_ptr<ravik::DesktopTextArea> fldText_;
     int maxRows_ = DefaultRows;
-    // The place the screen forced when the window opened; not kept unless
-    // the user moves the window.
-    std::optional<QPoint> forcedPlace_;
+    // Where the window was placed: a place the screen forced is not kept
+    // unless the user moves the window.
+    SecondaryWindow::AccompanyingPlacement placement_;
     ShownText sender_;
     ShownText receiver_;
     ShownText command_;

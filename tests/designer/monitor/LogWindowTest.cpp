@@ -5,6 +5,7 @@
 #include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/dialogs/winText.h"
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winLog.h"
 #include "ravik/ui/Dialogs.h"
@@ -341,6 +342,26 @@ TEST_F(LogWindowTest, WithoutRoomBesideTheMainWindowItCoversTheLeastOfItAndKeeps
     again->Close();
     EXPECT_EQ(prefs.store->values.value(QStringLiteral("log manager_left")), "700");
     EXPECT_EQ(prefs.store->values.value(QStringLiteral("log manager_top")), "681");
+}
+
+// Made before the main window opens (an entry at the start), the window is
+// placed when it is first shown; closed without ever being shown it keeps
+// no place.
+TEST_F(LogWindowTest, AWindowMadeBeforeTheMainWindowIsPlacedWhenShownAndKeepsNoPlaceUnshown)
+{
+    SecondaryWindow::ScreenArea = [] { return QRect(0, 0, 2560, 1440); };
+    auto early = logWindow();
+    early->Add_AppLog(QStringLiteral("starting\n"));
+    early->Close();
+    EXPECT_FALSE(prefs.store->values.contains(QStringLiteral("log manager_left")));
+    qvtest::flushEvents();
+
+    auto log = logWindow();
+    auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+    main->Left(20);
+    main->Top(55);
+    log->Show();
+    EXPECT_EQ(QPoint(log->Left(), log->Top()), QPoint(20 + main->Width() + 10, 55));
 }
 
 TEST_F(LogWindowTest, TheMainWindowsResizeMovesTheLogWindowBesideItOnlyWhereItFits)
