@@ -36,6 +36,7 @@
 #include "tests/support/qt/RealInput.h"
 
 #include <QApplication>
+#include <QSlider>
 
 #include <functional>
 
@@ -403,6 +404,24 @@ TEST_F(IOPanesTest, TheMotorShowsValuesWithoutSendingThemAndSendsTheUsersMoves)
     EXPECT_FALSE(motor->isSetControl);
     motor->Slider0()->Value(5);
     EXPECT_EQ(root->sent.size(), 2u);
+}
+
+// Values that keep coming in leave a thumb the user holds under the hand;
+// let go, it follows them again.
+TEST_F(IOPanesTest, TheMotorsHeldThumbStaysWhileValuesComeIn)
+{
+    auto motor = open<Ctrl_Motor>("lab_esp", "motor", 8205);
+    auto* const thumb = static_cast<QSlider*>(motor->Slider0()->widget());
+    auto values = std::make_shared<ravik::Dictionary>();
+    values->Value(ravik::Variant(QStringLiteral("channel0")), ravik::Variant(30));
+    thumb->setSliderDown(true);
+    ASSERT_TRUE(motor->Slider0()->IsHeld());
+    motor->Refresh(values);
+    EXPECT_EQ(motor->Slider0()->Value(), 0);
+    EXPECT_EQ(motor->fldCh1()->Text(), QStringLiteral("30"));
+    thumb->setSliderDown(false);
+    motor->Refresh(values);
+    EXPECT_EQ(motor->Slider0()->Value(), 30);
 }
 
 TEST_F(IOPanesTest, TheGaugePointsAtTheReadingOnTheScaleOfTheDriversSetting)
