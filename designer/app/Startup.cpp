@@ -52,13 +52,17 @@ bool Init_Application()
     bool const logOpens = Prefs->GetBoolean(QStringLiteral("winLog_autoOpen"), true);
     if (auto item = ToolsLog())
         item->HasCheckMark(logOpens);
+    // The windows that open with the main window leave it in front: they
+    // lie beside it or behind it, never over it.
     if (logOpens)
-        ravik::DesktopWindow::Implicit<winLog>()->Show();
+        ravik::DesktopWindow::Implicit<winLog>()->ShowWithoutActivating();
     bool const recorderOpens = Prefs->GetBoolean(QStringLiteral("winRecorder_autoOpen"), true);
     if (auto item = ToolsRecorder())
         item->HasCheckMark(recorderOpens);
     if (recorderOpens)
-        ravik::DesktopWindow::Implicit<winRecorder>()->Show();
+        ravik::DesktopWindow::Implicit<winRecorder>()->ShowWithoutActivating();
+    if (logOpens || recorderOpens)
+        main->Show();
     ravik::DesktopWindow::Implicit<winMaster>()->Close();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/MessageDialog.h"
+#include "designer/viewers/HelpSite.h"
 #include "designer/viewers/winHTML.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
@@ -19,6 +20,9 @@
 #include <QLocale>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <vector>
 
 using namespace ravik;
 
@@ -40,17 +44,27 @@ QString boxReal(double value)
     return text;
 }
 
-void showHelp(QString const& title, QString const& pageId)
+// A help site set in the preferences shows its page of that id; without
+// one the application's own pages show, at that page.
+void showHelp(QString const& title, QString const& pageId, char const* ownPage)
 {
     QString address = Globals::Prefs ? Globals::Prefs->GetString(QStringLiteral("HelpSite"), QString()) : QString();
-    if (!address.isEmpty() && !pageId.isEmpty()) {
+    auto window = DesktopWindow::Implicit<winHTML>();
+    if (address.trimmed().isEmpty()) {
+        QString problem;
+        address = HelpSite::PageAddress(QLatin1String(ownPage), &problem);
+        if (address.isEmpty()) {
+            window->InitProblem(title, problem);
+            window->Show();
+            return;
+        }
+    } else if (!pageId.isEmpty()) {
         QUrl url(address);
         QUrlQuery query(url);
         query.addQueryItem(QStringLiteral("page_id"), pageId);
         url.setQuery(query);
         address = url.toString();
     }
-    auto window = DesktopWindow::Implicit<winHTML>();
     window->Init(title, address);
     window->Show();
 }
@@ -63,56 +77,102 @@ void Box_Show(DesktopListBox* list, std::shared_ptr<Dictionary> const& dict)
 {
     if (!list)
         return;
-    list->RemoveAllRows();
-    if (!dict)
+    // How each entry shows: its name, a check box, a text or a row for a
+    // container, and the value it is tagged with.
+    struct Shown {
+        QString name;
+        enum class Kind { Check, Text, Container } kind;
+        bool checked = false;
+        QString text;
+        Variant value;
+    };
+    std::vector<Shown> rows;
+    if (dict) {
+        for (Variant const& key : dict->Keys()) {
+            Variant const value = dict->Value(key);
+            // A text stays a text: one that begins with ":" would otherwise be
+            // compiled as script (values shown here come from devices).
+            qv2core::RI20::Value engineValue;
+            if (value.Type() == Variant::TypeString)
+                engineValue.setText(value.StringValue().toStdString());
+            else
+                engineValue.Val(QtHost::toPlugin(value));
+            Shown row{key.StringValue(), Shown::Kind::Text, false, QString(), value};
+            switch (engineValue.Type()) {
+            case qv2core::V_BOOLEAN:
+                row.kind = Shown::Kind::Check;
+                row.checked = value.BooleanValue();
+                break;
+            case qv2core::V_UINT8: case qv2core::V_UINT16: case qv2core::V_UINT32: case qv2core::V_UINT64:
+            case qv2core::V_INT8: case qv2core::V_INT16: case qv2core::V_INT32: case qv2core::V_INT64:
+                row.text = value.StringValue();
+                break;
+            case qv2core::V_FLOAT: case qv2core::V_DOUBLE:
+                row.text = boxReal(value.DoubleValue());
+                break;
+            case qv2core::V_ARRAY: case qv2core::V_MAP:
+                row.kind = Shown::Kind::Container;
+                break;
+            default:
+                row.text = QString::fromStdString(engineValue.toText());
+                break;
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+
+    // The same rows again (values that keep coming in): the cells change in
+    // place, so the selection and the part in view stay.
+    bool const sameRows = list->RowCount() == int(rows.size()) && std::all_of(rows.begin(), rows.end(), [&](Shown const& row) {
+        int const at = int(&row - rows.data());
+        return list->RowDepthAt(at) == 0 && list->CellTextAt(at, 0) == row.name
+               && list->RowExpandableAt(at) == (row.kind == Shown::Kind::Container)
+               && list->CellIsCheckBox(at, 1) == (row.kind == Shown::Kind::Check);
+    });
+    if (sameRows && !rows.empty()) {
+        for (int at = 0; at < int(rows.size()); ++at) {
+            Shown const& row = rows[std::size_t(at)];
+            if (row.kind == Shown::Kind::Check)
+                list->CellCheckBoxValueAt(at, 1, row.checked);
+            else if (row.kind == Shown::Kind::Text && list->CellTextAt(at, 1) != row.text)
+                list->CellTextAt(at, 1, row.text);
+            list->RowTagAt(at, row.value);
+        }
         return;
-    for (Variant const& key : dict->Keys()) {
-        Variant const value = dict->Value(key);
-        // A text stays a text: one that begins with ":" would otherwise be
-        // compiled as script (values shown here come from devices).
-        qv2core::RI20::Value engineValue;
-        if (value.Type() == Variant::TypeString)
-            engineValue.setText(value.StringValue().toStdString());
-        else
-            engineValue.Val(QtHost::toPlugin(value));
-        QString const name = key.StringValue();
-        switch (engineValue.Type()) {
-        case qv2core::V_BOOLEAN:
-            list->AddRow({name});
-            list->CellCheckBoxValueAt(list->LastAddedRowIndex(), 1, value.BooleanValue());
+    }
+
+    list->RemoveAllRows();
+    for (Shown const& row : rows) {
+        switch (row.kind) {
+        case Shown::Kind::Check:
+            list->AddRow({row.name});
+            list->CellCheckBoxValueAt(list->LastAddedRowIndex(), 1, row.checked);
             break;
-        case qv2core::V_UINT8: case qv2core::V_UINT16: case qv2core::V_UINT32: case qv2core::V_UINT64:
-        case qv2core::V_INT8: case qv2core::V_INT16: case qv2core::V_INT32: case qv2core::V_INT64:
-            list->AddRow({name, value.StringValue()});
+        case Shown::Kind::Text:
+            list->AddRow({row.name, row.text});
             break;
-        case qv2core::V_FLOAT: case qv2core::V_DOUBLE:
-            list->AddRow({name, boxReal(value.DoubleValue())});
-            break;
-        case qv2core::V_ARRAY: case qv2core::V_MAP:
-            list->AddExpandableRow(name);
+        case Shown::Kind::Container:
+            list->AddExpandableRow(row.name);
             list->RowExpandedAt(list->LastAddedRowIndex(), true);
             break;
-        default:
-            list->AddRow({name, QString::fromStdString(engineValue.toText())});
-            break;
         }
-        list->RowTagAt(list->LastAddedRowIndex(), value);
+        list->RowTagAt(list->LastAddedRowIndex(), row.value);
     }
 }
 
 void Cmd_HelpDocumentation()
 {
-    showHelp(QStringLiteral("Quorvel Help"), QStringLiteral("578"));
+    showHelp(QStringLiteral("Quorvel Help"), QStringLiteral("578"), HelpSite::StartPage);
 }
 
 void Cmd_HelpHomepage()
 {
-    showHelp(QStringLiteral("Quorvel"), QString());
+    showHelp(QStringLiteral("Quorvel"), QString(), HelpSite::StartPage);
 }
 
 void Cmd_HelpQuickReference()
 {
-    showHelp(QStringLiteral("Quorvel Quick Reference"), QStringLiteral("411"));
+    showHelp(QStringLiteral("Quorvel Quick Reference"), QStringLiteral("411"), HelpSite::LanguagePage);
 }
 
 void MsgBox(int reminder, QString const& message, QString const& explanation, QString const& icon)

@@ -27,8 +27,10 @@ void MsgBox(int reminder, QString const& message, QString const& explanation, QS
 // key order, tagged with the value: a check box for a boolean, the number
 // for integers, at most four decimals for reals, an expanded row for maps
 // and arrays, a text as it is (never compiled), the engine's text form for
-// anything else. Nothing happens
-// without a list box; without a dictionary the list stays empty.
+// anything else. Nothing happens without a list box; without a dictionary
+// the list stays empty. A list that already shows the same rows (the same
+// names of the same kinds in the same order) has its cells changed in
+// place, keeping its selection and the part in view.
 void Box_Show(ravik::DesktopListBox* list, std::shared_ptr<ravik::Dictionary> const& dict);
 
 // The help window on the documentation, home and quick-reference pages of

@@ -8,6 +8,7 @@
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/panes/Ctrl_PlugIn.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/ui/Ctrl_ToolPane.h"
 #include "designer/ui/IconSet.h"
@@ -229,6 +230,7 @@ void winQVDesigner::_CreateControls0()
             info->Text(text);
     };
     CtrlMessages()->StatusText.AddHandler([this](QString const& text) { lblInfo()->Text(text); });
+    CtrlControls()->StatusText.AddHandler([this](QString const& text) { lblInfo()->Text(text); });
     // The palette's own handlers hold no reference to it.
     Ctrl_Plugins* const plugins = CtrlPlugins().get();
     plugins->ConstructContextualMenu.AddHandler([this, plugins](ravik::DesktopMenuItem& base, int x, int y) {
@@ -237,6 +239,8 @@ void winQVDesigner::_CreateControls0()
     plugins->ContextualMenuItemSelected.AddHandler([this, plugins](ravik::DesktopMenuItem& item) {
         return CtrlPlugins_ContextualMenuItemSelected(*plugins, item);
     });
+    // A double-clicked tile installs as a dropped one does.
+    plugins->InstallAsked.AddHandler([this](Ctrl_PlugIn& tile) { dropDriverTile(tile.name, tile.driverID); });
 
     auto info = NewControl<ravik::DesktopLabel>(QStringLiteral("lblInfo"), 20, 748, 906, 20);
     info->TextColor(ravik::Color::RGB(0, 0, 0));
@@ -468,10 +472,8 @@ void winQVDesigner::AddMenuHandlers()
 
 void winQVDesigner::Event_Resizing()
 {
-    QScreen* const screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    int const available = screen->availableGeometry().width();
+    QRect const area = SecondaryWindow::PlacementArea();
+    int const available = area.left() + area.width();
     std::shared_ptr<ravik::DesktopWindow> const followers[] = {ravik::DesktopWindow::Implicit<winLog>(),
                                                                ravik::DesktopWindow::Implicit<winRecorder>()};
     for (auto const& follower : followers) {
@@ -485,6 +487,12 @@ int winQVDesigner::dockedLeft(int availableWidth, int mainLeft, int mainWidth, i
 {
     int const beside = mainLeft + mainWidth + 10;
     return availableWidth >= beside + followerWidth ? beside : followerLeft;
+}
+
+int winQVDesigner::DeviceListWidth() const
+{
+    std::shared_ptr<ravik::DesktopListBox> const list = BoxDevices();
+    return list ? list->Left() + list->Width() : 0;
 }
 
 void winQVDesigner::Event_Activated()

@@ -171,6 +171,9 @@ public:
     // or resized: beside the main window's right edge when it fits in the
     // available width of the main screen, else where it was.
     static int dockedLeft(int availableWidth, int mainLeft, int mainWidth, int followerLeft, int followerWidth);
+    // How far the device list reaches from the window's left edge: no
+    // window that accompanies this one opens over it.
+    int DeviceListWidth() const;
 
     // Where each page sits in PagePanel1.
     enum Page { PageLibrary = 0, PageControl, PageEvent, PageMessage, PageMacro, PageScript, PageConfig };

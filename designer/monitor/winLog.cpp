@@ -45,8 +45,6 @@ std::shared_ptr<ravik::FolderItem> const& folderOf(winLog::Tab tab)
     return Globals::folderLogsAPI;
 }
 
-QString const logLeftKey = winLog::WindowTitle + QStringLiteral("_Left");
-QString const logTopKey = winLog::WindowTitle + QStringLiteral("_Top");
 QString const logAutoScrollingKey = winLog::WindowTitle + QStringLiteral("_AutoScrolling");
 
 } // namespace
@@ -251,36 +249,28 @@ void winLog::Event_Opening()
         if (auto item = ToolsLog())
             item->HasCheckMark(true);
     }
-    // Beside the main window where it fits on the screen, else offset from
-    // it: never over it at the screen's corner.
-    QPoint const beside =
-        SecondaryWindow::BesideMainWindow(Width(), 0).value_or(SecondaryWindow::OffsetFromMainWindow());
-    int left = beside.x();
-    int top = beside.y();
+    if (SecondaryWindow::CanPlaceAccompanying(WindowTitle))
+        PlaceWindow();
     int lines = DefaultLines;
     if (Globals::Prefs) {
-        left = int(Globals::Prefs->GetInteger(logLeftKey, left));
-        top = int(Globals::Prefs->GetInteger(logTopKey, top));
         autoScrolling = Globals::Prefs->GetBoolean(logAutoScrollingKey, true);
         lines = int(Globals::Prefs->GetInteger(LinesKey, DefaultLines));
         fileSizeCap_ = Globals::Prefs->GetInteger(FileSizeCapKey, DailyLogFile::DefaultSizeCap);
     }
-    // A kept place that no screen shows any more comes back onto the main
-    // screen.
-    QPoint const place = SecondaryWindow::OnScreen(QRect(left, top, Width(), Height()));
-    Left(place.x());
-    Top(place.y());
     for (LogTab& tab : tabs_)
         tab.log->MaximumLineCount(std::max(1, lines));
 }
 
+void winLog::PlaceWindow()
+{
+    placement_ = SecondaryWindow::OpenAccompanying(*this, WindowTitle, 0);
+}
+
 void winLog::Event_Closing()
 {
-    if (Globals::Prefs) {
-        Globals::Prefs->SetInteger(logLeftKey, Left());
-        Globals::Prefs->SetInteger(logTopKey, Top());
+    SecondaryWindow::KeepAccompanyingPlace(*this, WindowTitle, placement_);
+    if (Globals::Prefs)
         Globals::Prefs->SetBoolean(logAutoScrollingKey, autoScrolling);
-    }
     if (auto item = ToolsLog())
         item->HasCheckMark(false);
 }

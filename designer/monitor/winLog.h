@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/monitor/DailyLogFile.h"
 #include "ravik/ui/DesktopComboBox.h"
 #include "ravik/ui/DesktopLabel.h"
@@ -89,6 +90,12 @@ public:
     // the end.
     bool autoScrolling = true;
 
+protected:
+    // Where it was left, else beside the main window where the screen has
+    // room, else where it covers the least of it. A window made before the
+    // main window opened is placed when it is first shown.
+    void PlaceWindow() override;
+
 private:
     struct LogTab {
         std::shared_ptr<ravik::DesktopTextArea> log;
@@ -112,4 +119,7 @@ private:
     std::shared_ptr<ravik::DesktopTabPanel> tabPanel_;
     std::array<LogTab, 3> tabs_;
     std::int64_t fileSizeCap_ = DailyLogFile::DefaultSizeCap;
+    // Where the window was placed: a place the screen forced is not kept
+    // unless the user moves the window.
+    SecondaryWindow::AccompanyingPlacement placement_;
 };

@@ -16,16 +16,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 using ravik::Color;
 using ravik::DesktopListBox;
-
-namespace {
-
-QString const recorderLeftKey = winRecorder::WindowTitle + QStringLiteral("_Left");
-QString const recorderTopKey = winRecorder::WindowTitle + QStringLiteral("_Top");
-
-} // namespace
 
 winRecorder::winRecorder()
 {
@@ -121,31 +115,24 @@ void winRecorder::Event_Opening()
         if (auto item = ToolsRecorder())
             item->HasCheckMark(true);
     }
-    // Below the log window beside the main window where it fits on the
-    // screen, else one step further from the main window than the log.
-    int const below = ravik::DesktopWindow::Implicit<winLog>()->Height() + 40;
-    QPoint const beside = SecondaryWindow::BesideMainWindow(Width(), below)
-                              .value_or(SecondaryWindow::OffsetFromMainWindow() + QPoint(40, 40));
-    int left = beside.x();
-    int top = beside.y();
-    if (Globals::Prefs) {
-        left = int(Globals::Prefs->GetInteger(recorderLeftKey, left));
-        top = int(Globals::Prefs->GetInteger(recorderTopKey, top));
+    if (SecondaryWindow::CanPlaceAccompanying(WindowTitle))
+        PlaceWindow();
+    if (Globals::Prefs)
         maxRows_ = int(std::max<std::int64_t>(1, Globals::Prefs->GetInteger(RowsKey, DefaultRows)));
-    }
-    // A kept place that no screen shows any more comes back onto the main
-    // screen.
-    QPoint const place = SecondaryWindow::OnScreen(QRect(left, top, Width(), Height()));
-    Left(place.x());
-    Top(place.y());
+}
+
+void winRecorder::PlaceWindow()
+{
+    auto const log = ravik::DesktopWindow::Implicit<winLog>();
+    std::vector<QRect> others;
+    if (log->Visible())
+        others.emplace_back(log->Left(), log->Top(), log->Width(), log->Height());
+    placement_ = SecondaryWindow::OpenAccompanying(*this, WindowTitle, log->Height() + 40, others);
 }
 
 void winRecorder::Event_Closing()
 {
-    if (Globals::Prefs) {
-        Globals::Prefs->SetInteger(recorderLeftKey, Left());
-        Globals::Prefs->SetInteger(recorderTopKey, Top());
-    }
+    SecondaryWindow::KeepAccompanyingPlace(*this, WindowTitle, placement_);
     if (auto item = ToolsRecorder())
         item->HasCheckMark(false);
 }

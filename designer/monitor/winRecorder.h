@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopLabel.h"
@@ -78,6 +79,12 @@ public:
     // The device keys seen since the window opened.
     std::shared_ptr<ravik::Dictionary> dictDevices;
 
+protected:
+    // Where it was left, else beside the main window where the screen has
+    // room, else where it covers the least of it. A window made before the
+    // main window opened is placed when it is first shown.
+    void PlaceWindow() override;
+
 private:
     // The devices of a message as the recorder shows them.
     struct Parties {
@@ -108,6 +115,9 @@ private:
     std::shared_ptr<ravik::DesktopListBox> boxMessage_;
     std::shared_ptr<ravik::DesktopTextArea> fldText_;
     int maxRows_ = DefaultRows;
+    // Where the window was placed: a place the screen forced is not kept
+    // unless the user moves the window.
+    SecondaryWindow::AccompanyingPlacement placement_;
     ShownText sender_;
     ShownText receiver_;
     ShownText command_;

@@ -4,6 +4,7 @@
 
 #include "designer/panes/Ctrl_Controls.h"
 
+#include "designer/panes/ControlsFollower.h"
 #include "designer/panes/CtrlControl.h"
 #include "designer/panes/PaneProtocol.h"
 #include "ravik/core/Dictionary.h"
@@ -53,12 +54,15 @@ void Ctrl_Controls::Update(QString const& device, QString const& driver,
 
     if (!values)
         throw ravik::NilObjectException(QStringLiteral("no driver values to route"));
+    // Reported values refresh the panes without moving the keyboard, and a
+    // device that reports by itself needs no asking.
+    follower_->Heard(device);
     ravik::Variant const driverKey(QStringLiteral("driver"));
     if (values->HasKey(driverKey)) {
         QString const reported = values->Value(driverKey).StringValue();
         for (std::shared_ptr<CtrlControl> const& pane : arrayCtrl) {
             if (routedTo(*pane, device, reported))
-                pane->Update(routedDictionary(values->Value(ravik::Variant(QStringLiteral("var")))));
+                pane->Refresh(routedDictionary(values->Value(ravik::Variant(QStringLiteral("var")))));
         }
         return;
     }
@@ -66,7 +70,7 @@ void Ctrl_Controls::Update(QString const& device, QString const& driver,
         QString const reported = key.StringValue();
         for (std::shared_ptr<CtrlControl> const& pane : arrayCtrl) {
             if (routedTo(*pane, device, reported))
-                pane->Update(routedDictionary(values->Value(key)));
+                pane->Refresh(routedDictionary(values->Value(key)));
         }
     }
 }

@@ -20,6 +20,19 @@ void CtrlControl::Update(std::shared_ptr<ravik::Dictionary> const& values)
     Event_Update(values);
 }
 
+void CtrlControl::Refresh(std::shared_ptr<ravik::Dictionary> const& values)
+{
+    setUpOnce();
+    refreshing_ = true;
+    try {
+        Event_Update(values);
+    } catch (...) {
+        refreshing_ = false;
+        throw;
+    }
+    refreshing_ = false;
+}
+
 void CtrlControl::open()
 {
     ravik::DesktopContainer::open();

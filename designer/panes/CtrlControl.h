@@ -48,6 +48,14 @@ public:
     // place for it shows nothing.
     virtual void ShowLink(QString const&) {}
 
+    // Values the device reported or that the page fetched while the pane is
+    // shown: an Update that leaves the keyboard focus where it is.
+    void Refresh(std::shared_ptr<ravik::Dictionary> const& values);
+
+    // A line for the main window's status line, such as what the device
+    // answered to a command the pane sent.
+    ravik::Event<void(QString const& text)> StatusText;
+
 protected:
     virtual void Event_Opening() {}
     virtual void Event_Read(std::shared_ptr<ravik::Dictionary> const&) {}
@@ -55,10 +63,17 @@ protected:
 
     void open() override;
 
+    // Whether the pane takes the keyboard focus with its highlight: while
+    // it has the focus mark, and not in a Refresh.
+    bool TakesKeyboard() const { return hasFocus && !refreshing_; }
+    // Whether the Update under way is a Refresh.
+    bool Refreshing() const { return refreshing_; }
+
 private:
     void setUpOnce();
 
     bool setUp_ = false;
+    bool refreshing_ = false;
 };
 
 // The pane factory interface: a new pane of the implementing class, made

@@ -1,6 +1,7 @@
 #include "designer/panes/Ctrl_Controls.h"
 
 #include "designer/json/DictionaryHelpers.h"
+#include "designer/panes/ControlsFollower.h"
 #include "designer/panes/CtrlControl.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/PaneFactory.h"
@@ -34,6 +35,7 @@ std::shared_ptr<ravik::Dictionary> controlsDictionary(ravik::Variant const& valu
 
 Ctrl_Controls::Ctrl_Controls()
     : RowsPage(DesignWidth, DesignHeight)
+    , follower_(std::make_shared<ControlsFollower>(*this))
 {
 }
 
@@ -62,6 +64,7 @@ void Ctrl_Controls::Init(QString const& device, std::shared_ptr<ravik::Dictionar
         arrayCtrl.push_back(pane);
     }
     Cmd_ControlsShow();
+    follower_->Follow(device);
 }
 
 std::shared_ptr<CtrlControl> Ctrl_Controls::NewControl(QString const& device, QString const& driver,
@@ -78,6 +81,7 @@ std::shared_ptr<CtrlControl> Ctrl_Controls::NewControl(QString const& device, QS
     pane->deviceName = device;
     pane->driverName = driver;
     pane->SetBounds(0, 0, pane->Width(), pane->Height());
+    pane->StatusText.AddHandler([this](QString const& text) { StatusText.Raise(text); });
     GroupBox1()->AddControl(pane);
     try {
         pane->Update(values);
@@ -124,6 +128,7 @@ void Ctrl_Controls::Layout()
 
 void Ctrl_Controls::Reset()
 {
+    follower_->Follow(QString());
     clearScrollBar();
     for (std::shared_ptr<CtrlControl> const& pane : arrayCtrl)
         pane->Close();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class ControlsFollower;
 class CtrlControl;
 
 namespace ravik {
@@ -17,7 +18,9 @@ class Dictionary;
 // main window, made by the catalogue from the driver's type (Init), placed
 // left to right in rows 5 pixels apart that wrap at the frame's width and
 // scroll by pane heights. Fresh driver values reach the panes through
-// Update.
+// Update; while the page is shown its panes follow their drivers
+// (ControlsFollower). What the panes have to say for the status line comes
+// out of StatusText.
 class Ctrl_Controls : public RowsPage {
 public:
     static constexpr int DesignWidth = 428;
@@ -49,6 +52,11 @@ public:
                                             std::shared_ptr<ravik::Dictionary> const& entry);
     void Cmd_ControlsShow();
 
+    ravik::Event<void(QString const& text)> StatusText;
+
 protected:
     void Layout() override;
+
+private:
+    std::shared_ptr<ControlsFollower> follower_;
 };

@@ -29,6 +29,7 @@ public:
 protected:
     void InitSteps() override;
     void ShowValues(std::shared_ptr<ravik::Dictionary> const& values) override { BoxData_Show(values); }
+    bool ListsDriverState() const override { return true; }
 
 private:
     // Calls the driver's method (no arguments); cmd names the command of a

@@ -103,7 +103,7 @@ void Ctrl_GPS::LoadMap()
 void Ctrl_GPS::Event_Update(std::shared_ptr<ravik::Dictionary> const& values)
 {
     ShowFocus();
-    if (hasFocus)
+    if (TakesKeyboard())
         BoxData()->SetFocus();
     if (!values)
         return;
@@ -121,6 +121,11 @@ void Ctrl_GPS::Event_Update(std::shared_ptr<ravik::Dictionary> const& values)
         HTMLViewer1_->LoadPage(NoValidDataPage);
         return;
     }
+    // Values that keep coming fetch no map while the position stays.
+    if (Refreshing()
+        && Globals::Get_MapURL(Globals::qvGlobals, deviceName, driverName, HTMLViewer1_->Width(), HTMLViewer1_->Height())
+               == mapAddress_)
+        return;
     LoadMap();
 }
 

@@ -21,6 +21,7 @@ public:
 protected:
     void InitSteps() override;
     void ShowValues(std::shared_ptr<ravik::Dictionary> const& values) override { BoxData_Show(values); }
+    bool ListsDriverState() const override { return true; }
 
 private:
     std::shared_ptr<ravik::DesktopButton> btnScan_;

@@ -235,7 +235,7 @@ void Ctrl_Master::ShowFocus()
 void Ctrl_Master::Event_Update(std::shared_ptr<ravik::Dictionary> const& values)
 {
     ShowFocus();
-    if (hasFocus && BoxData_)
+    if (TakesKeyboard() && BoxData_)
         BoxData_->SetFocus();
     if (values)
         BoxData_Show(values);
@@ -264,6 +264,12 @@ void Ctrl_Master::MessageReceived(std::shared_ptr<RI20::Message> reply)
 {
     if (IsCommand(*reply, "GetConfig")) {
         GetConfigArrived();
+        return;
+    }
+    // The rows show the driver's variables: a read brings them, a command's
+    // answer goes to the status line.
+    if (!IsCommand(*reply, "Read")) {
+        StatusText.Raise(PaneProtocol::AnswerText(driverName, *reply));
         return;
     }
     std::shared_ptr<RI20::Value> const result =

@@ -20,9 +20,10 @@ class Value;
 // The generic device pane: any driver whose type has no pane of its own.
 // It shows the driver's name (red and bold while the driver is the one
 // opened last), the type's icon with the type, id and description as
-// tooltip, the driver's variables or the result of the last command in a
-// "Param" / "Value" list, and a button whose menu offers "Read" and the
-// driver's commands ("Available Commands"), run by the pane protocol.
+// tooltip, the driver's variables in a "Param" / "Value" list, and a button
+// whose menu offers "Read" and the driver's commands ("Available
+// Commands"), run by the pane protocol. What a command is answered goes to
+// the status line; the list keeps showing the variables.
 //
 // It is also the scaffold of the panes that have a class of their own: they
 // place the standard controls by a PaneLayout and override the menu, its
@@ -72,7 +73,7 @@ public:
     bool MessageError(std::shared_ptr<RI20::Message> reply) override;
     void MessageReceived(std::shared_ptr<RI20::Message> reply) override;
 
-    // What a list shows of a command's result: a map as it is, an array as
+    // What a list shows of a read's result: a map as it is, an array as
     // one row per element ("0", "1", ...) with each element as text,
     // anything else as the row "result".
     static std::shared_ptr<ravik::Dictionary> ResultRows(std::shared_ptr<RI20::Value> const& result);

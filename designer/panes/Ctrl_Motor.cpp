@@ -141,7 +141,9 @@ void Ctrl_Motor::BoxData_Show(std::shared_ptr<ravik::Dictionary> const& values)
             continue;
         ravik::Variant const speed = values->Value(key);
         channel.readout->Text(QString::number(std::llround(speed.DoubleValue())));
-        channel.slider->Value(static_cast<int>(speed.Int64Value()));
+        // A thumb the user is dragging stays under the hand.
+        if (!channel.slider->IsHeld())
+            channel.slider->Value(static_cast<int>(speed.Int64Value()));
     }
     ravik::Variant const enabled(QStringLiteral("enabled"));
     if (values->HasKey(enabled))

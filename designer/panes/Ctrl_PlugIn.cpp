@@ -25,7 +25,9 @@ Ctrl_PlugIn::Ctrl_PlugIn()
     picIcon_->LockTop(true);
     picIcon_->MouseDown.AddHandler([this](ravik::DesktopCanvas& icon, int x, int y) { return picIcon_MouseDown(icon, x, y); });
 
+    picIcon_->DoublePressed.AddHandler([this](ravik::DesktopCanvas&, int, int) { TileDoublePressed.Raise(*this); });
     MouseDown.AddHandler([this](int x, int y) { return Event_MouseDown(x, y); });
+    DoublePressed.AddHandler([this](int, int) { TileDoublePressed.Raise(*this); });
     MouseEnter.AddHandler([this] { Event_MouseEnter(); });
 }
 

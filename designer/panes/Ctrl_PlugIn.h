@@ -17,7 +17,8 @@ class DesktopLabel;
 // kind "CAPS" and the icon, and leaves the tile in Globals::ctrlDrag, the
 // one channel that tells the drop target which type was dragged. The
 // pointer over the tile shows the type's description; a press on the
-// tile's own area (not the icon, not the label) raises Pressed.
+// tile's own area (not the icon, not the label) raises Pressed; a double
+// click anywhere on the tile raises TileDoublePressed.
 class Ctrl_PlugIn : public ravik::DesktopContainer {
 public:
     static constexpr int DesignWidth = 94;
@@ -41,6 +42,7 @@ public:
     void Event_MouseEnter();
 
     ravik::Event<void(Ctrl_PlugIn&)> Pressed;
+    ravik::Event<void(Ctrl_PlugIn&)> TileDoublePressed;
 
 private:
     std::shared_ptr<ravik::DesktopLabel> Label1_;

@@ -19,6 +19,7 @@ constexpr int PluginsTop = 15;
 Ctrl_Plugins::Ctrl_Plugins()
     : RowsPage(DesignWidth, DesignHeight)
 {
+    GroupBox1()->Caption(HowToInstall);
 }
 
 void Ctrl_Plugins::Init(std::shared_ptr<ravik::Dictionary> const& drivers)
@@ -38,6 +39,7 @@ void Ctrl_Plugins::Init(std::shared_ptr<ravik::Dictionary> const& drivers)
             tile->description = Globals::Driver_GetDescription(id);
             tile->driverID = id;
             tile->Pressed.AddHandler([this](Ctrl_PlugIn& pressed) { Event_Pressed(pressed); });
+            tile->TileDoublePressed.AddHandler([this](Ctrl_PlugIn& chosen) { InstallAsked.Raise(chosen); });
             arrayPlugins.push_back(std::move(tile));
         }
     }

@@ -17,7 +17,9 @@ class Dictionary;
 // selected device can load, in the order of the type list, in rows that
 // wrap at the tile area's width and scroll by tile heights; tiles of other
 // groups are hidden while a group filter is set. The logo shows while the
-// palette holds no tile.
+// palette holds no tile. The frame's caption says how a driver is
+// installed: by dragging its tile onto the driver list, or by a double
+// click on the tile, which raises InstallAsked.
 class Ctrl_Plugins : public RowsPage {
 public:
     static constexpr int DesignWidth = 386;
@@ -38,6 +40,12 @@ public:
     void Reset();
     // Marks the tile as the selected one, in place of the previous one.
     void Event_Pressed(Ctrl_PlugIn& tile);
+
+    static inline QString const HowToInstall =
+        QStringLiteral("Double-click a driver, or drag it onto the driver list, to install it on the selected device");
+
+    // A tile was double-clicked: the user asks for its type on the device.
+    ravik::Event<void(Ctrl_PlugIn&)> InstallAsked;
 
 protected:
     void Layout() override;

@@ -147,7 +147,8 @@ void Ctrl_Storage::Event_Update(std::shared_ptr<ravik::Dictionary> const&)
     if (hasFocus) {
         fldName_->TextColor(ravik::Color::RGB(255, 0, 0));
         fldName_->Bold(true);
-        BoxData_->SetFocus();
+        if (TakesKeyboard())
+            BoxData_->SetFocus();
     } else {
         fldName_->TextColor(ravik::Color::RGB(0, 0, 0));
         fldName_->Bold(false);

@@ -114,7 +114,7 @@ void Ctrl_USB::Event_Update(std::shared_ptr<ravik::Dictionary> const&)
 {
     // The ports change only through a scan.
     ShowFocus();
-    if (hasFocus)
+    if (TakesKeyboard())
         BoxData()->SetFocus();
 }
 

@@ -84,7 +84,7 @@ void Ctrl_WS2812::Event_Opening()
 void Ctrl_WS2812::Event_Update(std::shared_ptr<ravik::Dictionary> const& values)
 {
     ShowFocus();
-    if (hasFocus)
+    if (TakesKeyboard())
         pane_->SetFocus();
     if (values)
         Update_Colors(values);

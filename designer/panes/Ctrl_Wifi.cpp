@@ -87,10 +87,14 @@ void Ctrl_Wifi::Event_Opening()
 void Ctrl_Wifi::Event_Update(std::shared_ptr<ravik::Dictionary> const& values)
 {
     ShowFocus();
-    if (hasFocus)
+    if (TakesKeyboard())
         BoxData()->SetFocus();
-    if (values)
-        BoxData_Show(values);
+    // The networks of a scan stay listed while the device's values come in
+    // by themselves; opening the driver shows its values again.
+    if (!values || (Refreshing() && listsNetworks_))
+        return;
+    listsNetworks_ = false;
+    BoxData_Show(values);
 }
 
 void Ctrl_Wifi::BoxData_Show(std::shared_ptr<ravik::Dictionary> const& values)
@@ -207,6 +211,7 @@ void Ctrl_Wifi::MessageReceived(std::shared_ptr<RI20::Message> reply)
         // map lists none.
         bool const isMap = result && result->Type() == qv2core::V_MAP;
         Globals::Box_Show(BoxData().get(), isMap ? TreeWalk::mapOf(result) : nullptr);
+        listsNetworks_ = true;
         btnWait_->Visible(false);
     }
 }

@@ -60,4 +60,6 @@ private:
     std::shared_ptr<ravik::DesktopProgressWheel> btnWait_;
     std::shared_ptr<ravik::DesktopLabel> Label1_;
     std::shared_ptr<ravik::DesktopTextField> fldPassword_;
+    // The list shows the networks of the last scan, not the driver's values.
+    bool listsNetworks_ = false;
 };

@@ -165,7 +165,7 @@ void IOPane::Event_Update(std::shared_ptr<ravik::Dictionary> const& values)
     if (hasFocus) {
         fldName_->TextColor(ravik::Color::RGB(255, 0, 0));
         fldName_->Bold(true);
-        if (ravik::DesktopUIControl* target = FocusTarget(); target && !KeepsKeyboard())
+        if (ravik::DesktopUIControl* target = FocusTarget(); target && TakesKeyboard() && !KeepsKeyboard())
             target->SetFocus();
     } else {
         fldName_->TextColor(ravik::Color::RGB(0, 0, 0));
@@ -202,6 +202,10 @@ void IOPane::MessageReceived(std::shared_ptr<RI20::Message> reply)
         // The reply's own script has refreshed the driver's node.
         MenuFunctions_Show();
         btnFunctions_->Enabled(true);
+        return;
+    }
+    if (ListsDriverState() && !RepliesTo(*reply, "Read")) {
+        StatusText.Raise(PaneProtocol::AnswerText(driverName, *reply));
         return;
     }
     std::shared_ptr<RI20::Value> const result =

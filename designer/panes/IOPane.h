@@ -94,6 +94,9 @@ protected:
     virtual bool KeepsKeyboard() const { return false; }
     // Shows values of the Update event or of a reply.
     virtual void ShowValues(std::shared_ptr<ravik::Dictionary> const& values) = 0;
+    // Whether the pane's list shows the driver's variables: what a command
+    // is answered then goes to the status line, and the rows stay.
+    virtual bool ListsDriverState() const { return false; }
 
     std::shared_ptr<MessageHandler> self();
     // Whether the driver name may go into script text; says so when not.

@@ -10,6 +10,8 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/host/QtHost.h"
 
+#include <cjson/cJSON.h>
+
 namespace PaneProtocol {
 
 bool IsLocal(QString const& device)
@@ -108,6 +110,32 @@ QString CompileError(QString const& call)
         return {};
     auto code = localCode(call);
     return code->IsExecutable() ? QString() : QString::fromStdString(code->toText());
+}
+
+QString AnswerText(QString const& driver, RI20::Message& reply)
+{
+    // A status line holds one line: a long answer is cut, and its line
+    // ends shown as blanks.
+    constexpr qsizetype Longest = 200;
+    // Containers in their JSON form, anything else as its text.
+    auto entry = [&reply](char const* key) {
+        std::shared_ptr<RI20::Value> const value = reply.Contains(rvk::Variant(key)) ? reply.Subscript(rvk::Variant(key)) : nullptr;
+        if (!value)
+            return QString();
+        qv2core::vtype const type = value->Type();
+        if (type != qv2core::V_MAP && type != qv2core::V_ARRAY && type != qv2core::V_LIST)
+            return QString::fromStdString(value->toText());
+        cJSON* const json = value->value().toJSON(false);
+        char* const printed = json ? cJSON_PrintUnformatted(json) : nullptr;
+        QString const text = printed ? QString::fromUtf8(printed) : QString();
+        cJSON_free(printed);
+        cJSON_Delete(json);
+        return text;
+    };
+    QString result = entry("result").simplified();
+    if (result.size() > Longest)
+        result = result.left(Longest) + QStringLiteral("...");
+    return driver + QStringLiteral(": ") + entry("cmd") + QStringLiteral(" answered ") + result;
 }
 
 } // namespace PaneProtocol

@@ -15,8 +15,9 @@ namespace ravik {
 class Dictionary;
 }
 namespace qv2core::RI20 {
+class Message;
 class Value;
-}
+} // namespace qv2core::RI20
 
 // The one way every device pane works with its driver (steps P1 to P6);
 // each pane names only its own commands.
@@ -80,5 +81,10 @@ std::shared_ptr<qv2core::RI20::Value> RunLocal(QString const& call);
 // The compiler's error text for a call RunLocal cannot run because it does
 // not compile; empty for one that compiles, and for an empty call.
 QString CompileError(QString const& call);
+
+// What a device answered to a command, for the status line:
+// "<driver>: <command> answered <result>", the result in its text form and
+// cut to a line.
+QString AnswerText(QString const& driver, qv2core::RI20::Message& reply);
 
 } // namespace PaneProtocol

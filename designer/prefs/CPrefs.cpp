@@ -126,6 +126,11 @@ std::int64_t CPrefs::GetInteger(QString const& name, std::int64_t defaultValue)
     return readOrStore(*tree(), name, defaultValue, [](Variant const& v) { return v.Int64Value(); });
 }
 
+bool CPrefs::HasKey(QString const& name)
+{
+    return tree()->HasKey(name);
+}
+
 void CPrefs::SetBoolean(QString const& name, bool value)
 {
     tree()->Value(name, value);

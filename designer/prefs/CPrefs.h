@@ -45,6 +45,7 @@ public:
     virtual std::shared_ptr<ravik::FolderItem> GetFolderItem(QString const& name,
                                                              std::shared_ptr<ravik::FolderItem> const& defaultValue);
     std::int64_t GetInteger(QString const& name, std::int64_t defaultValue) override;
+    bool HasKey(QString const& name) override;
 
     // Setters replace whatever the key held; the file is not written.
     void SetBoolean(QString const& name, bool value) override;

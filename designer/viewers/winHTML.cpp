@@ -86,3 +86,11 @@ void winHTML::Init(QString const& title, QString const& url, QString const&)
     else
         htmlViewer1_->LoadURL(url);
 }
+
+void winHTML::InitProblem(QString const& title, QString const& problem)
+{
+    Title(title);
+    address_.clear();
+    htmlViewer1_->LoadPage(QStringLiteral("<p>") + problem.toHtmlEscaped() + QStringLiteral("</p><p>") + NoHelpSite.toHtmlEscaped()
+                           + QStringLiteral("</p>"));
+}

@@ -14,8 +14,9 @@
 // and opens at the place it was last left, else beside the main window.
 //
 // Addresses are settings without built-in values: with none, nothing loads
-// and the viewer says how to set the help site. The address is never shown
-// (a map address carries the map service's key).
+// and the viewer says how to set the help site (the help commands then show
+// the application's own pages, HelpSite). The address is never shown (a map
+// address carries the map service's key).
 class winHTML : public SecondaryWindow {
 public:
     winHTML();
@@ -30,6 +31,9 @@ public:
     // Sets the title and loads the address; returns at once. `info` is
     // taken and not shown.
     void Init(QString const& title, QString const& url, QString const& info = {});
+    // Sets the title and shows, in place of a page, why none can be shown
+    // and where to set a help site instead.
+    void InitProblem(QString const& title, QString const& problem);
 
     // The address last given to Init, for the commands' checks; never shown.
     QString const& Address() const { return address_; }

@@ -78,6 +78,22 @@ protected:
         Guard([&] { container_->MouseDown.Raise(at.x(), at.y()); });
     }
 
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        // The second press of a double click is a press as any other; the
+        // double click itself is the container's also where it began on a
+        // control that did not use it.
+        mousePressEvent(event);
+        if (!container_->DoublePressed.IsHandled()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        Keyboard::EventScope const scope(event->modifiers());
+        QPoint const at = event->position().toPoint() - container_->surfaceOrigin();
+        Guard([&] { container_->DoublePressed.Raise(at.x(), at.y()); });
+    }
+
     void enterEvent(QEnterEvent*) override
     {
         Guard([this] { container_->MouseEnter.Raise(); });

@@ -75,6 +75,10 @@ public:
     // A mouse button pressed at (x, y) on the container's own area, not on
     // one of its controls.
     Event<bool(int x, int y)> MouseDown;
+    // A double click at (x, y) on the container's own area or on one of its
+    // controls that did not use it; its second press raises MouseDown first
+    // where a single press would.
+    Event<void(int x, int y)> DoublePressed;
     // The pointer came over the container.
     Event<void()> MouseEnter;
     // A right click (or the menu key) on the container or on a control of

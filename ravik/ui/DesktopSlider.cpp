@@ -41,6 +41,11 @@ void DesktopSlider::MaximumValue(int value)
     slider()->setMaximum(value);
 }
 
+bool DesktopSlider::IsHeld() const
+{
+    return slider()->isSliderDown();
+}
+
 int DesktopSlider::Value() const
 {
     return slider()->value();

@@ -29,6 +29,8 @@ public:
     void AllowLiveScrolling(bool live);
     TickMarkStyles TickMarkStyle() const { return tickMarkStyle_; }
     void TickMarkStyle(TickMarkStyles style);
+    // Whether the user holds the thumb, dragging it.
+    bool IsHeld() const;
 
     Event<void(DesktopSlider&)> ValueChanged;
 

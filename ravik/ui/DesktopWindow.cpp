@@ -350,13 +350,16 @@ void DesktopWindow::PlaceWindow()
     }
 }
 
-void DesktopWindow::showNow()
+void DesktopWindow::showNow(bool activate)
 {
     if (!placed_) {
         placed_ = true;
         PlaceWindow();
     }
+    widget_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     widget_->show();
+    if (!activate)
+        return;
     // The offscreen platform keeps no stacking order and says so on raise().
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         widget_->raise();
@@ -370,6 +373,15 @@ void DesktopWindow::Show()
         return;
     visible_ = true;
     showNow();
+}
+
+void DesktopWindow::ShowWithoutActivating()
+{
+    open();
+    if (closed_)
+        return;
+    visible_ = true;
+    showNow(false);
 }
 
 void DesktopWindow::ShowModal()

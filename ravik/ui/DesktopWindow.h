@@ -93,6 +93,9 @@ public:
 
     // Opens the window when needed, shows it and brings it to the front.
     void Show();
+    // Opens the window when needed and shows it without making it the
+    // active window: the window that is active stays so.
+    void ShowWithoutActivating();
     // Shows the window modal to the whole application and returns when it
     // has closed. While dialogs are scripted, the next scripted answer acts
     // the user's part instead (see Dialogs).
@@ -153,7 +156,7 @@ private:
     friend class DesktopMenuBar;
 
     void open();
-    void showNow();
+    void showNow(bool activate = true);
     void updateMenuBarView();
     // The height the drawn bar takes above the window's content.
     int menuBarHeight() const;

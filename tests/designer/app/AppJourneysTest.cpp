@@ -23,6 +23,7 @@
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/MenuBarView.h"
 #include "ravik/ui/PagePanel.h"
+#include "tests/designer/app/MenuEntry.h"
 #include "tests/designer/app/StartedAppTest.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/TestCA.h"
@@ -51,30 +52,8 @@ protected:
         return found;
     }
 
-    // The entry of the window's drawn bar for the item of that name, once
-    // the drawing has caught up with the bar.
-    static QAction* entry(DesktopWindow& window, QString const& name)
-    {
-        for (int turn = 0; turn < 10; ++turn) {
-            ravik::MenuBarView* const view = window.menuBarView();
-            if (view) {
-                view->opening();
-                if (auto item = view->bar()->FindItem(name))
-                    if (QAction* action = view->actionOf(*item))
-                        return action;
-            }
-            QCoreApplication::processEvents();
-        }
-        return nullptr;
-    }
-    // Chooses the entry as a click on it does.
-    static void choose(DesktopWindow& window, QString const& name)
-    {
-        QAction* const action = entry(window, name);
-        ASSERT_NE(action, nullptr) << name.toStdString();
-        ASSERT_TRUE(action->isEnabled()) << name.toStdString();
-        action->trigger();
-    }
+    static QAction* entry(DesktopWindow& window, QString const& name) { return qvtest::menuEntry(window, name); }
+    static void choose(DesktopWindow& window, QString const& name) { qvtest::chooseMenuEntry(window, name); }
 
     // Runs the event loop as the program does until something ends it; the
     // exit code, or -1 when nothing did within the limit.
@@ -119,7 +98,9 @@ TEST_F(AppJourneysTest, CtrlQClosesEveryWindowKeepsTheirPlacesAndEndsTheRun)
     QByteArray const file = prefsText();
     EXPECT_TRUE(file.contains("\"Quorvel Designer_Top\":\"90\"")) << file.toStdString();
     EXPECT_TRUE(file.contains("\"Command Recorder_Left\":\"333\"")) << file.toStdString();
-    EXPECT_TRUE(file.contains("\"Log Manager_Left\"")) << file.toStdString();
+    // The log window stood where the small screen forced it: that is no
+    // place the user chose.
+    EXPECT_FALSE(file.contains("\"Log Manager_Left\"")) << file.toStdString();
 }
 
 TEST_F(AppJourneysTest, WithOnlyTheRecorderLeftItsFileQuitEndsTheRun)
@@ -276,9 +257,14 @@ TEST_F(AppJourneysTest, APreferenceFieldRefusesBadTextAsItIsTypedAndTheHelpSiteR
 {
     ASSERT_TRUE(started);
     ASSERT_TRUE(qvtest::activate(main->widget()));
+    // Without a help site the application's own pages show.
     choose(*main, QStringLiteral("HelpDocumentation"));
     auto help = openWindowsOf<winHTML>().at(0);
-    EXPECT_EQ(help->Text(), winHTML::NoHelpSite);
+    ASSERT_TRUE(qvtest::eventually([&] {
+        qvtest::flushEvents();
+        return !help->HTMLViewer1()->IsLoading();
+    }));
+    EXPECT_TRUE(help->Text().startsWith(QStringLiteral("Quorvel Designer Help"))) << help->Text().toStdString();
 
     ASSERT_TRUE(qvtest::activate(main->widget()));
     choose(*main, QStringLiteral("EditPreferences"));

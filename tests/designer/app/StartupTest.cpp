@@ -8,6 +8,7 @@
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winMaster.h"
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winError.h"
 #include "designer/monitor/winLog.h"
@@ -26,9 +27,11 @@
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
 
 namespace {
 
@@ -52,6 +55,7 @@ protected:
     }
     ~StartupTest() override
     {
+        SecondaryWindow::ScreenArea = nullptr;
         if (Globals::qvSys)
             Globals::qvSys->Stop();
         Globals::qvSys.reset();
@@ -140,6 +144,83 @@ TEST_F(StartupTest, TheStartLineAndTheEmptyDeviceListNameTheIdentityInUse)
             qvtest::screenshot(main->widget(), "startup-no-devices-hint");
         app.Cmd_Close();
         Globals::qvSys.reset();
+    }
+}
+
+// A fresh home's first start: the main window opens in front, the log
+// window and the recorder beside it where the screen has room for them,
+// narrowed to the room where it has less, and never over the device list.
+// A place the screen forced is not kept, a place the user gives is.
+TEST_F(StartupTest, TheFirstStartOpensTheMainWindowInFrontAndItsCompanionsBesideItOrClearOfItsDeviceList)
+{
+    struct Case {
+        char const* screen;
+        QRect area;
+        QRect log;
+        QRect recorder;
+        bool kept;
+    };
+    Case const cases[] = {
+        {"1600x1000", QRect(0, 0, 1600, 1000), QRect(1054, 55, 546, 343), QRect(1054, 438, 546, 441), false},
+        {"2560x1440", QRect(0, 0, 2560, 1440), QRect(1054, 55, 654, 343), QRect(1054, 438, 776, 441), true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.screen);
+        qvtest::TempHome fresh;
+        SecondaryWindow::ScreenArea = [&c] { return c.area; };
+        QString const prefs = CAccountStore(std::make_shared<ravik::FolderItem>(fresh.path())).LoginName();
+        QString const prefsPath = fresh.path() + "/.local/share/Quorvel2/" + prefs + "_designer/Quorvel2.prefs";
+        {
+            App app;
+            ASSERT_TRUE(app.Cmd_Open()) << startupMessages().join('|').toStdString();
+            qvtest::flushEvents();
+            auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+            auto log = ravik::DesktopWindow::Implicit<winLog>();
+            auto recorder = ravik::DesktopWindow::Implicit<winRecorder>();
+            // In front: the window system makes it the active window.
+            EXPECT_TRUE(qvtest::eventually([&] {
+                qvtest::flushEvents();
+                return QApplication::activeWindow() == main->widget();
+            }, std::chrono::seconds(5)));
+            ASSERT_TRUE(log->Visible() && recorder->Visible());
+            EXPECT_EQ(QRect(log->Left(), log->Top(), log->Width(), log->Height()), c.log);
+            EXPECT_EQ(QRect(recorder->Left(), recorder->Top(), recorder->Width(), recorder->Height()), c.recorder);
+            QRect const deviceList(main->Left(), main->Top(), main->DeviceListWidth(), main->Height());
+            EXPECT_FALSE(deviceList.intersects(QRect(log->Left(), log->Top(), log->Width(), log->Height())));
+            EXPECT_FALSE(deviceList.intersects(QRect(recorder->Left(), recorder->Top(), recorder->Width(), recorder->Height())));
+            qvtest::screenshotOfScreen(c.area.size(), {log->widget(), recorder->widget(), main->widget()},
+                                       QStringLiteral("first-start-") + QLatin1String(c.screen));
+            app.Cmd_Close();
+        }
+        QByteArray const file = qvtest::readFile(prefsPath);
+        EXPECT_EQ(file.contains("\"Log Manager_Left\""), c.kept) << file.toStdString();
+        EXPECT_EQ(file.contains("\"Command Recorder_Left\""), c.kept) << file.toStdString();
+
+        // Moved by the user, the log window comes back there; the recorder,
+        // left where it opened, opens where the screen gives room again.
+        Globals::qvSys.reset();
+        Globals::Prefs.reset();
+        {
+            App again;
+            ASSERT_TRUE(again.Cmd_Open());
+            auto log = ravik::DesktopWindow::Implicit<winLog>();
+            auto recorder = ravik::DesktopWindow::Implicit<winRecorder>();
+            EXPECT_EQ(QRect(recorder->Left(), recorder->Top(), recorder->Width(), recorder->Height()), c.recorder);
+            log->Left(1200);
+            log->Top(600);
+            again.Cmd_Close();
+        }
+        Globals::qvSys.reset();
+        Globals::Prefs.reset();
+        {
+            App third;
+            ASSERT_TRUE(third.Cmd_Open());
+            auto log = ravik::DesktopWindow::Implicit<winLog>();
+            EXPECT_EQ(QPoint(log->Left(), log->Top()), QPoint(1200, 600));
+            third.Cmd_Close();
+        }
+        Globals::qvSys.reset();
+        Globals::Prefs.reset();
     }
 }
 

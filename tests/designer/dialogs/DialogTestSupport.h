@@ -27,6 +27,7 @@ public:
             values[ravik::caseKey(key)] = QString::number(defaultValue);
         return values[ravik::caseKey(key)].toLongLong();
     }
+    bool HasKey(QString const& key) override { return values.contains(ravik::caseKey(key)); }
     void SetInteger(QString const& key, std::int64_t value) override { values[ravik::caseKey(key)] = QString::number(value); }
     void SetBoolean(QString const& key, bool value) override { values[ravik::caseKey(key)] = value ? "True" : "False"; }
     void SetString(QString const& key, QString const& value) override { values[ravik::caseKey(key)] = value; }

@@ -1,28 +1,36 @@
 // The application and the device double end to end, offscreen: the scan
 // finds the double over a TCP link on loopback, its row is listed, selecting
-// it loads its drivers through the reply chain, a palette drop installs a
-// driver on it, and its fault switches end the chain as they should.
+// it loads its drivers through the reply chain, a palette drop or a double
+// click on a tile installs a driver on it, and its fault switches end the
+// chain as they should.
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/mainwindow/PagePlaceholder.h"
 #include "designer/panes/Ctrl_PlugIn.h"
+#include "designer/panes/Ctrl_Plugins.h"
 #include "designer/panes/CtrlControl.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winLog.h"
 #include "designer/ui/IconSet.h"
 #include "ravik/ui/DesktopButton.h"
+#include "ravik/ui/DesktopCanvas.h"
+#include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Picture.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
+
+#include <QTest>
 
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <functional>
 
 class DevicesEndToEndTest : public AppWithDeviceDouble {};
 
@@ -76,6 +84,68 @@ TEST_F(DevicesEndToEndTest, TheDoubleIsFoundListedLoadedAndTakesADriverInstall)
     // (the last command seen may be a later message of the double by then).
     EXPECT_TRUE(endToEndUntil([&] { return driverNames().contains(QStringLiteral("strip")); }))
         << driverNames().join(' ').toStdString();
+}
+
+// The Library page says how a driver is installed, and a double click on a
+// tile, on its icon or on its own area, installs it as a drop does; without
+// a device selected it asks for one first.
+TEST_F(DevicesEndToEndTest, ADoubleClickOnALibraryTileInstallsItsDriverAsADropDoes)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(startDouble());
+    devices().SelectedRowIndex(deviceRow());
+    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    main->_ViewLibrary_Action();
+    ASSERT_TRUE(qvtest::activate(main->widget()));
+    auto& palette = control<Ctrl_Plugins>("CtrlPlugins");
+    EXPECT_EQ(palette.GroupBox1()->Caption(), Ctrl_Plugins::HowToInstall);
+    qvtest::screenshot(main->widget(), QStringLiteral("library-page-says-how-to-install"));
+    auto tile = [&](char const* type) {
+        for (auto const& each : palette.arrayPlugins)
+            if (each->name == QLatin1String(type))
+                return each;
+        return std::shared_ptr<Ctrl_PlugIn>();
+    };
+    struct Case {
+        char const* type;
+        char const* answer;
+        std::function<QWidget*(Ctrl_PlugIn&)> part;
+        QPoint at;
+        std::string call;
+    };
+    Case const cases[] = {
+        {"neopixel", "strip", [](Ctrl_PlugIn& t) { return t.picIcon()->widget(); }, QPoint(32, 32), "sys.loadDriver(strip,8199,"},
+        {"dio", "pin", [](Ctrl_PlugIn& t) { return t.widget(); }, QPoint(5, 5), "sys.loadDriver(pin,8194,"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(tile(c.type));
+        device->forget();
+        ravik::Dialogs::QueueWindowAnswer([answer = QString::fromLatin1(c.answer)](ravik::DesktopWindow& dialog) {
+            auto& ask = dynamic_cast<winAsk&>(dialog);
+            ask.fldAnswer()->Text(answer);
+            ask.btnOK()->Press();
+        });
+        QTest::mouseDClick(c.part(*tile(c.type)), Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_TRUE(endToEndUntil([&] {
+            auto const calls = device->callTexts();
+            return std::any_of(calls.begin(), calls.end(), [&](std::string const& call) { return call.find(c.call) == 0; });
+        })) << ::testing::PrintToString(device->callTexts());
+        EXPECT_EQ(device->commands(), std::vector<std::string>{"DriverInstall"});
+        EXPECT_TRUE(endToEndUntil([&] { return driverNames().contains(QLatin1String(c.answer)); }))
+            << driverNames().join(' ').toStdString();
+    }
+
+    // No device selected: the same question as a drop's, and nothing sent.
+    main->_ViewLibrary_Action();
+    std::shared_ptr<Ctrl_PlugIn> const left = palette.arrayPlugins.empty() ? nullptr : palette.arrayPlugins.front();
+    ASSERT_TRUE(left);
+    devices().SelectedRowIndex(-1);
+    device->forget();
+    QTest::mouseDClick(left->picIcon()->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(32, 32));
+    ASSERT_FALSE(messageBoxTexts().empty());
+    EXPECT_EQ(messageBoxTexts().back(), QStringLiteral("Please select a device first"));
+    EXPECT_TRUE(device->commands().empty());
 }
 
 TEST_F(DevicesEndToEndTest, AnErrorReplyIsShownWithTheDeviceAndTheDeviceStaysLoadable)

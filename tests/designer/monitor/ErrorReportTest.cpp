@@ -160,7 +160,7 @@ TEST_F(ErrorReportRunTest, EveryWayOutEndsTheRunWithExitCodeZeroAfterTheNormalCl
         std::size_t const asked = ravik::Dialogs::Requests().size();
         EXPECT_EQ(failAndLeave(way.leave), 0);
         EXPECT_TRUE(engineStopped);
-        EXPECT_TRUE(fileText(prefsFile).contains(QStringLiteral("\"Log Manager_Left\""))) << prefsFile.toStdString();
+        EXPECT_TRUE(fileText(prefsFile).contains(QStringLiteral("\"Quorvel Designer_Left\""))) << prefsFile.toStdString();
         EXPECT_EQ(messagesShown().mid(qsizetype(asked)), way.messages);
         EXPECT_EQ(Globals::dictErrorSetting, nullptr);
         resetGlobals();

@@ -5,6 +5,7 @@
 #include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/dialogs/winText.h"
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winLog.h"
 #include "ravik/ui/Dialogs.h"
@@ -321,16 +322,46 @@ TEST_F(LogWindowTest, ClosingStoresPlaceAndFlagAndTheNextWindowStartsEmptyThere)
 }
 
 // Where the screen has no room beside the main window, the log window opens
-// one step down and right of it, never over it at the screen's corner.
-TEST_F(LogWindowTest, WithoutRoomBesideTheMainWindowItOpensOffsetFromIt)
+// where it covers the least of it, clear of its device list; that place is
+// the screen's, not the user's, and is kept only once the user moves it.
+TEST_F(LogWindowTest, WithoutRoomBesideTheMainWindowItCoversTheLeastOfItAndKeepsThatPlaceOnlyOnceMoved)
 {
+    SecondaryWindow::ScreenArea = [] { return QRect(0, 0, 1280, 1024); };
     auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
-    int const available = QGuiApplication::primaryScreen()->availableGeometry().width();
     main->Left(30);
     main->Top(40);
-    ASSERT_GT(30 + main->Width() + 10 + 654, available);
     auto log = logWindow();
-    EXPECT_EQ(QPoint(log->Left(), log->Top()), QPoint(70, 80));
+    EXPECT_EQ(QRect(log->Left(), log->Top(), log->Width(), log->Height()), QRect(626, 681, 654, 343));
+    EXPECT_FALSE(prefs.store->values.contains(QStringLiteral("log manager_left")));
+    log->Close();
+    EXPECT_FALSE(prefs.store->values.contains(QStringLiteral("log manager_left")));
+
+    auto again = logWindow();
+    EXPECT_EQ(QPoint(again->Left(), again->Top()), QPoint(626, 681));
+    again->Left(700);
+    again->Close();
+    EXPECT_EQ(prefs.store->values.value(QStringLiteral("log manager_left")), "700");
+    EXPECT_EQ(prefs.store->values.value(QStringLiteral("log manager_top")), "681");
+}
+
+// Made before the main window opens (an entry at the start), the window is
+// placed when it is first shown; closed without ever being shown it keeps
+// no place.
+TEST_F(LogWindowTest, AWindowMadeBeforeTheMainWindowIsPlacedWhenShownAndKeepsNoPlaceUnshown)
+{
+    SecondaryWindow::ScreenArea = [] { return QRect(0, 0, 2560, 1440); };
+    auto early = logWindow();
+    early->Add_AppLog(QStringLiteral("starting\n"));
+    early->Close();
+    EXPECT_FALSE(prefs.store->values.contains(QStringLiteral("log manager_left")));
+    qvtest::flushEvents();
+
+    auto log = logWindow();
+    auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+    main->Left(20);
+    main->Top(55);
+    log->Show();
+    EXPECT_EQ(QPoint(log->Left(), log->Top()), QPoint(20 + main->Width() + 10, 55));
 }
 
 TEST_F(LogWindowTest, TheMainWindowsResizeMovesTheLogWindowBesideItOnlyWhereItFits)

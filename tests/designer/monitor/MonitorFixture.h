@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/core/Globals.h"
+#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/monitor/DailyLogFile.h"
 #include "designer/monitor/MonitorClock.h"
 #include "designer/monitor/winLog.h"
@@ -36,6 +37,7 @@ protected:
     ~MonitorFixture() override
     {
         qvtest::closeAllWindows();
+        SecondaryWindow::ScreenArea = nullptr;
         MonitorClock::Set(nullptr);
         Globals::folderLogsApp.reset();
         Globals::folderLogsSerial.reset();

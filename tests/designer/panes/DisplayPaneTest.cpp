@@ -46,8 +46,11 @@ protected:
         pane->deviceName = QStringLiteral("lab_esp");
         pane->driverName = QStringLiteral("disp");
         pane->EmbedWithin(*window, 0, 0, pane->Width(), pane->Height());
+        pane->StatusText.AddHandler([this](QString const& text) { said << text; });
         return pane;
     }
+    // What the panes said for the status line, oldest first.
+    QStringList said;
     static void screen(long long width, long long height)
     {
         mirror("lab_esp", {"drv", "disp", "cfg", "width"}, width);
@@ -302,7 +305,7 @@ TEST_F(DisplayPaneTest, AFileThatIsNoPictureIsReportedAndNothingIsSent)
     EXPECT_EQ(messages(), (QStringList{"Failed to open the image.", "Failed to create image"}));
 }
 
-TEST_F(DisplayPaneTest, AFontGoesInPiecesThatEachCarryTheWholeSizeAndEachReplyShowsItsResult)
+TEST_F(DisplayPaneTest, AFontGoesInPiecesThatEachCarryTheWholeSizeAndEachReplyIsSaidOnTheStatusLine)
 {
     auto pane = open();
     answer(QStringLiteral("40"));
@@ -324,9 +327,10 @@ TEST_F(DisplayPaneTest, AFontGoesInPiecesThatEachCarryTheWholeSizeAndEachReplySh
         QString const script = QString::fromStdString(piece.copy->Subscript(rvk::Variant("onReceive"))->toText());
         EXPECT_TRUE(script.contains(answered == 0 ? QStringLiteral("transferFont(me.name,true,") : QStringLiteral("transferFont(me.name,false,")));
         sent += sentData(piece);
-        pane->BoxData()->RemoveAllRows();
+        said.clear();
         root->Event_MessageReceived(echo(piece, RI20::Value::OK()));
-        EXPECT_EQ(rows(*pane->BoxData()), QStringList{"result=OK"});
+        EXPECT_EQ(said, QStringList{"disp: TransferFont answered OK"});
+        EXPECT_TRUE(rows(*pane->BoxData()).isEmpty());
         ++answered;
     }
     EXPECT_EQ(answered, std::size_t((blob.size() + 2047) / 2048));
@@ -355,7 +359,7 @@ TEST_F(DisplayPaneTest, AFontSizeBelow6OrNoneSendsNothingAnd6Sends)
     }
 }
 
-TEST_F(DisplayPaneTest, AResultOtherThanOKStopsTheUploadWithItsTextAndAFontStillShowsTheRow)
+TEST_F(DisplayPaneTest, AResultOtherThanOKStopsTheUploadWithItsTextAndAFontsAnswerIsStillSaid)
 {
     auto pane = open();
     struct Case {
@@ -371,7 +375,7 @@ TEST_F(DisplayPaneTest, AResultOtherThanOKStopsTheUploadWithItsTextAndAFontStill
     for (Case const& c : cases) {
         SCOPED_TRACE(c.font);
         root->sent.clear();
-        pane->BoxData()->RemoveAllRows();
+        said.clear();
         std::size_t const shown = ravik::Dialogs::Requests().size();
         if (c.font) {
             answer(QStringLiteral("40"));
@@ -389,7 +393,8 @@ TEST_F(DisplayPaneTest, AResultOtherThanOKStopsTheUploadWithItsTextAndAFontStill
         QString const cmd = c.font ? QStringLiteral("TransferFont") : QStringLiteral("UploadPixImage");
         EXPECT_EQ(messages(shown), QStringList{QStringLiteral("Device lab_esp answered ") + cmd
                                                + QStringLiteral(" with an error:\r") + c.text});
-        EXPECT_EQ(rows(*pane->BoxData()).size(), c.font ? 1 : 0);
+        EXPECT_EQ(said, c.font ? QStringList{"disp: TransferFont answered " + c.text} : QStringList());
+        EXPECT_TRUE(rows(*pane->BoxData()).isEmpty());
     }
 }
 
@@ -408,7 +413,7 @@ TEST_F(DisplayPaneTest, AnErrorReplyEndsTheUploadAndTheBridgeShowsIt)
     EXPECT_FALSE(pane->transferData.isEmpty());
 }
 
-TEST_F(DisplayPaneTest, AReplyWhoseCommandDiffersOnlyInLetterCaseOnlyShowsItsResult)
+TEST_F(DisplayPaneTest, AReplyWhoseCommandDiffersOnlyInLetterCaseIsOnlySaid)
 {
     auto pane = open();
     answer(QStringLiteral("40"));
@@ -419,7 +424,7 @@ TEST_F(DisplayPaneTest, AReplyWhoseCommandDiffersOnlyInLetterCaseOnlyShowsItsRes
     root->Event_MessageReceived(stray);
     EXPECT_EQ(root->sent.size(), 1u);
     EXPECT_TRUE(pane->Uploading());
-    EXPECT_EQ(rows(*pane->BoxData()), QStringList{"result=OK"});
+    EXPECT_EQ(said, QStringList{"disp: transferfont answered OK"});
     EXPECT_TRUE(messages().isEmpty());
 }
 
@@ -551,7 +556,7 @@ TEST_F(DisplayPaneTest, FontsFormFamiliesByTheirFirstWordInTheOrderListed)
     }
 }
 
-TEST_F(DisplayPaneTest, TheScaffoldKeepsRowsOnAFocusChangeShowsArraysByIndexAndAGetConfigLeavesTheList)
+TEST_F(DisplayPaneTest, TheScaffoldKeepsRowsOnAFocusChangeAndACommandsAnswerAReadShowsArraysByIndex)
 {
     auto pane = open();
     auto values = std::make_shared<ravik::Dictionary>();
@@ -569,6 +574,9 @@ TEST_F(DisplayPaneTest, TheScaffoldKeepsRowsOnAFocusChangeShowsArraysByIndexAndA
     array->Subscript(rvk::Variant(std::int64_t(1)), text("x"));
     array->Subscript(rvk::Variant(std::int64_t(2)), value(rvk::Variant(true)));
     pane->MessageReceived(reply(1, "drawText", {{"result", array}}));
+    EXPECT_EQ(rows(*pane->BoxData()), QStringList{"brightness=80"});
+    EXPECT_EQ(said, QStringList{"disp: drawText answered [320,\"x\",true]"});
+    pane->MessageReceived(reply(2, "Read", {{"result", array}}));
     EXPECT_EQ(rows(*pane->BoxData()), (QStringList{"0=320", "1=x", "2=True"}));
 
     ravik::Dialogs::QueueChoice(QStringLiteral("Available Commands"));

@@ -114,9 +114,13 @@ TEST_F(GenericPaneTest, UpdateRestylesTheTitleByTheFocusMarkAndShowsOnlyWhatItIs
     EXPECT_EQ(pane->BoxData()->RowCount(), 0);
 }
 
-TEST_F(GenericPaneTest, AReplyShowsItsResultInOneTableByItsShape)
+// A read's answer fills the list by the shape of its result; a command's
+// answer is said on the status line and leaves the rows as they are.
+TEST_F(GenericPaneTest, AReadsAnswerFillsTheListByItsShapeAndACommandsAnswerGoesToTheStatusLine)
 {
     auto pane = open("lab_esp", "led");
+    QStringList said;
+    pane->StatusText.AddHandler([&said](QString const& text) { said << text; });
     auto map = [](std::initializer_list<std::pair<char const*, std::shared_ptr<RI20::Value>>> entries) {
         auto m = std::make_shared<RI20::Value>();
         m->Reset(qv2core::V_MAP);
@@ -126,14 +130,14 @@ TEST_F(GenericPaneTest, AReplyShowsItsResultInOneTableByItsShape)
     };
     struct Case {
         char const* name;
-        char const* cmd;
         std::function<std::shared_ptr<RI20::Value>()> result;
         QStringList shown;
+        QString answered;
     };
     Case const cases[] = {
-        {"map holding a map", "answer", [&] { return map({{"inner", map({{"value", value(5)}})}, {"value", value(5)}}); },
-         {"inner=", "value=5"}},
-        {"array", "answer",
+        {"map holding a map", [&] { return map({{"inner", map({{"value", value(5)}})}, {"value", value(5)}}); },
+         {"inner=", "value=5"}, "led: answer answered {\"inner\":{\"value\":5},\"value\":5}"},
+        {"array",
          [&] {
              auto a = std::make_shared<RI20::Value>();
              a->Reset(qv2core::V_ARRAY);
@@ -142,23 +146,29 @@ TEST_F(GenericPaneTest, AReplyShowsItsResultInOneTableByItsShape)
              a->Subscript(rvk::Variant(std::int64_t(2)), value(true));
              return a;
          },
-         {"0=10", "1=a", "2=True"}},
-        {"number", "answer", [&] { return value(2.5); }, {"result=2.5"}},
-        {"whole floating number", "answer", [&] { return value(3.0); }, {"result=3"}},
-        {"many decimals", "answer", [&] { return value(1.234567); }, {"result=1.2346"}},
-        {"Boolean", "answer", [&] { return value(true); }, {"result=[x]"}},
-        {"confirmation", "answer", [] { return RI20::Value::OK(); }, {"result=OK"}},
-        {"a text that reads like script", "answer", [&] { return text(":drv.sys.reset()"); }, {"result=:drv.sys.reset()"}},
-        // Only the exact command rebuilds the menu instead.
-        {"getconfig in other letters", "getconfig", [&] { return value(1); }, {"result=1"}},
+         {"0=10", "1=a", "2=True"}, "led: answer answered [10,\"a\",true]"},
+        {"number", [&] { return value(2.5); }, {"result=2.5"}, "led: answer answered 2.5"},
+        {"whole floating number", [&] { return value(3.0); }, {"result=3"}, "led: answer answered 3"},
+        {"many decimals", [&] { return value(1.234567); }, {"result=1.2346"}, "led: answer answered 1.23457"},
+        {"Boolean", [&] { return value(true); }, {"result=[x]"}, "led: answer answered true"},
+        {"confirmation", [] { return RI20::Value::OK(); }, {"result=OK"}, "led: answer answered OK"},
+        {"a text that reads like script", [&] { return text(":drv.sys.reset()"); }, {"result=:drv.sys.reset()"},
+         "led: answer answered :drv.sys.reset()"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        pane->MessageReceived(reply(1, c.cmd, {{"result", c.result()}}));
+        pane->MessageReceived(reply(1, "Read", {{"result", c.result()}}));
         EXPECT_EQ(rows(*pane->BoxData()), c.shown);
+        pane->MessageReceived(reply(2, "answer", {{"result", c.result()}}));
+        EXPECT_EQ(rows(*pane->BoxData()), c.shown);
+        ASSERT_FALSE(said.isEmpty());
+        EXPECT_EQ(said.takeLast(), c.answered);
     }
+    // Only the exact command rebuilds the menu; any other is a command.
+    pane->MessageReceived(reply(3, "getconfig", {{"result", value(1)}}));
+    EXPECT_EQ(said, QStringList{"led: getconfig answered 1"});
     // A nested map shows its key only; its members are never listed.
-    pane->MessageReceived(reply(1, "answer", {{"result", cases[0].result()}}));
+    pane->MessageReceived(reply(1, "Read", {{"result", cases[0].result()}}));
     EXPECT_TRUE(pane->BoxData()->RowExpandableAt(0));
     EXPECT_EQ(pane->BoxData()->RowCount(), 2);
 }

@@ -135,6 +135,16 @@ TEST_F(GpsPaneTest, TheMapOfThePositionIsFetchedWithPointsWhateverTheLocale)
     // The key is shown nowhere.
     for (QString const& seen : {pane->HTMLViewer1()->PlainText(), ravik::DesktopWindow::Implicit<winQVDesigner>()->lblInfo()->Text()})
         EXPECT_FALSE(seen.contains(QStringLiteral("KEY-1"))) << seen.toStdString();
+
+    // Values that keep coming fetch no map while the position stays; a
+    // position that moved fetches the new one.
+    pane->Refresh(position(ravik::Variant(47.1234), ravik::Variant(8.5)));
+    EXPECT_FALSE(pane->HTMLViewer1()->IsLoading());
+    mirror("lab_esp", {"drv", "gps", "var", "latitude"}, 47.2);
+    pane->Refresh(position(ravik::Variant(47.2), ravik::Variant(8.5)));
+    ASSERT_TRUE(loaded(*pane->HTMLViewer1()));
+    ASSERT_EQ(requests().size(), 2u);
+    EXPECT_EQ(qvtest::ServiceFake::field(requests()[1], "query/center/0"), "47.2000,8.5000");
 }
 
 TEST_F(GpsPaneTest, PositionsOffTheMapShowNoValidDataAndAMissingCoordinateKeepsThePage)

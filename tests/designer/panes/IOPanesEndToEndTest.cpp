@@ -231,39 +231,44 @@ TEST_F(IOPanesEndToEndTest, OutputsSwitchAndWriteAndTheMotorFollowsTheDevicesAns
     ASSERT_TRUE(called("aout.writeValue(4095)"));
     EXPECT_EQ(out->fldValue()->Text(), QStringLiteral("4095"));
 
-    // "Off" switches and lists the answer, which comes after any answer to
-    // the write, or any echo of the motor's values, would have.
+    // "Off" switches and its answer, which comes after any answer to the
+    // write, or any echo of the motor's values, would have, is said on the
+    // status line: the pin's rows go on showing its variables.
+    QStringList const pinRows = ioRows(*pin->BoxData());
     pin->btnOff()->Press();
     ASSERT_TRUE(called("pin.off()"));
-    ASSERT_TRUE(endToEndUntil([&] { return ioRows(*pin->BoxData()) == QStringList{"result=[ ]"}; }))
-        << ioRows(*pin->BoxData()).join(',').toStdString();
+    ASSERT_TRUE(endToEndUntil([&] { return main->lblInfo()->Text() == QLatin1String("pin: Off answered false"); }))
+        << main->lblInfo()->Text().toStdString();
+    EXPECT_EQ(ioRows(*pin->BoxData()), pinRows);
     EXPECT_EQ(ioRows(*out->BoxData()), outRows);
     EXPECT_EQ(callCount("writeValue"), 1);
     EXPECT_EQ(callCount("setSpeed"), 1);
     qvtest::screenshot(motor->widget(), QStringLiteral("io-pane-motor-moved"));
 }
 
-TEST_F(IOPanesEndToEndTest, AScanListsTheAddressesOfTheLaterAnswer)
+TEST_F(IOPanesEndToEndTest, AScanSaysTheAddressesOfTheLaterAnswerAndTheBusRowsStay)
 {
     ASSERT_TRUE(started);
     ASSERT_TRUE(loadDouble());
     auto const bus = pane<Ctrl_I2C>("bus");
     ASSERT_TRUE(bus);
+    QStringList const busRows = ioRows(*bus->BoxData());
+    auto const said = [this] { return main->lblInfo()->Text(); };
     ASSERT_TRUE(device->run("{drv.bus.var.found = lib.val.fromJSON(\"[60,104,118]\", false); return(1);}"));
     bus->btnScan()->Press();
-    ASSERT_TRUE(endToEndUntil([&] { return ioRows(*bus->BoxData()) == (QStringList{"0=60", "1=104", "2=118"}); }))
-        << ioRows(*bus->BoxData()).join(',').toStdString();
+    ASSERT_TRUE(endToEndUntil([&] { return said() == QLatin1String("bus: scan answered [60,104,118]"); }))
+        << said().toStdString();
+    EXPECT_EQ(ioRows(*bus->BoxData()), busRows);
 
-    // Two scans out: the list shows the answer that comes last.
+    // Two scans out: the status line says the answer that comes last.
     ASSERT_TRUE(device->run("{drv.bus.var.found = lib.val.fromJSON(\"[8]\", false); return(1);}"));
     bus->btnScan()->Press();
     ASSERT_TRUE(endToEndUntil([&] { return callCount("scan") == 2; }));
     ASSERT_TRUE(device->run("{drv.bus.var.found = lib.val.fromJSON(\"[9,10]\", false); return(1);}"));
     bus->btnScan()->Press();
     ASSERT_TRUE(endToEndUntil([&] { return callCount("scan") == 3; }));
-    EXPECT_TRUE(endToEndUntil([&] { return ioRows(*bus->BoxData()) == (QStringList{"0=9", "1=10"}); }))
-        << ioRows(*bus->BoxData()).join(',').toStdString();
-    qvtest::screenshot(bus->widget(), QStringLiteral("io-pane-bus-scanned"));
+    EXPECT_TRUE(endToEndUntil([&] { return said() == QLatin1String("bus: scan answered [9,10]"); })) << said().toStdString();
+    qvtest::screenshot(main->widget(), QStringLiteral("io-pane-bus-scanned"));
 }
 
 TEST_F(IOPanesEndToEndTest, OnTheDesktopsEngineTheCommandsComeFromItsOwnAnswerAndAPressRunsAtOnce)

@@ -36,6 +36,7 @@
 #include "tests/support/qt/RealInput.h"
 
 #include <QApplication>
+#include <QSlider>
 
 #include <functional>
 
@@ -165,40 +166,53 @@ TEST_F(IOPanesTest, EachTypeIdMakesItsPaneWithItsSizeMenuAndTooltip)
     EXPECT_EQ(clock->fldIcon()->Tooltip(), QStringLiteral("rtc(9999) \"No description yet (9999)\""));
 }
 
-TEST_F(IOPanesTest, AReplyFillsTheListByTheShapeOfItsResultAndAnErrorOnlyShowsItsText)
+// A read's answer fills the list by the shape of its result; what a
+// command is answered goes to the status line and leaves the driver's rows.
+TEST_F(IOPanesTest, AReadFillsTheListByTheShapeOfItsResultACommandsAnswerIsSaidAndAnErrorOnlyShowsItsText)
 {
     auto pane = open<Ctrl_DigitalIO>("lab_esp", "led", 8194);
+    QStringList said;
+    pane->StatusText.AddHandler([&said](QString const& text) { said << text; });
     struct Case {
         char const* name;
-        char const* cmd;
         std::function<std::shared_ptr<RI20::Value>()> result;
         QStringList shown;
+        QString answered;
     };
     Case const cases[] = {
-        {"map", "On", [] { return map({{"state", value(true)}, {"level", value(std::int64_t(7))}}); }, {"level=7", "state=[x]"}},
-        {"nested map", "On", [] { return map({{"inner", map({{"v", value(1)}})}, {"f", value(2.5)}}); }, {"f=2.5", "inner="}},
-        {"array of 10 and x", "On", [] { return array({value(std::int64_t(10)), text("x")}); }, {"0=10", "1=x"}},
-        {"empty array", "On", [] { return array({}); }, {}},
-        {"number", "On", [] { return value(std::int64_t(42)); }, {"result=42"}},
-        {"text", "On", [] { return text("done"); }, {"result=done"}},
-        {"boolean", "On", [] { return value(false); }, {"result=[ ]"}},
-        {"list", "On",
+        {"map", [] { return map({{"state", value(true)}, {"level", value(std::int64_t(7))}}); }, {"level=7", "state=[x]"},
+         "led: On answered {\"level\":7,\"state\":true}"},
+        {"nested map", [] { return map({{"inner", map({{"v", value(1)}})}, {"f", value(2.5)}}); }, {"f=2.5", "inner="},
+         "led: On answered {\"f\":2.5,\"inner\":{\"v\":1}}"},
+        {"array of 10 and x", [] { return array({value(std::int64_t(10)), text("x")}); }, {"0=10", "1=x"},
+         "led: On answered [10,\"x\"]"},
+        {"empty array", [] { return array({}); }, {}, "led: On answered []"},
+        {"number", [] { return value(std::int64_t(42)); }, {"result=42"}, "led: On answered 42"},
+        {"text", [] { return text("done"); }, {"result=done"}, "led: On answered done"},
+        {"boolean", [] { return value(false); }, {"result=[ ]"}, "led: On answered false"},
+        {"list",
          [] {
              auto l = std::make_shared<RI20::Value>();
              l->Reset(qv2core::V_LIST);
              return l;
          },
-         {"result="}},
-        // Only the exact command is a configuration reply.
-        {"getconfig in other letters", "getconfig", [] { return value(std::int64_t(1)); }, {"result=1"}},
+         {"result="}, "led: On answered []"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        pane->MessageReceived(reply(0, c.cmd, {{"result", c.result()}}));
+        pane->MessageReceived(reply(0, "Read", {{"result", c.result()}}));
         EXPECT_EQ(rows(*pane->BoxData()), c.shown);
+        said.clear();
+        pane->MessageReceived(reply(0, "On", {{"result", c.result()}}));
+        EXPECT_EQ(rows(*pane->BoxData()), c.shown);
+        EXPECT_EQ(said, QStringList{c.answered});
     }
+    // Only the exact command is a configuration reply.
+    said.clear();
+    pane->MessageReceived(reply(0, "getconfig", {{"result", value(std::int64_t(1))}}));
+    EXPECT_EQ(said, QStringList{"led: getconfig answered 1"});
     // A nested map is one row with nothing under it.
-    pane->MessageReceived(reply(0, "On", {{"result", cases[1].result()}}));
+    pane->MessageReceived(reply(0, "Read", {{"result", cases[1].result()}}));
     EXPECT_TRUE(pane->BoxData()->RowExpandableAt(1));
 
     // Replies reach the pane through its registration: send one command.
@@ -390,6 +404,24 @@ TEST_F(IOPanesTest, TheMotorShowsValuesWithoutSendingThemAndSendsTheUsersMoves)
     EXPECT_FALSE(motor->isSetControl);
     motor->Slider0()->Value(5);
     EXPECT_EQ(root->sent.size(), 2u);
+}
+
+// Values that keep coming in leave a thumb the user holds under the hand;
+// let go, it follows them again.
+TEST_F(IOPanesTest, TheMotorsHeldThumbStaysWhileValuesComeIn)
+{
+    auto motor = open<Ctrl_Motor>("lab_esp", "motor", 8205);
+    auto* const thumb = static_cast<QSlider*>(motor->Slider0()->widget());
+    auto values = std::make_shared<ravik::Dictionary>();
+    values->Value(ravik::Variant(QStringLiteral("channel0")), ravik::Variant(30));
+    thumb->setSliderDown(true);
+    ASSERT_TRUE(motor->Slider0()->IsHeld());
+    motor->Refresh(values);
+    EXPECT_EQ(motor->Slider0()->Value(), 0);
+    EXPECT_EQ(motor->fldCh1()->Text(), QStringLiteral("30"));
+    thumb->setSliderDown(false);
+    motor->Refresh(values);
+    EXPECT_EQ(motor->Slider0()->Value(), 30);
 }
 
 TEST_F(IOPanesTest, TheGaugePointsAtTheReadingOnTheScaleOfTheDriversSetting)

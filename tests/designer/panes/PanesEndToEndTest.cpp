@@ -10,6 +10,7 @@
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "designer/panes/ConfigTreeEditor.h"
+#include "designer/panes/ControlsFollower.h"
 #include "designer/panes/CtrlControl.h"
 #include "designer/panes/Ctrl_Master.h"
 #include "designer/panes/Ctrl_PlugIn.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 
@@ -176,7 +178,71 @@ TEST_F(PanesEndToEndTest, EachDriverHasATitledPaneTheOpenedOneMarkedAndReportsRe
     qvtest::screenshot(main->widget(), QStringLiteral("panes-control-page"));
 }
 
-TEST_F(PanesEndToEndTest, TheGenericPaneReadsAsksForTheCommandsAndShowsEachResult)
+// A shown pane follows what its driver's variables do on the device: the
+// page asks with one "ReadAll" at a time, never a "Read", and the panes
+// change in place, the keyboard and the selected row left where they were.
+// A page nobody sees asks nothing.
+TEST_F(PanesEndToEndTest, AShownPaneFollowsItsDriverOnTheDeviceWithoutARead)
+{
+    ControlsFollower::PeriodMs = 200;
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loadDouble());
+    main->_ViewControl_Action();
+    ASSERT_TRUE(qvtest::activate(main->widget()));
+    std::shared_ptr<Ctrl_Master> const led = pane("led");
+    ASSERT_TRUE(led);
+    drivers().SetFocus();
+
+    device->forget();
+    for (int ticks : {1, 2, 3}) {
+        SCOPED_TRACE(ticks);
+        ASSERT_TRUE(device->run("{drv.led.var.ticks = " + std::to_string(ticks) + "; return(1);}"));
+        EXPECT_TRUE(endToEndUntil([&] { return endToEndValue(*led, "ticks") == QString::number(ticks); }))
+            << endToEndRows(*led->BoxData()).join(',').toStdString();
+    }
+    std::vector<std::string> const asked = device->commands();
+    EXPECT_FALSE(asked.empty());
+    EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [](std::string const& cmd) { return cmd == "ReadAll"; }))
+        << ::testing::PrintToString(asked);
+    EXPECT_TRUE(drivers().HasFocus());
+    // Once the same rows come again, they change in place.
+    int const readsRow = int(endToEndRows(*led->BoxData()).indexOf(QRegularExpression(QStringLiteral("reads=.*"))));
+    ASSERT_GE(readsRow, 0);
+    led->BoxData()->SelectedRowIndex(readsRow);
+    ASSERT_TRUE(device->run("{drv.led.var.ticks = 4; return(1);}"));
+    ASSERT_TRUE(endToEndUntil([&] { return endToEndValue(*led, "ticks") == QLatin1String("4"); }));
+    EXPECT_EQ(led->BoxData()->SelectedRowIndex(), readsRow);
+    qvtest::screenshot(main->widget(), QStringLiteral("panes-follow-the-device"));
+
+    main->_ViewLibrary_Action();
+    qvtest::flushEvents();
+    device->forget();
+    ASSERT_TRUE(device->run("{drv.led.var.ticks = 5; return(1);}"));
+    endToEndUntil([] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(device->commands().empty()) << ::testing::PrintToString(device->commands());
+    EXPECT_EQ(endToEndValue(*led, "ticks"), QStringLiteral("4"));
+}
+
+// The desktop's own panes follow its engine where the values live.
+TEST_F(PanesEndToEndTest, TheDesktopsOwnPanesFollowItsEngine)
+{
+    ControlsFollower::PeriodMs = 200;
+    ASSERT_TRUE(started);
+    devices().SelectedRowIndex(0);
+    main->_ViewControl_Action();
+    std::shared_ptr<Ctrl_Master> const sys = pane("sys");
+    ASSERT_TRUE(sys);
+    for (int ticks : {1, 2}) {
+        SCOPED_TRACE(ticks);
+        auto const code = std::make_shared<RI20::Value>(
+            rvk::Variant(":{drv.sys.var.ticks = " + std::to_string(ticks) + "; return(1);}"));
+        code->Execute(true, {});
+        EXPECT_TRUE(endToEndUntil([&] { return endToEndValue(*sys, "ticks") == QString::number(ticks); }))
+            << endToEndRows(*sys->BoxData()).join(',').toStdString();
+    }
+}
+
+TEST_F(PanesEndToEndTest, TheGenericPaneReadsAsksForTheCommandsAndSaysEachAnswerOnTheStatusLine)
 {
     ASSERT_TRUE(started);
     ASSERT_TRUE(loadDouble());
@@ -199,24 +265,27 @@ TEST_F(PanesEndToEndTest, TheGenericPaneReadsAsksForTheCommandsAndShowsEachResul
         texts << commands->MenuAt(i)->Text();
     EXPECT_TRUE(texts.contains(QStringLiteral("answer(kind,value)"))) << texts.join(',').toStdString();
 
+    // Each answer is said; the rows go on showing the driver's variables.
+    QStringList const rows = endToEndRows(*led->BoxData());
     struct Case {
         char const* kind;
         char const* value;
         char const* call;
-        QStringList shown;
+        char const* said;
     };
     Case const cases[] = {
-        {"\"map\"", "5", "led.answer(map,5)", {"inner=", "value=5"}},
-        {"\"array\"", "10", "led.answer(array,10)", {"0=10", "1=a", "2=True"}},
-        {"\"number\"", "2.5", "led.answer(number,2.5)", {"result=2.5"}},
-        {"\"boolean\"", "1", "led.answer(boolean,1)", {"result=[x]"}},
+        {"\"map\"", "5", "led.answer(map,5)", "led: answer answered {\"inner\":{\"value\":5},\"value\":5}"},
+        {"\"array\"", "10", "led.answer(array,10)", "led: answer answered [10,\"a\",true]"},
+        {"\"number\"", "2.5", "led.answer(number,2.5)", "led: answer answered 2.5"},
+        {"\"boolean\"", "1", "led.answer(boolean,1)", "led: answer answered true"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.call);
         choose(*led, "answer(kind,value)", {c.kind, c.value});
         ASSERT_TRUE(called(c.call)) << ::testing::PrintToString(device->callTexts());
-        EXPECT_TRUE(endToEndUntil([&] { return endToEndRows(*led->BoxData()) == c.shown; }))
-            << endToEndRows(*led->BoxData()).join(',').toStdString();
+        EXPECT_TRUE(endToEndUntil([&] { return main->lblInfo()->Text() == QLatin1String(c.said); }))
+            << main->lblInfo()->Text().toStdString();
+        EXPECT_EQ(endToEndRows(*led->BoxData()), rows);
     }
     main->_ViewControl_Action();
     qvtest::screenshot(main->widget(), QStringLiteral("panes-generic-pane-command-result"));

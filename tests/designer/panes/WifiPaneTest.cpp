@@ -107,6 +107,12 @@ TEST_F(WifiPaneTest, ScanEmptiesTheListShowsTheWheelAndTheReplyFillsItInTheDevic
     EXPECT_FALSE(pane->btnWait()->Visible());
     EXPECT_EQ(pane->BoxData()->ColumnWidths(), QStringLiteral("130"));
     qvtest::screenshot(pane->widget(), QStringLiteral("wifi-pane-scan"));
+    // Values that keep coming leave the networks listed; opening the driver
+    // again shows its values.
+    pane->Refresh(values);
+    EXPECT_EQ(rows(*pane->BoxData()), shown);
+    pane->Update(values);
+    EXPECT_EQ(rows(*pane->BoxData()), (QStringList{"rssi=-45", "channel=6", "ssid=home"}));
 
     // A scan that fails stops the wheel too; the list stays empty.
     choose(*pane, QStringLiteral("Scan"));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
+
+#include <vector>
 
 class QWidget;
 
@@ -15,5 +18,11 @@ QString screenshotFolder();
 // <name>.png to the screenshot folder, for a reviewer to look at. Returns
 // the file's path.
 QString screenshot(QWidget* widget, QString const& name);
+
+// Draws the windows at their places on a screen of that size, each later
+// one over the ones before (back to front), and writes it as <name>.png to
+// the screenshot folder; for windows that no real screen of that size
+// shows. Returns the file's path.
+QString screenshotOfScreen(QSize screen, std::vector<QWidget*> const& backToFront, QString const& name);
 
 } // namespace qvtest
