@@ -131,7 +131,7 @@ bool winQVDesigner::MessageError(std::shared_ptr<RI20::Message> msg)
     // A backup of every device names a refusal at its end: no box holds the
     // run up.
     if (ofTransfer && transfer_ == Transfer::BackUp && backUpIndex > 0) {
-        backUpFailed({}, QStringLiteral("refused: ") + (result ? Commands::ErrorText(result->value()) : QString()));
+        backUpFailed({}, QStringLiteral("refused: ") + text);
         return true;
     }
     reportDeviceError(device, cmd, text);

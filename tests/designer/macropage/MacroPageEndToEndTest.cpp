@@ -310,6 +310,7 @@ TEST_F(MacroPageEndToEndTest, OnTheOwnEngineInstallAndTestSaySoAndTheListShowsTh
     EXPECT_EQ(page.fldMacroName()->Text(), QStringLiteral("mark"));
 
     page.btnTest()->Press();
-    EXPECT_EQ(status(), QStringLiteral("Macro mark tested successfully on device ") + own);
     ASSERT_TRUE(endToEndUntil([] { return Commands::TextOf(Commands::TreeValue({"home", "marked"})) == QLatin1String("7"); }));
+    EXPECT_TRUE(endToEndUntil([&] { return status().startsWith(QStringLiteral("Macro mark tested successfully on device ") + own + ", result: "); }))
+        << status().toStdString();
 }

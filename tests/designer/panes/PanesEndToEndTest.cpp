@@ -418,12 +418,12 @@ TEST_F(PanesEndToEndTest, CodeTypedOverAConfigValueIsSavedAndKeptWhenAnotherDriv
     EXPECT_TRUE(endToEndUntil([&] { return device->run("{return(drv.led.cfg.note);}") == saved.toStdString(); }))
         << device->run("{return(drv.led.cfg.note);}").value_or("<no answer>");
 
-    // The save has the device loaded again; once that is done, another
+    // The save has the driver loaded again; once that is done, another
     // driver shown stores the text where it was typed, and the editor goes
     // with the driver.
     ASSERT_TRUE(endToEndUntil([&] {
         std::vector<std::string> const cmds = device->commands();
-        return std::find(cmds.begin(), cmds.end(), "ReadAll") != cmds.end();
+        return std::find(cmds.begin(), cmds.end(), "GetConfig") != cmds.end();
     })) << ::testing::PrintToString(device->commands());
     ASSERT_TRUE(showDriver("led"));
     ASSERT_TRUE(openOver(QStringLiteral("note"), QStringLiteral("kept on leaving")));
