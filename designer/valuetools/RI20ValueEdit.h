@@ -128,6 +128,15 @@ private:
 
     // The context menu.
     void locateParent();
+    // Whether entries may go into and out of parentItem: it is there, not
+    // constant, and its path leads back to it.
+    bool containerChangeable() const;
+    // Whether the row is a container at the top of the engine's global tree
+    // (var, home, ...).
+    bool topLevelFolder(int row) const;
+    // Whether the row's entry may be cut or deleted ("Cut", "Delete"): a
+    // top-level folder only when the user says so.
+    bool mayRemove(int row, QString const& command);
 
     std::shared_ptr<ravik::DesktopListBox> lbEntries_;
     std::unique_ptr<ravik::Timer> refreshTimer_;
