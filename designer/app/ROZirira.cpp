@@ -132,7 +132,8 @@ void ROZirira::Event_CodeFinished(std::uint16_t resultNum, std::shared_ptr<RI20:
 {
     QString const text = result ? QString::fromStdString(result->toText()) : QString();
     ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QStringLiteral("Result (") + QString::number(resultNum)
-                                                          + QStringLiteral(") from async execute:") + text);
+                                                          + QStringLiteral(") from async execute:") + text
+                                                          + QLatin1Char('\n'));
 }
 
 void ROZirira::Event_USBLog(QString const&, QString const& dat)

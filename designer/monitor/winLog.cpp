@@ -10,6 +10,8 @@
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopMenuItem.h"
 
+#include <algorithm>
+
 using ravik::Color;
 using ravik::DesktopMenuItem;
 
@@ -270,8 +272,11 @@ void winLog::Event_Opening()
     QPoint const place = SecondaryWindow::OnScreen(QRect(left, top, Width(), Height()));
     Left(place.x());
     Top(place.y());
-    for (LogTab& tab : tabs_)
-        tab.log->MaximumLineCount(std::max(1, lines));
+    lines = std::max(1, lines);
+    for (LogTab& tab : tabs_) {
+        tab.log->MaximumLineCount(lines);
+        tab.log->MaximumCharacterCount(int(std::min<qint64>(qint64(lines) * LongestLine, MostCharacters)));
+    }
 }
 
 void winLog::Event_Closing()
@@ -319,6 +324,13 @@ void winLog::scrollToEnd(ravik::DesktopTextArea& area)
     area.VerticalScrollPosition(area.LineNumber(area.TextLength()));
 }
 
+void winLog::append(ravik::DesktopTextArea& area, QString const& text)
+{
+    if (!text.isEmpty() && !text.startsWith(QLatin1Char('\n')) && area.LastLineLength() >= LongestLine)
+        area.AddText(QStringLiteral("\n"));
+    area.AddText(text);
+}
+
 void winLog::addEntry(Tab tab, QString const& text)
 {
     LogTab& parts = tabs_[size_t(tab)];
@@ -327,11 +339,11 @@ void winLog::addEntry(Tab tab, QString const& text)
     if (!filter.isEmpty() && !entry.contains(filter, Qt::CaseInsensitive))
         return;
     if (filter.isEmpty()) {
-        parts.log->AddText(entry);
+        append(*parts.log, entry);
     } else {
         for (QStringView const line : QStringView(entry).split(QLatin1Char('\n'))) {
             if (line.contains(filter, Qt::CaseInsensitive))
-                parts.log->AddText(line.toString() + QLatin1Char('\n'));
+                append(*parts.log, line.toString() + QLatin1Char('\n'));
         }
     }
     if (autoScrolling)
@@ -368,7 +380,7 @@ void winLog::fileFailed(Tab tab, QString const& reason)
     parts.fileFailing = true;
     // Shown only: the App tab's own file may be the one that fails.
     ravik::DesktopTextArea& app = *tabs_[TabApp].log;
-    app.AddText(reason + QLatin1Char('\n'));
+    append(app, reason + QLatin1Char('\n'));
     if (autoScrolling)
         scrollToEnd(app);
 }
@@ -377,11 +389,11 @@ void winLog::Add_SteamLog(QString const& source, QString const& data)
 {
     ravik::DesktopTextArea& area = *fldAppLog();
     QString const shown = MaskUserDataPasswords(source);
-    area.AddText(shown + QLatin1Char(' '));
+    append(area, shown + QLatin1Char(' '));
     // Counted back from the end: the oldest lines may have gone.
     area.SelectionStart(area.TextLength() - int(shown.size()) - 1);
     area.SelectionLength(int(shown.size()));
     area.SelectionBold(true);
-    area.AddText(MaskUserDataPasswords(data));
+    append(area, MaskUserDataPasswords(data));
     scrollToEnd(area);
 }

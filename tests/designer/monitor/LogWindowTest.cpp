@@ -10,12 +10,15 @@
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/AppTestSupport.h"
 #include "tests/designer/monitor/MonitorFixture.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 
 #include <functional>
 
@@ -289,6 +292,52 @@ TEST_F(LogWindowTest, EachTabKeepsThePreferenceNumberOfLinesWhileTheFileKeepsEve
     QFile file(dayFile("App"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), filed);
+}
+
+TEST_F(LogWindowTest, TextWithoutLineEndsIsHeldToTheCapByLinesAndCharacters)
+{
+    prefs.store->SetInteger(winLog::LinesKey, 10);
+    int const cap = 10 * winLog::LongestLine;
+    QString const huge = QStringLiteral("0123456789").repeated(cap / 5) + QStringLiteral("the end");
+    struct Case {
+        char const* name;
+        std::function<void(winLog&)> add;
+        QString lastText; // what the tab ends with
+    } const cases[] = {
+        {"2,000 entries without line ends",
+         [](winLog& log) {
+             for (int n = 0; n < 2000; ++n)
+                 log.Add_AppLog(QStringLiteral("Result (%1) from async execute:{\"a\":1}").arg(n));
+         },
+         QStringLiteral("Result (1999) from async execute:{\"a\":1}")},
+        {"one entry longer than the tab keeps",
+         [huge](winLog& log) {
+             log.Add_AppLog(QStringLiteral("before\n"));
+             log.Add_AppLog(huge);
+         },
+         QStringLiteral("the end")},
+        {"stream data without line ends",
+         [](winLog& log) {
+             for (int n = 0; n < 2000; ++n)
+                 log.Add_SteamLog(QStringLiteral("cam"), QStringLiteral("chunk %1 ").arg(n));
+         },
+         QStringLiteral("cam chunk 1999 ")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto log = logWindow();
+        c.add(*log);
+        QString const kept = log->fldAppLog()->Text();
+        EXPECT_LE(kept.size(), cap);
+        EXPECT_LE(kept.count(QLatin1Char('\n')), 9);
+        EXPECT_TRUE(kept.endsWith(c.lastText)) << kept.right(80).toStdString();
+        // Whole lines went from the start; only a line longer than the cap
+        // by itself loses its start.
+        for (QString const& line : kept.split(QLatin1Char('\n')))
+            EXPECT_LE(line.size(), line.endsWith(QStringLiteral("the end")) ? cap : winLog::LongestLine + 64);
+        log->Close();
+        qvtest::flushEvents();
+    }
 }
 
 TEST_F(LogWindowTest, ClosingStoresPlaceAndFlagAndTheNextWindowStartsEmptyThere)
