@@ -117,7 +117,8 @@ void winLog::createTab(Tab tab)
     parts.log->HasVerticalScrollbar(true);
     parts.log->HasHorizontalScrollbar(false);
     parts.log->HasBorder(true);
-    parts.log->ReadOnly(false);
+    // Shown to be read, selected and copied: typing never changes a log.
+    parts.log->ReadOnly(true);
     parts.log->AllowTabs(false);
     parts.log->ConstructContextualMenu.AddHandler([this, tab](ravik::DesktopTextArea&, DesktopMenuItem& base, int, int) {
         switch (tab) {
@@ -227,17 +228,30 @@ bool winLog::fldAPILog_ContextualMenuItemSelected(DesktopMenuItem& item)
 
 void winLog::fldAPISearch_TextChanged()
 {
-    TextAreaSearch(*fldAPILog(), fldAPISearch()->Text());
+    search(TabAPI);
 }
 
 void winLog::fldAppSearch_TextChanged()
 {
-    TextAreaSearch(*fldAppLog(), fldAppSearch()->Text());
+    search(TabApp);
 }
 
 void winLog::fldSerialSearch_TextChanged()
 {
-    TextAreaSearch(*fldSerialLog(), fldSerialSearch()->Text());
+    search(TabSerial);
+}
+
+void winLog::search(Tab tab)
+{
+    LogTab& parts = tabs_[size_t(tab)];
+    ravik::DesktopTextArea& area = *parts.log;
+    // The hits are marked through the selection; the user's own comes back,
+    // so that no hit stays selected.
+    int const start = area.SelectionStart();
+    int const length = area.SelectionLength();
+    TextAreaSearch(area, parts.search->Text());
+    area.SelectionStart(start);
+    area.SelectionLength(length);
 }
 
 void winLog::AddMenuHandlers()

@@ -113,6 +113,8 @@ private:
     void createTab(Tab tab);
     bool constructMenu(ravik::DesktopMenuItem& base);
     bool menuItemSelected(Tab tab, ravik::DesktopMenuItem& item);
+    // Marks the hits of the tab's search text, the selection left as it was.
+    void search(Tab tab);
     void addEntry(Tab tab, QString const& text);
     void writeDailyFile(Tab tab, QDateTime const& moment, QString const& text);
     void scrollToEnd(ravik::DesktopTextArea& area);

@@ -340,6 +340,38 @@ TEST_F(LogWindowTest, TextWithoutLineEndsIsHeldToTheCapByLinesAndCharacters)
     }
 }
 
+TEST_F(LogWindowTest, AfterASearchNoHitStaysSelectedAndTypingChangesNoLog)
+{
+    auto log = logWindow();
+    log->TabPanel1()->SelectedPanelIndex(winLog::TabApp);
+    ASSERT_TRUE(qvtest::activate(log->widget()));
+    QString const text = QStringLiteral("first needle\nsecond line\nlast needle here\n");
+    log->Add_AppLog(text);
+    ravik::DesktopTextArea& app = *log->fldAppLog();
+    auto* area = static_cast<QPlainTextEdit*>(app.widget());
+
+    // The user clicks into the log, then types the search.
+    qvtest::click(area->viewport(), QPoint(30, 8));
+    auto* search = log->fldAppSearch()->widget();
+    qvtest::click(search, QPoint(10, search->height() / 2));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("needle"));
+    qvtest::flushEvents();
+    EXPECT_EQ(log->fldAppSearch()->Text(), QStringLiteral("needle"));
+    EXPECT_FALSE(area->textCursor().hasSelection());
+    EXPECT_TRUE(marked(app, 6, 6));
+    EXPECT_TRUE(marked(app, 30, 6));
+
+    // Back in the log, keys that would edit a text change nothing.
+    qvtest::click(area->viewport(), QPoint(30, 8));
+    ASSERT_EQ(QApplication::focusWidget(), area);
+    for (QKeySequence const& keys : {QKeySequence(Qt::Key_X), QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete),
+                                    QKeySequence(Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_A),
+                                    QKeySequence(Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::Key_X)})
+        qvtest::pressKeys(keys);
+    qvtest::flushEvents();
+    EXPECT_EQ(app.Text(), text);
+}
+
 TEST_F(LogWindowTest, ClosingStoresPlaceAndFlagAndTheNextWindowStartsEmptyThere)
 {
     auto log = logWindow();
