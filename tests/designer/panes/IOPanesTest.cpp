@@ -305,17 +305,25 @@ TEST_F(IOPanesTest, TheClockSendsItsFourCallsAsMessagesAlsoToTheLocalEngine)
 TEST_F(IOPanesTest, TheClockShowsAClockMapAndTheHighlightLeavesTheKeyboardInItsFields)
 {
     auto clock = open<Ctrl_RTC>("lab_esp", "rtc", 8208);
-    EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("."));
+    EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("--:--:--"));
+    EXPECT_EQ(clock->fldDate()->Text(), QStringLiteral("----.--.--"));
     auto values = [](std::initializer_list<std::pair<char const*, ravik::Variant>> entries) {
         auto d = std::make_shared<ravik::Dictionary>();
         for (auto const& [key, v] : entries)
             d->Value(ravik::Variant(QLatin1String(key)), v);
         return d;
     };
-    // A plain result changes nothing.
-    clock->Update(values({{"result", ravik::Variant(5)}}));
-    EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("."));
-    EXPECT_EQ(clock->fldDate()->Text(), QStringLiteral("."));
+    // A plain result changes nothing, and the driver's values before its
+    // first reading (all 0, or a time without a date) are no clock.
+    for (auto const& unread : {values({{"result", ravik::Variant(5)}}),
+                               values({{"hours", ravik::Variant(0)}, {"minutes", ravik::Variant(0)},
+                                       {"seconds", ravik::Variant(0)}, {"year", ravik::Variant(0)},
+                                       {"month", ravik::Variant(0)}, {"dayOfMonth", ravik::Variant(0)}}),
+                               values({{"hours", ravik::Variant(3)}})}) {
+        clock->Update(unread);
+        EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("--:--:--"));
+        EXPECT_EQ(clock->fldDate()->Text(), QStringLiteral("----.--.--"));
+    }
     clock->Update(values({{"hours", ravik::Variant(9)}, {"minutes", ravik::Variant(5)}, {"seconds", ravik::Variant(7)},
                           {"year", ravik::Variant(2024)}, {"month", ravik::Variant(3)}, {"dayOfMonth", ravik::Variant(1)}}));
     EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("09:05:07"));
@@ -328,6 +336,11 @@ TEST_F(IOPanesTest, TheClockShowsAClockMapAndTheHighlightLeavesTheKeyboardInItsF
 
     window->Show();
     ASSERT_TRUE(qvtest::activate(window->widget()));
+    std::size_t const sent = root->sent.size();
+    QWidget* const setDate = clock->btnSetDate()->widget();
+    qvtest::click(setDate, setDate->rect().center());
+    ASSERT_EQ(root->sent.size(), sent + 1);
+    EXPECT_EQ(sentText(*root->sent.back().copy, "cmd"), QStringLiteral("SetDateTime"));
     clock->hasFocus = true;
     clock->Update(nullptr);
     EXPECT_TRUE(clock->BoxData()->HasFocus());
