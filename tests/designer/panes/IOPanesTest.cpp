@@ -34,6 +34,7 @@
 #include "tests/designer/panes/PaneSideFixture.h"
 #include "tests/support/IODriverStubs.h"
 #include "tests/support/qt/RealInput.h"
+#include "tests/support/qt/Screenshot.h"
 
 #include <QApplication>
 
@@ -367,6 +368,40 @@ TEST_F(IOPanesTest, TheAnalogOutputWritesEveryChangeWithoutAskingForAReply)
     EXPECT_EQ(sentText(first, "driver"), QStringLiteral("aout"));
     EXPECT_FALSE(first.Contains(rvk::Variant("onResponse")));
     EXPECT_EQ(onReceive(*root->sent[1].copy), "drv.aout.writeValue(500)");
+}
+
+TEST_F(IOPanesTest, TheAnalogOutputsValueIsCoveredByNothingAtAnySize)
+{
+    auto out = open<Ctrl_AnalogOut>("lab_esp", "aout", 8203);
+    out->Visible(true);
+    window->Width(420);
+    window->Height(240);
+    window->Show();
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    // A click on the track right of the thumb (the track lies in the upper
+    // half, the tick marks below it): one page step.
+    QWidget* const slider = out->Slider1()->widget();
+    qvtest::click(slider, QPoint(slider->width() - 10, slider->height() / 4));
+    qvtest::flushEvents();
+    EXPECT_EQ(out->fldValue()->Text(), QStringLiteral("500"));
+    EXPECT_EQ(sentCommands(), QStringList{"writeValue"});
+    qvtest::screenshot(out->widget(), QStringLiteral("analog-output-pane"));
+
+    for (QSize const size : {QSize(250, 150), QSize(400, 220)}) {
+        out->Width(size.width());
+        out->Height(size.height());
+        qvtest::flushEvents();
+        QWidget* const label = out->fldValue()->widget();
+        QRect const shown = label->geometry();
+        for (QWidget* const other : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == label || !other->isVisible())
+                continue;
+            EXPECT_FALSE(other->geometry().intersects(shown))
+                << other->objectName().toStdString() << " at " << size.width() << "x" << size.height();
+        }
+        // And its text fits.
+        EXPECT_GE(shown.height(), label->fontMetrics().height());
+    }
 }
 
 TEST_F(IOPanesTest, TheMotorShowsValuesWithoutSendingThemAndSendsTheUsersMoves)
