@@ -338,6 +338,18 @@ int RI20ValueEdit::firstColumnWidth() const
     return lbEntries_->ColumnWidths().section(QLatin1Char(','), 0, 0).trimmed().toInt();
 }
 
+int RI20ValueEdit::shownFirstColumnWidth() const
+{
+    return lbEntries_->ColumnWidthAt(0);
+}
+
+void RI20ValueEdit::placeCodeEditor()
+{
+    ravik::DesktopListBox const& list = *lbEntries_;
+    int const left = list.Left() + shownFirstColumnWidth() + 2;
+    codeEdit_->SetBounds(left, list.Top() + 1, Width() - left, list.Height() - 2);
+}
+
 void RI20ValueEdit::relist(int row)
 {
     if (row < 0) {

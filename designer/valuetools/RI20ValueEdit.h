@@ -116,7 +116,13 @@ private:
     static QString secretShown();
     void storeAt(QString const& path, std::shared_ptr<RI20::Value> const& value);
     int rowWithPath(QString const& path) const;
+    // The name column's width as set, and as the list shows it (a vertical
+    // scroll bar may have taken its room from it).
     int firstColumnWidth() const;
+    int shownFirstColumnWidth() const;
+    // Lays the open code editor over the value column, exactly where the
+    // values begin: no value peeks out beside it.
+    void placeCodeEditor();
 
     // In-place editing.
     void storeLeftValueCell(int row, QString const& text);

@@ -74,10 +74,8 @@ void RI20ValueEdit::RefreshTimer_Action()
     int const width = firstColumnWidth() + widthChange;
     if (width > 0 && width < lbEntries_->Width() - ValueColumnRoom)
         lbEntries_->ColumnWidths(QString::number(width));
-    if (codeEdit_->Enabled()) {
-        codeEdit_->Left(width + 1);
-        codeEdit_->Width(Width() - codeEdit_->Left());
-    }
+    if (codeEdit_->Enabled())
+        placeCodeEditor();
     widthChange = NothingMeasured;
 }
 

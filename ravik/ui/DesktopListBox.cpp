@@ -1481,6 +1481,13 @@ void DesktopListBox::ColumnWidths(QString const& widths)
             view()->setColumnWidth(column, sized[size_t(column)]);
 }
 
+int DesktopListBox::ColumnWidthAt(int column) const
+{
+    catchUp();
+    checkColumn(column);
+    return view()->columnWidth(column);
+}
+
 int DesktopListBox::ColumnTextWidth(int column) const
 {
     catchUp();
