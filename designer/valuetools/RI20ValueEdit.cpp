@@ -208,6 +208,12 @@ QString RI20ValueEdit::secretShown()
 
 void RI20ValueEdit::expand(int row)
 {
+    listChildren(row);
+    fitNameColumn();
+}
+
+void RI20ValueEdit::listChildren(int row)
+{
     ravik::DesktopListBox& list = *lbEntries_;
     if (row > list.LastRowIndex())
         return;

@@ -108,6 +108,10 @@ private:
     // The searches after an edit yield to the event loop on the way;
     // painting never does.
     int parentRowOf(int row, bool yielding = false) const;
+    void listChildren(int row);
+    // Fits the name column to the names listed, before they are painted
+    // (the fit after a paint would show them cut for a moment first).
+    void fitNameColumn();
     // Lists the children of the row anew (collapsed and expanded again);
     // the first level for a negative row.
     void relist(int row);

@@ -62,6 +62,18 @@ bool RI20ValueEdit::LBEntries_PaintCellText(ravik::Graphics& g, int row, int col
     return false;
 }
 
+void RI20ValueEdit::fitNameColumn()
+{
+    ravik::DesktopListBox const& list = *lbEntries_;
+    if (list.RowCount() == 0)
+        return;
+    // The width at which painting finds no name over its margin: the text
+    // measured from the cell's edge, 2 pixels of it already in.
+    int const needed = list.ColumnTextWidth(0) + NameMargin - 4;
+    widthChange = needed - shownFirstColumnWidth();
+    RefreshTimer_Action();
+}
+
 void RI20ValueEdit::RefreshTimer_Action()
 {
     timerActive = 0;
