@@ -5,6 +5,8 @@
 //   such entries, beside one more appendPlainText;
 // - marking the 100 hits of a search in those lines beside a plain loop of
 //   QTextDocument::find that marks each hit;
+// - one more entry without a line end after 20,000 of them (each continues
+//   the last line), the median of 1,000, beside one more appendPlainText;
 // - 100,000 entries written to a daily log file beside a plain loop that
 //   opens, appends the same bytes and closes.
 // Prints each time, the ratio and its goal; fails when the two sides of a
@@ -173,6 +175,33 @@ int main(int argc, char** argv)
         ++failures;
     }
     report("marking 100 search hits in 100,000 lines", oursSearch, anchorSearch, 3.0, "ms");
+
+    // Text without line ends, as a device's serial output or results come:
+    // a line that grew without bound made every entry dearer than the last.
+    {
+        app.Text(QString());
+        for (int n = 0; n < 20000; ++n)
+            log->Add_AppLog(QStringLiteral("Result (%1) from async execute:{\"a\":1}").arg(n));
+        settle();
+        std::vector<double> anchorUnended;
+        std::vector<double> oursUnended;
+        for (int n = 0; n < Singles; ++n) {
+            QString const text = QStringLiteral("Result (%1) from async execute:{\"a\":1}").arg(n);
+            timer.start();
+            anchor->appendPlainText(text);
+            anchorUnended.push_back(millis(timer) * 1000);
+            timer.start();
+            log->Add_AppLog(text);
+            oursUnended.push_back(millis(timer) * 1000);
+        }
+        settle();
+        QString const last = QStringLiteral("Result (%1) from async execute:{\"a\":1}").arg(Singles - 1);
+        if (!app.Text().endsWith(last) || !anchor->toPlainText().endsWith(last)) {
+            std::printf("the entries without line ends did not all arrive\n");
+            ++failures;
+        }
+        report("one more entry without a line end (median)", median(oursUnended), median(anchorUnended), 3.0, "us");
+    }
     delete anchor;
     log->Close();
     settle();

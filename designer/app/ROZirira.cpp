@@ -131,7 +131,8 @@ void ROZirira::Event_CodeFinished(std::uint16_t resultNum, std::shared_ptr<RI20:
 {
     QString const text = result ? QString::fromStdString(result->toText()) : QString();
     ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QStringLiteral("Result (") + QString::number(resultNum)
-                                                          + QStringLiteral(") from async execute:") + text);
+                                                          + QStringLiteral(") from async execute:") + text
+                                                          + QLatin1Char('\n'));
     auto const waiting = resultWaiters_.find(resultNum);
     if (waiting == resultWaiters_.end())
         return;

@@ -10,6 +10,8 @@
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopMenuItem.h"
 
+#include <algorithm>
+
 using ravik::Color;
 using ravik::DesktopMenuItem;
 
@@ -113,7 +115,8 @@ void winLog::createTab(Tab tab)
     parts.log->HasVerticalScrollbar(true);
     parts.log->HasHorizontalScrollbar(false);
     parts.log->HasBorder(true);
-    parts.log->ReadOnly(false);
+    // Shown to be read, selected and copied: typing never changes a log.
+    parts.log->ReadOnly(true);
     parts.log->AllowTabs(false);
     parts.log->ConstructContextualMenu.AddHandler([this, tab](ravik::DesktopTextArea&, DesktopMenuItem& base, int, int) {
         switch (tab) {
@@ -223,17 +226,30 @@ bool winLog::fldAPILog_ContextualMenuItemSelected(DesktopMenuItem& item)
 
 void winLog::fldAPISearch_TextChanged()
 {
-    TextAreaSearch(*fldAPILog(), fldAPISearch()->Text());
+    search(TabAPI);
 }
 
 void winLog::fldAppSearch_TextChanged()
 {
-    TextAreaSearch(*fldAppLog(), fldAppSearch()->Text());
+    search(TabApp);
 }
 
 void winLog::fldSerialSearch_TextChanged()
 {
-    TextAreaSearch(*fldSerialLog(), fldSerialSearch()->Text());
+    search(TabSerial);
+}
+
+void winLog::search(Tab tab)
+{
+    LogTab& parts = tabs_[size_t(tab)];
+    ravik::DesktopTextArea& area = *parts.log;
+    // The hits are marked through the selection; the user's own comes back,
+    // so that no hit stays selected.
+    int const start = area.SelectionStart();
+    int const length = area.SelectionLength();
+    TextAreaSearch(area, parts.search->Text());
+    area.SelectionStart(start);
+    area.SelectionLength(length);
 }
 
 void winLog::AddMenuHandlers()
@@ -257,8 +273,11 @@ void winLog::Event_Opening()
         lines = int(Globals::Prefs->GetInteger(LinesKey, DefaultLines));
         fileSizeCap_ = Globals::Prefs->GetInteger(FileSizeCapKey, DailyLogFile::DefaultSizeCap);
     }
-    for (LogTab& tab : tabs_)
-        tab.log->MaximumLineCount(std::max(1, lines));
+    lines = std::max(1, lines);
+    for (LogTab& tab : tabs_) {
+        tab.log->MaximumLineCount(lines);
+        tab.log->MaximumCharacterCount(int(std::min<qint64>(qint64(lines) * LongestLine, MostCharacters)));
+    }
 }
 
 void winLog::PlaceWindow()
@@ -309,6 +328,13 @@ void winLog::scrollToEnd(ravik::DesktopTextArea& area)
     area.VerticalScrollPosition(area.LineNumber(area.TextLength()));
 }
 
+void winLog::append(ravik::DesktopTextArea& area, QString const& text)
+{
+    if (!text.isEmpty() && !text.startsWith(QLatin1Char('\n')) && area.LastLineLength() >= LongestLine)
+        area.AddText(QStringLiteral("\n"));
+    area.AddText(text);
+}
+
 void winLog::addEntry(Tab tab, QString const& text)
 {
     LogTab& parts = tabs_[size_t(tab)];
@@ -317,11 +343,11 @@ void winLog::addEntry(Tab tab, QString const& text)
     if (!filter.isEmpty() && !entry.contains(filter, Qt::CaseInsensitive))
         return;
     if (filter.isEmpty()) {
-        parts.log->AddText(entry);
+        append(*parts.log, entry);
     } else {
         for (QStringView const line : QStringView(entry).split(QLatin1Char('\n'))) {
             if (line.contains(filter, Qt::CaseInsensitive))
-                parts.log->AddText(line.toString() + QLatin1Char('\n'));
+                append(*parts.log, line.toString() + QLatin1Char('\n'));
         }
     }
     if (autoScrolling)
@@ -358,7 +384,7 @@ void winLog::fileFailed(Tab tab, QString const& reason)
     parts.fileFailing = true;
     // Shown only: the App tab's own file may be the one that fails.
     ravik::DesktopTextArea& app = *tabs_[TabApp].log;
-    app.AddText(reason + QLatin1Char('\n'));
+    append(app, reason + QLatin1Char('\n'));
     if (autoScrolling)
         scrollToEnd(app);
 }
@@ -367,11 +393,11 @@ void winLog::Add_SteamLog(QString const& source, QString const& data)
 {
     ravik::DesktopTextArea& area = *fldAppLog();
     QString const shown = MaskUserDataPasswords(source);
-    area.AddText(shown + QLatin1Char(' '));
+    append(area, shown + QLatin1Char(' '));
     // Counted back from the end: the oldest lines may have gone.
     area.SelectionStart(area.TextLength() - int(shown.size()) - 1);
     area.SelectionLength(int(shown.size()));
     area.SelectionBold(true);
-    area.AddText(MaskUserDataPasswords(data));
+    append(area, MaskUserDataPasswords(data));
     scrollToEnd(area);
 }

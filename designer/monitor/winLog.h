@@ -27,7 +27,11 @@ class DesktopMenuItem;
 // when the kind's preference asks for it, appended to that day's file of
 // its kind. A file that cannot be written costs no entry: the reason is
 // said once in the App tab and the next entry tries again. Each tab keeps
-// at most the preference number of lines; the files keep everything.
+// at most the preference number of lines, and at most LongestLine
+// characters for each of them; the files keep everything. Text that comes
+// without line ends (a device's serial output, say) goes on in a new line
+// once its line has LongestLine characters, so that an entry costs the same
+// however long the log has run.
 class winLog : public ravik::DesktopWindow {
 public:
     winLog();
@@ -38,6 +42,11 @@ public:
     static inline QString const LinesKey = QStringLiteral("Log Manager_MaxLines");
     static constexpr int DefaultLines = 200000;
     static inline QString const FileSizeCapKey = QStringLiteral("Log Manager_FileSizeCap");
+    // How long a line grows from entries before the next entry starts a new
+    // one, and the characters a tab keeps at most whatever the number of
+    // lines.
+    static constexpr int LongestLine = 1000;
+    static constexpr int MostCharacters = 32 * 1024 * 1024;
 
     // The tabs, by their index.
     enum Tab { TabApp = 0, TabSerial = 1, TabAPI = 2 };
@@ -111,9 +120,13 @@ private:
     void createTab(Tab tab);
     bool constructMenu(ravik::DesktopMenuItem& base);
     bool menuItemSelected(Tab tab, ravik::DesktopMenuItem& item);
+    // Marks the hits of the tab's search text, the selection left as it was.
+    void search(Tab tab);
     void addEntry(Tab tab, QString const& text);
     void writeDailyFile(Tab tab, QDateTime const& moment, QString const& text);
     void scrollToEnd(ravik::DesktopTextArea& area);
+    // Appends to the tab's area, a new line first when its last line is full.
+    static void append(ravik::DesktopTextArea& area, QString const& text);
     void fileFailed(Tab tab, QString const& reason);
 
     std::shared_ptr<ravik::DesktopTabPanel> tabPanel_;

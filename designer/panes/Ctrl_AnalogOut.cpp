@@ -19,7 +19,9 @@ IOPane::Geometry analogOutGeometry()
     g.icon = {224, 124};
     g.functions = {10, 121};
     g.functionsAnchor = IOPane::Geometry::FunctionsAnchor::LeftBottom;
-    g.list = QRect(10, 34, 230, 80);
+    // The list ends above the value label, which ends where the slider
+    // begins: nothing is painted over the value.
+    g.list = QRect(10, 34, 230, 68);
     g.listRowHeight = -1;
     return g;
 }
@@ -37,9 +39,10 @@ Ctrl_AnalogOut::Ctrl_AnalogOut()
     : IOPane(analogOutGeometry())
 {
     int const top = GroupBox1()->Top();
-    fldValue_ = GroupBox1()->NewControl<ravik::DesktopLabel>(QStringLiteral("fldValue"), 54, 112 - top, 158, 20);
+    fldValue_ = GroupBox1()->NewControl<ravik::DesktopLabel>(QStringLiteral("fldValue"), 54, 103 - top, 158, 20);
     fldValue_->LockLeft(true);
-    fldValue_->LockTop(true);
+    fldValue_->LockTop(false);
+    fldValue_->LockBottom(true);
     fldValue_->Text(QStringLiteral("0"));
     fldValue_->TextAlignment(ravik::DesktopLabel::TextAlignments::Center);
     fldValue_->TextColor(ravik::Color::RGB(0, 0, 0));

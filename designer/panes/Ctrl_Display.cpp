@@ -40,6 +40,9 @@ void Ctrl_Display::MenuFunctions_Show()
 bool Ctrl_Display::MenuFunctions_Own(ravik::DesktopMenuItem& item)
 {
     if (ravik::same(item.Text(), QStringLiteral("Upload Image"))) {
+        // Refused before its questions: answering them would be in vain.
+        if (refuseWhileUploading())
+            return true;
         auto ask = ravik::DesktopWindow::Implicit<winMsg>();
         ask->Cmd_OKNo(QStringLiteral("Image Size"), QStringLiteral("Reduce to screen size?"));
         bool const reduce = Globals_lib::dState == QLatin1String("OK");

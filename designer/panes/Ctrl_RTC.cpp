@@ -89,8 +89,10 @@ Ctrl_RTC::Ctrl_RTC()
         made->LockTop(true);
         return made;
     };
-    fldDate_ = label("fldDate", 10, 28, ".");
-    fldTime_ = label("fldTime", 139, 28, ".");
+    fldDate_ = label("fldDate", 10, 28, "");
+    fldDate_->Text(NoDate);
+    fldTime_ = label("fldTime", 139, 28, "");
+    fldTime_->Text(NoTime);
     Separator1_ = frame.NewControl<ravik::DesktopSeparator>(QStringLiteral("Separator1"), 114, 28 - top, 20, 116);
     Label2_ = label("Label2", 10, 52, "Alarm at");
     Label3_ = label("Label3", 139, 52, "Countdown");
@@ -209,6 +211,11 @@ void Ctrl_RTC::Control_Show(std::shared_ptr<ravik::Dictionary> const& values)
     if (!values || !values->HasKey(ravik::Variant(QStringLiteral("hours"))))
         return;
     auto part = [&](char const* key) { return values->Lookup(ravik::Variant(QLatin1String(key)), ravik::Variant(0)); };
+    if (!(part("year").DoubleValue() > 0)) {
+        fldTime_->Text(NoTime);
+        fldDate_->Text(NoDate);
+        return;
+    }
     fldTime_->Text(rtcTwoDigits(part("hours")) + QLatin1Char(':') + rtcTwoDigits(part("minutes")) + QLatin1Char(':')
                    + rtcTwoDigits(part("seconds")));
     fldDate_->Text(part("year").StringValue() + QLatin1Char('.') + rtcTwoDigits(part("month")) + QLatin1Char('.')

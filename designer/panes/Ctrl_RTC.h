@@ -26,6 +26,10 @@ public:
     // The desktop's date and time that Set Date sends; tests replace it.
     static inline std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
+    // What the date and time show until the device has reported its clock.
+    static inline QString const NoDate = QStringLiteral("----.--.--");
+    static inline QString const NoTime = QStringLiteral("--:--:--");
+
     std::shared_ptr<ravik::DesktopLabel> fldDate() const { return fldDate_; }
     std::shared_ptr<ravik::DesktopLabel> fldTime() const { return fldTime_; }
     std::shared_ptr<ravik::DesktopSeparator> Separator1() const { return Separator1_; }
@@ -47,6 +51,9 @@ public:
     void Cmd_SetAlarm(bool repeat);
     void Cmd_SetCountdown(bool repeat);
     void Cmd_ClearAlarm();
+    // Shows a map of the clock's values; one whose year is 0 or missing
+    // (the driver's values before its first reading) shows the
+    // placeholders.
     void Control_Show(std::shared_ptr<ravik::Dictionary> const& values);
     void Control_Init();
 

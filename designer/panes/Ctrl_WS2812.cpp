@@ -5,6 +5,7 @@
 #include "designer/core/Function_Lib.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
+#include "designer/prefs/CPrefs.h"
 #include "designer/ui/DesktopColorPickerTag.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Array.h"
@@ -14,6 +15,8 @@
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/DesktopMenuItem.h"
+#include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Picture.h"
@@ -65,6 +68,17 @@ Ctrl_WS2812::Ctrl_WS2812()
     pane_->Paint.AddHandler([this](ravik::DesktopCanvas&, ravik::Graphics& g) { pane_Paint(g); });
     pane_->MouseDown.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { return pane_MouseDown(x, y); });
 
+    fldCenterLed_ = GroupBox1()->NewControl<ravik::DesktopTextField>(QStringLiteral("fldCenterLed"), 123, 62 - frameTop, 30, 22);
+    fldCenterLed_->LockLeft(false);
+    fldCenterLed_->LockTop(false);
+    fldCenterLed_->LockRight(true);
+    fldCenterLed_->LockBottom(true);
+    fldCenterLed_->HasBorder(true);
+    fldCenterLed_->TextAlignment(ravik::DesktopTextField::TextAlignments::Right);
+    fldCenterLed_->Tooltip(QStringLiteral("The LED in the centre of the ring (empty: none)"));
+    fldCenterLed_->Visible(false);
+    fldCenterLed_->FocusLost.AddHandler([this](ravik::DesktopTextField&) { fldCenterLed_FocusLost(); });
+
     ColorPicker1_ = std::make_shared<DesktopColorPickerTag>();
     ColorPicker1_->ColorSelected.AddHandler(
         [this](ravik::DesktopColorPicker&, ravik::Color colour) { ColorPicker1_ColorSelected(colour); });
@@ -77,7 +91,59 @@ std::shared_ptr<CtrlControl> Ctrl_WS2812::Get_NewControl()
 
 void Ctrl_WS2812::Event_Opening()
 {
+    if (Globals::Prefs)
+        fldCenterLed_->Text(Globals::Prefs->GetString(CenterLedPreference, QString()));
+    takeCenterLed();
     Init();
+    pane_->Refresh();
+}
+
+bool Ctrl_WS2812::circular() const
+{
+    return ravik::same(styleType, CircularStyle);
+}
+
+void Ctrl_WS2812::MenuFunctions_Show()
+{
+    auto menu = std::make_shared<ravik::DesktopMenuItem>();
+    menu->AddMenu(std::make_shared<ravik::DesktopMenuItem>(QStringLiteral("Read")));
+    menu->AddMenu(std::make_shared<ravik::DesktopMenuItem>(ravik::DesktopMenuItem::TextSeparator));
+    gridItem_ = std::make_shared<ravik::DesktopMenuItem>(GridStyle);
+    circularItem_ = std::make_shared<ravik::DesktopMenuItem>(CircularStyle);
+    gridItem_->HasCheckMark(!circular());
+    circularItem_->HasCheckMark(circular());
+    menu->AddMenu(gridItem_);
+    menu->AddMenu(circularItem_);
+    menu->AddMenu(std::make_shared<ravik::DesktopMenuItem>(ravik::DesktopMenuItem::TextSeparator));
+    menu->AddMenu(CommandsEntry());
+    btnFunctions()->Menu(menu);
+}
+
+bool Ctrl_WS2812::MenuFunctions_Own(ravik::DesktopMenuItem& item)
+{
+    // The layout entries by their identity: a driver command may carry the
+    // same caption.
+    if (&item != gridItem_.get() && &item != circularItem_.get())
+        return Ctrl_Master::MenuFunctions_Own(item);
+    styleType = &item == circularItem_.get() ? CircularStyle : GridStyle;
+    fldCenterLed_->Visible(circular());
+    MenuFunctions_Show();
+    pane_->Refresh();
+    return true;
+}
+
+void Ctrl_WS2812::takeCenterLed()
+{
+    bool number = false;
+    double const value = fldCenterLed_->Text().trimmed().toDouble(&number);
+    centerLed = number && std::isfinite(value) && std::abs(value) < 1e9 ? int(value) : -1;
+}
+
+void Ctrl_WS2812::fldCenterLed_FocusLost()
+{
+    takeCenterLed();
+    if (Globals::Prefs)
+        Globals::Prefs->SetString(CenterLedPreference, fldCenterLed_->Text());
     pane_->Refresh();
 }
 
@@ -163,7 +229,14 @@ void Ctrl_WS2812::DrawGrid(ravik::Graphics& g, int width, int height)
 
 void Ctrl_WS2812::Draw_Leds(ravik::Graphics& g)
 {
-    DrawGrid(g, pane_->Width(), pane_->Height());
+    try {
+        if (circular())
+            DrawCircular(g, pane_->Width(), pane_->Height());
+        else
+            DrawGrid(g, pane_->Width(), pane_->Height());
+    } catch (ravik::RuntimeException const& failure) {
+        Function_Lib::CheckError(failure, fldName()->Text() + QStringLiteral(".Draw_Leds"));
+    }
 }
 
 void Ctrl_WS2812::pane_Paint(ravik::Graphics& g)
@@ -188,18 +261,25 @@ int Ctrl_WS2812::LedAt(int x, int y) const
 
 bool Ctrl_WS2812::pane_MouseDown(int x, int y)
 {
-    ClickGrid(x, y);
+    if (circular())
+        ClickCircular(x, y);
+    else
+        ClickGrid(x, y);
     return false;
 }
 
 void Ctrl_WS2812::ClickGrid(int x, int y)
 {
-    int const n = LedAt(x, y);
-    if (n < 0)
+    pickColour(LedAt(x, y));
+}
+
+void Ctrl_WS2812::pickColour(int led)
+{
+    if (led < 0)
         return;
-    ravik::Color const preset = std::size_t(n) < colors.size() ? colors[std::size_t(n)] : ravik::Color::RGB(0, 0, 0);
-    ColorPicker1_->tag = ravik::Variant(std::int64_t(n));
-    ColorPicker1_->Show(preset, QStringLiteral("Select a color for led ") + QString::number(n), 0, 0, 230, 415);
+    ravik::Color const preset = std::size_t(led) < colors.size() ? colors[std::size_t(led)] : ravik::Color::RGB(0, 0, 0);
+    ColorPicker1_->tag = ravik::Variant(std::int64_t(led));
+    ColorPicker1_->Show(preset, QStringLiteral("Select a color for led ") + QString::number(led), 0, 0, 230, 415);
 }
 
 void Ctrl_WS2812::ColorPicker1_ColorSelected(ravik::Color colour)

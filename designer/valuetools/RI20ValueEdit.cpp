@@ -209,6 +209,12 @@ QString RI20ValueEdit::secretShown()
 
 void RI20ValueEdit::expand(int row)
 {
+    listChildren(row);
+    fitNameColumn();
+}
+
+void RI20ValueEdit::listChildren(int row)
+{
     ravik::DesktopListBox& list = *lbEntries_;
     if (row > list.LastRowIndex())
         return;
@@ -337,6 +343,18 @@ int RI20ValueEdit::rowWithPath(QString const& path) const
 int RI20ValueEdit::firstColumnWidth() const
 {
     return lbEntries_->ColumnWidths().section(QLatin1Char(','), 0, 0).trimmed().toInt();
+}
+
+int RI20ValueEdit::shownFirstColumnWidth() const
+{
+    return lbEntries_->ColumnWidthAt(0);
+}
+
+void RI20ValueEdit::placeCodeEditor()
+{
+    ravik::DesktopListBox const& list = *lbEntries_;
+    int const left = list.Left() + shownFirstColumnWidth() + 2;
+    codeEdit_->SetBounds(left, list.Top() + 1, Width() - left, list.Height() - 2);
 }
 
 void RI20ValueEdit::relist(int row)

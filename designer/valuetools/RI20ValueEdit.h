@@ -118,6 +118,10 @@ private:
     // The searches after an edit yield to the event loop on the way;
     // painting never does.
     int parentRowOf(int row, bool yielding = false) const;
+    void listChildren(int row);
+    // Fits the name column to the names listed, before they are painted
+    // (the fit after a paint would show them cut for a moment first).
+    void fitNameColumn();
     // Lists the children of the row anew (collapsed and expanded again);
     // the first level for a negative row.
     void relist(int row);
@@ -126,7 +130,13 @@ private:
     static QString secretShown();
     void storeAt(QString const& path, std::shared_ptr<RI20::Value> const& value);
     int rowWithPath(QString const& path) const;
+    // The name column's width as set, and as the list shows it (a vertical
+    // scroll bar may have taken its room from it).
     int firstColumnWidth() const;
+    int shownFirstColumnWidth() const;
+    // Lays the open code editor over the value column, exactly where the
+    // values begin: no value peeks out beside it.
+    void placeCodeEditor();
 
     // In-place editing.
     void storeLeftValueCell(int row, QString const& text);
@@ -139,6 +149,15 @@ private:
 
     // The context menu.
     void locateParent();
+    // Whether entries may go into and out of parentItem: it is there, not
+    // constant, and its path leads back to it.
+    bool containerChangeable() const;
+    // Whether the row is a container at the top of the engine's global tree
+    // (var, home, ...).
+    bool topLevelFolder(int row) const;
+    // Whether the row's entry may be cut or deleted ("Cut", "Delete"): a
+    // top-level folder only when the user says so.
+    bool mayRemove(int row, QString const& command);
 
     std::shared_ptr<ravik::DesktopListBox> lbEntries_;
     std::unique_ptr<ravik::Timer> refreshTimer_;

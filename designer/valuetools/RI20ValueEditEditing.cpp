@@ -120,7 +120,7 @@ bool RI20ValueEdit::LBEntries_CellPressed(int row, int column, int x, int)
 
 bool RI20ValueEdit::LBEntries_MouseWheel(int x, int, int, int)
 {
-    return x > firstColumnWidth() && codeEditorOpen();
+    return x > shownFirstColumnWidth() && codeEditorOpen();
 }
 
 void RI20ValueEdit::LBEntries_CellTextChanged(int row, int column)
@@ -275,9 +275,7 @@ bool RI20ValueEdit::codeEditorOpen() const
 
 void RI20ValueEdit::openCodeEditor(int row, QString const& text)
 {
-    ravik::DesktopListBox const& list = *lbEntries_;
-    int const left = list.Left() + firstColumnWidth() + 2;
-    codeEdit_->SetBounds(left, list.Top() + 1, Width() - left, list.Height() - 2);
+    placeCodeEditor();
     codeEdit_->Visible(true);
     codeEdit_->Enabled(true);
     codeEdit_->setErrors(QString(), QString());

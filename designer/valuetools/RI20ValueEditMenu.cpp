@@ -3,6 +3,8 @@
 // of the editor's own.
 #include "designer/valuetools/RI20ValueEdit.h"
 
+#include "designer/core/Globals_lib.h"
+#include "designer/dialogs/winMsg.h"
 #include "designer/ui/GlobalHelpers.h"
 #include "designer/valuetools/ValuePaths.h"
 #include "engine/host/RI20Classes.h"
@@ -56,6 +58,33 @@ void RI20ValueEdit::locateParent()
     }
 }
 
+bool RI20ValueEdit::containerChangeable() const
+{
+    return parentItem && !parentItem->IsConst() && (parentRow < 0 || rowAddressable(parentRow));
+}
+
+bool RI20ValueEdit::topLevelFolder(int row) const
+{
+    if (!root || root != RI20::GlobalData() || rootPath != QLatin1String(":") || lbEntries_->RowDepthAt(row) > 0)
+        return false;
+    std::shared_ptr<RI20::Value> const entry = rowValue(row);
+    return entry && entry->IsContainer();
+}
+
+bool RI20ValueEdit::mayRemove(int row, QString const& command)
+{
+    if (row < 0 || !rowAddressable(row) || !containerChangeable())
+        return false;
+    if (!topLevelFolder(row))
+        return true;
+    QString const name = lbEntries_->CellTextAt(row, 0);
+    auto box = ravik::DesktopWindow::Implicit<winMsg>();
+    box->Cmd_Custom(command,
+                    QStringLiteral("%1 the whole folder \"%2\" and everything in it from the engine?").arg(command, name),
+                    command);
+    return Globals_lib::dState == command;
+}
+
 bool RI20ValueEdit::LBEntries_ConstructContextualMenu(ravik::DesktopMenuItem& base, int, int)
 {
     if (!root)
@@ -67,10 +96,11 @@ bool RI20ValueEdit::LBEntries_ConstructContextualMenu(ravik::DesktopMenuItem& ba
     GlobalHelpers::CreateItems(menu->MenuAt(ItemResetTo), TypeItems.mid(0, 8));
     if (!copyItem)
         GlobalHelpers::DisableItems(menu, {ItemPaste});
-    // Nothing goes into a constant container, nor into one whose path
-    // names another element.
-    if (!parentItem || parentItem->IsConst() || (parentRow >= 0 && !rowAddressable(parentRow)))
-        GlobalHelpers::DisableItems(menu, {ItemNew, ItemPaste, ItemDelete, ItemResetTo});
+    // Nothing goes into or out of a constant container (the engine's own
+    // entries would be gone until a restart), nor into one whose path names
+    // another element.
+    if (!containerChangeable())
+        GlobalHelpers::DisableItems(menu, {ItemNew, ItemCut, ItemPaste, ItemDelete, ItemResetTo});
     int const selected = lbEntries_->SelectedRowIndex();
     if (selected < 0) {
         GlobalHelpers::DisableItems(menu, {ItemCopy, ItemCut, ItemDelete, ItemResetTo, ItemSendTo, ItemExecute,
@@ -133,8 +163,7 @@ bool RI20ValueEdit::LBEntries_ContextualMenuItemSelected(ravik::DesktopMenuItem&
     }
 
     if (command == QLatin1String("New") || command == QLatin1String("Insert") || paste) {
-        if (!value || !parentItem || !parentItem->IsContainer() || parentItem->IsConst()
-            || (parentRow >= 0 && !rowAddressable(parentRow)))
+        if (!value || !parentItem || !parentItem->IsContainer() || !containerChangeable())
             return true;
         if (intoMap)
             parentItem->Subscript(rvk::Variant(name.toStdString()), value);
@@ -144,17 +173,23 @@ bool RI20ValueEdit::LBEntries_ContextualMenuItemSelected(ravik::DesktopMenuItem&
     } else if (command == QLatin1String("Copy") || command == QLatin1String("Cut")) {
         if (!entry)
             return true;
-        copyItem = entry->Clone();
+        // Read before a question: the list may be refreshed while it is open.
+        QString const path = rowPath(selected);
         QString const key = list.CellTextAt(selected, 0);
+        bool const cut = command == QLatin1String("Cut");
+        if (cut && !mayRemove(selected, command))
+            return true;
+        copyItem = entry->Clone();
         copyName = intoMap && ValuePaths::keyFitsPath(key) ? key : NewName;
-        if (command == QLatin1String("Cut") && rowAddressable(selected)) {
-            root->Erase(rvk::Variant(rowPath(selected).toStdString()));
+        if (cut) {
+            root->Erase(rvk::Variant(path.toStdString()));
             relist(parentRow);
         }
     } else if (command == QLatin1String("Delete")) {
-        if (selected < 0 || !rowAddressable(selected))
+        QString const path = selected >= 0 ? rowPath(selected) : QString();
+        if (!mayRemove(selected, command))
             return true;
-        root->Erase(rvk::Variant(rowPath(selected).toStdString()));
+        root->Erase(rvk::Variant(path.toStdString()));
         relist(parentRow);
     } else if (command == QLatin1String("ResetTo")) {
         if (selected < 0 || !value || !rowAddressable(selected))

@@ -62,6 +62,18 @@ bool RI20ValueEdit::LBEntries_PaintCellText(ravik::Graphics& g, int row, int col
     return false;
 }
 
+void RI20ValueEdit::fitNameColumn()
+{
+    ravik::DesktopListBox const& list = *lbEntries_;
+    if (list.RowCount() == 0)
+        return;
+    // The width at which painting finds no name over its margin: the text
+    // measured from the cell's edge, 2 pixels of it already in.
+    int const needed = list.ColumnTextWidth(0) + NameMargin - 4;
+    widthChange = needed - shownFirstColumnWidth();
+    RefreshTimer_Action();
+}
+
 void RI20ValueEdit::RefreshTimer_Action()
 {
     timerActive = 0;
@@ -74,10 +86,8 @@ void RI20ValueEdit::RefreshTimer_Action()
     int const width = firstColumnWidth() + widthChange;
     if (width > 0 && width < lbEntries_->Width() - ValueColumnRoom)
         lbEntries_->ColumnWidths(QString::number(width));
-    if (codeEdit_->Enabled()) {
-        codeEdit_->Left(width + 1);
-        codeEdit_->Width(Width() - codeEdit_->Left());
-    }
+    if (codeEdit_->Enabled())
+        placeCodeEditor();
     widthChange = NothingMeasured;
 }
 

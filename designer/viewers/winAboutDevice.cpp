@@ -3,6 +3,8 @@
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
 
+#include <algorithm>
+
 using ravik::DesktopListBox;
 
 winAboutDevice::winAboutDevice()
@@ -97,6 +99,8 @@ void winAboutDevice::BoxAbout_RowExpanded(DesktopListBox& box, int row)
     }
     if (shown < count)
         box.AddRow({QStringLiteral("..."), QStringLiteral("%1 more not shown").arg(count - shown)});
+    if (&box == boxAbout_.get())
+        fitColumns();
 }
 
 QString winAboutDevice::MemoryFormat(std::int64_t bytes)
@@ -106,6 +110,12 @@ QString winAboutDevice::MemoryFormat(std::int64_t bytes)
     if (bytes > 1000)
         return QString::number(double(bytes) / 1024.0, 'f', 2) + QStringLiteral(" KB");
     return QString::number(bytes) + QStringLiteral(" Bytes");
+}
+
+void winAboutDevice::fitColumns()
+{
+    DesktopListBox& box = list();
+    box.ColumnWidths(QString::number(std::min(box.ColumnTextWidth(0), box.Width() * 2 / 3)));
 }
 
 void winAboutDevice::addHeader(QString const& name)

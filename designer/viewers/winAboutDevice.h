@@ -69,6 +69,10 @@ private:
     void addHeader(QString const& name);
     void addValue(QString const& label, QString const& value);
     void addSeparator();
+    // Sizes the label column to its widest text, up to two thirds of the
+    // list, and leaves the rest to the values (left alone, the labels got
+    // what the view gives a column, about 100 pixels, and were cut).
+    void fitColumns();
     void addMissing(QString const& label);
     ravik::DesktopListBox& list() const;
 

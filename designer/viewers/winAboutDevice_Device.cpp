@@ -89,12 +89,14 @@ void winAboutDevice::InitDevice(std::shared_ptr<RI20::Message> const& reply)
     PNewValue partitions = reported("partitions");
     if (!DeviceValues::IsMap(partitions)) {
         addMissing(QStringLiteral("Partition map"));
+        fitColumns();
         return;
     }
     addFlash(result, partitions);
     addSeparator();
 
     addDrivers(key);
+    fitColumns();
 }
 
 void winAboutDevice::addConnection(QString const& owner)

@@ -63,4 +63,5 @@ void winAboutDevice::InitHome(QString const& key)
     addValue(QStringLiteral("API Version"), treeText({"drv", "sys", "version"}));
     addValue(QStringLiteral("Computeruser"), QString::fromLocal8Bit(qgetenv("USER")));
     addSeparator();
+    fitColumns();
 }

@@ -225,6 +225,12 @@ void CredentialStore::UseMemoryStore()
         memoryStore().emplace();
 }
 
+void CredentialStore::ClearMemoryStore()
+{
+    if (auto& memory = memoryStore())
+        memory->clear();
+}
+
 void CredentialStore::UseSystemStore()
 {
     memoryStore().reset();

@@ -29,6 +29,10 @@ public:
     // From now on secrets live in this process's memory only and are gone
     // when it ends; tests use it so that they never reach the user's store.
     static void UseMemoryStore();
+    // Forgets every secret of the memory store, so that a test starts from
+    // an empty one whatever ran before it in the process; nothing happens
+    // while the platform's store is in use.
+    static void ClearMemoryStore();
     // Back to the platform's store (and its fallback file), as at start.
     static void UseSystemStore();
 

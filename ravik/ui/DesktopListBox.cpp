@@ -1482,6 +1482,30 @@ void DesktopListBox::ColumnWidths(QString const& widths)
             view()->setColumnWidth(column, sized[size_t(column)]);
 }
 
+int DesktopListBox::ColumnWidthAt(int column) const
+{
+    catchUp();
+    checkColumn(column);
+    return view()->columnWidth(column);
+}
+
+int DesktopListBox::ColumnTextWidth(int column) const
+{
+    catchUp();
+    checkColumn(column);
+    auto const* delegate = static_cast<ListBoxCellDelegate*>(view()->itemDelegate());
+    QStyle const* const style = view()->style();
+    int widest = 0;
+    for (int row = 0; row < RowCount(); ++row) {
+        QFont font = view()->font();
+        font.setBold(CellBoldAt(row, column));
+        font.setItalic(CellItalicAt(row, column));
+        int const textLeft = delegate->layout(row, column, QRect(0, 0, 1, 1), style).textLeft;
+        widest = std::max(widest, textLeft + QFontMetrics(font).horizontalAdvance(CellTextAt(row, column)) + ListBoxCellPadding);
+    }
+    return widest;
+}
+
 void DesktopListBox::sizeChanged(QSize)
 {
     if (columnWidths_.contains(QLatin1Char('%')))

@@ -141,6 +141,13 @@ public:
     // applied, percentages again whenever the list changes size.
     QString ColumnWidths() const { return columnWidths_; }
     void ColumnWidths(QString const& widths);
+    // The width the column has now, in pixels: the one given, less the room
+    // of a vertical scroll bar where it took that room from this column.
+    int ColumnWidthAt(int column) const;
+    // The width the column needs to show the text of each of its cells
+    // whole, with the indentation, triangles, pictures and check boxes
+    // before it.
+    int ColumnTextWidth(int column) const;
     // A column's heading; the empty text for a column without one.
     QString HeaderAt(int column) const;
     void HeaderAt(int column, QString const& heading);

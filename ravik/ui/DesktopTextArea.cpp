@@ -50,7 +50,8 @@ QString DesktopTextArea::Text() const
 void DesktopTextArea::Text(QString const& text)
 {
     applyPendingStyle();
-    area()->setPlainText(text);
+    area()->setPlainText(maximumCharacters_ > 0 && text.size() > maximumCharacters_ ? text.right(maximumCharacters_) : text);
+    trimToCharacterCap();
 }
 
 void DesktopTextArea::AddText(QString const& text)
@@ -58,7 +59,39 @@ void DesktopTextArea::AddText(QString const& text)
     applyPendingStyle();
     QTextCursor end(area()->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(text, QTextCharFormat());
+    if (maximumCharacters_ > 0 && text.size() > maximumCharacters_)
+        end.insertText(text.right(maximumCharacters_), QTextCharFormat());
+    else
+        end.insertText(text, QTextCharFormat());
+    trimToCharacterCap();
+}
+
+void DesktopTextArea::MaximumCharacterCount(int characters)
+{
+    maximumCharacters_ = std::max(0, characters);
+    trimToCharacterCap();
+}
+
+int DesktopTextArea::LastLineLength() const
+{
+    return area()->document()->lastBlock().length() - 1;
+}
+
+void DesktopTextArea::trimToCharacterCap()
+{
+    int const excess = TextLength() - maximumCharacters_;
+    if (maximumCharacters_ <= 0 || excess <= 0)
+        return;
+    // Whole lines: up to the start of the line after the excess, unless
+    // that line is the last one.
+    QTextDocument* const document = area()->document();
+    QTextBlock const cut = document->findBlock(excess - 1);
+    int end = excess;
+    if (cut.isValid() && cut.next().isValid())
+        end = cut.next().position();
+    QTextCursor start(document);
+    start.setPosition(end, QTextCursor::KeepAnchor);
+    start.removeSelectedText();
 }
 
 int DesktopTextArea::TextLength() const

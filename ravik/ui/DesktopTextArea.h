@@ -31,7 +31,9 @@ public:
     QString Text() const;
     void Text(QString const& text);
     // Appends the text at the end, in the plain style, whatever style the
-    // text before it has; the selection stays where it is.
+    // text before it has; the selection stays where it is. Past the
+    // character cap the oldest lines go (of a text longer than the cap, only
+    // its end is kept).
     void AddText(QString const& text);
     // The number of characters of the text.
     int TextLength() const;
@@ -54,6 +56,14 @@ public:
     // default, keeps every line.
     int MaximumLineCount() const;
     void MaximumLineCount(int lines);
+    // The most characters the area keeps: beyond it whole lines go from the
+    // start, and only a line longer than the cap by itself loses its start.
+    // 0, the default, keeps every character.
+    int MaximumCharacterCount() const { return maximumCharacters_; }
+    void MaximumCharacterCount(int characters);
+    // The length of the last line, without its line end (an unwrapped line:
+    // the text after the last line end).
+    int LastLineLength() const;
     // The line (0-based) of the character position, wrapped lines counted.
     int LineNumber(int position) const;
     // The first visible line; setting it scrolls there (as far as the text
@@ -98,12 +108,15 @@ private:
     // loop runs.
     void holdSelection();
     void mergeStyle(QTextCharFormat const& format);
+    // Removes what lies past the character cap from the start.
+    void trimToCharacterCap();
     void applyPendingStyle() const;
     void showSelection();
     template <class Test>
     bool selectionAll(Test test) const;
 
     Color backgroundColor_ = Color::RGB(255, 255, 255);
+    int maximumCharacters_ = 0;
     mutable QTextCursor selection_;
     mutable QTextCharFormat pendingStyle_;
     bool selectionPending_ = false;

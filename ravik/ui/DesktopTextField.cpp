@@ -2,15 +2,39 @@
 
 #include "ravik/core/UnhandledException.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 namespace ravik {
 
+// Raises FocusLost when the field's widget loses the keyboard focus.
+class DesktopTextField::FocusWatch : public QObject {
+public:
+    explicit FocusWatch(DesktopTextField& owner) : owner_(owner) { owner.field()->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            Guard([this] { owner_.FocusLost.Raise(owner_); });
+        return false;
+    }
+
+private:
+    DesktopTextField& owner_;
+};
+
 DesktopTextField::DesktopTextField()
     : DesktopUIControl(new QLineEdit)
     , FontSettings(widget())
+    , focusWatch_(std::make_unique<FocusWatch>(*this))
 {
     QObject::connect(field(), &QLineEdit::textChanged, field(), [this] { Guard([this] { TextChanged.Raise(*this); }); });
+}
+
+DesktopTextField::~DesktopTextField()
+{
+    if (QLineEdit* const shown = field())
+        shown->removeEventFilter(focusWatch_.get());
 }
 
 QLineEdit* DesktopTextField::field() const
@@ -80,6 +104,17 @@ void DesktopTextField::MaximumCharactersAllowed(int count)
 {
     maximumCharacters_ = count;
     field()->setMaxLength(count > 0 ? count : 32767);
+}
+
+void DesktopTextField::TextAlignment(TextAlignments alignment)
+{
+    alignment_ = alignment;
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if (alignment == TextAlignments::Center)
+        horizontal = Qt::AlignHCenter;
+    else if (alignment == TextAlignments::Right)
+        horizontal = Qt::AlignRight;
+    field()->setAlignment(horizontal | Qt::AlignVCenter);
 }
 
 void DesktopTextField::SelectAll()

@@ -154,5 +154,5 @@ TEST_F(ROZiriraTest, DashboardsSeeEveryMessageAndLogTextAndTheLogGetsEachKind)
     auto const log = DesktopWindow::Implicit<winLog>();
     EXPECT_EQ(log->fldAPILog()->Text(), "engine text");
     EXPECT_EQ(log->fldSerialLog()->Text(), "serial text");
-    EXPECT_EQ(log->fldAppLog()->Text(), "_ send a message with no command\ncam bytesResult (7) from async execute:42");
+    EXPECT_EQ(log->fldAppLog()->Text(), "_ send a message with no command\ncam bytesResult (7) from async execute:42\n");
 }

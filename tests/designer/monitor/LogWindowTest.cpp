@@ -11,12 +11,15 @@
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/AppTestSupport.h"
 #include "tests/designer/monitor/MonitorFixture.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 
 #include <functional>
 
@@ -290,6 +293,84 @@ TEST_F(LogWindowTest, EachTabKeepsThePreferenceNumberOfLinesWhileTheFileKeepsEve
     QFile file(dayFile("App"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), filed);
+}
+
+TEST_F(LogWindowTest, TextWithoutLineEndsIsHeldToTheCapByLinesAndCharacters)
+{
+    prefs.store->SetInteger(winLog::LinesKey, 10);
+    int const cap = 10 * winLog::LongestLine;
+    QString const huge = QStringLiteral("0123456789").repeated(cap / 5) + QStringLiteral("the end");
+    struct Case {
+        char const* name;
+        std::function<void(winLog&)> add;
+        QString lastText; // what the tab ends with
+    } const cases[] = {
+        {"2,000 entries without line ends",
+         [](winLog& log) {
+             for (int n = 0; n < 2000; ++n)
+                 log.Add_AppLog(QStringLiteral("Result (%1) from async execute:{\"a\":1}").arg(n));
+         },
+         QStringLiteral("Result (1999) from async execute:{\"a\":1}")},
+        {"one entry longer than the tab keeps",
+         [huge](winLog& log) {
+             log.Add_AppLog(QStringLiteral("before\n"));
+             log.Add_AppLog(huge);
+         },
+         QStringLiteral("the end")},
+        {"stream data without line ends",
+         [](winLog& log) {
+             for (int n = 0; n < 2000; ++n)
+                 log.Add_SteamLog(QStringLiteral("cam"), QStringLiteral("chunk %1 ").arg(n));
+         },
+         QStringLiteral("cam chunk 1999 ")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto log = logWindow();
+        c.add(*log);
+        QString const kept = log->fldAppLog()->Text();
+        EXPECT_LE(kept.size(), cap);
+        EXPECT_LE(kept.count(QLatin1Char('\n')), 9);
+        EXPECT_TRUE(kept.endsWith(c.lastText)) << kept.right(80).toStdString();
+        // Whole lines went from the start; only a line longer than the cap
+        // by itself loses its start.
+        for (QString const& line : kept.split(QLatin1Char('\n')))
+            EXPECT_LE(line.size(), line.endsWith(QStringLiteral("the end")) ? cap : winLog::LongestLine + 64);
+        log->Close();
+        qvtest::flushEvents();
+    }
+}
+
+TEST_F(LogWindowTest, AfterASearchNoHitStaysSelectedAndTypingChangesNoLog)
+{
+    auto log = logWindow();
+    log->TabPanel1()->SelectedPanelIndex(winLog::TabApp);
+    ASSERT_TRUE(qvtest::activate(log->widget()));
+    QString const text = QStringLiteral("first needle\nsecond line\nlast needle here\n");
+    log->Add_AppLog(text);
+    ravik::DesktopTextArea& app = *log->fldAppLog();
+    auto* area = static_cast<QPlainTextEdit*>(app.widget());
+
+    // The user clicks into the log, then types the search.
+    qvtest::click(area->viewport(), QPoint(30, 8));
+    auto* search = log->fldAppSearch()->widget();
+    qvtest::click(search, QPoint(10, search->height() / 2));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("needle"));
+    qvtest::flushEvents();
+    EXPECT_EQ(log->fldAppSearch()->Text(), QStringLiteral("needle"));
+    EXPECT_FALSE(area->textCursor().hasSelection());
+    EXPECT_TRUE(marked(app, 6, 6));
+    EXPECT_TRUE(marked(app, 30, 6));
+
+    // Back in the log, keys that would edit a text change nothing.
+    qvtest::click(area->viewport(), QPoint(30, 8));
+    ASSERT_EQ(QApplication::focusWidget(), area);
+    for (QKeySequence const& keys : {QKeySequence(Qt::Key_X), QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete),
+                                    QKeySequence(Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_A),
+                                    QKeySequence(Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::Key_X)})
+        qvtest::pressKeys(keys);
+    qvtest::flushEvents();
+    EXPECT_EQ(app.Text(), text);
 }
 
 TEST_F(LogWindowTest, ClosingStoresPlaceAndFlagAndTheNextWindowStartsEmptyThere)

@@ -21,6 +21,7 @@
 #include "tests/designer/mainwindow/LinkedDouble.h"
 #include "tests/designer/panes/DisplayPaneAnswers.h"
 #include "tests/designer/panes/PaneSideFixture.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <QLabel>
@@ -437,10 +438,15 @@ TEST_F(DisplayPaneTest, ASecondUploadWhileOneRunsIsRefusedAndTheFirstGoesOn)
     pane->Cmd_UploadFont(QStringLiteral("DejaVu Sans"));
     QByteArray const rest = pane->transferData;
 
+    // Refused at once, before the upload's own questions.
+    std::size_t const asked = ravik::Dialogs::Requests().size();
     ravik::Dialogs::QueueChoice(QStringLiteral("Upload Image"));
-    press(QStringLiteral("OK"));
-    press(QStringLiteral("OK"));
-    pane->btnFunctions()->Press();
+    QWidget* const button = pane->btnFunctions()->widget();
+    qvtest::click(button, button->rect().center());
+    qvtest::flushEvents();
+    auto const& requests = ravik::Dialogs::Requests();
+    ASSERT_EQ(requests.size(), asked + 2) << "the menu and the refusal";
+    EXPECT_EQ(requests[asked + 1].kind, ravik::DialogRequest::Kind::Message);
     pane->Cmd_UploadFont(QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(root->sent.size(), 1u);
     EXPECT_EQ(pane->transferData, rest);

@@ -186,6 +186,9 @@ TEST_F(IOPanesEndToEndTest, TheClockSetsTheDevicesClockAndAlarmsAndShowsItsAnswe
     auto const clock = pane<Ctrl_RTC>("rtc");
     ASSERT_TRUE(clock);
     device->forget();
+    // The device's driver has not read its clock yet.
+    EXPECT_EQ(clock->fldTime()->Text(), Ctrl_RTC::NoTime);
+    EXPECT_EQ(clock->fldDate()->Text(), Ctrl_RTC::NoDate);
 
     clock->btnSetDate()->Press();
     ASSERT_TRUE(called("rtc.setDateTime(9,5,7,2024,3,1,6)")) << ::testing::PrintToString(device->callTexts());

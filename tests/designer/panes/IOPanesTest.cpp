@@ -34,6 +34,7 @@
 #include "tests/designer/panes/PaneSideFixture.h"
 #include "tests/support/IODriverStubs.h"
 #include "tests/support/qt/RealInput.h"
+#include "tests/support/qt/Screenshot.h"
 
 #include <QApplication>
 #include <QSlider>
@@ -319,17 +320,25 @@ TEST_F(IOPanesTest, TheClockSendsItsFourCallsAsMessagesAlsoToTheLocalEngine)
 TEST_F(IOPanesTest, TheClockShowsAClockMapAndTheHighlightLeavesTheKeyboardInItsFields)
 {
     auto clock = open<Ctrl_RTC>("lab_esp", "rtc", 8208);
-    EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("."));
+    EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("--:--:--"));
+    EXPECT_EQ(clock->fldDate()->Text(), QStringLiteral("----.--.--"));
     auto values = [](std::initializer_list<std::pair<char const*, ravik::Variant>> entries) {
         auto d = std::make_shared<ravik::Dictionary>();
         for (auto const& [key, v] : entries)
             d->Value(ravik::Variant(QLatin1String(key)), v);
         return d;
     };
-    // A plain result changes nothing.
-    clock->Update(values({{"result", ravik::Variant(5)}}));
-    EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("."));
-    EXPECT_EQ(clock->fldDate()->Text(), QStringLiteral("."));
+    // A plain result changes nothing, and the driver's values before its
+    // first reading (all 0, or a time without a date) are no clock.
+    for (auto const& unread : {values({{"result", ravik::Variant(5)}}),
+                               values({{"hours", ravik::Variant(0)}, {"minutes", ravik::Variant(0)},
+                                       {"seconds", ravik::Variant(0)}, {"year", ravik::Variant(0)},
+                                       {"month", ravik::Variant(0)}, {"dayOfMonth", ravik::Variant(0)}}),
+                               values({{"hours", ravik::Variant(3)}})}) {
+        clock->Update(unread);
+        EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("--:--:--"));
+        EXPECT_EQ(clock->fldDate()->Text(), QStringLiteral("----.--.--"));
+    }
     clock->Update(values({{"hours", ravik::Variant(9)}, {"minutes", ravik::Variant(5)}, {"seconds", ravik::Variant(7)},
                           {"year", ravik::Variant(2024)}, {"month", ravik::Variant(3)}, {"dayOfMonth", ravik::Variant(1)}}));
     EXPECT_EQ(clock->fldTime()->Text(), QStringLiteral("09:05:07"));
@@ -342,6 +351,11 @@ TEST_F(IOPanesTest, TheClockShowsAClockMapAndTheHighlightLeavesTheKeyboardInItsF
 
     window->Show();
     ASSERT_TRUE(qvtest::activate(window->widget()));
+    std::size_t const sent = root->sent.size();
+    QWidget* const setDate = clock->btnSetDate()->widget();
+    qvtest::click(setDate, setDate->rect().center());
+    ASSERT_EQ(root->sent.size(), sent + 1);
+    EXPECT_EQ(sentText(*root->sent.back().copy, "cmd"), QStringLiteral("SetDateTime"));
     clock->hasFocus = true;
     clock->Update(nullptr);
     EXPECT_TRUE(clock->BoxData()->HasFocus());
@@ -368,6 +382,40 @@ TEST_F(IOPanesTest, TheAnalogOutputWritesEveryChangeWithoutAskingForAReply)
     EXPECT_EQ(sentText(first, "driver"), QStringLiteral("aout"));
     EXPECT_FALSE(first.Contains(rvk::Variant("onResponse")));
     EXPECT_EQ(onReceive(*root->sent[1].copy), "drv.aout.writeValue(500)");
+}
+
+TEST_F(IOPanesTest, TheAnalogOutputsValueIsCoveredByNothingAtAnySize)
+{
+    auto out = open<Ctrl_AnalogOut>("lab_esp", "aout", 8203);
+    out->Visible(true);
+    window->Width(420);
+    window->Height(240);
+    window->Show();
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    // A click on the track right of the thumb (the track lies in the upper
+    // half, the tick marks below it): one page step.
+    QWidget* const slider = out->Slider1()->widget();
+    qvtest::click(slider, QPoint(slider->width() - 10, slider->height() / 4));
+    qvtest::flushEvents();
+    EXPECT_EQ(out->fldValue()->Text(), QStringLiteral("500"));
+    EXPECT_EQ(sentCommands(), QStringList{"writeValue"});
+    qvtest::screenshot(out->widget(), QStringLiteral("analog-output-pane"));
+
+    for (QSize const size : {QSize(250, 150), QSize(400, 220)}) {
+        out->Width(size.width());
+        out->Height(size.height());
+        qvtest::flushEvents();
+        QWidget* const label = out->fldValue()->widget();
+        QRect const shown = label->geometry();
+        for (QWidget* const other : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == label || !other->isVisible())
+                continue;
+            EXPECT_FALSE(other->geometry().intersects(shown))
+                << other->objectName().toStdString() << " at " << size.width() << "x" << size.height();
+        }
+        // And its text fits.
+        EXPECT_GE(shown.height(), label->fontMetrics().height());
+    }
 }
 
 TEST_F(IOPanesTest, TheMotorShowsValuesWithoutSendingThemAndSendsTheUsersMoves)

@@ -12,9 +12,12 @@
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopGroupBox.h"
 #include "ravik/ui/DesktopLabel.h"
+#include "ravik/ui/DesktopMenuItem.h"
+#include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/host/QtHost.h"
 #include "tests/designer/panes/PaneSideFixture.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <QImage>
@@ -49,6 +52,33 @@ protected:
         return values;
     }
     static QImage painted(Ctrl_WS2812& pane) { return pane.pane()->widget()->grab().toImage(); }
+    // A pane shown in its window, as the Control page shows it.
+    std::shared_ptr<Ctrl_WS2812> shown(int leds)
+    {
+        auto pane = open();
+        pane->Update(strip(leds));
+        pane->Visible(true);
+        window->Width(200);
+        window->Height(170);
+        EXPECT_TRUE(qvtest::activate(window->widget()));
+        return pane;
+    }
+    // Chooses the entry of the function menu by a click on its button.
+    static void chooseFromMenu(Ctrl_WS2812& pane, QString const& entry)
+    {
+        ravik::Dialogs::QueueChoice(entry);
+        QWidget* const button = pane.btnFunctions()->widget();
+        qvtest::click(button, button->rect().center());
+        qvtest::flushEvents();
+    }
+    static QPoint centreOf(Ctrl_WS2812& pane, int led)
+    {
+        for (Ctrl_WS2812::RingSpot const& spot : pane.RingSpots(pane.pane()->Width(), pane.pane()->Height())) {
+            if (spot.led == led)
+                return {spot.left + pane.pixelSize / 2, spot.top + pane.pixelSize / 2};
+        }
+        return {-100, -100};
+    }
 };
 
 TEST_F(LedStripPaneTest, TheGridIsSquareOrOneColumnWiderAndNeverHasAnEmptyRow)
@@ -247,9 +277,13 @@ TEST_F(LedStripPaneTest, ThePaneHasTheStripLayoutAndMarksTheFocusedDriver)
     QWidget* icon = pane->fldIcon()->widget();
     EXPECT_EQ(icon->mapTo(pane->widget(), QPoint(0, 0)), QPoint(137, 124));
     auto const menu = pane->btnFunctions()->Menu();
-    ASSERT_EQ(menu->Count(), 3);
-    EXPECT_EQ(menu->MenuAt(0)->Text(), QStringLiteral("Read"));
-    EXPECT_EQ(menu->MenuAt(2)->Text(), QStringLiteral("Available Commands"));
+    QStringList captions;
+    for (int i = 0; i < menu->Count(); ++i)
+        captions << menu->MenuAt(i)->Text();
+    EXPECT_EQ(captions, (QStringList{"Read", "-", "Grid", "Circular", "-", "Available Commands"}));
+    EXPECT_TRUE(menu->MenuAt(2)->HasCheckMark());
+    EXPECT_FALSE(menu->MenuAt(3)->HasCheckMark());
+    EXPECT_FALSE(pane->fldCenterLed()->Visible());
 
     pane->hasFocus = true;
     pane->Update(strip(3));
@@ -263,4 +297,103 @@ TEST_F(LedStripPaneTest, ThePaneHasTheStripLayoutAndMarksTheFocusedDriver)
     ravik::Dialogs::QueueChoice(QStringLiteral("Read"));
     pane->btnFunctions()->Press();
     EXPECT_EQ(sentCommands(), QStringList{"Read"});
+}
+
+TEST_F(LedStripPaneTest, TheRingPlacesLedZeroAtTheTopAndTheRestClockwiseWithTheCentreLedInTheMiddle)
+{
+    Ctrl_WS2812 pane;
+    pane.ledCount = 12;
+    // The grid's square for 12 LEDs on 106 x 106 is 25: the ring's radius
+    // is (106 - 25 - 2) / 2 = 39 around (53, 53).
+    struct Case {
+        int centre;
+        int led;
+        int left;
+        int top;
+    } const cases[] = {
+        {-1, 0, 41, 2},  {-1, 3, 80, 41}, {-1, 6, 41, 80}, {-1, 9, 2, 41},
+        {-1, 1, 60, 7},  // 30 degrees on: x 53 + 19.5, y 53 - 33.8, truncated, less 12
+        {0, 0, 41, 41},  // the centre LED in the middle
+        {0, 1, 41, 2},   // the others count on from the top
+        {12, 0, 41, 2},  // a number that is no LED: all on the ring
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "centre " << c.centre << ", LED " << c.led);
+        pane.centerLed = c.centre;
+        std::vector<Ctrl_WS2812::RingSpot> const spots = pane.RingSpots(106, 106);
+        ASSERT_EQ(spots.size(), 12u);
+        auto const spot = std::find_if(spots.begin(), spots.end(), [&](auto const& s) { return s.led == c.led; });
+        ASSERT_NE(spot, spots.end());
+        EXPECT_EQ(pane.pixelSize, 25);
+        EXPECT_EQ(QPoint(spot->left, spot->top), QPoint(c.left, c.top));
+    }
+}
+
+TEST_F(LedStripPaneTest, TheFunctionMenuSwitchesToTheRingWhereAClickSelectsTheLedWhoseCircleItHits)
+{
+    prefs.store->SetString(Ctrl_WS2812::CenterLedPreference, QString());
+    auto pane = shown(12);
+    QWidget* const canvas = pane->pane()->widget();
+    chooseFromMenu(*pane, QStringLiteral("Circular"));
+    EXPECT_EQ(pane->styleType, QStringLiteral("Circular"));
+    EXPECT_TRUE(pane->fldCenterLed()->widget()->isVisible());
+    EXPECT_TRUE(pane->btnFunctions()->Menu()->MenuAt(3)->HasCheckMark());
+
+    // Drawn as a ring: LED 3 (colour 3, 6, 9) at the right, nothing in the
+    // middle.
+    QImage image = painted(*pane);
+    EXPECT_EQ(image.pixelColor(centreOf(*pane, 3)), QColor(3, 6, 9));
+    EXPECT_EQ(image.pixelColor(centreOf(*pane, 9)), QColor(9, 18, 27));
+    QRgb const background = image.pixel(53, 53);
+    EXPECT_NE(QColor(background), QColor(0, 0, 0));
+
+    // A click on LED 3's circle opens the panel for it; its colour is sent.
+    ravik::Dialogs::QueueColorAnswer(ravik::Color::RGB(10, 20, 30));
+    qvtest::click(canvas, centreOf(*pane, 3) + QPoint(5, 5));
+    ASSERT_EQ(root->sent.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(root->sent[0].copy->Subscript(rvk::Variant("onReceive"))->toText()),
+              QStringLiteral("me.result = drv.strip.setLeds(10,20,30,1,3)"));
+    EXPECT_EQ(ravik::Dialogs::Requests().back().text, QStringLiteral("Select a color for led 3"));
+    // Between the circles and in the middle: nothing.
+    std::size_t const asked = ravik::Dialogs::Requests().size();
+    qvtest::click(canvas, QPoint(53, 53));
+    qvtest::click(canvas, QPoint(2, 2));
+    EXPECT_EQ(ravik::Dialogs::Requests().size(), asked);
+
+    // LED 0 typed into the centre field: it moves to the middle once the
+    // field is left, and is kept for the next pane.
+    qvtest::click(pane->fldCenterLed()->widget(), QPoint(5, 5));
+    qvtest::pressKeys(QKeySequence(Qt::Key_0));
+    qvtest::pressKeys(QKeySequence(Qt::Key_Tab));
+    qvtest::flushEvents();
+    EXPECT_EQ(pane->centerLed, 0);
+    EXPECT_EQ(prefs.store->GetString(Ctrl_WS2812::CenterLedPreference, QString()), QStringLiteral("0"));
+    image = painted(*pane);
+    EXPECT_EQ(image.pixelColor(53, 53), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(centreOf(*pane, 1)), QColor(1, 2, 3));
+    ravik::Dialogs::QueueColorAnswer(std::nullopt);
+    qvtest::click(canvas, QPoint(53, 53));
+    EXPECT_EQ(ravik::Dialogs::Requests().back().text, QStringLiteral("Select a color for led 0"));
+    // For the eye: a ring of twelve hues round a white centre.
+    auto hues = std::make_shared<ravik::Dictionary>();
+    for (int component = 0; component < 3; ++component) {
+        auto array = std::make_shared<ravik::Array>(ravik::Variant::TypeNil);
+        for (int n = 0; n < 12; ++n) {
+            QColor const hue = n == 0 ? QColor(Qt::white) : QColor::fromHsv((n - 1) * 360 / 11, 255, 255);
+            array->Add(ravik::Variant(std::int64_t(component == 0 ? hue.red() : component == 1 ? hue.green() : hue.blue())));
+        }
+        hues->Value(ravik::Variant(QString::fromLatin1(component == 0 ? "red" : component == 1 ? "green" : "blue")),
+                    ravik::Variant(array));
+    }
+    pane->Update(hues);
+    qvtest::screenshot(pane->widget(), QStringLiteral("led-strip-pane-ring"));
+
+    // Back to the grid: squares again, the field hidden.
+    chooseFromMenu(*pane, QStringLiteral("Grid"));
+    EXPECT_FALSE(pane->fldCenterLed()->widget()->isVisible());
+    EXPECT_EQ(painted(*pane).pixelColor(27 + 5, 5), QColor(255, 0, 0));
+    auto next = open();
+    EXPECT_EQ(next->fldCenterLed()->Text(), QStringLiteral("0"));
+    EXPECT_EQ(next->centerLed, 0);
+    EXPECT_EQ(next->styleType, QStringLiteral("Grid"));
 }

@@ -4,9 +4,12 @@
 
 #include "designer/valuetools/RI20ValueEdit.h"
 #include "ravik/ui/DesktopMenuItem.h"
+#include "tests/designer/messagepage/MessageBoxAnswer.h"
 #include "tests/designer/valuetools/ValueToolsFixture.h"
 
 #include <QContextMenuEvent>
+
+#include <functional>
 
 using valuetest::of;
 using valuetest::text;
@@ -55,6 +58,26 @@ protected:
         EXPECT_TRUE(script().LBEntries_ContextualMenuItemSelected(*item));
     }
     void select(QString const& path) { rows().SelectedRowIndex(path.isEmpty() ? -1 : rowOf(path)); }
+    // A right click on the row's name, through the window system (which
+    // turns it into the request for a context menu), choosing the entry of
+    // the menu that pops up; `then` queues the answers of what follows.
+    void rightClickChoosing(QString const& path, QString const& entry, std::function<void()> const& then = {})
+    {
+        ravik::Dialogs::QueueChoice(entry);
+        if (then)
+            then();
+        QWidget* const window = view()->window();
+        QPoint const at = view()->viewport()->mapTo(window, cellRect(rowOf(path), 0).center());
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        qvtest::flushEvents();
+    }
+    static qsizetype questionsAsked()
+    {
+        qsizetype count = 0;
+        for (ravik::DialogRequest const& request : ravik::Dialogs::Requests())
+            count += request.kind == ravik::DialogRequest::Kind::Window ? 1 : 0;
+        return count;
+    }
 };
 
 TEST_F(ValueEditMenuTest, TheMenuEnablesItemsByTheSelection)
@@ -111,12 +134,11 @@ TEST_F(ValueEditMenuTest, TheMenuEnablesItemsByTheSelection)
     select("");
     EXPECT_EQ(enabled(), (QStringList{"New", "Paste"}));
 
-    // A constant container takes nothing new and loses nothing; cutting
-    // stays offered.
+    // A constant container takes nothing new and loses nothing.
     script().Init(":", nullptr);
     int const lib = open({":lib"});
     rows().SelectedRowIndex(lib + 1);
-    EXPECT_EQ(enabled(), (QStringList{"Copy", "Cut", "Copy Path"}));
+    EXPECT_EQ(enabled(), (QStringList{"Copy", "Copy Path"}));
 }
 
 TEST_F(ValueEditMenuTest, NewEntriesTakeFreeNamesInTheContainerOfTheSelection)
@@ -248,4 +270,71 @@ TEST_F(ValueEditMenuTest, CutDeleteAndResetToChangeTheSelectedEntry)
     script().LBEntries_ContextualMenuItemSelected(*child(*child(*base, "ResetTo"), "Integer"));
     EXPECT_EQ(engineReads("t"), R"({"a":"cut me","d.e":"dotted","m":""})");
     EXPECT_FALSE(holds(":t.d"));
+}
+
+TEST_F(ValueEditMenuTest, TheEnginesConstantEntriesCannotBeCutOrDeleted)
+{
+    ASSERT_TRUE(started);
+    script().Init(":", nullptr);
+    showScript();
+    int const addEvent = open({":drv", ":drv.sys", ":drv.sys.addEvent"});
+    ASSERT_GE(addEvent, 0);
+    ASSERT_TRUE(Globals::qvGlobals->Subscript(rvk::Variant(":drv.sys"))->IsConst());
+    select(":drv.sys.addEvent");
+    EXPECT_EQ(enabled(), (QStringList{"Copy", "Copy Path"}));
+
+    // Nor when the commands reach the handler regardless.
+    std::shared_ptr<ravik::DesktopMenuItem> const base = menu();
+    for (QString const command : {"Cut", "Delete"}) {
+        select(":drv.sys.addEvent");
+        script().LBEntries_ContextualMenuItemSelected(*child(*base, command));
+        EXPECT_TRUE(holds(":drv.sys.addEvent")) << command.toStdString();
+    }
+    EXPECT_EQ(questionsAsked(), 0);
+
+    // Copying from it still works, through the list's own menu.
+    rightClickChoosing(":drv.sys.addEvent", "Copy");
+    select("");
+    EXPECT_EQ(enabled(), (QStringList{"New", "Paste"}));
+    EXPECT_TRUE(holds(":drv.sys.addEvent"));
+}
+
+TEST_F(ValueEditMenuTest, ATopLevelFolderGoesOnlyWhenTheUserSaysSo)
+{
+    ASSERT_TRUE(started);
+    put(":t.x", text("kept"));
+    put(":topLeaf", text("leaf"));
+    script().Init(":", nullptr);
+    showScript();
+
+    struct Case {
+        QString command;
+        QString answer;
+        bool gone;
+    } const table[] = {
+        {"Delete", "Cancel", false},
+        {"Cut", "Cancel", false},
+        {"Delete", "", false}, // the box closed otherwise
+        {"Cut", "Cut", true},
+    };
+    for (Case const& c : table) {
+        QString seen;
+        rightClickChoosing(":t", c.command, [&] { answerMessageBox(c.answer, &seen); });
+        EXPECT_TRUE(ravik::Dialogs::AllAnswered()) << c.command.toStdString() << " asks first";
+        EXPECT_EQ(seen, QStringLiteral("%1 the whole folder \"t\" and everything in it from the engine?").arg(c.command));
+        EXPECT_EQ(holds(":t.x"), !c.gone) << c.command.toStdString() << " " << c.answer.toStdString();
+    }
+    // What was cut comes back with Paste, under its name.
+    select("");
+    choose("Paste");
+    EXPECT_EQ(engineReads("t"), R"({"x":"kept"})");
+
+    rightClickChoosing(":t", "Delete", [] { answerMessageBox("Delete"); });
+    EXPECT_FALSE(holds(":t"));
+
+    // A plain entry at the top goes without a question.
+    qsizetype const asked = questionsAsked();
+    rightClickChoosing(":topLeaf", "Delete");
+    EXPECT_FALSE(holds(":topLeaf"));
+    EXPECT_EQ(questionsAsked(), asked);
 }

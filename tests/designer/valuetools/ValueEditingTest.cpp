@@ -5,7 +5,8 @@
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "engine/system/System.h"
 #include "tests/designer/valuetools/ValueToolsFixture.h"
-#include "tests/support/qt/Screenshot.h"
+
+#include <QScrollBar>
 
 #include <QWheelEvent>
 
@@ -226,7 +227,7 @@ TEST_F(ValueEditingTest, TheCodeEditorShowsTheCompilersErrorsAndStoresFixedScrip
 
     click(row, 1);
     ASSERT_TRUE(code().Visible() && code().Enabled());
-    int const left = rows().Left() + rows().ColumnWidths().toInt() + 2;
+    int const left = rows().Left() + view()->columnWidth(0) + 2;
     EXPECT_EQ(QRect(code().Left(), code().Top(), code().Width(), code().Height()),
               QRect(left, rows().Top() + 1, script().Width() - left, rows().Height() - 2));
     EXPECT_TRUE(code().GetCurrentText(QString()).contains("x += 1")) << code().GetCurrentText(QString()).toStdString();
@@ -413,4 +414,34 @@ TEST_F(ValueEditingTest, EntriesWhoseKeysDoNotFitAPathAreListedReadOnly)
     EXPECT_TRUE(rows().CellCheckBoxValueAt(rowOf(":t.x[1]"), 1)) << "a switch that cannot be reached stays";
     EXPECT_EQ(engineReads("t"), R"({":colon":"colon","a.b":{"c":"inside"},"plain":"p","x[1]":true})");
     EXPECT_FALSE(holds(":t.a"));
+}
+
+TEST_F(ValueEditingTest, TheCodeEditorLiesOverTheWholeValueColumnAlsoBesideAScrollBar)
+{
+    ASSERT_TRUE(started);
+    put(":t.inner.code", of(rvk::Variant(":{x+=1;}")));
+    // Rows enough for a vertical scroll bar, which takes its room from the
+    // name column.
+    for (int i = 0; i < 60; ++i)
+        put(QStringLiteral(":t.inner.v%1").arg(i, 2, 10, QLatin1Char('0')), of(rvk::Variant(std::int64_t(4096))));
+    script().Init(":t", nullptr);
+    showScript();
+    open({":t.inner"});
+    paint();
+    ASSERT_TRUE(view()->verticalScrollBar()->isVisible());
+    ASSERT_LT(view()->columnWidth(0), rows().ColumnWidths().toInt()) << "the bar took its room from the names";
+
+    click(rowOf(":t.inner.code"), 1);
+    ASSERT_TRUE(code().Visible() && code().Enabled());
+    // The values begin 2 pixels into their column: the editor starts
+    // between the column's edge and there, so not a digit of 4096 shows
+    // beside it and no name is covered.
+    int const values = view()->viewport()->mapTo(script().widget(), cellRect(rowOf(":t.inner.v00"), 1).topLeft()).x();
+    EXPECT_GE(code().Left(), values);
+    EXPECT_LE(code().Left(), values + 2);
+    EXPECT_EQ(code().Left() + code().Width(), script().Width());
+
+    // The wheel over the names still scrolls the list, over the editor not.
+    EXPECT_FALSE(script().LBEntries_MouseWheel(view()->columnWidth(0) - 5, 10, 0, -120));
+    EXPECT_TRUE(script().LBEntries_MouseWheel(view()->columnWidth(0) + 5, 10, 0, -120));
 }

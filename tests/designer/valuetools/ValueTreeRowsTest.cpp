@@ -13,6 +13,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QScrollBar>
 
 using valuetest::of;
 using valuetest::text;
@@ -292,6 +293,42 @@ TEST_F(ValueTreeRowsTest, TheNameColumnFitsTheWidestDrawnName)
     script().expand(-1);
     paint();
     EXPECT_EQ(rows().ColumnWidths().toInt(), fitted);
+}
+
+TEST_F(ValueTreeRowsTest, NamesFitBeforeTheirFirstPaintAlsoBesideAScrollBar)
+{
+    ASSERT_TRUE(started);
+    put(":t.a", text("x"));
+    script().Init(":t", nullptr);
+    showScript();
+    // As a driver's variables: enough of them for a scroll bar, which takes
+    // its room from the name column.
+    for (int i = 0; i < 60; ++i)
+        put(QStringLiteral(":t.v%1").arg(i, 2, 10, QLatin1Char('0')), text("1"));
+    put(":t.enabled", of(rvk::Variant(true)));
+    put(":t.inner.aLongerNameInside", text("x"));
+    QFontMetrics const metrics(view()->font());
+    // Where a name's text starts: 2 pixels in, then 16 per depth, the
+    // triangle's 16 and the icon's row height and 4.
+    auto room = [&](int row) {
+        return view()->columnWidth(0) - 2 - 16 * (rows().RowDepthAt(row) + 1) - rows().RowHeight() - 4;
+    };
+    // Listed, not yet painted.
+    script().Init(":t", nullptr);
+    EXPECT_GE(room(rowOf(":t.enabled")), metrics.horizontalAdvance("enabled"));
+    // And still once the scroll bar has come.
+    paint();
+    ASSERT_TRUE(view()->verticalScrollBar()->isVisible());
+    EXPECT_GE(room(rowOf(":t.enabled")), metrics.horizontalAdvance("enabled"));
+
+    // A longer name opened by a click on its row's triangle fits at once,
+    // before the list is painted again.
+    int const inner = rowOf(":t.inner");
+    QRect const cell = cellRect(inner, 0);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
+    int const longer = rowOf(":t.inner.aLongerNameInside");
+    ASSERT_GE(longer, 0);
+    EXPECT_GE(room(longer), metrics.horizontalAdvance("aLongerNameInside"));
 }
 
 TEST_F(ValueTreeRowsTest, AnEntryAScriptRemovedStaysGoneThroughPaintsPressesAndListings)

@@ -10,9 +10,11 @@
 #include "ravik/core/Dictionary.h"
 #include "tests/designer/app/StartedAppTest.h"
 #include "tests/designer/viewers/ViewerTestSupport.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <QHostAddress>
+#include <QTreeView>
 #include <QSysInfo>
 #include <QThread>
 
@@ -24,6 +26,30 @@ namespace {
 
 QString const Separator = winAboutDevice::SeparatorLabel + QLatin1Char('|') + winAboutDevice::SeparatorValue;
 QString const Sep = QStringLiteral("0:") + Separator;
+
+// The cells of the label column and the separators that the list has no
+// room for, as "row:text". (A value longer than the window is wide cannot
+// be whole.) A cell's text starts 2 pixels in; the first column's after 16
+// pixels per depth and 16 for the open/close triangle.
+QStringList cutCells(ravik::DesktopListBox& list)
+{
+    QTreeView& tree = *static_cast<QTreeView*>(list.widget());
+    QStringList cut;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        bool const separator = list.CellTextAt(row, 0) == winAboutDevice::SeparatorLabel;
+        for (int column = 0; column < (separator ? 2 : 1); ++column) {
+            QString const text = list.CellTextAt(row, column);
+            QFont font = tree.font();
+            font.setBold(list.CellBoldAt(row, column));
+            int room = tree.visualRect(tree.model()->index(row, column)).width() - 2;
+            if (column == 0)
+                room -= 16 * (list.RowDepthAt(row) + 1);
+            if (!text.isEmpty() && QFontMetrics(font).horizontalAdvance(text) > room)
+                cut << QString::number(row) + QLatin1Char(':') + text;
+        }
+    }
+    return cut;
+}
 
 } // namespace
 
@@ -149,6 +175,8 @@ TEST_F(AboutDeviceTest, ADeviceReportHasTheSectionsAndFiguresOfItsReplyAndMirror
     // behind, and neither reply nor mirror gained anything.
     EXPECT_EQ(Commands::KeysOf(Commands::MirrorValue("home_lab", {"drv"})), driversBefore);
     EXPECT_EQ(QString::fromStdString(reply->toText()), replyBefore);
+    qvtest::flushEvents();
+    EXPECT_EQ(cutCells(list), QStringList());
     qvtest::screenshot(window->widget(), QStringLiteral("about-device-home-lab"));
 }
 
@@ -225,18 +253,32 @@ TEST_F(AboutDeviceTest, PinsUsedExpandsToItsPinsAgainAfterACollapseAndALongMapSt
     ravik::DesktopListBox& list = *window->BoxAbout();
     int const pins = rowOf(list, "Pins used");
     QStringList const children = {"1:2|led", "1:34|adc1", "1:5|strip"};
+    // Opened first by a click on its triangle (the first 16 pixels after
+    // the cell's 2), then by code.
+    QTreeView& tree = *static_cast<QTreeView*>(list.widget());
+    QRect const cell = tree.visualRect(tree.model()->index(pins, 0));
+    qvtest::click(tree.viewport(), QPoint(cell.left() + 10, cell.center().y()));
+    qvtest::flushEvents();
+    ASSERT_TRUE(list.RowExpandedAt(pins));
+    EXPECT_EQ(cutCells(list), QStringList());
+    qvtest::screenshot(window->widget(), QStringLiteral("information-window"));
     for (int round = 0; round < 2; ++round) {
-        list.RowExpandedAt(pins, true);
+        if (round > 0)
+            list.RowExpandedAt(pins, true);
         EXPECT_EQ(treeRows(list).mid(pins + 1), children) << round;
         list.RowExpandedAt(pins, false);
         EXPECT_EQ(list.RowCount(), pins + 1);
     }
 
     // Without a pin map the row stays, without a count, and opens to nothing.
+    // (The click ran the event loop, where the application drops the mirror
+    // of a device it has not heard from.)
+    mirrorHomeLab();
     Globals::qvGlobals->Subscript(rvk::Variant(std::string(":dev.home_lab")))->Erase(rvk::Variant(std::string("pinMap")));
     auto bare = openFor(reply("home", "lab", hardware(full)));
     ravik::DesktopListBox& bareList = *bare->BoxAbout();
     int const barePins = rowOf(bareList, "Pins used");
+    ASSERT_GE(barePins, 0);
     EXPECT_EQ(treeRows(bareList).at(barePins), "0:+Pins used|");
     bareList.RowExpandedAt(barePins, true);
     EXPECT_EQ(bareList.RowCount(), barePins + 1);
@@ -365,6 +407,8 @@ TEST_F(AboutDeviceTest, TheDesktopsReportListsItsIdentityInterfacesAndEnvironmen
     int const mac = rowOf(list, "MAC Address");
     list.RowExpandedAt(mac, true);
     EXPECT_EQ(treeRows(list).mid(mac + 1, 3), (QStringList{"1:0|AA:00:00:00:00:01", "1:1|AA:00:00:00:00:02", "1:2|"}));
+    qvtest::flushEvents();
+    EXPECT_EQ(cutCells(list), QStringList());
     qvtest::screenshot(window->widget(), QStringLiteral("about-desktop"));
 
     // No interfaces: 0 in both rows, and nothing to open.

@@ -41,6 +41,39 @@ TEST_F(MonitorControlsTest, AddedTextIsPlainWhateverPrecedesItAndTheLineCapDrops
     EXPECT_EQ(area->TextLength(), 11);
 }
 
+TEST_F(MonitorControlsTest, TheCharacterCapDropsWholeLinesFromTheStartAndKeepsTheEndOfALongerLine)
+{
+    struct Case {
+        char const* name;
+        QStringList added;
+        QString kept;
+    } const cases[] = {
+        {"under the cap", {"ab\n", "cd\n"}, "ab\ncd\n"},
+        {"whole lines go", {"first\n", "second\n", "third\n"}, "third\n"},
+        {"a line longer than the cap keeps its end", {"x\n", "0123456789abcdef"}, "6789abcdef"},
+        {"one text longer than the cap", {"0123456789abcdefghij"}, "abcdefghij"},
+        {"the last line alone is over", {"ab\ncdefghijklmno"}, "fghijklmno"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto area = window->NewControl<DesktopTextArea>("Area", 0, 0, 300, 100);
+        area->MaximumCharacterCount(10);
+        for (QString const& text : c.added)
+            area->AddText(text);
+        EXPECT_EQ(area->Text(), c.kept);
+        EXPECT_EQ(area->LastLineLength(), int(c.kept.size() - c.kept.lastIndexOf(QLatin1Char('\n')) - 1));
+        area->Close();
+    }
+    // Text set whole is held alike, and so is what is there when the cap
+    // comes.
+    auto area = window->NewControl<DesktopTextArea>("Area", 0, 0, 300, 100);
+    area->AddText("one\ntwo\nthree\n");
+    area->MaximumCharacterCount(8);
+    EXPECT_EQ(area->Text(), "three\n");
+    area->Text("0123456789");
+    EXPECT_EQ(area->Text(), "23456789");
+}
+
 TEST_F(MonitorControlsTest, ASelectionSetByCodeReachesTheWidgetFromTheEventLoopWithoutScrolling)
 {
     auto area = window->NewControl<DesktopTextArea>("Area", 0, 0, 300, 100);

@@ -1,4 +1,5 @@
 // The combo box's text event, the text area's context menu and appending,
+// the text field's alignment and loss of focus,
 // and controls on the pages of a tab panel.
 
 #include "ravik/core/Exceptions.h"
@@ -11,6 +12,7 @@
 #include "ravik/ui/Dialogs.h"
 
 #include "tests/support/qt/QtTest.h"
+#include "tests/support/qt/RealInput.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -95,6 +97,24 @@ TEST_F(TextControlsTest, TextAreaContextMenuIsTheHandlersAndAddTextAppendsBehind
     area->AllowTabs(false);
     EXPECT_FALSE(area->AllowTabs());
     EXPECT_TRUE(static_cast<QPlainTextEdit*>(area->widget())->tabChangesFocus());
+}
+
+TEST_F(TextControlsTest, ATextFieldSaysWhenTheFocusLeavesIt)
+{
+    auto window = DesktopWindow::Implicit<DesktopWindow>();
+    auto first = window->NewControl<DesktopTextField>("First", 10, 10, 100, 22);
+    auto second = window->NewControl<DesktopTextField>("Second", 10, 40, 100, 22);
+    first->TextAlignment(DesktopTextField::TextAlignments::Right);
+    EXPECT_EQ(static_cast<QLineEdit*>(first->widget())->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QStringList lost;
+    first->FocusLost.AddHandler([&](DesktopTextField& field) { lost << field.Text(); });
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    qvtest::click(first->widget(), QPoint(5, 5));
+    qvtest::pressKeys(QKeySequence(Qt::Key_7));
+    EXPECT_TRUE(lost.isEmpty());
+    qvtest::pressKeys(QKeySequence(Qt::Key_Tab));
+    EXPECT_EQ(lost, QStringList{"7"});
+    EXPECT_TRUE(second->HasFocus());
 }
 
 TEST_F(TextControlsTest, TabPanelPageControlsSitRelativeToThePanelAndShowWithTheirTab)

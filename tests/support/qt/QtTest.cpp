@@ -115,12 +115,16 @@ void flushEvents()
 QtTest::QtTest()
 {
     qtApp();
+    // The store lives as long as the process: each test starts from an
+    // empty one and leaves it empty.
     ravik::CredentialStore::UseMemoryStore();
+    ravik::CredentialStore::ClearMemoryStore();
 }
 
 QtTest::~QtTest()
 {
     closeAllWindows();
+    ravik::CredentialStore::ClearMemoryStore();
 }
 
 namespace {
