@@ -257,7 +257,7 @@ bool TCPServer::handshake(IOSocket& caller)
         caller.close(false);
         return false;
     };
-    if (!complete || name.find('.') == std::string::npos || userOf(name) != ownUser)
+    if (!complete || !isWholeAddress(name) || userOf(name) != ownUser)
         return refuse("Caller refused: " + name);
 
     std::string why;

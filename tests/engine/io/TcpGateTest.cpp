@@ -269,6 +269,15 @@ TEST(TCPServer, HandshakeAcceptsOnlyACompleteLineOfTheOwnUser)
                           Case{"other user", "bob.mesh.a\n", false, "NOK\n"},
                           Case{"user as a prefix only", "testx.mesh.a\n", false, "NOK\n"},
                           Case{"no dot", "test\n", false, "NOK\n"},
+                          Case{"user only", "test.\n", false, "NOK\n"},
+                          Case{"patterns", "test.*.*\n", false, "NOK\n"},
+                          Case{"a pattern for the device", "test.mesh.*\n", false, "NOK\n"},
+                          Case{"empty device", "test.mesh.\n", false, "NOK\n"},
+                          Case{"empty project", "test..x\n", false, "NOK\n"},
+                          Case{"a fourth part", "test.mesh.c1.extra\n", false, "NOK\n"},
+                          Case{"an MQTT wildcard", "test.mesh.c+\n", false, "NOK\n"},
+                          Case{"a topic level", "test.mesh/x.c1\n", false, "NOK\n"},
+                          Case{"a carriage return", "test.mesh.c1\r\n", false, "NOK\n"},
                           Case{"name beyond the longest", "test.mesh." + std::string(5000, 'x') + "\n", false, "NOK\n"},
                           Case{"line cut off by the end of the stream", "test.mesh.b", true, ""}}) {
         SCOPED_TRACE(c.label);
