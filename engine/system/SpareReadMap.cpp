@@ -10,7 +10,7 @@ namespace {
 
 // The release and the next take run on different threads: the exchange
 // orders what one did to the map before what the other does.
-constinit std::atomic<StrMap*> spare{nullptr};
+constinit std::atomic<StrMap*> spareReadMap{nullptr};
 
 void freeMap(StrMap* map)
 {
@@ -29,14 +29,14 @@ bool parkReadMap(Register& message)
     StrMap* map = message.data.map;
     emptyUnkeptEntries(*map);
     message = Register();
-    if (StrMap* before = spare.exchange(map, std::memory_order_acq_rel))
+    if (StrMap* before = spareReadMap.exchange(map, std::memory_order_acq_rel))
         freeMap(before);
     return true;
 }
 
 StrMap* takeReadMap()
 {
-    return spare.exchange(nullptr, std::memory_order_acq_rel);
+    return spareReadMap.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 } // namespace qv2core
