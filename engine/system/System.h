@@ -2,6 +2,7 @@
 
 #include "engine/script/IExec.h"
 #include "engine/script/ScriptGlobals.h"
+#include "engine/system/BoundSettings.h"
 #include "engine/system/ComEntry.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOHandler.h"
@@ -73,7 +74,11 @@ public:
     // id, or 0 when nothing could be queued.
     virtual unsigned int sendMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate,
                                      bool copy, bool newId);
+    // Refused to code from a message that would change a bound setting
+    // (BoundSettings).
     PNewValue setConfig(PNewValue& params) override;
+    // A script reached the system: also where the bound settings are kept.
+    void getHelper() override;
     // Switches on every driver whose cfg.startEnabled is true, then the
     // system itself.
     PNewValue enable() override;
@@ -434,8 +439,11 @@ private:
     // Copies the settings above from cfg, and the time bounds of critical
     // blocks ("criticalLimit" for the engine's own code, "msgCriticalLimit"
     // for code from a message, in milliseconds, the latter cut to
-    // IExec::MaxMessageCriticalLimit) into the script machine.
+    // IExec::MaxMessageCriticalLimit and to the former) into the script
+    // machine; what code from a message wrote there is put back first.
     void refreshMessageSettings();
+    // The settings that bound code from messages, kept from such code.
+    BoundSettings boundSettings{*this};
     // The reach counts (Driver::reachCount) at the last pump sweep and at
     // the last reading of the settings with an intake.
     std::uint64_t sweptAtReach = ~std::uint64_t{0};

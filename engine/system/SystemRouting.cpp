@@ -1008,6 +1008,7 @@ Register* settingEntry(Register& settings, std::string_view key)
 
 void System::refreshMessageSettings()
 {
+    boundSettings.settle();
     // Runs with every intake: each setting is found once, in place.
     PNewValue cfg = member("cfg");
     Register& settings = cfg.Indirect(true);
@@ -1031,9 +1032,11 @@ void System::refreshMessageSettings()
         double const ms = static_cast<double>(value);
         return ms >= 1 && ms < 1e15 ? std::chrono::milliseconds(static_cast<long long>(ms)) : fallback;
     };
-    IExec::criticalLimit.store(limit("criticalLimit", IExec::DefaultCriticalLimit), std::memory_order_relaxed);
+    std::chrono::milliseconds const own = limit("criticalLimit", IExec::DefaultCriticalLimit);
+    IExec::criticalLimit.store(own, std::memory_order_relaxed);
+    // Code from a message is held at least as short as the engine's own.
     IExec::messageCriticalLimit.store(
-        std::min(limit("msgCriticalLimit", IExec::DefaultMessageCriticalLimit), IExec::MaxMessageCriticalLimit),
+        std::min({limit("msgCriticalLimit", IExec::DefaultMessageCriticalLimit), IExec::MaxMessageCriticalLimit, own}),
         std::memory_order_relaxed);
 }
 

@@ -224,6 +224,7 @@ bool System::toFile(std::string const& folderName)
         std::cerr << "The password could not be protected: the system configuration was not saved\n";
         return false;
     }
+    boundSettings.settle();
     std::optional<PNewValue> settings = storedSettings();
     if (!settings)
         return false;

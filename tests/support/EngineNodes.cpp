@@ -412,6 +412,10 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
         posix_spawn_file_actions_adddup2(&actions, fromNode[1], STDOUT_FILENO);
         int target = FirstLinkFd;
         for (auto const& [gate, fd] : plan.links) {
+            // A link's ends went to the processes of an earlier start: a
+            // restart takes the links made anew since.
+            if (fd < 0)
+                continue;
             posix_spawn_file_actions_adddup2(&actions, fd, target);
             args.push_back("--link");
             args.push_back(gate + "=" + std::to_string(target));

@@ -166,7 +166,8 @@ public:
     EngineNodes& operator=(EngineNodes const&) = delete;
 
     // Before start: a node, and a link between two nodes (a test gate named
-    // "to_<b>" on node a and "to_<a>" on node b).
+    // "to_<b>" on node a and "to_<a>" on node b). A link goes to the
+    // processes of one start: made again, it joins them after a restart.
     void add(std::string const& name, NodeOptions options = {});
     void link(std::string const& a, std::string const& b);
     // The same link over a TCP connection on 127.0.0.1.

@@ -1,7 +1,7 @@
 // A critical block that never ends, sent in a message, holds the receiving
-// engine only for the time bound of code from a message (a setting, which
-// such code cannot lift past a ceiling): its run ends with an error and the
-// engine goes on answering. Two engines in processes of their own.
+// engine only for the time bound of code from a message (a setting of the
+// device, which such code cannot change, cut to a ceiling): its run ends
+// with an error and the engine goes on answering. Two engines in processes of their own.
 #include "tests/support/EngineNodes.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/ScriptText.h"
@@ -39,11 +39,17 @@ TEST(CriticalFromMessage, AnEndlessCriticalBlockEndsAndTheEngineAnswersTheNextMe
     ASSERT_TRUE(nodes["peer"].run(request("{me.result = 7}", "{home.second = me.result}")));
     EXPECT_TRUE(eventually([&] { return nodes["peer"].get("home.second") == "7"; }));
 
-    // A message that lifts the bound first is held by the bound's ceiling.
+    // A message that lifts the bound first is held by the device's own.
     std::string const lifting = "{drv.sys.cfg.msgCriticalLimit = 1000000000; delay(50); critical {while (true) {}}}";
     ASSERT_TRUE(nodes["peer"].run(request(lifting, "{home.third = true}")));
-    EXPECT_TRUE(nodes["dev"].waitFor("error A critical block held the engine thread for more than 5000 ms", 30s));
+    EXPECT_TRUE(nodes["dev"].waitFor("error A critical block held the engine thread for more than 200 ms", 20s));
     EXPECT_TRUE(eventually([&] { return nodes["peer"].get("home.third") == "true"; }));
+
+    // The device's own setting is cut to a ceiling.
+    ASSERT_TRUE(nodes["dev"].run("{drv.sys.cfg.msgCriticalLimit = 1000000000; drv.sys.update()}"));
+    ASSERT_TRUE(nodes["peer"].run(request("{critical {while (true) {}}}", "{home.fourth = true}")));
+    EXPECT_TRUE(nodes["dev"].waitFor("error A critical block held the engine thread for more than 5000 ms", 30s));
+    EXPECT_TRUE(eventually([&] { return nodes["peer"].get("home.fourth") == "true"; }));
     nodes.stop();
     EXPECT_EQ(nodes["dev"].exitCode(), 0);
 }
