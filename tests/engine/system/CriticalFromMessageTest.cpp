@@ -54,4 +54,36 @@ TEST(CriticalFromMessage, AnEndlessCriticalBlockEndsAndTheEngineAnswersTheNextMe
     EXPECT_EQ(nodes["dev"].exitCode(), 0);
 }
 
+// Twelve endless critical blocks from one peer cost the device their bound
+// each, and no more: between two of them the device serves its own work,
+// here a timer of its own that ticks every 50 ms.
+TEST(CriticalFromMessage, ABurstOfCriticalBlocksLeavesTheDevicesOwnWorkServedBetweenThem)
+{
+    EngineNodes nodes;
+    nodes.add("dev");
+    nodes.add("peer");
+    nodes.link("dev", "peer");
+    ASSERT_TRUE(nodes.start());
+    EngineNode& dev = nodes["dev"];
+    ASSERT_TRUE(dev.run("{drv.sys.cfg.msgCriticalLimit = 200; home.ticks = 0; home.tick = lib.val.toExec("
+                        + quoted("{home.ticks += 1; drv.sys.schedule(home.tick, 50)}")
+                        + "); drv.sys.schedule(home.tick, 50)}"));
+    auto ticks = [&dev] { return std::stoi(dev.get("home.ticks").value_or("-1")); };
+    ASSERT_TRUE(eventually([&] { return ticks() > 0; }));
+
+    std::string const burst = "{n = 0; while (n < 12) { n += 1; m = lib.newMessage(); m.receiver.device = \"dev\";"
+                              " m.onReceive = lib.val.toExec(" + quoted("{critical {while (true) {}}}")
+                              + "); drv.sys.sendMessage(m) }}";
+    ASSERT_TRUE(nodes["peer"].run(burst));
+    std::string const cut = "error A critical block held the engine thread for more than 200 ms";
+    ASSERT_TRUE(dev.waitFor(cut, 20s));
+    int const atFirst = ticks();
+    for (int block = 2; block <= 12; ++block)
+        ASSERT_TRUE(dev.waitFor(cut, 20s)) << block;
+    // The timer ticked between the blocks (its count read after the first
+    // may come a block late).
+    EXPECT_GE(ticks() - atFirst, 10);
+    nodes.stop();
+}
+
 } // namespace
