@@ -271,6 +271,13 @@ public:
     // the system folder among them), or a temporary or set-aside form of
     // one of them. Only the engine's own code reads or writes these.
     static bool isOwnStateName(std::string_view name);
+    // Names directly in the save folder that the host keeps for itself (its
+    // preferences, for one): reserved as the engine's own state is, each
+    // with every entry whose name continues it after a "." (the host's
+    // temporary and set-aside copies). Set by the host, never by scripts.
+    static void reserveHostName(std::string name);
+    static void clearHostNames();
+    static bool isHostName(std::string_view name);
     // The transfer thread of every gate without a send thread of its own.
     static inline IOHandler ioHandler;
     // The scripts' random numbers (lib.math.random); seeded once from the
