@@ -405,9 +405,31 @@ TEST(TCPServer, SilentCallersHoldUpNoOtherCaller)
     EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
 }
 
-// One address gets only a few handshakes at once; a caller beyond them is
-// closed without a greeting, while callers from elsewhere are served.
-TEST(TCPServer, CallersFromOneAddressAreCapped)
+// Forty callers from five addresses connect and stay silent; a caller that
+// speaks is registered at once while they stay connected.
+TEST(TCPServer, FortyIdleCallersFromFiveAddressesHoldUpNoCaller)
+{
+    TcpHub hub;
+    std::vector<TcpRawPeer> idle;
+    for (char const* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (int i = 0; i < 8; ++i) {
+            idle.push_back(hub.connect(from));
+            ASSERT_EQ(idle.back().receive(4), Gate::TIDS) << from << " " << i;
+        }
+    TcpRawPeer caller = hub.connect();
+    auto const begin = TcpClock::now();
+    ASSERT_EQ(hub.call(caller, "test.mesh.a\n"), "OK\n");
+    // A hang guard, far above what the handshake takes.
+    EXPECT_LT(TcpClock::now() - begin, std::chrono::milliseconds(TCPServer::HeaderTimeoutMs));
+    EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
+    for (TcpRawPeer& peer : idle)
+        EXPECT_FALSE(peer.closedByPeer(0));
+}
+
+// One address gets only its share of the handshakes at once: a new caller
+// from it takes the place of its oldest, and a caller that says nothing is
+// closed after the header time-out.
+TEST(TCPServer, AnAddressAtItsShareMakesRoomWithItsOldestCaller)
 {
     TcpHub hub;
     std::vector<TcpRawPeer> held;
@@ -415,10 +437,15 @@ TEST(TCPServer, CallersFromOneAddressAreCapped)
         held.push_back(hub.connect("127.0.0.2"));
         ASSERT_EQ(held.back().receive(4), Gate::TIDS) << i;
     }
-    TcpRawPeer beyond = hub.connect("127.0.0.2");
-    EXPECT_TRUE(beyond.closedByPeer());
-    TcpRawPeer elsewhere = hub.connect();
-    EXPECT_EQ(hub.call(elsewhere, "test.mesh.a\n"), "OK\n");
+    TcpRawPeer newest = hub.connect("127.0.0.2");
+    EXPECT_EQ(hub.call(newest, "test.mesh.a\n"), "OK\n");
+    EXPECT_TRUE(held.front().closedByPeer());
+    EXPECT_FALSE(held.back().closedByPeer(0));
+    // The others end once their time for the handshake is over.
+    auto const begin = TcpClock::now();
+    EXPECT_TRUE(held.back().closedByPeer(static_cast<int>(TCPServer::HeaderTimeoutMs) + 5000));
+    EXPECT_GE(TcpClock::now() - begin, std::chrono::milliseconds(TCPServer::HeaderTimeoutMs / 2));
+    EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
 }
 
 TEST(TCPServer, AClientWhoseStreamEndedIsRemovedAndCounted)
