@@ -2,6 +2,7 @@
 
 #include "engine/system/Driver.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/ValueText.h"
 
 #include <cstring>
 #include <string>
@@ -13,21 +14,6 @@ namespace {
 // outermost one is armed.
 thread_local int markedStretches = 0;
 thread_local bool stretchArmed = false;
-
-// The entry `key` of a settings map, null when it is missing or `settings`
-// is no map.
-Register const* boundEntry(Register const& settings, std::string_view key)
-{
-    if (settings.kind() == K_MAP) {
-        auto found = settings.data.map->find(key);
-        return found == settings.data.map->end() ? nullptr : &found->second;
-    }
-    if (settings.kind() == K_CMAP) {
-        auto found = settings.data.cmap->find(key);
-        return found == settings.data.cmap->end() ? nullptr : &found->second;
-    }
-    return nullptr;
-}
 
 // Whether a setting holds the owner's value: the same kind and value for
 // plain values, the same text form for anything else.
@@ -103,9 +89,9 @@ void BoundSettings::settle()
 void BoundSettings::takeOwn()
 {
     PNewValue cfg = system.member("cfg");
-    Register const& settings = cfg.Indirect(true);
+    Register& settings = cfg.Indirect(true);
     for (std::size_t i = 0; i < Keys.size(); ++i) {
-        Register const* entry = boundEntry(settings, Keys[i]);
+        Register const* entry = findInMap(settings, Keys[i]);
         if (sameAsOwner(own[i], entry))
             continue;
         if (entry)
@@ -117,9 +103,10 @@ void BoundSettings::takeOwn()
 
 bool BoundSettings::keepsOwn(PNewValue const& settings)
 {
-    Register const& given = settings.Indirect(true);
+    // Only looked into.
+    Register& given = const_cast<Register&>(settings.Indirect(true));
     for (std::size_t i = 0; i < Keys.size(); ++i)
-        if (!sameAsOwner(own[i], boundEntry(given, Keys[i])))
+        if (!sameAsOwner(own[i], findInMap(given, Keys[i])))
             return false;
     return true;
 }
@@ -132,7 +119,7 @@ void BoundSettings::putBack()
         cfg = PNewValue(V_MAP);
     }
     for (std::size_t i = 0; i < Keys.size(); ++i) {
-        Register const* entry = boundEntry(cfg.Indirect(true), Keys[i]);
+        Register const* entry = findInMap(cfg.Indirect(true), Keys[i]);
         if (sameAsOwner(own[i], entry))
             continue;
         logLine("Refused the change of drv.sys.cfg." + std::string(Keys[i]) + " to code that came in a message");

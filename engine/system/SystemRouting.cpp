@@ -15,6 +15,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/ShortBytes.h"
 #include "engine/value/TextOfValue.h"
+#include "engine/value/ValueText.h"
 
 #include <algorithm>
 #include <array>
@@ -993,15 +994,7 @@ namespace {
 // `settings` is no map.
 Register* settingEntry(Register& settings, std::string_view key)
 {
-    if (settings.kind() == K_MAP) {
-        auto found = settings.data.map->find(key);
-        return found == settings.data.map->end() ? nullptr : &found->second;
-    }
-    if (settings.kind() == K_CMAP) {
-        auto found = settings.data.cmap->find(key);
-        return found == settings.data.cmap->end() ? nullptr : &found->second;
-    }
-    return nullptr;
+    return findInMap(settings, key);
 }
 
 } // namespace

@@ -312,6 +312,13 @@ void EngineNodes::link(std::string const& a, std::string const& b)
     planned_[b].links.emplace_back("to_" + a, ends[1]);
 }
 
+void EngineNodes::addDeviceAndPeer(NodeOptions const& device)
+{
+    add("dev", device);
+    add("peer");
+    link("dev", "peer");
+}
+
 void EngineNodes::linkOverTcp(std::string const& a, std::string const& b)
 {
     int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -32,9 +32,7 @@ protected:
     {
         NodeOptions device;
         device.startUp = true;
-        nodes.add("dev", device);
-        nodes.add("peer");
-        nodes.link("dev", "peer");
+        nodes.addDeviceAndPeer(device);
         ASSERT_TRUE(nodes.start());
         // The device's own bounds, saved.
         ASSERT_TRUE(dev().run("{drv.sys.cfg.msgCriticalLimit = 200; drv.sys.cfg.criticalLimit = 4000;"

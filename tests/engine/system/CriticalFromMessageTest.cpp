@@ -24,9 +24,7 @@ std::string request(std::string const& onReceive, std::string const& onResponse)
 TEST(CriticalFromMessage, AnEndlessCriticalBlockEndsAndTheEngineAnswersTheNextMessage)
 {
     EngineNodes nodes;
-    nodes.add("dev");
-    nodes.add("peer");
-    nodes.link("dev", "peer");
+    nodes.addDeviceAndPeer();
     ASSERT_TRUE(nodes.start());
     // The bound for code from a message is a setting of the system.
     ASSERT_TRUE(nodes["dev"].run("{drv.sys.cfg.msgCriticalLimit = 200}"));
@@ -60,9 +58,7 @@ TEST(CriticalFromMessage, AnEndlessCriticalBlockEndsAndTheEngineAnswersTheNextMe
 TEST(CriticalFromMessage, ABurstOfCriticalBlocksLeavesTheDevicesOwnWorkServedBetweenThem)
 {
     EngineNodes nodes;
-    nodes.add("dev");
-    nodes.add("peer");
-    nodes.link("dev", "peer");
+    nodes.addDeviceAndPeer();
     ASSERT_TRUE(nodes.start());
     EngineNode& dev = nodes["dev"];
     ASSERT_TRUE(dev.run("{drv.sys.cfg.msgCriticalLimit = 200; home.ticks = 0; home.tick = lib.val.toExec("
