@@ -79,7 +79,7 @@ private:
     __attribute__((noinline)) void change(IExec const& x)
     {
         on = x.fromMessage();
-        MarkedCodeWatch* watch = MarkedCodeWatch::installed;
+        MarkedCodeWatch* watch = MarkedCodeWatch::installed.load(std::memory_order_acquire);
         if (!watch)
             return;
         if (on)
@@ -89,7 +89,7 @@ private:
     }
     static void leave()
     {
-        if (MarkedCodeWatch* watch = MarkedCodeWatch::installed)
+        if (MarkedCodeWatch* watch = MarkedCodeWatch::installed.load(std::memory_order_acquire))
             watch->markedCodeEnds();
     }
 

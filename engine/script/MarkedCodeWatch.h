@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace qv2core {
 
 // Told by the script machine where code that arrived in a message runs on
@@ -18,7 +20,7 @@ public:
     virtual void markedCodeBegins(bool reachedGuarded) = 0;
     virtual void markedCodeEnds() = 0;
 
-    static inline MarkedCodeWatch* installed = nullptr;
+    static inline std::atomic<MarkedCodeWatch*> installed{nullptr};
     // Set by a guarded object when a script reaches it; the machine takes
     // it into the run that reached it.
     static inline thread_local constinit bool guardedReached __attribute__((tls_model("initial-exec"))) = false;

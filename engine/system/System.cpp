@@ -77,8 +77,8 @@ System::System() : seenIds(Message::SeenIdPeriod, Message::SeenIdPeriods)
 
 System::~System()
 {
-    if (MarkedCodeWatch::installed == &boundSettings)
-        MarkedCodeWatch::installed = nullptr;
+    MarkedCodeWatch* mine = &boundSettings;
+    MarkedCodeWatch::installed.compare_exchange_strong(mine, nullptr);
     identityChanges.fetch_add(1, std::memory_order_release);
 }
 
@@ -96,7 +96,7 @@ void System::init(IOCon* config)
         AtomicFile::removeLeftovers(savePath + "/user");
     }
 
-    MarkedCodeWatch::installed = &boundSettings;
+    MarkedCodeWatch::installed.store(&boundSettings, std::memory_order_release);
     globalVals[":drv.sys"] = shared;
     Register& drv = resolveRegister(globalVals.SMap()["drv"], true);
     if (drv.kind() == K_MAP)
