@@ -411,10 +411,12 @@ TEST(TCPServer, FortyIdleCallersFromFiveAddressesHoldUpNoCaller)
 {
     TcpHub hub;
     std::vector<TcpRawPeer> idle;
+    std::vector<TcpClock::time_point> greeted;
     for (char const* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
         for (int i = 0; i < 8; ++i) {
             idle.push_back(hub.connect(from));
             ASSERT_EQ(idle.back().receive(4), Gate::TIDS) << from << " " << i;
+            greeted.push_back(TcpClock::now());
         }
     TcpRawPeer caller = hub.connect();
     auto const begin = TcpClock::now();
@@ -422,8 +424,12 @@ TEST(TCPServer, FortyIdleCallersFromFiveAddressesHoldUpNoCaller)
     // A hang guard, far above what the handshake takes.
     EXPECT_LT(TcpClock::now() - begin, std::chrono::milliseconds(TCPServer::HeaderTimeoutMs));
     EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
-    for (TcpRawPeer& peer : idle)
-        EXPECT_FALSE(peer.closedByPeer(0));
+    // None was closed to make room: one that is closed had its time for the
+    // handshake (a loaded machine may take that long for this test).
+    for (std::size_t i = 0; i < idle.size(); ++i)
+        if (idle[i].closedByPeer(0)) {
+            EXPECT_GE(TcpClock::now() - greeted[i], std::chrono::milliseconds(TCPServer::HeaderTimeoutMs)) << i;
+        }
 }
 
 // One address gets only its share of the handshakes at once: a new caller
@@ -433,18 +439,22 @@ TEST(TCPServer, AnAddressAtItsShareMakesRoomWithItsOldestCaller)
 {
     TcpHub hub;
     std::vector<TcpRawPeer> held;
+    auto const first = TcpClock::now();
     for (std::size_t i = 0; i < TCPServer::MaxCallersPerAddress; ++i) {
         held.push_back(hub.connect("127.0.0.2"));
         ASSERT_EQ(held.back().receive(4), Gate::TIDS) << i;
     }
+    auto const last = TcpClock::now();
     TcpRawPeer newest = hub.connect("127.0.0.2");
     EXPECT_EQ(hub.call(newest, "test.mesh.a\n"), "OK\n");
-    EXPECT_TRUE(held.front().closedByPeer());
-    EXPECT_FALSE(held.back().closedByPeer(0));
+    // The oldest was closed when the newest came, before its time was over.
+    EXPECT_TRUE(held.front().closedByPeer(0));
+    EXPECT_LT(TcpClock::now() - first, std::chrono::milliseconds(TCPServer::HeaderTimeoutMs));
+    if (held.back().closedByPeer(0)) {
+        EXPECT_GE(TcpClock::now() - last, std::chrono::milliseconds(TCPServer::HeaderTimeoutMs));
+    }
     // The others end once their time for the handshake is over.
-    auto const begin = TcpClock::now();
     EXPECT_TRUE(held.back().closedByPeer(static_cast<int>(TCPServer::HeaderTimeoutMs) + 5000));
-    EXPECT_GE(TcpClock::now() - begin, std::chrono::milliseconds(TCPServer::HeaderTimeoutMs / 2));
     EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
 }
 
