@@ -107,9 +107,14 @@ void CAccountStore::SetToken(QString const& user, QString const& token)
     ravik::CredentialStore::Write(secretKey(user, "token"), token);
 }
 
+QString CAccountStore::FilePath() const
+{
+    return folder_->Child(StoreFileName)->NativePath();
+}
+
 void CAccountStore::load()
 {
-    QFile file(folder_->Child(StoreFileName)->NativePath());
+    QFile file(FilePath());
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
@@ -138,7 +143,7 @@ void CAccountStore::save() const
     QJsonObject root;
     root.insert(QStringLiteral("accounts"), QJsonArray::fromStringList(users_));
     root.insert(QStringLiteral("current"), current_);
-    QSaveFile file(folder_->Child(StoreFileName)->NativePath());
+    QSaveFile file(FilePath());
     if (!file.open(QIODevice::WriteOnly))
         throw ravik::IOException(QStringLiteral("The account store cannot be written: ") + file.errorString());
     file.write(QJsonDocument(root).toJson());

@@ -43,6 +43,8 @@ public:
     void SetToken(QString const& user, QString const& token);
 
     static bool IsUsableName(QString const& name);
+    // The file the store is kept in.
+    QString FilePath() const;
 
 private:
     void load();

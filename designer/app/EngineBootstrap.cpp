@@ -9,10 +9,15 @@
 #include "designer/prefswin/CiPrefs.h"
 #include "engine/host/pmain.h"
 #include "engine/system/SecureRandom.h"
+#include "engine/system/Storage.h"
 #include "engine/system/System.h"
 #include "ravik/core/CredentialStore.h"
+#include "ravik/core/FolderItem.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
+
+#include <QFile>
+#include <QStringList>
 
 #include <array>
 
@@ -53,6 +58,26 @@ void restoreStandardMessages(RI20::Value& tree)
     }
 }
 
+// The files the application keeps beside its engine are no peer's: the
+// engine's storage driver refuses its preferences in the designer folder
+// (with their temporary and set-aside copies), and wherever a mount may
+// reach them, the account store, the logs, the backups and the fallback
+// file of the credential store.
+void reserveApplicationFiles()
+{
+    qv2core::System::clearHostNames();
+    qv2core::System::reserveHostName((Globals_lib::progName + QStringLiteral(".prefs")).toStdString());
+    qv2core::Storage::clearHostPaths();
+    QStringList kept{ravik::CredentialStore::FallbackFolder()};
+    if (Globals::accountStore)
+        kept << Globals::accountStore->FilePath();
+    for (std::shared_ptr<ravik::FolderItem> const& folder : {Globals_lib::folderLogs, Globals::folderBackUps})
+        if (folder)
+            kept << folder->NativePath();
+    for (QString const& path : kept)
+        qv2core::Storage::reserveHostPath(QFile::encodeName(path).toStdString());
+}
+
 std::shared_ptr<RI20::Value> bootstrapText(QString const& text)
 {
     auto value = std::make_shared<RI20::Value>();
@@ -73,6 +98,7 @@ bool Init_System()
     }
 
     qv2core::System::startNetworkGates = AppSettings::networkAtStart;
+    reserveApplicationFiles();
     // The storage driver takes its saved mounts when it starts: the folders
     // the user picked for them are allowed first.
     StorageMountRoots::AllowKept();

@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <typeinfo>
 
@@ -156,7 +158,7 @@ PNewValue MQTTGate2::enable()
     settings.keepAliveS = DefaultKeepAliveS;
     if (cfg.contains("keepAlive"))
         settings.keepAliveS = static_cast<unsigned>(std::clamp<long long>(static_cast<long long>(cfg["keepAlive"]), 0, 65535));
-    connectRetries = 30;
+    reconnectMs = ReconnectFirstMs;
     stopRequest.store(false);
     running.store(true);
     connectionThread = std::thread([this] { run(); });
@@ -201,15 +203,8 @@ void MQTTGate2::run()
             dropConnection(true);
         if (!running.load())
             break;
-        if (!openConnection()) {
-            if (connectRetries > 0) {
-                --connectRetries;
-                debugLine("Retrying to connect to mqtt server");
-                pause(1000);
-            } else {
-                pause(retryMs.load());
-            }
-        }
+        if (!openConnection())
+            pauseBeforeRetry();
     }
     {
         std::lock_guard session(sessionLock);
@@ -219,12 +214,34 @@ void MQTTGate2::run()
         gateDown();
 }
 
+bool MQTTGate2::pauseBeforeRetry()
+{
+    unsigned const bound = std::max(1u, std::min(reconnectMs, retryMs.load()));
+    std::uniform_int_distribution<unsigned> draw(bound / 2, bound);
+    unsigned const ms = draw(jitter);
+    reconnectMs = std::min(reconnectMs * 2, std::max(retryMs.load(), ReconnectFirstMs));
+    std::cerr << "mqtt connects again to " << settings.host << ":" << settings.port << " in " << ms << " ms"
+              << std::endl;
+    return pause(ms);
+}
+
+void MQTTGate2::noteEnd(std::string cause)
+{
+    if (endCause.empty())
+        endCause = std::move(cause);
+}
+
 bool MQTTGate2::openConnection()
 {
+    errno = 0;
     IOSocket made = settings.tls ? IOSocket::connectSSL(settings.host, settings.port, ConnectTimeoutMs)
                                  : IOSocket::connectTCP(settings.host, settings.port, ConnectTimeoutMs);
-    if (made.fd() < 0)
+    if (made.fd() < 0) {
+        int const why = errno;
+        std::cerr << "mqtt could not connect to the broker at " << settings.host << ":" << settings.port
+                  << (why != 0 ? std::string(": ") + std::strerror(why) : std::string()) << std::endl;
         return false;
+    }
     debugLine("Connected: " + std::to_string(state.load()));
     int one = 1;
     if (::setsockopt(made.fd(), SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0)
@@ -237,6 +254,8 @@ bool MQTTGate2::openConnection()
     reader.reset();
     outbox.clear();
     linkBroken = false;
+    endCause.clear();
+    acceptedAt.reset();
     // TLS keeps bytes it has decrypted out of sight of a poll on the socket,
     // so the gate's thread, which reads all of them, keeps a TLS connection.
     if (!connection.isTls()) {
@@ -253,6 +272,8 @@ void MQTTGate2::dropConnection(bool lost)
 {
     int was = state.exchange(0);
     ready.store(false);
+    std::string cause;
+    bool held = false;
     {
         std::lock_guard session(sessionLock);
         loopWatch.end();
@@ -262,19 +283,26 @@ void MQTTGate2::dropConnection(bool lost)
         linkBroken = false;
         pingDeadline.reset();
         pongDeadline.reset();
+        cause = std::exchange(endCause, std::string());
+        held = acceptedAt && Clock::now() - *acceptedAt >= std::chrono::milliseconds(StableConnectionMs);
+        acceptedAt.reset();
     }
     if (was == 2)
         gateDown();
     if (was != 0 || lost) {
-        debugLine("lost connection, reconnecting");
+        std::cerr << "mqtt connection to the broker at " << settings.host << ":" << settings.port << " lost: "
+                  << (cause.empty() ? std::string("it ended") : cause) << std::endl;
+        if (held)
+            reconnectMs = ReconnectFirstMs;
         if (System::sys)
             System::sys->driverNeedUpdate(self());
-        pause(retryMs.load());
+        pauseBeforeRetry();
     }
 }
 
-void MQTTGate2::breakLink()
+void MQTTGate2::breakLink(std::string cause)
 {
+    noteEnd(std::move(cause));
     loopWatch.end();
     outbox.clear();
     if (connection.fd() >= 0)
@@ -325,8 +353,7 @@ bool MQTTGate2::writeBytes(std::string_view bytes, int timeoutMs)
     case StreamOutbox::Result::Failed:
         break;
     }
-    std::cerr << "mqtt connection to the broker failed on writing" << std::endl;
-    breakLink();
+    breakLink("the connection failed on writing");
     return false;
 }
 
@@ -336,9 +363,12 @@ void MQTTGate2::flushOutbox()
     if (before == 0 || connection.fd() < 0 || linkBroken)
         return;
     StreamOutbox::Result result = outbox.flush(connection.fd());
-    if (result == StreamOutbox::Result::Failed || outbox.stuckFor(std::chrono::milliseconds(StalledBrokerMs))) {
-        std::cerr << "mqtt broker takes nothing: connection lost" << std::endl;
-        breakLink();
+    if (result == StreamOutbox::Result::Failed) {
+        breakLink("the connection failed on writing");
+        return;
+    }
+    if (outbox.stuckFor(std::chrono::milliseconds(StalledBrokerMs))) {
+        breakLink("the broker takes nothing");
         return;
     }
     // Objects held back for the backlog may go now.
@@ -420,7 +450,8 @@ bool MQTTGate2::serveConnection()
     }
     UserData identity;
     if (state.load() == 0 && (!System::sys || !System::sys->getUserData(identity))) {
-        std::cerr << "mqtt failed to get user data" << std::endl;
+        std::lock_guard session(sessionLock);
+        noteEnd("the engine's identity could not be read");
         return false;
     }
     pollfd waits[2] = {{-1, 0, 0}, {threadWake.fd(), POLLIN, 0}};
@@ -429,10 +460,12 @@ bool MQTTGate2::serveConnection()
         std::lock_guard session(sessionLock);
         if (linkBroken || connection.fd() < 0)
             return false;
-        if (state.load() == 0 && !writeConnect(identity))
+        if (state.load() == 0 && !writeConnect(identity)) {
+            noteEnd("the CONNECT could not be written");
             return false;
+        }
         if (state.load() == 1 && Clock::now() >= connackDeadline) {
-            std::cerr << "mqtt broker did not acknowledge the connection" << std::endl;
+            noteEnd("the broker did not acknowledge the connection");
             return false;
         }
         if (state.load() == 2) {
@@ -440,8 +473,7 @@ bool MQTTGate2::serveConnection()
             // gone, however quiet the connection looks (a network cut closes
             // nothing).
             if (pongDeadline && Clock::now() >= *pongDeadline) {
-                std::cerr << "mqtt broker did not answer the ping within " << settings.keepAliveS
-                          << " s: connection lost" << std::endl;
+                noteEnd("the broker did not answer the ping within " + std::to_string(settings.keepAliveS) + " s");
                 return false;
             }
             if (pingDeadline && Clock::now() >= *pingDeadline) {
@@ -476,8 +508,12 @@ bool MQTTGate2::serveConnection()
         if (events != 0)
             waits[0] = {connection.fd(), events, 0};
     }
-    if (::poll(waits, 2, timeout) < 0 && errno != EINTR)
+    if (::poll(waits, 2, timeout) < 0 && errno != EINTR) {
+        std::string const why = std::strerror(errno);
+        std::lock_guard session(sessionLock);
+        noteEnd("waiting on the connection failed: " + why);
         return false;
+    }
     if (waits[1].revents & POLLIN)
         threadWake.drain();
     {
@@ -508,8 +544,7 @@ void MQTTGate2::readBroker()
             std::size_t skippedSize = 0;
             MQTTPacketReader::Status const status = reader.take(input, bytes, &skippedSize);
             if (status == MQTTPacketReader::Status::Broken) {
-                std::cerr << "mqtt stream from the broker is malformed" << std::endl;
-                breakLink();
+                breakLink("the stream from the broker is malformed");
                 break;
             }
             if (status == MQTTPacketReader::Status::Skipped) {
@@ -526,7 +561,7 @@ void MQTTGate2::readBroker()
                     objectGoesOn = parts->payload.size() == TransferSize();
                     bool const inPlace = bytes.data() >= received.data() &&
                                          bytes.data() + bytes.size() <= received.data() + received.size();
-                    arrivals.add(parts->topic, parts->payload, inPlace);
+                    arrivals.add(parts->topic, parts->payload, inPlace, parts->retain);
                     continue;
                 }
             }
@@ -547,7 +582,8 @@ void MQTTGate2::readBroker()
         // A read that meets the end of the stream closes the socket; what
         // came before the end is taken above.
         if (connection.fd() < 0 && !linkBroken)
-            breakLink();
+            breakLink(state.load() == 2 ? "the broker closed the connection"
+                                        : "the broker closed the connection before it acknowledged it");
     }
     deliver(arrivals);
     // Room kept from read to read stays small: a large read or payload
@@ -556,11 +592,12 @@ void MQTTGate2::readBroker()
         std::string().swap(received);
 }
 
-void MQTTGate2::Arrivals::add(std::string_view topic, std::string_view payload, bool inPlace)
+void MQTTGate2::Arrivals::add(std::string_view topic, std::string_view payload, bool inPlace, bool retained)
 {
     if (count == publishes.size())
         publishes.emplace_back();
     Publish& publish = publishes[count++];
+    publish.retained = retained;
     if (inPlace) {
         publish.topic = topic;
         publish.payload = payload;
@@ -583,7 +620,7 @@ void MQTTGate2::deliver(Arrivals& arrivals)
         Arrivals::Publish& publish = arrivals.publishes[i];
         // A read's only publish goes to the handler as it stands; several
         // wait in the queue, which gives a sender's packets to one pass.
-        queued = arrive(publish.topic, publish.payload, count == 1) || queued;
+        queued = arrive(publish.topic, publish.payload, count == 1, publish.retained) || queued;
         for (std::string* kept : {&publish.keptTopic, &publish.keptPayload})
             if (kept->capacity() > MaxKeptRoom)
                 std::string().swap(*kept);
@@ -679,10 +716,7 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& ar
             return;
         auto* connack = static_cast<MQTTConnack*>(packet.get());
         if (connack->getReturnCode() != 0) {
-            debugLine(" Connect Error!");
-            std::cerr << "mqtt broker refused the connection: code " << int(connack->getReturnCode())
-                      << std::endl;
-            breakLink();
+            breakLink("the broker refused the connection: code " + std::to_string(int(connack->getReturnCode())));
             return;
         }
         debugLine("Connected = 1");
@@ -691,6 +725,7 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& ar
         if (!connack->getSessionPresent())
             brokerAcks.clear();
         state.store(2);
+        acceptedAt = Clock::now();
         if (settings.keepAliveS > 0)
             pingDeadline = Clock::now() + std::chrono::seconds(settings.keepAliveS);
         resendAll();
@@ -751,8 +786,7 @@ void MQTTGate2::dispatch(std::shared_ptr<MQTTPacket> const& packet, Arrivals& ar
         pongDeadline.reset();
         break;
     case MQTTPacket::DISCONNECT:
-        debugLine("Got disconnected by server");
-        breakLink();
+        breakLink("the broker sent DISCONNECT");
         break;
     default:
         break;
@@ -803,7 +837,7 @@ void MQTTGate2::handlePublish(MQTTPublish& publish, Arrivals& arrivals)
     }
     std::string topic;
     MQTTPacket::decodeString(publish.getTopicName(), topic, 0);
-    arrivals.add(topic, publish.getPayload(), false);
+    arrivals.add(topic, publish.getPayload(), false, publish.getRetain());
 }
 
 void MQTTGate2::onConnect()
@@ -843,7 +877,7 @@ void MQTTGate2::onConnect()
 
 void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
 {
-    if (arrive(topic, payload, false))
+    if (arrive(topic, payload, false, false))
         System::ioHandler.passNowOver(selfGate());
 }
 
@@ -858,7 +892,7 @@ void MQTTGate2::queueIncoming(std::string sender, std::string_view payload)
     incomingWaits.store(true, std::memory_order_release);
 }
 
-bool MQTTGate2::arrive(std::string_view topic, std::string_view payload, bool direct)
+bool MQTTGate2::arrive(std::string_view topic, std::string_view payload, bool direct, bool retained)
 {
     std::string sender = senderOf(topic);
     // Custom topic words hold no ".", engine addresses do.
@@ -880,6 +914,11 @@ bool MQTTGate2::arrive(std::string_view topic, std::string_view payload, bool di
         } else if (engineData) {
             if (!takesEngineData)
                 return false;
+            if (retained) {
+                std::cerr << "mqtt retained message on " << topic << " from " << sender
+                          << " not run: only what is sent now is taken" << std::endl;
+                return false;
+            }
             if (sender == ownAddress) {
                 debugLine("Data from myself");
                 return false;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -62,6 +63,14 @@ public:
         unsigned resends = 0;
     };
 
+    // After a lost or refused connection the gate tries again soon, and
+    // backs off while it keeps failing: the first pause is at most
+    // ReconnectFirstMs, each next one at most twice the one before, up to
+    // the retry interval, and each is drawn between half its bound and its
+    // bound, so that the engines of a fleet do not all come back at once. A
+    // connection that held StableConnectionMs starts the pauses afresh.
+    static constexpr unsigned ReconnectFirstMs = 500;
+    static constexpr unsigned StableConnectionMs = 10000;
     // How often an unacknowledged packet is sent again before it is given up.
     static constexpr unsigned MaxResends = 10;
     // A connection whose CONNACK has not come in this time is dropped.
@@ -134,8 +143,8 @@ public:
     int connectionState() const { return state.load(); }
     // Whether the host's loop reads the broker's socket now.
     bool loopReads();
-    // Milliseconds between resends and the pause after a lost or refused
-    // connection; tests shorten it.
+    // Milliseconds between resends, and the longest pause before a new
+    // connection after a lost or refused one; tests shorten it.
     void setRetryIntervalMs(unsigned ms) { retryMs = ms; }
     void setConnackTimeoutMs(unsigned ms) { connackMs = ms; }
 
@@ -158,6 +167,8 @@ private:
             std::string_view payload;
             std::string keptTopic;
             std::string keptPayload;
+            // Delivered with the retain flag: kept by the broker, not sent now.
+            bool retained = false;
         };
         bool connected = false;
         // The first `count` entries are this read's.
@@ -165,13 +176,20 @@ private:
         std::size_t count = 0;
 
         // `inPlace`: the texts lie in bytes that outlive the delivery.
-        void add(std::string_view topic, std::string_view payload, bool inPlace);
+        void add(std::string_view topic, std::string_view payload, bool inPlace, bool retained);
     };
 
-    // One pass over a live connection; false when it ended.
+    // One pass over a live connection; false when it ended (its cause noted).
     bool serveConnection();
     bool openConnection();
+    // Ends the connection and, when it was lost, logs why and pauses.
     void dropConnection(bool lost);
+    // Notes why the connection ends; the first cause noted for a
+    // connection is the one logged. Caller holds sessionLock.
+    void noteEnd(std::string cause);
+    // The pause before the next connection attempt (see ReconnectFirstMs);
+    // false when disabled meanwhile.
+    bool pauseBeforeRetry();
     bool hasConnection();
     // The sending and receiving of a connection; the callers hold
     // sessionLock.
@@ -189,9 +207,9 @@ private:
     void resendAll();
     std::optional<Clock::time_point> nextDeadline() const;
     void writeQueued();
-    // Gives a connection up from any thread: the socket is shut, so the
-    // broker sees the end at once, and the gate's thread drops it.
-    void breakLink();
+    // Gives a connection up from any thread, for `cause`: the socket is shut,
+    // so the broker sees the end at once, and the gate's thread drops it.
+    void breakLink(std::string cause);
     // Sends what waits in the outbox; a broker that takes nothing for a
     // while is given up.
     void flushOutbox();
@@ -206,8 +224,10 @@ private:
     // of engine data or a custom var entry. True when it joined the queue
     // of engine data, which the caller then has the I/O handler frame.
     // `direct`: engine data may go to the handler at once when nothing
-    // waits in the queue (and then does not join it).
-    bool arrive(std::string_view topic, std::string_view payload, bool direct);
+    // waits in the queue (and then does not join it). Engine data that the
+    // broker kept (`retained`) is no request of now and is not run: one
+    // retained publish would otherwise replay its request at every start.
+    bool arrive(std::string_view topic, std::string_view payload, bool direct, bool retained);
     // Appends engine data to the queue; under gateLock.
     void queueIncoming(std::string sender, std::string_view payload);
     // How many bytes of what dataOut gets go in each PUBLISH; a prepared
@@ -284,7 +304,13 @@ private:
     std::optional<Clock::time_point> pingDeadline;
     std::optional<Clock::time_point> pongDeadline;
     Clock::time_point connackDeadline;
-    unsigned connectRetries = 30;
+    // The bound of the next pause before a connection attempt (the gate's
+    // thread's); when the broker accepted the present connection and why it
+    // ends (under sessionLock).
+    unsigned reconnectMs = ReconnectFirstMs;
+    std::minstd_rand jitter{std::random_device{}()};
+    std::optional<Clock::time_point> acceptedAt;
+    std::string endCause;
     std::atomic<unsigned> retryMs{20000};
     std::atomic<unsigned> connackMs{ConnackTimeoutMs};
     Settings settings;

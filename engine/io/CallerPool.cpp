@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace qv2core {
 
@@ -24,36 +23,65 @@ CallerPool::~CallerPool()
 bool CallerPool::hasRoom()
 {
     std::lock_guard guard(lock);
-    return !stopping && callers < maxCallers;
+    return !stopping;
 }
 
-bool CallerPool::waitForRoom(int ms)
+void CallerPool::uncount(Caller const& caller)
 {
-    std::unique_lock guard(lock);
-    return roomSignal.wait_for(guard, std::chrono::milliseconds(ms),
-                               [this] { return !stopping && callers < maxCallers; });
+    --callers;
+    auto from = perAddress.find(caller.address);
+    if (from != perAddress.end() && --from->second == 0)
+        perAddress.erase(from);
+}
+
+bool CallerPool::makeRoom(std::optional<std::uint32_t> address)
+{
+    auto oldest = std::find_if(callersServed.begin(), callersServed.end(), [&address](Caller const& caller) {
+        return !caller.evicted && (!address || caller.address == *address);
+    });
+    if (oldest == callersServed.end())
+        return false;
+    debugLine("Caller closed to make room for a newer one");
+    uncount(*oldest);
+    auto waiting = std::find_if(queued.begin(), queued.end(), [&oldest](Job const& job) { return job.id == oldest->id; });
+    if (waiting != queued.end()) {
+        // Not started yet: it goes at once.
+        waiting->socket.close(false);
+        queued.erase(waiting);
+        if (oldest->watch >= 0)
+            ::close(oldest->watch);
+        callersServed.erase(oldest);
+        return true;
+    }
+    // Its worker finds the connection ended and finishes it.
+    oldest->evicted = true;
+    if (oldest->watch >= 0)
+        ::shutdown(oldest->watch, SHUT_RDWR);
+    return true;
 }
 
 bool CallerPool::submit(IOSocket caller, Serve serve)
 {
     std::uint32_t address = caller.peer().sin_addr.s_addr;
     std::lock_guard guard(lock);
-    std::size_t& fromThere = perAddress[address];
-    if (stopping || callers >= maxCallers || fromThere >= maxPerAddress) {
-        if (fromThere == 0)
-            perAddress.erase(address);
-        debugLine("Caller refused: too many connections from its address");
+    if (stopping)
         return false; // the caller's connection closes here
-    }
+    auto const there = perAddress.find(address);
+    bool const room = there != perAddress.end() && there->second >= maxPerAddress ? makeRoom(address)
+                                                                                   : callers < maxCallers || makeRoom(std::nullopt);
+    if (!room)
+        return false;
+    Caller entry;
+    entry.id = nextId++;
+    entry.address = address;
+    entry.watch = caller.getSocketFd() < 0 ? -1 : ::fcntl(caller.getSocketFd(), F_DUPFD_CLOEXEC, 0);
+    callersServed.push_back(entry);
+    ++callers;
+    ++perAddress[address];
     Job job;
-    job.address = address;
-    job.watch = caller.getSocketFd() < 0 ? -1 : ::fcntl(caller.getSocketFd(), F_DUPFD_CLOEXEC, 0);
     job.socket = std::move(caller);
     job.serve = std::move(serve);
-    ++callers;
-    ++fromThere;
-    if (job.watch >= 0)
-        watched.push_back(job.watch);
+    job.id = entry.id;
     queued.push_back(std::move(job));
     if (idleWorkers < queued.size())
         workers.emplace_back(&CallerPool::work, this);
@@ -76,21 +104,21 @@ void CallerPool::work()
         job.serve(job.socket);
         job.socket.close(false);
         guard.lock();
-        finished(job);
+        finished(job.id);
     }
 }
 
-void CallerPool::finished(Job const& job)
+void CallerPool::finished(std::uint64_t id)
 {
-    --callers;
-    auto from = perAddress.find(job.address);
-    if (from != perAddress.end() && --from->second == 0)
-        perAddress.erase(from);
-    if (job.watch >= 0) {
-        watched.erase(std::remove(watched.begin(), watched.end(), job.watch), watched.end());
-        ::close(job.watch);
-    }
-    roomSignal.notify_all();
+    auto found = std::find_if(callersServed.begin(), callersServed.end(),
+                              [id](Caller const& caller) { return caller.id == id; });
+    if (found == callersServed.end())
+        return;
+    if (!found->evicted)
+        uncount(*found);
+    if (found->watch >= 0)
+        ::close(found->watch);
+    callersServed.erase(found);
 }
 
 void CallerPool::stop()
@@ -101,15 +129,21 @@ void CallerPool::stop()
         stopping = true;
         // The connections themselves end; the descriptors stay the
         // workers' to close.
-        for (int fd : watched)
-            ::shutdown(fd, SHUT_RDWR);
+        for (Caller const& caller : callersServed)
+            if (caller.watch >= 0)
+                ::shutdown(caller.watch, SHUT_RDWR);
         all.swap(workers);
     }
     jobSignal.notify_all();
-    roomSignal.notify_all();
     for (std::thread& worker : all)
         worker.join();
     std::lock_guard guard(lock);
+    // Callers still queued when the workers ended were never served.
+    for (Job& job : queued) {
+        job.socket.close(false);
+        finished(job.id);
+    }
+    queued.clear();
     stopping = false;
 }
 

@@ -46,23 +46,48 @@ HTTPConnections::~HTTPConnections()
         connection.socket.close(false);
 }
 
+bool HTTPConnections::idle(Connection const& connection)
+{
+    return !connection.awaiting && !connection.sending && connection.outbox.waiting() == 0;
+}
+
 bool HTTPConnections::hasRoom()
 {
     std::lock_guard guard(lock);
-    return connections.size() < limits.maxConnections;
+    return connections.size() < limits.maxConnections ||
+           std::any_of(connections.begin(), connections.end(), [](auto const& entry) { return idle(entry.second); });
+}
+
+bool HTTPConnections::closeLongestIdle(std::optional<std::uint32_t> address)
+{
+    auto longest = connections.end();
+    for (auto at = connections.begin(); at != connections.end(); ++at) {
+        Connection const& connection = at->second;
+        if (!idle(connection) || (address && connection.address != *address))
+            continue;
+        if (longest == connections.end() || connection.since < longest->second.since)
+            longest = at;
+    }
+    if (longest == connections.end())
+        return false;
+    debugLine("Idle connection closed to make room for a new caller");
+    close(longest);
+    return true;
 }
 
 bool HTTPConnections::add(IOSocket caller)
 {
     std::uint32_t const address = caller.peer().sin_addr.s_addr;
     std::lock_guard guard(lock);
-    std::size_t& fromThere = perAddress[address];
-    if (connections.size() >= limits.maxConnections || fromThere >= limits.maxPerAddress) {
-        if (fromThere == 0)
-            perAddress.erase(address);
-        debugLine("Caller refused: too many connections from its address");
+    auto const there = perAddress.find(address);
+    bool const roomMade = there != perAddress.end() && there->second >= limits.maxPerAddress
+                              ? closeLongestIdle(address)
+                              : connections.size() < limits.maxConnections || closeLongestIdle(std::nullopt);
+    if (!roomMade) {
+        debugLine("Caller refused: every connection of the server or of its address is busy");
         return false; // the caller's connection closes here
     }
+    std::size_t& fromThere = perAddress[address];
     // Answers leave in one write each; none should wait for the caller's
     // acknowledgement of the one before.
     int one = 1;
@@ -109,8 +134,8 @@ int HTTPConnections::waitMs(int mostMs)
             next = std::min(next, now + std::chrono::milliseconds(100));
         if (connection.awaiting)
             continue;
-        bool const idle = connection.inbox.empty() && connection.answered > 0;
-        next = std::min(next, connection.since + (idle ? limits.idleTimeout : limits.readTimeout));
+        bool const waitsForNext = connection.inbox.empty() && connection.answered > 0;
+        next = std::min(next, connection.since + (waitsForNext ? limits.idleTimeout : limits.headerTimeout));
     }
     auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
     return static_cast<int>(std::clamp<long long>(ms + 1, 0, mostMs));
@@ -223,7 +248,12 @@ void HTTPConnections::serve(pollfd const* polled, std::vector<Arrival>& arrived)
             cut(at->first, connection, arrived);
         bool const reading = !connection.awaiting && !connection.closeAfter && !connection.peerDone &&
                              !connection.sending && !(connection.inbox.empty() && connection.answered > 0);
-        if (reading && now - connection.since > limits.readTimeout) {
+        // The head must come within the header time-out, the whole request
+        // within the read time-out.
+        bool const late = now - connection.since >
+                          (connection.inbox.find("\r\n\r\n") == std::string::npos ? limits.headerTimeout
+                                                                                  : limits.readTimeout);
+        if (reading && late) {
             debugLine("No whole request in time, closing the connection");
             connection.inbox.clear();
             connection.awaiting = true;

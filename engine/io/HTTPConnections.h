@@ -27,19 +27,24 @@ namespace qv2core {
 // any thread; what a socket does not take is sent by the serving thread as
 // room comes, so a caller that sends slowly or stops reading holds up no
 // other. A kept-alive connection waits for its next request until it has
-// been idle too long.
+// been idle too long; a connection whose request head has not come within
+// the header time-out is closed, and when the set is full (or the caller's
+// address has its share) the connection idle the longest makes room for a
+// new caller.
 class HTTPConnections {
 public:
     using Clock = std::chrono::steady_clock;
 
     struct Limits {
-        std::size_t maxConnections = 32;
-        std::size_t maxPerAddress = 8;
+        std::size_t maxConnections = 256;
+        std::size_t maxPerAddress = 32;
         std::size_t maxHeadBytes = 64 << 10;
         std::size_t maxBodyBytes = 1 << 20;
-        // How long a request may take to arrive whole, how long a kept-alive
-        // connection waits for its next one, and how long an answer may wait
-        // for the caller to take any of it.
+        // How long the head of a request may take to arrive, how long the
+        // whole request, how long a kept-alive connection waits for its next
+        // one, and how long an answer may wait for the caller to take any of
+        // it.
+        std::chrono::milliseconds headerTimeout{3000};
         std::chrono::milliseconds readTimeout{5000};
         std::chrono::milliseconds idleTimeout{5000};
         std::chrono::milliseconds writeTimeout{5000};
@@ -60,11 +65,13 @@ public:
     HTTPConnections(HTTPConnections const&) = delete;
     HTTPConnections& operator=(HTTPConnections const&) = delete;
 
-    // Whether another connection can be taken now.
+    // Whether another connection can be taken now: the set has room, or a
+    // connection is idle (no request of it waits for its answer).
     bool hasRoom();
-    // Takes a caller the listener accepted. False, and the caller is closed,
-    // when the set is full or the caller's address has maxPerAddress
-    // connections already.
+    // Takes a caller the listener accepted; on the serving thread. When the
+    // set is full, or the caller's address has maxPerAddress connections,
+    // the connection idle the longest (of that address) is closed for it;
+    // with none idle the caller is closed instead, and false returned.
     bool add(IOSocket caller);
     // Appends what the serving thread polls: the wake-up first, then the
     // connections.
@@ -132,6 +139,12 @@ private:
     // connection again.
     static bool settled(Connection& connection);
     bool finished(Connection& connection, Clock::time_point now) const;
+    // Whether nothing of the connection waits on this side: no request of
+    // it waits for its answer or is being answered.
+    static bool idle(Connection const& connection);
+    // Closes the connection idle the longest (of `address`, when given);
+    // false when none is idle. Caller holds `lock`.
+    bool closeLongestIdle(std::optional<std::uint32_t> address);
     void close(std::map<std::uint64_t, Connection>::iterator at);
 
     Limits const limits;

@@ -335,7 +335,7 @@ bool HTTPServer2::readRequest(IOSocket& client, std::string& text)
         return ms > 0 ? static_cast<unsigned>(ms) : 0u;
     };
     std::string head;
-    if (!client.read(head, "\r\n\r\n", left(), MaxHeadBytes))
+    if (!client.read(head, "\r\n\r\n", std::min(left(), HeaderTimeoutMs), MaxHeadBytes))
         return false;
     head += "\r\n\r\n";
     BodyFraming const framing = bodyFraming(head);

@@ -31,7 +31,9 @@ namespace qv2core {
 // HTTP/1.1 has it (HTTP/1.0 when the caller asks), each with one request
 // answered at a time. A TLS caller's handshake and request are read on a
 // worker thread of its own (CallerPool), and its connection closes after
-// the answer. One address gets only a few connections at once. Everything
+// the answer. A caller that sends no request head within HeaderTimeoutMs is
+// closed; when the connections are at their bound, in all or for one
+// address, the one idle the longest makes room for a new caller. Everything
 // that looks at the value tree or runs script happens in update, on the
 // pump's thread: every request that waits is taken in one update, a bound
 // method runs there at once, a macro or program is queued in the script
@@ -64,9 +66,13 @@ public:
 
     static constexpr std::size_t MaxBodyBytes = 1 << 20;
     static constexpr std::size_t MaxHeadBytes = 64 << 10;
-    // Connections open at once, in all and from one address.
-    static constexpr std::size_t MaxCallers = 32;
-    static constexpr std::size_t MaxCallersPerAddress = 8;
+    // Connections open at once, in all and from one address: room for a
+    // fleet, one address held to a share of it. A caller beyond either takes
+    // the place of the connection idle the longest.
+    static constexpr std::size_t MaxCallers = 256;
+    static constexpr std::size_t MaxCallersPerAddress = 32;
+    // How long a caller may take to send the head of its request.
+    static constexpr unsigned HeaderTimeoutMs = 3000;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -118,7 +124,8 @@ private:
 
     ListenerSocket listener;
     CallerPool callers{MaxCallers, MaxCallersPerAddress};
-    HTTPConnections connections{HTTPConnections::Limits{MaxCallers, MaxCallersPerAddress, MaxHeadBytes, MaxBodyBytes}};
+    HTTPConnections connections{HTTPConnections::Limits{MaxCallers, MaxCallersPerAddress, MaxHeadBytes, MaxBodyBytes,
+                                                        std::chrono::milliseconds(HeaderTimeoutMs)}};
     int port = 80;
     bool secure = false;
     std::string allowOrigin;

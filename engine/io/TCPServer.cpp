@@ -236,11 +236,17 @@ bool TCPServer::reserve(std::string const& name, std::string& why)
 
 bool TCPServer::handshake(IOSocket& caller)
 {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HeaderTimeoutMs);
+    auto left = [&deadline] {
+        auto const ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return static_cast<unsigned>(std::max<long long>(ms, 1));
+    };
     std::uint64_t written = caller.write(Gate::TIDS, HandshakeTimeoutMs);
     alwaysHexLine(Gate::TIDS);
     debugLine("Write result is " + std::to_string(written));
     std::string echo;
-    caller.read(echo, 4, static_cast<int>(HandshakeTimeoutMs));
+    caller.read(echo, 4, static_cast<int>(left()));
     debugLine("Read finish");
     if (echo != Gate::TIDS) {
         debugLine("No TID");
@@ -250,14 +256,14 @@ bool TCPServer::handshake(IOSocket& caller)
     }
     std::string name;
     // A line cut off by the time-out or the end of the stream is no name.
-    bool complete = readHandshakeLine(caller, name, MaxNameLength, HandshakeTimeoutMs);
+    bool complete = readHandshakeLine(caller, name, MaxNameLength, left());
     auto refuse = [&caller](std::string const& why) {
         debugLine(why);
         caller.write("NOK\n", HandshakeTimeoutMs);
         caller.close(false);
         return false;
     };
-    if (!complete || name.find('.') == std::string::npos || userOf(name) != ownUser)
+    if (!complete || !isWholeAddress(name) || userOf(name) != ownUser)
         return refuse("Caller refused: " + name);
 
     std::string why;

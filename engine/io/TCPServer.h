@@ -29,20 +29,26 @@ namespace qv2core {
 // name, and a message must carry it as its sender.
 //
 // Each caller's handshake runs on a thread of its own (CallerPool), so a
-// silent caller holds up neither other callers nor the gate. A name whose
+// silent caller holds up neither other callers nor the gate; one that has
+// not sent its whole handshake within HeaderTimeoutMs is closed, and the
+// oldest handshake makes room when too many run at once. A name whose
 // connection is alive is not given to a second caller; the old connection
 // makes room only once it is found dead (closed, reset, or silent through
 // the keep-alive probes the hub sets on every client connection).
 class TCPServer : public MultiGate {
 public:
     static constexpr unsigned HandshakeTimeoutMs = 5000;
+    // How long a caller may take to send its whole handshake (the echo of
+    // the marker and its name).
+    static constexpr unsigned HeaderTimeoutMs = 3000;
     static constexpr unsigned LockTimeoutMs = 500;
     static constexpr unsigned IdlePassMs = 300;
     // Longest user line a caller may send.
     static constexpr std::size_t MaxNameLength = 256;
-    // Handshakes in progress at once, in all and from one address.
-    static constexpr std::size_t MaxCallers = 32;
-    static constexpr std::size_t MaxCallersPerAddress = 8;
+    // Handshakes in progress at once, in all and from one address: room for
+    // a fleet that connects at once, one address held to a share of it.
+    static constexpr std::size_t MaxCallers = 256;
+    static constexpr std::size_t MaxCallersPerAddress = 32;
     // A client connection silent for KeepAliveIdleS seconds is probed every
     // KeepAliveIntervalS seconds and found dead after KeepAliveProbes
     // unanswered probes.

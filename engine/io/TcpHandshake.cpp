@@ -61,6 +61,26 @@ std::vector<std::string> splitAddress(std::string const& address)
     return parts;
 }
 
+bool isWholeAddress(std::string_view address)
+{
+    int parts = 1;
+    std::size_t partLength = 0;
+    for (char c : address) {
+        auto const byte = static_cast<unsigned char>(c);
+        if (c == '.') {
+            if (partLength == 0)
+                return false;
+            ++parts;
+            partLength = 0;
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7F || c == '*' || c == '+' || c == '#' || c == '/')
+            return false;
+        ++partLength;
+    }
+    return parts == 3 && partLength > 0;
+}
+
 std::string userOf(std::string const& address)
 {
     return address.substr(0, address.find('.'));

@@ -24,6 +24,11 @@ bool readHandshakeLine(IOSocket& socket, std::string& line, std::size_t maxLengt
 // An address or pattern split at every ".".
 std::vector<std::string> splitAddress(std::string const& address);
 
+// Whether `address` names one engine: user, project and device joined by
+// ".", each part not empty and plain (no pattern character "*", no MQTT
+// wildcard or topic level character "+", "#", "/", no control character).
+bool isWholeAddress(std::string_view address);
+
 // The user part of an address: the text before its first ".".
 std::string userOf(std::string const& address);
 

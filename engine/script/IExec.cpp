@@ -273,6 +273,7 @@ void IExec::clearWhatIsGiven()
     keep_ = true;
     messageCode_ = false;
     fromMessage_ = false;
+    reachedGuarded_ = false;
     discardResult_ = false;
     noteEnd_ = false;
 }

@@ -237,6 +237,10 @@ public:
     // and framework objects refuse such callers.
     static thread_local constinit bool callerFromMessage __attribute__((tls_model("initial-exec")));
     bool fromMessage() const { return fromMessage_; }
+    // Whether the run reached a guarded object (MarkedCodeWatch), it or a
+    // caller of it.
+    bool reachedGuarded() const { return reachedGuarded_; }
+    void noteReachedGuarded() { reachedGuarded_ = true; }
     // Code that arrived in a message, or that code from a message installed
     // (a driver's event, macro or stored message): every run of it is
     // marked, whoever starts it, and copies of it keep the mark.
@@ -257,8 +261,8 @@ public:
     // code from a message and for the engine's own code: past it the run
     // ends with an error value. The system sets them from its settings.
     static constexpr std::chrono::milliseconds DefaultMessageCriticalLimit{1000};
-    // The setting for code from a message is cut to this: that code may
-    // change the settings itself.
+    // The setting for code from a message is cut to this, and to the bound
+    // of the engine's own code.
     static constexpr std::chrono::milliseconds MaxMessageCriticalLimit{5000};
     static constexpr std::chrono::milliseconds DefaultCriticalLimit{10000};
     static std::atomic<std::chrono::milliseconds> messageCriticalLimit;
@@ -445,6 +449,9 @@ private:
     std::weak_ptr<Macro2> macro_;
     // The run's code arrived in a message; functions it calls inherit it.
     bool fromMessage_ = false;
+    // The run (or the caller that called it) reached a guarded object
+    // (MarkedCodeWatch) and may hold references into it.
+    bool reachedGuarded_ = false;
     PNewValue params_;
     // The name of a rest parameter bound by reference: its array holds
     // references into the caller's variables.

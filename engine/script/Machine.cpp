@@ -9,6 +9,7 @@
 #include "engine/script/Function2.h"
 #include "engine/script/MachineLimits.h"
 #include "engine/script/Macro2.h"
+#include "engine/script/MarkedCodeWatch.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/script/RegisterOps.h"
 #include "engine/script/ScriptGlobals.h"
@@ -53,6 +54,57 @@ constexpr std::int32_t StackStep = 40;
 // Longest delay or time-out honoured; longer ones are cut to it so the
 // deadline stays representable.
 constexpr long long MaxWaitMillis = 100LL * 365 * 24 * 3600 * 1000;
+
+// The stretch of code from a message a turn is in: the installed watch is
+// told where the turn enters and leaves marked runs, and the turn's end
+// ends the stretch it is in.
+class MarkedStretch {
+public:
+    MarkedStretch() = default;
+    MarkedStretch(MarkedStretch const&) = delete;
+    MarkedStretch& operator=(MarkedStretch const&) = delete;
+    ~MarkedStretch()
+    {
+        if (on)
+            leave();
+    }
+    // After the turn entered `x`.
+    QV_INLINE void follow(IExec const& x)
+    {
+        if (x.fromMessage() != on) [[unlikely]]
+            change(x);
+    }
+
+private:
+    __attribute__((noinline)) void change(IExec const& x)
+    {
+        on = x.fromMessage();
+        MarkedCodeWatch* watch = MarkedCodeWatch::installed.load(std::memory_order_acquire);
+        if (!watch)
+            return;
+        if (on)
+            watch->markedCodeBegins(x.reachedGuarded());
+        else
+            watch->markedCodeEnds();
+    }
+    static void leave()
+    {
+        if (MarkedCodeWatch* watch = MarkedCodeWatch::installed.load(std::memory_order_acquire))
+            watch->markedCodeEnds();
+    }
+
+    bool on = false;
+};
+
+// After a script looked into a shared object: a guarded one it reached is
+// noted in the run.
+QV_INLINE inline void noteGuardedReach(IExec& x)
+{
+    if (MarkedCodeWatch::guardedReached) [[unlikely]] {
+        MarkedCodeWatch::guardedReached = false;
+        x.noteReachedGuarded();
+    }
+}
 
 // Steps a call in pure form may take inside a critical block: a longer one
 // is made again as a thread, whose window checks see the block's time bound.
@@ -406,9 +458,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // has its unit verified first.
     IExec::Unit const* enteredUnit = nullptr;
     std::string const* enteredCode = nullptr;
+    MarkedStretch stretch;
     auto enter = [&]() QV_INLINE {
         recheck();
         current = x;
+        stretch.follow(*x);
         if (x->pc_ == 0) {
             // A sibling is reached by no value, so no other engine thread
             // builds its unit: once it has one, it needs no lock. Nor does a
@@ -444,6 +498,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     auto enterLoaded = [&]() QV_INLINE {
         recheck();
         current = x;
+        stretch.follow(*x);
         pc = x->pc_;
         R = x->stack_.data();
     };
@@ -907,8 +962,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // An object is brought up to date before it is looked into, as
             // before it is read: a driver hides the secrets just written to
             // it even from a script that holds it in a variable.
-            if (searched.kind() == K_SHARED && *searched.data.shared)
+            if (searched.kind() == K_SHARED && *searched.data.shared) {
                 (*searched.data.shared)->getHelper();
+                noteGuardedReach(*x);
+            }
             IExec::MemberCacheEntry* kept = nullptr;
             if (searched.kind() == K_CMAP && searched.isClosed() && key.kind() == K_BORROWED) {
                 kept = &x->memberCache_[(pc - 1) % x->memberCache_.size()];
@@ -917,8 +974,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     if (kept->element && !isIterator(kept->element->kind())) {
                         container = reference(kept->element);
                         Register& member = follow(container);
-                        if (member.kind() == K_SHARED && *member.data.shared)
+                        if (member.kind() == K_SHARED && *member.data.shared) {
                             (*member.data.shared)->getHelper();
+                            noteGuardedReach(*x);
+                        }
                         dropTop();
                         break;
                     }
@@ -951,8 +1010,10 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 container = errorRegister("cannot add to const map");
             } else {
                 Register& member = follow(container);
-                if (member.kind() == K_SHARED && *member.data.shared)
+                if (member.kind() == K_SHARED && *member.data.shared) {
                     (*member.data.shared)->getHelper();
+                    noteGuardedReach(*x);
+                }
             }
             dropTop();
             break;
@@ -1148,6 +1209,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
                 callee->caller_ = x;
                 callee->fromMessage_ = x->fromMessage_ | program->messageCode_;
+                callee->reachedGuarded_ = x->reachedGuarded_;
                 callee->handle_ = x->handle_;
                 callee->depth_ = x->depth_ + 1;
                 callee->runsProgram_ = callee == program || running ? program : nullptr;

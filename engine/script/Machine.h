@@ -272,8 +272,11 @@ private:
     // One turn for every ready thread in list order; false when no thread
     // was ready (sleeping and waiting threads alone end the slice at once)
     // or none is left. `listed`: whether threads are left in the list (true
-    // when the list was not free to look at).
-    static bool pass(bool& listed);
+    // when the list was not free to look at). A turn of code from a message
+    // that reaches `sliceEnd` stops the pass, which then returns false too:
+    // the threads it did not reach come first in the next. With `localOnly`
+    // only threads whose code did not come in a message have their turn.
+    static bool pass(bool& listed, IExec::Clock::time_point sliceEnd, bool localOnly);
     // Whether a listed thread may have a turn now (sleeping and waiting
     // threads wait for their deadline or notification). Needs execAccess.
     static bool ready(IExec* thread);

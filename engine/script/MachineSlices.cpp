@@ -215,7 +215,17 @@ void Machine::releaseParked()
     });
 }
 
-bool Machine::pass(bool& listed)
+namespace {
+
+// A turn of code from a message used up the slice: the pass stops there, and
+// the next slice first gives the engine's own runs their turns, so that a
+// peer's runs, however long each turn of theirs (a critical block up to its
+// bound), leave the engine's own work served between them.
+thread_local bool localTurnsFirst = false;
+
+} // namespace
+
+bool Machine::pass(bool& listed, IExec::Clock::time_point sliceEnd, bool localOnly)
 {
     listed = true;
     std::unique_lock lock(IExec::execAccess, std::defer_lock);
@@ -223,9 +233,10 @@ bool Machine::pass(bool& listed)
         return false;
     DeferredRelease::Scope deferred;
     bool turns = false;
+    bool sliceUsed = false;
     for (auto it = IExec::virtThreads.begin(); it != IExec::virtThreads.end();) {
         IExec* thread = *it;
-        if (thread->inTurn_ || !ready(thread)) {
+        if (thread->inTurn_ || (localOnly && thread->fromMessage_) || !ready(thread)) {
             ++it;
             continue;
         }
@@ -236,6 +247,7 @@ bool Machine::pass(bool& listed)
         Outcome outcome = machine.turn(thread, &*it);
         lock.lock();
         thread->inTurn_ = false;
+        bool const marked = thread->fromMessage_;
         if (outcome == Outcome::Ended) {
             IExec::liveHandles.reset(thread->handle_);
             it = IExec::virtThreads.erase(it);
@@ -244,12 +256,18 @@ bool Machine::pass(bool& listed)
         } else {
             ++it;
         }
+        if (marked && !localOnly && IExec::Clock::now() >= sliceEnd) {
+            localTurnsFirst = true;
+            IExec::virtThreads.splice(IExec::virtThreads.begin(), IExec::virtThreads, it, IExec::virtThreads.end());
+            sliceUsed = true;
+            break;
+        }
     }
     if (parkedCount() > 0 && DeferredRelease::outermost())
         releaseParked();
     listed = !IExec::virtThreads.empty();
     // With no thread left a further pass would find nothing to do.
-    return turns && listed;
+    return turns && listed && !sliceUsed;
 }
 
 bool Machine::runSlice()
@@ -263,9 +281,11 @@ bool Machine::runSlice()
     bool wasSlicing = std::exchange(slicing, true);
     if (!wasSlicing && directNesting == 0)
         blockingLeft = IExec::maxBlockingWait;
-    auto start = IExec::Clock::now();
+    auto const end = IExec::Clock::now() + IExec::sliceLength;
     bool listed = true;
-    while (pass(listed) && IExec::Clock::now() - start < IExec::sliceLength) {
+    if (std::exchange(localTurnsFirst, false))
+        pass(listed, end, true);
+    while (pass(listed, end, false) && IExec::Clock::now() < end) {
     }
     slicing = wasSlicing;
     return listed;

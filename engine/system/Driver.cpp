@@ -14,6 +14,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
+#include "engine/value/ValueText.h"
 #include "engine/value/IOCon.h"
 
 #include <cstdint>
@@ -433,16 +434,7 @@ void Driver::setAside(std::string const& folder)
 
 Register* Driver::findMember(std::string_view key)
 {
-    Register& own = *this;
-    if (own.kind() == K_CMAP) {
-        auto found = own.data.cmap->find(key);
-        return found == own.data.cmap->end() ? nullptr : &found->second;
-    }
-    if (own.kind() == K_MAP) {
-        auto found = own.data.map->find(key);
-        return found == own.data.map->end() ? nullptr : &found->second;
-    }
-    return nullptr;
+    return findInMap(*this, key);
 }
 
 void Driver::eraseMember(std::string_view key)

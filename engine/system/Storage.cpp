@@ -21,6 +21,7 @@
 namespace qv2core {
 
 std::vector<std::string> Storage::extraRoots;
+std::vector<std::string> Storage::hostPaths;
 
 namespace {
 
@@ -94,14 +95,33 @@ std::optional<std::string> canonicalSaveFolder()
     return canonical(System::savePath);
 }
 
+// Whether `host`, a path as the resolver makes it, is the kept path `kept`,
+// lies in it, or is an entry beside it whose name continues its name after
+// a "." (a temporary or set-aside copy of a kept file); when it is renamed
+// or removed (`whole`), also whether it holds `kept`.
+bool touchesKept(std::string const& host, std::string const& kept, bool whole)
+{
+    if (inside(kept, host) || (whole && inside(host, kept)))
+        return true;
+    std::size_t const slash = kept.rfind('/');
+    if (slash == std::string::npos || host.size() <= kept.size() || host.compare(0, kept.size(), kept) != 0)
+        return false;
+    return host[kept.size()] == '.' && host.find('/', slash + 1) == std::string::npos;
+}
+
 // Whether `host`, a path as the resolver makes it (existing part with links
 // resolved), is or lies in the engine's own state in `folder`, the save
 // folder as canonicalSaveFolder gives it (the engine key beside the sealed
-// password, the driver folders with their sealed settings, the home data).
-// An entry that is renamed or removed (`whole`) must not hold the save
-// folder either.
-bool engineState(std::string const& host, bool whole, std::optional<std::string> const& folder)
+// password, the driver folders with their sealed settings, the home data),
+// or in what the host keeps (System::isHostName in the save folder,
+// `hostPaths` anywhere). An entry that is renamed or removed (`whole`) must
+// not hold any of it either.
+bool engineState(std::string const& host, bool whole, std::optional<std::string> const& folder,
+                 std::vector<std::string> const& hostPaths)
 {
+    for (std::string const& path : hostPaths)
+        if (touchesKept(host, canonical(path).value_or(path), whole))
+            return true;
     if (!folder)
         return false;
     if (whole && inside(host, *folder))
@@ -110,7 +130,8 @@ bool engineState(std::string const& host, bool whole, std::optional<std::string>
         return false;
     std::string_view rest(host);
     rest.remove_prefix(*folder == "/" ? 1 : folder->size() + 1);
-    return System::isOwnStateName(rest.substr(0, rest.find('/')));
+    std::string_view const entry = rest.substr(0, rest.find('/'));
+    return System::isOwnStateName(entry) || System::isHostName(entry);
 }
 
 // Enters `value` under `key` as a plain key (names of files may begin with
@@ -246,6 +267,19 @@ void Storage::clearMountRoots()
     extraRoots.clear();
 }
 
+void Storage::reserveHostPath(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (!path.empty() && path[0] == '/' && std::find(hostPaths.begin(), hostPaths.end(), path) == hostPaths.end())
+        hostPaths.push_back(std::move(path));
+}
+
+void Storage::clearHostPaths()
+{
+    hostPaths.clear();
+}
+
 namespace {
 
 // Whether `real`, a folder with links resolved, lies under an allowed root;
@@ -273,7 +307,8 @@ bool Storage::mountAllowed(std::string const& folder)
 {
     std::optional<std::string> real = canonical(folder);
     std::optional<std::string> saveFolder = canonicalSaveFolder();
-    return real && realUnderAllowedRoot(*real, extraRoots, saveFolder) && !engineState(*real, false, saveFolder);
+    return real && realUnderAllowedRoot(*real, extraRoots, saveFolder) &&
+           !engineState(*real, false, saveFolder, hostPaths);
 }
 
 PNewValue Storage::enable()
@@ -337,7 +372,8 @@ std::optional<std::string> Storage::activeMountRoot(std::string const& name,
     // var is open to scripts: a folder written there directly is held to
     // the same roots as a registered one.
     std::optional<std::string> real = canonical(static_cast<std::string>(folder));
-    if (!real || !realUnderAllowedRoot(*real, extraRoots, saveFolder) || engineState(*real, false, saveFolder))
+    if (!real || !realUnderAllowedRoot(*real, extraRoots, saveFolder) ||
+        engineState(*real, false, saveFolder, hostPaths))
         return std::nullopt;
     return real;
 }
@@ -406,7 +442,7 @@ Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
         }
     }
     // Whatever mount leads there, the engine's own files stay the engine's.
-    if (engineState(host, leaf == Leaf::Entry, saveFolder)) {
+    if (engineState(host, leaf == Leaf::Entry, saveFolder, hostPaths)) {
         out.error = errorValue(ReservedText);
         return out;
     }
@@ -509,7 +545,7 @@ PNewValue Storage::listFolder(std::string const& scriptPath, bool recursive, std
         if (entry->d_name[0] == '.')
             continue;
         std::string host = where.hostPath + "/" + entry->d_name;
-        if (!engineState(canonical(host).value_or(host), false, saveFolder))
+        if (!engineState(canonical(host).value_or(host), false, saveFolder, hostPaths))
             names.emplace_back(entry->d_name);
     }
     ::closedir(folder);

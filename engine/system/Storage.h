@@ -29,10 +29,11 @@ namespace qv2core {
 // under an allowed root: the save folder, and whatever the host adds.
 //
 // The engine's own state in the save folder (System::isOwnStateName: the
-// engine key, the driver folders, the home data) is out of reach under every
-// mount: the resolver refuses a path that is or lies in it ("Path is reserved
-// for the engine"), and to rename or remove a folder that holds the save
-// folder; listings leave it out.
+// engine key, the driver folders, the home data), and what the host keeps
+// (System::isHostName in the save folder, reserveHostPath elsewhere), are out
+// of reach under every mount: the resolver refuses a path that is or lies in
+// them ("Path is reserved for the engine"), and to rename or remove a folder
+// that holds them; listings leave them out.
 class Storage : public Driver {
 public:
     std::string Idf() const override { return "storage"; }
@@ -71,6 +72,13 @@ public:
     // Takes back one allowance of the folder.
     static void removeMountRoot(std::string const& folder);
     static void clearMountRoots();
+    // Files and folders the host keeps outside the save folder (its logs,
+    // its backups, the fallback file of its credential store), by absolute
+    // path: a folder with everything in it, a file with every entry beside
+    // it whose name continues its name after a ".". Set by the host, never
+    // by scripts.
+    static void reserveHostPath(std::string path);
+    static void clearHostPaths();
     // Whether `folder` (as a mount stores it) lies under an allowed root.
     static bool underAllowedRoot(std::string const& folder);
     // Whether `folder` may be a mount: under an allowed root and outside
@@ -114,6 +122,7 @@ private:
     unsigned long long maxReadSize();
 
     static std::vector<std::string> extraRoots;
+    static std::vector<std::string> hostPaths;
     // The file a chunked download reads and the one an upload appends to.
     StorageOpenFiles openFiles;
 };

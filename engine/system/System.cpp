@@ -77,6 +77,8 @@ System::System() : seenIds(Message::SeenIdPeriod, Message::SeenIdPeriods)
 
 System::~System()
 {
+    MarkedCodeWatch* mine = &boundSettings;
+    MarkedCodeWatch::installed.compare_exchange_strong(mine, nullptr);
     identityChanges.fetch_add(1, std::memory_order_release);
 }
 
@@ -94,6 +96,7 @@ void System::init(IOCon* config)
         AtomicFile::removeLeftovers(savePath + "/user");
     }
 
+    MarkedCodeWatch::installed.store(&boundSettings, std::memory_order_release);
     globalVals[":drv.sys"] = shared;
     Register& drv = resolveRegister(globalVals.SMap()["drv"], true);
     if (drv.kind() == K_MAP)
@@ -164,6 +167,13 @@ void System::init(IOCon* config)
 
 PNewValue System::setConfig(PNewValue& params)
 {
+    if (IExec::callerFromMessage || BoundSettings::inMarkedCode()) {
+        boundSettings.settle();
+        if (!boundSettings.keepsOwn(params["cfgMap"])) {
+            logLine("Refused a change of the bound settings of drv.sys to code that came in a message");
+            return errorValue("Not allowed in code from a message");
+        }
+    }
     PNewValue result = Driver::setConfig(params);
     updateAddrHelper();
     refreshMessageSettings();
@@ -182,8 +192,15 @@ UserData System::defaultIdentity() const
     return {"default", "morvi", "newDevice"};
 }
 
+void System::getHelper()
+{
+    Driver::getHelper();
+    boundSettings.reached();
+}
+
 PNewValue System::update(PNewValue&)
 {
+    boundSettings.settle();
     std::unique_lock lock(accessMutex, std::defer_lock);
     if (lock.try_lock_for(IdentityLockTimeout)) {
         PNewValue cfg = member("cfg");
@@ -297,11 +314,15 @@ PNewValue System::setUserData(PNewValue& params)
 {
     if (!sameSecret(text(params["oldPwd"]), password))
         return errorValue("Wrong Pwd", 3);
+    // The password admits the new identity, also from code from a message:
+    // only what it brings is taken as the owner's.
+    boundSettings.settle();
     PNewValue cfg = member("cfg");
     cfg["user"] = text(params["nUser"]);
     password = text(params["nPwd"]);
     cfg["project"] = text(params["nProject"]);
     cfg["device"] = text(params["nDevice"]);
+    boundSettings.takeOwn();
     update(params);
     updateAddrHelper();
     if (canSave && saveConfig(params) != Error::OK)

@@ -2,6 +2,7 @@
 
 #include "engine/script/IExec.h"
 #include "engine/script/ScriptGlobals.h"
+#include "engine/system/BoundSettings.h"
 #include "engine/system/ComEntry.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOHandler.h"
@@ -73,7 +74,11 @@ public:
     // id, or 0 when nothing could be queued.
     virtual unsigned int sendMessage(std::shared_ptr<Message>& message, std::shared_ptr<Gate> const& skipGate,
                                      bool copy, bool newId);
+    // Refused to code from a message that would change a bound setting
+    // (BoundSettings).
     PNewValue setConfig(PNewValue& params) override;
+    // A script reached the system: also where the bound settings are kept.
+    void getHelper() override;
     // Switches on every driver whose cfg.startEnabled is true, then the
     // system itself.
     PNewValue enable() override;
@@ -270,6 +275,13 @@ public:
     // the system folder among them), or a temporary or set-aside form of
     // one of them. Only the engine's own code reads or writes these.
     static bool isOwnStateName(std::string_view name);
+    // Names directly in the save folder that the host keeps for itself (its
+    // preferences, for one): reserved as the engine's own state is, each
+    // with every entry whose name continues it after a "." (the host's
+    // temporary and set-aside copies). Set by the host, never by scripts.
+    static void reserveHostName(std::string name);
+    static void clearHostNames();
+    static bool isHostName(std::string_view name);
     // The transfer thread of every gate without a send thread of its own.
     static inline IOHandler ioHandler;
     // The scripts' random numbers (lib.math.random); seeded once from the
@@ -438,8 +450,11 @@ private:
     // Copies the settings above from cfg, and the time bounds of critical
     // blocks ("criticalLimit" for the engine's own code, "msgCriticalLimit"
     // for code from a message, in milliseconds, the latter cut to
-    // IExec::MaxMessageCriticalLimit) into the script machine.
+    // IExec::MaxMessageCriticalLimit and to the former) into the script
+    // machine; what code from a message wrote there is put back first.
     void refreshMessageSettings();
+    // The settings that bound code from messages, kept from such code.
+    BoundSettings boundSettings{*this};
     // The reach counts (Driver::reachCount) at the last pump sweep and at
     // the last reading of the settings with an intake.
     std::uint64_t sweptAtReach = ~std::uint64_t{0};

@@ -15,6 +15,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/ShortBytes.h"
 #include "engine/value/TextOfValue.h"
+#include "engine/value/ValueText.h"
 
 #include <algorithm>
 #include <array>
@@ -1003,21 +1004,14 @@ namespace {
 // `settings` is no map.
 Register* settingEntry(Register& settings, std::string_view key)
 {
-    if (settings.kind() == K_MAP) {
-        auto found = settings.data.map->find(key);
-        return found == settings.data.map->end() ? nullptr : &found->second;
-    }
-    if (settings.kind() == K_CMAP) {
-        auto found = settings.data.cmap->find(key);
-        return found == settings.data.cmap->end() ? nullptr : &found->second;
-    }
-    return nullptr;
+    return findInMap(settings, key);
 }
 
 } // namespace
 
 void System::refreshMessageSettings()
 {
+    boundSettings.settle();
     // Runs with every intake: each setting is found once, in place.
     PNewValue cfg = member("cfg");
     Register& settings = cfg.Indirect(true);
@@ -1041,9 +1035,11 @@ void System::refreshMessageSettings()
         double const ms = static_cast<double>(value);
         return ms >= 1 && ms < 1e15 ? std::chrono::milliseconds(static_cast<long long>(ms)) : fallback;
     };
-    IExec::criticalLimit.store(limit("criticalLimit", IExec::DefaultCriticalLimit), std::memory_order_relaxed);
+    std::chrono::milliseconds const own = limit("criticalLimit", IExec::DefaultCriticalLimit);
+    IExec::criticalLimit.store(own, std::memory_order_relaxed);
+    // Code from a message is held at least as short as the engine's own.
     IExec::messageCriticalLimit.store(
-        std::min(limit("msgCriticalLimit", IExec::DefaultMessageCriticalLimit), IExec::MaxMessageCriticalLimit),
+        std::min({limit("msgCriticalLimit", IExec::DefaultMessageCriticalLimit), IExec::MaxMessageCriticalLimit, own}),
         std::memory_order_relaxed);
 }
 

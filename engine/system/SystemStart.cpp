@@ -10,9 +10,12 @@
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <vector>
 
 namespace qv2core {
 namespace {
@@ -56,6 +59,34 @@ bool System::isOwnStateName(std::string_view name)
         }
     }
     return false;
+}
+
+namespace {
+
+std::mutex hostNamesLock;
+std::vector<std::string> hostNames;
+
+} // namespace
+
+void System::reserveHostName(std::string name)
+{
+    std::lock_guard guard(hostNamesLock);
+    if (!name.empty() && std::find(hostNames.begin(), hostNames.end(), name) == hostNames.end())
+        hostNames.push_back(std::move(name));
+}
+
+void System::clearHostNames()
+{
+    std::lock_guard guard(hostNamesLock);
+    hostNames.clear();
+}
+
+bool System::isHostName(std::string_view name)
+{
+    std::lock_guard guard(hostNamesLock);
+    return std::any_of(hostNames.begin(), hostNames.end(), [name](std::string const& kept) {
+        return name.starts_with(kept) && (name.size() == kept.size() || name[kept.size()] == '.');
+    });
 }
 
 System::HomeRead System::readHome()
@@ -224,6 +255,7 @@ bool System::toFile(std::string const& folderName)
         std::cerr << "The password could not be protected: the system configuration was not saved\n";
         return false;
     }
+    boundSettings.settle();
     std::optional<PNewValue> settings = storedSettings();
     if (!settings)
         return false;

@@ -131,19 +131,6 @@ bool makeContainer(Register& c, Register& key, Register& result)
     return true;
 }
 
-Register* findInMap(Register& c, std::string_view key)
-{
-    if (c.kind() == K_MAP) {
-        auto found = c.data.map->find(key);
-        return found == c.data.map->end() ? nullptr : &found->second;
-    }
-    if (c.kind() == K_CMAP) {
-        auto found = c.data.cmap->find(key);
-        return found == c.data.cmap->end() ? nullptr : &found->second;
-    }
-    return nullptr;
-}
-
 // One component of a path, looked up without creating anything: a name or an
 // index in a map, or an index in an array or list (a name must then be a whole
 // integer text). Returns the element, or null.
@@ -246,6 +233,19 @@ PNewValue failedLookup()
 
 // A text key is looked up where it stands, and a new entry for it goes
 // where the search ended; a key text is made only for a new entry.
+Register* findInMap(Register& c, std::string_view key)
+{
+    if (c.kind() == K_MAP) {
+        auto found = c.data.map->find(key);
+        return found == c.data.map->end() ? nullptr : &found->second;
+    }
+    if (c.kind() == K_CMAP) {
+        auto found = c.data.cmap->find(key);
+        return found == c.data.cmap->end() ? nullptr : &found->second;
+    }
+    return nullptr;
+}
+
 Register* mapEntry(Register& map, std::string_view key)
 {
     StrMap& entries = *map.data.map;

@@ -238,8 +238,26 @@ Register& CharToStr(Register& r)
     return r;
 }
 
+namespace {
+
+// The object of a class of its own that `r` holds, which prints itself (a
+// macro, a message): a value holding it prints as it does inside a map.
+PNewValue const* selfPrinting(Register const& r, PNewValue const* holder)
+{
+    if (r.kind() != K_SHARED || !*r.data.shared)
+        return nullptr;
+    PNewValue const* object = r.data.shared->get();
+    return object != holder && typeid(*object) != typeid(PNewValue) ? object : nullptr;
+}
+
+} // namespace
+
 void PNewValue::ostrOpHelper(std::ostream& stream, unsigned short const& level) const
 {
+    if (PNewValue const* object = selfPrinting(Indirect(false), this)) {
+        object->ostrOpHelper(stream, level);
+        return;
+    }
     printRegister(const_cast<Register&>(Indirect(true)), stream, level);
 }
 
@@ -248,12 +266,12 @@ PNewValue::operator std::string() const
     // A text, also behind references, is its own printed form: no stream
     // needs to be set up for it.
     Register const& r = Indirect(true);
-    if (r.kind() == K_TEXT)
+    if (r.kind() == K_TEXT && !selfPrinting(Indirect(false), this))
         return *r.data.text;
     // A plain value holding a scalar prints as printRegister prints it,
     // without a stream: a stream's set-up (its locale and facets) costs more
     // than the text. A derived value (a macro, a message) prints itself.
-    if (typeid(*this) == typeid(PNewValue)) {
+    if (typeid(*this) == typeid(PNewValue) && !selfPrinting(Indirect(false), this)) {
         switch (r.kind()) {
         case K_EMPTY:
             return "NIL";

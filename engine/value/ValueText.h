@@ -46,6 +46,10 @@ bool RegisterFind(Register& walked, Register& key);
     return true;
 }
 
+// The entry under a key of a map register of either kind, where it stands;
+// null when there is none or `map` is no map. Makes nothing.
+Register* findInMap(Register& map, std::string_view key);
+
 // The entry under a text key of a map register (K_MAP), the step that
 // RegisterFind takes for it: looked up where it stands, and made where the
 // search ended when the map is open. None when a closed map lacks it.

@@ -99,10 +99,7 @@ bool run(QKeychain::Job& job, QString const& account)
     systemStoreDown() = true;
     QString const notice = QStringLiteral("The platform's credential store cannot be used (%1); secrets are kept "
                                           "in a file only you can read: %2")
-                               .arg(job.errorString(), QDir::toNativeSeparators(
-                                                           QStandardPaths::writableLocation(
-                                                               QStandardPaths::GenericConfigLocation)
-                                                           + QLatin1Char('/') + service()));
+                               .arg(job.errorString(), QDir::toNativeSeparators(CredentialStore::FallbackFolder()));
     qWarning().noquote() << notice;
     fallbackNotice().text = notice;
     fallbackNotice().tellOnce();
@@ -114,8 +111,7 @@ bool run(QKeychain::Job& job, QString const& account)
 class FallbackFile {
 public:
     FallbackFile()
-        : folder_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-                  + service())
+        : folder_(CredentialStore::FallbackFolder())
         , file_(std::make_shared<FolderItem>(folder_ + QStringLiteral("/credentials.json")))
     {
     }
@@ -180,6 +176,11 @@ private:
 };
 
 } // namespace
+
+QString CredentialStore::FallbackFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + service();
+}
 
 std::optional<QString> CredentialStore::Read(QString const& account)
 {

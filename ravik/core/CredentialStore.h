@@ -36,6 +36,9 @@ public:
     // Back to the platform's store (and its fallback file), as at start.
     static void UseSystemStore();
 
+    // The folder of the fallback file.
+    static QString FallbackFolder();
+
     // The application's listener for the notice that secrets are kept in the
     // fallback file: told once per process, when the platform's store first
     // fails to answer, or at once when that happened before it was set.

@@ -312,6 +312,13 @@ void EngineNodes::link(std::string const& a, std::string const& b)
     planned_[b].links.emplace_back("to_" + a, ends[1]);
 }
 
+void EngineNodes::addDeviceAndPeer(NodeOptions const& device)
+{
+    add("dev", device);
+    add("peer");
+    link("dev", "peer");
+}
+
 void EngineNodes::linkOverTcp(std::string const& a, std::string const& b)
 {
     int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -412,6 +419,10 @@ bool EngineNodes::start(std::chrono::milliseconds timeout)
         posix_spawn_file_actions_adddup2(&actions, fromNode[1], STDOUT_FILENO);
         int target = FirstLinkFd;
         for (auto const& [gate, fd] : plan.links) {
+            // A link's ends went to the processes of an earlier start: a
+            // restart takes the links made anew since.
+            if (fd < 0)
+                continue;
             posix_spawn_file_actions_adddup2(&actions, fd, target);
             args.push_back("--link");
             args.push_back(gate + "=" + std::to_string(target));

@@ -166,9 +166,13 @@ public:
     EngineNodes& operator=(EngineNodes const&) = delete;
 
     // Before start: a node, and a link between two nodes (a test gate named
-    // "to_<b>" on node a and "to_<a>" on node b).
+    // "to_<b>" on node a and "to_<a>" on node b). A link goes to the
+    // processes of one start: made again, it joins them after a restart.
     void add(std::string const& name, NodeOptions options = {});
     void link(std::string const& a, std::string const& b);
+    // A device "dev" (with `device` as its options) and a peer "peer" of
+    // the default options, linked.
+    void addDeviceAndPeer(NodeOptions const& device = {});
     // The same link over a TCP connection on 127.0.0.1.
     void linkOverTcp(std::string const& a, std::string const& b);
     // Starts every node and waits for each to be ready; false (and every

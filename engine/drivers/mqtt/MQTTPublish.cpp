@@ -63,7 +63,8 @@ std::optional<MQTTPublish::Qos0Parts> MQTTPublish::readQos0(std::string_view pac
     // checks of substr.
     char const* const topic = packet.data() + topicAt + 2;
     return Qos0Parts{std::string_view(topic, topicSize),
-                     std::string_view(topic + topicSize, std::size_t(length) - 2 - topicSize)};
+                     std::string_view(topic + topicSize, std::size_t(length) - 2 - topicSize),
+                     (std::uint8_t(packet[0]) & 0x01) != 0};
 }
 
 bool MQTTPublish::setTopicName(std::string_view name)

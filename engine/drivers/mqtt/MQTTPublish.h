@@ -16,6 +16,7 @@ public:
     struct Qos0Parts {
         std::string_view topic;
         std::string_view payload;
+        bool retain = false;
     };
 
     MQTTPublish();

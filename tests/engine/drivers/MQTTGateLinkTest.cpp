@@ -23,26 +23,6 @@
 using namespace qv2core;
 using namespace qvtest;
 
-namespace {
-
-void publishText(int port, std::string const& topic, std::string const& payload)
-{
-    ChildProcess pub({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(port), "-t", topic, "-m", payload});
-    ASSERT_EQ(pub.waitExit(10000), 0) << pub.output();
-}
-
-// Runs the gate's update until var.<key> reads `text`.
-bool varBecomes(MqttGateWorld& world, std::string const& key, std::string const& text)
-{
-    return eventually([&] {
-        PNewValue none;
-        world.gate->update(none);
-        return mqttVarText(*world.gate, key) == text;
-    });
-}
-
-} // namespace
-
 TEST(MQTTGate2Link, ARetainedMessageAboveTheLimitIsSkippedAndTheConnectionGoesOn)
 {
     MosquittoBroker broker;
@@ -67,8 +47,8 @@ TEST(MQTTGate2Link, ARetainedMessageAboveTheLimitIsSkippedAndTheConnectionGoesOn
     })) << lines;
     EXPECT_NE(lines.find(" bytes from the broker skipped: above the limit of "), std::string::npos) << lines;
 
-    publishText(broker.port(), "u.p.d/temperature", "21");
-    EXPECT_TRUE(varBecomes(world, "temperature", "21"));
+    ASSERT_TRUE(mosquittoPublish(broker.port(), "u.p.d/temperature", "21"));
+    EXPECT_TRUE(world.varBecomes("temperature", "21"));
     EXPECT_EQ(mqttVarText(*world.gate, "big"), "<none>");
     EXPECT_EQ(world.gate->connectionState(), 2);
     EXPECT_EQ(relay.accepted(), 1u);
@@ -95,15 +75,15 @@ TEST_P(MQTTGate2Alive, ASilentConnectionIsLostWithinTheKeepAliveAndMadeAnew)
 
     relay.silence();
     ASSERT_TRUE(eventually([&] { return world.gate->connectionState() != 2; }));
-    EXPECT_NE(errors.text().find("mqtt broker did not answer the ping within 1 s"), std::string::npos);
+    EXPECT_NE(errors.text().find("lost: the broker did not answer the ping within 1 s"), std::string::npos);
     // Nothing goes out while the connection is being made anew.
     EXPECT_EQ(static_cast<std::string>(world.publish("out/cut", "lost", 0)), "ErrorCode:2(Currently not connected)");
 
     relay.resume();
     ASSERT_TRUE(world.connected());
     EXPECT_EQ(world.publish("out/back", "1", 0), Error::OK);
-    publishText(broker.port(), "u.p.d/after", "back");
-    EXPECT_TRUE(varBecomes(world, "after", "back"));
+    ASSERT_TRUE(mosquittoPublish(broker.port(), "u.p.d/after", "back"));
+    EXPECT_TRUE(world.varBecomes("after", "back"));
     EXPECT_GE(relay.accepted(), 2u);
 }
 

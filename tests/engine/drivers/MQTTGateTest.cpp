@@ -41,13 +41,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void mosquittoPublish(int port, std::string const& topic, std::string const& payload, int qos)
-{
-    ChildProcess pub({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(port), "-q", std::to_string(qos),
-                      "-t", topic, "-m", payload});
-    ASSERT_EQ(pub.waitExit(10000), 0) << pub.output();
-}
-
 TEST(MQTTGate2, EngineTopicsFollowTheReceiverAndKeepBroadcastsInTheUserDomain)
 {
     struct Case {
@@ -102,11 +95,11 @@ TEST(MQTTGate2Broker, CustomTopicPayloadsBecomeTextAndReservedWordsAreRefused)
     params["qos"] = 1;
     ASSERT_EQ(world.gate->subscribe(params), Error::OK);
     ASSERT_TRUE(eventually([&] {
-        mosquittoPublish(broker.port(), "garden/probe", "x", 1);
+        EXPECT_TRUE(mosquittoPublish(broker.port(), "garden/probe", "x", 1));
         return world.awaitVar("probe") == "x";
     }));
-    mosquittoPublish(broker.port(), "garden/enabled", "false", 1);
-    mosquittoPublish(broker.port(), "garden/temperature", ":drv.sys.factoryReset()", 1);
+    ASSERT_TRUE(mosquittoPublish(broker.port(), "garden/enabled", "false", 1));
+    ASSERT_TRUE(mosquittoPublish(broker.port(), "garden/temperature", ":drv.sys.factoryReset()", 1));
     EXPECT_EQ(world.awaitVar("temperature"), ":drv.sys.factoryReset()");
     EXPECT_EQ(mqttVarText(*world.gate, "enabled"), "<not text>");
 }
@@ -154,7 +147,7 @@ TEST(MQTTGate2Broker, PublishesAtEachQosReachASubscriberAlsoAfterABrokerRestart)
     params["qos"] = 2;
     ASSERT_EQ(world.gate->subscribe(params), Error::OK);
     EXPECT_TRUE(eventually([&] {
-        mosquittoPublish(broker.port(), "in/level", "7", 2);
+        EXPECT_TRUE(mosquittoPublish(broker.port(), "in/level", "7", 2));
         return world.awaitVar("level") == "7";
     }));
 }
@@ -618,7 +611,7 @@ TEST_P(MQTTGate2Flow, ABrokerThatTakesNothingHoldsUpNoPublisherAndIsGivenUp)
     std::string lines;
     EXPECT_TRUE(eventually([&] {
         lines += errors.text();
-        return lines.find("mqtt broker takes nothing: connection lost") != std::string::npos;
+        return lines.find("lost: the broker takes nothing") != std::string::npos;
     })) << lines;
     EXPECT_TRUE(broker.readsToTheEnd());
     EXPECT_TRUE(broker.acceptSession());

@@ -3,6 +3,7 @@
 #include "engine/drivers/MQTTGate2.h"
 #include "ravik/rvk/PlainHost.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/TestCA.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,15 @@ struct MqttGateWorld {
         params["qos"] = qos;
         return gate->publish(params);
     }
+    // Runs update until var.<key> reads `text`.
+    bool varBecomes(std::string const& key, std::string const& text)
+    {
+        return eventually([&] {
+            qv2core::PNewValue none;
+            gate->update(none);
+            return mqttVarText(*gate, key) == text;
+        });
+    }
     // Runs update until var.<key> holds text.
     std::string awaitVar(std::string const& key)
     {
@@ -62,6 +72,15 @@ struct MqttGateWorld {
     TestEngine engine;
     std::shared_ptr<qv2core::MQTTGate2> gate;
 };
+
+// Publishes a text with mosquitto_pub to the broker on the port of
+// 127.0.0.1 at `qos`; whether it went out.
+inline bool mosquittoPublish(int port, std::string const& topic, std::string const& payload, int qos = 0)
+{
+    ChildProcess pub({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(port), "-q", std::to_string(qos),
+                      "-t", topic, "-m", payload});
+    return pub.waitExit(10000) == 0;
+}
 
 // A host's loop on a thread of its own, the current host while it lives: a
 // gate that hands its socket to the loop is read there, as in an

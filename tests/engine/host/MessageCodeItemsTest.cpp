@@ -69,9 +69,7 @@ protected:
     {
         NodeOptions device;
         device.startUp = true;
-        nodes.add("dev", device);
-        nodes.add("peer");
-        nodes.link("dev", "peer");
+        nodes.addDeviceAndPeer(device);
         ASSERT_TRUE(nodes.start());
         // The device's own driver and its own macro, which the host serves.
         ASSERT_TRUE(dev().run(std::string("{drv.sys.loadDriver(\"lamp\", ") + NodeDriverUID

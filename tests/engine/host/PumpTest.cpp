@@ -433,28 +433,46 @@ TEST_F(Pump, SecretsHandlersWriteAreHiddenWhenTheirPassEnds)
 // The critical-block limits a handler sets in the system's settings are in
 // force from the next pass on, for the next message taken in, whether the
 // handler named the system by path or held it over a wait.
-TEST_F(Pump, SettingsHandlersWriteHoldFromTheNextPass)
+TEST_F(Pump, SettingsTheOwnCodeWritesHoldFromTheNextPassAndNoneAMessageWrites)
 {
     struct Case {
         char const* name;
-        char const* handler;
+        char const* script;
         std::atomic<std::chrono::milliseconds>& limit;
         std::chrono::milliseconds expected;
     };
     std::vector<Case> const cases = {
-        {"by path", ":{drv.sys.cfg.msgCriticalLimit = 250; me.result = 1}", IExec::messageCriticalLimit, 250ms},
-        {"held system", ":{s = drv.sys; delay(20); s.cfg.criticalLimit = 300; me.result = 1}", IExec::criticalLimit,
-         300ms},
+        {"by path", "drv.sys.cfg.msgCriticalLimit = 250;", IExec::messageCriticalLimit, 250ms},
+        {"held system", "s = drv.sys; delay(20); s.cfg.criticalLimit = 300;", IExec::criticalLimit, 300ms},
         {"held system, named by a text",
-         ":{s = drv[\"s\" + \"ys\"]; delay(20); s[\"cf\" + \"g\"].msgCriticalLimit = 40; me.result = 1}",
-         IExec::messageCriticalLimit, 40ms},
+         "s = drv[\"s\" + \"ys\"]; delay(20); s[\"cf\" + \"g\"].msgCriticalLimit = 40;", IExec::messageCriticalLimit,
+         40ms},
+    };
+    std::vector<std::pair<std::uint16_t, std::string>> finished;
+    qv->CodeFinished = [&finished](std::uint16_t handle, std::shared_ptr<RI20::Value> const& result) {
+        finished.emplace_back(handle, text(result->value()));
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         // The passes before leave nothing for the pass of the handler to pick
         // up by the way.
         ASSERT_TRUE(answered("before", ":{me.result = 0}"));
-        ASSERT_TRUE(answered(c.name, c.handler));
+        std::chrono::milliseconds const before = c.limit.load();
+        ASSERT_NE(before, c.expected);
+        // The handler of a message writes them for nothing.
+        ASSERT_TRUE(answered(c.name, std::string(":{") + c.script + " me.result = 1}"));
+        qv->PerformAction();
+        EXPECT_EQ(c.limit.load(), before);
+
+        // The engine's own run writes them for the next pass.
+        finished.clear();
+        auto code = std::make_shared<RI20::Value>(rvk::Variant(std::string(":{") + c.script + " return(1)}"))->Compile();
+        ASSERT_TRUE(code->Execute(false, {})->value().isNumeric());
+        for (int pass = 0; pass < 400 && finished.empty(); ++pass) {
+            qv->PerformAction();
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(finished.size(), 1u);
         qv->PerformAction();
         EXPECT_EQ(c.limit.load(), c.expected);
     }

@@ -452,21 +452,70 @@ TEST_F(HTTPServerTest, ACallerThatStopsReadingHoldsUpNoOther)
     EXPECT_TRUE(outcome.second == responseOf(200, "OK", large));
 }
 
-// One address gets only a few callers served at once: one more is closed
-// unanswered, while a caller from elsewhere is served.
-TEST_F(HTTPServerTest, CallersFromOneAddressAreCapped)
+// Whether the connection is still open: nothing came and it did not end.
+bool stillOpen(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+// Forty callers from five addresses connect and send nothing; a real request
+// is answered at once while they stay connected.
+TEST_F(HTTPServerTest, FortyIdleCallersFromFiveAddressesHoldUpNoRequest)
+{
+    start();
+    std::vector<std::pair<int, std::chrono::steady_clock::time_point>> idle;
+    for (char const* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (int i = 0; i < 8; ++i) {
+            idle.emplace_back(connectFrom(from, port), std::chrono::steady_clock::now());
+            ASSERT_GE(idle.back().first, 0) << from << " " << i;
+        }
+    auto const begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(get("/lamp?state=1"), responseOf(200, "OK", "int:1"));
+    // A hang guard, far above what the answer takes.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(HTTPServer2::HeaderTimeoutMs));
+    // None was closed to make room: one that is closed had its time for a
+    // request (a loaded machine may take that long for this test).
+    for (auto const& [fd, connected] : idle) {
+        if (!stillOpen(fd)) {
+            EXPECT_GE(std::chrono::steady_clock::now() - connected,
+                      std::chrono::milliseconds(HTTPServer2::HeaderTimeoutMs));
+        }
+        ::close(fd);
+    }
+}
+
+// One address gets only its share of the connections: a new caller from it
+// takes the place of its connection idle the longest and is answered, and
+// a caller that sends nothing is closed after the header time-out.
+TEST_F(HTTPServerTest, AnAddressAtItsShareMakesRoomWithItsLongestIdleConnection)
 {
     start();
     std::vector<int> held;
-    for (std::size_t i = 0; i < HTTPServer2::MaxCallersPerAddress; ++i)
+    for (std::size_t i = 0; i < HTTPServer2::MaxCallersPerAddress; ++i) {
         held.push_back(connectFrom("127.0.0.2", port));
-    int beyond = connectFrom("127.0.0.2", port);
-    ASSERT_GE(beyond, 0);
-    EXPECT_EQ(receiveUntilClosed(beyond, 4000), "");
-    EXPECT_EQ(get("/lamp?state=1"), responseOf(200, "OK", "int:1"));
+        // Taken one after the other, so that they are idle since in turn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unsigned const target = port;
+    std::string const answer = whilePumping([target] {
+        int fd = connectFrom("127.0.0.2", target);
+        std::string const request = "GET /lamp?state=1 HTTP/1.1\r\nConnection: close\r\n\r\n";
+        (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string got = receiveUntilClosed(fd);
+        ::close(fd);
+        return got;
+    });
+    EXPECT_EQ(answer, responseOf(200, "OK", "int:1", "close"));
+    // Closed to make room, with nothing said (one past its time would have
+    // been answered 400).
+    EXPECT_EQ(receiveUntilClosed(held.front(), 2000), "");
+    // The others are answered 400 and closed once their time is over.
+    EXPECT_NE(receiveUntilClosed(held.back(), static_cast<int>(HTTPServer2::HeaderTimeoutMs) + 5000).find("400"),
+              std::string::npos);
     for (int fd : held)
         ::close(fd);
-    ::close(beyond);
 }
 
 TEST_F(HTTPServerTest, RootListsTheRegisteredPaths)

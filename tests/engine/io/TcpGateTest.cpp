@@ -269,6 +269,15 @@ TEST(TCPServer, HandshakeAcceptsOnlyACompleteLineOfTheOwnUser)
                           Case{"other user", "bob.mesh.a\n", false, "NOK\n"},
                           Case{"user as a prefix only", "testx.mesh.a\n", false, "NOK\n"},
                           Case{"no dot", "test\n", false, "NOK\n"},
+                          Case{"user only", "test.\n", false, "NOK\n"},
+                          Case{"patterns", "test.*.*\n", false, "NOK\n"},
+                          Case{"a pattern for the device", "test.mesh.*\n", false, "NOK\n"},
+                          Case{"empty device", "test.mesh.\n", false, "NOK\n"},
+                          Case{"empty project", "test..x\n", false, "NOK\n"},
+                          Case{"a fourth part", "test.mesh.c1.extra\n", false, "NOK\n"},
+                          Case{"an MQTT wildcard", "test.mesh.c+\n", false, "NOK\n"},
+                          Case{"a topic level", "test.mesh/x.c1\n", false, "NOK\n"},
+                          Case{"a carriage return", "test.mesh.c1\r\n", false, "NOK\n"},
                           Case{"name beyond the longest", "test.mesh." + std::string(5000, 'x') + "\n", false, "NOK\n"},
                           Case{"line cut off by the end of the stream", "test.mesh.b", true, ""}}) {
         SCOPED_TRACE(c.label);
@@ -396,20 +405,57 @@ TEST(TCPServer, SilentCallersHoldUpNoOtherCaller)
     EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
 }
 
-// One address gets only a few handshakes at once; a caller beyond them is
-// closed without a greeting, while callers from elsewhere are served.
-TEST(TCPServer, CallersFromOneAddressAreCapped)
+// Forty callers from five addresses connect and stay silent; a caller that
+// speaks is registered at once while they stay connected.
+TEST(TCPServer, FortyIdleCallersFromFiveAddressesHoldUpNoCaller)
+{
+    TcpHub hub;
+    std::vector<TcpRawPeer> idle;
+    std::vector<TcpClock::time_point> greeted;
+    for (char const* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (int i = 0; i < 8; ++i) {
+            idle.push_back(hub.connect(from));
+            ASSERT_EQ(idle.back().receive(4), Gate::TIDS) << from << " " << i;
+            greeted.push_back(TcpClock::now());
+        }
+    TcpRawPeer caller = hub.connect();
+    auto const begin = TcpClock::now();
+    ASSERT_EQ(hub.call(caller, "test.mesh.a\n"), "OK\n");
+    // A hang guard, far above what the handshake takes.
+    EXPECT_LT(TcpClock::now() - begin, std::chrono::milliseconds(TCPServer::HeaderTimeoutMs));
+    EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
+    // None was closed to make room: one that is closed had its time for the
+    // handshake (a loaded machine may take that long for this test).
+    for (std::size_t i = 0; i < idle.size(); ++i)
+        if (idle[i].closedByPeer(0)) {
+            EXPECT_GE(TcpClock::now() - greeted[i], std::chrono::milliseconds(TCPServer::HeaderTimeoutMs)) << i;
+        }
+}
+
+// One address gets only its share of the handshakes at once: a new caller
+// from it takes the place of its oldest, and a caller that says nothing is
+// closed after the header time-out.
+TEST(TCPServer, AnAddressAtItsShareMakesRoomWithItsOldestCaller)
 {
     TcpHub hub;
     std::vector<TcpRawPeer> held;
+    auto const first = TcpClock::now();
     for (std::size_t i = 0; i < TCPServer::MaxCallersPerAddress; ++i) {
         held.push_back(hub.connect("127.0.0.2"));
         ASSERT_EQ(held.back().receive(4), Gate::TIDS) << i;
     }
-    TcpRawPeer beyond = hub.connect("127.0.0.2");
-    EXPECT_TRUE(beyond.closedByPeer());
-    TcpRawPeer elsewhere = hub.connect();
-    EXPECT_EQ(hub.call(elsewhere, "test.mesh.a\n"), "OK\n");
+    auto const last = TcpClock::now();
+    TcpRawPeer newest = hub.connect("127.0.0.2");
+    EXPECT_EQ(hub.call(newest, "test.mesh.a\n"), "OK\n");
+    // The oldest was closed when the newest came, before its time was over.
+    EXPECT_TRUE(held.front().closedByPeer(0));
+    EXPECT_LT(TcpClock::now() - first, std::chrono::milliseconds(TCPServer::HeaderTimeoutMs));
+    if (held.back().closedByPeer(0)) {
+        EXPECT_GE(TcpClock::now() - last, std::chrono::milliseconds(TCPServer::HeaderTimeoutMs));
+    }
+    // The others end once their time for the handshake is over.
+    EXPECT_TRUE(held.back().closedByPeer(static_cast<int>(TCPServer::HeaderTimeoutMs) + 5000));
+    EXPECT_EQ(hub.server->clientNames(), std::vector<std::string>{"test.mesh.a"});
 }
 
 TEST(TCPServer, AClientWhoseStreamEndedIsRemovedAndCounted)

@@ -111,6 +111,24 @@ TEST_F(DriverMacros, AMacroNotKeptInMemoryDropsItsCodeAfterEveryRun)
     }
 }
 
+TEST_F(DriverMacros, TheAnswerIsTheInstalledMacroWhetherItsCodeStaysInMemoryOrNot)
+{
+    for (bool keepMem : {true, false}) {
+        SCOPED_TRACE(keepMem);
+        std::string const name = keepMem ? "kept" : "notKept";
+        std::string const add = "drv.unit.addMacro(\"func(a, b) { return(a + b) }\", \"" + name + "\", "
+                                + (keepMem ? "true" : "false") + ", false)";
+        PNewValue answer = runScript(":out = " + add);
+        EXPECT_EQ(printed(answer), "(a,b)");
+        EXPECT_EQ(text(answer), "(a,b)");
+        EXPECT_EQ(std::shared_ptr<Macro2>(answer), macro(name));
+        EXPECT_EQ(text(runScript(":{m = " + add + "; out = lib.val.isMacro(m)}")), "true");
+        EXPECT_EQ(static_cast<int>(runScript(":{m = " + add + "; out = m(2, 5)}")), 7);
+        // The member itself prints the same, loaded or not.
+        EXPECT_EQ(text(runScript(":out = drv.unit." + name)), "(a,b)");
+    }
+}
+
 TEST_F(DriverMacros, WithoutASaveFolderAMacroRunsFromMemoryAndTheAnswerSaysSo)
 {
     System::canSave = false;

@@ -62,9 +62,7 @@ TEST_F(SecretsAtRest, APeerReachesNoneOfTheEnginesOwnStateThroughTheStorageDrive
 {
     NodeOptions dev;
     dev.startUp = true;
-    nodes.add("dev", dev);
-    nodes.add("peer");
-    nodes.link("dev", "peer");
+    nodes.addDeviceAndPeer(dev);
     ASSERT_TRUE(nodes.start());
     // An engine password, a driver with a secret setting, home data and a
     // storage driver on its default mount, the save folder.

@@ -547,6 +547,110 @@ TEST_F(StorageTest, TheEnginesOwnStateIsOutOfReachUnderEveryMount)
     EXPECT_EQ(run("read", {"/drv/cfg.dat", 0, 0}), "E:Mount not found.");
 }
 
+// What the host keeps beside the engine: its preferences in the save folder
+// (with their temporary and set-aside copies), its log folder and the
+// fallback file of its credential store elsewhere, under a root the user
+// allowed for mounts.
+TEST_F(StorageTest, TheHostsOwnFilesAreOutOfReachUnderEveryMountAndPathForm)
+{
+    struct Reserved {
+        ~Reserved()
+        {
+            System::clearHostNames();
+            Storage::clearHostPaths();
+        }
+    } reserved;
+    System::reserveHostName("App.prefs");
+    Storage::reserveHostPath(outside.file("logs"));
+    Storage::reserveHostPath(outside.file("config/credentials.json"));
+    std::map<std::string, std::string> const kept = {
+        {save("App.prefs"), "prefs"},
+        {save("App.prefs.Xy12Zw"), "prefs being written"},
+        {save("App.prefs.corrupt"), "damaged prefs"},
+        {outside.file("logs/api.log"), "log"},
+        {outside.file("config/credentials.json"), "secrets"},
+        {outside.file("config/credentials.json.tmp"), "secrets being written"},
+    };
+    for (auto const& [path, bytes] : kept) {
+        fs::create_directories(fs::path(path).parent_path());
+        putFile(path, bytes);
+    }
+    fs::create_directory(save("user"));
+    putFile(save("user/notes.txt"), "mine");
+    putFile(save("loose.txt"), "loose");
+    putFile(outside.file("config/other.txt"), "other");
+    fs::create_symlink(save("App.prefs"), save("user/prefs-link"));
+    Storage::allowMountRoot(outside.path());
+    ASSERT_EQ(run("registerMount", {"home", outside.path(), false}), "OK");
+    ASSERT_EQ(run("registerMount", {"again", engine.saveFolder.path(), false}), "OK");
+    EXPECT_EQ(run("registerMount", {"logs", outside.file("logs"), false}),
+              "E:Directory is outside the allowed folders.");
+
+    std::string const refused = std::string("E:") + Storage::ReservedText;
+    std::vector<std::string> const prefsForms = {"/qv/App.prefs",          "/qv/./App.prefs",
+                                                 "/qv/user/../App.prefs",  "/qv//App.prefs/",
+                                                 "/again/App.prefs",
+                                                 "/qv/App.prefs.Xy12Zw",   "/qv/App.prefs.corrupt",
+                                                 "/home/logs/api.log",     "/home/config/credentials.json",
+                                                 "/home/config/../logs",   "/home/config/credentials.json.tmp"};
+    struct Operation {
+        char const* method;
+        std::vector<PNewValue> (*arguments)(std::string const& path);
+        char const* expected;
+    };
+    Operation const operations[] = {
+        {"read", [](std::string const& p) { return std::vector<PNewValue>{p, 0, 0}; }, nullptr},
+        {"readValue", [](std::string const& p) { return std::vector<PNewValue>{p}; }, nullptr},
+        {"fileSize", [](std::string const& p) { return std::vector<PNewValue>{p}; }, nullptr},
+        {"exists", [](std::string const& p) { return std::vector<PNewValue>{p}; }, "false"},
+        {"write", [](std::string const& p) { return std::vector<PNewValue>{p, PNewValue("x"), false}; }, nullptr},
+        {"write", [](std::string const& p) { return std::vector<PNewValue>{p, PNewValue("x"), true}; }, nullptr},
+        {"writeValue", [](std::string const& p) { return std::vector<PNewValue>{p, PNewValue(1)}; }, nullptr},
+        {"writeCSV", [](std::string const& p) { return std::vector<PNewValue>{p, mapOf({{"k", PNewValue(1)}}), true}; },
+         nullptr},
+        {"createDir", [](std::string const& p) { return std::vector<PNewValue>{p}; }, nullptr},
+        {"changeDir", [](std::string const& p) { return std::vector<PNewValue>{p}; }, nullptr},
+        {"readDir", [](std::string const& p) { return std::vector<PNewValue>{p, false}; }, nullptr},
+        {"rename", [](std::string const& p) { return std::vector<PNewValue>{p, "taken"}; }, nullptr},
+        {"remove", [](std::string const& p) { return std::vector<PNewValue>{p}; }, nullptr},
+    };
+    for (std::string const& path : prefsForms)
+        for (Operation const& operation : operations)
+            EXPECT_EQ(run(operation.method, operation.arguments(path)),
+                      operation.expected ? operation.expected : refused)
+                << operation.method << " " << path;
+    // A relative path from the current folder, and names that become the
+    // kept ones, or folders that hold them.
+    ASSERT_EQ(run("changeDir", {"/qv/user"}), "OK");
+    EXPECT_EQ(run("read", {"../App.prefs", 0, 0}), refused);
+    EXPECT_EQ(run("write", {"../App.prefs", PNewValue("x"), false}), refused);
+    ASSERT_EQ(run("changeDir", {"/home/config"}), "OK");
+    EXPECT_EQ(run("read", {"credentials.json", 0, 0}), refused);
+    EXPECT_EQ(run("remove", {"credentials.json"}), refused);
+    // What a link leads to, which removing or renaming the link leaves.
+    EXPECT_EQ(run("read", {"/qv/user/prefs-link", 0, 0}), refused);
+    EXPECT_EQ(run("write", {"/qv/user/prefs-link", PNewValue("x"), false}), refused);
+    EXPECT_EQ(run("rename", {"/qv/loose.txt", "App.prefs"}), refused);
+    EXPECT_EQ(run("rename", {"/qv/loose.txt", "App.prefs.new"}), refused);
+    EXPECT_EQ(run("rename", {"/home/config/other.txt", "credentials.json"}), refused);
+    EXPECT_EQ(run("rename", {"/home/config", "moved"}), refused);
+    EXPECT_EQ(run("remove", {"/home/config"}), refused);
+    EXPECT_EQ(run("remove", {"/home/logs"}), refused);
+    // Listings leave them out; the rest stays the user's.
+    EXPECT_EQ(keysOf(callMethod(*storage, "readDir", {"/qv", false})), (std::set<std::string>{"loose.txt", "user"}));
+    EXPECT_EQ(keysOf(callMethod(*storage, "readDir", {"/home/config", false})),
+              (std::set<std::string>{"other.txt"}));
+    EXPECT_EQ(keysOf(callMethod(*storage, "readDir", {"/home", false})), (std::set<std::string>{"config"}));
+    EXPECT_EQ(run("read", {"/home/config/other.txt", 0, 0}), "other");
+    EXPECT_EQ(run("rename", {"/qv/loose.txt", "App.txt"}), "OK");
+    EXPECT_EQ(run("rename", {"/qv/user/notes.txt", "App.prefs"}), "OK") << "only the save folder's own entry is kept";
+
+    for (auto const& [path, bytes] : kept)
+        EXPECT_EQ(fileBytes(path), bytes) << path;
+    for (char const* absent : {"taken", "App.prefs.new"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(save(absent)))) << absent;
+}
+
 TEST_F(StorageTest, RenameStaysInItsFolder)
 {
     putFile(save("a.txt"), "a");

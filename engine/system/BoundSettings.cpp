@@ -1,0 +1,133 @@
+#include "engine/system/BoundSettings.h"
+
+#include "engine/system/Driver.h"
+#include "engine/value/DebugLog.h"
+#include "engine/value/ValueText.h"
+
+#include <cstring>
+#include <string>
+
+namespace qv2core {
+namespace {
+
+// The stretches of marked code the calling thread is in, and whether the
+// outermost one is armed.
+thread_local int markedStretches = 0;
+thread_local bool stretchArmed = false;
+
+// Whether a setting holds the owner's value: the same kind and value for
+// plain values, the same text form for anything else.
+bool sameAsOwner(std::optional<PNewValue> const& owner, Register const* entry)
+{
+    if (!owner || !entry)
+        return !owner && !entry;
+    Register const& a = owner->Indirect(true);
+    Register const& b = PNewValue(const_cast<Register*>(entry)).Indirect(true);
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case K_EMPTY: return true;
+    case K_UINT: return a.data.u == b.data.u;
+    case K_INT: return a.data.i == b.data.i;
+    case K_DOUBLE: return a.data.d == b.data.d;
+    case K_BOOL: return a.data.b == b.data.b;
+    case K_TEXT: return *a.data.text == *b.data.text;
+    case K_BORROWED: return std::strcmp(a.data.borrowed, b.data.borrowed) == 0;
+    default: break;
+    }
+    PNewValue theirs(const_cast<Register*>(entry));
+    return owner->Type() == theirs.Type() && static_cast<std::string>(*owner) == static_cast<std::string>(theirs);
+}
+
+} // namespace
+
+bool BoundSettings::inMarkedCode()
+{
+    return markedStretches > 0;
+}
+
+void BoundSettings::markedCodeBegins(bool reachedGuarded)
+{
+    if (markedStretches++ == 0)
+        stretchArmed = false;
+    // A run that reached the system before may write through what it holds.
+    if (reachedGuarded && !stretchArmed) {
+        takeOwn();
+        stretchArmed = true;
+    }
+}
+
+void BoundSettings::markedCodeEnds()
+{
+    if (markedStretches == 0)
+        return;
+    if (stretchArmed)
+        putBack();
+    if (--markedStretches == 0)
+        stretchArmed = false;
+}
+
+void BoundSettings::reached()
+{
+    MarkedCodeWatch::guardedReached = true;
+    // What the settings hold when marked code first reaches the system in a
+    // stretch was left by the owner.
+    if (markedStretches > 0 && !stretchArmed) {
+        takeOwn();
+        stretchArmed = true;
+    }
+}
+
+void BoundSettings::settle()
+{
+    if (markedStretches == 0)
+        takeOwn();
+    else if (stretchArmed)
+        putBack();
+}
+
+void BoundSettings::takeOwn()
+{
+    PNewValue cfg = system.member("cfg");
+    Register& settings = cfg.Indirect(true);
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        Register const* entry = findInMap(settings, Keys[i]);
+        if (sameAsOwner(own[i], entry))
+            continue;
+        if (entry)
+            own[i] = PNewValue(const_cast<Register*>(entry)).clone();
+        else
+            own[i].reset();
+    }
+}
+
+bool BoundSettings::keepsOwn(PNewValue const& settings)
+{
+    // Only looked into.
+    Register& given = const_cast<Register&>(settings.Indirect(true));
+    for (std::size_t i = 0; i < Keys.size(); ++i)
+        if (!sameAsOwner(own[i], findInMap(given, Keys[i])))
+            return false;
+    return true;
+}
+
+void BoundSettings::putBack()
+{
+    PNewValue cfg = system.member("cfg");
+    if (cfg.Type() != V_MAP) {
+        logLine("Refused the change of drv.sys.cfg to code that came in a message");
+        cfg = PNewValue(V_MAP);
+    }
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        Register const* entry = findInMap(cfg.Indirect(true), Keys[i]);
+        if (sameAsOwner(own[i], entry))
+            continue;
+        logLine("Refused the change of drv.sys.cfg." + std::string(Keys[i]) + " to code that came in a message");
+        if (own[i])
+            PNewValue(&cfg.SMap()[std::string(Keys[i])]) = own[i]->clone();
+        else
+            cfg.erase(std::string(Keys[i]));
+    }
+}
+
+} // namespace qv2core
