@@ -17,6 +17,8 @@ if(QV_BUILD_APP)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort)
   find_package(nlohmann_json 3.10 REQUIRED)
   find_package(Qt6Keychain REQUIRED)
+  # The note player's synthesiser.
+  pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 endif()
 
 if(QV_BUILD_TESTS)

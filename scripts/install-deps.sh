@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev nlohmann-json3-dev
   qtkeychain-qt6-dev
   libgl-dev
+  # the note player of the sound designer: a synthesiser and a General MIDI sound font
+  libfluidsynth-dev timgm6mb-soundfont
   # tests, benchmarks and outside anchors
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   openssl
@@ -27,6 +29,8 @@ packages=(
   mosquitto-clients
   # pty pairs that stand in for USB serial devices in the serial gate tests
   socat
+  # measures the sound the note player renders into files
+  sox
 )
 
 missing=()

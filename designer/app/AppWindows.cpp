@@ -10,6 +10,7 @@
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/prefswin/winPreferences.h"
+#include "designer/sound/winDesignerSound.h"
 #include "designer/viewers/winPicture.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopApplication.h"
@@ -21,7 +22,6 @@ namespace {
 enum class PlaceholderKind {
     PageDesigner,
     LedDesigner,
-    MelodyDesigner,
     CloudLogin,
     Upgrade,
 };
@@ -39,7 +39,6 @@ private:
         switch (Kind) {
         case PlaceholderKind::PageDesigner: return QStringLiteral("Page Designer");
         case PlaceholderKind::LedDesigner: return QStringLiteral("LED Designer");
-        case PlaceholderKind::MelodyDesigner: return QStringLiteral("Melody Designer");
         case PlaceholderKind::CloudLogin: return QStringLiteral("Quorvel Cloud Login");
         case PlaceholderKind::Upgrade: return QStringLiteral("Upgrade");
         }
@@ -50,7 +49,6 @@ private:
         switch (Kind) {
         case PlaceholderKind::PageDesigner: return MBDesignerDisplay::Instance();
         case PlaceholderKind::LedDesigner: return MBDesignerPix::Instance();
-        case PlaceholderKind::MelodyDesigner: return MBDesignerSound::Instance();
         case PlaceholderKind::CloudLogin:
         case PlaceholderKind::Upgrade: return nullptr;
         }
@@ -125,7 +123,8 @@ void AppWindows::showLedDesigner(int rows, int columns)
 
 void AppWindows::showMelodyDesigner()
 {
-    showPlaceholder<PlaceholderKind::MelodyDesigner>(QStringLiteral("Melody Designer"), QStringLiteral("Melody Designer"));
+    DesktopWindow::Implicit<winDesignerSound>()->Init();
+    DesktopWindow::Implicit<winDesignerSound>()->Show();
 }
 
 void AppWindows::showMonitor(Monitor which, bool visible)

@@ -11,9 +11,10 @@ class FolderItem;
 
 // What the application's menu handlers open: the application's own windows
 // (About, clipboard, preferences, log, recorder, dashboard runner, help,
-// picture viewer), each found or made on first use, and a placeholder, one
-// per window kind, for the designers, cloud login and the update lists,
-// whose windows do not exist yet. It keeps no state of its own.
+// picture viewer, sound designer), each found or made on first use, and a
+// placeholder, one per window kind, for the page and LED designers, cloud
+// login and the update lists, whose windows do not exist yet. It keeps no
+// state of its own.
 class AppWindows : public AppMenuTarget {
 public:
     void showAbout() override;

@@ -30,7 +30,7 @@ AppMenuBinding const appMenuBindings[] = {
     {"DesignerPixel", &AppMenuHandlers::_DesignerPixel_Action, nullptr},
     {"DesignerDisplay", &AppMenuHandlers::_DesignerDisplay_Action, nullptr},
     {"ToolsPictureViewer", nullptr, &AppMenuHandlers::_ToolsPictureViewer_Action},
-    {"aaaDesignerSound", &AppMenuHandlers::_aaaDesignerSound_Action, nullptr},
+    {"DesignerSound", &AppMenuHandlers::_aaaDesignerSound_Action, nullptr},
     {"ToolsColorPicker", nullptr, &AppMenuHandlers::_ToolsColorPicker_Action},
     {"DevNewOS", &AppMenuHandlers::_DevNewOS_Action, nullptr},
     {"DevUpdateDesigner", &AppMenuHandlers::_DevUpdateDesigner_Action, nullptr},

@@ -43,6 +43,7 @@ public:
     bool _DesignerPixel_Action();
     bool _DesignerDisplay_Action();
     bool _ToolsPictureViewer_Action(int index);
+    // Opens the sound designer: the handler of the Designer menus' Sound item.
     bool _aaaDesignerSound_Action();
     bool _ToolsColorPicker_Action(int index);
     bool _DevNewOS_Action();

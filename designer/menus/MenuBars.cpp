@@ -61,7 +61,7 @@ constexpr MenuRow designerDesigner[] = {
     item("DesignerDisplay", "Display"),
     item("DesignerMobile", "Mobile"),
     item("DesignerPixel", "Pixel"),
-    item("DesignerSound", "Sound").hidden(),
+    item("DesignerSound", "Sound"),
 };
 
 constexpr MenuRow designerTools[] = {

@@ -352,7 +352,7 @@ TEST_F(MainWindowTest, HelpItemsOpenTheirPagesAndTheItemAccessorsFindTheirItems)
     EXPECT_EQ(window->HelpDocumentation(1)->Text(), "Documentation");
     EXPECT_EQ(window->HelpDocumentation(0), nullptr);
     EXPECT_EQ(window->EditSelectAll(0)->Text(), "Select &All");
-    EXPECT_FALSE(window->DesignerSound()->Visible());
+    EXPECT_TRUE(window->DesignerSound()->Visible());
     EXPECT_EQ(window->FileQuit()->Text(), "&Quit");
     EXPECT_EQ(window->AppleAbout()->Text(), "About Quorvel");
     EXPECT_EQ(window->OpenDesignPixel()->Text(), "Pixel");

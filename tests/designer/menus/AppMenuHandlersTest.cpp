@@ -63,15 +63,15 @@ TEST_F(AppMenuHandlersTest, EveryBoundNameReachesItsHandler)
         {"DesignerDisplay", {"page designer display"}, true},
         {"DesignerPixel", {"led designer 8x32"}, true},
         {"ToolsPictureViewer", {"picture viewer"}, true},
-        {"aaaDesignerSound", {"melody designer"}, true},
+        {"DesignerSound", {"melody designer"}, true},
         {"FileCloudLogin", {"cloud login"}, true},
         {"DevNewOS", {"dev new os"}, true},
         {"DevUpdateDesigner", {"dev update designer"}, true},
         {"HelpDocumentation", {"help documentation \"Quorvel Help\""}, true},
         {"HelpHomepage", {"help homepage \"Quorvel\""}, true},
         {"HelpQuickReference", {"help quick reference \"Quorvel Quick Reference\""}, true},
-        // Hidden and without a handler of its own name.
-        {"DesignerSound", {}, false},
+        // Without a handler of its own name.
+        {"aaaDesignerSound", {}, false},
         {"FileScan", {}, false},
     };
     for (Case const& c : cases) {

@@ -71,8 +71,8 @@ QStringList designerEditLines(bool selectAllAuto, bool clipboardEnabled)
     };
 }
 
-// The empty GoTo menu and the Designer menu with its hidden Sound item, as
-// the main and the page designer bars build them.
+// The empty GoTo menu and the Designer menu with its Sound item, as the
+// main and the page designer bars build them.
 QStringList goToAndDesignerLines()
 {
     return {
@@ -82,7 +82,7 @@ QStringList goToAndDesignerLines()
         "  DesignerDisplay|Display||",
         "  DesignerMobile|Mobile||",
         "  DesignerPixel|Pixel||",
-        "  DesignerSound|Sound||hidden disabled",
+        "  DesignerSound|Sound||",
     };
 }
 
@@ -237,7 +237,7 @@ TEST_F(MenuBarsTest, LedDesignerBar)
         "  DesignerDashboard|Dashboard||",
         "  DesignerDisplay|Display||",
         "  DesignerMobile|Mobile||",
-        "  DesignerSound|Sound||hidden disabled",
+        "  DesignerSound|Sound||",
         "ToolsMenu|Tools||",
         "  ToolsPictureViewer|Picture Viewer||",
         "  ToolsColorPicker|Color Picker||#1",
