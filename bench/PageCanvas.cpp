@@ -17,6 +17,7 @@
 #include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Picture.h"
+#include "bench/SideBySide.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,24 +39,9 @@ constexpr int Elements = 200;
 constexpr int Frames = 41;
 constexpr int DragSteps = 100;
 
-double millis(QElapsedTimer const& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-bool report(char const* what, double ours, double anchor, double goal)
-{
-    double const ratio = ours / anchor;
-    std::printf("%-52s %10.3f ms %10.3f ms %6.2f  (goal <= %.1f%s)\n", what, ours, anchor, ratio, goal,
-                ratio <= goal ? "" : ", OVER");
-    return true;
-}
+using qvbench::median;
+using qvbench::millis;
+using qvbench::report;
 
 QColor qcolor(ravik::Color c)
 {
@@ -282,7 +268,7 @@ int main(int argc, char** argv)
     RegisterPageModel();
     std::shared_ptr<CPageProject> const project = design();
     Canvas canvas = canvasFor(project);
-    std::printf("%-52s %13s %13s %6s\n", "comparison", "canvas", "plain Qt", "ratio");
+    qvbench::printHead("canvas", "plain Qt");
     bool const one = compareFrames(canvas, *project, 1);
     bool const two = compareFrames(canvas, *project, 2);
     bool const drag = compareDrag(canvas, *project);

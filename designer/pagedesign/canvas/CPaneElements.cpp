@@ -78,13 +78,32 @@ std::optional<VisiblePart> visiblePart(Box const& box, std::int64_t sourceWidth,
     return part;
 }
 
-void setFont(ravik::Graphics& g, CPageElement const& element)
+// Takes the element's font and measures its text in it: the width and the
+// line height, cut to whole pixels.
+std::pair<std::int64_t, std::int64_t> measuredText(ravik::Graphics& g, CPageElement const& element)
 {
     g.FontName(element.textFont);
     g.FontSize(fontSize(element.textSize));
     g.Bold(element.textBold);
     g.Underline(element.textUnderLine);
     g.Italic(element.textItalic);
+    return {cut(g.TextWidth(element.textValue)), cut(g.TextHeight())};
+}
+
+// Draws the element at its own size into a picture of its own, of which
+// only the part that falls on the page is made, and stretches that over the
+// element's box. The drawing gets the picture's graphics and where the
+// element's origin lies in it.
+template <class Draw>
+void drawOwnPicture(ravik::Graphics& g, CPageElement const& element, Box const& box, std::int64_t pageWidth,
+                    std::int64_t pageHeight, Draw const& draw)
+{
+    std::optional<VisiblePart> const part = visiblePart(box, element.width, element.height, pageWidth, pageHeight);
+    if (!part)
+        return;
+    ravik::Picture own(int(part->sw), int(part->sh));
+    draw(own.Graphics(), -double(part->sx), -double(part->sy));
+    g.DrawPicture(own, part->dx, part->dy, part->dw, part->dh, 0, 0, double(part->sw), double(part->sh));
 }
 
 // Draws the text with its left end at x and its baseline at y of the
@@ -156,53 +175,37 @@ void CPane::Draw_Text(ravik::Graphics& g, CPageElement& element)
             element.textValue = *live;
     }
     Box const box = beginElement(g, element);
-    std::optional<VisiblePart> const part = visiblePart(box, element.width, element.height, pageWidth(), pageHeight());
-    if (!part)
-        return;
-    ravik::Picture own(int(part->sw), int(part->sh));
-    ravik::Graphics& o = own.Graphics();
-    double const ox = -double(part->sx);
-    double const oy = -double(part->sy);
-    ownOutline(o, element, ox, oy, false);
-    o.DrawingColor(element.isError ? element.colorError : element.foreColor);
-    setFont(o, element);
-    std::int64_t const tw = cut(o.TextWidth(element.textValue));
-    std::int64_t const th = cut(o.TextHeight());
-    std::int64_t const margin = add(element.borderWidth, 5);
-    std::optional<std::int64_t> x;
-    switch (element.textAlignment) {
-    case 0: x = margin; break;
-    case 1: x = subtract(subtract(element.width, tw), margin); break;
-    case 2: x = cut(double(element.width) / 2.0 - double(tw) / 2.0); break;
-    default: break;
-    }
-    if (x)
-        drawOwnText(o, element.textValue, *x, add(margin, th), tw, th, ox, oy);
-    g.DrawPicture(own, part->dx, part->dy, part->dw, part->dh, 0, 0, double(part->sw), double(part->sh));
+    drawOwnPicture(g, element, box, pageWidth(), pageHeight(), [&](ravik::Graphics& o, double ox, double oy) {
+        ownOutline(o, element, ox, oy, false);
+        o.DrawingColor(element.isError ? element.colorError : element.foreColor);
+        auto const [tw, th] = measuredText(o, element);
+        std::int64_t const margin = add(element.borderWidth, 5);
+        std::optional<std::int64_t> x;
+        switch (element.textAlignment) {
+        case 0: x = margin; break;
+        case 1: x = subtract(subtract(element.width, tw), margin); break;
+        case 2: x = cut(double(element.width) / 2.0 - double(tw) / 2.0); break;
+        default: break;
+        }
+        if (x)
+            drawOwnText(o, element.textValue, *x, add(margin, th), tw, th, ox, oy);
+    });
 }
 
 void CPane::Draw_Button(ravik::Graphics& g, CPageElement const& element)
 {
     Box const box = beginElement(g, element);
-    std::optional<VisiblePart> const part = visiblePart(box, element.width, element.height, pageWidth(), pageHeight());
-    if (!part)
-        return;
-    ravik::Picture own(int(part->sw), int(part->sh));
-    ravik::Graphics& o = own.Graphics();
-    double const ox = -double(part->sx);
-    double const oy = -double(part->sy);
-    DrawBox const whole = drawBox({cut(ox), cut(oy), element.width, element.height});
-    double const radius = drawable(double(element.radius));
-    o.DrawingColor(element.backColor);
-    o.FillRoundRectangle(whole.x, whole.y, whole.w, whole.h, radius, radius);
-    ownOutline(o, element, ox, oy, true);
-    o.DrawingColor(element.foreColor);
-    setFont(o, element);
-    std::int64_t const tw = cut(o.TextWidth(element.textValue));
-    std::int64_t const th = cut(o.TextHeight());
-    drawOwnText(o, element.textValue, cut(double(element.width) / 2.0 - double(tw) / 2.0),
-                cut(double(element.height) / 2.0 + double(th) / 2.0), tw, th, ox, oy);
-    g.DrawPicture(own, part->dx, part->dy, part->dw, part->dh, 0, 0, double(part->sw), double(part->sh));
+    drawOwnPicture(g, element, box, pageWidth(), pageHeight(), [&](ravik::Graphics& o, double ox, double oy) {
+        DrawBox const whole = drawBox({cut(ox), cut(oy), element.width, element.height});
+        double const radius = drawable(double(element.radius));
+        o.DrawingColor(element.backColor);
+        o.FillRoundRectangle(whole.x, whole.y, whole.w, whole.h, radius, radius);
+        ownOutline(o, element, ox, oy, true);
+        o.DrawingColor(element.foreColor);
+        auto const [tw, th] = measuredText(o, element);
+        drawOwnText(o, element.textValue, cut(double(element.width) / 2.0 - double(tw) / 2.0),
+                    cut(double(element.height) / 2.0 + double(th) / 2.0), tw, th, ox, oy);
+    });
 }
 
 void CPane::Draw_Shape(ravik::Graphics& g, CPageElement const& element)
