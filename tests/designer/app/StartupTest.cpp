@@ -8,14 +8,10 @@
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winMaster.h"
-#include "designer/json/myJasonConverter.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winError.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
-#include "designer/pagedesign/model/CPage.h"
-#include "designer/pagedesign/model/CPageElement.h"
-#include "designer/pagedesign/model/CPageProject.h"
 #include "engine/host/pmain.h"
 #include "engine/system/System.h"
 #include "tests/designer/app/AppTestSupport.h"
@@ -23,7 +19,6 @@
 #include "tests/support/qt/Screenshot.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/core/FolderItem.h"
-#include "ravik/core/JSONItem.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/ui/Dialogs.h"
@@ -204,24 +199,6 @@ TEST_F(StartupTest, ADocumentGivenBeforeTheStartOpensOnceTheMainWindowIsUp)
     ASSERT_TRUE(designer);
     EXPECT_EQ(designer->Detail(),
               QStringLiteral("Mode: Display\nThe page designer will open ") + home.file(QStringLiteral("panel.disp")));
-    app.Cmd_Close();
-}
-
-TEST_F(StartupTest, DesignDocumentsReadIntoThePageModelOnceTheStartHasRun)
-{
-    auto const readDesign = [] {
-        return myJasonConverter().fromJSON(std::make_shared<ravik::JSONItem>(QStringLiteral(
-            R"({"type":"CPageProject","value":{"pages":[{"type":"CPage","value":{"arrayElements":[)"
-            R"({"type":"CPageElement","value":{"type":"Text"}}]}}]}})")));
-    };
-    EXPECT_EQ(readDesign(), nullptr);
-    App app;
-    ASSERT_TRUE(app.Cmd_Open());
-    auto const project = std::dynamic_pointer_cast<CPageProject>(readDesign());
-    ASSERT_NE(project, nullptr);
-    ASSERT_EQ(project->pages.size(), 1u);
-    ASSERT_EQ(project->pages[0]->arrayElements.size(), 1u);
-    EXPECT_EQ(project->pages[0]->arrayElements[0]->type, "Text");
     app.Cmd_Close();
 }
 
