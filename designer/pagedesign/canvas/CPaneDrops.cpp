@@ -94,7 +94,8 @@ void CPane::Element_DropPicture(ravik::DragItem& item)
         return;
     std::shared_ptr<ravik::Picture> const picture = ravik::Picture::FromData(*data);
     if (!picture) {
-        ravik::MessageBox(QStringLiteral("The file \"%1\" holds no picture that can be shown, or one too large").arg(name));
+        ravik::MessageBox(
+            QStringLiteral("The file \"%1\" holds no picture that can be shown, or one too large").arg(name));
         return;
     }
     keepCopy(*images, name, *data);

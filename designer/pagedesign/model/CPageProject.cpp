@@ -11,7 +11,9 @@ ravik::TypeInfo const& CPageProject::StaticType()
         QStringLiteral("CPageProject"), &Object::StaticType(), ravik::makeFactory<P>(),
         {property<P, std::shared_ptr<ravik::Array>>(
              QStringLiteral("pages"), [](P const& p) { return TypedList::toArray(p.pages); },
-             [](P& p, std::shared_ptr<ravik::Array> a) { p.pages = TypedList::fromArray<CPage>(a, QStringLiteral("pages")); }),
+             [](P& p, std::shared_ptr<ravik::Array> a) {
+                 p.pages = TypedList::fromArray<CPage>(a, QStringLiteral("pages"));
+             }),
          property(QStringLiteral("version"), &P::version),
          property(QStringLiteral("width"), &P::width),
          property(QStringLiteral("height"), &P::height),

@@ -38,9 +38,9 @@ std::vector<std::shared_ptr<T>> fromArray(std::shared_ptr<ravik::Array> const& a
         ravik::Variant const& value = array->At(i);
         std::shared_ptr<T> entry = value.IsObject() ? std::dynamic_pointer_cast<T>(value.ObjectValue()) : nullptr;
         if (!entry) {
-            QString const found = value.IsObject() && value.ObjectValue()
-                                      ? QStringLiteral("a ") + ravik::Introspection::GetType(*value.ObjectValue()).FullName()
-                                      : QStringLiteral("nothing");
+            std::shared_ptr<ravik::Object> const object = value.IsObject() ? value.ObjectValue() : nullptr;
+            QString const found = object ? QStringLiteral("a ") + ravik::Introspection::GetType(*object).FullName()
+                                         : QStringLiteral("nothing");
             throw ravik::IllegalCastException(QStringLiteral("entry %1 of the list \"%2\" is %3, not a %4")
                                                   .arg(i)
                                                   .arg(listName, found, T::StaticType().FullName()));

@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QUrl>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QStringList messages()
@@ -43,7 +46,8 @@ class CanvasCommandsTest : public PageCanvasTest {
 protected:
     CanvasCommandsTest()
     {
-        Globals::folderDocumentsQV = std::make_shared<ravik::FolderItem>(home.file(QStringLiteral("Documents/Quorvel2")));
+        Globals::folderDocumentsQV =
+            std::make_shared<ravik::FolderItem>(home.file(QStringLiteral("Documents/Quorvel2")));
         QDir().mkpath(images());
     }
     ~CanvasCommandsTest() override { Globals::folderDocumentsQV.reset(); }
@@ -72,7 +76,9 @@ protected:
 
     bool key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QString const typed = code == Qt::Key_Space ? QStringLiteral(" ") : code == Qt::Key_A ? QStringLiteral("a") : QString();
+        QString const typed = code == Qt::Key_Space ? QStringLiteral(" ")
+                              : code == Qt::Key_A   ? QStringLiteral("a")
+                                                    : QString();
         QKeyEvent event(QEvent::KeyPress, code, modifiers, typed);
         QApplication::sendEvent(canvas->widget(), &event);
         return event.isAccepted();
@@ -81,6 +87,7 @@ protected:
 
 TEST_F(CanvasCommandsTest, ADroppedKindBecomesANewElementUnderThePointerSizedForTheScreen)
 {
+    constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
     struct Case {
         char const* kind;
         double magnify;
@@ -94,6 +101,8 @@ TEST_F(CanvasCommandsTest, ADroppedKindBecomesANewElementUnderThePointerSizedFor
         {"Log", 1, {5, 5}, 5, 5, 100, 150},            {"Slider", 1.5, {30, 30}, 20, 20, 66, 10},
         {"Oval", 1, {5, 5}, 5, 5, 50, 50},             {"RoundRectangle", 0.5, {5, 5}, 10, 10, 100, 100},
         {"Rectangle", 3, {30, 30}, 10, 10, 16, 16},    {"hello", 1, {7, 8}, 7, 8, 0, 0},
+        // A zoom near 0 or not a number: the conversions saturate.
+        {"Oval", 1e-300, {5, 5}, Max, Max, Max, Max},  {"Oval", std::nan(""), {5, 5}, 0, 0, 0, 0},
     };
     for (Case const& c : cases) {
         auto page = designer(QStringLiteral("Dashboard"), 640, 480, c.magnify);

@@ -256,14 +256,16 @@ TEST_F(PageModelTest, ADamagedDocumentReadsToAnErrorNeverToAPageWithoutItsElemen
         {"a page list holding an element",
          R"({"type":"CPageProject","value":{"pages":[{"type":"CPageElement","value":{}}]}})"},
         {"an element list holding a page",
-         R"({"type":"CPage","value":{"arrayElements":[{"type":"CPageElement","value":{}},{"type":"CPage","value":{}}]}})"},
+         R"({"type":"CPage","value":{"arrayElements":[{"type":"CPageElement","value":{}},)"
+         R"({"type":"CPage","value":{}}]}})"},
         {"an element list holding the project by reference",
          R"({"type":"CPageProject","value":{"pages":[{"type":"CPage","value":{"arrayElements":[{"ref":1}]}}]}})"},
         {"an element list holding a class no document makes",
          R"({"type":"CPage","value":{"arrayElements":[{"type":"CTimer","value":{}}]}})"},
         {"an element list holding nothing", R"({"type":"CPage","value":{"arrayElements":[null]}})"},
         {"a picture over the limit",
-         QStringLiteral(R"({"type":"CPage","value":{"backImage":{"custom":{"rgb":"%1","width":1,"height":1},"type":"Picture"}}})")
+         QStringLiteral(R"({"type":"CPage","value":{"backImage":{"custom":{"rgb":"%1","width":1,"height":1},)"
+                        R"("type":"Picture"}}})")
              .arg(tooWide)},
     };
     for (Case const& c : cases)
