@@ -18,6 +18,7 @@
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Picture.h"
+#include "bench/SideBySide.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,24 +39,9 @@ constexpr int LedTurns = 200;
 constexpr int Faces = 200;
 constexpr int MenuTurns = 21;
 
-double millis(QElapsedTimer const& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-bool report(char const* what, double ours, double anchor, double goal)
-{
-    double const ratio = ours / anchor;
-    std::printf("%-48s %10.3f ms %10.3f ms %6.2f  (goal <= %.1f%s)\n", what, ours, anchor, ratio, goal,
-                ratio <= goal ? "" : ", OVER");
-    return true;
-}
+using qvbench::median;
+using qvbench::millis;
+using qvbench::report;
 
 std::shared_ptr<ravik::Dictionary> stripValues()
 {
@@ -189,7 +175,7 @@ int main(int argc, char** argv)
     QDir const dejavu(QStringLiteral("/usr/share/fonts/truetype/dejavu"));
     for (QString const& file : dejavu.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name))
         QFontDatabase::addApplicationFont(dejavu.filePath(file));
-    std::printf("%-48s %13s %13s %6s\n", "comparison", "panes", "plain Qt", "ratio");
+    qvbench::printHead("panes", "plain Qt");
     bool const leds = compareLeds();
     bool const menu = compareFontMenu();
     return leds && menu ? 0 : 1;

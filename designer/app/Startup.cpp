@@ -8,6 +8,7 @@
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/pagedesign/model/PageModel.h"
 #include "designer/ui/IconSet.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -28,6 +29,7 @@ bool Init_Application()
     ravik::DesktopWindow::Implicit<winMaster>()->Visible(false);
     Globals_lib::dState.clear();
     Globals_lib::dictHelp = std::make_shared<ravik::Dictionary>();
+    RegisterPageModel();
 
     if (!Init_Target() || !Init_Folders())
         return false;

@@ -1,0 +1,62 @@
+#include "designer/pagedesign/canvas/LiveValue.h"
+
+#include "designer/core/Globals.h"
+#include "engine/host/RI20Classes.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace LiveValue {
+
+std::optional<QString> Read(QString const& device, QString const& driver, QString const& variable)
+{
+    if (device.isEmpty() || driver.isEmpty() || variable.isEmpty() || !Globals::qvGlobals)
+        return std::nullopt;
+    QString const path = QStringLiteral(":dev.") + device + QStringLiteral(".drv.") + driver + QStringLiteral(".var.")
+                         + variable;
+    rvk::Variant const key(path.toStdString());
+    if (!Globals::qvGlobals->Contains(key))
+        return std::nullopt;
+    std::shared_ptr<RI20::Value> const value = Globals::qvGlobals->Subscript(key);
+    if (!value)
+        return std::nullopt;
+    return Text(*value);
+}
+
+QString Text(RI20::Value& value)
+{
+    // A map or a list has no plain text form of its own.
+    if (value.IsContainer())
+        return QString::fromStdString(value.toText());
+    rvk::Variant const host = value.Val();
+    switch (host.Type()) {
+    case rvk::Variant::TypeSingle:
+    case rvk::Variant::TypeDouble:
+        return TwoDecimals(host.DoubleValue());
+    case rvk::Variant::TypeNil:
+    case rvk::Variant::TypeInt32:
+    case rvk::Variant::TypeInt64:
+    case rvk::Variant::TypeBoolean:
+    case rvk::Variant::TypeString:
+        return QString::fromStdString(host.StringValue());
+    default:
+        return QString::fromStdString(value.toText());
+    }
+}
+
+QString TwoDecimals(double value)
+{
+    QLocale locale;
+    if (!std::isfinite(value))
+        return locale.toString(value);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = locale.toString(std::fabs(value), 'f', 2);
+    QString const bareZero = locale.zeroDigit() + locale.decimalPoint();
+    if (text.startsWith(bareZero))
+        text.remove(0, locale.zeroDigit().size());
+    bool const zero = text == locale.toString(0.0, 'f', 2).mid(locale.zeroDigit().size());
+    return value < 0 && !zero ? locale.negativeSign() + text : text;
+}
+
+} // namespace LiveValue
