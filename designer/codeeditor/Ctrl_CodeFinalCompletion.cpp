@@ -24,7 +24,7 @@ namespace {
 constexpr double PopupBelowBaseline = 10;
 constexpr int PopupAboveShift = 200;
 
-QString keywordBlock(char const* head)
+QString blockTemplate(char const* head)
 {
     return QString::fromLatin1(head) + QLatin1String(" {\n};");
 }
@@ -66,11 +66,11 @@ std::shared_ptr<ravik::Dictionary> Ctrl_CodeFinal::CreateAutoDict(std::shared_pt
     }
     if (withKeywords) {
         std::pair<char const*, QString> const templates[] = {
-            {"for", keywordBlock("(i=0:i<1:i+=1) ")},
-            {"foreach", keywordBlock("(d,drv)")},
-            {"while", keywordBlock("(x==0)")},
-            {"dowhile", keywordBlock("(x==0)")},
-            {"if", keywordBlock("(x==0)")},
+            {"for", blockTemplate("(i=0:i<1:i+=1) ")},
+            {"foreach", blockTemplate("(d,drv)")},
+            {"while", blockTemplate("(x==0)")},
+            {"dowhile", blockTemplate("(x==0)")},
+            {"if", blockTemplate("(x==0)")},
             {"OK", QString()},
             {"NIL", QString()},
             {"true", QString()},
@@ -80,7 +80,7 @@ std::shared_ptr<ravik::Dictionary> Ctrl_CodeFinal::CreateAutoDict(std::shared_pt
             {"wait", QStringLiteral("(\"name\",100);")},
             {"notify", QStringLiteral("(\"name\",value);")},
             {"func", QStringLiteral("(params)")},
-            {"switch", keywordBlock("(x) ")},
+            {"switch", blockTemplate("(x) ")},
             {"case", QStringLiteral("(0)")},
             {"default", QStringLiteral(" ")},
             {"continue", QStringLiteral(";")},

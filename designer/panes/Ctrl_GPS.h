@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/panes/Ctrl_Master.h"
+#include "ravik/core/Variant.h"
 
 #include <QString>
 
