@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev nlohmann-json3-dev
   qtkeychain-qt6-dev
   libgl-dev
+  # checksums of the script editor's recovery files
+  zlib1g-dev
   # tests, benchmarks and outside anchors
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   openssl

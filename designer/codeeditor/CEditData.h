@@ -16,6 +16,7 @@ class FolderItem;
 } // namespace ravik
 
 class RecoveryFileWriter;
+class RecoveryJournal;
 class RecoveryReader;
 struct RecoveryState;
 
@@ -148,5 +149,10 @@ private:
     static std::shared_ptr<ravik::Dictionary> recDictLoad(std::shared_ptr<ravik::Dictionary> dict,
                                                            std::int64_t count, RecoveryReader& in, int depth);
     void recDictClear(ravik::Dictionary* dict);
+
+    // What the recovery file holds so far; made with the first state copied
+    // for writing. A document read back from its file starts without one, so
+    // its first write makes the file anew.
+    mutable std::shared_ptr<RecoveryJournal> journal_;
     void mergeHelper(ravik::Dictionary& target, ravik::Dictionary const& source);
 };

@@ -18,6 +18,8 @@ namespace ravik {
 class Dictionary;
 }
 
+class RecoveryJournal;
+
 // What a document's recovery file holds, copied out of the document at one
 // moment: the snapshots and the text share their lines with the document,
 // and nothing in the copy changes afterwards, so it can be written on
@@ -31,14 +33,18 @@ struct RecoveryState {
     bool isChanged = false;
     // A copy of every level of the completion dictionary; none for none.
     std::shared_ptr<ravik::Dictionary> dictionary;
+    // What the document's file holds so far, so that a write adds only what
+    // changed; none: the file is made anew.
+    std::shared_ptr<RecoveryJournal> journal;
 
-    // Writes the state into the file at that path, whole: into a new file
-    // beside it that then takes its place. Throws ravik::IOException.
+    // Writes the state into the file at that path (see RecoveryJournal): a
+    // reader finds the state before or this one, whole. Throws
+    // ravik::IOException.
     void writeTo(QString const& path) const;
 };
 
-// Writes recovery files on a thread of its own, so that rewriting the file
-// of a long document with a full history costs the typing nothing. Of the
+// Writes recovery files on a thread of its own, so that writing the file of
+// a long document costs the typing nothing. Of the
 // states handed in for one file only the newest one not yet begun is
 // written; the ones before it are skipped. States of one file are written
 // in the order they came; a failed write is logged.

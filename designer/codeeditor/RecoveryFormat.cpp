@@ -1,29 +1,18 @@
 #include "designer/codeeditor/RecoveryFormat.h"
 
 #include "ravik/core/Exceptions.h"
-#include "ravik/core/Streams.h"
 
 #include <QtEndian>
 
 #include <cerrno>
 
-namespace {
-
-// What is buffered before it goes to the stream.
-constexpr qsizetype RecoveryWriteChunkBytes = qsizetype(1) << 20;
-
-} // namespace
-
 void RecoveryWriter::put(char const* data, qsizetype size)
 {
-    written_ += size;
-    if (written_ > RecoveryLimits::MaxFileBytes)
+    if (data_.size() + size > RecoveryLimits::MaxFileBytes)
         throw ravik::IOException(QStringLiteral("the recovery file would be larger than %1 bytes")
                                      .arg(RecoveryLimits::MaxFileBytes),
                                  EFBIG);
-    buffer_.append(data, size);
-    if (buffer_.size() >= RecoveryWriteChunkBytes)
-        flush();
+    data_.append(data, size);
 }
 
 void RecoveryWriter::u8(std::uint8_t value)
@@ -57,14 +46,6 @@ void RecoveryWriter::u64(std::uint64_t value)
 void RecoveryWriter::bytes(QByteArray const& data)
 {
     put(data.constData(), data.size());
-}
-
-void RecoveryWriter::flush()
-{
-    if (buffer_.isEmpty())
-        return;
-    stream_.Write(buffer_);
-    buffer_.clear();
 }
 
 void RecoveryReader::damaged(char const* what)

@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <utility>
 
-namespace ravik {
-class BinaryStream;
-}
-
 // The byte level of a document's recovery file: little-endian integers and
 // counted byte runs. The limits hold for writer and reader alike, so that
 // every file the writer makes can be read back.
@@ -25,30 +21,25 @@ constexpr qsizetype MaxKeyBytes = 0xFFFF;
 
 } // namespace RecoveryLimits
 
-// Writes into a binary stream. Throws ravik::IOException, before the file
-// is complete, when the file would grow beyond its limit.
+// Writes integers and byte runs into bytes held in memory. Throws
+// ravik::IOException, before the bytes are complete, when they would grow
+// beyond a file's limit.
 class RecoveryWriter {
 public:
-    explicit RecoveryWriter(ravik::BinaryStream& stream)
-        : stream_(stream)
-    {
-    }
-
     void u8(std::uint8_t value);
     void u16(std::uint16_t value);
     void u32(std::uint32_t value);
     void i32(std::int32_t value);
     void u64(std::uint64_t value);
     void bytes(QByteArray const& data);
-    // Hands what is buffered to the stream.
-    void flush();
+
+    QByteArray const& data() const { return data_; }
+    qsizetype size() const { return data_.size(); }
 
 private:
     void put(char const* data, qsizetype size);
 
-    ravik::BinaryStream& stream_;
-    QByteArray buffer_;
-    qint64 written_ = 0;
+    QByteArray data_;
 };
 
 // Reads from the bytes of a whole file. Every read is checked against the
