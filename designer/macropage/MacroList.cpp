@@ -8,6 +8,7 @@
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/core/ScriptText.h"
 #include "designer/dialogs/winMsg.h"
 #include "designer/macropage/MacroPaths.h"
 #include "designer/valuetools/QVBrowser.h"
