@@ -17,6 +17,7 @@
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/StartedAppTest.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/qt/RealInput.h"
 
 #include <QApplication>
@@ -27,24 +28,13 @@
 #include <QSet>
 #include <QTest>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-#include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 char const* const EditingFlag = "--editing-application=";
-constexpr int ChildReadyFd = 99;
 
 std::shared_ptr<winQVDesigner> mainWindow()
 {
@@ -108,7 +98,7 @@ void typeInto(winQVDesigner& main, Ctrl_CodeFinal& editor, QString const& text)
 
 // The child: edits on both pages, reports the texts its editors hold once
 // their recovery files hold them too, and waits to be killed.
-[[noreturn]] void runEditingApplication(int readyFd, QString const& report)
+[[noreturn]] void runEditingApplication(qvtest::ChildRole const& role)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     qvtest::qtApp();
@@ -135,12 +125,12 @@ void typeInto(winQVDesigner& main, Ctrl_CodeFinal& editor, QString const& text)
             ::_exit(4);
         QTest::qWait(100);
     }
-    QFile out(report);
+    QFile out(role.argument);
     if (!out.open(QIODevice::WriteOnly)
         || out.write(QJsonDocument(QJsonObject{{"event", eventText}, {"macro", macroText}}).toJson()) < 0)
         ::_exit(5);
     out.close();
-    if (::write(readyFd, "w", 1) != 1)
+    if (!qvtest::reportReady(role))
         ::_exit(6);
     for (;;)
         QTest::qWait(1000);
@@ -152,76 +142,13 @@ class EditingApplicationRole : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        QFile commandLine(QStringLiteral("/proc/self/cmdline"));
-        if (!commandLine.open(QIODevice::ReadOnly))
-            return;
-        for (QByteArray const& argument : commandLine.readAll().split('\0')) {
-            if (!argument.startsWith(EditingFlag))
-                continue;
-            QByteArray const value = argument.mid(qsizetype(std::strlen(EditingFlag)));
-            qsizetype const colon = value.indexOf(':');
-            runEditingApplication(value.left(colon).toInt(), QString::fromLocal8Bit(value.mid(colon + 1)));
-        }
+        if (std::optional<qvtest::ChildRole> const role = qvtest::startedInRole(EditingFlag))
+            runEditingApplication(*role);
     }
 };
 
 [[maybe_unused]] ::testing::Environment* const editingApplicationRole =
     ::testing::AddGlobalTestEnvironment(new EditingApplicationRole);
-
-// Runs the child in the test's home (it inherits the environment), waits
-// for its report and kills it.
-class KilledApplication {
-public:
-    explicit KilledApplication(QString const& report)
-    {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            throw std::runtime_error("no pipe");
-        readyEnd_ = ends[0];
-        std::string flag = EditingFlag + std::to_string(ChildReadyFd) + ":" + report.toLocal8Bit().toStdString();
-        std::string self = "/proc/self/exe";
-        std::vector<char*> argv{self.data(), flag.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], ChildReadyFd);
-        int const failed = posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        if (failed != 0)
-            throw std::runtime_error("cannot start the child");
-    }
-    ~KilledApplication()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(readyEnd_);
-    }
-
-    // Whether the child reported; false when it ended first.
-    bool waitForReport()
-    {
-        char byte = 0;
-        ssize_t got;
-        do {
-            got = ::read(readyEnd_, &byte, 1);
-        } while (got < 0 && errno == EINTR);
-        return got == 1;
-    }
-    bool killedBySignal()
-    {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = 0;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
-private:
-    pid_t pid_ = 0;
-    int readyEnd_ = -1;
-};
 
 class EditorRecoveryKillTest : public qvtest::QtTest {
 protected:
@@ -246,9 +173,10 @@ TEST_F(EditorRecoveryKillTest, TextTypedBeforeAKillComesBackAtTheNextStart)
 {
     QString const report = home.file(QStringLiteral("typed.json"));
     {
-        KilledApplication child(report);
-        ASSERT_TRUE(child.waitForReport()) << "the editing application ended before it reported";
-        ASSERT_TRUE(child.killedBySignal());
+        // The child inherits the test's home.
+        qvtest::KilledChild child(EditingFlag, report);
+        ASSERT_TRUE(child.waitUntilReady()) << "the editing application ended before it reported";
+        ASSERT_TRUE(qvtest::KilledChild::killedBySignal(child.kill()));
     }
     QJsonObject const typed = QJsonDocument::fromJson(qvtest::readFile(report)).object();
     QString const eventText = typed.value("event").toString();
