@@ -56,9 +56,9 @@ QString keywordBlock(char const* head)
     return QString::fromLatin1(head) + QLatin1String(" {\n};");
 }
 
-// The greatest change stamp in the tree of dictionaries; none when a level
-// is a kind of dictionary whose changes may go unstamped.
-std::optional<std::uint64_t> treeStamp(ravik::Dictionary const& dict)
+} // namespace
+
+std::optional<std::uint64_t> CEditData::treeStamp(ravik::Dictionary const& dict)
 {
     if (typeid(dict) != typeid(ravik::Dictionary))
         return std::nullopt;
@@ -73,8 +73,6 @@ std::optional<std::uint64_t> treeStamp(ravik::Dictionary const& dict)
     }
     return greatest;
 }
-
-} // namespace
 
 struct CEditData::GatheredNames {
     // The names written in one line, in order, each with its form without

@@ -92,17 +92,18 @@ RecoveryJournal::Contents readEarlierLayout(QByteArray bytes)
 {
     RecoveryReader in(std::move(bytes));
     RecoveryJournal::Contents contents;
-    contents.key = QString::fromUtf8(in.bytes(in.u64()));
+    RecoveryState& state = contents.state;
+    state.key = QString::fromUtf8(in.bytes(in.u64()));
     std::uint32_t const count = in.u32();
-    contents.position = in.u32();
+    state.position = in.u32();
     if (count > RecoveryLimits::MaxSnapshots || count > in.remaining() / 8)
         RecoveryReader::damaged("it names more snapshots than it holds");
-    contents.history.reserve(count);
+    state.history.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
-        contents.history.push_back(LineStore::fromText(QString::fromUtf8(in.bytes(in.u64()))));
-    contents.text = LineStore::fromText(QString::fromUtf8(in.bytes(in.u64())));
-    contents.isCode = in.u8() != 0;
-    contents.isChanged = in.u8() != 0;
+        state.history.push_back(LineStore::fromText(QString::fromUtf8(in.bytes(in.u64()))));
+    state.text = LineStore::fromText(QString::fromUtf8(in.bytes(in.u64())));
+    state.isCode = in.u8() != 0;
+    state.isChanged = in.u8() != 0;
     // The writer left the dictionary out when the document had none.
     if (!in.atEnd())
         contents.dictionary = in.bytes(std::uint64_t(in.remaining()));
@@ -113,14 +114,15 @@ RecoveryJournal::Contents readEarlierLayout(QByteArray bytes)
 
 void RecoveryState::writeTo(QString const& path) const
 {
-    std::optional<QByteArray> encoded;
-    if (dictionary) {
+    auto const encode = [this]() -> std::optional<QByteArray> {
+        if (!dictionary)
+            return std::nullopt;
         RecoveryWriter out;
         std::int64_t entries = 0;
         saveDictionary(*dictionary, out, 0, entries);
-        encoded = out.data();
-    }
-    (journal ? journal : std::make_shared<RecoveryJournal>())->write(path, *this, encoded);
+        return out.data();
+    };
+    (journal ? journal : std::make_shared<RecoveryJournal>())->write(path, *this, encode);
 }
 
 RecoveryState CEditData::recoveryState() const
@@ -132,8 +134,13 @@ RecoveryState CEditData::recoveryState() const
     state.text = CurrentText;
     state.isCode = isCode;
     state.isChanged = isChanged;
-    if (AutoDict)
-        state.dictionary = copyForRecovery(*AutoDict);
+    if (AutoDict) {
+        std::optional<std::uint64_t> const stamp = treeStamp(*AutoDict);
+        RecoveryDictionary& kept = recoveryDictionary_;
+        if (!stamp || !kept.copy || kept.source.lock() != AutoDict || kept.stamp != *stamp)
+            kept = {stamp ? AutoDict : nullptr, stamp.value_or(0), copyForRecovery(*AutoDict)};
+        state.dictionary = kept.copy;
+    }
     if (!journal_)
         journal_ = std::make_shared<RecoveryJournal>();
     state.journal = journal_;
@@ -206,16 +213,17 @@ std::shared_ptr<CEditData> CEditData::fromTempFile(std::shared_ptr<ravik::Folder
             RecoveryReader::damaged("bytes follow its end");
     }
 
+    RecoveryState& state = contents.state;
     auto document = std::make_shared<CEditData>();
-    document->path = contents.key;
-    std::int64_t const count = std::int64_t(contents.history.size());
-    document->History = std::move(contents.history);
-    document->HistoryPosition = std::min<std::int64_t>(contents.position, count);
-    document->isCode = contents.isCode;
-    document->isChanged = contents.isChanged;
+    document->path = state.key;
+    std::int64_t const count = std::int64_t(state.history.size());
+    document->History = std::move(state.history);
+    document->HistoryPosition = std::min<std::int64_t>(state.position, count);
+    document->isCode = state.isCode;
+    document->isChanged = state.isChanged;
     if (dictionary)
         document->AutoDict = std::move(dictionary);
-    document->setText(contents.text.joined());
+    document->setText(state.text.joined());
     document->tmpFolder = file;
     return document;
 }

@@ -2,6 +2,7 @@
 
 #include "ravik/core/Exceptions.h"
 
+#include <QStringEncoder>
 #include <QtEndian>
 
 #include <cerrno>
@@ -46,6 +47,26 @@ void RecoveryWriter::u64(std::uint64_t value)
 void RecoveryWriter::bytes(QByteArray const& data)
 {
     put(data.constData(), data.size());
+}
+
+void RecoveryWriter::utf8(QStringView text)
+{
+    // Encoded in place, without a copy of the bytes on the way.
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    qsizetype const start = data_.size();
+    qsizetype const room = encoder.requiredSpace(text.size());
+    if (start + room > RecoveryLimits::MaxFileBytes)
+        throw ravik::IOException(QStringLiteral("the recovery file would be larger than %1 bytes")
+                                     .arg(RecoveryLimits::MaxFileBytes),
+                                 EFBIG);
+    data_.resize(start + room);
+    char* const end = encoder.appendToBuffer(data_.data() + start, text);
+    data_.resize(end - data_.constData());
+}
+
+void RecoveryWriter::u32At(qsizetype at, std::uint32_t value)
+{
+    qToLittleEndian(value, data_.data() + at);
 }
 
 void RecoveryReader::damaged(char const* what)

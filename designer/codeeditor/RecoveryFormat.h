@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 
 #include <cstdint>
 #include <utility>
@@ -32,6 +33,11 @@ public:
     void i32(std::int32_t value);
     void u64(std::uint64_t value);
     void bytes(QByteArray const& data);
+    // The text's UTF-8 bytes.
+    void utf8(QStringView text);
+    void reserve(qsizetype bytes) { data_.reserve(bytes); }
+    // Overwrites four bytes written before, at that offset.
+    void u32At(qsizetype at, std::uint32_t value);
 
     QByteArray const& data() const { return data_; }
     qsizetype size() const { return data_.size(); }

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <set>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -33,19 +32,28 @@ constexpr qint64 CompactionSlack = qint64(1) << 20;
 // Ids are counted afresh, in a file made anew, well before they run out.
 constexpr std::uint32_t IdLimit = 0xF0000000u;
 
-std::uint32_t checksum(QByteArray const& body)
+std::uint32_t checksum(char const* data, qsizetype size)
 {
-    return std::uint32_t(::crc32(::crc32(0, nullptr, 0), reinterpret_cast<Bytef const*>(body.constData()),
-                                 uInt(body.size())));
+    return std::uint32_t(::crc32(::crc32(0, nullptr, 0), reinterpret_cast<Bytef const*>(data), uInt(size)));
 }
 
-// A record as it goes into the file: its length, its check and its body.
-qint64 frame(RecoveryWriter& out, RecoveryWriter const& body)
+// A record written in place: begun with room for its length and check,
+// which its end fills in; the bytes it takes in the file.
+qsizetype beginRecord(RecoveryWriter& out, RecordKind kind)
 {
-    out.u32(std::uint32_t(body.size()));
-    out.u32(checksum(body.data()));
-    out.bytes(body.data());
-    return 8 + body.size();
+    qsizetype const at = out.size();
+    out.u32(0);
+    out.u32(0);
+    out.u8(kind);
+    return at;
+}
+
+qint64 endRecord(RecoveryWriter& out, qsizetype at)
+{
+    qsizetype const body = out.size() - at - 8;
+    out.u32At(at, std::uint32_t(body));
+    out.u32At(at + 4, checksum(out.data().constData() + at + 8, body));
+    return 8 + body;
 }
 
 [[noreturn]] void fail(QString const& what, QString const& path, int error)
@@ -114,103 +122,133 @@ void RecoveryJournal::forgetFile()
     runs_.clear();
     snapshots_.clear();
     dictionary_.reset();
+    dictionarySource_.reset();
     nextId_ = 0;
     fileBytes_ = -1;
 }
 
-QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, std::optional<QByteArray> const& dictionary,
-                                       bool appending, qint64& live)
+std::size_t RecoveryJournal::AddressesHash::operator()(std::vector<void const*> const& addresses) const
+{
+    std::size_t hash = addresses.size();
+    for (void const* address : addresses)
+        hash = hash * 1099511628211u ^ std::hash<void const*>()(address);
+    return hash;
+}
+
+QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEncoder const& encode, bool appending,
+                                       qint64& live)
 {
     RecoveryWriter out;
-    if (!appending)
+    if (!appending) {
+        // A file made anew holds at least the text once.
+        qsizetype characters = 0;
+        state.text.forEachLine([&characters](qsizetype, QString const& line) { characters += line.size() + 1; });
+        out.reserve(characters + characters / 4 + 65536);
         out.bytes(Magic);
+    }
     live = Magic.size();
-
-    std::unordered_set<Run const*> liveRuns;
-    auto const idsOf = [&](LineStore const& store) {
-        std::vector<std::uint32_t> ids;
+    std::uint64_t const write = ++writes_;
+    auto const use = [&](auto& known) {
+        if (known.used != write) {
+            known.used = write;
+            live += known.bytes;
+        }
+    };
+    // The runs of a store, those the file lacks written first.
+    auto const runsOf = [&](LineStore const& store) {
+        std::vector<KnownRun*> runs;
         store.forEachSharedChunk([&](std::shared_ptr<Run const> const& run) {
             auto found = runs_.find(run.get());
             if (found == runs_.end()) {
-                RecoveryWriter body;
-                body.u8(RunRecord);
-                body.u32(nextId_);
-                body.u32(std::uint32_t(run->size()));
-                for (QString const& line : *run) {
-                    QByteArray const bytes = line.toUtf8();
-                    body.u32(std::uint32_t(bytes.size()));
-                    body.bytes(bytes);
+                qsizetype const at = beginRecord(out, RunRecord);
+                out.u32(nextId_);
+                out.u32(std::uint32_t(run->size()));
+                // Lines hold no line feeds: joined by them, they part again.
+                for (std::size_t i = 0; i < run->size(); ++i) {
+                    if (i > 0)
+                        out.u8('\n');
+                    out.utf8((*run)[i]);
                 }
-                qint64 const bytes = frame(out, body);
-                found = runs_.emplace(run.get(), KnownRun{run, nextId_++, bytes}).first;
+                qint64 const bytes = endRecord(out, at);
+                found = runs_.emplace(run.get(), KnownRun{run, nextId_++, bytes, 0}).first;
             }
-            if (liveRuns.insert(run.get()).second)
-                live += found->second.bytes;
-            ids.push_back(found->second.id);
+            runs.push_back(&found->second);
         });
-        return ids;
+        return runs;
     };
 
-    std::set<std::vector<std::uint32_t>> liveSnapshots;
+    // A snapshot the file holds is known by its runs' addresses alone, which
+    // reading them costs little; the rest of the work is for new ones.
     std::vector<std::uint32_t> history;
     history.reserve(state.history.size());
     for (LineStore const& snapshot : state.history) {
-        std::vector<std::uint32_t> runs = idsOf(snapshot);
-        auto found = snapshots_.find(runs);
+        std::vector<void const*> addresses;
+        snapshot.forEachChunk([&addresses](void const* chunk, std::vector<QString> const&) { addresses.push_back(chunk); });
+        auto found = snapshots_.find(addresses);
         if (found == snapshots_.end()) {
-            RecoveryWriter body;
-            body.u8(SnapshotRecord);
-            body.u32(nextId_);
-            body.u32(std::uint32_t(runs.size()));
-            for (std::uint32_t id : runs)
-                body.u32(id);
-            qint64 const bytes = frame(out, body);
-            found = snapshots_.emplace(runs, KnownSnapshot{nextId_++, bytes}).first;
+            std::vector<KnownRun*> runs = runsOf(snapshot);
+            qsizetype const at = beginRecord(out, SnapshotRecord);
+            out.u32(nextId_);
+            out.u32(std::uint32_t(runs.size()));
+            for (KnownRun const* run : runs)
+                out.u32(run->id);
+            qint64 const bytes = endRecord(out, at);
+            found = snapshots_.emplace(std::move(addresses), KnownSnapshot{nextId_++, bytes, std::move(runs), 0}).first;
         }
-        if (liveSnapshots.insert(runs).second)
-            live += found->second.bytes;
-        history.push_back(found->second.id);
+        KnownSnapshot& known = found->second;
+        if (known.used != write) {
+            use(known);
+            for (KnownRun* run : known.runs)
+                use(*run);
+        }
+        history.push_back(known.id);
     }
-    std::vector<std::uint32_t> const text = idsOf(state.text);
+    std::vector<std::uint32_t> text;
+    for (KnownRun* run : runsOf(state.text)) {
+        use(*run);
+        text.push_back(run->id);
+    }
 
-    if (!dictionary_ || *dictionary_ != dictionary) {
-        RecoveryWriter body;
-        body.u8(DictionaryRecord);
-        body.u32(nextId_);
-        body.u8(dictionary ? 1 : 0);
-        if (dictionary)
-            body.bytes(*dictionary);
-        dictionaryBytes_ = frame(out, body);
-        dictionary_ = dictionary;
-        dictionaryId_ = nextId_++;
+    if (!dictionary_ || dictionarySource_.lock() != state.dictionary) {
+        std::optional<QByteArray> const dictionary = encode();
+        if (!dictionary_ || *dictionary_ != dictionary) {
+            qsizetype const at = beginRecord(out, DictionaryRecord);
+            out.u32(nextId_);
+            out.u8(dictionary ? 1 : 0);
+            if (dictionary)
+                out.bytes(*dictionary);
+            dictionaryBytes_ = endRecord(out, at);
+            dictionary_ = dictionary;
+            dictionaryId_ = nextId_++;
+        }
+        dictionarySource_ = state.dictionary;
     }
     live += dictionaryBytes_;
 
-    RecoveryWriter body;
-    body.u8(StateRecord);
+    qsizetype const at = beginRecord(out, StateRecord);
     QByteArray const key = state.key.toUtf8();
-    body.u64(std::uint64_t(key.size()));
-    body.bytes(key);
-    body.u32(std::uint32_t(std::clamp<std::int64_t>(state.position, 0, std::int64_t(state.history.size()))));
-    body.u8(state.isCode ? 1 : 0);
-    body.u8(state.isChanged ? 1 : 0);
-    body.u32(dictionaryId_);
-    body.u32(std::uint32_t(history.size()));
+    out.u64(std::uint64_t(key.size()));
+    out.bytes(key);
+    out.u32(std::uint32_t(std::clamp<std::int64_t>(state.position, 0, std::int64_t(state.history.size()))));
+    out.u8(state.isCode ? 1 : 0);
+    out.u8(state.isChanged ? 1 : 0);
+    out.u32(dictionaryId_);
+    out.u32(std::uint32_t(history.size()));
     for (std::uint32_t id : history)
-        body.u32(id);
-    body.u32(std::uint32_t(text.size()));
+        out.u32(id);
+    out.u32(std::uint32_t(text.size()));
     for (std::uint32_t id : text)
-        body.u32(id);
-    live += frame(out, body);
+        out.u32(id);
+    live += endRecord(out, at);
 
     // What the state no longer uses is forgotten: should a later state use
     // it again, it goes in again.
-    std::erase_if(runs_, [&](auto const& entry) { return liveRuns.count(entry.first) == 0; });
-    std::erase_if(snapshots_, [&](auto const& entry) { return liveSnapshots.count(entry.first) == 0; });
+    std::erase_if(snapshots_, [write](auto const& entry) { return entry.second.used != write; });
+    std::erase_if(runs_, [write](auto const& entry) { return entry.second.used != write; });
     return out.data();
 }
 
-void RecoveryJournal::write(QString const& path, RecoveryState const& state, std::optional<QByteArray> const& dictionary)
+void RecoveryJournal::write(QString const& path, RecoveryState const& state, DictionaryEncoder const& encode)
 {
     std::lock_guard const lock(mutex_);
     if (std::int64_t(state.history.size()) > RecoveryLimits::MaxSnapshots)
@@ -221,11 +259,11 @@ void RecoveryJournal::write(QString const& path, RecoveryState const& state, std
         if (!appending)
             forgetFile();
         qint64 live = 0;
-        QByteArray records = recordsFor(state, dictionary, appending, live);
+        QByteArray records = recordsFor(state, encode, appending, live);
         if (appending && fileBytes_ + records.size() > 2 * live + CompactionSlack) {
             forgetFile();
             appending = false;
-            records = recordsFor(state, dictionary, false, live);
+            records = recordsFor(state, encode, false, live);
         }
         qint64 const total = (appending ? fileBytes_ : 0) + records.size();
         if (total > RecoveryLimits::MaxFileBytes)
@@ -288,9 +326,9 @@ RecoveryJournal::Contents RecoveryJournal::read(QByteArray const& bytes)
         // nothing after it was written whole.
         if (length > std::uint64_t(bytes.size() - at - 8))
             break;
-        QByteArray const body = bytes.mid(at + 8, qsizetype(length));
-        if (checksum(body) != check)
+        if (checksum(bytes.constData() + at + 8, qsizetype(length)) != check)
             break;
+        QByteArray const body = bytes.mid(at + 8, qsizetype(length));
         at += 8 + qsizetype(length);
 
         RecoveryReader in(body);
@@ -299,12 +337,16 @@ RecoveryJournal::Contents RecoveryJournal::read(QByteArray const& bytes)
             std::uint32_t const id = in.u32();
             claim(id);
             std::uint32_t const count = in.u32();
-            if (count > in.remaining() / 4)
-                RecoveryReader::damaged("a run names more lines than it holds");
+            QString const joined = QString::fromUtf8(in.bytes(std::uint64_t(in.remaining())));
             auto run = std::make_shared<Run>();
-            run->reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i)
-                run->push_back(QString::fromUtf8(in.bytes(in.u32())));
+            if (count > 0) {
+                for (QStringView line : QStringView(joined).split(QLatin1Char('\n')))
+                    run->push_back(line.toString());
+            } else if (!joined.isEmpty()) {
+                RecoveryReader::damaged("a run without lines holds text");
+            }
+            if (run->size() != count)
+                RecoveryReader::damaged("a run holds another number of lines than it names");
             runs.emplace(id, std::move(run));
             break;
         }
@@ -364,14 +406,15 @@ RecoveryJournal::Contents RecoveryJournal::read(QByteArray const& bytes)
         return store;
     };
     Contents contents;
-    contents.key = last->key;
-    contents.position = last->position;
-    contents.isCode = last->isCode;
-    contents.isChanged = last->isChanged;
+    RecoveryState& state = contents.state;
+    state.key = last->key;
+    state.position = last->position;
+    state.isCode = last->isCode;
+    state.isChanged = last->isChanged;
     contents.dictionary = dictionaries.at(last->dictionary);
-    contents.history.reserve(last->history.size());
+    state.history.reserve(last->history.size());
     for (std::uint32_t id : last->history)
-        contents.history.push_back(storeOf(snapshots.at(id)));
-    contents.text = storeOf(last->text);
+        state.history.push_back(storeOf(snapshots.at(id)));
+    state.text = storeOf(last->text);
     return contents;
 }

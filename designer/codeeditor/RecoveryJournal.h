@@ -1,19 +1,22 @@
 #pragma once
 
 #include "designer/codeeditor/LineStore.h"
+#include "designer/codeeditor/RecoveryFileWriter.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
-struct RecoveryState;
+namespace ravik {
+class Dictionary;
+}
 
 // A document's recovery file that grows by what changed since its last
 // write, so that a write costs in proportion to the edit, not to the undo
@@ -26,8 +29,8 @@ struct RecoveryState;
 //   8 bytes: 89 'Q' 'V' 'R' 'J' 0D 0A 01 (read as the key length of the
 //            earlier layout, a length no file can hold)
 //   records: u32 body length, u32 CRC-32 of the body, the body:
-//     u8 1, u32 id, u32 line count, per line u32 length and its bytes: a run
-//           of lines
+//     u8 1, u32 id, u32 line count, the lines joined by line feeds (which no
+//           line holds): a run of lines
 //     u8 2, u32 id, u32 count, the ids of the runs: a snapshot
 //     u8 3, u32 id, u8 present, the completion dictionary as the earlier
 //           layout encodes it (when present)
@@ -44,23 +47,22 @@ struct RecoveryState;
 // old one and takes its place.
 class RecoveryJournal {
 public:
-    // Writes the state, with its completion dictionary already encoded
-    // (none: the document has none), into the file at that path: appended,
-    // when this journal wrote that file last and it is as the journal left
-    // it, else made anew. Throws ravik::IOException; after a failed write the
-    // next one makes the file anew.
-    void write(QString const& path, RecoveryState const& state, std::optional<QByteArray> const& dictionary);
+    // Writes the state into the file at that path: appended, when this
+    // journal wrote that file last and it is as the journal left it, else
+    // made anew. `encode` gives the state's completion dictionary encoded
+    // (none: the document has none); it is not asked for while the state
+    // holds the very dictionary copy that was written last. Throws
+    // ravik::IOException; after a failed write the next one makes the file
+    // anew.
+    using DictionaryEncoder = std::function<std::optional<QByteArray>()>;
+    void write(QString const& path, RecoveryState const& state, DictionaryEncoder const& encode);
 
     // Whether the bytes begin as such a file does.
     static bool isJournal(QByteArray const& bytes);
 
     struct Contents {
-        QString key;
-        std::vector<LineStore> history;
-        std::int64_t position = 0;
-        LineStore text;
-        bool isCode = true;
-        bool isChanged = false;
+        // Without its dictionary, which comes as encoded.
+        RecoveryState state;
         // The completion dictionary as encoded; none for none.
         std::optional<QByteArray> dictionary;
     };
@@ -72,21 +74,29 @@ public:
 
 private:
     using Run = std::vector<QString>;
+    // What the file holds, known by the runs' addresses: a run stays held
+    // while it is known, so its address names it and no other.
     struct KnownRun {
         std::shared_ptr<Run const> run;
         std::uint32_t id = 0;
         qint64 bytes = 0;
+        // The last write whose state used it.
+        std::uint64_t used = 0;
     };
     struct KnownSnapshot {
         std::uint32_t id = 0;
         qint64 bytes = 0;
+        std::vector<KnownRun*> runs;
+        std::uint64_t used = 0;
+    };
+    struct AddressesHash {
+        std::size_t operator()(std::vector<void const*> const& addresses) const;
     };
 
     // The records of the state after what the file holds: when `appending`,
     // only what it does not hold yet. The bytes that the records in use
     // take go into `live`.
-    QByteArray recordsFor(RecoveryState const& state, std::optional<QByteArray> const& dictionary, bool appending,
-                          qint64& live);
+    QByteArray recordsFor(RecoveryState const& state, DictionaryEncoder const& encode, bool appending, qint64& live);
     void forgetFile();
 
     std::mutex mutex_;
@@ -95,9 +105,13 @@ private:
     // file.
     qint64 fileBytes_ = -1;
     std::uint32_t nextId_ = 0;
-    std::unordered_map<Run const*, KnownRun> runs_;
-    std::map<std::vector<std::uint32_t>, KnownSnapshot> snapshots_;
+    std::unordered_map<void const*, KnownRun> runs_;
+    // By the addresses of their runs in order.
+    std::unordered_map<std::vector<void const*>, KnownSnapshot, AddressesHash> snapshots_;
+    std::uint64_t writes_ = 0;
     std::optional<std::optional<QByteArray>> dictionary_;
+    // The dictionary copy whose encoding dictionary_ is.
+    std::weak_ptr<ravik::Dictionary> dictionarySource_;
     std::uint32_t dictionaryId_ = 0;
     qint64 dictionaryBytes_ = 0;
 };

@@ -121,6 +121,32 @@ TEST_F(RecoveryJournalTest, EachWriteAddsWhatChangedAndTheFileReadsBackWhole)
     EXPECT_EQ(read->HistoryPosition, 198);
 }
 
+TEST_F(RecoveryJournalTest, TheCompletionDictionaryGoesInAgainOnlyWhenItChanged)
+{
+    auto const document = scriptDocument(300);
+    auto const names = std::make_shared<ravik::Dictionary>();
+    for (int i = 0; i < 3000; ++i)
+        names->Value(QStringLiteral("sensor%1Reading").arg(i), "*");
+    document->AutoDict->Value("lab", names);
+    document->storeTemporary();
+    qint64 const dictionaryBytes = 3000 * 24;
+    ASSERT_GT(size(), dictionaryBytes);
+    for (int k = 0; k < 10; ++k) {
+        qint64 const before = size();
+        changeLine(*document, k, 200);
+        EXPECT_LT(size() - before, dictionaryBytes / 4) << "write " << k;
+    }
+    // A change deep inside goes in with the next write.
+    names->Value("sensor7Reading", "changed");
+    qint64 const before = size();
+    changeLine(*document, 20, 200);
+    EXPECT_GT(size() - before, dictionaryBytes);
+    auto const read = CEditData::fromTempFile(item());
+    EXPECT_EQ(read->AutoDict->Value("lab").ObjectValue<ravik::Dictionary>()->Value("sensor7Reading").StringValue(),
+              "changed");
+    expectSameDocument(*read, *document);
+}
+
 TEST_F(RecoveryJournalTest, AWriteCutOffAnywhereReadsBackAsTheStateBeforeIt)
 {
     auto const document = std::make_shared<CEditData>();
@@ -212,9 +238,7 @@ TEST_F(RecoveryJournalTest, AFileChangedBehindTheWritersBackIsMadeAnew)
 
 TEST_F(RecoveryJournalTest, DamagedRecordsAreRefused)
 {
-    auto const run = [](std::uint32_t id, QByteArray const& line) {
-        return Bytes().u8(1).u32(id).u32(1).u32(std::uint32_t(line.size())).raw(line);
-    };
+    auto const run = [](std::uint32_t id, QByteArray const& line) { return Bytes().u8(1).u32(id).u32(1).raw(line); };
     auto const snapshot = [](std::uint32_t id, std::uint32_t runId) { return Bytes().u8(2).u32(id).u32(1).u32(runId); };
     auto const noDictionary = [](std::uint32_t id) { return Bytes().u8(3).u32(id).u8(0); };
     auto const state = [](std::uint32_t dictionary, std::uint32_t snapshotId, std::uint32_t runId) {
@@ -248,8 +272,10 @@ TEST_F(RecoveryJournalTest, DamagedRecordsAreRefused)
          Magic + record(run(0, "text")) + record(noDictionary(2)) + record(stateRecord(2, 1, 0))},
         {"a record of no known kind", good + record(Bytes().u8(9).u32(7))},
         {"a record holding more than its fields", good + record(noDictionary(5).u8(0))},
-        {"a run naming more lines than it holds", Magic + record(Bytes().u8(1).u32(0).u32(1000).u32(1).raw("a"))},
-        {"a line longer than its run", Magic + record(Bytes().u8(1).u32(0).u32(1).u32(100).raw("a"))},
+        {"a run naming more lines than it holds", Magic + record(Bytes().u8(1).u32(0).u32(3).raw("a\nb"))},
+        {"a run naming fewer lines than it holds", Magic + record(Bytes().u8(1).u32(0).u32(1).raw("a\nb"))},
+        {"a run of no lines holding text", Magic + record(Bytes().u8(1).u32(0).u32(0).raw("a"))},
+        {"a run cut short", Magic + record(Bytes().u8(1).u32(0).u16(1))},
         {"a text without lines",
          Magic + record(Bytes().u8(1).u32(0).u32(0)) + record(snapshot(1, 0)) + record(noDictionary(2))
              + record(stateRecord(2, 1, 0))},
