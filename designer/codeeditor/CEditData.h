@@ -169,5 +169,9 @@ private:
         std::shared_ptr<ravik::Dictionary> copy;
     };
     mutable RecoveryDictionary recoveryDictionary_;
+    // The snapshots as the last state copied for writing took them; while
+    // no state holds them any more they are brought up to date in place.
+    mutable std::shared_ptr<std::vector<LineStore>> recoveryHistory_;
+    std::shared_ptr<std::vector<LineStore> const> historyForRecovery() const;
     void mergeHelper(ravik::Dictionary& target, ravik::Dictionary const& source);
 };

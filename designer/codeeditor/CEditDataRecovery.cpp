@@ -26,6 +26,7 @@
 
 #include <QCryptographicHash>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -98,9 +99,11 @@ RecoveryJournal::Contents readEarlierLayout(QByteArray bytes)
     state.position = in.u32();
     if (count > RecoveryLimits::MaxSnapshots || count > in.remaining() / 8)
         RecoveryReader::damaged("it names more snapshots than it holds");
-    state.history.reserve(count);
+    std::vector<LineStore> history;
+    history.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
-        state.history.push_back(LineStore::fromText(QString::fromUtf8(in.bytes(in.u64()))));
+        history.push_back(LineStore::fromText(QString::fromUtf8(in.bytes(in.u64()))));
+    state.history = std::make_shared<std::vector<LineStore> const>(std::move(history));
     state.text = LineStore::fromText(QString::fromUtf8(in.bytes(in.u64())));
     state.isCode = in.u8() != 0;
     state.isChanged = in.u8() != 0;
@@ -125,11 +128,44 @@ void RecoveryState::writeTo(QString const& path) const
     (journal ? journal : std::make_shared<RecoveryJournal>())->write(path, *this, encode);
 }
 
+std::shared_ptr<std::vector<LineStore> const> CEditData::historyForRecovery() const
+{
+    std::shared_ptr<std::vector<LineStore>>& kept = recoveryHistory_;
+    if (!kept || kept.use_count() > 1) {
+        kept = std::make_shared<std::vector<LineStore>>(History);
+        return kept;
+    }
+    // The last holder elsewhere, perhaps the writer's thread, has let go:
+    // what it read comes before this change.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // Snapshots never change once recorded, so a kept copy that shares its
+    // snapshot's runs still is that snapshot. The usual changes (snapshots
+    // recorded at the end, dropped at the front or as the redo tail) leave
+    // most copies to be moved into place rather than copied.
+    std::vector<LineStore>& copies = *kept;
+    std::size_t first = 0;
+    if (!History.empty()) {
+        while (first < copies.size() && !copies[first].sameChunks(History.front()))
+            ++first;
+    }
+    std::vector<LineStore> next;
+    next.reserve(History.size());
+    for (std::size_t i = 0; i < History.size(); ++i) {
+        std::size_t const at = first + i;
+        if (at < copies.size() && copies[at].sameChunks(History[i]))
+            next.push_back(std::move(copies[at]));
+        else
+            next.push_back(History[i]);
+    }
+    copies = std::move(next);
+    return kept;
+}
+
 RecoveryState CEditData::recoveryState() const
 {
     RecoveryState state;
     state.key = path;
-    state.history = History;
+    state.history = historyForRecovery();
     state.position = HistoryPosition;
     state.text = CurrentText;
     state.isCode = isCode;
@@ -216,8 +252,8 @@ std::shared_ptr<CEditData> CEditData::fromTempFile(std::shared_ptr<ravik::Folder
     RecoveryState& state = contents.state;
     auto document = std::make_shared<CEditData>();
     document->path = state.key;
-    std::int64_t const count = std::int64_t(state.history.size());
-    document->History = std::move(state.history);
+    document->History = state.history ? *state.history : std::vector<LineStore>();
+    std::int64_t const count = std::int64_t(document->History.size());
     document->HistoryPosition = std::min<std::int64_t>(state.position, count);
     document->isCode = state.isCode;
     document->isChanged = state.isChanged;

@@ -26,7 +26,8 @@ class RecoveryJournal;
 // another thread while the document goes on changing.
 struct RecoveryState {
     QString key;
-    std::vector<LineStore> history;
+    // The snapshots; none stands for none.
+    std::shared_ptr<std::vector<LineStore> const> history;
     std::int64_t position = 0;
     LineStore text;
     bool isCode = true;

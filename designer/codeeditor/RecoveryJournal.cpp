@@ -127,14 +127,6 @@ void RecoveryJournal::forgetFile()
     fileBytes_ = -1;
 }
 
-std::size_t RecoveryJournal::AddressesHash::operator()(std::vector<void const*> const& addresses) const
-{
-    std::size_t hash = addresses.size();
-    for (void const* address : addresses)
-        hash = hash * 1099511628211u ^ std::hash<void const*>()(address);
-    return hash;
-}
-
 QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEncoder const& encode, bool appending,
                                        qint64& live)
 {
@@ -177,15 +169,18 @@ QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEnc
         return runs;
     };
 
-    // A snapshot the file holds is known by its runs' addresses alone, which
-    // reading them costs little; the rest of the work is for new ones.
+    // A snapshot the file holds is known by its runs alone, which comparing
+    // costs little; the rest of the work is for new ones.
+    std::vector<LineStore> const noSnapshots;
+    std::vector<LineStore> const& snapshots = state.history ? *state.history : noSnapshots;
     std::vector<std::uint32_t> history;
-    history.reserve(state.history.size());
-    for (LineStore const& snapshot : state.history) {
-        std::vector<void const*> addresses;
-        snapshot.forEachChunk([&addresses](void const* chunk, std::vector<QString> const&) { addresses.push_back(chunk); });
-        auto found = snapshots_.find(addresses);
-        if (found == snapshots_.end()) {
+    history.reserve(snapshots.size());
+    for (LineStore const& snapshot : snapshots) {
+        std::size_t const hash = snapshot.chunksHash();
+        auto [found, end] = snapshots_.equal_range(hash);
+        while (found != end && !found->second.store.sameChunks(snapshot))
+            ++found;
+        if (found == end) {
             std::vector<KnownRun*> runs = runsOf(snapshot);
             qsizetype const at = beginRecord(out, SnapshotRecord);
             out.u32(nextId_);
@@ -193,7 +188,7 @@ QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEnc
             for (KnownRun const* run : runs)
                 out.u32(run->id);
             qint64 const bytes = endRecord(out, at);
-            found = snapshots_.emplace(std::move(addresses), KnownSnapshot{nextId_++, bytes, std::move(runs), 0}).first;
+            found = snapshots_.emplace(hash, KnownSnapshot{snapshot, nextId_++, bytes, std::move(runs), 0});
         }
         KnownSnapshot& known = found->second;
         if (known.used != write) {
@@ -229,7 +224,7 @@ QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEnc
     QByteArray const key = state.key.toUtf8();
     out.u64(std::uint64_t(key.size()));
     out.bytes(key);
-    out.u32(std::uint32_t(std::clamp<std::int64_t>(state.position, 0, std::int64_t(state.history.size()))));
+    out.u32(std::uint32_t(std::clamp<std::int64_t>(state.position, 0, std::int64_t(snapshots.size()))));
     out.u8(state.isCode ? 1 : 0);
     out.u8(state.isChanged ? 1 : 0);
     out.u32(dictionaryId_);
@@ -251,7 +246,7 @@ QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEnc
 void RecoveryJournal::write(QString const& path, RecoveryState const& state, DictionaryEncoder const& encode)
 {
     std::lock_guard const lock(mutex_);
-    if (std::int64_t(state.history.size()) > RecoveryLimits::MaxSnapshots)
+    if (state.history && std::int64_t(state.history->size()) > RecoveryLimits::MaxSnapshots)
         throw ravik::IOException(
             QStringLiteral("a recovery file holds at most %1 snapshots").arg(RecoveryLimits::MaxSnapshots), EFBIG);
     try {
@@ -412,9 +407,11 @@ RecoveryJournal::Contents RecoveryJournal::read(QByteArray const& bytes)
     state.isCode = last->isCode;
     state.isChanged = last->isChanged;
     contents.dictionary = dictionaries.at(last->dictionary);
-    state.history.reserve(last->history.size());
+    std::vector<LineStore> history;
+    history.reserve(last->history.size());
     for (std::uint32_t id : last->history)
-        state.history.push_back(storeOf(snapshots.at(id)));
+        history.push_back(storeOf(snapshots.at(id)));
+    state.history = std::make_shared<std::vector<LineStore> const>(std::move(history));
     state.text = storeOf(last->text);
     return contents;
 }

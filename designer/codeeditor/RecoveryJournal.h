@@ -84,13 +84,13 @@ private:
         std::uint64_t used = 0;
     };
     struct KnownSnapshot {
+        // Shares the snapshot's runs: a snapshot of the very same runs is
+        // this one.
+        LineStore store;
         std::uint32_t id = 0;
         qint64 bytes = 0;
         std::vector<KnownRun*> runs;
         std::uint64_t used = 0;
-    };
-    struct AddressesHash {
-        std::size_t operator()(std::vector<void const*> const& addresses) const;
     };
 
     // The records of the state after what the file holds: when `appending`,
@@ -106,8 +106,8 @@ private:
     qint64 fileBytes_ = -1;
     std::uint32_t nextId_ = 0;
     std::unordered_map<void const*, KnownRun> runs_;
-    // By the addresses of their runs in order.
-    std::unordered_map<std::vector<void const*>, KnownSnapshot, AddressesHash> snapshots_;
+    // By the hash of their runs (LineStore::chunksHash).
+    std::unordered_multimap<std::size_t, KnownSnapshot> snapshots_;
     std::uint64_t writes_ = 0;
     std::optional<std::optional<QByteArray>> dictionary_;
     // The dictionary copy whose encoding dictionary_ is.
