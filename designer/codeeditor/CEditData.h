@@ -19,6 +19,7 @@ class FolderItem;
 class RecoveryFileWriter;
 class RecoveryJournal;
 class RecoveryReader;
+struct RecoverySnapshot;
 struct RecoveryState;
 
 // One open document of the script editor: its lines, cursor, selection,
@@ -171,7 +172,7 @@ private:
     mutable RecoveryDictionary recoveryDictionary_;
     // The snapshots as the last state copied for writing took them; while
     // no state holds them any more they are brought up to date in place.
-    mutable std::shared_ptr<std::vector<LineStore>> recoveryHistory_;
-    std::shared_ptr<std::vector<LineStore> const> historyForRecovery() const;
+    mutable std::shared_ptr<std::vector<RecoverySnapshot>> recoveryHistory_;
+    std::shared_ptr<std::vector<RecoverySnapshot> const> historyForRecovery() const;
     void mergeHelper(ravik::Dictionary& target, ravik::Dictionary const& source);
 };

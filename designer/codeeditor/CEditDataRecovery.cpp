@@ -99,11 +99,11 @@ RecoveryJournal::Contents readEarlierLayout(QByteArray bytes)
     state.position = in.u32();
     if (count > RecoveryLimits::MaxSnapshots || count > in.remaining() / 8)
         RecoveryReader::damaged("it names more snapshots than it holds");
-    std::vector<LineStore> history;
+    std::vector<RecoverySnapshot> history;
     history.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
-        history.push_back(LineStore::fromText(QString::fromUtf8(in.bytes(in.u64()))));
-    state.history = std::make_shared<std::vector<LineStore> const>(std::move(history));
+        history.push_back({LineStore::fromText(QString::fromUtf8(in.bytes(in.u64()))), 0});
+    state.history = std::make_shared<std::vector<RecoverySnapshot> const>(std::move(history));
     state.text = LineStore::fromText(QString::fromUtf8(in.bytes(in.u64())));
     state.isCode = in.u8() != 0;
     state.isChanged = in.u8() != 0;
@@ -128,34 +128,40 @@ void RecoveryState::writeTo(QString const& path) const
     (journal ? journal : std::make_shared<RecoveryJournal>())->write(path, *this, encode);
 }
 
-std::shared_ptr<std::vector<LineStore> const> CEditData::historyForRecovery() const
+std::shared_ptr<std::vector<RecoverySnapshot> const> CEditData::historyForRecovery() const
 {
-    std::shared_ptr<std::vector<LineStore>>& kept = recoveryHistory_;
+    static std::atomic<std::uint64_t> serials{0};
+    auto const copyOf = [](LineStore const& snapshot) { return RecoverySnapshot{snapshot, ++serials}; };
+    std::shared_ptr<std::vector<RecoverySnapshot>>& kept = recoveryHistory_;
     if (!kept || kept.use_count() > 1) {
-        kept = std::make_shared<std::vector<LineStore>>(History);
+        auto fresh = std::make_shared<std::vector<RecoverySnapshot>>();
+        fresh->reserve(History.size());
+        for (LineStore const& snapshot : History)
+            fresh->push_back(copyOf(snapshot));
+        kept = std::move(fresh);
         return kept;
     }
     // The last holder elsewhere, perhaps the writer's thread, has let go:
     // what it read comes before this change.
     std::atomic_thread_fence(std::memory_order_acquire);
     // Snapshots never change once recorded, so a kept copy that shares its
-    // snapshot's runs still is that snapshot. The usual changes (snapshots
-    // recorded at the end, dropped at the front or as the redo tail) leave
-    // most copies to be moved into place rather than copied.
-    std::vector<LineStore>& copies = *kept;
+    // snapshot's runs still is that snapshot, and keeps its number. The
+    // usual changes (snapshots recorded at the end, dropped at the front or
+    // as the redo tail) leave most copies to be moved into place.
+    std::vector<RecoverySnapshot>& copies = *kept;
     std::size_t first = 0;
     if (!History.empty()) {
-        while (first < copies.size() && !copies[first].sameChunks(History.front()))
+        while (first < copies.size() && !copies[first].lines.sameChunks(History.front()))
             ++first;
     }
-    std::vector<LineStore> next;
+    std::vector<RecoverySnapshot> next;
     next.reserve(History.size());
     for (std::size_t i = 0; i < History.size(); ++i) {
         std::size_t const at = first + i;
-        if (at < copies.size() && copies[at].sameChunks(History[i]))
+        if (at < copies.size() && copies[at].lines.sameChunks(History[i]))
             next.push_back(std::move(copies[at]));
         else
-            next.push_back(History[i]);
+            next.push_back(copyOf(History[i]));
     }
     copies = std::move(next);
     return kept;
@@ -252,7 +258,11 @@ std::shared_ptr<CEditData> CEditData::fromTempFile(std::shared_ptr<ravik::Folder
     RecoveryState& state = contents.state;
     auto document = std::make_shared<CEditData>();
     document->path = state.key;
-    document->History = state.history ? *state.history : std::vector<LineStore>();
+    document->History.clear();
+    if (state.history) {
+        for (RecoverySnapshot const& snapshot : *state.history)
+            document->History.push_back(snapshot.lines);
+    }
     std::int64_t const count = std::int64_t(document->History.size());
     document->HistoryPosition = std::min<std::int64_t>(state.position, count);
     document->isCode = state.isCode;

@@ -24,14 +24,6 @@ LineStore LineStore::fromText(QString const& text)
     return store;
 }
 
-std::size_t LineStore::chunksHash() const
-{
-    std::size_t hash = chunks_.size();
-    for (auto const& chunk : chunks_)
-        hash = hash * 1099511628211u ^ std::hash<void const*>()(chunk.get());
-    return hash;
-}
-
 LineStore LineStore::fromChunks(std::vector<std::shared_ptr<std::vector<QString>>> const& chunks)
 {
     LineStore store;

@@ -70,8 +70,6 @@ public:
     // Whether both hold the very same runs in the same order, which makes
     // them equal without a line being read.
     bool sameChunks(LineStore const& other) const { return chunks_ == other.chunks_; }
-    // A hash of the runs held, which sameChunks stores share.
-    std::size_t chunksHash() const;
 
     // Equal lines, compared exactly; chunks that both share are skipped.
     friend bool operator==(LineStore const& a, LineStore const& b);

@@ -20,6 +20,15 @@ class Dictionary;
 
 class RecoveryJournal;
 
+// One undo snapshot of a state: its lines and a number that no snapshot of
+// other lines gets, by which a recovery file's journal knows it again. A
+// state read back from a file numbers none (0); one to be written numbers
+// every snapshot.
+struct RecoverySnapshot {
+    LineStore lines;
+    std::uint64_t serial = 0;
+};
+
 // What a document's recovery file holds, copied out of the document at one
 // moment: the snapshots and the text share their lines with the document,
 // and nothing in the copy changes afterwards, so it can be written on
@@ -27,7 +36,7 @@ class RecoveryJournal;
 struct RecoveryState {
     QString key;
     // The snapshots; none stands for none.
-    std::shared_ptr<std::vector<LineStore> const> history;
+    std::shared_ptr<std::vector<RecoverySnapshot> const> history;
     std::int64_t position = 0;
     LineStore text;
     bool isCode = true;

@@ -119,12 +119,28 @@ bool RecoveryJournal::isJournal(QByteArray const& bytes)
 
 void RecoveryJournal::forgetFile()
 {
-    runs_.clear();
     snapshots_.clear();
+    text_.clear();
+    runs_.clear();
+    usedBytes_ = 0;
     dictionary_.reset();
     dictionarySource_.reset();
     nextId_ = 0;
     fileBytes_ = -1;
+}
+
+void RecoveryJournal::use(KnownRun& run)
+{
+    if (run.users++ == 0)
+        usedBytes_ += run.bytes;
+}
+
+void RecoveryJournal::release(KnownRun& run)
+{
+    if (--run.users > 0)
+        return;
+    usedBytes_ -= run.bytes;
+    runs_.erase(run.run.get());
 }
 
 QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEncoder const& encode, bool appending,
@@ -140,12 +156,6 @@ QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEnc
     }
     live = Magic.size();
     std::uint64_t const write = ++writes_;
-    auto const use = [&](auto& known) {
-        if (known.used != write) {
-            known.used = write;
-            live += known.bytes;
-        }
-    };
     // The runs of a store, those the file lacks written first.
     auto const runsOf = [&](LineStore const& store) {
         std::vector<KnownRun*> runs;
@@ -169,40 +179,50 @@ QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEnc
         return runs;
     };
 
-    // A snapshot the file holds is known by its runs alone, which comparing
-    // costs little; the rest of the work is for new ones.
-    std::vector<LineStore> const noSnapshots;
-    std::vector<LineStore> const& snapshots = state.history ? *state.history : noSnapshots;
+    // A snapshot the file holds is known by its number alone; the work is
+    // for new ones.
+    std::vector<RecoverySnapshot> const noSnapshots;
+    std::vector<RecoverySnapshot> const& snapshots = state.history ? *state.history : noSnapshots;
     std::vector<std::uint32_t> history;
     history.reserve(snapshots.size());
-    for (LineStore const& snapshot : snapshots) {
-        std::size_t const hash = snapshot.chunksHash();
-        auto [found, end] = snapshots_.equal_range(hash);
-        while (found != end && !found->second.store.sameChunks(snapshot))
-            ++found;
-        if (found == end) {
-            std::vector<KnownRun*> runs = runsOf(snapshot);
+    for (RecoverySnapshot const& snapshot : snapshots) {
+        auto found = snapshots_.find(snapshot.serial);
+        if (found == snapshots_.end()) {
+            std::vector<KnownRun*> runs = runsOf(snapshot.lines);
             qsizetype const at = beginRecord(out, SnapshotRecord);
             out.u32(nextId_);
             out.u32(std::uint32_t(runs.size()));
-            for (KnownRun const* run : runs)
+            for (KnownRun* run : runs) {
                 out.u32(run->id);
-            qint64 const bytes = endRecord(out, at);
-            found = snapshots_.emplace(hash, KnownSnapshot{snapshot, nextId_++, bytes, std::move(runs), 0});
-        }
-        KnownSnapshot& known = found->second;
-        if (known.used != write) {
-            use(known);
-            for (KnownRun* run : known.runs)
                 use(*run);
+            }
+            qint64 const bytes = endRecord(out, at);
+            usedBytes_ += bytes;
+            found = snapshots_.emplace(snapshot.serial, KnownSnapshot{nextId_++, bytes, std::move(runs), 0}).first;
         }
-        history.push_back(known.id);
+        found->second.used = write;
+        history.push_back(found->second.id);
     }
-    std::vector<std::uint32_t> text;
-    for (KnownRun* run : runsOf(state.text)) {
+    std::vector<KnownRun*> text = runsOf(state.text);
+    for (KnownRun* run : text)
         use(*run);
-        text.push_back(run->id);
+
+    // What the state no longer uses is forgotten: should a later state use
+    // it again, it goes in again.
+    for (KnownRun* run : text_)
+        release(*run);
+    text_ = text;
+    for (auto at = snapshots_.begin(); at != snapshots_.end();) {
+        if (at->second.used == write) {
+            ++at;
+            continue;
+        }
+        for (KnownRun* run : at->second.runs)
+            release(*run);
+        usedBytes_ -= at->second.bytes;
+        at = snapshots_.erase(at);
     }
+    live += usedBytes_;
 
     if (!dictionary_ || dictionarySource_.lock() != state.dictionary) {
         std::optional<QByteArray> const dictionary = encode();
@@ -232,14 +252,9 @@ QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEnc
     for (std::uint32_t id : history)
         out.u32(id);
     out.u32(std::uint32_t(text.size()));
-    for (std::uint32_t id : text)
-        out.u32(id);
+    for (KnownRun const* run : text)
+        out.u32(run->id);
     live += endRecord(out, at);
-
-    // What the state no longer uses is forgotten: should a later state use
-    // it again, it goes in again.
-    std::erase_if(snapshots_, [write](auto const& entry) { return entry.second.used != write; });
-    std::erase_if(runs_, [write](auto const& entry) { return entry.second.used != write; });
     return out.data();
 }
 
@@ -407,11 +422,11 @@ RecoveryJournal::Contents RecoveryJournal::read(QByteArray const& bytes)
     state.isCode = last->isCode;
     state.isChanged = last->isChanged;
     contents.dictionary = dictionaries.at(last->dictionary);
-    std::vector<LineStore> history;
+    std::vector<RecoverySnapshot> history;
     history.reserve(last->history.size());
     for (std::uint32_t id : last->history)
-        history.push_back(storeOf(snapshots.at(id)));
-    state.history = std::make_shared<std::vector<LineStore> const>(std::move(history));
+        history.push_back({storeOf(snapshots.at(id)), 0});
+    state.history = std::make_shared<std::vector<RecoverySnapshot> const>(std::move(history));
     state.text = storeOf(last->text);
     return contents;
 }

@@ -80,16 +80,14 @@ private:
         std::shared_ptr<Run const> run;
         std::uint32_t id = 0;
         qint64 bytes = 0;
-        // The last write whose state used it.
-        std::uint64_t used = 0;
+        // The known snapshots and the text that use it.
+        int users = 0;
     };
     struct KnownSnapshot {
-        // Shares the snapshot's runs: a snapshot of the very same runs is
-        // this one.
-        LineStore store;
         std::uint32_t id = 0;
         qint64 bytes = 0;
         std::vector<KnownRun*> runs;
+        // The last write whose state held it.
         std::uint64_t used = 0;
     };
 
@@ -98,6 +96,8 @@ private:
     // take go into `live`.
     QByteArray recordsFor(RecoveryState const& state, DictionaryEncoder const& encode, bool appending, qint64& live);
     void forgetFile();
+    void use(KnownRun& run);
+    void release(KnownRun& run);
 
     std::mutex mutex_;
     QString path_;
@@ -106,8 +106,12 @@ private:
     qint64 fileBytes_ = -1;
     std::uint32_t nextId_ = 0;
     std::unordered_map<void const*, KnownRun> runs_;
-    // By the hash of their runs (LineStore::chunksHash).
-    std::unordered_multimap<std::size_t, KnownSnapshot> snapshots_;
+    // By the numbers the document gave them.
+    std::unordered_map<std::uint64_t, KnownSnapshot> snapshots_;
+    // The runs of the text of the last state.
+    std::vector<KnownRun*> text_;
+    // The bytes of the records in use: runs and snapshots.
+    qint64 usedBytes_ = 0;
     std::uint64_t writes_ = 0;
     std::optional<std::optional<QByteArray>> dictionary_;
     // The dictionary copy whose encoding dictionary_ is.
