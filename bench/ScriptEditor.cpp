@@ -14,10 +14,12 @@
 // - scrolling the whole text by pages and by the wheel;
 // - heap (mallinfo2) after the open, and after the 200 snapshots (the
 //   anchor after the same edits), one side at a time;
-// - with a recovery folder: the same keys while the control rewrites a
-//   full-history recovery file after every 40 keys (a pause of five timer
-//   ticks), beside the anchor's typing; and one such write beside a plain
-//   write of the same bytes (open, write, fdatasync, close), both durable.
+// - with a recovery folder and a full history: the same keys while the
+//   control brings the recovery file up to date after every 40 keys (a
+//   pause of five timer ticks), beside the anchor's typing; a pause's write
+//   beside a plain append of the same bytes (open, write, fdatasync, close),
+//   the medians of 21 pauses; and, for information, the file made anew
+//   beside a plain write of its bytes; all durable.
 //
 //   bench_ScriptEditor [rounds] [ours|anchor]
 //
@@ -35,6 +37,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -481,15 +484,20 @@ Figures runSide(Side& side, QString const& script, QStringList const& keys, std:
     return figures;
 }
 
-// Typing with a recovery folder, the file rewritten with the whole history
-// at every pause; and one such write beside a plain write of its bytes.
+// Typing with a recovery folder, the file brought up to date at every
+// pause; one pause's write beside a plain append of the same bytes; and the
+// file made anew (the first write after a restart) beside a plain write of
+// its bytes.
 struct RecoveryFigures {
     double keyP50 = 1e300;
     double keyP99 = 1e300;
     double pauseMax = 0;
     double write = 1e300;
     double plainWrite = 1e300;
+    double anew = 1e300;
+    double plainAnew = 1e300;
     double megabytes = 0;
+    double appendedKilobytes = 0;
 
     void keep(RecoveryFigures const& round)
     {
@@ -498,9 +506,39 @@ struct RecoveryFigures {
         pauseMax = std::max(pauseMax, round.pauseMax);
         write = std::min(write, round.write);
         plainWrite = std::min(plainWrite, round.plainWrite);
+        anew = std::min(anew, round.anew);
+        plainAnew = std::min(plainAnew, round.plainAnew);
         megabytes = round.megabytes;
+        appendedKilobytes = round.appendedKilobytes;
     }
 };
+
+QByteArray readAll(QString const& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// Opens with the flags, writes the bytes, syncs them to the disk and closes:
+// the time it took.
+double plainWrite(QString const& path, int flags, QByteArray const& bytes)
+{
+    QByteArray const name = QFile::encodeName(path);
+    QElapsedTimer timer;
+    timer.start();
+    int const fd = ::open(name.constData(), flags | O_WRONLY | O_CLOEXEC, 0600);
+    qint64 done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+        ssize_t const wrote = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (wrote <= 0)
+            break;
+        done += wrote;
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+    return millis(timer);
+}
 
 RecoveryFigures runRecovery(QString const& script, QStringList const& keys)
 {
@@ -514,34 +552,53 @@ RecoveryFigures runRecovery(QString const& script, QStringList const& keys)
     CEditData& document = *side.editor->currentEdit;
     RecoveryFileWriter& writer = *document.recoveryWriter;
     writer.finish();
+    QString const path = document.tmpFolder->NativePath();
 
-    // One write of the whole history, beside a plain write of its bytes
-    // (both made durable before they count as written).
+    // Pauses after one-line changes, with the full history: what the file
+    // gains, made durable, beside a plain append of the same bytes to a copy
+    // of the file; both on this thread, the medians of 21.
+    figures.megabytes = double(QFileInfo(path).size()) / 1e6;
+    QString const copy = folder.filePath(QStringLiteral("plain"));
+    QFile::copy(path, copy);
+    // Without its writer the document writes on this thread: the snapshot,
+    // the state copied and the file written.
+    std::shared_ptr<RecoveryFileWriter> const own = document.recoveryWriter;
+    document.recoveryWriter = nullptr;
+    std::vector<double> writes;
+    std::vector<double> plainWrites;
+    qint64 appended = 0;
+    for (int pause = 0; pause < 21; ++pause) {
+        qint64 const before = QFileInfo(path).size();
+        document.SelPosition = -1;
+        document.EditLine = 7001 + pause * 97;
+        document.EditPosition = 0;
+        document.insertText(QStringLiteral("y"));
+        QElapsedTimer timer;
+        timer.start();
+        document.updateHistory(side.editor->HistoryDepth);
+        writes.push_back(millis(timer));
+        QByteArray const added = readAll(path).mid(before);
+        appended = added.size();
+        plainWrites.push_back(plainWrite(copy, O_APPEND, added));
+    }
+    document.recoveryWriter = own;
+    figures.write = percentile(writes, 0.5);
+    figures.plainWrite = percentile(plainWrites, 0.5);
+    figures.appendedKilobytes = double(appended) / 1e3;
+
+    // The same state into a file made anew, as the first write after a
+    // restart and a file that holds too much no longer in use are, beside a
+    // plain write of its bytes into a new file.
+    std::shared_ptr<CEditData> const restored = CEditData::fromTempFile(document.tmpFolder);
+    restored->tmpFolder = std::make_shared<ravik::FolderItem>(folder.filePath(QStringLiteral("anew.tmp")));
     QElapsedTimer timer;
     timer.start();
-    document.storeTemporaryLater();
-    writer.finish();
-    figures.write = millis(timer);
-    QString const path = document.tmpFolder->NativePath();
-    QFile written(path);
-    written.open(QIODevice::ReadOnly);
-    QByteArray const bytes = written.readAll();
-    figures.megabytes = double(bytes.size()) / 1e6;
-    QByteArray const plainPath = QFile::encodeName(folder.filePath(QStringLiteral("plain")));
-    timer.start();
-    int const fd = ::open(plainPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    qint64 done = 0;
-    while (fd >= 0 && done < bytes.size()) {
-        ssize_t const wrote = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (wrote <= 0)
-            break;
-        done += wrote;
-    }
-    ::fdatasync(fd);
-    ::close(fd);
-    figures.plainWrite = millis(timer);
+    restored->storeTemporary();
+    figures.anew = millis(timer);
+    figures.plainAnew =
+        plainWrite(folder.filePath(QStringLiteral("plain-anew")), O_CREAT | O_TRUNC, readAll(restored->tmpFolder->NativePath()));
 
-    // Typing on while the file is rewritten: a pause of five ticks every
+    // Typing on while the file is written: a pause of five ticks every
     // 40 keys takes a snapshot and hands the next state to the writer.
     std::vector<double> pauses;
     std::vector<double> const latencies = typeKeys(side, keys, [&](int i) {
@@ -607,13 +664,19 @@ int main(int argc, char** argv)
     report("the whole text by the wheel", ours.wheel, anchor.wheel, 2.0, "ms");
     report("heap after open", ours.heapOpen, anchor.heapOpen, 2.0, "MB");
     report("heap after 200 snapshots", ours.heapHistory, anchor.heapHistory, 3.0, "MB");
-    std::printf("with a recovery folder, the file rewritten with 200 snapshots (%.1f MB):\n", recovery.megabytes);
+    std::printf("with a recovery folder, the file after 200 snapshots (%.2f MB; a pause adds %.1f kB):\n",
+                recovery.megabytes, recovery.appendedKilobytes);
     report("  a key at line 5,000 while it is written, p50", recovery.keyP50, anchor.keyP50, 2.0, "ms");
     report("  a key at line 5,000 while it is written, p99", recovery.keyP99, anchor.keyP99, 3.0, "ms");
     std::printf("  %-50s %10.3f ms (longest)\n", "a pause of five ticks that hands the state over", recovery.pauseMax);
-    // The write's speed beside the plain write's: the plain time over ours.
-    double const speed = recovery.plainWrite / recovery.write;
-    std::printf("  %-50s %10.3f ms %10.3f ms %6.2f  (goal >= 0.5%s)\n", "the file written, beside a plain write (speed)",
-                recovery.write, recovery.plainWrite, speed, speed >= 0.5 ? "" : ", UNDER");
+    // The writes' speed beside the plain writes': the plain time over ours.
+    auto const speed = [](char const* what, double ours, double plain) {
+        double const ratio = plain / ours;
+        std::printf("  %-50s %10.3f ms %10.3f ms %6.2f  (goal >= 0.5%s)\n", what, ours, plain, ratio,
+                    ratio >= 0.5 ? "" : ", UNDER");
+    };
+    speed("a pause's write, beside a plain append (speed)", recovery.write, recovery.plainWrite);
+    std::printf("  %-50s %10.3f ms %10.3f ms %6.2f\n", "the file made anew, beside a plain write (speed)", recovery.anew,
+                recovery.plainAnew, recovery.plainAnew / recovery.anew);
     return 0;
 }

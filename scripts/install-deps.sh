@@ -15,6 +15,8 @@ packages=(
   libgl-dev
   # the note player of the sound designer: a synthesiser and a General MIDI sound font
   libfluidsynth-dev timgm6mb-soundfont
+  # checksums of the script editor's recovery files
+  zlib1g-dev
   # tests, benchmarks and outside anchors
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
   openssl

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ravik {
@@ -16,7 +17,9 @@ class FolderItem;
 } // namespace ravik
 
 class RecoveryFileWriter;
+class RecoveryJournal;
 class RecoveryReader;
+struct RecoverySnapshot;
 struct RecoveryState;
 
 // One open document of the script editor: its lines, cursor, selection,
@@ -91,9 +94,10 @@ public:
     // a negative depth) and then has the recovery file written
     // (storeTemporaryLater).
     virtual void updateHistory(std::int64_t depth);
-    // Writes the whole state into the recovery file, when the document has
-    // one: into a new file beside it that then takes its place, so a reader
-    // finds the old state or the new one, whole.
+    // Brings the recovery file up to the whole state, when the document has
+    // one: what changed since its last write is appended (the file is made
+    // anew when it holds too much no longer in use), so a reader finds the
+    // old state or the new one, whole (RecoveryJournal).
     virtual void storeTemporary();
     // The same, handed to the recovery writer when the document has one,
     // which writes it off this thread (the newest state of the file wins).
@@ -151,5 +155,27 @@ private:
     static std::shared_ptr<ravik::Dictionary> recDictLoad(std::shared_ptr<ravik::Dictionary> dict,
                                                            std::int64_t count, RecoveryReader& in, int depth);
     void recDictClear(ravik::Dictionary* dict);
+    // The greatest change stamp in the tree of dictionaries; none when a
+    // level is a kind of dictionary whose changes may go unstamped.
+    static std::optional<std::uint64_t> treeStamp(ravik::Dictionary const& dict);
+
+    // What the recovery file holds so far; made with the first state copied
+    // for writing. A document read back from its file starts without one, so
+    // its first write makes the file anew.
+    mutable std::shared_ptr<RecoveryJournal> journal_;
+    // The copy of the completion dictionary that the last state copied for
+    // writing took; the next one takes it again while the dictionary's
+    // stamps say that it has not changed, so that an unchanged dictionary
+    // is neither copied nor written again.
+    struct RecoveryDictionary {
+        std::weak_ptr<ravik::Dictionary> source;
+        std::uint64_t stamp = 0;
+        std::shared_ptr<ravik::Dictionary> copy;
+    };
+    mutable RecoveryDictionary recoveryDictionary_;
+    // The snapshots as the last state copied for writing took them; while
+    // no state holds them any more they are brought up to date in place.
+    mutable std::shared_ptr<std::vector<RecoverySnapshot>> recoveryHistory_;
+    std::shared_ptr<std::vector<RecoverySnapshot> const> historyForRecovery() const;
     void mergeHelper(ravik::Dictionary& target, ravik::Dictionary const& source);
 };

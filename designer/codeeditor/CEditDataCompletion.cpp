@@ -52,9 +52,11 @@ QString completionTemplate(qv2core::RI20::FunctionData const& function)
     return text;
 }
 
+} // namespace
+
 // The greatest change stamp in the tree of dictionaries; none when a level
 // is a kind of dictionary whose changes may go unstamped.
-std::optional<std::uint64_t> treeStamp(ravik::Dictionary const& dict)
+std::optional<std::uint64_t> CEditData::treeStamp(ravik::Dictionary const& dict)
 {
     if (typeid(dict) != typeid(ravik::Dictionary))
         return std::nullopt;
@@ -69,8 +71,6 @@ std::optional<std::uint64_t> treeStamp(ravik::Dictionary const& dict)
     }
     return greatest;
 }
-
-} // namespace
 
 struct CEditData::GatheredNames {
     // The names written in one line, in order, each with its form without

@@ -1,5 +1,7 @@
-// The recovery file of a CEditData: its whole state, rewritten after every
-// recorded snapshot and read back when the editor opens again.
+// The recovery file of a CEditData: its whole state, brought up to date
+// after every recorded snapshot and read back when the editor opens again.
+// It is written as a journal (RecoveryJournal). Files of the earlier layout,
+// which held the whole state once, are still read:
 //
 //   u64 key length, key bytes (UTF-8)
 //   u32 snapshot count, u32 history position
@@ -10,10 +12,12 @@
 //     i32 entry count negated; per entry: u16 key length, key bytes, then
 //     either an i32 length (0 or more) and the value's text, or a nested
 //     dictionary, whose negative count marks it
-// Integers are little-endian.
+// Integers are little-endian. The journal keeps the dictionary in the same
+// encoding.
 #include "designer/codeeditor/CEditData.h"
 #include "designer/codeeditor/RecoveryFileWriter.h"
 #include "designer/codeeditor/RecoveryFormat.h"
+#include "designer/codeeditor/RecoveryJournal.h"
 
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
@@ -22,8 +26,8 @@
 
 #include <QCryptographicHash>
 
+#include <atomic>
 #include <cerrno>
-#include <unordered_map>
 
 namespace {
 
@@ -84,81 +88,104 @@ void saveDictionary(ravik::Dictionary const& dict, RecoveryWriter& out, int dept
     }
 }
 
-QByteArray encodeLines(std::vector<QString> const& lines)
+// The document's state as the earlier layout holds it.
+RecoveryJournal::Contents readEarlierLayout(QByteArray bytes)
 {
-    QByteArray bytes;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            bytes += '\n';
-        bytes += lines[i].toUtf8();
-    }
-    return bytes;
+    RecoveryReader in(std::move(bytes));
+    RecoveryJournal::Contents contents;
+    RecoveryState& state = contents.state;
+    state.key = QString::fromUtf8(in.bytes(in.u64()));
+    std::uint32_t const count = in.u32();
+    state.position = in.u32();
+    if (count > RecoveryLimits::MaxSnapshots || count > in.remaining() / 8)
+        RecoveryReader::damaged("it names more snapshots than it holds");
+    std::vector<RecoverySnapshot> history;
+    history.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        history.push_back({LineStore::fromText(QString::fromUtf8(in.bytes(in.u64()))), 0});
+    state.history = std::make_shared<std::vector<RecoverySnapshot> const>(std::move(history));
+    state.text = LineStore::fromText(QString::fromUtf8(in.bytes(in.u64())));
+    state.isCode = in.u8() != 0;
+    state.isChanged = in.u8() != 0;
+    // The writer left the dictionary out when the document had none.
+    if (!in.atEnd())
+        contents.dictionary = in.bytes(std::uint64_t(in.remaining()));
+    return contents;
 }
 
 } // namespace
 
 void RecoveryState::writeTo(QString const& path) const
 {
-    if (std::int64_t(history.size()) > RecoveryLimits::MaxSnapshots)
-        throw ravik::IOException(
-            QStringLiteral("a recovery file holds at most %1 snapshots").arg(RecoveryLimits::MaxSnapshots), EFBIG);
-    // The stream writes a new file beside the old one and puts it in place on
-    // Close; an exception on the way leaves the old file as it was.
-    std::unique_ptr<ravik::BinaryStream> stream =
-        ravik::BinaryStream::Create(std::make_shared<ravik::FolderItem>(path), true);
-    RecoveryWriter out(*stream);
-    QByteArray const keyBytes = key.toUtf8();
-    out.u64(std::uint64_t(keyBytes.size()));
-    out.bytes(keyBytes);
-    std::int64_t const kept = std::clamp<std::int64_t>(position, 0, std::int64_t(history.size()));
-    out.u32(std::uint32_t(history.size()));
-    out.u32(std::uint32_t(kept));
-    // Snapshots share most of their lines: each shared run of lines is
-    // encoded once for the whole file.
-    std::unordered_map<void const*, QByteArray> encoded;
-    auto const writeText = [&](LineStore const& store) {
-        std::uint64_t length = 0;
-        bool first = true;
-        store.forEachChunk([&](void const* chunk, std::vector<QString> const& lines) {
-            QByteArray& bytes = encoded[chunk];
-            if (bytes.isNull())
-                bytes = encodeLines(lines);
-            length += std::uint64_t(bytes.size()) + (first ? 0 : 1);
-            first = false;
-        });
-        out.u64(length);
-        first = true;
-        store.forEachChunk([&](void const* chunk, std::vector<QString> const&) {
-            if (!first)
-                out.u8('\n');
-            out.bytes(encoded[chunk]);
-            first = false;
-        });
-    };
-    for (LineStore const& snapshot : history)
-        writeText(snapshot);
-    writeText(text);
-    out.u8(isCode ? 1 : 0);
-    out.u8(isChanged ? 1 : 0);
-    if (dictionary) {
+    auto const encode = [this]() -> std::optional<QByteArray> {
+        if (!dictionary)
+            return std::nullopt;
+        RecoveryWriter out;
         std::int64_t entries = 0;
         saveDictionary(*dictionary, out, 0, entries);
+        return out.data();
+    };
+    (journal ? journal : std::make_shared<RecoveryJournal>())->write(path, *this, encode);
+}
+
+std::shared_ptr<std::vector<RecoverySnapshot> const> CEditData::historyForRecovery() const
+{
+    static std::atomic<std::uint64_t> serials{0};
+    auto const copyOf = [](LineStore const& snapshot) { return RecoverySnapshot{snapshot, ++serials}; };
+    std::shared_ptr<std::vector<RecoverySnapshot>>& kept = recoveryHistory_;
+    if (!kept || kept.use_count() > 1) {
+        auto fresh = std::make_shared<std::vector<RecoverySnapshot>>();
+        fresh->reserve(History.size());
+        for (LineStore const& snapshot : History)
+            fresh->push_back(copyOf(snapshot));
+        kept = std::move(fresh);
+        return kept;
     }
-    out.flush();
-    stream->Close();
+    // The last holder elsewhere, perhaps the writer's thread, has let go:
+    // what it read comes before this change.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // Snapshots never change once recorded, so a kept copy that shares its
+    // snapshot's runs still is that snapshot, and keeps its number. The
+    // usual changes (snapshots recorded at the end, dropped at the front or
+    // as the redo tail) leave most copies to be moved into place.
+    std::vector<RecoverySnapshot>& copies = *kept;
+    std::size_t first = 0;
+    if (!History.empty()) {
+        while (first < copies.size() && !copies[first].lines.sameChunks(History.front()))
+            ++first;
+    }
+    std::vector<RecoverySnapshot> next;
+    next.reserve(History.size());
+    for (std::size_t i = 0; i < History.size(); ++i) {
+        std::size_t const at = first + i;
+        if (at < copies.size() && copies[at].lines.sameChunks(History[i]))
+            next.push_back(std::move(copies[at]));
+        else
+            next.push_back(copyOf(History[i]));
+    }
+    copies = std::move(next);
+    return kept;
 }
 
 RecoveryState CEditData::recoveryState() const
 {
     RecoveryState state;
     state.key = path;
-    state.history = History;
+    state.history = historyForRecovery();
     state.position = HistoryPosition;
     state.text = CurrentText;
     state.isCode = isCode;
     state.isChanged = isChanged;
-    if (AutoDict)
-        state.dictionary = copyForRecovery(*AutoDict);
+    if (AutoDict) {
+        std::optional<std::uint64_t> const stamp = treeStamp(*AutoDict);
+        RecoveryDictionary& kept = recoveryDictionary_;
+        if (!stamp || !kept.copy || kept.source.lock() != AutoDict || kept.stamp != *stamp)
+            kept = {stamp ? AutoDict : nullptr, stamp.value_or(0), copyForRecovery(*AutoDict)};
+        state.dictionary = kept.copy;
+    }
+    if (!journal_)
+        journal_ = std::make_shared<RecoveryJournal>();
+    state.journal = journal_;
     return state;
 }
 
@@ -218,37 +245,31 @@ std::shared_ptr<CEditData> CEditData::fromTempFile(std::shared_ptr<ravik::Folder
         RecoveryReader::damaged("it is too large");
     QByteArray bytes = stream->Read(length);
     stream->Close();
-    RecoveryReader in(std::move(bytes));
-
-    QString const key = QString::fromUtf8(in.bytes(in.u64()));
-    std::uint32_t const count = in.u32();
-    std::uint32_t const position = in.u32();
-    if (count > RecoveryLimits::MaxSnapshots || count > in.remaining() / 8)
-        RecoveryReader::damaged("it names more snapshots than it holds");
-    std::vector<LineStore> history;
-    history.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        history.push_back(LineStore::fromText(QString::fromUtf8(in.bytes(in.u64()))));
-    QString const text = QString::fromUtf8(in.bytes(in.u64()));
-    bool const code = in.u8() != 0;
-    bool const changed = in.u8() != 0;
-    // The writer leaves the dictionary out when the document has none.
+    RecoveryJournal::Contents contents =
+        RecoveryJournal::isJournal(bytes) ? RecoveryJournal::read(bytes) : readEarlierLayout(std::move(bytes));
     std::shared_ptr<ravik::Dictionary> dictionary;
-    if (!in.atEnd()) {
+    if (contents.dictionary) {
+        RecoveryReader in(*contents.dictionary);
         dictionary = recDictLoad(nullptr, 0, in, 0);
         if (!in.atEnd())
             RecoveryReader::damaged("bytes follow its end");
     }
 
+    RecoveryState& state = contents.state;
     auto document = std::make_shared<CEditData>();
-    document->path = key;
-    document->History = std::move(history);
-    document->HistoryPosition = std::min<std::int64_t>(position, count);
-    document->isCode = code;
-    document->isChanged = changed;
+    document->path = state.key;
+    document->History.clear();
+    if (state.history) {
+        for (RecoverySnapshot const& snapshot : *state.history)
+            document->History.push_back(snapshot.lines);
+    }
+    std::int64_t const count = std::int64_t(document->History.size());
+    document->HistoryPosition = std::min<std::int64_t>(state.position, count);
+    document->isCode = state.isCode;
+    document->isChanged = state.isChanged;
     if (dictionary)
         document->AutoDict = std::move(dictionary);
-    document->setText(text);
+    document->setText(state.text.joined());
     document->tmpFolder = file;
     return document;
 }

@@ -148,6 +148,8 @@ void Ctrl_CodeFinal::createChildren()
     lbErrors_->ColumnCount(2);
     lbErrors_->HasHeader(true);
     lbErrors_->ColumnWidths(QStringLiteral("5%,*"));
+    lbErrors_->HeaderAt(0, QStringLiteral("Line"));
+    lbErrors_->HeaderAt(1, QStringLiteral("Error"));
     lbErrors_->SelectionType(ravik::DesktopListBox::SelectionTypes::Single);
     lbErrors_->Visible(false);
     lbErrors_->Enabled(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/codeeditor/AutoClosers.h"
 #include "designer/codeeditor/CEditData.h"
 #include "designer/codeeditor/SyntaxHighlight.h"
 #include "ravik/core/Color.h"
@@ -44,8 +45,11 @@ class RecoveryFileWriter;
 // control opens.
 //
 // The user types with formatting aids (indentation, paired quotes and
-// brackets, blocks, comment toggle, jumps between fields and parameters),
-// moves and selects with the arrow keys and the mouse, uses the clipboard,
+// brackets that typing the closing character steps over, blocks, comment
+// toggle, jumps between fields and parameters, Tab and Shift+Tab indenting
+// the selected lines), moves and selects with the cursor keys (arrows, Home,
+// End, Page Up, Page Down, and with Command the document's ends and word
+// steps) and the mouse, uses the clipboard,
 // picks completions from a popup fed by each document's completion
 // dictionary, and in multi-document mode switches and closes documents by
 // their tabs. With SimpleContextualMenu the control offers a document menu
@@ -53,7 +57,8 @@ class RecoveryFileWriter;
 //
 // Keys arrive as the framework's key text (ravik::Keyboard::KeyText): the
 // character typed, or a control character for Backspace (8), Tab (9),
-// Return (13), Escape (27), the arrows (28 to 31) and Delete (127); Command
+// Return (13), Escape (27), the arrows (28 to 31), Home (1), End (4), Page Up
+// (11), Page Down (12) and Delete (127); Command
 // (Ctrl) and Shift are read from ravik::Keyboard when the key is handled.
 //
 // Lines, columns and the scrollbars' values count from 0. Text is drawn at
@@ -181,6 +186,11 @@ public:
     // popup's highlighted entry, by an arrow key's code (28 to 31); true when
     // the whole view must be repainted.
     bool arrowKeys(std::int64_t code);
+    // The cursor keys other than the arrows. Each moves the caret, or with
+    // Shift the caret's end of the selection as the arrows do, closes the
+    // completion popup, keeps the caret in view and repaints.
+    enum class CaretMove { LineStart, LineEnd, PageUp, PageDown, DocumentStart, DocumentEnd, WordLeft, WordRight };
+    void moveCaret(CaretMove move);
 
     // Repaints the visible part of the current document; the argument is
     // not used (callers pass -1).
@@ -309,6 +319,22 @@ private:
     bool fieldJump();
     bool parameterJump();
     void insertBlock();
+    // Tab and Shift+Tab on the lines of the selection (or, for Shift+Tab,
+    // the cursor's line): one tab in front of each, or one tab or up to
+    // TabulatorLength blanks taken from each; a last line that the selection
+    // only reaches at its start is left alone. Recorded as one undo step.
+    void indentLines(bool outdent);
+    // After a key has moved the caret: the ends of a selection in order
+    // (swapped, with selBackwards flipped, when the moved end passed the
+    // other), an empty selection dropped and then the cursor painted.
+    void tidyKeySelection();
+    // The rows of lines the view shows, the last one cut by the bottom edge
+    // included.
+    std::int64_t visibleRows() const;
+    // Scrolls the least that brings the line into view.
+    void scrollLineIntoView(std::int64_t line);
+    // The horizontal follow of Ev_KeyDown for a point other than the cursor.
+    void followSideways(std::int64_t line, std::int64_t position);
     // The completion state, the repaint and the vertical follow after an
     // edit; resetsHistoryCount starts the count to the next undo snapshot.
     void afterEdit(bool resetsHistoryCount);
@@ -335,6 +361,9 @@ private:
     // Writes the documents' recovery files off the user-interface thread;
     // made when the control opens with a recovery folder.
     std::shared_ptr<RecoveryFileWriter> recoveryWriter_;
+
+    // The closers the typing aids put in, which typing steps over.
+    AutoClosers autoClosers_;
 
     // The layouts of the lines of the paint going on and of the one before.
     QHash<QString, LineLayout> layouts_;

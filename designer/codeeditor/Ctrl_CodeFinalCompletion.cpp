@@ -123,7 +123,8 @@ void Ctrl_CodeFinal::drawAutoComp()
         QStringList rows;
         for (ravik::Variant const& key : level->Keys()) {
             QString const name = key.StringValue();
-            if (!name.startsWith(typed, Qt::CaseSensitive))
+            // An empty name would be an empty row.
+            if (name.isEmpty() || !name.startsWith(typed, Qt::CaseSensitive))
                 continue;
             autoBoxResult.emplace_back(key, level->Value(key));
             rows << name;

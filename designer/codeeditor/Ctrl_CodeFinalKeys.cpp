@@ -1,7 +1,8 @@
 // The editor control's keys: typing and editing with the formatting aids,
 // the Command shortcuts, the jumps between fields and parameters, the arrow
 // keys with and without Shift, and the scrolling that keeps the cursor in
-// view.
+// view. The other cursor keys and the indenting of lines have files of their
+// own.
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 
 #include "designer/codeeditor/ScriptLineScan.h"
@@ -29,8 +30,12 @@ constexpr char16_t Right = 29;
 constexpr char16_t Up = 30;
 constexpr char16_t Down = 31;
 constexpr char16_t Delete = 127;
-// The last code of the control characters; those no key above names
-// (Home, End, Page Up and Page Down among them) have no meaning here.
+constexpr char16_t Home = 1;
+constexpr char16_t End = 4;
+constexpr char16_t PageUp = 11;
+constexpr char16_t PageDown = 12;
+// The last code of the control characters; those no key above names have
+// no meaning here.
 constexpr char16_t LastControlCode = 30;
 } // namespace Key
 
@@ -101,12 +106,25 @@ bool Ctrl_CodeFinal::Ev_KeyDown(QString const& key)
     if (key.isEmpty())
         return true;
     char16_t const code = key.at(0).unicode();
+    autoClosers_.forgetStale(d);
+    struct KeyDone {
+        AutoClosers& closers;
+        std::shared_ptr<CEditData> const& document;
+        ~KeyDone() { closers.keyDone(document); }
+    } const keyDone{autoClosers_, document};
     if (ravik::Keyboard::CommandKey()) {
         commandShortcut(code);
         return true;
     }
     bool const popupOpen = autoBoxStatus >= 0;
     bool const aids = FormatHelper;
+    // A quote or closing bracket typed right before the partner the aids
+    // put in steps over it.
+    if (aids && (code == u'"' || code == u')' || code == u']') && autoClosers_.takeAtCursor(d, key.at(0))) {
+        ++d.EditPosition;
+        afterEdit(false);
+        return true;
+    }
     switch (code) {
     case Key::Backspace:
         d.removeText(true);
@@ -120,11 +138,17 @@ bool Ctrl_CodeFinal::Ev_KeyDown(QString const& key)
             autoComplete(autoBoxStatus);
             return true;
         }
+        if (ravik::Keyboard::ShiftKey()) {
+            indentLines(true);
+            return true;
+        }
         if (d.SelPosition >= 0) {
             // A selected expression (a template's field) passes the Tab on
-            // to the next one; any other selection becomes a tab.
-            if (!fieldJump())
-                d.insertText(key);
+            // to the next one; any other selection has its lines indented.
+            if (!fieldJump()) {
+                indentLines(false);
+                return true;
+            }
         } else if (d.inString(-1, -1) || !parameterJump()) {
             d.insertText(key);
         }
@@ -153,6 +177,18 @@ bool Ctrl_CodeFinal::Ev_KeyDown(QString const& key)
         if (arrowKeys(code))
             drawText(-1);
         return true;
+    case Key::Home:
+        moveCaret(CaretMove::LineStart);
+        return true;
+    case Key::End:
+        moveCaret(CaretMove::LineEnd);
+        return true;
+    case Key::PageUp:
+        moveCaret(CaretMove::PageUp);
+        return true;
+    case Key::PageDown:
+        moveCaret(CaretMove::PageDown);
+        return true;
     case u';':
         d.insertText(aids && !d.inString(-1, -1) ? QStringLiteral(";\n") + tabs(d.getBeginTabs(-1))
                                                  : QStringLiteral(";"));
@@ -161,6 +197,7 @@ bool Ctrl_CodeFinal::Ev_KeyDown(QString const& key)
         if (aids && !d.inString(-1, -1)) {
             d.insertText(QStringLiteral("\"\""));
             --d.EditPosition;
+            autoClosers_.added(document);
         } else {
             d.insertText(aids ? QStringLiteral("\\\"") : QStringLiteral("\""));
         }
@@ -171,6 +208,7 @@ bool Ctrl_CodeFinal::Ev_KeyDown(QString const& key)
             QString const closing = code == u'(' ? QStringLiteral(")") : QStringLiteral("]");
             d.insertText(key.left(1) + d.getSelectedText() + closing);
             --d.EditPosition;
+            autoClosers_.added(document);
         } else {
             d.insertText(key);
         }
@@ -185,8 +223,8 @@ bool Ctrl_CodeFinal::Ev_KeyDown(QString const& key)
         d.removeText(false);
         break;
     default:
-        // The other control characters (Home, End, Page Up, Page Down among
-        // them) have no meaning here: handled, and nothing changes.
+        // The other control characters have no meaning here: handled, and
+        // nothing changes.
         if (code <= Key::LastControlCode)
             return true;
         d.insertText(key);
@@ -198,10 +236,15 @@ bool Ctrl_CodeFinal::Ev_KeyDown(QString const& key)
 
 void Ctrl_CodeFinal::followCursorSideways()
 {
+    followSideways(currentEdit->EditLine, currentEdit->EditPosition);
+}
+
+void Ctrl_CodeFinal::followSideways(std::int64_t line, std::int64_t position)
+{
     CEditData const& d = *currentEdit;
-    if (d.EditLine < 0 || d.EditLine >= d.CurrentText.size())
+    if (line < 0 || line >= d.CurrentText.size())
         return;
-    QString const shown = shownText(TextChars::firstChars(d.CurrentText.at(d.EditLine), d.EditPosition));
+    QString const shown = shownText(TextChars::firstChars(d.CurrentText.at(line), position));
     qsizetype const column = TextChars::charCount(shown);
     if (ScrX()->Value() >= column)
         ScrX()->Value(int(column - 3));
@@ -246,6 +289,18 @@ void Ctrl_CodeFinal::commandShortcut(char16_t code)
     }
     case u'c':
         Cmd_Copy();
+        return;
+    case Key::Home:
+        moveCaret(CaretMove::DocumentStart);
+        return;
+    case Key::End:
+        moveCaret(CaretMove::DocumentEnd);
+        return;
+    case Key::Left:
+        moveCaret(CaretMove::WordLeft);
+        return;
+    case Key::Right:
+        moveCaret(CaretMove::WordRight);
         return;
     case u'v':
         Cmd_Paste();
@@ -426,6 +481,13 @@ bool Ctrl_CodeFinal::arrowKeys(std::int64_t code)
         if (d.EditLine < ScrY()->Value())
             ScrY()->Value(ScrY()->Value() - 1);
     }
+    tidyKeySelection();
+    return repaint;
+}
+
+void Ctrl_CodeFinal::tidyKeySelection()
+{
+    CEditData& d = *currentEdit;
     if (d.SelLine == d.EditLine && d.SelPosition == d.EditPosition)
         d.SelPosition = -1;
     if (d.SelPosition == -1) {
@@ -435,5 +497,4 @@ bool Ctrl_CodeFinal::arrowKeys(std::int64_t code)
         std::swap(d.EditPosition, d.SelPosition);
         d.selBackwards = !d.selBackwards;
     }
-    return repaint;
 }

@@ -24,6 +24,17 @@ LineStore LineStore::fromText(QString const& text)
     return store;
 }
 
+LineStore LineStore::fromChunks(std::vector<std::shared_ptr<std::vector<QString>>> const& chunks)
+{
+    LineStore store;
+    for (auto const& chunk : chunks) {
+        if (chunk && !chunk->empty())
+            store.chunks_.push_back(chunk);
+    }
+    store.recountFrom(0);
+    return store;
+}
+
 std::pair<std::size_t, qsizetype> LineStore::locate(qsizetype index) const
 {
     auto const end = std::upper_bound(ends_.begin(), ends_.end(), index);

@@ -53,6 +53,24 @@ public:
             visit(static_cast<void const*>(chunk.get()), *chunk);
     }
 
+    // The same runs with shared ownership, for a holder that must know a run
+    // again later: while one is held, the store changes a copy of it, never
+    // the run itself.
+    template <class Visit>
+    void forEachSharedChunk(Visit&& visit) const
+    {
+        for (auto const& chunk : chunks_)
+            visit(std::shared_ptr<std::vector<QString> const>(chunk));
+    }
+
+    // A store of these runs of lines as they are, shared with whoever else
+    // holds them; empty runs are left out.
+    static LineStore fromChunks(std::vector<std::shared_ptr<std::vector<QString>>> const& chunks);
+
+    // Whether both hold the very same runs in the same order, which makes
+    // them equal without a line being read.
+    bool sameChunks(LineStore const& other) const { return chunks_ == other.chunks_; }
+
     // Equal lines, compared exactly; chunks that both share are skipped.
     friend bool operator==(LineStore const& a, LineStore const& b);
 

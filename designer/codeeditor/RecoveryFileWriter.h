@@ -18,27 +18,43 @@ namespace ravik {
 class Dictionary;
 }
 
+class RecoveryJournal;
+
+// One undo snapshot of a state: its lines and a number that no snapshot of
+// other lines gets, by which a recovery file's journal knows it again. A
+// state read back from a file numbers none (0); one to be written numbers
+// every snapshot.
+struct RecoverySnapshot {
+    LineStore lines;
+    std::uint64_t serial = 0;
+};
+
 // What a document's recovery file holds, copied out of the document at one
 // moment: the snapshots and the text share their lines with the document,
 // and nothing in the copy changes afterwards, so it can be written on
 // another thread while the document goes on changing.
 struct RecoveryState {
     QString key;
-    std::vector<LineStore> history;
+    // The snapshots; none stands for none.
+    std::shared_ptr<std::vector<RecoverySnapshot> const> history;
     std::int64_t position = 0;
     LineStore text;
     bool isCode = true;
     bool isChanged = false;
     // A copy of every level of the completion dictionary; none for none.
     std::shared_ptr<ravik::Dictionary> dictionary;
+    // What the document's file holds so far, so that a write adds only what
+    // changed; none: the file is made anew.
+    std::shared_ptr<RecoveryJournal> journal;
 
-    // Writes the state into the file at that path, whole: into a new file
-    // beside it that then takes its place. Throws ravik::IOException.
+    // Writes the state into the file at that path (see RecoveryJournal): a
+    // reader finds the state before or this one, whole. Throws
+    // ravik::IOException.
     void writeTo(QString const& path) const;
 };
 
-// Writes recovery files on a thread of its own, so that rewriting the file
-// of a long document with a full history costs the typing nothing. Of the
+// Writes recovery files on a thread of its own, so that writing the file of
+// a long document costs the typing nothing. Of the
 // states handed in for one file only the newest one not yet begun is
 // written; the ones before it are skipped. States of one file are written
 // in the order they came; a failed write is logged.

@@ -1,29 +1,19 @@
 #include "designer/codeeditor/RecoveryFormat.h"
 
 #include "ravik/core/Exceptions.h"
-#include "ravik/core/Streams.h"
 
+#include <QStringEncoder>
 #include <QtEndian>
 
 #include <cerrno>
 
-namespace {
-
-// What is buffered before it goes to the stream.
-constexpr qsizetype RecoveryWriteChunkBytes = qsizetype(1) << 20;
-
-} // namespace
-
 void RecoveryWriter::put(char const* data, qsizetype size)
 {
-    written_ += size;
-    if (written_ > RecoveryLimits::MaxFileBytes)
+    if (data_.size() + size > RecoveryLimits::MaxFileBytes)
         throw ravik::IOException(QStringLiteral("the recovery file would be larger than %1 bytes")
                                      .arg(RecoveryLimits::MaxFileBytes),
                                  EFBIG);
-    buffer_.append(data, size);
-    if (buffer_.size() >= RecoveryWriteChunkBytes)
-        flush();
+    data_.append(data, size);
 }
 
 void RecoveryWriter::u8(std::uint8_t value)
@@ -59,12 +49,24 @@ void RecoveryWriter::bytes(QByteArray const& data)
     put(data.constData(), data.size());
 }
 
-void RecoveryWriter::flush()
+void RecoveryWriter::utf8(QStringView text)
 {
-    if (buffer_.isEmpty())
-        return;
-    stream_.Write(buffer_);
-    buffer_.clear();
+    // Encoded in place, without a copy of the bytes on the way.
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    qsizetype const start = data_.size();
+    qsizetype const room = encoder.requiredSpace(text.size());
+    if (start + room > RecoveryLimits::MaxFileBytes)
+        throw ravik::IOException(QStringLiteral("the recovery file would be larger than %1 bytes")
+                                     .arg(RecoveryLimits::MaxFileBytes),
+                                 EFBIG);
+    data_.resize(start + room);
+    char* const end = encoder.appendToBuffer(data_.data() + start, text);
+    data_.resize(end - data_.constData());
+}
+
+void RecoveryWriter::u32At(qsizetype at, std::uint32_t value)
+{
+    qToLittleEndian(value, data_.data() + at);
 }
 
 void RecoveryReader::damaged(char const* what)

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 
 #include <cstdint>
 #include <utility>
-
-namespace ravik {
-class BinaryStream;
-}
 
 // The byte level of a document's recovery file: little-endian integers and
 // counted byte runs. The limits hold for writer and reader alike, so that
@@ -25,30 +22,30 @@ constexpr qsizetype MaxKeyBytes = 0xFFFF;
 
 } // namespace RecoveryLimits
 
-// Writes into a binary stream. Throws ravik::IOException, before the file
-// is complete, when the file would grow beyond its limit.
+// Writes integers and byte runs into bytes held in memory. Throws
+// ravik::IOException, before the bytes are complete, when they would grow
+// beyond a file's limit.
 class RecoveryWriter {
 public:
-    explicit RecoveryWriter(ravik::BinaryStream& stream)
-        : stream_(stream)
-    {
-    }
-
     void u8(std::uint8_t value);
     void u16(std::uint16_t value);
     void u32(std::uint32_t value);
     void i32(std::int32_t value);
     void u64(std::uint64_t value);
     void bytes(QByteArray const& data);
-    // Hands what is buffered to the stream.
-    void flush();
+    // The text's UTF-8 bytes.
+    void utf8(QStringView text);
+    void reserve(qsizetype bytes) { data_.reserve(bytes); }
+    // Overwrites four bytes written before, at that offset.
+    void u32At(qsizetype at, std::uint32_t value);
+
+    QByteArray const& data() const { return data_; }
+    qsizetype size() const { return data_.size(); }
 
 private:
     void put(char const* data, qsizetype size);
 
-    ravik::BinaryStream& stream_;
-    QByteArray buffer_;
-    qint64 written_ = 0;
+    QByteArray data_;
 };
 
 // Reads from the bytes of a whole file. Every read is checked against the

@@ -215,6 +215,12 @@ void MenuItem_UnCheckAll(DesktopMenuItem& menu)
 
 } // namespace Globals
 
+QString Pop_SelectedText(DesktopPopupMenu const& popup)
+{
+    int const row = popup.SelectedRowIndex();
+    return row < 0 ? QString() : popup.RowTextAt(row);
+}
+
 int Pop_Find(DesktopPopupMenu const& popup, QString const& text)
 {
     for (int row = 0; row < popup.RowCount(); ++row) {

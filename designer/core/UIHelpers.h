@@ -45,6 +45,8 @@ void MenuItem_UnCheckAll(ravik::DesktopMenuItem& menu);
 
 } // namespace Globals
 
+// The text of the selected row; empty without a selection.
+QString Pop_SelectedText(ravik::DesktopPopupMenu const& popup);
 // The first row whose text equals the text, or -1.
 int Pop_Find(ravik::DesktopPopupMenu const& popup, QString const& text);
 int Combo_Find(ravik::DesktopComboBox const& combo, QString const& text);

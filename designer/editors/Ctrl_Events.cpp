@@ -1,6 +1,8 @@
 #include "designer/editors/Ctrl_Events.h"
 
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
+#include "designer/codeeditor/EditorRecoveryFolder.h"
+#include "designer/codeeditor/RecoveredDocument.h"
 #include "designer/valuetools/QVBrowser.h"
 #include "designer/valuetools/RI20ValueEdit.h"
 #include "ravik/core/Color.h"
@@ -94,6 +96,8 @@ void Ctrl_Events::createControls()
     fldCode_->CommentColor = ravik::Color(0xD3D3D3);
     fldCode_->SelectionColor = ravik::Color(0xB4D5FE);
     fldCode_->CompleteBoxColor = ravik::Color(0x606060);
+    fldCode_->TempFolder = EditorRecoveryFolder::of(QStringLiteral("CtrlEvents"));
+    recovered_ = std::make_unique<RecoveredDocument>(*fldCode_);
     fldCode_->SetBounds(19 - CodeFrame.left, 238 - CodeFrame.top, 649, 210);
     eventsLock(*fldCode_, true, true, true, true);
     GroupBox2_->AddControl(fldCode_);

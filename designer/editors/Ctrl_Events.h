@@ -12,6 +12,7 @@
 #include <vector>
 
 class Ctrl_CodeFinal;
+class RecoveredDocument;
 class QVBrowser;
 class RI20ValueEdit;
 
@@ -196,6 +197,8 @@ private:
     std::shared_ptr<ravik::DesktopGroupBox> GroupBox2_;
     std::shared_ptr<ravik::DesktopGroupBox> GroupBox3_;
     std::shared_ptr<Ctrl_CodeFinal> fldCode_;
+    // Code typed before a crash, which the page's resets leave in place.
+    std::unique_ptr<RecoveredDocument> recovered_;
     std::shared_ptr<QVBrowser> BoxEvents_;
     std::shared_ptr<RI20ValueEdit> BoxVariables_;
     std::shared_ptr<ravik::DesktopPopupMenu> popLocation_;

@@ -6,6 +6,7 @@
 #include "designer/app/Commands.h"
 #include "designer/catalogue/AutoDict.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
+#include "designer/codeeditor/RecoveredDocument.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
@@ -223,13 +224,18 @@ void Ctrl_Events::Reset(bool full)
     selectCondition(-1);
     fldValue_->Text(QString());
     fldStartEnabled_->Value(false);
-    openTemplate(deviceName.isEmpty() || isLocalDevice());
+    // Code typed before a crash stays, editable, until it is stored or the
+    // user moves on.
+    bool const keepsRecovered = recovered_->shown();
+    if (!keepsRecovered)
+        openTemplate(deviceName.isEmpty() || isLocalDevice());
     if (full) {
         popDeviceOnline_->RemoveAllRows();
         popDeviceDriver_->RemoveAllRows();
     }
     fldEventName_->Text(QString());
     Enable_Fields(false);
+    fldCode_->Enabled(keepsRecovered);
     Enable_ButtonSave();
     isSetControl = false;
 }

@@ -2,6 +2,7 @@
 
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/core/UIHelpers.h"
 #include "designer/dialogs/winMsg.h"
 #include "designer/firmware/EspToolLine.h"
 #include "designer/firmware/EspToolOutput.h"
@@ -22,11 +23,6 @@ using EspToolOutput::LineEnd;
 
 namespace {
 
-QString selectedText(DesktopPopupMenu const& popup)
-{
-    int const row = popup.SelectedRowIndex();
-    return row < 0 ? QString() : popup.RowTextAt(row);
-}
 
 // Entries of a folder; 0 for a plain file and for what cannot be listed.
 std::size_t itemCount(FolderItem const& entry)
@@ -151,9 +147,9 @@ void winUploadKelvra::Cmd_Upload()
     command = QStringLiteral("Upload");
     if (!portUsable())
         return;
-    QString const board = selectedText(*popChip_);
-    QString const size = selectedText(*popPart_);
-    QString const baud = selectedText(*popBaud_);
+    QString const board = Pop_SelectedText(*popChip_);
+    QString const size = Pop_SelectedText(*popPart_);
+    QString const baud = Pop_SelectedText(*popBaud_);
     std::optional<FlasherBoards::BoardImage> const image = FlasherBoards::ImageFor(board);
     if (board.isEmpty() || !image) {
         MessageBox(QStringLiteral("Please select a chip"));
@@ -203,7 +199,7 @@ void winUploadKelvra::Cmd_Erase()
     command = QStringLiteral("Erase");
     if (!portUsable())
         return;
-    QString const board = selectedText(*popChip_);
+    QString const board = Pop_SelectedText(*popChip_);
     if (board.isEmpty()) {
         MessageBox(QStringLiteral("Please select a chip"));
         return;

@@ -8,6 +8,8 @@
 #include "designer/catalogue/AutoDict.h"
 #include "designer/catalogue/ValuePickers.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
+#include "designer/codeeditor/EditorRecoveryFolder.h"
+#include "designer/codeeditor/RecoveredDocument.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
@@ -151,6 +153,8 @@ void Ctrl_Macros::createControls()
     fldCode_->SimpleContextualMenu = false;
     fldCode_->CommentColor = ravik::Color(0xD3D3D3);
     fldCode_->CompleteBoxColor = ravik::Color(0x606060);
+    fldCode_->TempFolder = EditorRecoveryFolder::of(QStringLiteral("CtrlMacros"));
+    recovered_ = std::make_unique<RecoveredDocument>(*fldCode_);
     fldCode_->ErrorColor = ravik::Color(0xFF0000);
     fldCode_->KeywordColor = ravik::Color(0xFF00FF);
     fldCode_->NumberColor = ravik::Color(0x0000FF);
@@ -229,7 +233,11 @@ void Ctrl_Macros::Reset(bool all)
         isSetControl = false;
         BoxMacros_->RemoveAllRows();
     }
-    openCode(QStringLiteral("{") + Globals_lib::lf + QStringLiteral("}"), deviceAutoDict());
+    // Code typed before a crash stays, editable, until it is stored or the
+    // user moves on.
+    bool const keepsRecovered = recovered_->shown();
+    if (!keepsRecovered)
+        openCode(QStringLiteral("{") + Globals_lib::lf + QStringLiteral("}"), deviceAutoDict());
     shownMacro_.clear();
     if (all) {
         popDeviceOnline_->RemoveAllRows();
@@ -238,6 +246,7 @@ void Ctrl_Macros::Reset(bool all)
     fldMacroName_->Text(QString());
     fldParams_->Text(QString());
     Enable_Fields(false);
+    fldCode_->Enabled(keepsRecovered);
     Enable_ButtonSave();
 }
 

@@ -13,6 +13,7 @@
 
 class CEditData;
 class Ctrl_CodeFinal;
+class RecoveredDocument;
 class QVBrowser;
 class winTransfer;
 
@@ -195,6 +196,8 @@ private:
     std::shared_ptr<ravik::DesktopButton> btnTest_;
     std::shared_ptr<ravik::DesktopGroupBox> GroupBox3_;
     std::shared_ptr<Ctrl_CodeFinal> fldCode_;
+    // Code typed before a crash, which the page's resets leave in place.
+    std::unique_ptr<RecoveredDocument> recovered_;
     std::shared_ptr<ravik::DesktopButton> btnNew_;
 
     QString shownMacro_;

@@ -54,11 +54,6 @@ void setEntry(RI20::Message& msg, char const* key, std::shared_ptr<RI20::Value> 
     msg.Subscript(rvk::Variant(key), value);
 }
 
-QString selectedText(ravik::DesktopPopupMenu const& popup)
-{
-    int const row = popup.SelectedRowIndex();
-    return row >= 0 ? popup.RowTextAt(row) : QString();
-}
 
 } // namespace
 
@@ -158,8 +153,8 @@ void Ctrl_Macros::Cmd_MacroInstall()
         ravik::MessageBox(QStringLiteral(" Please select macro name, device, and driver to install."));
         return;
     }
-    QString const driver = selectedText(*popDeviceDriver_);
-    QString const device = selectedText(*popDeviceOnline_);
+    QString const driver = Pop_SelectedText(*popDeviceDriver_);
+    QString const device = Pop_SelectedText(*popDeviceOnline_);
     ravik::DesktopWindow::Implicit<winMsg>()->Cmd_OKCancel(
         QStringLiteral("Install Macro"),
         QStringLiteral("Installing macro ") + name + QStringLiteral(" to driver ") + driver + QStringLiteral(" on device ") + device + QStringLiteral("?"));
@@ -370,7 +365,7 @@ void Ctrl_Macros::Cmd_MacroDelete(bool ask)
 
 void Ctrl_Macros::Cmd_MacroTest()
 {
-    QString const driver = selectedText(*popDeviceDriver_);
+    QString const driver = Pop_SelectedText(*popDeviceDriver_);
     QString const name = fldMacroName_->Text();
     if (!ScriptText::IsIdentifier(driver) || !ScriptText::IsIdentifier(name)) {
         ravik::MessageBox(QStringLiteral("Test needs a driver and a macro name made of letters, digits and \"_\"."));
@@ -395,7 +390,7 @@ void Ctrl_Macros::Cmd_MacroTest()
             values.chop(1);
         call += values + QLatin1Char(')');
     }
-    QString const device = selectedText(*popDeviceOnline_);
+    QString const device = Pop_SelectedText(*popDeviceOnline_);
     bool const local = Commands::IsLocalDevice(device);
     std::shared_ptr<RI20::Value> const run =
         scriptValue(local ? QStringLiteral(":return(") + call + QLatin1Char(')') : QStringLiteral(":me.result = ") + call);

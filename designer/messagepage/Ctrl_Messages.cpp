@@ -7,6 +7,7 @@
 #include "designer/app/Commands.h"
 #include "designer/catalogue/AutoDict.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
+#include "designer/codeeditor/EditorRecoveryFolder.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
 #include "designer/core/UIHelpers.h"
@@ -175,6 +176,7 @@ Ctrl_Messages::Ctrl_Messages()
     fldCode_->ErrorColor = ravik::Color(0xFF0000);
     fldCode_->SelectionColor = ravik::Color(0xB4D5FE);
     fldCode_->CompleteBoxColor = ravik::Color(0x606060);
+    fldCode_->TempFolder = EditorRecoveryFolder::of(QStringLiteral("CtrlMessages"));
     fldCode_->Data_Close.AddHandler([this](std::shared_ptr<CEditData>) { return fldCode_Data_Close(); });
     fldCode_->ConstructContextualMenu.AddHandler(
         [this](ravik::DesktopMenuItem& base, int, int) { return fldCode_ConstructContextualMenu(base); });

@@ -4,6 +4,7 @@
 
 #include "designer/catalogue/BackgroundYield.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
+#include "designer/codeeditor/RecoveredDocument.h"
 #include "designer/ui/IconSet.h"
 #include "designer/valuetools/ValuePaths.h"
 #include "engine/host/RI20Classes.h"
@@ -94,6 +95,7 @@ void RI20ValueEdit::createControls()
     codeEdit_->TabulatorLength = 4;
     codeEdit_->FormatHelper = true;
     codeEdit_->MultiFile = false;
+    recovered_ = std::make_unique<RecoveredDocument>(*codeEdit_);
 
     ravik::DesktopListBox& list = *lbEntries_;
     list.RowExpanded.AddHandler([this](ravik::DesktopListBox&, int row) { LBEntries_RowExpanded(row); });
@@ -125,6 +127,7 @@ void RI20ValueEdit::Init(QString const& path, std::shared_ptr<RI20::Value> const
     root = value ? value : RI20::GlobalData();
     rootPath = path.startsWith(QLatin1Char(':')) ? path : QLatin1Char(':') + path;
     expand(-1);
+    offerRecovered();
 }
 
 bool RI20ValueEdit::isGlobal() const

@@ -8,6 +8,7 @@
 #include <memory>
 
 class Ctrl_CodeFinal;
+class RecoveredDocument;
 
 namespace qv2core::RI20 {
 class Value;
@@ -101,6 +102,11 @@ public:
     // The selection of the list changed (also to none).
     ravik::Event<void()> SelectionChanged;
 
+protected:
+    // The script editor keeps its recovery files in a folder named after
+    // this control, made known before it opens.
+    void open() override;
+
 private:
     void createControls();
     void setRowProps(int row, QString const& path, std::shared_ptr<RI20::Value> const& value, bool parentIsConst,
@@ -146,6 +152,14 @@ private:
     // False when a script does not compile: the editor stays open.
     bool commitCodeEditor();
     void closeCodeEditor();
+    // Text left unstored in the script editor by the last run comes back
+    // over its value: once that value's row is listed, the editor opens
+    // there with it; opening the editor on another value drops it, as it
+    // drops any text not stored.
+    void offerRecovered();
+    // Whether the editor's document is such text for the value at editPath;
+    // either way none is waiting afterwards.
+    bool takeRecovered();
 
     // The context menu.
     void locateParent();
@@ -167,6 +181,8 @@ private:
     int timerActive = 0;
     bool fromGlobal = true;
     QString editPath;
+    // Unstored text the script editor brought back from the last run.
+    std::unique_ptr<RecoveredDocument> recovered_;
     QString oldCellText;
     int parentRow = -1;
     std::shared_ptr<RI20::Value> parentItem;

@@ -283,9 +283,12 @@ void RI20ValueEdit::openCodeEditor(int row, QString const& text)
     editPath = rowPath(row);
     std::shared_ptr<ravik::Dictionary> const tree = Globals::qvGlobals ? TreeWalk::dictionaryOf(Globals::qvGlobals) : nullptr;
     // Whatever the editor held is dropped unstored, also text that a
-    // compile error kept open: it never reaches the value pressed now.
-    codeEdit_->SetSaved(true, QString());
-    codeEdit_->Cmd_Open(QString(), text, Globals::CreateAutoDict(tree, true), true, false);
+    // compile error kept open: it never reaches the value pressed now. The
+    // document's key is the value's path, which its recovery file keeps.
+    if (!takeRecovered()) {
+        codeEdit_->SetSaved(true, QString());
+        codeEdit_->Cmd_Open(editPath, text, Globals::CreateAutoDict(tree, true), true, false);
+    }
     codeEdit_->SetFocus();
 }
 

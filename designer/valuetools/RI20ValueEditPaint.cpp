@@ -94,6 +94,7 @@ void RI20ValueEdit::RefreshTimer_Action()
 void RI20ValueEdit::LBEntries_RowExpanded(int row)
 {
     expand(row);
+    offerRecovered();
 }
 
 void RI20ValueEdit::LBEntries_DoublePressed()

@@ -357,4 +357,29 @@ TEST_F(EditorCompletionTest, TheListsHandlersPaintKeyAndHandTheFocusBack)
     EXPECT_EQ(document().EditPosition, 6);
 }
 
+TEST_F(EditorCompletionTest, ThePopupNeverListsAnEmptyName)
+{
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    editor->SetFocus();
+    // A path left at its dot is gathered as a level that holds an empty
+    // name: typing it again with the dot opens nothing.
+    typeReal(QStringLiteral("count. "));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(document().getBeginTabs(-1), 0);
+    typeReal(QStringLiteral("coun"));
+    EXPECT_TRUE(rows().contains("count"));
+    typeReal(QStringLiteral("t."));
+    EXPECT_EQ(editor->GetCurrentText(QString()), "count. \ncount.");
+    EXPECT_FALSE(editor->RectAutoComp()->Visible());
+    EXPECT_EQ(editor->autoBoxStatus, -1);
+
+    // An empty name in a host's dictionary is not listed.
+    editor->SetSaved(true, QString());
+    editor->Cmd_Open(QString(), QString(), parseDict(R"J({"box":{"":"","size":""}})J"), true, false);
+    editor->SetFocus();
+    typeReal(QStringLiteral("box."));
+    ASSERT_TRUE(editor->RectAutoComp()->Visible());
+    EXPECT_EQ(rows(), QStringList({"size"}));
+}
+
 } // namespace

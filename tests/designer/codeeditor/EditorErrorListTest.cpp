@@ -13,6 +13,8 @@
 #include "tests/support/qt/QtTest.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QAbstractItemView>
+
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -63,6 +65,11 @@ TEST_P(CompilerErrors, ChoosingARowSelectsExactlyTheFaultyToken)
     ASSERT_TRUE(errors.startsWith("ErrorCode:2(")) << errors.toStdString();
     editor.setErrors(errors, QString());
     ASSERT_TRUE(editor.LBErrors()->Visible());
+    // The header names both columns.
+    auto const* view = qobject_cast<QAbstractItemView const*>(editor.LBErrors()->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Line");
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), "Error");
     ASSERT_EQ(editor.LBErrors()->RowCount(), int(c.rows.size())) << rows(editor).join(" | ").toStdString();
     for (int row = 0; row < int(c.rows.size()); ++row) {
         SCOPED_TRACE(rows(editor)[row].toStdString());

@@ -85,7 +85,7 @@ TEST_F(EditorKeysTest, KeysEditAndFormatAsTheTableSays)
         {"a quote without the aids goes in alone", {{"ab"}, {0, 2}}, "\"", {}, {{"ab\""}, {0, 3}}, false},
         {"\"(\" wraps the selection", {{"abc"}, {0, 3}, {0, 0}}, "(", {}, {{"(abc)"}, {0, 4}}},
         {"\"(\" makes a pair around the cursor", {{"f"}, {0, 1}}, "(", {}, {{"f()"}, {0, 2}}},
-        {"\")\" has no rule of its own", {{"f()"}, {0, 2}}, ")", {}, {{"f())"}, {0, 3}}},
+        {"\")\" before a \")\" the aids did not put in goes in", {{"f(1)"}, {0, 3}}, ")", {}, {{"f(1))"}, {0, 4}}},
         {"\"[\" makes a pair", {{"x"}, {0, 1}}, "[", {}, {{"x[]"}, {0, 2}}},
         {"\"(\" in a string goes in alone", {{"\"ab\""}, {0, 2}}, "(", {}, {{"\"a(b\""}, {0, 3}}},
         {"\"{\" in a block makes a statement block one tab deeper", {{"{", "\tif (x==0) rest", "}"}, {1, 11}}, "{", {},
@@ -106,8 +106,8 @@ TEST_F(EditorKeysTest, KeysEditAndFormatAsTheTableSays)
          {{"a.bc + de.f"}, {0, 11}, {0, 7}}},
         {"Tab on the last expression changes nothing", {{"go(1)"}, {0, 4}, {0, 3}}, code(9), {},
          {{"go(1)"}, {0, 4}, {0, 3}}},
-        {"Tab replaces any other selection by one tab", {{"ab", "cd"}, {1, 1}, {0, 1}}, code(9), {},
-         {{"a\td"}, {0, 2}}},
+        {"Tab indents the lines of any other selection", {{"ab", "cd"}, {1, 1}, {0, 1}}, code(9), {},
+         {{"\tab", "\tcd"}, {1, 2}, {0, 2}}},
         {"Tab before a comma selects the next parameter", {{"f(a, b, c)"}, {0, 3}}, code(9), {},
          {{"f(a, b, c)"}, {0, 6}, {0, 4}}},
         {"Tab before the last comma selects up to \")\"", {{"f(a, b, c)"}, {0, 6}}, code(9), {},
@@ -131,10 +131,10 @@ TEST_F(EditorKeysTest, KeysEditAndFormatAsTheTableSays)
     }
 }
 
-TEST_F(EditorKeysTest, CommandSwallowsEveryKeyButItsSixShortcuts)
+TEST_F(EditorKeysTest, CommandSwallowsEveryKeyButItsShortcuts)
 {
     EditState const state{{"ab", "cd"}, {1, 1}, {0, 1}};
-    for (QString const& key : {code(28), code(30), code(8), code(13), code(9), code(127), QStringLiteral("s"),
+    for (QString const& key : {code(30), code(31), code(11), code(8), code(13), code(9), code(127), QStringLiteral("s"),
                                QStringLiteral("A"), QStringLiteral("Z"), QStringLiteral("q")}) {
         SCOPED_TRACE(int(key.at(0).unicode()));
         editstate::load(document(), state);
@@ -181,7 +181,7 @@ TEST_F(EditorKeysTest, ControlCodesNoKeyNamesChangeNothingAndShowNoBox)
 {
     EditState const state{{"ab", "cd"}, {1, 1}};
     editor.autoBoxStatus = -2;
-    for (int c : {0, 1, 4, 5, 11, 12, 26}) {
+    for (int c : {0, 2, 3, 5, 14, 26}) {
         SCOPED_TRACE(c);
         editstate::load(document(), state);
         document().isChanged = false;
@@ -423,25 +423,27 @@ TEST_F(EditorRealKeysTest, TypingReachesTheEditorTabAndKeypadEnterIncluded)
     QTest::keyClicks(editor.widget(), QStringLiteral("ab"));
     QTest::keyClick(editor.widget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), editor.widget());
+    // Shift+Tab stays in the editor too, and outdents a line that has
+    // indentation.
     QTest::keyClick(editor.widget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), editor.widget());
     QTest::keyClick(editor.widget(), Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClicks(editor.widget(), QStringLiteral("c"));
-    EXPECT_EQ(editor.GetCurrentText(QString()), "ab\t\t\nc");
-    // Home and End change nothing; Backspace and the arrows act.
+    EXPECT_EQ(editor.GetCurrentText(QString()), "ab\t\nc");
+    // Home, End, Backspace and the arrows act.
     QTest::keyClick(editor.widget(), Qt::Key_Home);
     QTest::keyClick(editor.widget(), Qt::Key_End);
     QTest::keyClick(editor.widget(), Qt::Key_Left);
     QTest::keyClick(editor.widget(), Qt::Key_Backspace);
-    EXPECT_EQ(editor.GetCurrentText(QString()), "ab\t\tc");
+    EXPECT_EQ(editor.GetCurrentText(QString()), "ab\tc");
     // Command+A selects everything, Command+X takes it.
     QTest::keyClick(editor.widget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor.widget(), Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(editor.GetCurrentText(QString()), "");
-    EXPECT_EQ(ravik::Clipboard().Text(), "ab\t\tc");
+    EXPECT_EQ(ravik::Clipboard().Text(), "ab\tc");
     QTest::keyClick(editor.widget(), Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(editor.widget(), Qt::Key_7, Qt::ControlModifier);
-    EXPECT_EQ(editor.GetCurrentText(QString()), "//ab\t\tc");
+    EXPECT_EQ(editor.GetCurrentText(QString()), "//ab\tc");
     // Back to the one snapshot there is, the text as opened.
     QTest::keyClick(editor.widget(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor.GetCurrentText(QString()), "");

@@ -44,6 +44,8 @@ std::shared_ptr<CEditData> smallDocument()
     return document;
 }
 
+// That document's file in the earlier layout, which held the whole state
+// once.
 QByteArray const SmallFile = QByteArray::fromHex(
     "0100000000000000" "6b"                           // key
     "02000000" "02000000"                             // two snapshots, position 2
@@ -56,12 +58,25 @@ QByteArray const SmallFile = QByteArray::fromHex(
     "0300" "6c766c" "ffffffff" "0100" "79" "00000000" // lvl = {y = ""}
 );
 
-TEST_F(RecoveryFileTest, TheFileHoldsTheFieldsInOrderWithLittleEndianIntegers)
+TEST_F(RecoveryFileTest, AFileOfTheEarlierLayoutReadsBackAndItsFirstWriteReplacesIt)
 {
-    auto document = smallDocument();
-    document->tmpFolder = item("k.tmp");
-    document->storeTemporary();
-    EXPECT_EQ(qvtest::readFile(dir.filePath("k.tmp")), SmallFile);
+    auto const file = fileWith(SmallFile, "k.tmp");
+    auto const read = CEditData::fromTempFile(file);
+    EXPECT_EQ(read->path, "k");
+    EXPECT_EQ(editstate::historyOf(*read), QStringList({"", "ab"}));
+    EXPECT_EQ(read->HistoryPosition, 2);
+    EXPECT_EQ(read->getText(), "ab");
+    EXPECT_TRUE(read->isCode);
+    EXPECT_FALSE(read->isChanged);
+    EXPECT_EQ(dictText(read->AutoDict), R"({"x":"*","lvl":{"y":""}})");
+
+    // Written again, the file takes the journal's layout and holds the same.
+    read->storeTemporary();
+    EXPECT_NE(qvtest::readFile(dir.filePath("k.tmp")), SmallFile);
+    auto const again = CEditData::fromTempFile(file);
+    EXPECT_EQ(editstate::historyOf(*again), QStringList({"", "ab"}));
+    EXPECT_EQ(again->HistoryPosition, 2);
+    EXPECT_EQ(dictText(again->AutoDict), R"({"x":"*","lvl":{"y":""}})");
     EXPECT_EQ(entries(), QStringList({"k.tmp"}));
 }
 
@@ -103,7 +118,6 @@ TEST_F(RecoveryFileTest, ADocumentWithoutADictionaryOrKeyReadsBackWithAnEmptyOne
     document.setText("x");
     document.tmpFolder = item("empty.tmp");
     document.storeTemporary();
-    EXPECT_EQ(qvtest::readFile(dir.filePath("empty.tmp")).left(8), QByteArray(8, '\0'));
 
     auto const read = CEditData::fromTempFile(document.tmpFolder);
     EXPECT_TRUE(read->path.isEmpty());
@@ -262,11 +276,12 @@ TEST_F(RecoveryFileTest, AWriteThatFailsHalfWayLeavesTheOldFileAndNoTemporaryFil
     auto document = smallDocument();
     document->tmpFolder = item("k.tmp");
     document->storeTemporary();
+    QByteArray const written = qvtest::readFile(dir.filePath("k.tmp"));
     // A value with no text form stops the writer in the dictionary.
     document->AutoDict->Value("object", std::make_shared<ravik::FolderItem>("/"));
     document->CurrentText = LineStore::fromText("changed");
     EXPECT_THROW(document->updateHistory(200), ravik::RuntimeException);
-    EXPECT_EQ(qvtest::readFile(dir.filePath("k.tmp")), SmallFile);
+    EXPECT_EQ(qvtest::readFile(dir.filePath("k.tmp")), written);
     EXPECT_EQ(entries(), QStringList({"k.tmp"}));
 }
 

@@ -7,6 +7,7 @@
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/FolderItem.h"
 #include "tests/designer/codeeditor/EditState.h"
+#include "tests/support/KilledChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,28 +15,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <random>
-#include <string>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
 char const* const WriterFlag = "--recovery-writer=";
-// The descriptor on which the child reports that it has written.
-constexpr int ChildReadyFd = 99;
 constexpr int KillRounds = 60;
 constexpr int CompletionNames = 40;
 QString const GrowingKey = QStringLiteral("growing");
@@ -86,22 +75,21 @@ void expectWrittenState(CEditData const& document, std::int64_t k)
         ASSERT_EQ(document.AutoDict->Value(completionName(i)).StringValue(), QString::number(i));
 }
 
-// The child: continues the document found in the file, reports on the
-// descriptor once it has written, and goes on growing until it is killed.
-[[noreturn]] void runGrowingWriter(int readyFd, QString const& file)
+// The child: continues the document found in the file, reports once it has
+// written, and goes on growing until it is killed.
+[[noreturn]] void runGrowingWriter(qvtest::ChildRole const& role)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     try {
-        auto const item = std::make_shared<ravik::FolderItem>(file);
+        auto const item = std::make_shared<ravik::FolderItem>(role.argument);
         std::shared_ptr<CEditData> document =
             item->Exists() ? CEditData::fromTempFile(item) : std::make_shared<CEditData>();
         document->path = GrowingKey;
         document->tmpFolder = item;
         std::int64_t k = document->getText().isEmpty() ? 0 : document->CurrentText.size();
         grow(*document, k++);
-        if (::write(readyFd, "w", 1) != 1)
+        if (!qvtest::reportReady(role))
             ::_exit(3);
-        ::close(readyFd);
         for (;;)
             grow(*document, k++);
     } catch (std::exception const& e) {
@@ -116,84 +104,13 @@ class GrowingWriterRole : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        QFile commandLine(QStringLiteral("/proc/self/cmdline"));
-        if (!commandLine.open(QIODevice::ReadOnly))
-            return;
-        for (QByteArray const& argument : commandLine.readAll().split('\0')) {
-            if (!argument.startsWith(WriterFlag))
-                continue;
-            QByteArray const value = argument.mid(qsizetype(std::strlen(WriterFlag)));
-            qsizetype const colon = value.indexOf(':');
-            runGrowingWriter(value.left(colon).toInt(), QString::fromLocal8Bit(value.mid(colon + 1)));
-        }
+        if (std::optional<qvtest::ChildRole> const role = qvtest::startedInRole(WriterFlag))
+            runGrowingWriter(*role);
     }
 };
 
 [[maybe_unused]] ::testing::Environment* const growingWriterRole =
     ::testing::AddGlobalTestEnvironment(new GrowingWriterRole);
-
-class KilledWriter {
-public:
-    KilledWriter(QString const& file, QString const& log)
-    {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            throw std::runtime_error("no pipe");
-        readyEnd_ = ends[0];
-        std::string const flag =
-            WriterFlag + std::to_string(ChildReadyFd) + ":" + file.toLocal8Bit().toStdString();
-        std::vector<std::string> args = {"/proc/self/exe", flag};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], ChildReadyFd);
-        std::string const logPath = log.toStdString();
-        posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        int const failed = posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        if (failed != 0)
-            throw std::runtime_error("cannot start the writer");
-    }
-    ~KilledWriter()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(readyEnd_);
-    }
-
-    // Whether the child reported its first write (false when it ended
-    // before).
-    bool waitUntilWritten()
-    {
-        char byte = 0;
-        ssize_t got;
-        do {
-            got = ::read(readyEnd_, &byte, 1);
-        } while (got < 0 && errno == EINTR);
-        return got == 1;
-    }
-    // Kills the child; the status it ended with.
-    int kill()
-    {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = 0;
-        return status;
-    }
-
-private:
-    pid_t pid_ = 0;
-    int readyEnd_ = -1;
-};
 
 TEST(RecoveryKillTest, AWriterKilledAtAnyMomentLeavesOneWholeWrittenState)
 {
@@ -208,14 +125,14 @@ TEST(RecoveryKillTest, AWriterKilledAtAnyMomentLeavesOneWholeWrittenState)
     std::int64_t previous = -1;
     for (int round = 0; round < KillRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        KilledWriter writer(path, log);
-        bool const written = writer.waitUntilWritten();
+        qvtest::KilledChild writer(WriterFlag, path, log);
+        bool const written = writer.waitUntilReady();
         if (written)
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         int const status = writer.kill();
         QFile logFile(log);
         logFile.open(QIODevice::ReadOnly);
-        ASSERT_TRUE(written && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        ASSERT_TRUE(written && qvtest::KilledChild::killedBySignal(status))
             << "the writer ended on its own:\n"
             << logFile.readAll().toStdString();
 
