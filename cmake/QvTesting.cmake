@@ -4,7 +4,7 @@
 include(GoogleTest)
 
 function(qv_add_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -35,5 +35,6 @@ function(qv_add_test_folder folder)
     PROPERTIES
       LABELS "${folder}"
       TIMEOUT 300
-      ${env_properties})
+      ${env_properties}
+      ${ARG_PROPERTIES})
 endfunction()

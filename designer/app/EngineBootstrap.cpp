@@ -61,8 +61,9 @@ void restoreStandardMessages(RI20::Value& tree)
 // The files the application keeps beside its engine are no peer's: the
 // engine's storage driver refuses its preferences in the designer folder
 // (with their temporary and set-aside copies), and wherever a mount may
-// reach them, the account store, the logs, the backups and the fallback
-// file of the credential store.
+// reach them, the account store, the logs, the backups, the editors'
+// recovery files (unsaved scripts) and the fallback file of the credential
+// store.
 void reserveApplicationFiles()
 {
     qv2core::System::clearHostNames();
@@ -71,6 +72,8 @@ void reserveApplicationFiles()
     QStringList kept{ravik::CredentialStore::FallbackFolder()};
     if (Globals::accountStore)
         kept << Globals::accountStore->FilePath();
+    if (Globals::folderAppFiles)
+        kept << Globals::folderAppFiles->Child(QStringLiteral("Recovery"))->NativePath();
     for (std::shared_ptr<ravik::FolderItem> const& folder : {Globals_lib::folderLogs, Globals::folderBackUps})
         if (folder)
             kept << folder->NativePath();

@@ -1,8 +1,8 @@
 // The files the application keeps beside its engine are out of the reach of
 // the engine's storage driver, which any peer's message may load and use:
 // the preferences in the designer folder (the engine's save folder), and the
-// account store, logs, backups and credential fallback wherever the user
-// allowed a mount.
+// account store, logs, backups, the editors' recovery files and the
+// credential fallback wherever the user allowed a mount.
 #include "designer/panes/StorageMountRoots.h"
 #include "engine/system/Storage.h"
 #include "tests/designer/app/StartedAppTest.h"
@@ -45,6 +45,7 @@ TEST_F(ApplicationFiles, TheStorageDriverReachesNoneOfThemUnderAnyMount)
         " out.removed = drv.st.remove(\"/qv/Quorvel2.prefs\");"
         " out.accounts = drv.st.read(\"/home/.local/share/Quorvel2/accounts.json\", 0, 0);"
         " out.logs = drv.st.readDir(\"/home/Documents/Quorvel2/Logs\", false);"
+        " out.recovery = drv.st.readDir(\"/home/.local/share/Quorvel2/Recovery\", false);"
         " out.backup = drv.st.read(\"/home/Documents/Quorvel2/BackUps/M5/board.bin\", 0, 0);"
         " out.credentials = drv.st.write(\"/home/.config/" + QCoreApplication::applicationName().toStdString()
         + "/credentials.json\", \"{}\", false);"
@@ -54,7 +55,7 @@ TEST_F(ApplicationFiles, TheStorageDriverReachesNoneOfThemUnderAnyMount)
 
     EXPECT_EQ(valueAt(":out.mounted"), "OK");
     std::string const refused = std::string("ErrorCode:2(") + qv2core::Storage::ReservedText + ")";
-    for (char const* key : {"prefs", "replaced", "renamed", "removed", "accounts", "logs", "backup", "credentials"})
+    for (char const* key : {"prefs", "replaced", "renamed", "removed", "accounts", "logs", "recovery", "backup", "credentials"})
         EXPECT_EQ(valueAt(std::string(":out.") + key), refused) << key;
     EXPECT_EQ(valueAt(":out.other"), "OK");
     EXPECT_EQ(qvtest::readFile(prefs), before);
