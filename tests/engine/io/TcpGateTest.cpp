@@ -732,6 +732,49 @@ TEST(TCPClient, AConnectedClientTellsCallersOfItsUserWhereTheServerIs)
     client->disable();
 }
 
+// The responder holds the server's port only while the link is up: a server
+// that went away (its listener closed before its connections, so that the
+// responder took the port in between) can listen there again when it comes
+// back, and the client reaches it.
+TEST(TCPClient, AServerThatComesBackOnItsPortIsReachedAgain)
+{
+    TestEngine engine;
+    engine.system->member("cfg")["user"] = "test";
+    PNewValue none;
+    engine.system->update(none);
+    unsigned port = freeLoopbackPort();
+    auto fake = std::make_unique<TcpFakeServer>("127.0.0.77", port, "OK\n");
+    auto client = engine.addDriver<TCPClient>("tcpClient");
+    std::string server = "127.0.0.77:" + std::to_string(port);
+    client->member("cfg")["server"] = server;
+    client->member("cfg")["autoScan"] = false;
+    client->enable();
+    ASSERT_TRUE(tcpEventually([&] { return client->isConnected(); }));
+    fake->closeListener();
+    TcpRawPeer responder = TcpRawPeer::connectTo("127.0.0.1", port);
+    ASSERT_EQ(responder.receive(4), Gate::TIDS);
+
+    fake.reset();
+    std::string peer, bytes;
+    ASSERT_TRUE(tcpEventually([&] {
+        client->getIncData(peer, bytes);
+        return !client->isConnected();
+    }));
+
+    std::unique_ptr<TcpFakeServer> back;
+    EXPECT_TRUE(tcpEventually([&] {
+        try {
+            back = std::make_unique<TcpFakeServer>("127.0.0.77", port, "OK\n");
+        } catch (std::runtime_error const&) {
+        }
+        return back != nullptr;
+    }, 5));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(tcpEventually([&] { return client->isConnected(); }, 30));
+    EXPECT_EQ(client->currentServer(), server);
+    client->disable();
+}
+
 // A script that sends a message from a node to `receiver` (three parts)
 // with the statements `onReceive` to run there and `onResponse` back home.
 std::string tcpMeshSend(std::string const& receiver, std::string const& onReceive, std::string const& onResponse)
