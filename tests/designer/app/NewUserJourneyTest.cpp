@@ -31,8 +31,8 @@
 #include "ravik/ui/PagePanel.h"
 #include "tests/designer/app/MenuEntry.h"
 #include "tests/designer/app/StartedAppTest.h"
+#include "tests/designer/mainwindow/LinkedDouble.h"
 #include "tests/support/DeviceDouble.h"
-#include "tests/support/Eventually.h"
 #include "tests/support/SocatDevice.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCA.h"
@@ -59,12 +59,7 @@ protected:
     static bool until(std::function<bool()> const& condition,
                       std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
-        return qvtest::eventually(
-            [&] {
-                qvtest::flushEvents();
-                return condition();
-            },
-            limit);
+        return appEventually(condition, limit);
     }
 
     template <class T>
