@@ -231,16 +231,16 @@ TEST_F(NewUserJourneyTest, TheHelpLeadsToABoardJoinedOverAPtyWhoseInstalledEvent
     EXPECT_TRUE(usb->BoxData()->CellBoldAt(port, 0));
     qvtest::screenshot(main->widget(), QStringLiteral("journey-usb-port-connected"));
 
-    // Scan from the toolbar, again once the link is up, until the board
-    // shows; selecting it loads its drivers.
+    // Scan from the toolbar, and again a little later, as the page says to
+    // once the link is up, until the board shows; selecting it loads its
+    // drivers.
     ASSERT_TRUE(qvtest::activate(main->widget()));
-    ASSERT_TRUE(until(
-        [&] {
-            if (rowOf(devices(), boardKey()) < 0 && !usb->Settling())
-                clickToolbar(QStringLiteral("Scan"));
-            return rowOf(devices(), boardKey()) >= 0;
-        },
-        std::chrono::seconds(60)));
+    for (int scan = 0; scan < 20 && rowOf(devices(), boardKey()) < 0; ++scan) {
+        ASSERT_TRUE(until([&] { return !usb->Settling(); }));
+        clickToolbar(QStringLiteral("Scan"));
+        until([&] { return rowOf(devices(), boardKey()) >= 0; }, std::chrono::seconds(3));
+    }
+    ASSERT_GE(rowOf(devices(), boardKey()), 0);
     EXPECT_FALSE(main->lblNoDevices()->Visible());
     clickRow(devices(), boardKey());
     ASSERT_TRUE(until([&] { return rowOf(drivers(), QStringLiteral("led")) >= 0; }));
