@@ -129,7 +129,10 @@ PNewValue TCPClient::disable()
         active.store(false);
     }
     Gate::disable();
-    stop();
+    // Once the gate thread has stopped, the port it answered scans on is
+    // free for whoever serves there.
+    if (stop())
+        listener.close(0);
     std::lock_guard guard(socketLock);
     connected.store(false);
     loopWatch.end();
@@ -382,6 +385,10 @@ void TCPClient::answerScan()
 
 void TCPClient::search()
 {
+    // The scan responder listens on the server's port only while the link
+    // is up: a server on this machine that went away takes its port back
+    // when it returns, and the next attempt reaches it rather than us.
+    listener.close(0);
     if (SteadyClock::now() > nextConnect) {
         debugLine("Trying connect");
         std::string before = currentServer();

@@ -67,6 +67,20 @@ protected:
         });
     }
 
+    // Whether the file holds the text and changed flag of the document's
+    // state as the editor host reports it (one write holds them with the
+    // history of the same moment).
+    bool holdsState(QString const& name, QJsonObject const& state) const
+    {
+        try {
+            std::shared_ptr<CEditData> const document = stored(name);
+            return document->getText() == state.value("text").toString()
+                   && document->isChanged == state.value("changed").toBool();
+        } catch (ravik::RuntimeException const&) {
+            return false;
+        }
+    }
+
     QStringList names() const
     {
         QStringList all = QDir(folderPath()).entryList(QDir::Files | QDir::System | QDir::Hidden);
@@ -339,8 +353,12 @@ TEST_F(EditorRecoveryTest, AKilledEditorBringsBackTextHistoryAndChangedFlag)
         EditorHost host(folderPath());
         host.send({{"cmd", "open"}, {"key", "doc"}, {"text", "first line\nsecond line"}});
         host.send({{"cmd", "paste"}, {"text", "pasted\n"}});
-        host.send({{"cmd", "wait"}, {"ms", 3000}});
         before = onlyDocument(host.send({{"cmd", "state"}}));
+        // The recovery file follows the change at the pause after it, on the
+        // writer's thread: the editor is killed once the file holds what the
+        // editor shows, however late its timer and its writer come on a busy
+        // machine.
+        ASSERT_TRUE(qvtest::eventually([&] { return holdsState("doc.tmp", before); }));
         host.kill();
     }
     ASSERT_EQ(before.value("text").toString(), "pasted\nfirst line\nsecond line");

@@ -179,7 +179,9 @@ TEST_F(Pump, RequestsEndingInOnePassAreReportedInArrivalOrder)
 
 // Runs that end leave the runs still going in their order: requests whose
 // handlers wait are reported after the quick ones that came between them,
-// in their own arrival order, each once and with its own result.
+// in their own arrival order, each once and with its own result. The
+// waiting handlers wait for a notification the test gives once the quick
+// ones are reported, so that no pass, however slow, lets them end early.
 TEST_F(Pump, RequestsStillRunningKeepTheirOrderBehindEndedOnes)
 {
     struct Case {
@@ -189,15 +191,23 @@ TEST_F(Pump, RequestsStillRunningKeepTheirOrderBehindEndedOnes)
     std::vector<Case> const cases{{"s0", true}, {"q1", false}, {"s2", true}, {"q3", false}, {"q4", false}};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string const result = std::to_string(i);
-        auto request = message(cases[i].tag, cases[i].waits ? ":{delay(30); me.result = " + result + ";}"
-                                                            : ":{me.result = " + result + ";}");
+        auto request = message(cases[i].tag, cases[i].waits
+                                                 ? ":{wait(\"go" + result + "\", 10000); me.result = " + result + ";}"
+                                                 : ":{me.result = " + result + ";}");
         request->setNeedFlag();
         queue(request);
     }
-    for (int pass = 0; pass < 400 && reported.size() < cases.size(); ++pass) {
-        qv->PerformAction();
-        std::this_thread::sleep_for(1ms);
-    }
+    auto const passUntilReported = [&](std::size_t count) {
+        for (int pass = 0; pass < 400 && reported.size() < count; ++pass) {
+            qv->PerformAction();
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+    passUntilReported(3);
+    ASSERT_EQ(reported, (std::vector<std::string>{"q1", "q3", "q4"}));
+    // Once the waiting runs are free to go they end, later ones first or not.
+    std::make_shared<RI20::Value>(rvk::Variant(":{notify(\"go2\", 1); notify(\"go0\", 1);}"))->Execute(true, {});
+    passUntilReported(cases.size());
     EXPECT_EQ(reported, (std::vector<std::string>{"q1", "q3", "q4", "s0", "s2"}));
     EXPECT_EQ(reportedResults, (std::vector<std::string>{"1", "3", "4", "0", "2"}));
 }

@@ -746,36 +746,79 @@ TEST(TCPClient, TwoClientGatesBothTryWhileTheClockStandsStill)
         gate->disable();
 }
 
+// A client gate of the user "test" connected to a fake server on
+// 127.0.0.77, whose listener then closes: the client's scan responder
+// listens on the server's port (the fake's accepted connection stays).
+struct TcpRespondingClient {
+    TcpRespondingClient()
+    {
+        engine.system->member("cfg")["user"] = "test";
+        PNewValue none;
+        engine.system->update(none);
+        client->member("cfg")["server"] = server;
+        client->member("cfg")["autoScan"] = false;
+        client->enable();
+        up = tcpEventually([&] { return client->isConnected(); });
+        fake->closeListener();
+    }
+    ~TcpRespondingClient() { client->disable(); }
+
+    TestEngine engine;
+    unsigned port = freeLoopbackPort();
+    std::unique_ptr<TcpFakeServer> fake = std::make_unique<TcpFakeServer>("127.0.0.77", port, "OK\n");
+    std::shared_ptr<TCPClient> client = engine.addDriver<TCPClient>("tcpClient");
+    std::string server = "127.0.0.77:" + std::to_string(port);
+    bool up = false;
+};
+
 TEST(TCPClient, AConnectedClientTellsCallersOfItsUserWhereTheServerIs)
 {
-    TestEngine engine;
-    engine.system->member("cfg")["user"] = "test";
-    PNewValue none;
-    engine.system->update(none);
-    unsigned port = freeLoopbackPort();
-    auto fake = std::make_unique<TcpFakeServer>("127.0.0.77", port, "OK\n");
-    auto client = engine.addDriver<TCPClient>("tcpClient");
-    std::string server = "127.0.0.77:" + std::to_string(port);
-    client->member("cfg")["server"] = server;
-    client->member("cfg")["autoScan"] = false;
-    client->enable();
-    ASSERT_TRUE(tcpEventually([&] { return client->isConnected(); }));
-    // The responder listens on the server's port; the fake's listener
-    // makes room for it (its accepted connection stays).
-    fake->closeListener();
-
+    TcpRespondingClient linked;
+    ASSERT_TRUE(linked.up);
     struct Case {
         char const* line;
         std::string reply;
     };
-    for (Case const& c : {Case{"bob.mesh.x\n", "NOK\n"}, Case{"test.other.x\n", server + "\n"}}) {
+    for (Case const& c : {Case{"bob.mesh.x\n", "NOK\n"}, Case{"test.other.x\n", linked.server + "\n"}}) {
         SCOPED_TRACE(c.line);
-        TcpRawPeer caller = TcpRawPeer::connectTo("127.0.0.1", port);
+        TcpRawPeer caller = TcpRawPeer::connectTo("127.0.0.1", linked.port);
         ASSERT_EQ(caller.receive(4), Gate::TIDS);
         caller.send(Gate::TIDS + c.line);
         EXPECT_EQ(caller.receive(c.reply.size()), c.reply);
     }
-    client->disable();
+}
+
+// The responder holds the server's port only while the link is up: a server
+// that went away (its listener closed before its connections, so that the
+// responder took the port in between) can listen there again when it comes
+// back, and the client reaches it.
+TEST(TCPClient, AServerThatComesBackOnItsPortIsReachedAgain)
+{
+    TcpRespondingClient linked;
+    ASSERT_TRUE(linked.up);
+    TcpRawPeer responder = TcpRawPeer::connectTo("127.0.0.1", linked.port);
+    ASSERT_EQ(responder.receive(4), Gate::TIDS);
+
+    linked.fake.reset();
+    std::string peer, bytes;
+    ASSERT_TRUE(tcpEventually([&] {
+        linked.client->getIncData(peer, bytes);
+        return !linked.client->isConnected();
+    }));
+
+    std::unique_ptr<TcpFakeServer> back;
+    EXPECT_TRUE(tcpEventually(
+        [&] {
+            try {
+                back = std::make_unique<TcpFakeServer>("127.0.0.77", linked.port, "OK\n");
+            } catch (std::runtime_error const&) {
+            }
+            return back != nullptr;
+        },
+        5));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(tcpEventually([&] { return linked.client->isConnected(); }, 30));
+    EXPECT_EQ(linked.client->currentServer(), linked.server);
 }
 
 // A script that sends a message from a node to `receiver` (three parts)
