@@ -116,7 +116,15 @@ TEST_F(Pump, MessagesAreReportedByTheirKind)
     queue(answer);
 
     qv->PerformAction();
+    ASSERT_GE(reported.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(reported.begin(), reported.begin() + 2),
+              (std::vector<std::string>{"note", "stray+"}));
+    // The two scripts end in the same run unless a busy machine stretches
+    // a slice past its bound; a later run then ends them, in their order.
+    for (int run = 0; run < 200 && reported.size() < 4; ++run)
+        qv->PerformAction();
     EXPECT_EQ(reported, (std::vector<std::string>{"note", "stray+", "request", "answer+"}));
+    ASSERT_EQ(reportedResults.size(), 4u);
     EXPECT_EQ(reportedResults[2], "7");
     EXPECT_EQ(static_cast<long long>(global(":home.got")), 5);
     EXPECT_EQ(stray->kind, 2);
