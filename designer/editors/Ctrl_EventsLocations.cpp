@@ -3,6 +3,7 @@
 // local engine at once, a device by message.
 #include "designer/editors/Ctrl_Events.h"
 
+#include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
 #include "designer/app/DeviceErrors.h"
 #include "designer/app/ROZirira.h"

@@ -8,6 +8,7 @@
 #include "designer/app/DeviceErrors.h"
 #include "designer/app/EngineSaveCodeTree.h"
 #include "designer/app/ROZirira.h"
+#include "designer/catalogue/AutoDict.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"

@@ -4,6 +4,7 @@
 
 #include "designer/app/Commands.h"
 #include "designer/app/DeviceErrors.h"
+#include "designer/catalogue/AutoDict.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
