@@ -8,7 +8,7 @@
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winMaster.h"
-#include "designer/mainwindow/SecondaryWindow.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winError.h"
 #include "designer/monitor/winLog.h"

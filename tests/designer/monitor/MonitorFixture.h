@@ -1,10 +1,10 @@
 #pragma once
 
 #include "designer/core/Globals.h"
-#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/monitor/DailyLogFile.h"
 #include "designer/monitor/MonitorClock.h"
 #include "designer/monitor/winLog.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "ravik/core/FolderItem.h"
 #include "tests/designer/dialogs/DialogTestSupport.h"
 #include "tests/support/qt/QtTest.h"

@@ -1,4 +1,4 @@
-#include "designer/mainwindow/SecondaryWindow.h"
+#include "designer/ui/SecondaryWindow.h"
 
 #include "designer/core/Globals.h"
 #include "designer/mainwindow/winQVDesigner.h"

@@ -2,7 +2,7 @@
 // place for them: beside the main window where the screen has room, else
 // where they cover the least of it, never over its device list.
 
-#include "designer/mainwindow/WindowPlacement.h"
+#include "designer/ui/WindowPlacement.h"
 
 #include "tests/support/qt/QtPrinters.h"
 

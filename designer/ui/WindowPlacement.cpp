@@ -1,4 +1,4 @@
-#include "designer/mainwindow/WindowPlacement.h"
+#include "designer/ui/WindowPlacement.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "designer/mainwindow/WindowPlacement.h"
+#include "designer/ui/WindowPlacement.h"
 #include "ravik/ui/DesktopWindow.h"
 
 #include <QPoint>
