@@ -1,7 +1,6 @@
 // The application as a new user meets it in the first minutes: visible
 // windows, the real menus and keys, the event loop running.
 
-#include "designer/app/PlaceholderWindow.h"
 #include "designer/composer/winMessenger.h"
 #include "designer/dialogs/winClipboard.h"
 #include "designer/dialogs/winMessageParams.h"
@@ -12,6 +11,7 @@
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/prefswin/winPreferences.h"
+#include "designer/shell/PlaceholderWindow.h"
 #include "designer/viewers/winHTML.h"
 #include "designer/viewers/winPicture.h"
 #include "engine/system/System.h"

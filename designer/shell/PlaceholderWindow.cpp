@@ -1,4 +1,4 @@
-#include "designer/app/PlaceholderWindow.h"
+#include "designer/shell/PlaceholderWindow.h"
 
 #include "ravik/ui/DesktopMenuBar.h"
 

@@ -1,9 +1,9 @@
-#include "designer/app/App.h"
+#include "designer/shell/App.h"
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/AppSettings.h"
 #include "designer/app/CAccountStore.h"
-#include "designer/app/PlaceholderWindow.h"
+#include "designer/shell/PlaceholderWindow.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"

@@ -1,7 +1,7 @@
-#include "designer/app/App.h"
+#include "designer/shell/App.h"
 
 #include "designer/app/AppGlobals.h"
-#include "designer/app/AppWindows.h"
+#include "designer/shell/AppWindows.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
 #include "designer/core/FileTypes.h"

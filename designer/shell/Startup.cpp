@@ -1,4 +1,3 @@
-#include "designer/app/App.h"
 #include "designer/app/AppGlobals.h"
 #include "designer/catalogue/DriverCatalogue.h"
 #include "designer/core/Globals.h"
@@ -8,6 +7,7 @@
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/shell/App.h"
 #include "designer/ui/IconSet.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/ui/DesktopWindow.h"
