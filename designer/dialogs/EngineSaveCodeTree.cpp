@@ -1,4 +1,4 @@
-#include "designer/app/EngineSaveCodeTree.h"
+#include "designer/dialogs/EngineSaveCodeTree.h"
 
 #include "designer/core/Globals.h"
 #include "engine/host/RI20Classes.h"

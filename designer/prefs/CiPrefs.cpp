@@ -1,4 +1,4 @@
-#include "designer/prefswin/CiPrefs.h"
+#include "designer/prefs/CiPrefs.h"
 
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"

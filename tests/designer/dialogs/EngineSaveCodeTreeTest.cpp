@@ -1,5 +1,5 @@
-#include "designer/app/EngineSaveCodeTree.h"
 #include "designer/core/Globals.h"
+#include "designer/dialogs/EngineSaveCodeTree.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/host/pmain.h"
 

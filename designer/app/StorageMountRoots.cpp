@@ -1,4 +1,4 @@
-#include "designer/panes/StorageMountRoots.h"
+#include "designer/app/StorageMountRoots.h"
 
 #include "designer/core/Globals.h"
 #include "designer/prefs/CPrefs.h"

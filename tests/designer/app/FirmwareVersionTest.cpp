@@ -1,4 +1,4 @@
-#include "designer/cloud/FirmwareVersion.h"
+#include "designer/app/FirmwareVersion.h"
 #include "designer/core/Globals.h"
 #include "ravik/ui/Dialogs.h"
 

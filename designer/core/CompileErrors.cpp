@@ -1,4 +1,4 @@
-#include "designer/codeeditor/CompileErrors.h"
+#include "designer/core/CompileErrors.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "designer/prefswin/CiPrefs.h"
+#include "designer/prefs/CiPrefs.h"
 
 #include "ravik/ui/DesktopComboBox.h"
 #include "ravik/ui/DesktopListBox.h"

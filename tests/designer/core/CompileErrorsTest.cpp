@@ -1,6 +1,6 @@
 // Reading the compiler's error text into positions of the compiled
 // document.
-#include "designer/codeeditor/CompileErrors.h"
+#include "designer/core/CompileErrors.h"
 
 #include "tests/support/qt/QtPrinters.h"
 
