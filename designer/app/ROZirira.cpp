@@ -3,7 +3,7 @@
 #include "designer/app/Commands.h"
 #include "designer/app/DeviceErrors.h"
 #include "designer/mainwindow/winQVDesigner.h"
-#include "designer/monitor/MessageRead.h"
+#include "designer/app/MessageRead.h"
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"

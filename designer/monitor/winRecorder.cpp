@@ -1,10 +1,10 @@
 #include "designer/monitor/winRecorder.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/MessageRead.h"
 #include "designer/core/Globals.h"
 #include "designer/core/PasswordMask.h"
 #include "designer/menus/MenuBars.h"
-#include "designer/monitor/MessageRead.h"
 #include "designer/monitor/MonitorClock.h"
 #include "designer/monitor/winLog.h"
 #include "designer/ui/IconSet.h"

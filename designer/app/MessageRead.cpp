@@ -1,4 +1,4 @@
-#include "designer/monitor/MessageRead.h"
+#include "designer/app/MessageRead.h"
 
 #include "designer/app/Commands.h"
 #include "engine/host/RI20Classes.h"
