@@ -12,6 +12,7 @@
 #include "designer/ui/Ctrl_ToolPane.h"
 #include "designer/ui/IconSet.h"
 #include "designer/ui/SecondaryWindow.h"
+#include "designer/ui/WindowPlacement.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopMenuBar.h"
@@ -477,16 +478,10 @@ void winQVDesigner::Event_Resizing()
     std::shared_ptr<ravik::DesktopWindow> const followers[] = {ravik::DesktopWindow::Implicit<winLog>(),
                                                                ravik::DesktopWindow::Implicit<winRecorder>()};
     for (auto const& follower : followers) {
-        int const left = dockedLeft(available, Left(), Width(), follower->Left(), follower->Width());
+        int const left = WindowPlacement::DockedLeft(available, Left(), Width(), follower->Left(), follower->Width());
         if (left != follower->Left())
             follower->Left(left);
     }
-}
-
-int winQVDesigner::dockedLeft(int availableWidth, int mainLeft, int mainWidth, int followerLeft, int followerWidth)
-{
-    int const beside = mainLeft + mainWidth + 10;
-    return availableWidth >= beside + followerWidth ? beside : followerLeft;
 }
 
 int winQVDesigner::DeviceListWidth() const

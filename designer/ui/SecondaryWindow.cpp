@@ -1,7 +1,6 @@
 #include "designer/ui/SecondaryWindow.h"
 
 #include "designer/core/Globals.h"
-#include "designer/mainwindow/winQVDesigner.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,10 +29,10 @@ SecondaryWindow::SecondaryWindow(QString placeKey)
     });
 }
 
-std::shared_ptr<winQVDesigner> SecondaryWindow::OpenMainWindow()
+std::shared_ptr<AccompaniedWindow> SecondaryWindow::OpenMainWindow()
 {
     for (auto const& window : ravik::DesktopWindow::Windows()) {
-        if (auto main = std::dynamic_pointer_cast<winQVDesigner>(window); main && !main->IsClosed())
+        if (auto main = std::dynamic_pointer_cast<AccompaniedWindow>(window); main && !main->IsClosed())
             return main;
     }
     return nullptr;
@@ -62,7 +61,7 @@ QPoint SecondaryWindow::OnScreen(QRect const& frame)
 
 QPoint SecondaryWindow::OffsetFromMainWindow()
 {
-    if (std::shared_ptr<winQVDesigner> const main = OpenMainWindow())
+    if (std::shared_ptr<AccompaniedWindow> const main = OpenMainWindow())
         return {main->Left() + OffsetStep, main->Top() + OffsetStep};
     QRect const area = mainScreenArea();
     return {area.left() + OffsetStep, area.top() + OffsetStep};
@@ -70,10 +69,10 @@ QPoint SecondaryWindow::OffsetFromMainWindow()
 
 std::optional<QPoint> SecondaryWindow::BesideMainWindow(int width, int below)
 {
-    std::shared_ptr<winQVDesigner> const main = OpenMainWindow();
+    std::shared_ptr<AccompaniedWindow> const main = OpenMainWindow();
     if (!main)
         return std::nullopt;
-    int const left = winQVDesigner::dockedLeft(mainScreenArea().width(), main->Left(), main->Width(), -1, width);
+    int const left = WindowPlacement::DockedLeft(mainScreenArea().width(), main->Left(), main->Width(), -1, width);
     if (left < 0)
         return std::nullopt;
     return QPoint(left, main->Top() + below);
@@ -81,7 +80,7 @@ std::optional<QPoint> SecondaryWindow::BesideMainWindow(int width, int below)
 
 WindowPlacement::Placed SecondaryWindow::AccompanyingPlace(QSize size, int below, std::vector<QRect> const& others)
 {
-    std::shared_ptr<winQVDesigner> const main = OpenMainWindow();
+    std::shared_ptr<AccompaniedWindow> const main = OpenMainWindow();
     if (!main) {
         QRect const area = mainScreenArea();
         return {QRect(QPoint(area.left() + OffsetStep, area.top() + OffsetStep + below), size), true, false};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/ui/AccompaniedWindow.h"
 #include "designer/ui/WindowPlacement.h"
 #include "ravik/ui/DesktopWindow.h"
 
@@ -11,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class winQVDesigner;
 
 // A window that opens beside the main window: at the place the user left it
 // (kept in the preferences under "<key>_Left" and "<key>_Top" when it
@@ -26,7 +25,7 @@ public:
     QString const& PlaceKey() const { return placeKey_; }
 
     // The open main window, or nullptr; never makes one.
-    static std::shared_ptr<winQVDesigner> OpenMainWindow();
+    static std::shared_ptr<AccompaniedWindow> OpenMainWindow();
     // The top left corner that keeps a window of that frame reachable: the
     // frame's own when some screen shows enough of its title strip, else
     // one near the top left of the main screen's available area.

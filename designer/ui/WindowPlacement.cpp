@@ -67,4 +67,10 @@ Placed Place(QRect const& area, QRect const& main, int deviceListWidth, QSize si
     return {QRect(behind, size), false, true};
 }
 
+int DockedLeft(int availableWidth, int mainLeft, int mainWidth, int followerLeft, int followerWidth)
+{
+    int const beside = mainLeft + mainWidth + Gap;
+    return availableWidth >= beside + followerWidth ? beside : followerLeft;
+}
+
 } // namespace WindowPlacement

@@ -37,4 +37,9 @@ inline constexpr int Gap = 10;
 Placed Place(QRect const& area, QRect const& main, int deviceListWidth, QSize size, int below,
              std::vector<QRect> const& others = {});
 
+// The left edge of a log or recorder window after the main window moved
+// or resized: beside the main window's right edge when it fits in the
+// available width of the main screen, else where it was.
+int DockedLeft(int availableWidth, int mainLeft, int mainWidth, int followerLeft, int followerWidth);
+
 } // namespace WindowPlacement
