@@ -2,7 +2,6 @@
 
 #include "designer/app/Commands.h"
 #include "designer/core/Globals.h"
-#include "designer/core/UIHelpers.h"
 #include "designer/dialogs/WindowSettings.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winLog.h"
@@ -13,6 +12,7 @@
 #include "designer/ui/IconSet.h"
 #include "designer/ui/SecondaryWindow.h"
 #include "designer/ui/WindowPlacement.h"
+#include "designer/viewers/HelpCommands.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopMenuBar.h"

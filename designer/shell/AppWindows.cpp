@@ -1,6 +1,5 @@
 #include "designer/shell/AppWindows.h"
 
-#include "designer/core/UIHelpers.h"
 #include "designer/dialogs/winAbout.h"
 #include "designer/dialogs/winClipboard.h"
 #include "designer/menus/AppMenuHandlers.h"
@@ -10,6 +9,7 @@
 #include "designer/monitor/winRecorder.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/shell/PlaceholderWindow.h"
+#include "designer/viewers/HelpCommands.h"
 #include "designer/viewers/winPicture.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopApplication.h"

@@ -2,8 +2,8 @@
 // local HTTPS service on loopback that the test authority vouches for, and
 // local files. What the viewer fetches is read back from the service's log.
 
-#include "designer/core/UIHelpers.h"
 #include "designer/menus/MenuBars.h"
+#include "designer/viewers/HelpCommands.h"
 #include "designer/viewers/winHTML.h"
 #include "engine/io/IOSocket.h"
 #include "ravik/ui/DesktopMenuBar.h"
