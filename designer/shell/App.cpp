@@ -1,13 +1,14 @@
 #include "designer/shell/App.h"
 
 #include "designer/app/AppGlobals.h"
-#include "designer/shell/AppWindows.h"
 #include "designer/app/ROZirira.h"
-#include "designer/core/Globals.h"
 #include "designer/core/FileTypes.h"
+#include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/monitor/winError.h"
 #include "designer/prefs/CPrefs.h"
+#include "designer/shell/AppConnections.h"
+#include "designer/shell/AppWindows.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/core/UnhandledException.h"
@@ -40,6 +41,7 @@ App::App()
     // them before it makes the application object, and again here changes
     // nothing.
     QVFileTypes::Init();
+    connectApplication();
     ravik::SetUnhandledExceptionHandler([this](ravik::RuntimeException const& e) { return UnhandledException(e); });
     if (ravik::DesktopApplication* const application = ravik::DesktopApplication::Current()) {
         bindApplicationMenus(*application);
