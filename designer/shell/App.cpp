@@ -1,6 +1,5 @@
 #include "designer/shell/App.h"
 
-#include "designer/app/AppGlobals.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/FileTypes.h"
 #include "designer/core/Globals.h"
@@ -9,6 +8,7 @@
 #include "designer/prefs/CPrefs.h"
 #include "designer/shell/AppConnections.h"
 #include "designer/shell/AppWindows.h"
+#include "designer/shell/Startup.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/core/UnhandledException.h"

@@ -1,4 +1,5 @@
-#include "designer/app/AppGlobals.h"
+#include "designer/shell/Startup.h"
+
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/menus/MenuBars.h"

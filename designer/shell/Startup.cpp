@@ -8,6 +8,7 @@
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/shell/App.h"
+#include "designer/shell/Startup.h"
 #include "designer/ui/IconSet.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/ui/DesktopWindow.h"

@@ -10,6 +10,7 @@
 #include "designer/prefswin/winPreferences.h"
 #include "designer/shell/AppWindows.h"
 #include "designer/shell/PlaceholderWindow.h"
+#include "designer/shell/Startup.h"
 #include "designer/viewers/winHTML.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopApplication.h"
