@@ -1,6 +1,7 @@
 #include "designer/shell/AppConnections.h"
 
 #include "designer/app/Commands.h"
+#include "designer/app/EngineServices.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winMessageParams.h"
@@ -8,6 +9,7 @@
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "ravik/core/ProgramServices.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopWindow.h"
 
@@ -118,4 +120,5 @@ void connectApplication()
     connectLog(windows);
     connectMainWindow(windows);
     Commands::SetParamsAsk(askParams);
+    ravik::SetProgramServices(std::make_shared<EngineServices>());
 }

@@ -3,6 +3,7 @@
 // local files. What the viewer fetches is read back from the service's log.
 
 #include "designer/menus/MenuBars.h"
+#include "designer/shell/AppConnections.h"
 #include "designer/viewers/HelpCommands.h"
 #include "designer/viewers/winHTML.h"
 #include "engine/io/IOSocket.h"
@@ -42,6 +43,7 @@ class HelpWindowTest : public qvtest::QtTest {
 protected:
     HelpWindowTest()
     {
+        connectApplication();
         qvtest::writeFile(site.filePath(QStringLiteral("logo.png")), pngOf(QSize(40, 30), Qt::blue));
         qvtest::writeFile(site.filePath(QStringLiteral("map.png")), pngOf(QSize(60, 60), Qt::green));
         qvtest::writeFile(site.filePath(QStringLiteral("style.css")), "h1 { color: red; }");
