@@ -16,11 +16,11 @@
 
 #include "bench/AcknowledgedCopy.h"
 #include "bench/OffscreenAppBench.h"
-#include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/app/Commands.h"
 #include "designer/core/Globals.h"
 #include "designer/mainwindow/winQVDesigner.h"
+#include "designer/shell/App.h"
 #include "engine/host/pmain.h"
 #include "engine/io/TCPClient.h"
 #include "engine/system/NetInfo.h"

@@ -8,10 +8,10 @@
 // --quit-after-start then ends the run (for timing the start). Every other
 // argument names a document to open, as the desktop opens one.
 
-#include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/core/FileTypes.h"
 #include "designer/mainwindow/winQVDesigner.h"
+#include "designer/shell/App.h"
 #include "engine/host/pmain.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/host/QtHost.h"

@@ -2,18 +2,11 @@
 
 #include <QString>
 
-#include <memory>
-
-namespace qv2core::RI20 {
-class Value;
-}
-
-// The start-up steps and the operations on the application's global state
-// (the module Globals); the state itself is in designer/core/Globals.h.
+// The start-up steps of the services and the operations on the
+// application's global state (the module Globals); the state itself is in
+// designer/core/Globals.h, the start-up sequence in designer/shell/Startup.h.
 namespace Globals {
 
-// The start-up sequence; true when every step succeeded.
-bool Init_Application();
 // Platform preparation; nothing to do here.
 bool Init_Target();
 // The data folder trees under the application data and the documents
@@ -29,12 +22,6 @@ bool Init_System();
 // The current user's preferences; false after telling the user. Read
 // before the engine starts, which needs the mount folders kept there.
 bool Init_Prefs();
-// Publishes lib.ravik.RavikTest and the type-information hook.
-void RavikTest_Init();
-std::shared_ptr<qv2core::RI20::Value> RavikTest(std::shared_ptr<qv2core::RI20::Value> const& value);
-// Adds the Developer menu when Globals_lib.isDev is set.
-void Init_Menus();
-
 // The key of the local device: the engine's project, "_", its device.
 QString deviceDefault();
 

@@ -1,6 +1,6 @@
 #include "designer/app/CommandFailure.h"
 
-#include "designer/codeeditor/CompileErrors.h"
+#include "designer/core/CompileErrors.h"
 
 #include <QStringList>
 

@@ -5,16 +5,13 @@
 #include "designer/app/ROZirira.h"
 #include "designer/core/Function_Lib.h"
 #include "designer/core/Globals.h"
-#include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
-#include "designer/dialogs/winMessageParams.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/host/ValueConversion.h"
 #include "engine/value/Error.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopPopupMenu.h"
-#include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Dialogs.h"
 
 #include <QStringList>
@@ -97,6 +94,12 @@ void commandsSendScripted(QString const& device, QString const& cmd, QString con
 QString commandsEntry(QString const& device)
 {
     return QStringLiteral("dev[") + ScriptText::Literal(device) + QLatin1Char(']');
+}
+
+Commands::ParamsAsk& paramsAsk()
+{
+    static Commands::ParamsAsk ask;
+    return ask;
 }
 
 } // namespace
@@ -336,14 +339,12 @@ void Cmd_SimpleMessage(QString const& device, QString const& driver, QString con
         // may fill it: the call has no arguments.
         call += function + QStringLiteral("()");
     } else {
-        auto dialog = ravik::DesktopWindow::Implicit<winMessageParams>();
-        dialog->Init(params);
-        dialog->ShowModal();
-        if (ravik::same(Globals_lib::dState, QStringLiteral("Cancel")))
+        std::optional<QStringList> const values = paramsAsk() ? paramsAsk()(params) : std::nullopt;
+        if (!values)
             return;
         // Each parameter keeps the value typed in its own row: names with
         // blanks, and names that repeat, would mix them up by name.
-        call += function + QLatin1Char('(') + dialog->Values().join(QLatin1Char(',')) + QLatin1Char(')');
+        call += function + QLatin1Char('(') + values->join(QLatin1Char(',')) + QLatin1Char(')');
     }
 
     // Values typed in the dialog are script: a call they break is named with
@@ -363,6 +364,11 @@ void Cmd_SimpleMessage(QString const& device, QString const& driver, QString con
     commandsSet(*msg, ":onReceive", commandsScript(QStringLiteral(":{me.") + resultName + QStringLiteral(" = ") + call + QStringLiteral(";}")));
     commandsSet(*msg, ":cmd", commandsText(function));
     commandsSend(msg, handler);
+}
+
+void SetParamsAsk(ParamsAsk ask)
+{
+    paramsAsk() = std::move(ask);
 }
 
 void Cmd_GetEvents(QString const& device, std::shared_ptr<MessageHandler> const& handler)

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,12 @@ void Cmd_ReadAll(QString const& device, std::shared_ptr<MessageHandler> const& h
 void Cmd_Read(QString const& device, QString const& driver, std::shared_ptr<MessageHandler> const& handler);
 void Cmd_SimpleMessage(QString const& device, QString const& driver, QString const& signature,
                        std::shared_ptr<MessageHandler> const& handler, QString const& resultName);
+// How Cmd_SimpleMessage asks the user for the values of a parameter list
+// ("speed,dir"): the values as typed, in the list's order, or none when the
+// user cancelled. The application sets it to its parameters dialog; until
+// then no call that needs values is sent.
+using ParamsAsk = std::function<std::optional<QStringList>(QString const& params)>;
+void SetParamsAsk(ParamsAsk ask);
 void Cmd_GetEvents(QString const& device, std::shared_ptr<MessageHandler> const& handler);
 // True when the request was sent (the device's libraries are not mirrored
 // yet, or `force`).

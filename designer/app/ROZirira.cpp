@@ -2,29 +2,24 @@
 
 #include "designer/app/Commands.h"
 #include "designer/app/DeviceErrors.h"
-#include "designer/mainwindow/winQVDesigner.h"
-#include "designer/monitor/MessageRead.h"
-#include "designer/monitor/winDashboard.h"
-#include "designer/monitor/winLog.h"
-#include "designer/monitor/winRecorder.h"
+#include "designer/app/MessageRead.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DesktopWindow.h"
 
 namespace {
 
-// The open dashboards, in window order; the list is taken anew for each
-// message since a handler may open or close windows.
-template <class Action>
-void eachDashboard(Action action)
+// Runs each handler of an event with the event's data.
+template <class Handler, class... Data>
+void raise(std::vector<Handler> const& handlers, Data const&... data)
 {
-    std::vector<std::shared_ptr<winDashboard>> dashboards;
-    for (auto const& window : ravik::DesktopWindow::Windows()) {
-        if (auto dashboard = std::dynamic_pointer_cast<winDashboard>(window); dashboard && !dashboard->IsClosed())
-            dashboards.push_back(dashboard);
-    }
-    for (auto const& dashboard : dashboards)
-        action(*dashboard);
+    for (Handler const& handler : handlers)
+        handler(data...);
+}
+
+void appLog(QString const& text)
+{
+    raise(ROZirira::Windows().appLog, text);
 }
 
 // The handler, while it is still there and, when it is a window, open.
@@ -43,6 +38,12 @@ ROZirira::~ROZirira()
     Stop();
 }
 
+ROZirira::WindowHandlers& ROZirira::Windows()
+{
+    static WindowHandlers handlers;
+    return handlers;
+}
+
 std::uint32_t ROZirira::SendMessage(std::shared_ptr<RI20::Message> const& msg,
                                     std::shared_ptr<MessageHandler> const& handler)
 {
@@ -51,7 +52,7 @@ std::uint32_t ROZirira::SendMessage(std::shared_ptr<RI20::Message> const& msg,
         HandlerDict[id] = handler;
         trimHandlers();
     }
-    ravik::DesktopWindow::Implicit<winRecorder>()->Add(msg, true);
+    raise(Windows().messageSent, msg);
     return id;
 }
 
@@ -65,10 +66,7 @@ void ROZirira::trimHandlers()
 
 void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
 {
-    auto recorder = ravik::DesktopWindow::Implicit<winRecorder>();
-    if (recorder->Visible())
-        recorder->Add(qvm, false);
-    eachDashboard([&](winDashboard& dashboard) { dashboard.Update(qvm); });
+    raise(Windows().messageReceived, qvm);
 
     auto const entry = HandlerDict.find(qvm->ID());
     if (entry != HandlerDict.end()) {
@@ -98,41 +96,38 @@ void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
         if (cmd.Type() == qv2core::V_STRING
             && ravik::same(QString::fromStdString(static_cast<std::string>(cmd)), QStringLiteral("BackUp"))) {
             std::optional<std::string> const sender = MessageRead::PlainParty(*qvm, "sender");
-            auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
-            if (main->isBackingUp(QString::fromStdString(sender ? *sender : qvm->CombinedSender()))) {
-                main->MessageReceived(qvm);
+            QString const device = QString::fromStdString(sender ? *sender : qvm->CombinedSender());
+            if (std::shared_ptr<MessageHandler> const backUp = Windows().backUpOf ? Windows().backUpOf(device) : nullptr) {
+                backUp->MessageReceived(qvm);
                 return;
             }
         }
-        ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QString::fromStdString(qvm->CombinedSender())
-                                                              + QStringLiteral(" sent a response nobody asked for\n"));
+        appLog(QString::fromStdString(qvm->CombinedSender()) + QStringLiteral(" sent a response nobody asked for\n"));
         return;
     }
     if (qvm->Contains(rvk::Variant("cmd"))) {
-        ravik::DesktopWindow::Implicit<winQVDesigner>()->MessageReceived(qvm);
+        if (std::shared_ptr<MessageHandler> const window = Windows().deviceWindow ? Windows().deviceWindow() : nullptr)
+            window->MessageReceived(qvm);
         return;
     }
-    ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QString::fromStdString(qvm->CombinedSender())
-                                                          + QStringLiteral(" send a message with no command\n"));
+    appLog(QString::fromStdString(qvm->CombinedSender()) + QStringLiteral(" send a message with no command\n"));
 }
 
 void ROZirira::Event_PluginLog(QString const& dat)
 {
-    eachDashboard([&](winDashboard& dashboard) { dashboard.UpdateLog(dat); });
-    ravik::DesktopWindow::Implicit<winLog>()->Add_APILog(dat);
+    raise(Windows().engineLog, dat);
 }
 
 void ROZirira::Event_StreamData(QString const& idf, QString const& dat)
 {
-    ravik::DesktopWindow::Implicit<winLog>()->Add_SteamLog(idf, dat);
+    raise(Windows().streamData, idf, dat);
 }
 
 void ROZirira::Event_CodeFinished(std::uint16_t resultNum, std::shared_ptr<RI20::Value> const& result)
 {
     QString const text = result ? QString::fromStdString(result->toText()) : QString();
-    ravik::DesktopWindow::Implicit<winLog>()->Add_AppLog(QStringLiteral("Result (") + QString::number(resultNum)
-                                                          + QStringLiteral(") from async execute:") + text
-                                                          + QLatin1Char('\n'));
+    appLog(QStringLiteral("Result (") + QString::number(resultNum) + QStringLiteral(") from async execute:") + text
+           + QLatin1Char('\n'));
     auto const waiting = resultWaiters_.find(resultNum);
     if (waiting == resultWaiters_.end())
         return;
@@ -148,14 +143,15 @@ void ROZirira::AwaitResult(std::uint16_t resultNum, ResultWaiter waiter)
 
 void ROZirira::Event_DriverUpdated(QString const& driver)
 {
-    // The main window only when it is open: a driver's update never opens it.
-    for (std::shared_ptr<ravik::DesktopWindow> const& window : ravik::DesktopWindow::Windows())
-        if (auto main = std::dynamic_pointer_cast<winQVDesigner>(window))
-            main->LocalDriverUpdated(driver);
+    raise(Windows().driverUpdated, driver);
+}
+
+void ROZirira::EngineReplaced()
+{
+    raise(Windows().engineReplaced);
 }
 
 void ROZirira::Event_USBLog(QString const&, QString const& dat)
 {
-    eachDashboard([&](winDashboard& dashboard) { dashboard.UpdateLog(dat); });
-    ravik::DesktopWindow::Implicit<winLog>()->Add_SerialLog(dat);
+    raise(Windows().serialLog, dat);
 }

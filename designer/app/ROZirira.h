@@ -13,6 +13,7 @@ class FolderItem;
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 // The application's engine root: sends the windows' device messages and
 // remembers who asked, and routes what the engine raises into the
@@ -23,8 +24,46 @@ class FolderItem;
 // has gone or closed is dropped, and entries whose handler has gone are
 // trimmed as the registry grows. Several replies under one id (answers of
 // several devices to one wildcard request) all reach the one handler.
+//
+// What the engine raises beyond replies reaches the windows through the
+// handlers they register in Windows(); the bridge itself knows no window.
 class ROZirira : public RI20::QVSys {
 public:
+    // The windows' handlers of the engine's events. They belong to the
+    // process, not to one engine, so the engine a user switch starts
+    // reaches the same windows. The handlers of one event run in the order
+    // they were added; an event without a handler goes nowhere.
+    struct WindowHandlers {
+        using MessageEvent = std::function<void(std::shared_ptr<RI20::Message> const& msg)>;
+        using TextEvent = std::function<void(QString const& text)>;
+
+        // Each message sent, as it goes to the engine.
+        std::vector<MessageEvent> messageSent;
+        // Each message received, before it goes to the handler that asked.
+        std::vector<MessageEvent> messageReceived;
+        // The window that takes the devices' own commands, and replies to
+        // what the application asks on its own account (the main window).
+        std::function<std::shared_ptr<MessageHandler>()> deviceWindow;
+        // The handler of the backup of that device while it runs; nullptr
+        // when none runs.
+        std::function<std::shared_ptr<MessageHandler>(QString const& device)> backUpOf;
+        // The application's notes on what it received, and the results of
+        // asynchronous runs.
+        std::vector<TextEvent> appLog;
+        // The engine's own log text.
+        std::vector<TextEvent> engineLog;
+        // Text read from serial ports.
+        std::vector<TextEvent> serialLog;
+        // Data of a named stream.
+        std::vector<std::function<void(QString const& idf, QString const& dat)>> streamData;
+        // A driver of this desktop's engine has fresh variables.
+        std::vector<TextEvent> driverUpdated;
+        // A local user switch has replaced the engine with the one of the
+        // new account.
+        std::vector<std::function<void()>> engineReplaced;
+    };
+    static WindowHandlers& Windows();
+
     ROZirira();
     ~ROZirira() override;
 
@@ -52,6 +91,9 @@ public:
     // A driver of this desktop's engine has fresh variables: the main
     // window shows its link's state.
     void Event_DriverUpdated(QString const& driver);
+    // The windows' handlers of a local user switch, once the new engine
+    // runs.
+    static void EngineReplaced();
 
     // The reply registry: message id to the handler that asked.
     std::map<std::uint32_t, std::weak_ptr<MessageHandler>> HandlerDict;

@@ -4,9 +4,7 @@
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
-#include "designer/mainwindow/winQVDesigner.h"
 #include "engine/host/RI20Classes.h"
-#include "ravik/ui/DesktopWindow.h"
 
 namespace {
 
@@ -37,17 +35,6 @@ void switchBack(SwitchPoint const& before)
     Globals::Init_System();
 }
 
-// The main window's script page lists the new engine's tree.
-void showNewTree()
-{
-    for (std::shared_ptr<ravik::DesktopWindow> const& window : ravik::DesktopWindow::Windows()) {
-        if (auto main = std::dynamic_pointer_cast<winQVDesigner>(window)) {
-            if (std::shared_ptr<RI20ValueEdit> const script = main->CtrlScript())
-                script->Init(QStringLiteral(":"), nullptr);
-        }
-    }
-}
-
 } // namespace
 
 namespace Globals {
@@ -71,7 +58,7 @@ void Switch_User(QString const& device, QString const& text)
             switchBack(before);
             throw;
         }
-        showNewTree();
+        ROZirira::EngineReplaced();
         return;
     }
 
@@ -81,7 +68,8 @@ void Switch_User(QString const& device, QString const& text)
                    std::make_shared<RI20::Value>(rvk::Variant(
                        (QStringLiteral(":lib.val.erase(dev,") + ScriptText::Literal(device) + QLatin1Char(')')).toStdString())));
     msg->Subscript(rvk::Variant(":cmd"), switchText(QStringLiteral("SetUserData")));
-    qvSys->SendMessage(msg, ravik::DesktopWindow::Implicit<winQVDesigner>());
+    ROZirira::WindowHandlers const& windows = ROZirira::Windows();
+    qvSys->SendMessage(msg, windows.deviceWindow ? windows.deviceWindow() : nullptr);
 }
 
 } // namespace Globals

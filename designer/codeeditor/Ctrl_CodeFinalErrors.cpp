@@ -1,7 +1,7 @@
 // The editor control's compile-error list.
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 
-#include "designer/codeeditor/CompileErrors.h"
+#include "designer/core/CompileErrors.h"
 #include "designer/core/TextChars.h"
 #include "ravik/core/Pair.h"
 #include "ravik/ui/DesktopCanvas.h"

@@ -10,16 +10,11 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/MessageDialog.h"
-#include "designer/viewers/HelpSite.h"
-#include "designer/viewers/winHTML.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/host/QtHost.h"
-#include "ravik/ui/DesktopWindow.h"
 
 #include <QLocale>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <algorithm>
 #include <vector>
@@ -42,31 +37,6 @@ QString boxReal(double value)
             text.chop(point.size());
     }
     return text;
-}
-
-// A help site set in the preferences shows its page of that id; without
-// one the application's own pages show, at that page.
-void showHelp(QString const& title, QString const& pageId, char const* ownPage)
-{
-    QString address = Globals::Prefs ? Globals::Prefs->GetString(QStringLiteral("HelpSite"), QString()) : QString();
-    auto window = DesktopWindow::Implicit<winHTML>();
-    if (address.trimmed().isEmpty()) {
-        QString problem;
-        address = HelpSite::PageAddress(QLatin1String(ownPage), &problem);
-        if (address.isEmpty()) {
-            window->InitProblem(title, problem);
-            window->Show();
-            return;
-        }
-    } else if (!pageId.isEmpty()) {
-        QUrl url(address);
-        QUrlQuery query(url);
-        query.addQueryItem(QStringLiteral("page_id"), pageId);
-        url.setQuery(query);
-        address = url.toString();
-    }
-    window->Init(title, address);
-    window->Show();
 }
 
 } // namespace
@@ -158,21 +128,6 @@ void Box_Show(DesktopListBox* list, std::shared_ptr<Dictionary> const& dict)
         }
         list->RowTagAt(list->LastAddedRowIndex(), row.value);
     }
-}
-
-void Cmd_HelpDocumentation()
-{
-    showHelp(QStringLiteral("Quorvel Help"), QStringLiteral("578"), HelpSite::StartPage);
-}
-
-void Cmd_HelpHomepage()
-{
-    showHelp(QStringLiteral("Quorvel"), QString(), HelpSite::StartPage);
-}
-
-void Cmd_HelpQuickReference()
-{
-    showHelp(QStringLiteral("Quorvel Quick Reference"), QStringLiteral("411"), HelpSite::LanguagePage);
 }
 
 void MsgBox(int reminder, QString const& message, QString const& explanation, QString const& icon)

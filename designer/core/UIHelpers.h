@@ -33,12 +33,6 @@ void MsgBox(int reminder, QString const& message, QString const& explanation, QS
 // place, keeping its selection and the part in view.
 void Box_Show(ravik::DesktopListBox* list, std::shared_ptr<ravik::Dictionary> const& dict);
 
-// The help window on the documentation, home and quick-reference pages of
-// the help site (the preference "HelpSite", empty by default).
-void Cmd_HelpDocumentation();
-void Cmd_HelpHomepage();
-void Cmd_HelpQuickReference();
-
 // Clears the check marks of the menu's items and, recursively, of the
 // submenus of items that have a text.
 void MenuItem_UnCheckAll(ravik::DesktopMenuItem& menu);

@@ -2,7 +2,7 @@
 
 #include "designer/dialogs/WindowSettings.h"
 
-#include "designer/cloud/FirmwareVersion.h"
+#include "designer/app/FirmwareVersion.h"
 #include "designer/core/Globals_lib.h"
 #include "ravik/core/DateTime.h"
 #include "ravik/ui/Graphics.h"

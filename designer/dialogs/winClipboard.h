@@ -3,7 +3,7 @@
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopTextArea.h"
-#include "designer/mainwindow/SecondaryWindow.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "ravik/ui/PagePanel.h"
 
 // The clipboard viewer: shows the clipboard's text (page 0) or picture

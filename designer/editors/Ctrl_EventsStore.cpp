@@ -4,12 +4,12 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
-#include "designer/app/EngineSaveCodeTree.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
 #include "designer/core/UIHelpers.h"
+#include "designer/dialogs/EngineSaveCodeTree.h"
 #include "designer/dialogs/winMsg.h"
 #include "designer/dialogs/winSaveCode.h"
 #include "designer/valuetools/QVBrowser.h"

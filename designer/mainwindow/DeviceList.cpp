@@ -2,7 +2,7 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
-#include "designer/cloud/FirmwareVersion.h"
+#include "designer/app/FirmwareVersion.h"
 #include "designer/core/Function_Lib.h"
 #include "designer/core/Globals.h"
 #include "designer/core/UIHelpers.h"

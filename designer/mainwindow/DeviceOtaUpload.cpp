@@ -11,8 +11,8 @@
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/Commands.h"
+#include "designer/app/FirmwareVersion.h"
 #include "designer/app/ROZirira.h"
-#include "designer/cloud/FirmwareVersion.h"
 #include "designer/core/Globals.h"
 #include "designer/core/UIHelpers.h"
 #include "designer/mainwindow/OtaUpload.h"

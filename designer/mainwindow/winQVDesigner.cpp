@@ -2,9 +2,7 @@
 
 #include "designer/app/Commands.h"
 #include "designer/core/Globals.h"
-#include "designer/core/UIHelpers.h"
 #include "designer/dialogs/WindowSettings.h"
-#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
@@ -12,6 +10,9 @@
 #include "designer/prefswin/winPreferences.h"
 #include "designer/ui/Ctrl_ToolPane.h"
 #include "designer/ui/IconSet.h"
+#include "designer/ui/SecondaryWindow.h"
+#include "designer/ui/WindowPlacement.h"
+#include "designer/viewers/HelpCommands.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopMenuBar.h"
@@ -477,16 +478,10 @@ void winQVDesigner::Event_Resizing()
     std::shared_ptr<ravik::DesktopWindow> const followers[] = {ravik::DesktopWindow::Implicit<winLog>(),
                                                                ravik::DesktopWindow::Implicit<winRecorder>()};
     for (auto const& follower : followers) {
-        int const left = dockedLeft(available, Left(), Width(), follower->Left(), follower->Width());
+        int const left = WindowPlacement::DockedLeft(available, Left(), Width(), follower->Left(), follower->Width());
         if (left != follower->Left())
             follower->Left(left);
     }
-}
-
-int winQVDesigner::dockedLeft(int availableWidth, int mainLeft, int mainWidth, int followerLeft, int followerWidth)
-{
-    int const beside = mainLeft + mainWidth + 10;
-    return availableWidth >= beside + followerWidth ? beside : followerLeft;
 }
 
 int winQVDesigner::DeviceListWidth() const

@@ -9,6 +9,7 @@
 #include "designer/panes/Ctrl_Config.h"
 #include "designer/panes/Ctrl_Controls.h"
 #include "designer/panes/Ctrl_Plugins.h"
+#include "designer/ui/AccompaniedWindow.h"
 #include "designer/valuetools/RI20ValueEdit.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Timer.h"
@@ -38,7 +39,7 @@ class IOObject;
 // left, the page panel with the seven pages on the right and a status line
 // at the bottom. One instance (reached with Implicit); its geometry is kept
 // in the preferences under its title.
-class winQVDesigner : public ravik::DesktopWindow, public MessageHandler {
+class winQVDesigner : public AccompaniedWindow, public MessageHandler {
 public:
     // Builds the window: Layout, then CreateControls, then the menu handlers.
     winQVDesigner();
@@ -167,13 +168,7 @@ public:
     // value tree page, page 0, the device scan and the present user.
     void Init();
 
-    // The left edge of a log or recorder window after the main window moved
-    // or resized: beside the main window's right edge when it fits in the
-    // available width of the main screen, else where it was.
-    static int dockedLeft(int availableWidth, int mainLeft, int mainWidth, int followerLeft, int followerWidth);
-    // How far the device list reaches from the window's left edge: no
-    // window that accompanies this one opens over it.
-    int DeviceListWidth() const;
+    int DeviceListWidth() const override;
 
     // Where each page sits in PagePanel1.
     enum Page { PageLibrary = 0, PageControl, PageEvent, PageMessage, PageMacro, PageScript, PageConfig };

@@ -4,9 +4,9 @@
 #include "designer/core/PasswordMask.h"
 #include "designer/core/UIHelpers.h"
 #include "designer/dialogs/winText.h"
-#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/MonitorClock.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopMenuItem.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/monitor/DailyLogFile.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "ravik/ui/DesktopComboBox.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopSearchField.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
-#include "designer/mainwindow/SecondaryWindow.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopLabel.h"

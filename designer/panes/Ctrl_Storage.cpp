@@ -10,7 +10,7 @@
 #include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
 #include "designer/core/UIHelpers.h"
-#include "designer/monitor/MessageRead.h"
+#include "designer/app/MessageRead.h"
 #include "designer/panes/PaneProtocol.h"
 #include "designer/ui/IconSet.h"
 #include "engine/host/RI20Classes.h"

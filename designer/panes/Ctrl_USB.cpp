@@ -5,7 +5,7 @@
 #include "designer/app/Commands.h"
 #include "designer/app/DeviceErrors.h"
 #include "designer/catalogue/CommandsMenu.h"
-#include "designer/cloud/FirmwareVersion.h"
+#include "designer/app/FirmwareVersion.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Function_Lib.h"
 #include "designer/core/Globals_lib.h"

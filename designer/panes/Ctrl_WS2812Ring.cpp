@@ -3,6 +3,7 @@
 #include "designer/panes/Ctrl_WS2812.h"
 
 #include "designer/ui/DesktopColorPickerTag.h"
+#include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Picture.h"
 

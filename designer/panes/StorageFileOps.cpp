@@ -3,13 +3,13 @@
 
 #include "designer/panes/Ctrl_Storage.h"
 
+#include "designer/app/StorageMountRoots.h"
 #include "designer/core/Function_Lib.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMsg.h"
 #include "designer/panes/PaneProtocol.h"
-#include "designer/panes/StorageMountRoots.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/core/TextCompare.h"

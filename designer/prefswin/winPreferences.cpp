@@ -1,7 +1,7 @@
 #include "designer/prefswin/winPreferences.h"
 
 #include "designer/core/Globals.h"
-#include "designer/prefswin/CiPrefs.h"
+#include "designer/prefs/CiPrefs.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"

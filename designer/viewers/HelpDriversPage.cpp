@@ -58,10 +58,11 @@ QString settingsText(std::vector<Setting> const& settings)
 std::vector<LoadableType> DesktopTypes()
 {
     std::vector<LoadableType> types;
-    auto const list = std::make_shared<RI20::Value>(rvk::Variant(std::string(":return(drv.sys.driverList())")));
+    auto const list =
+        std::make_shared<qv2core::RI20::Value>(rvk::Variant(std::string(":return(drv.sys.driverList())")));
     if (!list->IsExecutable())
         return types;
-    std::shared_ptr<RI20::Value> const found = list->Execute(true, {});
+    std::shared_ptr<qv2core::RI20::Value> const found = list->Execute(true, {});
     if (!found || found->Type() != qv2core::V_MAP)
         return types;
     for (auto& [name, cell] : found->value().SMap()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "designer/mainwindow/SecondaryWindow.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "ravik/ui/DesktopHTMLViewer.h"
 #include "ravik/ui/DesktopLabel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/core/MessageHandler.h"
-#include "designer/mainwindow/SecondaryWindow.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "ravik/ui/DesktopCanvas.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopMenuItem.h"

@@ -13,10 +13,11 @@
 namespace ravik {
 
 // The framework's SMTP client socket: a server, a port, an account and a
-// queue of messages. SendMail delivers the queue in the background, each
-// message to each recipient over a connection of its own with STARTTLS and
-// the server's certificate verified against the trusted authorities of the
-// engine's TLS; every step of a delivery waits a bounded time. The outcome
+// queue of messages. SendMail delivers the queue in the background through
+// the program's mail transport (ProgramServices), each message to each
+// recipient over a connection of its own with STARTTLS and the server's
+// certificate verified against the program's trusted authorities; every
+// step of a delivery waits a bounded time. The outcome
 // comes back on the thread that called SendMail, from its event loop:
 // MailSent when every message went, else Error with the first reason.
 class SMTPSocket {

@@ -1,6 +1,6 @@
 #include "ravik/ui/DesktopHTMLViewer.h"
 
-#include "engine/io/IOSocket.h"
+#include "ravik/core/ProgramServices.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/Picture.h"
 
@@ -91,12 +91,13 @@ QString failureReason(QNetworkReply const& reply, bool tooLarge, qint64 limit)
     }
 }
 
-// TLS that trusts exactly the authorities of the engine's CA bundle; a
-// bundle that cannot be read trusts nobody.
+// TLS that trusts exactly the authorities of the program's CA bundle; a
+// bundle that cannot be read, or no bundle handed in, trusts nobody.
 QSslConfiguration trustedConfiguration()
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    QString const bundle = QString::fromStdString(qv2core::IOSocket::trustFile());
+    std::shared_ptr<ProgramServices const> const services = CurrentProgramServices();
+    QString const bundle = services ? services->TrustFile() : QString();
     configuration.setCaCertificates(QSslCertificate::fromPath(bundle, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return configuration;

@@ -11,7 +11,7 @@ class HTMLViewerWidget;
 // The framework's HTML viewer, on a QTextBrowser: it shows HTML text, or
 // the page at an address, with the page's images. An address is fetched
 // only when it is an https address, whose server must be trusted by the
-// authorities of the engine's TLS (the settable CA bundle), or a local file;
+// authorities the program trusts (ProgramServices::TrustFile), or a local file;
 // any other address is refused. No script runs and nothing else a page
 // names is fetched (style sheets, scripts, frames); a page's images come
 // from https, or from local files when the page is a local file itself.

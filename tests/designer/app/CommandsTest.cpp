@@ -5,6 +5,7 @@
 #include "designer/core/Globals_lib.h"
 #include "designer/core/ScriptText.h"
 #include "designer/dialogs/winMessageParams.h"
+#include "designer/shell/AppConnections.h"
 #include "engine/host/pmain.h"
 #include "tests/designer/app/AppTestSupport.h"
 #include "tests/support/TestEngine.h"
@@ -45,6 +46,7 @@ class CommandsTest : public qvtest::QtTest {
 protected:
     CommandsTest()
     {
+        connectApplication();
         qv2core::PNewValue& sys = *System::sys;
         sys["cfg"]["project"] = std::string("home");
         sys["cfg"]["device"] = std::string("desktop");

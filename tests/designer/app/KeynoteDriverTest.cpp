@@ -1,6 +1,6 @@
 #include "designer/app/CKeynoteDriver.h"
 
-#include "designer/app/App.h"
+#include "designer/shell/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"

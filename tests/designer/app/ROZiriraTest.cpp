@@ -4,6 +4,7 @@
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/shell/AppConnections.h"
 #include "designer/ui/IconSet.h"
 #include "tests/designer/app/AppTestSupport.h"
 #include "tests/support/qt/QtTest.h"
@@ -13,6 +14,8 @@ using ravik::DesktopWindow;
 
 class ROZiriraTest : public qvtest::QtTest {
 protected:
+    ROZiriraTest() { connectApplication(); }
+
     std::shared_ptr<CapturingRoot> root = std::make_shared<CapturingRoot>();
 
     std::uint32_t ask(std::shared_ptr<MessageHandler> const& handler)
@@ -155,4 +158,44 @@ TEST_F(ROZiriraTest, DashboardsSeeEveryMessageAndLogTextAndTheLogGetsEachKind)
     EXPECT_EQ(log->fldAPILog()->Text(), "engine text");
     EXPECT_EQ(log->fldSerialLog()->Text(), "serial text");
     EXPECT_EQ(log->fldAppLog()->Text(), "_ send a message with no command\ncam bytesResult (7) from async execute:42\n");
+}
+
+// The bridge on its own, as a test of the services sees it: no window has
+// registered a handler.
+class ROZiriraWithoutWindowsTest : public qvtest::QtTest {
+protected:
+    ROZiriraWithoutWindowsTest() : saved(std::exchange(ROZirira::Windows(), {})) {}
+    ~ROZiriraWithoutWindowsTest() override { ROZirira::Windows() = saved; }
+
+    ROZirira::WindowHandlers saved;
+    std::shared_ptr<CapturingRoot> root = std::make_shared<CapturingRoot>();
+};
+
+TEST_F(ROZiriraWithoutWindowsTest, RepliesStillReachWhoAskedAndEventsWithoutAHandlerOpenNoWindow)
+{
+    auto asking = std::make_shared<NotingHandler>();
+    std::uint32_t const id = root->SendMessage(std::make_shared<RI20::Message>(), asking);
+    root->Event_MessageReceived(replyWithId(id));
+    EXPECT_EQ(asking->replies, (std::vector<std::uint32_t>{id}));
+
+    auto command = replyWithId(id + 1);
+    command->Subscript(rvk::Variant("cmd"), std::make_shared<RI20::Value>(rvk::Variant("GetConfig")));
+    root->Event_MessageReceived(command);
+    auto backUp = replyWithId(id + 2);
+    backUp->Subscript(rvk::Variant("cmd"), std::make_shared<RI20::Value>(rvk::Variant("BackUp")));
+    RI20::gClassData<qv2core::Message>(backUp.get())->setResponseFlag();
+    root->Event_MessageReceived(backUp);
+    root->Event_PluginLog("engine text");
+    root->Event_USBLog("ttyUSB0", "serial text");
+    root->Event_DriverUpdated("sys");
+    ROZirira::EngineReplaced();
+    EXPECT_TRUE(DesktopWindow::Windows().empty());
+
+    // Handlers of one event run in the order they registered.
+    std::vector<QString> notes;
+    ROZirira::Windows().appLog.push_back([&](QString const& text) { notes.push_back("first " + text); });
+    ROZirira::Windows().appLog.push_back([&](QString const& text) { notes.push_back("second " + text); });
+    root->Event_CodeFinished(3, nullptr);
+    EXPECT_EQ(notes, (std::vector<QString>{"first Result (3) from async execute:\n",
+                                           "second Result (3) from async execute:\n"}));
 }

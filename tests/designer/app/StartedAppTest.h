@@ -1,10 +1,10 @@
 #pragma once
 
-#include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
 #include "designer/panes/ControlsFollower.h"
+#include "designer/shell/App.h"
 #include "tests/designer/app/AppTestSupport.h"
 #include "tests/support/qt/QtTest.h"
 

@@ -1,4 +1,4 @@
-#include "designer/app/App.h"
+#include "designer/shell/App.h"
 
 #include "designer/app/AppGlobals.h"
 #include "designer/app/AppSettings.h"

@@ -8,13 +8,11 @@
 #include "ravik/ui/DesktopPopupMenu.h"
 #include "ravik/ui/DesktopTextArea.h"
 #include "ravik/ui/Dialogs.h"
-#include "designer/viewers/winHTML.h"
 #include "ravik/core/Dictionary.h"
 
 #include <QLocale>
 
 #include "tests/designer/dialogs/DialogTestSupport.h"
-#include "tests/support/TestCA.h"
 #include "tests/support/qt/QtTest.h"
 
 using namespace ravik;
@@ -183,31 +181,4 @@ TEST_F(UIHelpersTest, BoxShowGivesEachValueTypeItsRow)
     EXPECT_EQ(expanded, 1);
     EXPECT_EQ(list.RowTagAt(2).Int64Value(), 42);
     Globals::Box_Show(nullptr, dict); // no list: nothing to do
-}
-
-TEST_F(UIHelpersTest, HelpCommandsOpenTheHelpWindowOnTheirPages)
-{
-    Globals::Cmd_HelpHomepage();
-    EXPECT_TRUE(DesktopWindow::Implicit<winHTML>()->Address().isEmpty()); // no site is built in
-
-    // A site on loopback where nothing listens: the pages load nowhere else.
-    QString const site = QStringLiteral("https://127.0.0.1:%1/").arg(qvtest::freeLoopbackPort());
-    prefs.store->SetString("HelpSite", site);
-    struct Case {
-        std::function<void()> command;
-        char const* title;
-        char const* page;
-    };
-    Case const cases[] = {
-        {Globals::Cmd_HelpDocumentation, "Quorvel Help", "?page_id=578"},
-        {Globals::Cmd_HelpHomepage, "Quorvel", ""},
-        {Globals::Cmd_HelpQuickReference, "Quorvel Quick Reference", "?page_id=411"},
-    };
-    for (Case const& c : cases) {
-        c.command();
-        auto window = DesktopWindow::Implicit<winHTML>();
-        EXPECT_EQ(window->Title(), c.title);
-        EXPECT_EQ(window->Address(), site + QLatin1String(c.page));
-        EXPECT_TRUE(window->Visible());
-    }
 }

@@ -1,6 +1,6 @@
-#include "designer/app/EngineSaveCodeTree.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/dialogs/EngineSaveCodeTree.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winSaveCode.h"
 #include "engine/host/RI20Classes.h"

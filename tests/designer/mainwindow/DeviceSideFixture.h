@@ -3,6 +3,7 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/catalogue/DriverCatalogue.h"
 #include "designer/core/Globals.h"
+#include "designer/shell/AppConnections.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/system/System.h"
 #include "tests/designer/app/AppTestSupport.h"
@@ -25,6 +26,7 @@ class DeviceSideTest : public qvtest::QtTest {
 protected:
     DeviceSideTest()
     {
+        connectApplication();
         qv2core::PNewValue& sys = *qv2core::System::sys;
         sys["cfg"]["project"] = std::string("home");
         sys["cfg"]["device"] = std::string("desktop");

@@ -7,6 +7,7 @@
 #include "designer/monitor/winRecorder.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/ui/Ctrl_ToolPane.h"
+#include "designer/ui/WindowPlacement.h"
 #include "designer/ui/conBtn.h"
 #include "designer/viewers/winHTML.h"
 #include "engine/host/RI20Classes.h"
@@ -467,8 +468,8 @@ TEST(MainWindowDocking, LogAndRecorderFollowTheRightEdgeWhenTheyFit)
         {3000, 300, 1400, -50, 600, 1710}, // moves right from anywhere
     };
     for (Row const& row : rows)
-        EXPECT_EQ(winQVDesigner::dockedLeft(row.available, row.mainLeft, row.mainWidth, row.followerLeft,
-                                            row.followerWidth),
+        EXPECT_EQ(WindowPlacement::DockedLeft(row.available, row.mainLeft, row.mainWidth, row.followerLeft,
+                                              row.followerWidth),
                   row.expected)
             << row.followerWidth;
 }

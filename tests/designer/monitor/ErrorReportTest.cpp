@@ -3,11 +3,11 @@
 // normal closing; a configured report is mailed to the STARTTLS fake first,
 // and a failed send is said.
 
-#include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/monitor/winError.h"
+#include "designer/shell/App.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/AppTestSupport.h"

@@ -2,12 +2,12 @@
 // automatic scrolling, line cap, place and flag across closing and a
 // restart, and its place beside the main window.
 
-#include "designer/app/App.h"
 #include "designer/app/AppSettings.h"
 #include "designer/dialogs/winText.h"
-#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winLog.h"
+#include "designer/shell/App.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/AppTestSupport.h"
 #include "tests/designer/monitor/MonitorFixture.h"

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "designer/core/Globals.h"
-#include "designer/mainwindow/SecondaryWindow.h"
 #include "designer/monitor/DailyLogFile.h"
 #include "designer/monitor/MonitorClock.h"
 #include "designer/monitor/winLog.h"
+#include "designer/shell/AppConnections.h"
+#include "designer/ui/SecondaryWindow.h"
 #include "ravik/core/FolderItem.h"
 #include "tests/designer/dialogs/DialogTestSupport.h"
 #include "tests/support/qt/QtTest.h"
@@ -27,6 +28,7 @@ class MonitorFixture : public qvtest::QtTest {
 protected:
     MonitorFixture()
     {
+        connectApplication();
         MonitorClock::Set([this] { return now; });
         Globals::folderLogsApp = std::make_shared<ravik::FolderItem>(logFolder("App"));
         Globals::folderLogsSerial = std::make_shared<ravik::FolderItem>(logFolder("Serial"));

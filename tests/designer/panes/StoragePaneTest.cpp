@@ -6,10 +6,10 @@
 
 #include "designer/panes/Ctrl_Storage.h"
 
+#include "designer/app/StorageMountRoots.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMsg.h"
-#include "designer/panes/StorageMountRoots.h"
 #include "engine/system/Storage.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopBevelButton.h"

@@ -7,7 +7,7 @@
 
 #include "designer/monitor/winRecorder.h"
 #include "designer/panes/WifiPasswords.h"
-#include "designer/prefswin/CiPrefs.h"
+#include "designer/prefs/CiPrefs.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/FolderItem.h"

@@ -2,7 +2,7 @@
 
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"
-#include "designer/prefswin/CiPrefs.h"
+#include "designer/prefs/CiPrefs.h"
 #include "ravik/core/FolderItem.h"
 
 #include "tests/support/qt/QtTest.h"

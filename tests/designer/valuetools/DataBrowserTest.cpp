@@ -2,8 +2,8 @@
 // home tree, moving into folders in the save-code dialog, and deleting a
 // folder for good (written with the home data, gone after a restart).
 
-#include "designer/app/EngineSaveCodeTree.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/dialogs/EngineSaveCodeTree.h"
 #include "designer/dialogs/winSaveCode.h"
 #include "designer/ui/IconSet.h"
 #include "designer/valuetools/QVBrowser.h"

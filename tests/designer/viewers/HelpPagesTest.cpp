@@ -7,8 +7,8 @@
 
 #include "designer/catalogue/DriverCatalogue.h"
 #include "designer/core/Globals.h"
-#include "designer/core/UIHelpers.h"
 #include "designer/mainwindow/winQVDesigner.h"
+#include "designer/viewers/HelpCommands.h"
 #include "designer/viewers/HelpDriversPage.h"
 #include "designer/viewers/HelpSite.h"
 #include "designer/viewers/winHTML.h"

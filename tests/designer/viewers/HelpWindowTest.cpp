@@ -2,8 +2,9 @@
 // local HTTPS service on loopback that the test authority vouches for, and
 // local files. What the viewer fetches is read back from the service's log.
 
-#include "designer/core/UIHelpers.h"
 #include "designer/menus/MenuBars.h"
+#include "designer/shell/AppConnections.h"
+#include "designer/viewers/HelpCommands.h"
 #include "designer/viewers/winHTML.h"
 #include "engine/io/IOSocket.h"
 #include "ravik/ui/DesktopMenuBar.h"
@@ -42,6 +43,7 @@ class HelpWindowTest : public qvtest::QtTest {
 protected:
     HelpWindowTest()
     {
+        connectApplication();
         qvtest::writeFile(site.filePath(QStringLiteral("logo.png")), pngOf(QSize(40, 30), Qt::blue));
         qvtest::writeFile(site.filePath(QStringLiteral("map.png")), pngOf(QSize(60, 60), Qt::green));
         qvtest::writeFile(site.filePath(QStringLiteral("style.css")), "h1 { color: red; }");

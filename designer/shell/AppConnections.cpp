@@ -1,0 +1,124 @@
+#include "designer/shell/AppConnections.h"
+
+#include "designer/app/Commands.h"
+#include "designer/app/EngineServices.h"
+#include "designer/app/ROZirira.h"
+#include "designer/core/Globals_lib.h"
+#include "designer/dialogs/winMessageParams.h"
+#include "designer/mainwindow/winQVDesigner.h"
+#include "designer/monitor/winDashboard.h"
+#include "designer/monitor/winLog.h"
+#include "designer/monitor/winRecorder.h"
+#include "ravik/core/ProgramServices.h"
+#include "ravik/core/TextCompare.h"
+#include "ravik/ui/DesktopWindow.h"
+
+#include <vector>
+
+using ravik::DesktopWindow;
+
+namespace {
+
+// The windows of that class in window order, without those closing; the
+// list is taken anew for each event since a handler may open or close
+// windows.
+template <class Window>
+std::vector<std::shared_ptr<Window>> openWindows()
+{
+    std::vector<std::shared_ptr<Window>> found;
+    for (auto const& window : DesktopWindow::Windows()) {
+        if (auto match = std::dynamic_pointer_cast<Window>(window); match && !match->IsClosed())
+            found.push_back(match);
+    }
+    return found;
+}
+
+// Each main window in the list of windows.
+template <class Action>
+void eachMainWindow(Action action)
+{
+    for (std::shared_ptr<DesktopWindow> const& window : DesktopWindow::Windows())
+        if (auto main = std::dynamic_pointer_cast<winQVDesigner>(window))
+            action(*main);
+}
+
+// Every message sent; received ones only while the recorder is shown.
+void connectRecorder(ROZirira::WindowHandlers& windows)
+{
+    windows.messageSent.push_back(
+        [](std::shared_ptr<RI20::Message> const& msg) { DesktopWindow::Implicit<winRecorder>()->Add(msg, true); });
+    windows.messageReceived.push_back([](std::shared_ptr<RI20::Message> const& msg) {
+        auto recorder = DesktopWindow::Implicit<winRecorder>();
+        if (recorder->Visible())
+            recorder->Add(msg, false);
+    });
+}
+
+void connectDashboards(ROZirira::WindowHandlers& windows)
+{
+    windows.messageReceived.push_back([](std::shared_ptr<RI20::Message> const& msg) {
+        for (auto const& dashboard : openWindows<winDashboard>())
+            dashboard->Update(msg);
+    });
+    auto const updateLog = [](QString const& text) {
+        for (auto const& dashboard : openWindows<winDashboard>())
+            dashboard->UpdateLog(text);
+    };
+    windows.engineLog.push_back(updateLog);
+    windows.serialLog.push_back(updateLog);
+}
+
+void connectLog(ROZirira::WindowHandlers& windows)
+{
+    windows.appLog.push_back([](QString const& text) { DesktopWindow::Implicit<winLog>()->Add_AppLog(text); });
+    windows.engineLog.push_back([](QString const& text) { DesktopWindow::Implicit<winLog>()->Add_APILog(text); });
+    windows.serialLog.push_back([](QString const& text) { DesktopWindow::Implicit<winLog>()->Add_SerialLog(text); });
+    windows.streamData.push_back(
+        [](QString const& idf, QString const& dat) { DesktopWindow::Implicit<winLog>()->Add_SteamLog(idf, dat); });
+}
+
+void connectMainWindow(ROZirira::WindowHandlers& windows)
+{
+    windows.deviceWindow = [] { return DesktopWindow::Implicit<winQVDesigner>(); };
+    windows.backUpOf = [](QString const& device) -> std::shared_ptr<MessageHandler> {
+        auto main = DesktopWindow::Implicit<winQVDesigner>();
+        return main->isBackingUp(device) ? main : nullptr;
+    };
+    // Only a main window that is open: a driver's update never opens it.
+    windows.driverUpdated.push_back(
+        [](QString const& driver) { eachMainWindow([&](winQVDesigner& main) { main.LocalDriverUpdated(driver); }); });
+    // The script page lists the new engine's tree.
+    windows.engineReplaced.push_back([] {
+        eachMainWindow([](winQVDesigner& main) {
+            if (std::shared_ptr<RI20ValueEdit> const script = main.CtrlScript())
+                script->Init(QStringLiteral(":"), nullptr);
+        });
+    });
+}
+
+std::optional<QStringList> askParams(QString const& params)
+{
+    auto dialog = DesktopWindow::Implicit<winMessageParams>();
+    dialog->Init(params);
+    dialog->ShowModal();
+    if (ravik::same(Globals_lib::dState, QStringLiteral("Cancel")))
+        return std::nullopt;
+    return dialog->Values();
+}
+
+} // namespace
+
+void connectApplication()
+{
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    ROZirira::WindowHandlers& windows = ROZirira::Windows();
+    connectRecorder(windows);
+    connectDashboards(windows);
+    connectLog(windows);
+    connectMainWindow(windows);
+    Commands::SetParamsAsk(askParams);
+    ravik::SetProgramServices(std::make_shared<EngineServices>());
+}
