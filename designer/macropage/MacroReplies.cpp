@@ -3,6 +3,7 @@
 #include "designer/macropage/Ctrl_Macros.h"
 
 #include "designer/app/Commands.h"
+#include "designer/catalogue/AutoDict.h"
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
 #include "designer/core/Globals.h"
 #include "designer/core/ScriptText.h"
