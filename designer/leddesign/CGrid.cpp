@@ -41,6 +41,33 @@ std::shared_ptr<CCell> CGrid::CellOf(Variant const& entry)
     throw ravik::IllegalCastException(QStringLiteral("an entry of a row of the LED grid is not a cell"));
 }
 
+CGrid::Walk const* CGrid::walk() const
+{
+    if (walk_.known && walk_.stamp == ChangeStamp()
+        && std::all_of(walk_.rows.begin(), walk_.rows.end(),
+                       [](auto const& row) { return row.first->ChangeStamp() == row.second; }))
+        return &walk_;
+    walk_.known = false;
+    walk_.rows.clear();
+    walk_.cells.clear();
+    for (Variant const& rowEntry : Values()) {
+        auto const row = rowEntry.IsObject() ? std::dynamic_pointer_cast<ravik::Dictionary>(rowEntry.ObjectValue())
+                                             : nullptr;
+        if (!row)
+            return nullptr;
+        walk_.rows.emplace_back(row.get(), row->ChangeStamp());
+        for (Variant const& cellEntry : row->Values()) {
+            auto* cell = cellEntry.IsObject() ? dynamic_cast<CCell*>(cellEntry.ObjectValue().get()) : nullptr;
+            if (!cell)
+                return nullptr;
+            walk_.cells.push_back(cell);
+        }
+    }
+    walk_.stamp = ChangeStamp();
+    walk_.known = true;
+    return &walk_;
+}
+
 void CGrid::Cell(std::shared_ptr<CCell> const& cell)
 {
     if (!cell)

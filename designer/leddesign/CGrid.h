@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // A sparse set of LED cells keyed by row, then by column: each entry of the
 // grid is a row (key: the row number, value: a plain Dictionary), each entry
@@ -65,23 +66,66 @@ public:
     std::shared_ptr<ravik::Dictionary> Clone() const override;
     std::shared_ptr<CGrid> CloneGrid() const;
 
-    // Calls visit(cell) for every cell in walking order.
+    // Calls visit(cell) for every cell in walking order, or in the reverse
+    // of it; visit must not change the grid or its rows.
     template <class Visit>
     void ForEachCell(Visit const& visit) const;
+    template <class Visit>
+    void ForEachCellBackward(Visit const& visit) const;
 
     // The row dictionary held in a grid entry; IllegalCastException for
     // anything else, NilObjectException for an empty entry.
     static std::shared_ptr<ravik::Dictionary> RowOf(ravik::Variant const& entry);
     // The cell held in a row entry, with the same failures.
     static std::shared_ptr<CCell> CellOf(ravik::Variant const& entry);
+
+private:
+    // The cells in walking order, kept from one walk to the next while
+    // neither the grid nor any of its rows changes (their change stamps
+    // tell), so that drawing a grid again reads no dictionary. The rows and
+    // cells are alive for as long as the grid is unchanged, since it holds
+    // them.
+    struct Walk {
+        std::uint64_t stamp = 0;
+        std::vector<std::pair<ravik::Dictionary const*, std::uint64_t>> rows;
+        std::vector<CCell*> cells;
+        bool known = false;
+    };
+    // The kept walk, brought up to date; nullptr when a row is not a
+    // dictionary of cells (the walk then goes entry by entry and meets the
+    // failure where it lies).
+    Walk const* walk() const;
+
+    mutable Walk walk_;
 };
 
 template <class Visit>
 void CGrid::ForEachCell(Visit const& visit) const
 {
+    if (Walk const* kept = walk()) {
+        for (CCell* cell : kept->cells)
+            visit(*cell);
+        return;
+    }
     for (ravik::Variant const& rowEntry : Values()) {
         std::shared_ptr<ravik::Dictionary> const row = RowOf(rowEntry);
         for (ravik::Variant const& cellEntry : row->Values())
             visit(*CellOf(cellEntry));
     }
+}
+
+template <class Visit>
+void CGrid::ForEachCellBackward(Visit const& visit) const
+{
+    if (Walk const* kept = walk()) {
+        for (auto cell = kept->cells.rbegin(); cell != kept->cells.rend(); ++cell)
+            visit(**cell);
+        return;
+    }
+    // A grid with a row that is not a dictionary of cells fails before any
+    // cell is visited.
+    std::vector<CCell const*> cells;
+    ForEachCell([&](CCell const& cell) { cells.push_back(&cell); });
+    for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
+        visit(**cell);
 }

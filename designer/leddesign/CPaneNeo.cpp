@@ -7,6 +7,7 @@
 #include "designer/leddesign/CGrid.h"
 #include "designer/leddesign/CLayer.h"
 #include "designer/leddesign/CNeoProject.h"
+#include "designer/leddesign/LedPaintList.h"
 #include "designer/leddesign/ObjectList.h"
 #include "designer/ui/IconSet.h"
 #include "ravik/core/Exceptions.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 
 CPaneNeo::CPaneNeo()
+    : paintList_(std::make_unique<LedPaintList>())
 {
     Paint.AddHandler([this](ravik::DesktopCanvas&, ravik::Graphics& g) { Event_Paint(g); });
     MouseDown.AddHandler([this](ravik::DesktopCanvas&, int x, int y) { return Event_MouseDown(x, y); });
@@ -28,6 +30,8 @@ CPaneNeo::CPaneNeo()
     ContextualMenuItemSelected.AddHandler(
         [this](ravik::DesktopCanvas&, ravik::DesktopMenuItem& item) { return Event_ContextualMenuItemSelected(item); });
 }
+
+CPaneNeo::~CPaneNeo() = default;
 
 CNeoProject& CPaneNeo::project() const
 {

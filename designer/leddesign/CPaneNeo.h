@@ -39,6 +39,7 @@ class Picture;
 class CPaneNeo : public ravik::DesktopCanvas {
 public:
     CPaneNeo();
+    ~CPaneNeo() override;
 
     // The canvas's own copy of the project's layout grid, made by Init.
     std::shared_ptr<CGrid> gridView;
@@ -138,16 +139,18 @@ private:
     // The page size for the current project and magnification; false when
     // it falls outside 1 to 32767 pixels.
     bool pageSize(int& width, int& height) const;
+    // The list for a new page of the project's layout.
+    LedPaintList& paintList();
     void addGrid(LedPaintList& list, ravik::Graphics& g, bool showIDs) const;
     void addLeds(LedPaintList& list, CGrid const& grid) const;
     void Draw_Cell(LedPaintList& list, CCell const& cell, std::int64_t level) const;
     void Draw_CellSelected(LedPaintList& list, CCell const* cell) const;
     void Draw_Layer(LedPaintList& list, CLayer const& layer, std::int64_t layerIndex) const;
     void Draw_Frame(LedPaintList& list, CFrame& frame) const;
-    // The page with the grid and what fill adds, drawn on the canvas's
-    // graphics; nullptr when no page can be made.
-    template <class Fill>
-    std::shared_ptr<ravik::Picture> paintPage(ravik::Graphics& g, bool showIDs, Fill const& fill);
+    // The page with what content gives (from the front) over the layout,
+    // drawn on the canvas's graphics; nullptr when no page can be made.
+    template <class Content>
+    std::shared_ptr<ravik::Picture> paintPage(ravik::Graphics& g, bool showIDs, Content const& content);
     void Paint_Layout(ravik::Graphics& g);
     void Paint_ViewFrame(ravik::Graphics& g);
     void Paint_ViewLayer(ravik::Graphics& g);
@@ -156,4 +159,6 @@ private:
     std::int64_t xDrag = 0;
     std::int64_t yDrag = 0;
     std::shared_ptr<CCell> selectedCell;
+    // Kept from page to page, so that painting allocates no list.
+    std::unique_ptr<LedPaintList> paintList_;
 };

@@ -2,7 +2,6 @@
 // LED numbers, painted LEDs at a brightness, layers, frames and sequence
 // frames over the layout, the selection markers, and the page each view
 // leaves in the model object it shows.
-#include "designer/core/ColorHSB.h"
 #include "designer/leddesign/CCell.h"
 #include "designer/leddesign/CFrame.h"
 #include "designer/leddesign/CGrid.h"
@@ -77,37 +76,44 @@ std::shared_ptr<ravik::Picture> CPaneNeo::Draw_Page()
     return page;
 }
 
+LedPaintList& CPaneNeo::paintList()
+{
+    CNeoProject const& design = project();
+    paintList_->begin(design.pixSize,
+                      {design.wMargain, design.hMargain, design.step(), design.columnCount, design.rowCount});
+    return *paintList_;
+}
+
+// The drawing routines below give the page's content to the list from the
+// front to the back, the reverse of the order it is drawn in: the last
+// cell of the last layer first, the layout's first cell last.
+
 void CPaneNeo::addGrid(LedPaintList& list, ravik::Graphics& g, bool showIDs) const
 {
     std::int64_t const size = project().pixSize;
     double const lineHeight = showIDs ? g.TextHeight() : 0;
-    layoutCopy().ForEachCell([&](CCell const& cell) {
+    layoutCopy().ForEachCellBackward([&](CCell const& cell) {
+        // Each label lies in front of its own square.
+        if (showIDs) {
+            QString label = QString::number(cell.ledID);
+            double const x = double(cell.left) + (double(size) - g.TextWidth(label)) / 2;
+            double const y = double(cell.top) + double(size) - (double(size) - lineHeight) / 2;
+            list.label(std::move(label), x, y);
+        }
         list.square(cell.left, cell.top, cell.ledColor);
-        if (!showIDs)
-            return;
-        QString label = QString::number(cell.ledID);
-        double const x = double(cell.left) + (double(size) - g.TextWidth(label)) / 2;
-        double const y = double(cell.top) + double(size) - (double(size) - lineHeight) / 2;
-        list.label(std::move(label), x, y);
     });
 }
 
 void CPaneNeo::Draw_Grid(ravik::Graphics& g, bool showIDs)
 {
-    LedPaintList list(project().pixSize);
+    LedPaintList& list = paintList();
     addGrid(list, g, showIDs);
     list.draw(g);
 }
 
 void CPaneNeo::Draw_Cell(LedPaintList& list, CCell const& cell, std::int64_t level) const
 {
-    // The level sets the colour's brightness; beyond these bounds every
-    // colour comes out as at the bound.
-    ravik::Color const colour =
-        cell.ledColor.Value() == 0
-            ? ravik::Color(0)
-            : Globals::Color_AdjustBrightness(cell.ledColor, int(std::clamp<std::int64_t>(level, 0, 1000000)));
-    list.square(cell.left, cell.top, colour);
+    list.led(cell.left, cell.top, cell.ledColor, level);
 }
 
 void CPaneNeo::Draw_CellSelected(LedPaintList& list, CCell const* cell) const
@@ -122,17 +128,18 @@ void CPaneNeo::Draw_Layer(LedPaintList& list, CLayer const& layer, std::int64_t 
         return;
     CGrid const& grid = *layer.gridPixel;
     bool const marked = layerIndex == selectedLayerIndex && isSelectAll;
-    grid.ForEachCell([&](CCell const& cell) {
-        Draw_Cell(list, cell, grid.brightness);
+    grid.ForEachCellBackward([&](CCell const& cell) {
+        // A cell's marker lies in front of its square, behind later cells.
         if (marked)
             Draw_CellSelected(list, &cell);
+        Draw_Cell(list, cell, grid.brightness);
     });
 }
 
 void CPaneNeo::Draw_Frame(LedPaintList& list, CFrame& frame) const
 {
     frame.pixelCount = 0;
-    for (std::size_t i = 0; i < frame.arrayLayers.size(); ++i) {
+    for (std::size_t i = frame.arrayLayers.size(); i-- > 0;) {
         CLayer const& layer = *frame.arrayLayers[i];
         if (layer.visible)
             Draw_Layer(list, layer, std::int64_t(i));
@@ -141,9 +148,11 @@ void CPaneNeo::Draw_Frame(LedPaintList& list, CFrame& frame) const
 
 void CPaneNeo::addLeds(LedPaintList& list, CGrid const& grid) const
 {
-    for (ravik::Variant const& rowEntry : grid.Values()) {
-        for (ravik::Variant const& entry : CGrid::RowOf(rowEntry)->Values()) {
-            auto const cell = entry.IsObject() ? std::dynamic_pointer_cast<CCell>(entry.ObjectValue()) : nullptr;
+    std::vector<ravik::Variant> const rows = grid.Values();
+    for (auto rowEntry = rows.rbegin(); rowEntry != rows.rend(); ++rowEntry) {
+        std::vector<ravik::Variant> const entries = CGrid::RowOf(*rowEntry)->Values();
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            auto const cell = entry->IsObject() ? std::dynamic_pointer_cast<CCell>(entry->ObjectValue()) : nullptr;
             if (cell)
                 Draw_Cell(list, *cell, grid.brightness);
             else
@@ -156,7 +165,7 @@ void CPaneNeo::Draw_Leds(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid)
 {
     if (!grid)
         return;
-    LedPaintList list(project().pixSize);
+    LedPaintList& list = paintList();
     addLeds(list, *grid);
     list.draw(g);
 }
@@ -165,8 +174,8 @@ void CPaneNeo::Draw_LayerLayout(ravik::Graphics&)
 {
 }
 
-template <class Fill>
-std::shared_ptr<ravik::Picture> CPaneNeo::paintPage(ravik::Graphics& g, bool showIDs, Fill const& fill)
+template <class Content>
+std::shared_ptr<ravik::Picture> CPaneNeo::paintPage(ravik::Graphics& g, bool showIDs, Content const& content)
 {
     int w = 0;
     int h = 0;
@@ -174,9 +183,9 @@ std::shared_ptr<ravik::Picture> CPaneNeo::paintPage(ravik::Graphics& g, bool sho
         return nullptr;
     std::shared_ptr<ravik::Picture> page = Draw_Page();
     ravik::Graphics& pageGraphics = page->Graphics();
-    LedPaintList list(project().pixSize);
+    LedPaintList& list = paintList();
+    content(list);
     addGrid(list, pageGraphics, showIDs);
-    fill(list);
     list.draw(pageGraphics);
     g.DrawPicture(*page, 0, 0);
     return page;
@@ -200,12 +209,14 @@ void CPaneNeo::Paint_ViewFrame(ravik::Graphics& g)
     if (!selected)
         return;
     auto page = paintPage(g, false, [&](LedPaintList& list) {
-        for (std::size_t i = 0; i < design.arrayFrames.size(); ++i) {
+        // The selected cell's marker over everything, then every visible
+        // frame, later frames in front.
+        Draw_CellSelected(list, selectedCell.get());
+        for (std::size_t i = design.arrayFrames.size(); i-- > 0;) {
             std::shared_ptr<CFrame> const frame = design.Frame_Get(std::int64_t(i));
             if (frame->visible)
                 Draw_Frame(list, *frame);
         }
-        Draw_CellSelected(list, selectedCell.get());
     });
     if (page)
         selected->pictureFrame = std::move(page);

@@ -1,114 +1,87 @@
 #include "designer/leddesign/LedPaintList.h"
 
+#include "designer/core/ColorHSB.h"
 #include "ravik/ui/Graphics.h"
 
-#include <bit>
+#include <algorithm>
 
-namespace {
-
-// The places squares were drawn at, for the walk from the last item to the
-// first: open addressing over a power-of-two table kept at most half full.
-class SquarePlaces {
-public:
-    explicit SquarePlaces(std::size_t count)
-        : slots_(std::bit_ceil(std::max<std::size_t>(16, count * 2)))
-        , mask_(slots_.size() - 1)
-    {
-    }
-
-    // True when the place was not held yet.
-    bool insert(double x, double y)
-    {
-        std::size_t at = hash(x, y) & mask_;
-        while (slots_[at].used) {
-            if (slots_[at].x == x && slots_[at].y == y)
-                return false;
-            at = (at + 1) & mask_;
-        }
-        slots_[at] = {x, y, true};
-        return true;
-    }
-
-    bool contains(double x, double y) const
-    {
-        std::size_t at = hash(x, y) & mask_;
-        while (slots_[at].used) {
-            if (slots_[at].x == x && slots_[at].y == y)
-                return true;
-            at = (at + 1) & mask_;
-        }
-        return false;
-    }
-
-private:
-    struct Slot {
-        double x = 0;
-        double y = 0;
-        bool used = false;
-    };
-
-    static std::size_t hash(double x, double y)
-    {
-        std::uint64_t const h = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull
-            ^ std::bit_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
-        return std::size_t(h ^ (h >> 29));
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t mask_;
-};
-
-} // namespace
-
-void LedPaintList::square(std::int64_t left, std::int64_t top, ravik::Color colour)
+void LedPaintList::begin(std::int64_t squareSize, Lattice lattice)
 {
-    items_.push_back({Kind::Square, false, colour, double(left), double(top)});
+    size_ = squareSize;
+    lattice_ = lattice;
+    onLattice_ = lattice.step > 0 && lattice.columns > 0 && lattice.rows > 0 && lattice.columns <= MaxLatticeSpan
+        && lattice.rows <= MaxLatticeSpan && lattice.step <= MaxLatticeSpan / lattice.columns
+        && lattice.step <= MaxLatticeSpan / lattice.rows;
+    latticeTaken_.assign(onLattice_ ? size_t(lattice.columns * lattice.rows) : 0, false);
+    // Places are found by table, without a division for every square.
+    auto const places = [&](std::vector<std::int32_t>& at, std::int64_t count) {
+        at.assign(onLattice_ ? size_t(count * lattice.step) : 0, -1);
+        for (std::size_t i = 0; i < at.size(); i += size_t(lattice.step))
+            at[i] = std::int32_t(i / size_t(lattice.step));
+    };
+    places(columnAt_, lattice.columns);
+    places(rowAt_, lattice.rows);
+    offLattice_.clear();
+    items_.clear();
+    labels_.clear();
+}
+
+bool LedPaintList::coveredOffLattice(std::int64_t left, std::int64_t top, bool opaque)
+{
+    std::pair<std::int64_t, std::int64_t> const place(left, top);
+    if (offLattice_.contains(place))
+        return true;
+    if (opaque)
+        offLattice_.insert(place);
+    return false;
+}
+
+std::size_t LedPaintList::PlaceHash::operator()(std::pair<std::int64_t, std::int64_t> const& place) const
+{
+    std::uint64_t h = std::uint64_t(place.first) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(place.second);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return std::size_t(h ^ (h >> 29));
 }
 
 void LedPaintList::label(QString text, double x, double y)
 {
     labels_.push_back(std::move(text));
-    items_.push_back({Kind::Label, false, ravik::Color(0xFFFFFF), x, y, labels_.size() - 1});
+    items_.push_back({Kind::Label, false, ravik::Color(0xFFFFFF), x, y, std::int64_t(labels_.size() - 1)});
 }
 
 void LedPaintList::marker(std::int64_t left, std::int64_t top)
 {
-    items_.push_back({Kind::Marker, false, ravik::Color(MarkerColor), double(left), double(top)});
+    items_.push_back({Kind::Marker, false, ravik::Color(MarkerColor), double(left), double(top), 0});
 }
 
-void LedPaintList::markCovered()
+ravik::Color LedPaintList::shown(Item const& item)
 {
-    SquarePlaces opaque(items_.size());
-    for (auto item = items_.rbegin(); item != items_.rend(); ++item) {
-        if (item->kind != Kind::Square)
-            continue;
-        if (opaque.contains(item->x, item->y))
-            item->covered = true;
-        else if (item->colour.Alpha() == 0)
-            opaque.insert(item->x, item->y);
-    }
+    if (!item.painted)
+        return item.colour;
+    if (item.colour.Value() == 0)
+        return ravik::Color(0);
+    // Beyond these bounds every colour comes out as at the bound.
+    return Globals::Color_AdjustBrightness(item.colour, int(std::clamp<std::int64_t>(item.detail, 0, 1000000)));
 }
 
 void LedPaintList::draw(ravik::Graphics& g)
 {
-    markCovered();
     double const side = double(size_);
-    for (Item const& item : items_) {
-        switch (item.kind) {
+    for (auto item = items_.rbegin(); item != items_.rend(); ++item) {
+        switch (item->kind) {
         case Kind::Square:
-            if (!item.covered) {
-                g.DrawingColor(item.colour);
-                g.FillRectangle(item.x, item.y, side, side);
-            }
+            g.DrawingColor(shown(*item));
+            g.FillRectangle(item->x, item->y, side, side);
             break;
         case Kind::Label:
-            g.DrawingColor(item.colour);
-            g.DrawText(labels_[item.text], item.x, item.y);
+            g.DrawingColor(item->colour);
+            g.DrawText(labels_[size_t(item->detail)], item->x, item->y);
             break;
         case Kind::Marker:
             g.PenSize(2);
-            g.DrawingColor(item.colour);
-            g.DrawRectangle(item.x - 1, item.y - 1, side + 2, side + 2);
+            g.DrawingColor(item->colour);
+            g.DrawRectangle(item->x - 1, item->y - 1, side + 2, side + 2);
             g.PenSize(1);
             break;
         }

@@ -129,6 +129,65 @@ TEST_F(LedCanvasViewsTest, LaterLayersAndFramesCoverEarlierOnes)
     }
 }
 
+TEST_F(LedCanvasViewsTest, AFrameViewShowsWhatDrawingEverySquareInTurnShows)
+{
+    openDesign();
+    // The layout half see-through, frames that overlap, a layer's marks,
+    // and cells off the layout's places.
+    design().defaultColor = ravik::Color::RGB(60, 60, 200, 128);
+    pane->Reset();
+    pane->SelectFrame(2);
+    design().Frame_Add();
+    CFrame& later = *design().arrayFrames[3];
+    later.visible = true;
+    later.Layer_Add();
+    design().arrayFrames[2]->Layer_Add();
+    for (std::int64_t c = 0; c < 32; c += 2) {
+        paintCell(layer(2, 0), c % 8, c, 0x00FF00);
+        paintCell(layer(2, 1), (c + 1) % 8, c, 0xFF0000);
+        paintCell(layer(3, 0), c % 8, c + 1, 0x0000FF);
+    }
+    layer(2, 1).gridPixel->brightness = 30;
+    auto shifted = cell(4, 4, 132, 0xFFFF00);
+    shifted->left += 7;
+    shifted->top += 5;
+    layer(3, 0).gridPixel->Cell(shifted);
+    pane->selectedLayerIndex = 1;
+    pane->isSelectAll = true;
+    pane->designMode = QStringLiteral("ViewFrame");
+    paint();
+    ASSERT_TRUE(framePage());
+
+    ravik::Picture expected(724, 196);
+    ravik::Graphics& g = expected.Graphics();
+    auto const fill = [&](CCell const& c, ravik::Color colour) {
+        g.DrawingColor(colour);
+        g.FillRectangle(double(c.left), double(c.top), 20, 20);
+    };
+    auto const mark = [&](CCell const& c) {
+        g.PenSize(2);
+        g.DrawingColor(ravik::Color(LedPaintList::MarkerColor));
+        g.DrawRectangle(double(c.left - 1), double(c.top - 1), 22, 22);
+        g.PenSize(1);
+    };
+    pane->gridView->ForEachCell([&](CCell const& c) { fill(c, c.ledColor); });
+    for (std::size_t f = 0; f < design().arrayFrames.size(); ++f) {
+        CFrame const& frame = *design().arrayFrames[f];
+        if (!frame.visible)
+            continue;
+        for (std::size_t l = 0; l < frame.arrayLayers.size(); ++l) {
+            CGrid const& grid = *frame.arrayLayers[l]->gridPixel;
+            grid.ForEachCell([&](CCell const& c) {
+                fill(c, c.ledColor.Value() == 0 ? rgb(0) : Globals::Color_AdjustBrightness(c.ledColor, int(grid.brightness)));
+                if (l == 1)
+                    mark(c);
+            });
+        }
+    }
+    EXPECT_EQ(framePage()->image().convertToFormat(QImage::Format_ARGB32),
+              expected.image().convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST_F(LedCanvasViewsTest, MarkersShowTheSelectionInLightBlue)
 {
     openDesign();

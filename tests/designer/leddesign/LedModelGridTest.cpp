@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ledtest;
 
 TEST(LedModelGridTest, CellsAreFiledByRowAndColumnAndFoundByNumber)
@@ -168,4 +170,41 @@ TEST(LedModelGridTest, ARowThatIsNoDictionaryOfCellsIsAnErrorForTheCaller)
     EXPECT_THROW(loose.ToString(), ravik::IllegalCastException);
     row->Remove(std::int64_t(0));
     EXPECT_THROW(loose.ToString(), ravik::NilObjectException);
+}
+
+TEST(LedModelGridTest, WalksFollowEveryChangeOfTheGridAndItsRows)
+{
+    CGrid grid;
+    grid.Cell(cell(0, 0, 1));
+    grid.Cell(cell(0, 1, 2));
+    grid.Cell(cell(1, 0, 3));
+    EXPECT_EQ(grid.ToString(), "1,2,3,");
+    std::vector<std::pair<char const*, std::function<void()>>> const changes = {
+        {"a cell replaced", [&] { grid.Cell(cell(0, 1, 7)); }},
+        {"a cell changed in place", [&] { grid.Cell(1, 0)->ledID = 8; }},
+        {"a cell added to a row", [&] { grid.Cell(cell(1, 5, 9)); }},
+        {"a row changed through the dictionary",
+         [&] { CGrid::RowOf(grid.Value(std::int64_t(0)))->Remove(std::int64_t(0)); }},
+        {"a row added", [&] { grid.Cell(cell(4, 0, 10)); }},
+        {"a row removed", [&] { grid.Remove(std::int64_t(1)); }},
+    };
+    QStringList const expected = {"1,7,3,", "1,7,8,", "1,7,8,9,", "7,8,9,", "7,8,9,10,", "7,10,"};
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        changes[i].second();
+        EXPECT_EQ(grid.ToString(), expected[qsizetype(i)]) << changes[i].first;
+        QStringList backward;
+        grid.ForEachCellBackward([&](CCell const& c) { backward.prepend(QString::number(c.ledID)); });
+        EXPECT_EQ(backward.join(',') + ',', expected[qsizetype(i)]) << changes[i].first;
+    }
+
+    // A copy shares the rows: a change through either shows in both.
+    CGrid copy(grid);
+    CGrid::RowOf(copy.Value(std::int64_t(0)))->Value(std::int64_t(3), ravik::Variant(cell(0, 3, 11)));
+    EXPECT_EQ(grid.ToString(), "7,11,10,");
+    EXPECT_EQ(copy.ToString(), "7,11,10,");
+
+    // A row that goes bad after a walk is met again.
+    grid.Value(std::int64_t(4), QStringLiteral("row"));
+    EXPECT_THROW(grid.ToString(), ravik::IllegalCastException);
+    EXPECT_THROW(grid.ForEachCellBackward([](CCell const&) {}), ravik::IllegalCastException);
 }
