@@ -131,9 +131,10 @@ std::shared_ptr<CCell> CPaneNeo::SelectCell(int x, int y) const
     if (step <= 0)
         return nullptr;
     // Toward zero, so a point less than a step into the margin still hits
-    // the first row or column.
+    // the first row or column; in reals, so that no margin overflows.
     auto const index = [step](int at, std::int64_t margin) {
-        return std::int64_t(std::trunc(double(at - margin) / double(step)));
+        double const place = std::trunc((double(at) - double(margin)) / double(step));
+        return std::fabs(place) < 1e15 ? std::int64_t(place) : std::int64_t(-1);
     };
     std::int64_t const column = index(x, design.wMargain);
     std::int64_t const row = index(y, design.hMargain);

@@ -129,6 +129,17 @@ void Check(CNeoProject const& project)
                        .arg(project.columnCount)
                        .arg(CNeoProject::MaxRowsOrColumns));
     }
+    // Places are worked out from these; beyond this bound they would
+    // overflow, and no page could show them.
+    constexpr std::int64_t MaxGeometry = 1000000000;
+    for (std::int64_t const measure : {project.wMargain, project.hMargain, project.pixSize, project.pixSpacing}) {
+        if (measure < -MaxGeometry || measure > MaxGeometry)
+            refuseDesign(QStringLiteral("margins, LED size and spacing of %1, %2, %3 and %4 pixels")
+                             .arg(project.wMargain)
+                             .arg(project.hMargain)
+                             .arg(project.pixSize)
+                             .arg(project.pixSpacing));
+    }
     checkLayout(project);
     TransitionWalk transitions;
     for (std::shared_ptr<CFrame> const& frame : project.arrayFrames) {

@@ -29,7 +29,8 @@ std::shared_ptr<CNeoProject> Read(std::shared_ptr<ravik::JSONItem> const& json);
 
 // Throws UnsupportedFormatException when the project cannot be used as it
 // stands: more than CNeoProject::MaxRowsOrColumns rows or columns, or fewer
-// than none; a layout grid that does not hold exactly one cell at every
+// than none; margins, LED size or spacing beyond a billion pixels either
+// way; a layout grid that does not hold exactly one cell at every
 // row from 0 to rowCount - 1 and column from 0 to columnCount - 1; any grid
 // of the project (layers, saved grids, sequence frames, transitions) with a
 // row that is not a dictionary of cells or a row or column key that is not

@@ -14,6 +14,8 @@
 #include <QContextMenuEvent>
 #include <QTest>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace ledtest;
@@ -126,6 +128,12 @@ TEST_F(LedCanvasEditingTest, TheHitTestTurnsAPointIntoTheCellUnderIt)
     layer().gridPixel->Cell(painted);
     pane->Event_MouseDown(40, 70);
     EXPECT_EQ(pane->SelectedCell(), painted);
+
+    // A margin far off the canvas finds no cell, and overflows nothing.
+    design().wMargain = std::numeric_limits<std::int64_t>::min();
+    pane->Event_MouseDown(5, 45);
+    EXPECT_EQ(pane->SelectedCell(), nullptr);
+    design().wMargain = 10;
 
     // A step of nothing or less finds no cell.
     for (auto [size, spacing] : {std::pair{0, 0}, {1, -1}, {-20, 2}}) {

@@ -173,6 +173,8 @@ TEST(LedModelDocumentTest, DamagedDocumentsAreRefused)
              p.rowCount = -1;
              p.gridLayout = nullptr;
          })},
+        {"a margin past any page", damaged([](CNeoProject& p) { p.wMargain = std::int64_t(1) << 62; })},
+        {"an LED size past any page", damaged([](CNeoProject& p) { p.pixSize = -(std::int64_t(1) << 40); })},
         {"a root of another class", [] { return uncheckedText(std::make_shared<CFrame>()); }},
         {"a frame list holding a cell",
          handWritten(R"({"type":"CNeoProject","value":{"arrayFrames":[{"type":"CCell","value":{}}]}})")},
