@@ -19,6 +19,15 @@ namespace ravik {
 
 namespace {
 
+// The box as whole pixels, when each of its edges lies on one.
+std::optional<QRect> wholePixels(double x, double y, double width, double height)
+{
+    auto const whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e9; };
+    if (!whole(x) || !whole(y) || !whole(width) || !whole(height) || width <= 0 || height <= 0)
+        return std::nullopt;
+    return QRect(int(x), int(y), int(width), int(height));
+}
+
 // How many texts the caches of a context keep before they start afresh.
 constexpr qsizetype CachedTexts = 2048;
 
@@ -101,7 +110,7 @@ Graphics::Graphics(QPainter& painter, QSizeF area)
 }
 
 template <class Draw>
-void Graphics::paint(Draw const& draw, bool keepsPainter) const
+void Graphics::paint(Draw const& draw, bool keepsPainter, bool withPen, bool smooth) const
 {
     if (painter_) {
         painter_->save();
@@ -121,7 +130,7 @@ void Graphics::paint(Draw const& draw, bool keepsPainter) const
     }
     // Drawing that leaves the painter's settings alone only brings them up
     // to date; the rest works on a copy of them.
-    syncHeld();
+    syncHeld(withPen, smooth);
     if (keepsPainter) {
         draw(*held_);
         return;
@@ -131,22 +140,31 @@ void Graphics::paint(Draw const& draw, bool keepsPainter) const
     held_->restore();
 }
 
-void Graphics::syncHeld() const
+void Graphics::syncHeld(bool withPen, bool smooth) const
 {
     QPainter& painter = *held_;
     bool const known = heldState_.has_value();
     if (!known)
         heldState_.emplace();
     HeldState& held = *heldState_;
-    if (!known || held.font != fontSettings_) {
-        painter.setFont(font());
-        held.font = fontSettings_;
+    if (withPen) {
+        if (!held.penKnown || held.font != fontSettings_) {
+            painter.setFont(font());
+            held.font = fontSettings_;
+        }
+        if (!held.penKnown || held.drawingColor != drawingColor_ || held.penSize != penSize_
+            || held.lineDash != lineDash_) {
+            painter.setPen(pen());
+            held.drawingColor = drawingColor_;
+            held.penSize = penSize_;
+            held.lineDash = lineDash_;
+        }
+        held.penKnown = true;
     }
-    if (!known || held.drawingColor != drawingColor_ || held.penSize != penSize_ || held.lineDash != lineDash_) {
-        painter.setPen(pen());
-        held.drawingColor = drawingColor_;
-        held.penSize = penSize_;
-        held.lineDash = lineDash_;
+    if (held.smooth != smooth) {
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        held.smooth = smooth;
     }
     if (!known || held.transparency != transparency_) {
         painter.setOpacity(1.0 - transparency_ / 100.0);
@@ -255,6 +273,7 @@ void Graphics::fontChanged()
     metrics_.reset();
     widths_.clear();
     glyphs_.clear();
+    drawnOnce_.clear();
 }
 
 void Graphics::ClipToRectangle(double x, double y, double width, double height)
@@ -363,17 +382,24 @@ std::vector<double> Graphics::TextOffsets(QString const& text, std::vector<qsize
     return offsets;
 }
 
-QStaticText const& Graphics::shaped(QString const& text) const
+QStaticText const* Graphics::shaped(QString const& text) const
 {
     if (auto const known = glyphs_.constFind(text); known != glyphs_.constEnd())
-        return *known;
+        return &*known;
+    if (!drawnOnce_.contains(text)) {
+        if (drawnOnce_.size() >= CachedTexts)
+            drawnOnce_.clear();
+        drawnOnce_.insert(text);
+        return nullptr;
+    }
+    drawnOnce_.remove(text);
     if (glyphs_.size() >= CachedTexts)
         glyphs_.clear();
     QStaticText shape(text);
     shape.setTextFormat(Qt::PlainText);
     shape.setPerformanceHint(QStaticText::AggressiveCaching);
     shape.prepare(QTransform(), font());
-    return *glyphs_.insert(text, shape);
+    return &*glyphs_.insert(text, shape);
 }
 
 double Graphics::TextHeight() const
@@ -395,12 +421,26 @@ void Graphics::DrawLine(double x1, double y1, double x2, double y2)
 
 void Graphics::FillRectangle(double x, double y, double width, double height)
 {
+    // A box on whole pixels takes the painter's fast path for pixel boxes;
+    // the pixels are the same.
+    std::optional<QRect> const whole = wholePixels(x, y, width, height);
     if (brush_) {
         QBrush const gradient = fill();
-        paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), gradient); }, true);
+        paint([&](QPainter& painter) {
+            if (whole)
+                painter.fillRect(*whole, gradient);
+            else
+                painter.fillRect(QRectF(x, y, width, height), gradient);
+        }, true, false, !whole);
         return;
     }
-    paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor()); }, true);
+    QColor const colour = drawingColor_.toQColor();
+    paint([&](QPainter& painter) {
+        if (whole)
+            painter.fillRect(*whole, colour);
+        else
+            painter.fillRect(QRectF(x, y, width, height), colour);
+    }, true, false, !whole);
 }
 
 void Graphics::DrawRectangle(double x, double y, double width, double height)
@@ -464,18 +504,27 @@ void Graphics::DrawOval(double x, double y, double width, double height)
 
 void Graphics::DrawText(QString const& text, double x, double y)
 {
-    // On a picture a text of one line is shaped once and kept.
+    // On a picture a text of one line drawn again is drawn from its kept
+    // shape.
     if (!painter_ && keepsShape(text)) {
-        QStaticText const& shape = shaped(text);
-        double const top = y - metrics().ascent();
-        paint([&](QPainter& painter) { painter.drawStaticText(QPointF(x, top), shape); }, true);
-        return;
+        if (QStaticText const* shape = shaped(text)) {
+            double const top = y - metrics().ascent();
+            paint([&](QPainter& painter) { painter.drawStaticText(QPointF(x, top), *shape); }, true);
+            return;
+        }
     }
     paint([&](QPainter& painter) { painter.drawText(QPointF(x, y), text); }, true);
 }
 
 void Graphics::DrawPicture(Picture const& picture, double x, double y)
 {
+    // At a whole pixel the picture is copied without the scaling path, to
+    // the same pixels.
+    if (wholePixels(x, y, picture.Width(), picture.Height())) {
+        QPoint const at{int(x), int(y)};
+        paint([&](QPainter& painter) { painter.drawImage(at, picture.image()); }, true, false, false);
+        return;
+    }
     DrawPicture(picture, x, y, picture.Width(), picture.Height(), 0, 0, picture.Width(), picture.Height());
 }
 

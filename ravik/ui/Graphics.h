@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPointF>
+#include <QSet>
 #include <QRectF>
 #include <QSizeF>
 #include <QStaticText>
@@ -174,11 +175,20 @@ private:
         double penSize = 1;
         double transparency = 0;
         std::vector<double> lineDash;
+        // Whether font and pen have been brought over since the painter
+        // was made.
+        bool penKnown = false;
+        // Whether antialiasing and smooth picture scaling are on, as a new
+        // painter has them.
+        bool smooth = true;
     };
 
     // Ends the painter kept on the picture.
     void endPainting();
-    QStaticText const& shaped(QString const& text) const;
+    // The text's kept shape, made at the text's second drawing; nullptr at
+    // its first, which draws it plainly (alike), so that a picture drawn
+    // once pays for no shapes it never uses again.
+    QStaticText const* shaped(QString const& text) const;
     QFont const& font() const;
     QFontMetricsF const& metrics() const;
     void fontChanged();
@@ -190,11 +200,15 @@ private:
     // lies on the box's.
     QRectF outlineBox(double x, double y, double width, double height) const;
     // Draws with the context's settings; keepsPainter tells that the drawing
-    // changes none of the painter's own settings.
+    // changes none of the painter's own settings, withPen that it uses the
+    // pen or the font (fills and pictures use neither), smooth that it wants
+    // smoothing (drawing on whole pixels shows the same without it, and
+    // takes the painter's fast paths).
     template <class Draw>
-    void paint(Draw const& draw, bool keepsPainter = false) const;
-    // Brings the held painter's font, pen and clip to the context's.
-    void syncHeld() const;
+    void paint(Draw const& draw, bool keepsPainter = false, bool withPen = true, bool smooth = true) const;
+    // Brings the held painter's clip, opacity and smoothing, and with
+    // withPen its font and pen, to the context's.
+    void syncHeld(bool withPen, bool smooth) const;
     QPaintDevice* device() const;
 
     QImage* image_ = nullptr;
@@ -219,6 +233,7 @@ private:
     // the font changes or they grow past their bound.
     mutable QHash<QString, double> widths_;
     mutable QHash<QString, QStaticText> glyphs_;
+    mutable QSet<QString> drawnOnce_;
 };
 
 } // namespace ravik

@@ -1,0 +1,122 @@
+// Fills and pictures on whole pixels, and texts drawn a first and a second
+// time, take quicker ways onto a picture: the pixels must be those of the
+// painter's smoothed drawing, and the settings they skip must still reach
+// the drawing after them.
+#include "ravik/ui/Graphics.h"
+#include "ravik/ui/Picture.h"
+
+#include "tests/support/qt/QtTest.h"
+
+#include <QPainter>
+
+using namespace ravik;
+
+namespace {
+
+QImage opaqueImage(QImage const& image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class GraphicsFastPathTest : public qvtest::QtTest {};
+
+TEST_F(GraphicsFastPathTest, WholePixelFillsAndPicturesShowWhatSmoothedDrawingShows)
+{
+    Picture source(30, 20);
+    source.Graphics().DrawingColor(Color::RGB(200, 0, 100, 120));
+    source.Graphics().FillOval(2, 2, 26, 16);
+
+    for (double transparency : {0.0, 40.0}) {
+        for (bool clipped : {false, true}) {
+            Picture ours(80, 60);
+            Graphics& g = ours.Graphics();
+            g.Transparency(transparency);
+            if (clipped)
+                g.ClipToRectangle(3.5, 2, 60, 50.25);
+            g.DrawingColor(Color::RGB(255, 0, 0, 100));
+            g.FillRectangle(1, 2, 30, 40);
+            g.DrawingColor(Color::RGB(0, 0, 255));
+            g.FillRectangle(20.5, 10, 30, 20);
+            g.DrawPicture(source, 40, 30);
+            g.DrawPicture(source, 5.25, 44);
+
+            QImage reference(80, 60, QImage::Format_ARGB32_Premultiplied);
+            reference.fill(Qt::transparent);
+            {
+                QPainter p(&reference);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.setOpacity(1 - transparency / 100);
+                if (clipped)
+                    p.setClipRect(QRectF(3.5, 2, 60, 50.25));
+                p.fillRect(QRectF(1, 2, 30, 40), Color::RGB(255, 0, 0, 100).toQColor());
+                p.fillRect(QRectF(20.5, 10, 30, 20), QColor(0, 0, 255));
+                p.drawImage(QRectF(40, 30, 30, 20), source.image(), QRectF(0, 0, 30, 20));
+                p.drawImage(QRectF(5.25, 44, 30, 20), source.image(), QRectF(0, 0, 30, 20));
+            }
+            EXPECT_EQ(opaqueImage(ours.image()), opaqueImage(reference)) << transparency << " " << clipped;
+        }
+    }
+}
+
+TEST_F(GraphicsFastPathTest, DrawingAfterAFillUsesTheSettingsOfItsOwn)
+{
+    auto picture = std::make_unique<Picture>(60, 40, 32);
+    Graphics& g = picture->Graphics();
+    g.DrawingColor(Color::RGB(255, 255, 255));
+    g.FillRectangle(0, 0, 60, 40);
+    g.DrawingColor(Color::RGB(255, 0, 0));
+    g.PenSize(3);
+    g.DrawRectangle(0, 0, 20, 20);
+    // The fill changes neither pen nor smoothing for what follows.
+    g.DrawingColor(Color::RGB(0, 0, 255));
+    g.FillRectangle(25, 0, 10, 10);
+    g.DrawingColor(Color::RGB(0, 160, 0));
+    g.DrawRectangle(40, 0, 20, 20);
+    g.PenSize(1);
+    g.DrawingColor(Color::RGB(0, 0, 0));
+    g.FillOval(0, 20, 20, 20);
+
+    RGBSurface& s = *picture->RGBSurface();
+    EXPECT_EQ(s.Pixel(1, 10), Color::RGB(255, 0, 0));
+    EXPECT_EQ(s.Pixel(30, 5), Color::RGB(0, 0, 255));
+    for (int d = 0; d < 3; ++d)
+        EXPECT_EQ(s.Pixel(40 + d, 10), Color::RGB(0, 160, 0)) << d;
+    EXPECT_EQ(s.Pixel(43, 10), Color::RGB(255, 255, 255));
+    // The oval's edge is smoothed: grey between black and white.
+    bool grey = false;
+    for (int x = 0; x < 10 && !grey; ++x) {
+        int const red = s.Pixel(x, 23).Red();
+        grey = red > 20 && red < 235;
+    }
+    EXPECT_TRUE(grey);
+}
+
+TEST_F(GraphicsFastPathTest, ATextLooksTheSameAtItsFirstAndLaterDrawings)
+{
+    QStringList const texts = {QStringLiteral("17"), QStringLiteral("1023"), QStringLiteral("Layer 2 copy")};
+    // On each picture every text shows once, at its first, second and third
+    // drawing; the drawings before it fall outside the picture.
+    std::vector<std::unique_ptr<Picture>> pictures;
+    for (int earlier = 0; earlier < 3; ++earlier) {
+        auto picture = std::make_unique<Picture>(200, 30);
+        Graphics& g = picture->Graphics();
+        g.DrawingColor(Color::RGB(0, 0, 0));
+        g.FillRectangle(0, 0, 200, 30);
+        g.DrawingColor(Color::RGB(255, 255, 255));
+        double x = 2.5;
+        for (QString const& text : texts) {
+            for (int n = 0; n < earlier; ++n)
+                g.DrawText(text, x, 300);
+            g.DrawText(text, x, 17.5);
+            x += g.TextWidth(text) + 10.25;
+        }
+        pictures.push_back(std::move(picture));
+    }
+    EXPECT_EQ(opaqueImage(pictures[1]->image()), opaqueImage(pictures[0]->image()));
+    EXPECT_EQ(opaqueImage(pictures[2]->image()), opaqueImage(pictures[0]->image()));
+    // Something was drawn.
+    EXPECT_NE(pictures[0]->RGBSurface()->Pixel(5, 12), Color::RGB(0, 0, 0));
+}
