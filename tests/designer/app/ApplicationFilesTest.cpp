@@ -3,11 +3,12 @@
 // the preferences in the designer folder (the engine's save folder), and the
 // account store, logs, backups, the editors' recovery files and the
 // credential fallback wherever the user allowed a mount.
-#include "designer/panes/StorageMountRoots.h"
+#include "designer/app/StorageMountRoots.h"
 #include "engine/system/Storage.h"
 #include "tests/designer/app/StartedAppTest.h"
 #include "tests/support/ScriptText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 

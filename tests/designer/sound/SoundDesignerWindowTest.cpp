@@ -1,6 +1,6 @@
 #include "tests/designer/sound/SoundDesignerTestSupport.h"
 
-#include "designer/app/PlaceholderWindow.h"
+#include "designer/shell/PlaceholderWindow.h"
 #include "designer/prefs/CPrefs.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopCanvas.h"
