@@ -1,0 +1,248 @@
+#pragma once
+
+// Included by ValueSerializer.cpp alone, as part of its translation unit, so
+// that the per-value paths inline into the serialisers that call them.
+
+#include "engine/value/MapShapes.h"
+#include "engine/value/ShortBytes.h"
+#include "engine/value/Value2.h"
+#include "engine/value/ValueSerialNesting.h"
+#include "engine/value/ValueSerializer.h"
+#include "engine/value/WholeValue.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace qv2core {
+
+// The writing counterpart of BulkReader: a value of numbers, texts,
+// executable elements and containers of them whose bytes fit whole in the
+// room left is written in one go, without a serialiser per value (an element
+// has its own serialiser write into the room). Anything else (a shared
+// object, a value beyond the limits or the room) makes it give up; the bytes
+// it put past the caller's `used` are then unclaimed, and the serialisers
+// write the value as before. Either way the bytes are the same.
+struct BulkWriter {
+    char* p;
+    char* const end;
+
+    bool room(std::size_t bytes) const { return static_cast<std::size_t>(end - p) >= bytes; }
+
+    void u32(std::uint32_t value)
+    {
+        std::memcpy(p, &value, 4);
+        p += 4;
+    }
+
+    [[gnu::always_inline]] void put(char const* from, std::size_t n)
+    {
+        shortbytes::copy(p, from, n);
+        p += n;
+    }
+
+    [[gnu::always_inline]] bool text(std::string_view text)
+    {
+        if (text.size() > MaxSerialText || !room(4 + text.size()))
+            return false;
+        u32(static_cast<std::uint32_t>(text.size()));
+        put(text.data(), text.size());
+        return true;
+    }
+
+    // One value, read by a value serialiser at nesting `depth`; false when
+    // the serialisers must write it. The storage kind decides the common
+    // forms without asking for the value's type; texts, the most common
+    // leaves, are written where the value is met, the rest in compound().
+    [[gnu::always_inline]] bool value(Register const& held, unsigned depth, bool const& flag = true)
+    {
+        Register const* r = &held;
+        while (r->kind() == K_REF)
+            r = r->data.ref;
+        if (r->kind() != K_TEXT)
+            return compound(*r, depth, flag);
+        std::string const& t = *r->data.text;
+        if (t.size() > MaxSerialText || !room(5 + t.size()))
+            return false;
+        *p++ = static_cast<char>(V_STRING);
+        u32(static_cast<std::uint32_t>(t.size()));
+        put(t.data(), t.size());
+        return true;
+    }
+
+    // One map entry, its key and then its value; a text value, the most
+    // common, has its room checked with the key's.
+    [[gnu::always_inline]] bool entry(std::string_view key, Register const& held, unsigned depth)
+    {
+        Register const* r = &held;
+        while (r->kind() == K_REF)
+            r = r->data.ref;
+        if (r->kind() != K_TEXT)
+            return text(key) && compound(*r, depth, true);
+        // Written through a local pointer, with the lengths read first: a
+        // byte stored through `p` could otherwise be taken to change `p` or
+        // the texts, which would then be read again after every store.
+        char const* const text = r->data.text->data();
+        std::size_t const keySize = key.size();
+        std::size_t const textSize = r->data.text->size();
+        if (keySize > MaxSerialText || textSize > MaxSerialText || !room(9 + keySize + textSize))
+            return false;
+        char* out = p;
+        auto const keyLength = static_cast<std::uint32_t>(keySize);
+        auto const textLength = static_cast<std::uint32_t>(textSize);
+        std::memcpy(out, &keyLength, 4);
+        shortbytes::copy(out + 4, key.data(), keySize);
+        out += 4 + keySize;
+        *out = static_cast<char>(V_STRING);
+        std::memcpy(out + 1, &textLength, 4);
+        shortbytes::copy(out + 5, text, textSize);
+        p = out + 5 + textSize;
+        return true;
+    }
+
+    // value() for what is no text; `r` has no reference to follow.
+    [[gnu::noinline]] bool compound(Register const& r, unsigned depth, bool const& flag)
+    {
+        switch (r.kind()) {
+        case K_MAP:
+            return opens(V_MAP, depth) && map(*r.data.map, depth + 1);
+        case K_CMAP:
+            return opens(V_MAP, depth) && map(*r.data.cmap, depth + 1);
+        case K_ARRAY:
+            return opens(V_ARRAY, depth) && sequence(*r.data.array, depth + 1);
+        case K_LIST:
+            return opens(V_LIST, depth) && sequence(*r.data.list, depth + 1);
+        case K_EXEC:
+            return element(r, depth, flag);
+        default:
+            break;
+        }
+        std::uint8_t type = binaryTypeOf(r);
+        if (std::uint8_t width = numberWidth(type)) {
+            if (!room(1u + width))
+                return false;
+            unsigned char payload[8];
+            numberPayload(r, type, payload);
+            *p++ = static_cast<char>(type);
+            std::memcpy(p, payload, width);
+            p += width;
+            return true;
+        }
+        if (type != V_NONE || !room(1))
+            return false;
+        *p++ = static_cast<char>(type);
+        return true;
+    }
+
+    // The type byte of a container, within the depth limit.
+    bool opens(std::uint8_t type, unsigned depth)
+    {
+        if (depth >= MaxSerialDepth || !room(1))
+            return false;
+        *p++ = static_cast<char>(type);
+        return true;
+    }
+
+    // An executable element: its type byte, then its body written whole by
+    // the element, or its own serialiser's bytes written in place when they
+    // fit (the element's serialiser runs one nesting deeper, as under a value
+    // serialiser).
+    bool element(Register const& r, unsigned depth, bool const& flag)
+    {
+        std::uint8_t type = binaryTypeOf(r);
+        switch (type) {
+        case V_NONE:
+        case V_STRING:
+        case V_MAP:
+        case V_ARRAY:
+        case V_LIST:
+        case V_SHAREDPVAL:
+        case V_SYSOBJECT:
+        case V_ITVAL:
+            return false;
+        default:
+            break;
+        }
+        if (numberWidth(type) || depth >= MaxSerialDepth || !room(1))
+            return false;
+        *p++ = static_cast<char>(type);
+        // A class that writes its body in one go (a program's code text)
+        // needs no serialiser made for it.
+        if (std::optional<std::size_t> const body = r.data.exec->writeWholeBody(p, static_cast<std::size_t>(end - p))) {
+            p += *body;
+            return true;
+        }
+        std::unique_ptr<BaseSerialize> child(r.data.exec->getSerializer(flag));
+        if (!child)
+            return true;
+        unsigned long used = 0;
+        bool more;
+        {
+            NestingAt scope(depth + 1);
+            more = child->toBuffer(p, static_cast<unsigned long>(end - p), used);
+        }
+        if (more || child->hasFailed())
+            return false;
+        p += used;
+        return true;
+    }
+
+    // A map's type byte, count and the entries that fit whole, from its
+    // first on, for a value serialiser at nesting `depth`. `rest` is the
+    // serialiser that continues at the first entry that does not fit
+    // (nothing of that entry is claimed), or null when every entry is out.
+    // False, with nothing claimed, when not even the type byte and count
+    // fit or the count is beyond the limit.
+    template <class M>
+    bool mapHead(M& target, unsigned depth, BaseSerialize*& rest)
+    {
+        if (!room(5) || target.size() > MaxSerialCount)
+            return false;
+        *p++ = static_cast<char>(V_MAP);
+        u32(static_cast<std::uint32_t>(target.size()));
+        for (auto at = target.begin(); at != target.end(); ++at) {
+            char* const start = p;
+            if (!entry(at->first, at->second, depth + 1)) {
+                p = start;
+                auto* serialiser = new MapStruct<M>(target, true);
+                serialiser->position = at;
+                serialiser->stage = MapStruct<M>::Stage::KeyStart;
+                rest = serialiser;
+                return true;
+            }
+        }
+        rest = nullptr;
+        return true;
+    }
+
+    bool count(std::size_t entries)
+    {
+        if (entries > MaxSerialCount || !room(4))
+            return false;
+        u32(static_cast<std::uint32_t>(entries));
+        return true;
+    }
+
+    template <class M>
+    bool map(M const& target, unsigned depth)
+    {
+        if (!count(target.size()))
+            return false;
+        for (auto const& [key, element] : target)
+            if (!entry(key, element, depth))
+                return false;
+        return true;
+    }
+
+    template <class C>
+    bool sequence(C const& target, unsigned depth)
+    {
+        if (!count(target.size()))
+            return false;
+        for (Register const& element : target)
+            if (!value(element, depth))
+                return false;
+        return true;
+    }
+};
+
+} // namespace qv2core
