@@ -34,7 +34,7 @@ void CPane::Element_Cut()
     Element_Copy();
     presentPage->arrayElements.erase(presentPage->arrayElements.begin() + selectedElementIndex);
     selectedElementIndex = -1;
-    Refresh();
+    Refresh(true);
 }
 
 void CPane::Element_Paste()
@@ -54,5 +54,5 @@ void CPane::Element_Paste()
         throw ravik::IllegalCastException(QStringLiteral("The clipboard holds no page element"));
     presentPage->arrayElements.push_back(std::move(element));
     selectedElementIndex = std::int64_t(presentPage->arrayElements.size()) - 1;
-    Refresh();
+    Refresh(true);
 }
