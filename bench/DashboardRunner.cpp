@@ -22,9 +22,7 @@
 #include "tests/support/TestEngine.h"
 #include "bench/SideBySide.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QWidget>
 
 #include <cstdio>
@@ -95,9 +93,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ravik::DesktopApplication application(argc, argv);
-    QDir const dejavu(QStringLiteral("/usr/share/fonts/truetype/dejavu"));
-    for (QString const& file : dejavu.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name))
-        QFontDatabase::addApplicationFont(dejavu.filePath(file));
+    qvbench::addDejaVuFonts();
     RegisterPageModel();
     qvtest::TestEngine engine;
     Globals::qvGlobals = RI20::GlobalData();

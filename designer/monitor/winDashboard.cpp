@@ -1,6 +1,7 @@
 #include "designer/monitor/winDashboard.h"
 
 #include "designer/core/FileTypes.h"
+#include "designer/dialogs/WindowSettings.h"
 #include "designer/pagedesign/canvas/CPane.h"
 #include "designer/pagedesign/model/CPage.h"
 #include "designer/pagedesign/model/CPageElement.h"
@@ -27,26 +28,12 @@ class SharedDashboard final : public winDashboard {};
 winDashboard::winDashboard()
     : SecondaryWindow(WindowTitle)
 {
-    Title(WindowTitle);
-    Type(Types::Document);
-    Width(642);
-    Height(441);
-    MinimumWidth(300);
-    MinimumHeight(150);
-    MaximumWidth(32000);
-    MaximumHeight(32000);
-    Resizeable(true);
-    HasCloseButton(true);
-    HasMinimizeButton(false);
-    HasMaximizeButton(false);
+    WindowSettings{WindowTitle, Types::Document, 642, 441, 300, 150, true, false, Locations::Default}.applyTo(*this);
     HasFullScreenButton(true);
     Visible(false);
 
     pane_ = NewControl<CPane>(QStringLiteral("Pane"), 0, 0, 642, 441);
-    pane_->LockLeft(true);
-    pane_->LockTop(true);
-    pane_->LockRight(true);
-    pane_->LockBottom(true);
+    lockAllEdges(*pane_);
     pane_->AllowFocus(false);
     pane_->isEdit = false;
     pane_->magnify = 1.0;
