@@ -17,7 +17,10 @@
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+
+#include <cstdlib>
 
 class DashboardJourneyTest : public AppWithDeviceDouble {
 protected:
@@ -85,24 +88,51 @@ protected:
         return project;
     }
 
+    // Whether some pixel of the box shows the colour, up to antialiasing.
+    static bool inked(ravik::Picture const& page, QRect const& box, QColor const& colour)
+    {
+        QImage const image = page.image();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                QColor const c = image.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
+                    && std::abs(c.blue() - colour.blue()) < 40)
+                    return true;
+            }
+        return false;
+    }
+
+    // Opens the design with File > Open Dashboard; the runner's canvas.
+    std::shared_ptr<winDashboard> run(std::shared_ptr<CPageProject> const& project)
+    {
+        auto const file = std::make_shared<ravik::FolderItem>(home.file(QStringLiteral("plant.dash")));
+        PageDesigns::writeDesign(file->NativePath(), project);
+        ravik::Dialogs::QueueFileAnswer(file);
+        qvtest::chooseMenuEntry(*main, QStringLiteral("FileOpenDashboard"));
+        if (!endToEndUntil([&] { return openRunner() != nullptr; }))
+            return nullptr;
+        return openRunner();
+    }
+
+    bool linkDouble()
+    {
+        if (!startDouble())
+            return false;
+        devices().SelectedRowIndex(deviceRow());
+        return chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"});
+    }
+
     std::shared_ptr<CPageElement> liveText;
 };
 
 TEST_F(DashboardJourneyTest, ARunningDashboardFollowsTheDoubleAndItsButtonChangesPage)
 {
     ASSERT_TRUE(started);
-    ASSERT_TRUE(startDouble());
-    devices().SelectedRowIndex(deviceRow());
-    ASSERT_TRUE(chainSeen({"GetConfig", "GetEvents", "GetMacros", "GetMessages", "GetLib", "ReadAll"}));
+    ASSERT_TRUE(linkDouble());
     ASSERT_TRUE(levelOnDouble(50));
 
-    auto project = design();
-    auto const file = std::make_shared<ravik::FolderItem>(home.file(QStringLiteral("plant.dash")));
-    PageDesigns::writeDesign(file->NativePath(), project);
-    ravik::Dialogs::QueueFileAnswer(file);
-    qvtest::chooseMenuEntry(*main, QStringLiteral("FileOpenDashboard"));
-    ASSERT_TRUE(endToEndUntil([&] { return openRunner() != nullptr; }));
-    auto const runner = openRunner();
+    auto const runner = run(design());
+    ASSERT_TRUE(runner);
     ASSERT_TRUE(runner->Visible());
     ASSERT_TRUE(qvtest::activate(runner->widget()));
     CPane& canvas = *runner->Pane();
@@ -132,4 +162,47 @@ TEST_F(DashboardJourneyTest, ARunningDashboardFollowsTheDoubleAndItsButtonChange
     qvtest::click(canvas.widget(), QPoint(390, 260));
     EXPECT_TRUE(endToEndUntil([&] { return canvas.presentPage == canvas.pageProject->pages[1]; }));
     EXPECT_EQ(canvas.presentPage->name, "Second");
+}
+
+TEST_F(DashboardJourneyTest, ALiveTextTurnsItsErrorColourWhenTheDoublesValuesStopAndBackWhenTheyResume)
+{
+    CPane::ErrorTimeoutMs = 5000;
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(linkDouble());
+    int level = 1;
+    ASSERT_TRUE(levelOnDouble(level));
+    auto project = design();
+    liveText->foreColor = ravik::Color::RGB(0, 0, 255);
+    liveText->colorError = ravik::Color::RGB(255, 0, 0);
+    liveText->textSize = 20;
+    auto const runner = run(project);
+    ASSERT_TRUE(runner);
+    CPane& canvas = *runner->Pane();
+    std::shared_ptr<CPageElement> const shown = canvas.presentPage->arrayElements[0];
+    QRect const textBox(302, 22, 146, 26);
+    auto shows = [&](QColor const& colour) { return canvas.pagePicture && inked(*canvas.pagePicture, textBox, colour); };
+
+    // A new value every second for 8 seconds keeps the text's own colour.
+    QElapsedTimer clock;
+    QElapsedTimer sinceValue;
+    clock.start();
+    while (clock.elapsed() < 8000) {
+        ASSERT_TRUE(levelOnDouble(++level));
+        sinceValue.start();
+        ASSERT_TRUE(endToEndUntil([&] { return shown->textValue == QString::number(level); }));
+        EXPECT_FALSE(shown->isError) << clock.elapsed() << " ms";
+        EXPECT_TRUE(shows(QColor(0, 0, 255)));
+        EXPECT_FALSE(shows(QColor(255, 0, 0)));
+        endToEndUntil([] { return false; }, std::chrono::milliseconds(1000));
+    }
+
+    // The values stop: within 6 seconds the text shows its error colour.
+    ASSERT_TRUE(endToEndUntil([&] { return shows(QColor(255, 0, 0)); }, std::chrono::milliseconds(6000)));
+    EXPECT_GE(sinceValue.elapsed(), 4500) << "not before the watch's 5 seconds";
+    EXPECT_TRUE(shown->isError);
+
+    // They come again: its own colour is back.
+    ASSERT_TRUE(levelOnDouble(++level));
+    EXPECT_TRUE(endToEndUntil([&] { return shows(QColor(0, 0, 255)) && !shows(QColor(255, 0, 0)); }));
+    EXPECT_FALSE(shown->isError);
 }
