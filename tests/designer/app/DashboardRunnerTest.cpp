@@ -93,6 +93,15 @@ TEST_F(DashboardRunnerTest, OpenDashboardShowsTheFirstPageAtTheDesignsSizeAndEac
     // Cancelled: no window.
     openDashboard(nullptr);
     EXPECT_EQ(runners().size(), 2u);
+
+    // From a runner's own File menu: a runner more, the first keeps its page.
+    Dialogs::QueueFileAnswer(designFile(QStringLiteral("lab2.dash"), lab));
+    auto const item = MBDesigner::Instance()->FindItem(QStringLiteral("FileOpenDashboard"));
+    ASSERT_TRUE(ravik::DesktopMenuBar::Choose(*item, open[0].get()));
+    qvtest::flushEvents();
+    EXPECT_EQ(runners().size(), 3u);
+    EXPECT_EQ(open[0]->Pane()->presentPage->name, "Hall");
+    EXPECT_EQ(runners().back()->Pane()->presentPage->name, "Lab");
 }
 
 TEST_F(DashboardRunnerTest, FilesItCannotRunAreRefusedNamingTheFileAndADisplayDesignLeavesAnEmptyRunner)
