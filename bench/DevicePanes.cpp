@@ -20,9 +20,7 @@
 #include "ravik/ui/Picture.h"
 #include "bench/SideBySide.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QMenu>
 #include <QPainter>
 
@@ -172,9 +170,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ravik::DesktopApplication application(argc, argv);
-    QDir const dejavu(QStringLiteral("/usr/share/fonts/truetype/dejavu"));
-    for (QString const& file : dejavu.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name))
-        QFontDatabase::addApplicationFont(dejavu.filePath(file));
+    qvbench::addDejaVuFonts();
     qvbench::printHead("panes", "plain Qt");
     bool const leds = compareLeds();
     bool const menu = compareFontMenu();

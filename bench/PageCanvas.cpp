@@ -19,9 +19,7 @@
 #include "ravik/ui/Picture.h"
 #include "bench/SideBySide.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -262,9 +260,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ravik::DesktopApplication application(argc, argv);
-    QDir const dejavu(QStringLiteral("/usr/share/fonts/truetype/dejavu"));
-    for (QString const& file : dejavu.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name))
-        QFontDatabase::addApplicationFont(dejavu.filePath(file));
+    qvbench::addDejaVuFonts();
     RegisterPageModel();
     std::shared_ptr<CPageProject> const project = design();
     Canvas canvas = canvasFor(project);

@@ -3,7 +3,10 @@
 // What the benchmarks that set a piece of the application beside plain Qt
 // share: wall times, medians, and one printed row per comparison.
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +23,15 @@ inline double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// Registers the DejaVu faces, so that texts measure and draw alike on every
+// host; after the application object is made.
+inline void addDejaVuFonts()
+{
+    QDir const dejavu(QStringLiteral("/usr/share/fonts/truetype/dejavu"));
+    for (QString const& file : dejavu.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name))
+        QFontDatabase::addApplicationFont(dejavu.filePath(file));
 }
 
 // The table's head: what is compared, and the names of its two sides.

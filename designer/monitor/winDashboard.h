@@ -2,44 +2,70 @@
 
 #include "designer/core/MessageHandler.h"
 #include "designer/ui/SecondaryWindow.h"
-#include "ravik/ui/DesktopButton.h"
-#include "ravik/ui/DesktopLabel.h"
 
+#include <QString>
+
+#include <cstdint>
 #include <memory>
+
+class CPane;
+class CPageProject;
 
 namespace ravik {
 class FolderItem;
 }
 
-// A dashboard runner, for now naming the dashboard design it was given and
-// showing how many messages and log texts it was handed. It shows the
-// application's menu bar, has a Close button, and opens beside the main
-// window at the place a runner was last left ("Dashboard_Left",
-// "Dashboard_Top").
+// The dashboard runner: one page of a page design at a time on a page
+// canvas in run mode, which draws every element with its live value and
+// carries out an element's action on a press. Every engine message that
+// comes in asks for a repaint, and the engine's and the devices' log text
+// goes into the log elements of the page shown; repaints asked for in one
+// turn of the event loop make one paint.
+//
+// The page designer runs its design in the one shared runner (Shared, made
+// hidden), which holds the designer's own project object. File > Open
+// Dashboard opens each dashboard design file in a runner of its own. The
+// space bar switches a runner between full screen and its window. It shows
+// the application's menu bar and opens where a runner was last left
+// ("Dashboard_Left", "Dashboard_Top"), else beside the main window.
 class winDashboard : public SecondaryWindow {
 public:
     winDashboard();
 
-    // Asks for a dashboard design with the open dialog; false when the user
-    // cancels. Running the chosen design comes with the page designer: until
-    // then the window names it.
-    bool Cmd_DesignOpen();
+    // The shared runner, made hidden when there is none open.
+    static std::shared_ptr<winDashboard> Shared();
 
+    // Shows the page at the index of the project (that very object), the
+    // window sized to the design; a page index outside the design shows no
+    // page.
+    void Run(std::shared_ptr<CPageProject> const& project, std::int64_t pageIndex);
+    // Asks for a dashboard design with the open dialog and shows its first
+    // page; false when the user cancels or the file gives no design to run
+    // (said in a message box that names the file). A design of another kind
+    // is refused with a message, and the window stays empty.
+    bool Cmd_DesignOpen();
+    // Called for every engine message that comes in.
     void Update(std::shared_ptr<RI20::Message> const& msg);
+    // Appends the text as it came to every log element of the page shown.
     void UpdateLog(QString const& text);
 
-    int MessagesSeen() const { return messages_; }
-    int LogTextsSeen() const { return logTexts_; }
-    std::shared_ptr<ravik::FolderItem> const& Design() const { return design_; }
-    std::shared_ptr<ravik::DesktopButton> const& btnClose() const { return btnClose_; }
+    std::shared_ptr<CPane> const& Pane() const { return pane_; }
+    // The file the design shown came from; nullptr for a design that Run
+    // gave.
+    std::shared_ptr<ravik::FolderItem> const& DesignFile() const { return file_; }
+
+    bool Event_KeyDown(QString const& key);
+    bool _FileClose_Action();
+    bool _FileOpenDashboard_Action();
+
+    static inline QString const WindowTitle = QStringLiteral("Dashboard");
 
 private:
-    void showCounts();
+    void Init_Dashboard();
+    void showPage(std::shared_ptr<CPageProject> const& project, std::int64_t pageIndex);
+    void sizeToDesign(CPageProject const& project);
+    void refused(ravik::FolderItem const& file, QString const& reason);
 
-    int messages_ = 0;
-    int logTexts_ = 0;
-    std::shared_ptr<ravik::FolderItem> design_;
-    std::shared_ptr<ravik::DesktopLabel> lblDesign_;
-    std::shared_ptr<ravik::DesktopLabel> lblState_;
-    std::shared_ptr<ravik::DesktopButton> btnClose_;
+    std::shared_ptr<CPane> pane_;
+    std::shared_ptr<ravik::FolderItem> file_;
 };

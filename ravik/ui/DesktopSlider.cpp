@@ -1,6 +1,7 @@
 #include "ravik/ui/DesktopSlider.h"
 
 #include "ravik/core/UnhandledException.h"
+#include "ravik/ui/Graphics.h"
 
 #include <QSlider>
 
@@ -92,6 +93,11 @@ void DesktopSlider::TickMarkStyle(TickMarkStyles style)
     static constexpr QSlider::TickPosition positions[] = {QSlider::NoTicks, QSlider::TicksBelow, QSlider::TicksAbove,
                                                           QSlider::TicksBothSides};
     slider()->setTickPosition(positions[int(style) & 3]);
+}
+
+void DesktopSlider::DrawInto(Graphics& g, double x, double y)
+{
+    g.DrawWidget(*slider(), x, y);
 }
 
 void DesktopSlider::sizeChanged(QSize)

@@ -6,6 +6,8 @@ class QSlider;
 
 namespace ravik {
 
+class Graphics;
+
 // The framework's slider, horizontal unless it is taller than wide.
 // ValueChanged fires for every change of the value, also for changes made by
 // code and, with live scrolling, while the thumb is dragged.
@@ -31,6 +33,10 @@ public:
     void TickMarkStyle(TickMarkStyles style);
     // Whether the user holds the thumb, dragging it.
     bool IsHeld() const;
+    // Draws the slider as it looks now, at its own size, with its top-left
+    // corner at (x, y) of the graphics; shown or not, placed in a window or
+    // not.
+    void DrawInto(Graphics& g, double x, double y);
 
     Event<void(DesktopSlider&)> ValueChanged;
 

@@ -60,6 +60,13 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
+        if (QString const key = Keyboard::KeyText(*event); !key.isEmpty() && window_->KeyDown.IsHandled()) {
+            Keyboard::EventScope const scope(event->modifiers());
+            bool used = false;
+            Guard([&] { used = window_->KeyDown.Raise(key); });
+            if (used)
+                return;
+        }
         bool const isDefault = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         bool const isCancel = event->key() == Qt::Key_Escape;
         bool pressed = false;
@@ -300,6 +307,17 @@ void DesktopWindow::Visible(bool visible)
         widget_->hide();
 }
 
+void DesktopWindow::FullScreen(bool fullScreen)
+{
+    fullScreen_ = fullScreen;
+    if (!opened_ || closed_ || !widget_->isVisible())
+        return;
+    if (fullScreen)
+        widget_->showFullScreen();
+    else
+        widget_->showNormal();
+}
+
 void DesktopWindow::HasBackgroundColor(bool has)
 {
     hasBackgroundColor_ = has;
@@ -357,7 +375,10 @@ void DesktopWindow::showNow(bool activate)
         PlaceWindow();
     }
     widget_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
-    widget_->show();
+    if (fullScreen_)
+        widget_->showFullScreen();
+    else
+        widget_->show();
     if (!activate)
         return;
     // The offscreen platform keeps no stacking order and says so on raise().

@@ -84,6 +84,10 @@ public:
 
     bool Visible() const { return visible_; }
     void Visible(bool visible);
+    // Whether the window fills its screen, without a frame; switching back
+    // brings the size and place it had before.
+    bool FullScreen() const { return fullScreen_; }
+    void FullScreen(bool fullScreen);
     bool HasBackgroundColor() const { return hasBackgroundColor_; }
     void HasBackgroundColor(bool has);
     Color BackgroundColor() const { return backgroundColor_; }
@@ -132,6 +136,10 @@ public:
     Event<bool(int x, int y)> MouseDown;
     Event<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
     Event<void()> Resized;
+    // A key the window's controls left (Keyboard::KeyText, with the
+    // event's modifiers in Keyboard); true when it was used. A key not used
+    // goes on to the default and cancel buttons.
+    Event<bool(QString const& key)> KeyDown;
     // A right click (or the menu key) in the window: ConstructContextualMenu
     // fills the base item with entries and answers true to show them at
     // (x, y); the entry chosen then goes to ContextualMenuItemSelected.
@@ -195,6 +203,7 @@ private:
     bool hasFullScreenButton_ = false;
     bool hasBackgroundColor_ = false;
     bool visible_ = true;
+    bool fullScreen_ = false;
     bool opened_ = false;
     bool closed_ = false;
     bool placed_ = false;

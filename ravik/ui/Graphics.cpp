@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <QWidget>
 
 #include <QLinearGradient>
 #include <QRadialGradient>
@@ -407,6 +408,32 @@ double Graphics::TextHeight() const
     return metrics().height();
 }
 
+double Graphics::TextHeight(QString const& text, double wrapWidth) const
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    qsizetype count = 0;
+    if (!std::isfinite(wrapWidth) || wrapWidth <= 0) {
+        count = lines.count(u'\n') + 1;
+    } else {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        for (QStringView const paragraph : QStringView(lines).split(u'\n')) {
+            QTextLayout layout(paragraph.toString(), font(), device());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            qsizetype made = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(wrapWidth);
+                ++made;
+            }
+            layout.endLayout();
+            count += std::max<qsizetype>(made, 1);
+        }
+    }
+    return double(count) * TextHeight();
+}
+
 void Graphics::DrawLine(double x1, double y1, double x2, double y2)
 {
     paint([&](QPainter& painter) {
@@ -526,6 +553,15 @@ void Graphics::DrawPicture(Picture const& picture, double x, double y)
         return;
     }
     DrawPicture(picture, x, y, picture.Width(), picture.Height(), 0, 0, picture.Width(), picture.Height());
+}
+
+void Graphics::DrawWidget(QWidget& widget, double x, double y)
+{
+    widget.ensurePolished();
+    paint([&](QPainter& painter) {
+        painter.translate(x, y);
+        widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    });
 }
 
 void Graphics::DrawNoteIcon(double x, double y)

@@ -20,6 +20,7 @@
 class QImage;
 class QPaintDevice;
 class QPainter;
+class QWidget;
 
 namespace ravik {
 
@@ -114,6 +115,11 @@ public:
     // Measures in pixels, as reals.
     double TextWidth(QString const& text) const;
     double TextHeight() const;
+    // The height of the text wrapped at the width, as whole lines of
+    // TextHeight: each line end ("\n" or "\r\n") starts a line, and a line
+    // wider than the width goes on in lines below, at a word boundary where
+    // it has one. A width of 0 or less wraps nothing.
+    double TextHeight(QString const& text, double wrapWidth) const;
     // Where each of the positions (counts of UTF-16 units from the start)
     // of the text stands when the text is drawn in one piece, from the
     // text's start; the text is measured once for all of them.
@@ -141,6 +147,10 @@ public:
     // Draws the source part of a picture scaled into the destination box.
     void DrawPicture(Picture const& picture, double x, double y, double width, double height, double sourceX,
                      double sourceY, double sourceWidth, double sourceHeight);
+
+    // Draws a control's present appearance with its top-left corner at
+    // (x, y), in the context's transparency and clip.
+    void DrawWidget(QWidget& widget, double x, double y);
 
     // The platform's 32-pixel note (information), caution and stop icons.
     void DrawNoteIcon(double x, double y);

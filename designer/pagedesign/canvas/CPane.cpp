@@ -1,6 +1,7 @@
 // The page canvas's set-up: its events, Init and Reset.
 #include "designer/pagedesign/canvas/CPane.h"
 
+#include "designer/pagedesign/canvas/Cam.h"
 #include "designer/pagedesign/model/CPage.h"
 #include "designer/pagedesign/model/CPageElement.h"
 #include "designer/pagedesign/model/CPageProject.h"
@@ -27,6 +28,8 @@ void CPane::Init(QString const& mode)
     Reset();
     pageProject = std::make_shared<CPageProject>();
     pageProject->designerType = mode;
+    CamManager = std::make_shared<Cam>();
+    CamManager->pane = std::static_pointer_cast<CPane>(weak_from_this().lock());
 }
 
 void CPane::Reset()

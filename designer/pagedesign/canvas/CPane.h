@@ -17,6 +17,7 @@ class GraphicsBrush;
 class Picture;
 } // namespace ravik
 
+class Cam;
 class CPage;
 class CPageElement;
 class CPageProject;
@@ -37,14 +38,18 @@ class CPageProject;
 //
 // Every paint composes the picture of the page afresh (pagePicture) and
 // shows it. The canvas paints only when something shown changed: its own
-// input and commands ask for it, and the embedding window calls Refresh
-// after it changes the view or when live values come in.
+// input and commands ask for it, an error watch that runs out asks for it,
+// and the embedding window calls Refresh after it changes the view or when
+// live values come in.
 //
 // The painting is split by concern: CPanePaint.cpp (the page, grid,
 // selection marks, coordinates), CPaneElements.cpp (each element kind),
-// CPaneBrush.cpp (gradients), CPaneMouse.cpp (selection and pointer
-// editing), CPaneCommands.cpp (element commands and keys), CPaneDrops.cpp
-// (dropped kinds and picture files).
+// CPaneLogSlider.cpp (logs and sliders), CPaneBrush.cpp (gradients),
+// CPaneLive.cpp (movement and the error watch in run mode), CPaneMouse.cpp
+// (selection and pointer editing), CPaneCommands.cpp (element commands and
+// keys), CPaneClipboard.cpp (copy, cut and paste of an element),
+// CPaneDrops.cpp (dropped kinds and picture files), CPaneVideo.cpp (camera
+// streams of video elements).
 class CPane : public ravik::DesktopCanvas {
 public:
     CPane();
@@ -67,8 +72,14 @@ public:
     std::int64_t gridSpacing = 0;
     bool showCoordinates = false;
     // Template sliders from the embedding window: slot 0 vertical, slot 1
-    // horizontal; slot 2 stays empty.
+    // horizontal; slot 2 stays empty. Where the window gives none, slider
+    // elements are drawn with a pair of the canvas's own.
     std::array<std::shared_ptr<ravik::DesktopSlider>, 3> ctrlSlider;
+    // The camera streams of the design's video elements; a new one with
+    // every Init.
+    std::shared_ptr<Cam> CamManager;
+    // How long a live text's error watch waits for a new value.
+    static inline int ErrorTimeoutMs = 5000;
     // The picture of the page as the last paint composed it; kept for the
     // page designer's export.
     std::shared_ptr<ravik::Picture> pagePicture;
@@ -82,7 +93,7 @@ public:
         UpdateCoordinates;
 
     // A new empty design for the mode ("Display", "Mobile", "Dashboard"),
-    // after Reset.
+    // after Reset, and a new camera wrapper with the platform's manager.
     virtual void Init(QString const& mode);
     // No page shown, nothing selected, magnify 1, and an immediate repaint;
     // the design, the offsets, the mode, the grid and the coordinate flag
@@ -106,6 +117,32 @@ public:
     // In run mode, the action of a pressed element: "goToPage" on a Button,
     // Image, Oval, Rectangle or Text shows the page named by its parameter.
     virtual void Selection_Action(std::shared_ptr<CPageElement> const& element);
+
+    // The selected element to the system clipboard as its design-document
+    // text ("jSONItem"); Cut then removes it and selects nothing. Paste adds
+    // the clipboard's element at the end of the shown page, at its own
+    // place and name, and selects it; a text that is too large
+    // (PageDocument::MaxBytes), no JSON or of another design class than a
+    // page element fails with a framework exception and changes nothing.
+    virtual void Element_Copy();
+    virtual void Element_Cut();
+    virtual void Element_Paste();
+
+    // Connects a video element's stream by its network ("USB": videoURL is
+    // the camera number, "RTSP": the address; another kind only enters it
+    // in the register); a refused stream is said in a message box. Without
+    // an argument: every video element of the shown page.
+    virtual void Connect_Video(std::shared_ptr<CPageElement> const& element);
+    virtual void Connect_Video();
+
+    // In run mode, moves or stretches the box (picture pixels) of a shape
+    // by the element's live value, as its moveDirection says: the
+    // displacement is (moveMax - moveMin) / (valueMax - valueMin) times the
+    // value, cut toward zero. A missing binding or value, an empty value
+    // range, and a value or displacement that is no finite number within
+    // the 64-bit range move nothing.
+    void Calculate_Animate(CPageElement const& element, std::int64_t& left, std::int64_t& top, std::int64_t& width,
+                           std::int64_t& height) const;
 
     // The gradient brush of a shape over the box (picture pixels), or
     // nullptr when the element's gradient names none.
@@ -131,14 +168,24 @@ private:
     void Draw_Grid(ravik::Graphics& g);
     void Draw_ElementSelected(ravik::Graphics& g, CPageElement const& element);
     void Draw_Coordinates(ravik::Graphics& g);
-    void Draw_Element(ravik::Graphics& g, CPageElement& element);
-    void Draw_Text(ravik::Graphics& g, CPageElement& element);
+    void Draw_Element(ravik::Graphics& g, std::shared_ptr<CPageElement> const& element);
+    void Draw_Text(ravik::Graphics& g, std::shared_ptr<CPageElement> const& element);
     void Draw_Shape(ravik::Graphics& g, CPageElement const& element);
     void Draw_Line(ravik::Graphics& g, CPageElement const& element);
     // Image and Video elements: the picture stretched over the box, or a
     // placeholder, in a frame.
     void Draw_Image(ravik::Graphics& g, CPageElement const& element);
     void Draw_Button(ravik::Graphics& g, CPageElement const& element);
+    // The newest lines of the log's text that fit its box, in a frame; the
+    // lines that do not fit leave the element's text.
+    void Draw_Log(ravik::Graphics& g, CPageElement& element);
+    // The element's value on a slider control drawn at its box.
+    void Draw_Slider(ravik::Graphics& g, CPageElement const& element);
+    // In run mode, a bound text with an error time-out: its watch starts
+    // anew when the value it shows changes (and at its first paint), and
+    // clears its error mark.
+    void Arm_ErrorWatch(std::shared_ptr<CPageElement> const& element, bool valueChanged);
+    std::shared_ptr<ravik::DesktopSlider> const& slider(bool horizontal);
     // The start every element's drawing shares: its transparency, solid
     // lines, and its box in picture pixels.
     PageGeometry::Box beginElement(ravik::Graphics& g, CPageElement const& element) const;
@@ -169,4 +216,7 @@ private:
     // the coordinate display.
     std::int64_t xDrag = 0;
     std::int64_t yDrag = 0;
+    // The canvas's own sliders, made when first needed: vertical, then
+    // horizontal.
+    std::array<std::shared_ptr<ravik::DesktopSlider>, 2> ownSliders_;
 };

@@ -110,7 +110,7 @@ void CPane::Draw_AllElements(ravik::Graphics& g)
     for (size_t i = 0; i < page->arrayElements.size(); ++i) {
         std::shared_ptr<CPageElement> const element = page->arrayElements[i];
         if (element) {
-            Draw_Element(g, *element);
+            Draw_Element(g, element);
             // The marks follow their element at once, so later elements lie
             // over them.
             if (isEdit && std::int64_t(i) == selectedElementIndex)

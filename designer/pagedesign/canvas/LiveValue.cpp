@@ -9,19 +9,47 @@
 
 namespace LiveValue {
 
-std::optional<QString> Read(QString const& device, QString const& driver, QString const& variable)
+namespace {
+
+// The value the tree holds at the binding's path; nullptr when a part of the
+// binding is empty or the tree holds nothing there.
+std::shared_ptr<RI20::Value> valueAt(QString const& device, QString const& driver, QString const& variable)
 {
     if (device.isEmpty() || driver.isEmpty() || variable.isEmpty() || !Globals::qvGlobals)
-        return std::nullopt;
+        return nullptr;
     QString const path = QStringLiteral(":dev.") + device + QStringLiteral(".drv.") + driver + QStringLiteral(".var.")
                          + variable;
     rvk::Variant const key(path.toStdString());
     if (!Globals::qvGlobals->Contains(key))
-        return std::nullopt;
-    std::shared_ptr<RI20::Value> const value = Globals::qvGlobals->Subscript(key);
+        return nullptr;
+    return Globals::qvGlobals->Subscript(key);
+}
+
+} // namespace
+
+std::optional<QString> Read(QString const& device, QString const& driver, QString const& variable)
+{
+    std::shared_ptr<RI20::Value> const value = valueAt(device, driver, variable);
     if (!value)
         return std::nullopt;
     return Text(*value);
+}
+
+std::optional<double> Number(QString const& device, QString const& driver, QString const& variable)
+{
+    std::shared_ptr<RI20::Value> const value = valueAt(device, driver, variable);
+    if (!value || value->IsContainer())
+        return std::nullopt;
+    rvk::Variant const host = value->Val();
+    switch (host.Type()) {
+    case rvk::Variant::TypeInt32:
+    case rvk::Variant::TypeInt64:
+    case rvk::Variant::TypeSingle:
+    case rvk::Variant::TypeDouble:
+        return host.DoubleValue();
+    default:
+        return std::nullopt;
+    }
 }
 
 QString Text(RI20::Value& value)

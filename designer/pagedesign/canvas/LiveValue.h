@@ -16,6 +16,9 @@ namespace LiveValue {
 // ":dev.<device>.drv.<driver>.var.<variable>"; nothing when a part of the
 // binding is empty or the tree holds no value there. The tree is only read.
 std::optional<QString> Read(QString const& device, QString const& driver, QString const& variable);
+// The value there as a number, when it is one (an integer or a real, not a
+// Boolean or a text).
+std::optional<double> Number(QString const& device, QString const& driver, QString const& variable);
 
 // A value as text: reals with exactly two decimals and no digit before the
 // decimal mark when there is nothing but 0 there (21.50, .50, -2.50), in

@@ -16,7 +16,11 @@ ravik::TypeInfo const& CTimer::StaticType()
 CTimer::CTimer()
 {
     Action.AddHandler([this](ravik::Timer&) {
-        if (std::shared_ptr<CPageElement> const watched = element_.lock())
-            watched->isError = true;
+        std::shared_ptr<CPageElement> const watched = element_.lock();
+        if (!watched)
+            return;
+        watched->isError = true;
+        if (expired_)
+            expired_();
     });
 }

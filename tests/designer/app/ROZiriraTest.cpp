@@ -4,11 +4,15 @@
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/pagedesign/canvas/CPane.h"
 #include "designer/shell/AppConnections.h"
 #include "designer/ui/IconSet.h"
 #include "tests/designer/app/AppTestSupport.h"
+#include "tests/designer/pagedesign/PageDesigns.h"
 #include "tests/support/qt/QtTest.h"
 #include "ravik/ui/Dialogs.h"
+
+#include <QTest>
 
 using ravik::DesktopWindow;
 
@@ -138,22 +142,33 @@ TEST_F(ROZiriraTest, RecorderKeepsEverySendButReceivedOnlyWhileShownWithPassword
     }
 }
 
-TEST_F(ROZiriraTest, DashboardsSeeEveryMessageAndLogTextAndTheLogGetsEachKind)
+TEST_F(ROZiriraTest, DashboardsRepaintForEveryMessageTheirLogsShowEachLogTextAndTheLogGetsEachKind)
 {
-    auto one = std::make_shared<winDashboard>();
-    auto two = std::make_shared<winDashboard>();
-    one->Show();
-    two->Show();
+    std::vector<std::shared_ptr<winDashboard>> runners;
+    std::vector<std::shared_ptr<CPageElement>> logs;
+    for (int i = 0; i < 2; ++i) {
+        auto project = PageDesigns::design(QStringLiteral("Dashboard"), {QStringLiteral("Main")});
+        logs.push_back(PageDesigns::add(*project->pages[0], QStringLiteral("Log"), 10, 10, 300, 100));
+        logs.back()->textValue.clear();
+        runners.push_back(std::make_shared<winDashboard>());
+        runners.back()->Run(project, 0);
+        runners.back()->Show();
+    }
+    std::vector<std::shared_ptr<ravik::Picture>> painted;
+    for (auto const& runner : runners) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runner->Pane()->pagePicture != nullptr; }, 5000));
+        painted.push_back(runner->Pane()->pagePicture);
+    }
     root->Event_MessageReceived(replyWithId(9));
+    for (size_t i = 0; i < runners.size(); ++i)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runners[i]->Pane()->pagePicture != painted[i]; }, 5000)) << i;
     root->Event_PluginLog("engine text");
     root->Event_USBLog("ttyUSB0", "serial text");
     root->Event_StreamData("cam", "bytes");
     root->Event_CodeFinished(7, std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(42))));
 
-    for (auto const& dashboard : {one, two}) {
-        EXPECT_EQ(dashboard->MessagesSeen(), 1);
-        EXPECT_EQ(dashboard->LogTextsSeen(), 2);
-    }
+    for (auto const& log : logs)
+        EXPECT_EQ(log->textValue, "engine textserial text");
     auto const log = DesktopWindow::Implicit<winLog>();
     EXPECT_EQ(log->fldAPILog()->Text(), "engine text");
     EXPECT_EQ(log->fldSerialLog()->Text(), "serial text");

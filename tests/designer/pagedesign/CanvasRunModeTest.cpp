@@ -1,13 +1,9 @@
 // Run mode: bound texts show the live values of the engine's tree and keep
 // the last one; a press carries out a page change; and a page left alone is
 // not painted again.
-#include "tests/designer/pagedesign/PageCanvasFixture.h"
+#include "tests/designer/pagedesign/LiveCanvasFixture.h"
 
-#include "designer/core/Globals.h"
 #include "designer/pagedesign/canvas/LiveValue.h"
-#include "engine/host/RI20Classes.h"
-#include "engine/host/pmain.h"
-#include "tests/support/TestEngine.h"
 #include "tests/support/ValueBuilders.h"
 
 #include <QLocale>
@@ -25,37 +21,8 @@ private:
     QLocale saved_;
 };
 
-class CanvasRunModeTest : public PageCanvasTest {
+class CanvasRunModeTest : public LiveCanvasTest {
 protected:
-    CanvasRunModeTest() { Globals::qvGlobals = RI20::GlobalData(); }
-    ~CanvasRunModeTest() override { Globals::qvGlobals.reset(); }
-
-    static PNewValue variables() { return System::globalVals["dev"]["lab_esp"]["drv"]["adc"]["var"]; }
-
-    std::shared_ptr<CPageProject> design(std::vector<QString> const& pageNames)
-    {
-        auto project = std::make_shared<CPageProject>();
-        project->width = 320;
-        project->height = 240;
-        project->designerType = QStringLiteral("Dashboard");
-        for (QString const& name : pageNames) {
-            auto page = std::make_shared<CPage>();
-            page->name = name;
-            project->pages.push_back(page);
-        }
-        return project;
-    }
-
-    static std::shared_ptr<CPageElement> bound(CPage& page, QString const& variable)
-    {
-        auto text = add(page, QStringLiteral("Text"), 10, 10, 100, 20);
-        text->device = QStringLiteral("lab_esp");
-        text->driver = QStringLiteral("adc");
-        text->variable = variable;
-        return text;
-    }
-
-    qvtest::TestEngine engine;
     LocaleScope english{QLocale(QLocale::English, QLocale::UnitedStates)};
 };
 
@@ -179,4 +146,53 @@ TEST_F(CanvasRunModeTest, APageLeftAloneIsNotPaintedAgainUntilSomethingShownChan
         click(QPoint(30, 30));
         EXPECT_TRUE(QTest::qWaitFor([&] { return canvas->pagePicture != shownPicture; }, 2000));
     }
+}
+
+TEST_F(CanvasRunModeTest, FiveKindsChangePageAndASecondPressOnTheSelectedElementOnlyClears)
+{
+    struct Case {
+        char const* kind;
+        bool acts;
+    };
+    for (Case const c : {Case{"Button", true}, Case{"Image", true}, Case{"Oval", true}, Case{"Rectangle", true},
+                         Case{"Text", true}, Case{"Line", false}, Case{"RoundRectangle", false},
+                         Case{"Slider", false}, Case{"Log", false}, Case{"Video", false}}) {
+        SCOPED_TRACE(c.kind);
+        auto project = design({"Start", "Target"});
+        auto element = add(*project->pages[0], QString::fromLatin1(c.kind), 10, 10, 60, 40);
+        element->action = QStringLiteral("goToPage");
+        element->actionParameters = QStringLiteral("target");
+        dashboard(project);
+        click(QPoint(30, 30));
+        EXPECT_EQ(canvas->presentPage, project->pages[c.acts ? 1 : 0]);
+    }
+
+    // A "macro" does nothing on the canvas, and the element stays selected:
+    // the next press, on the page button, only clears; the one after acts.
+    auto project = design({"Start", "Target"});
+    auto macro = add(*project->pages[0], QStringLiteral("Button"), 10, 10, 60, 40);
+    macro->action = QStringLiteral("macro");
+    macro->actionParameters = QStringLiteral("Target");
+    auto button = add(*project->pages[0], QStringLiteral("Button"), 100, 10, 60, 40);
+    button->action = QStringLiteral("goToPage");
+    button->actionParameters = QStringLiteral("Target");
+    dashboard(project);
+    click(QPoint(30, 30));
+    EXPECT_EQ(canvas->selectedElementIndex, 0);
+    click(QPoint(130, 30));
+    EXPECT_EQ(canvas->presentPage, project->pages[0]);
+    EXPECT_EQ(canvas->selectedElementIndex, -1);
+    click(QPoint(130, 30));
+    EXPECT_EQ(canvas->presentPage, project->pages[1]);
+
+    // A second press on the element already selected clears it and does
+    // not act again.
+    dashboard(project);
+    button->actionParameters = QStringLiteral("Nowhere");
+    click(QPoint(130, 30));
+    ASSERT_EQ(canvas->selectedElementIndex, 1);
+    button->actionParameters = QStringLiteral("Target");
+    click(QPoint(130, 30));
+    EXPECT_EQ(canvas->selectedElementIndex, -1);
+    EXPECT_EQ(canvas->presentPage, project->pages[0]);
 }

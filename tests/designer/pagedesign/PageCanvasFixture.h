@@ -9,6 +9,7 @@
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Picture.h"
 
+#include "tests/designer/pagedesign/PageDesigns.h"
 #include "tests/support/qt/QtTest.h"
 #include "tests/support/qt/RealInput.h"
 
@@ -30,8 +31,7 @@ class PageCanvasTest : public qvtest::QtTest {
 public:
     static constexpr int CanvasWidth = 900;
     static constexpr int CanvasHeight = 700;
-    // The face every test text is drawn and measured in.
-    static inline QString const Font = QStringLiteral("DejaVu Sans");
+    static inline QString const Font = PageDesigns::Font;
 
 protected:
     PageCanvasTest()
@@ -105,15 +105,7 @@ protected:
     static std::shared_ptr<CPageElement> add(CPage& page, QString const& kind, std::int64_t left, std::int64_t top,
                                              std::int64_t width, std::int64_t height)
     {
-        auto element = std::make_shared<CPageElement>();
-        element->type = kind;
-        element->left = left;
-        element->top = top;
-        element->width = width;
-        element->height = height;
-        element->textFont = Font;
-        page.arrayElements.push_back(element);
-        return element;
+        return PageDesigns::add(page, kind, left, top, width, height);
     }
 
     // Paints at once and gives the page picture it composed.

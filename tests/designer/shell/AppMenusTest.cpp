@@ -7,6 +7,7 @@
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
+#include "designer/pagedesign/canvas/CPane.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/shell/AppWindows.h"
 #include "designer/shell/PlaceholderWindow.h"
@@ -17,6 +18,7 @@
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/StartedAppTest.h"
+#include "tests/designer/pagedesign/PageDesigns.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <QFileInfo>
@@ -174,6 +176,7 @@ TEST_F(AppMenusTest, HandlersOpenTheApplicationsWindowsAndOnePlaceholderPerKind)
     // Each Open Dashboard asks for a design; a cancelled dialog leaves no
     // window behind.
     auto const design = std::make_shared<ravik::FolderItem>(home.file(QStringLiteral("hall.dash")));
+    PageDesigns::writeDesign(design->NativePath(), PageDesigns::design(QStringLiteral("Dashboard"), {"Hall"}));
     ravik::Dialogs::QueueFileAnswer(design);
     ravik::Dialogs::QueueFileAnswer(nullptr);
     ravik::Dialogs::QueueFileAnswer(design);
@@ -184,7 +187,9 @@ TEST_F(AppMenusTest, HandlersOpenTheApplicationsWindowsAndOnePlaceholderPerKind)
     auto dashboards = openWindowsOf<winDashboard>();
     ASSERT_EQ(dashboards.size(), 2u);
     EXPECT_TRUE(dashboards[0]->Visible());
-    EXPECT_EQ(dashboards[0]->Design()->NativePath(), design->NativePath());
+    EXPECT_EQ(dashboards[0]->DesignFile()->NativePath(), design->NativePath());
+    ASSERT_TRUE(dashboards[0]->Pane()->presentPage);
+    EXPECT_EQ(dashboards[0]->Pane()->presentPage->name, "Hall");
 
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerPixel")));
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerPixel")));

@@ -283,3 +283,42 @@ TEST_F(DesktopWindowTest, AWindowTheUserCannotResizeIsResizedByCode)
         w->Close();
     }
 }
+
+TEST_F(DesktopWindowTest, KeysTheControlsLeaveReachTheWindowBeforeItsButtons)
+{
+    auto w = DesktopWindow::Implicit<Recorder>();
+    w->Show();
+    QStringList seen;
+    w->KeyDown.AddHandler([&](QString const& typed) {
+        seen << typed;
+        return typed == QLatin1String(" ");
+    });
+    for (auto [code, text] : {std::pair{Qt::Key_Space, " "}, std::pair{Qt::Key_A, "a"}}) {
+        QKeyEvent typed(QEvent::KeyPress, code, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(w->widget(), &typed);
+    }
+    // A key the window leaves still presses the default button.
+    key(*w, Qt::Key_Return);
+    EXPECT_EQ(seen, (QStringList{" ", "a", QString(QChar(13))}));
+    EXPECT_EQ(w->answer, "OK");
+}
+
+TEST_F(DesktopWindowTest, FullScreenFillsTheScreenAndSwitchesBackToTheFormerFrame)
+{
+    auto const w = std::make_shared<DesktopWindow>();
+    w->Width(300);
+    w->Height(200);
+    // Asked for before the window shows, it opens full screen.
+    w->FullScreen(true);
+    w->Show();
+    EXPECT_TRUE(w->widget()->isFullScreen());
+    w->FullScreen(false);
+    EXPECT_FALSE(w->FullScreen());
+    EXPECT_FALSE(w->widget()->isFullScreen());
+    EXPECT_EQ(w->Width(), 300);
+    EXPECT_EQ(w->Height(), 200);
+    w->FullScreen(true);
+    EXPECT_TRUE(w->FullScreen());
+    EXPECT_TRUE(w->widget()->isFullScreen());
+    w->Close();
+}

@@ -239,3 +239,30 @@ TEST_F(PictureTest, AClipKeepsDrawingInsideItsBoxUntilTheStateIsRestored)
     EXPECT_EQ(picture.RGBSurface()->Pixel(5, 5), Color::RGB(255, 0, 0));
     EXPECT_EQ(picture.RGBSurface()->Pixel(30, 5), Color::RGB(255, 0, 0));
 }
+
+TEST_F(PictureTest, TheHeightOfAWrappedTextCountsItsLineEndsAndTheLinesItWrapsInto)
+{
+    Picture picture(10, 10);
+    Graphics& g = picture.Graphics();
+    g.FontName(QStringLiteral("DejaVu Sans"));
+    g.FontSize(12);
+    double const line = g.TextHeight();
+    double const wordWidth = g.TextWidth(QStringLiteral("word "));
+    struct Case {
+        QString text;
+        double wrapWidth;
+        int lines;
+    };
+    QString const tenWords = QStringLiteral("word ").repeated(10).trimmed();
+    for (Case const& c : {Case{QString(), 100, 1}, Case{QStringLiteral("one"), 100, 1},
+                          Case{QStringLiteral("a\nb\nc"), 100, 3}, Case{QStringLiteral("a\r\nb\n"), 100, 3},
+                          Case{tenWords, 0, 1}, Case{tenWords, wordWidth * 2.5, 5},
+                          // A word wider than the width is broken inside.
+                          Case{QStringLiteral("W").repeated(40), wordWidth, 0}}) {
+        double const height = g.TextHeight(c.text, c.wrapWidth);
+        if (c.lines > 0)
+            EXPECT_DOUBLE_EQ(height, c.lines * line) << c.text.toStdString() << " at " << c.wrapWidth;
+        else
+            EXPECT_GT(height, 3 * line) << c.text.toStdString();
+    }
+}

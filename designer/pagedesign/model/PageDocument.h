@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace ravik {
+class Object;
+}
+
+// Page design documents and copied elements as text: the object JSON of the
+// design-document converter, which makes only the design classes it knows.
+namespace PageDocument {
+
+// The most text a document may have; larger ones are refused unread.
+constexpr qint64 MaxBytes = qint64(64) << 20;
+
+// The text of the object's document, pictures included.
+QString write(std::shared_ptr<ravik::Object> const& object);
+// The object a document describes; nullptr when it describes none the
+// converter makes. Text larger than MaxBytes fails with an IOException
+// before it is read, text that is no JSON with a JSONException, and a
+// document beyond the converter's limits with its exception.
+std::shared_ptr<ravik::Object> read(QByteArray const& utf8);
+
+} // namespace PageDocument
