@@ -1,6 +1,7 @@
 #include "engine/value/IOObject.h"
 
 #include "engine/value/AtomicFile.h"
+#include "engine/value/BaseSerialize.h"
 #include "engine/value/IOCon.h"
 
 #include <array>
