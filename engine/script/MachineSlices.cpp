@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 
 thread_local constinit bool slicing __attribute__((tls_model("initial-exec"))) = false;
 thread_local constinit std::size_t const* parkedItems __attribute__((tls_model("initial-exec"))) = nullptr;
+thread_local constinit int directNesting __attribute__((tls_model("initial-exec"))) = 0;
 thread_local std::vector<IExec* const*> directRuns;
 thread_local constinit IExec::Clock::duration blockingLeft __attribute__((tls_model("initial-exec"))){};
 thread_local constinit CriticalBound criticalBound __attribute__((tls_model("initial-exec")));
