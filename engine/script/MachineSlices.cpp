@@ -259,7 +259,11 @@ bool Machine::pass(bool& listed, IExec::Clock::time_point sliceEnd, bool localOn
         }
         if (marked && !localOnly && IExec::Clock::now() >= sliceEnd) {
             localTurnsFirst = true;
-            IExec::virtThreads.splice(IExec::virtThreads.begin(), IExec::virtThreads, it, IExec::virtThreads.end());
+            // When the turn that ended was the first, the threads it did not
+            // reach are first already (a list cannot be moved into itself).
+            if (it != IExec::virtThreads.begin())
+                IExec::virtThreads.splice(IExec::virtThreads.begin(), IExec::virtThreads, it,
+                                          IExec::virtThreads.end());
             sliceUsed = true;
             break;
         }
