@@ -1,8 +1,11 @@
-// The script machine's instruction loop: one turn of a virtual thread, with
-// its variable look-ups and fused operations. Calls and returns end in
-// MachineCalls.cpp, slices, budgets and kills are in MachineSlices.cpp, the
-// decoding of a unit before its first run in MachineDecode.cpp.
+// The script machine's instruction loop: one turn of a virtual thread, and
+// the rules of the values its instructions apply. Calls and returns end in
+// MachineCalls.cpp; slices, budgets and kills are in MachineSlices.cpp; the
+// decoding of a unit before its first run in MachineDecode.cpp; the variables
+// a name designates in MachineVariables.cpp; fused operations run in
+// MachineFused.cpp (the steps inlined here in MachineFused.h).
 #include "engine/script/Machine.h"
+#include "engine/script/MachineFused.h"
 #include "engine/script/MachineInline.h"
 #include "engine/script/MachineShared.h"
 
@@ -24,19 +27,11 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <thread>
 #include <typeinfo>
 
 namespace qv2core {
-
-namespace machine {
-
-thread_local constinit int directNesting __attribute__((tls_model("initial-exec"))) = 0;
-
-} // namespace machine
-
 namespace {
 
 using bytecode::Op;
@@ -44,12 +39,6 @@ using namespace std::chrono_literals;
 using namespace machine;
 
 constexpr int TurnBudget = 100;
-// Instructions between two full checks of a running thread.
-constexpr int CheckWindow = 32;
-// The window a chain of fused operations renews itself in an uninterrupted
-// run: the chain pushes nothing, so only a kill waits for its check. What it
-// hands back to the instruction loop is cut to CheckWindow again.
-constexpr int ChainWindow = 1024;
 constexpr std::int32_t StackStep = 40;
 // Longest delay or time-out honoured; longer ones are cut to it so the
 // deadline stays representable.
@@ -121,29 +110,8 @@ struct SpareArguments {
     RegList entries;
 };
 thread_local SpareArguments spareArguments __attribute__((tls_model("initial-exec")));
-// Parked items after which a turn frees them at its next check instead of
-// waiting for the end of the pass or of the direct run.
-constexpr std::size_t FlushAfter = 4096;
 
 Register NoValue;
-
-Register reference(Register* target)
-{
-    while (target->kind() == K_REF)
-        target = target->data.ref;
-    Register r;
-    r.data.ref = target;
-    r.tag = K_REF;
-    return r;
-}
-
-Register boolean(bool value)
-{
-    Register r;
-    r.data.u = value ? 1 : 0;
-    r.tag = K_BOOL;
-    return r;
-}
 
 bool isIterable(std::uint8_t kind) { return kind == K_MAP || kind == K_CMAP || kind == K_ARRAY || kind == K_LIST; }
 
@@ -213,9 +181,6 @@ long long millisOf(Register& slot)
     long long ms = static_cast<long long>(PNewValue(&slot));
     return std::clamp(ms, -MaxWaitMillis, MaxWaitMillis);
 }
-
-static_assert(K_UINT == 1 && K_INT == 2 && K_DOUBLE == 3);
-inline bool isNumber(std::uint8_t kind) { return static_cast<unsigned>(kind) - 1u < 3u; }
 
 // A function of one number called with a number: the result of its number
 // form, read as the list's one element would be, without a list. Only
@@ -287,142 +252,10 @@ bool Machine::isSelfRegister(Register const& r)
     return program && &program->self_ == &r;
 }
 
-Register* Machine::variable(IExec* x, std::string_view key, char const* pooled)
-{
-    Register* element = nullptr;
-    // The root scope, when open, is the outermost one: its variables of the
-    // unit's names are in the array, anything else in its map.
-    bool const rootOpen = x->rootSlot_ >= 0;
-    auto const inner = rootOpen ? x->scopes_.rend() - 1 : x->scopes_.rend();
-    for (auto scope = x->scopes_.rbegin(); scope != inner && !element; ++scope) {
-        Register const& slot = x->stack_[static_cast<std::size_t>(*scope)];
-        if (slot.kind() != K_CMAP)
-            continue; // no name entered yet
-        auto found = slot.data.cmap->find(key);
-        if (found != slot.data.cmap->end())
-            element = &found->second;
-    }
-    int slot = -1;
-    if (!element && rootOpen) {
-        slot = pooled ? x->unit_->slotOf(pooled) : x->unit_->slotOf(nullptr, key);
-        if (slot >= 0) {
-            element = rootVariable(x, static_cast<std::uint32_t>(slot));
-        } else if (Register const& root = x->stack_[static_cast<std::size_t>(x->rootSlot_)]; root.kind() == K_CMAP) {
-            auto found = root.data.cmap->find(key);
-            if (found != root.data.cmap->end())
-                element = &found->second;
-        }
-    }
-    if (!pooled) {
-        if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
-            element = iteratorTarget(*element);
-        return element;
-    }
-    // Scope keys borrow their text: only a pool name can make one.
-    if (!element) {
-        if (slot >= 0 && x->scopes_.back() == x->rootSlot_) {
-            element = &x->rootVariable(static_cast<std::uint32_t>(slot));
-        } else {
-            element = &x->scopeEntry(scopeMap(x, x->scopes_.back()), key);
-        }
-    }
-    x->cacheSlot(pooled) = {pooled, element, x->scopeEpoch_};
-    return element;
-}
-
-QV_INLINE inline Register* Machine::cachedVariable(IExec* x, char const* name)
-{
-    IExec::NameCacheEntry const& cached = x->cacheSlot(name);
-    return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : namedVariable(x, name);
-}
-
-// Kept out of line: a miss of the name cache is rare beside the hits, and the
-// callers stay small.
-__attribute__((noinline)) Register* Machine::namedVariable(IExec* x, char const* name)
-{
-    // A name of the root scope's array, while no inner scope holds a map
-    // (a block holds none until a name is entered into it), is found in the
-    // array at once: nothing can hide it, and its text is never read.
-    std::int32_t const* const scopes = x->scopes_.data();
-    std::size_t inner = x->scopes_.size();
-    if (std::int32_t const root = x->rootSlot_; root >= 0 && inner > 0 && scopes[0] == root) {
-        Register const* const slots = x->stack_.data();
-        while (--inner > 0 && slots[scopes[inner]].kind() != K_CMAP) {
-        }
-        if (inner == 0) {
-            if (int const slot = x->unit_->slotOf(name); slot >= 0) {
-                Register* element = rootVariable(x, static_cast<std::uint32_t>(slot));
-                if (!element && scopes[x->scopes_.size() - 1] == root)
-                    element = &x->rootVariable(static_cast<std::uint32_t>(slot));
-                if (element) {
-                    x->cacheSlot(name) = {name, element, x->scopeEpoch_};
-                    return element;
-                }
-            }
-        }
-    }
-    return variable(x, name, name);
-}
-
-Register* Machine::rootVariable(IExec* x, std::uint32_t slot)
-{
-    IExec::RootVariable& variable = x->rootVars_[slot];
-    if (variable.bound)
-        return &variable.value;
-    if (!variable.late)
-        return nullptr;
-    Register& element = x->rootVariable(slot);
-    element.data.ref = variable.late;
-    element.tag = K_REF;
-    return &element;
-}
-
-QV_INLINE inline Register& Machine::rootOnlyVariable(IExec* x, std::uint32_t slot)
-{
-    IExec::RootVariable& variable = x->rootVars_[slot];
-    if (!variable.bound) {
-        Register& element = x->rootVariable(slot);
-        if (variable.late) {
-            element.data.ref = variable.late;
-            element.tag = K_REF;
-        }
-    }
-    return variable.value;
-}
-
-ConstMap& Machine::scopeMap(IExec* x, std::int32_t slot)
-{
-    Register& scope = x->stack_[static_cast<std::size_t>(slot)];
-    if (scope.kind() != K_CMAP) {
-        scope.data.cmap = x->newScope();
-        scope.tag = K_CMAP;
-    }
-    return *scope.data.cmap;
-}
-
-void Machine::popScope(IExec* x)
-{
-    if (x->scopes_.back() == x->rootSlot_) {
-        if (x->rootUsedCount_ > 0)
-            x->releaseRootVariables();
-        x->rootSlot_ = -1;
-    }
-    x->scopes_.pop_back();
-    x->floor_ = x->scopes_.empty() ? -1 : x->scopes_.back();
-    ++x->scopeEpoch_;
-}
-
 // The instruction loop keeps the running thread, the program counter, the
 // code and the register array in locals that nothing takes the address of:
 // every store of a register's tag byte may alias any memory, so state reached
 // through memory would be read again after each one.
-
-QV_INLINE inline bool Machine::windowRenewable(IExec const* x, std::size_t parkedCount)
-{
-    return !x->fault_ && !x->kill_.load(std::memory_order_relaxed) &&
-           x->top_ + CheckWindow < static_cast<std::int32_t>(x->stack_.size()) && parkedCount < FlushAfter;
-}
-
 Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
 {
     IExec* x = current;
@@ -1831,276 +1664,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     }
 }
 
-QV_INLINE inline bool Machine::lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
-                                              std::uint64_t epoch)
-{
-    Register* const first = cachedVariable(x, f.first);
-    Register const* const second = f.second ? cachedVariable(x, f.second) : &f.constant;
-    if (!first || !second)
-        return false;
-    found.epoch = epoch;
-    found.first = first;
-    found.second = second;
-    return true;
-}
-
-QV_INLINE inline bool Machine::fusedOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
-                                             std::uint64_t epoch, Register*& left, Register const*& right)
-{
-    if (found.epoch != epoch && !lookUpOperands(x, f, found, epoch))
-        return false;
-    return numericOperands(x, f, found.first, found.second, left, right);
-}
-
-QV_INLINE inline bool Machine::numericOperands(IExec* x, FusedOperation const& f, Register* first,
-                                               Register const* second, Register*& left, Register const*& right)
-{
-    left = &follow(*first);
-    std::uint8_t const kind = left->kind();
-    if (!isNumber(kind) || (f.compound && (left->tag & TagVacatedBit)))
-        return false;
-    right = &follow(*second);
-    if (right->kind() != kind)
-        return false;
-    // As the look-ups of the slots the operands would have taken (the first,
-    // and the second when it is a name).
-    std::int32_t const held = x->loopElementSlot_;
-    if (held >= 0 && (held == x->top_ + 1 || (f.second && held == x->top_ + 2)))
-        x->loopElementSlot_ = -1;
-    return true;
-}
-
-QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
-                                            std::uint64_t epoch, std::uint64_t pass)
-{
-    Register* left;
-    Register const* right;
-    // Nothing in the chain looks up again.
-    if (!fusedOperands(x, f, found, epoch, left, right))
-        return false;
-    found.pass = pass;
-    found.left = left;
-    found.right = right;
-    found.form = f.forms[left->kind() - K_UINT];
-    return true;
-}
-
-QV_INLINE inline bool Machine::pushFused(IExec* x, FusedOperation const& f, Register* first, Register& left,
-                                         Register const& right)
-{
-    Register value;
-    if (f.compound) {
-        if (!fastArith(f.op, left, right))
-            return false;
-        value = reference(first);
-    } else if (f.test) {
-        bool outcome = false;
-        fastCompare(f.op, left, right, outcome);
-        value = boolean(outcome);
-    } else {
-        value = left;
-        if (!fastArith(f.op, value, right))
-            return false;
-    }
-    x->stack_[static_cast<std::size_t>(++x->top_)] = value;
-    return true;
-}
-
-// The first run of a lone operation in a run finds its names in the name
-// cache nearly always (a parameter, a name used before): the instruction loop
-// runs it in place, and a miss is looked up out of line.
-QV_INLINE inline Machine::FusedRun Machine::runLone(IExec* x, FusedOperation const& f, int tick, std::uint64_t pc)
-{
-    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
-    std::uint64_t const epoch = x->scopeEpoch_;
-    if (found.epoch != epoch) {
-        IExec::NameCacheEntry const& first = x->cacheSlot(f.first);
-        if (first.name != f.first || first.epoch != epoch || !first.element)
-            return runLoneLookingUp(x, f, tick, pc);
-        Register const* second = &f.constant;
-        if (f.second) {
-            IExec::NameCacheEntry const& named = x->cacheSlot(f.second);
-            if (named.name != f.second || named.epoch != epoch || !named.element)
-                return runLoneLookingUp(x, f, tick, pc);
-            second = named.element;
-        }
-        found.epoch = epoch;
-        found.first = first.element;
-        found.second = second;
-    }
-    return loneWith(x, f, found.first, found.second, tick, pc);
-}
-
-__attribute__((noinline)) Machine::FusedRun Machine::runLoneLookingUp(IExec* x, FusedOperation const& f, int tick,
-                                                                      std::uint64_t pc)
-{
-    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
-    if (!lookUpOperands(x, f, found, x->scopeEpoch_))
-        return {pc, -1, 0};
-    return loneWith(x, f, found.first, found.second, tick, pc);
-}
-
-QV_INLINE inline Machine::FusedRun Machine::loneWith(IExec* x, FusedOperation const& f, Register* first,
-                                                    Register const* second, int tick, std::uint64_t pc)
-{
-    Register* left;
-    Register const* right;
-    if (!numericOperands(x, f, first, second, left, right))
-        return {pc, -1, 0};
-    std::uint64_t next = f.end;
-    if (!f.joined) {
-        if (!pushFused(x, f, first, *left, *right))
-            return {pc, -1, 0};
-    } else if (f.test) {
-        bool outcome = false;
-        fastCompare(f.op, *left, *right, outcome);
-        if (outcome == f.jumpWhenTrue)
-            next = f.target;
-    } else {
-        fastArith(f.op, *left, *right); // succeeds on numbers of one kind
-    }
-    // The instruction loop checks the room on the stack for CheckWindow
-    // instructions at most.
-    int const rest = tick - f.count;
-    if (rest > CheckWindow)
-        return {next, CheckWindow, CheckWindow - rest};
-    return {next, rest, 0};
-}
-
-// An operator decoded as one (see FusedOperation) is made in place when both
-// operands are numbers of one kind; every instruction it stands for still
-// counts as one. A joined one goes on with the joined operation that begins
-// where it ends, while the window has room. False when the first did not run
-// (nothing done but creating the variables its look-ups create anyway).
-//
-// Within one call nothing but the chain runs, and its operations only write
-// numbers into numbers: no scope opens or closes, no tag changes, nothing is
-// released. So the operands each one found, and the ends of their references,
-// hold for the whole call (its pass).
-Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
-                                    int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount)
-{
-    FusedOperation const* op = &fused[at];
-    if (tick < op->count)
-        return {pc, -1, 0};
-    int added = 0;
-    std::uint64_t const epoch = x->scopeEpoch_;
-    std::uint64_t const pass = ++x->fusedPass_;
-    IExec::FusedOperands* const operands = x->fusedOperands_.data();
-    // The operation at `op` was reached from the one before, its PUSH
-    // counted; the window has room for it.
-    bool chained = false;
-    // The instruction loop checks the room on the stack for CheckWindow
-    // instructions at most.
-    auto handBack = [&](std::uint64_t at, int left) QV_INLINE {
-        if (left > CheckWindow) {
-            added -= left - CheckWindow;
-            left = CheckWindow;
-        }
-        return FusedRun{at, left, added};
-    };
-    // Each form's code, by FusedForm: an operation whose operands were found
-    // in this pass goes to it with one indirect jump.
-    static void* const formCode[] = {&&single,           &&addInteger,     &&subInteger,
-                                     &&addDouble,        &&arith,          &&lessInteger,
-                                     &&lessEqualInteger, &&greaterInteger, &&greaterEqualInteger,
-                                     &&equalInteger,     &&notEqualInteger, &&compare};
-    static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::Compare) + 1);
-    IExec::FusedOperands* found;
-    // Goes on to the operation after `op` (`way` 1: past its jump), renewing
-    // the window of a run that renews freely when it is too short for that
-    // one; false when the chain ends here. Such a run renews it because the
-    // chain pushes and parks nothing: the full check comes down to a kill, a
-    // fault, the room on the stack and storage waiting to be freed (and a
-    // critical block's time bound, which keeps its run from renewing freely).
-    // `way` is a constant where this is called: the next operation is read
-    // from the branch taken, never from the value a comparison computed, so
-    // the processor can run ahead into it.
-    auto advance = [&](int way) QV_INLINE {
-        if (tick < op->chainNeeds[way]) {
-            tick -= op->count;
-            if (!op->afterOp[way] || !renew || !windowRenewable(x, parkedCount))
-                return false;
-            added += ChainWindow - tick;
-            tick = ChainWindow + op->count;
-        }
-        // On at the next one's PUSH, past a JMP before it.
-        tick -= op->chainSteps[way];
-        op = op->afterOp[way];
-        chained = true;
-        return true;
-    };
-run:
-    found = &operands[op->index];
-    if (found->pass != pass) {
-        if (!resolveFused(x, *op, *found, epoch, pass))
-            goto notRun;
-        found->code = formCode[found->form];
-    }
-    goto* found->code;
-addInteger:
-    found->left->data.u += found->right->data.u;
-    goto ahead;
-subInteger:
-    found->left->data.u -= found->right->data.u;
-    goto ahead;
-addDouble:
-    found->left->data.d += found->right->data.d;
-    goto ahead;
-arith:
-    fastArith(op->op, *found->left, *found->right); // succeeds on numbers of one kind
-    goto ahead;
-lessInteger:
-    if (found->left->data.i < found->right->data.i)
-        goto jumped;
-    goto ahead;
-lessEqualInteger:
-    if (found->left->data.i <= found->right->data.i)
-        goto jumped;
-    goto ahead;
-greaterInteger:
-    if (found->left->data.i > found->right->data.i)
-        goto jumped;
-    goto ahead;
-greaterEqualInteger:
-    if (found->left->data.i >= found->right->data.i)
-        goto jumped;
-    goto ahead;
-equalInteger:
-    if (found->left->data.i == found->right->data.i)
-        goto jumped;
-    goto ahead;
-notEqualInteger:
-    if (found->left->data.i != found->right->data.i)
-        goto jumped;
-    goto ahead;
-compare: {
-    bool outcome = false;
-    fastCompare(op->op, *found->left, *found->right, outcome);
-    if (outcome == op->jumpWhenTrue)
-        goto jumped;
-    goto ahead;
-}
-single:
-    if (!pushFused(x, *op, found->first, *found->left, *found->right))
-        goto notRun;
-    return handBack(op->end, tick - op->count);
-ahead:
-    if (!advance(0))
-        return handBack(op->end, tick);
-    goto run;
-jumped:
-    if (!advance(1))
-        return handBack(op->target, tick);
-    goto run;
-notRun:
-    // An operation reached from the one before that did not run: its PUSH
-    // runs from the instruction loop, where it stands.
-    if (chained)
-        return handBack(op->start, tick + 1);
-    return {pc, -1, 0};
-}
-
+// Beside the instruction loop, its only caller: compiled apart from the
+// loop, the member-call step around it took more instructions.
 Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
                                   IExec::MemberChainEntry& kept)
 {

@@ -2,10 +2,13 @@
 
 // What the script machine's files share: Machine.cpp (the instruction loop),
 // MachineCalls.cpp (calls, returns, and the start and end of runs),
-// MachineSlices.cpp (time slices, budgets and kills) and MachineDecode.cpp
-// (what the loop runs, decoded from a unit once). The ends of a call and of
-// a run that the instruction loop inlines are defined here. Not part of the
-// engine's interface.
+// MachineSlices.cpp (time slices, budgets and kills), MachineDecode.cpp
+// (what the loop runs, decoded from a unit once), MachineVariables.cpp (the
+// variables names designate) and MachineFused.cpp (fused operations, with
+// the steps the loop inlines in MachineFused.h). What the instruction loop
+// inlines from them is defined here: the ends of a call and of a run, a hit
+// of the name cache and the test of a check window. Not part of the engine's
+// interface.
 
 #include "engine/script/Machine.h"
 #include "engine/script/MachineInline.h"
@@ -30,6 +33,12 @@ inline constexpr char FaultStack[] = "Stack overflow";
 inline constexpr char FaultCalls[] = "Call depth exceeded";
 inline constexpr char FaultSize[] = "Value too large";
 inline constexpr char FaultCritical[] = "Critical block took too long";
+
+// Instructions between two full checks of a running thread.
+inline constexpr int CheckWindow = 32;
+// Parked items after which a turn frees them at its next check instead of
+// waiting for the end of the pass or of the direct run.
+inline constexpr std::size_t FlushAfter = 4096;
 
 // The direct runs nested on this engine thread.
 extern thread_local constinit int directNesting __attribute__((tls_model("initial-exec")));
@@ -134,6 +143,27 @@ private:
 }
 
 [[maybe_unused]] static bool isIterator(std::uint8_t kind) { return kind >= K_MAPIT && kind <= K_LISTIT; }
+
+[[maybe_unused]] static Register reference(Register* target)
+{
+    while (target->kind() == K_REF)
+        target = target->data.ref;
+    Register r;
+    r.data.ref = target;
+    r.tag = K_REF;
+    return r;
+}
+
+[[maybe_unused]] static Register boolean(bool value)
+{
+    Register r;
+    r.data.u = value ? 1 : 0;
+    r.tag = K_BOOL;
+    return r;
+}
+
+static_assert(K_UINT == 1 && K_INT == 2 && K_DOUBLE == 3);
+[[maybe_unused]] static inline bool isNumber(std::uint8_t kind) { return static_cast<unsigned>(kind) - 1u < 3u; }
 
 // The size of a deep copy of `r` as counted against the copy bound; stops
 // counting once the bound is passed. A reference inside a container counts
@@ -422,6 +452,32 @@ QV_INLINE inline void Machine::endScopes(IExec* thread)
     // the threads it called, which have ended.
     DeferredRelease::Pause now;
     thread->resetRun();
+}
+
+QV_INLINE inline Register* Machine::cachedVariable(IExec* x, char const* name)
+{
+    IExec::NameCacheEntry const& cached = x->cacheSlot(name);
+    return cached.name == name && cached.epoch == x->scopeEpoch_ ? cached.element : namedVariable(x, name);
+}
+
+QV_INLINE inline Register& Machine::rootOnlyVariable(IExec* x, std::uint32_t slot)
+{
+    IExec::RootVariable& variable = x->rootVars_[slot];
+    if (!variable.bound) {
+        Register& element = x->rootVariable(slot);
+        if (variable.late) {
+            element.data.ref = variable.late;
+            element.tag = K_REF;
+        }
+    }
+    return variable.value;
+}
+
+QV_INLINE inline bool Machine::windowRenewable(IExec const* x, std::size_t parkedCount)
+{
+    return !x->fault_ && !x->kill_.load(std::memory_order_relaxed) &&
+           x->top_ + machine::CheckWindow < static_cast<std::int32_t>(x->stack_.size()) &&
+           parkedCount < machine::FlushAfter;
 }
 
 } // namespace qv2core

@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 
 thread_local constinit bool slicing __attribute__((tls_model("initial-exec"))) = false;
 thread_local constinit std::size_t const* parkedItems __attribute__((tls_model("initial-exec"))) = nullptr;
+thread_local constinit int directNesting __attribute__((tls_model("initial-exec"))) = 0;
 thread_local std::vector<IExec* const*> directRuns;
 thread_local constinit IExec::Clock::duration blockingLeft __attribute__((tls_model("initial-exec"))){};
 thread_local constinit CriticalBound criticalBound __attribute__((tls_model("initial-exec")));
@@ -258,7 +259,11 @@ bool Machine::pass(bool& listed, IExec::Clock::time_point sliceEnd, bool localOn
         }
         if (marked && !localOnly && IExec::Clock::now() >= sliceEnd) {
             localTurnsFirst = true;
-            IExec::virtThreads.splice(IExec::virtThreads.begin(), IExec::virtThreads, it, IExec::virtThreads.end());
+            // When the turn that ended was the first, the threads it did not
+            // reach are first already (a list cannot be moved into itself).
+            if (it != IExec::virtThreads.begin())
+                IExec::virtThreads.splice(IExec::virtThreads.begin(), IExec::virtThreads, it,
+                                          IExec::virtThreads.end());
             sliceUsed = true;
             break;
         }

@@ -130,6 +130,29 @@ TEST_F(VirtualThreads, ASliceTellsWhetherItLeftThreadsListed)
     EXPECT_EQ(described(out), "2:7");
 }
 
+// A run from a message that ends first in the list once the slice is used up
+// leaves the runs after it queued in their order: the pass stops there and
+// the next slices give them their turns.
+TEST_F(VirtualThreads, ARunFromAMessageEndingFirstInAUsedUpSliceLeavesTheOthersQueued)
+{
+    IExec::sliceLength = 0ms; // every turn uses the slice up
+    PNewValue programs[] = {PNewValue(new IExec(returnInt(1))), PNewValue(new IExec(returnInt(2))),
+                            PNewValue(new IExec(returnInt(3)))};
+    std::vector<unsigned short> handles;
+    for (PNewValue& program : programs) {
+        IExec::nextRunFromMessage = true;
+        handles.push_back(queue(program));
+    }
+    IExec::executeCode(nullptr);
+    EXPECT_EQ(threadCount(), 2u) << "the pass ended with the first run";
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        PNewValue out;
+        ASSERT_TRUE(collect(handles[i], out)) << i;
+        EXPECT_EQ(described(out), "2:" + std::to_string(i + 1));
+    }
+    EXPECT_FALSE(IExec::threadsListed());
+}
+
 TEST_F(VirtualThreads, RunsEndedWhileDisposalWaitsGiveBackTheirProgramsOnce)
 {
     // Given-up programs, more than a pass lists for later, end in a slice

@@ -1,0 +1,205 @@
+// The script machine's fused operations: a chain of joined operations run in
+// place, each on the operands it found once per pass, and a lone operation
+// whose names were missing from the name cache. The steps the instruction
+// loop inlines are in MachineFused.h; MachineDecode.cpp decodes the operations.
+#include "engine/script/Machine.h"
+#include "engine/script/MachineFused.h"
+#include "engine/script/MachineInline.h"
+#include "engine/script/MachineShared.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace qv2core {
+namespace {
+
+using namespace machine;
+
+// The window a chain of fused operations renews itself in an uninterrupted
+// run: the chain pushes nothing, so only a kill waits for its check. What it
+// hands back to the instruction loop is cut to CheckWindow again.
+constexpr int ChainWindow = 1024;
+
+} // namespace
+
+QV_INLINE inline bool Machine::lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                              std::uint64_t epoch)
+{
+    Register* const first = cachedVariable(x, f.first);
+    Register const* const second = f.second ? cachedVariable(x, f.second) : &f.constant;
+    if (!first || !second)
+        return false;
+    found.epoch = epoch;
+    found.first = first;
+    found.second = second;
+    return true;
+}
+
+QV_INLINE inline bool Machine::fusedOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                             std::uint64_t epoch, Register*& left, Register const*& right)
+{
+    if (found.epoch != epoch && !lookUpOperands(x, f, found, epoch))
+        return false;
+    return numericOperands(x, f, found.first, found.second, left, right);
+}
+
+QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                            std::uint64_t epoch, std::uint64_t pass)
+{
+    Register* left;
+    Register const* right;
+    // Nothing in the chain looks up again.
+    if (!fusedOperands(x, f, found, epoch, left, right))
+        return false;
+    found.pass = pass;
+    found.left = left;
+    found.right = right;
+    found.form = f.forms[left->kind() - K_UINT];
+    return true;
+}
+
+__attribute__((noinline)) Machine::FusedRun Machine::runLoneLookingUp(IExec* x, FusedOperation const& f, int tick,
+                                                                      std::uint64_t pc)
+{
+    IExec::FusedOperands& found = x->fusedOperands_[static_cast<std::size_t>(f.index)];
+    if (!lookUpOperands(x, f, found, x->scopeEpoch_))
+        return {pc, -1, 0};
+    return loneWith(x, f, found.first, found.second, tick, pc);
+}
+
+// An operator decoded as one (see FusedOperation) is made in place when both
+// operands are numbers of one kind; every instruction it stands for still
+// counts as one. A joined one goes on with the joined operation that begins
+// where it ends, while the window has room. False when the first did not run
+// (nothing done but creating the variables its look-ups create anyway).
+//
+// Within one call nothing but the chain runs, and its operations only write
+// numbers into numbers: no scope opens or closes, no tag changes, nothing is
+// released. So the operands each one found, and the ends of their references,
+// hold for the whole call (its pass).
+Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOperation const* fused, std::int32_t at,
+                                    int tick, std::uint64_t pc, bool renew, std::size_t const& parkedCount)
+{
+    FusedOperation const* op = &fused[at];
+    if (tick < op->count)
+        return {pc, -1, 0};
+    int added = 0;
+    std::uint64_t const epoch = x->scopeEpoch_;
+    std::uint64_t const pass = ++x->fusedPass_;
+    IExec::FusedOperands* const operands = x->fusedOperands_.data();
+    // The operation at `op` was reached from the one before, its PUSH
+    // counted; the window has room for it.
+    bool chained = false;
+    // The instruction loop checks the room on the stack for CheckWindow
+    // instructions at most.
+    auto handBack = [&](std::uint64_t at, int left) QV_INLINE {
+        if (left > CheckWindow) {
+            added -= left - CheckWindow;
+            left = CheckWindow;
+        }
+        return FusedRun{at, left, added};
+    };
+    // Each form's code, by FusedForm: an operation whose operands were found
+    // in this pass goes to it with one indirect jump.
+    static void* const formCode[] = {&&single,           &&addInteger,     &&subInteger,
+                                     &&addDouble,        &&arith,          &&lessInteger,
+                                     &&lessEqualInteger, &&greaterInteger, &&greaterEqualInteger,
+                                     &&equalInteger,     &&notEqualInteger, &&compare};
+    static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::Compare) + 1);
+    IExec::FusedOperands* found;
+    // Goes on to the operation after `op` (`way` 1: past its jump), renewing
+    // the window of a run that renews freely when it is too short for that
+    // one; false when the chain ends here. Such a run renews it because the
+    // chain pushes and parks nothing: the full check comes down to a kill, a
+    // fault, the room on the stack and storage waiting to be freed (and a
+    // critical block's time bound, which keeps its run from renewing freely).
+    // `way` is a constant where this is called: the next operation is read
+    // from the branch taken, never from the value a comparison computed, so
+    // the processor can run ahead into it.
+    auto advance = [&](int way) QV_INLINE {
+        if (tick < op->chainNeeds[way]) {
+            tick -= op->count;
+            if (!op->afterOp[way] || !renew || !windowRenewable(x, parkedCount))
+                return false;
+            added += ChainWindow - tick;
+            tick = ChainWindow + op->count;
+        }
+        // On at the next one's PUSH, past a JMP before it.
+        tick -= op->chainSteps[way];
+        op = op->afterOp[way];
+        chained = true;
+        return true;
+    };
+run:
+    found = &operands[op->index];
+    if (found->pass != pass) {
+        if (!resolveFused(x, *op, *found, epoch, pass))
+            goto notRun;
+        found->code = formCode[found->form];
+    }
+    goto* found->code;
+addInteger:
+    found->left->data.u += found->right->data.u;
+    goto ahead;
+subInteger:
+    found->left->data.u -= found->right->data.u;
+    goto ahead;
+addDouble:
+    found->left->data.d += found->right->data.d;
+    goto ahead;
+arith:
+    fastArith(op->op, *found->left, *found->right); // succeeds on numbers of one kind
+    goto ahead;
+lessInteger:
+    if (found->left->data.i < found->right->data.i)
+        goto jumped;
+    goto ahead;
+lessEqualInteger:
+    if (found->left->data.i <= found->right->data.i)
+        goto jumped;
+    goto ahead;
+greaterInteger:
+    if (found->left->data.i > found->right->data.i)
+        goto jumped;
+    goto ahead;
+greaterEqualInteger:
+    if (found->left->data.i >= found->right->data.i)
+        goto jumped;
+    goto ahead;
+equalInteger:
+    if (found->left->data.i == found->right->data.i)
+        goto jumped;
+    goto ahead;
+notEqualInteger:
+    if (found->left->data.i != found->right->data.i)
+        goto jumped;
+    goto ahead;
+compare: {
+    bool outcome = false;
+    fastCompare(op->op, *found->left, *found->right, outcome);
+    if (outcome == op->jumpWhenTrue)
+        goto jumped;
+    goto ahead;
+}
+single:
+    if (!pushFused(x, *op, found->first, *found->left, *found->right))
+        goto notRun;
+    return handBack(op->end, tick - op->count);
+ahead:
+    if (!advance(0))
+        return handBack(op->end, tick);
+    goto run;
+jumped:
+    if (!advance(1))
+        return handBack(op->target, tick);
+    goto run;
+notRun:
+    // An operation reached from the one before that did not run: its PUSH
+    // runs from the instruction loop, where it stands.
+    if (chained)
+        return handBack(op->start, tick + 1);
+    return {pc, -1, 0};
+}
+
+} // namespace qv2core
