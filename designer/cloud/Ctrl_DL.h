@@ -34,7 +34,7 @@ public:
     std::atomic<bool> Resume{false};
     QString fileName;
     std::shared_ptr<ravik::FolderItem> file;
-    int Priority = 5;
+    std::atomic<int> Priority{5};
 
     bool IsRunning() const { return running_; }
     // Starts the body on the thread; ThreadAlreadyRunningException while it
