@@ -10,13 +10,13 @@
 
 #include "designer/app/ServiceSettings.h"
 #include "designer/cloud/Ctrl_DL.h"
+#include "designer/cloud/UpdateFolders.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/ui/DesktopApplication.h"
 #include "ravik/ui/DesktopWindow.h"
 #include "tests/support/ServiceFake.h"
 #include "tests/support/TempDir.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,16 +44,6 @@ public:
     std::shared_ptr<Ctrl_DL> pane;
 };
 
-QByteArray digestOf(QString const& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,7 +63,7 @@ int main(int argc, char** argv)
         for (qint64 written = 0; written < Size; written += block.size())
             out.write(block);
     }
-    QByteArray const expected = digestOf(files + "/os/big.bin");
+    QByteArray const expected = UpdateFolders::FileSha256(files + "/os/big.bin");
 
     qvtest::TestCA ca;
     qvtest::ServiceFake fake(ca, "http", true, {"--files", files.toStdString()});
@@ -120,8 +110,8 @@ int main(int argc, char** argv)
     out.close();
     double const plainSeconds = double(clock.nsecsElapsed()) / 1e9;
 
-    bool const paneOk = digestOf(dest) == expected;
-    bool const plainOk = digestOf(plain) == expected;
+    bool const paneOk = UpdateFolders::FileSha256(dest) == expected;
+    bool const plainOk = UpdateFolders::FileSha256(plain) == expected;
     double const mb = double(Size) / 1e6;
     std::printf("64 MiB over loopback HTTPS: pane %.1f MB/s (%.2f s), QNetworkAccessManager %.1f MB/s (%.2f s), "
                 "ratio %.3f (goal >= 0.7)%s%s\n",

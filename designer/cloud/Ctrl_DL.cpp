@@ -1,12 +1,12 @@
 #include "designer/cloud/Ctrl_DL.h"
 
 #include "designer/app/ServiceSettings.h"
+#include "designer/cloud/UpdateFolders.h"
 #include "designer/core/Function_Lib.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/UnhandledException.h"
 #include "ravik/ui/Dialogs.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -26,16 +26,6 @@ QString const Complete = QStringLiteral("Complete");
 QString resultText(int code, char const* outcome)
 {
     return QStringLiteral("Result: %1 %2").arg(code).arg(QLatin1String(outcome));
-}
-
-QByteArray fileChecksum(QString const& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
 }
 
 } // namespace
@@ -260,7 +250,7 @@ void Ctrl_DL::Download_Next()
                 return;
             }
             QString const sum = entry->Lookup(QStringLiteral("sha256"), QString()).StringValue();
-            if (!sum.isEmpty() && fileChecksum(partPath) != sum.toLatin1().toLower()) {
+            if (!sum.isEmpty() && UpdateFolders::FileSha256(partPath) != sum.toLatin1().toLower()) {
                 QFile::remove(partPath);
                 transfer->Publish(QStringLiteral("The download of %1 does not match its checksum and was deleted.").arg(key),
                                   Failed);

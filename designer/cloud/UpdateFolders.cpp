@@ -2,6 +2,7 @@
 
 #include "ravik/core/Exceptions.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <sys/stat.h>
@@ -31,6 +32,16 @@ bool IsPlainName(QString const& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QByteArray FileSha256(QString const& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
 }
 
 } // namespace UpdateFolders

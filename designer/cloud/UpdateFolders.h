@@ -21,4 +21,8 @@ std::shared_ptr<ravik::FolderItem> Downloads();
 // NUL, not "." or "..".
 bool IsPlainName(QString const& name);
 
+// The SHA-256 of the file's bytes in hex digits; empty when it cannot be
+// read.
+QByteArray FileSha256(QString const& path);
+
 } // namespace UpdateFolders

@@ -10,6 +10,7 @@
 #include "designer/core/Globals.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/FolderItem.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ServiceFake.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/QtTest.h"
@@ -21,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -138,6 +140,18 @@ private:
     std::shared_ptr<ravik::FolderItem> saved_;
     std::shared_ptr<ravik::FolderItem> savedOS_;
 };
+
+// Whether the condition holds within a minute, with the event loop running
+// meanwhile (the pane's poll, the windows).
+inline bool whileRunning(std::function<bool()> const& condition)
+{
+    return qvtest::eventually(
+        [&] {
+            QTest::qWait(20);
+            return condition();
+        },
+        std::chrono::seconds(60));
+}
 
 inline QStringList keysOf(ravik::Dictionary const& list)
 {

@@ -65,14 +65,11 @@ protected:
     }
     bool waitFor(std::string const& event, int count = 1)
     {
-        return qvtest::eventually(
-            [&] {
-                QTest::qWait(20);
-                return std::count_if(host->raised.begin(), host->raised.end(),
-                                     [&](Raised const& r) { return r.event == event; })
-                    >= count;
-            },
-            std::chrono::seconds(60));
+        return whileRunning([&] {
+            return std::count_if(host->raised.begin(), host->raised.end(),
+                                 [&](Raised const& r) { return r.event == event; })
+                >= count;
+        });
     }
 
     int savedPause;
@@ -188,10 +185,7 @@ TEST_F(DownloadEngineTest, StopInTheSecondFileThenResumeEndsWithTheWholeFile)
 
     host->pane->Download_Start(list);
     ASSERT_TRUE(waitFor("FileDone"));
-    ASSERT_TRUE(qvtest::eventually([&] {
-        QTest::qWait(20);
-        return QFileInfo(home.file("dl/b.bin.part")).size() > 100'000;
-    }));
+    ASSERT_TRUE(whileRunning([&] { return QFileInfo(home.file("dl/b.bin.part")).size() > 100'000; }));
     qvtest::screenshot(host->widget(), QStringLiteral("download-pane-mid-transfer"));
     host->pane->Download_Stop();
     ASSERT_TRUE(waitFor("FileStopped"));
@@ -220,10 +214,7 @@ TEST_F(DownloadEngineTest, StopInTheSecondFileThenResumeEndsWithTheWholeFile)
 TEST_F(DownloadEngineTest, AnEmptyListOrAWrongAccountIsTold)
 {
     host->pane->Download_Start(std::make_shared<Dictionary>());
-    ASSERT_TRUE(qvtest::eventually([] {
-        QTest::qWait(20);
-        return !ravik::Dialogs::Requests().empty();
-    }));
+    ASSERT_TRUE(whileRunning([] { return !ravik::Dialogs::Requests().empty(); }));
     EXPECT_TRUE(ravik::Dialogs::Requests()[0].text.contains("Download_Next"));
     EXPECT_TRUE(host->raised.empty());
 
@@ -244,10 +235,7 @@ TEST_F(DownloadEngineTest, ClosingThePaneMidTransferStopsAndJoinsTheWorker)
     auto list = std::make_shared<Dictionary>();
     list->Value(QStringLiteral("s.bin"), ravik::Variant(entry("s.bin", "slow/s.bin", slow)));
     host->pane->Download_Start(list);
-    ASSERT_TRUE(qvtest::eventually([&] {
-        QTest::qWait(20);
-        return QFileInfo(home.file("dl/s.bin.part")).size() > 0;
-    }));
+    ASSERT_TRUE(whileRunning([&] { return QFileInfo(home.file("dl/s.bin.part")).size() > 0; }));
     host->pane->Download_Shutdown();
     EXPECT_FALSE(host->pane->dlThread().IsRunning());
     host->Close();

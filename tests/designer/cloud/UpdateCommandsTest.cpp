@@ -61,15 +61,6 @@ protected:
         Ctrl_DL::PauseMs = savedPause;
         qunsetenv("TMPDIR");
     }
-    static bool eventually(std::function<bool()> const& condition)
-    {
-        return qvtest::eventually(
-            [&] {
-                QTest::qWait(20);
-                return condition();
-            },
-            std::chrono::seconds(60));
-    }
     int savedPause;
 };
 
@@ -95,7 +86,7 @@ TEST_F(UpdateCommandsTest, StartUpOffersTheDesignerFirstThenTheOSAndUpgradesToDo
         EXPECT_EQ(fileNamesIn(upgrade), QStringList({"\"Kelvra_1.zip\" from version  to 1.0.3"}));
         ASSERT_TRUE(qvtest::activate(window.widget()));
         qvtest::pressKeys(QKeySequence(Qt::Key_Return));
-        ASSERT_TRUE(eventually([&] { return upgrade.btnStart()->Caption() == "Done"; }));
+        ASSERT_TRUE(whileRunning([&] { return upgrade.btnStart()->Caption() == "Done"; }));
         qvtest::pressKeys(QKeySequence(Qt::Key_Return));
     });
     ASSERT_TRUE(start());

@@ -94,15 +94,6 @@ protected:
         qvtest::flushEvents();
         return window;
     }
-    static bool eventually(std::function<bool()> const& condition)
-    {
-        return qvtest::eventually(
-            [&] {
-                QTest::qWait(20);
-                return condition();
-            },
-            std::chrono::seconds(60));
-    }
 
     int savedPause;
     ProgramFolder program{home};
@@ -143,7 +134,7 @@ TEST_F(UpgradeWindowTest, UpgradeDownloadsInstallsAndEndsInDone)
     EXPECT_FALSE(window->btnStart()->Enabled());
     EXPECT_FALSE(window->btnCancel()->Visible());
 
-    ASSERT_TRUE(eventually([&] { return window->btnStart()->Caption() == "Done"; }));
+    ASSERT_TRUE(whileRunning([&] { return window->btnStart()->Caption() == "Done"; }));
     EXPECT_EQ(window->fldMessage()->Text(), "Installation successfull\n\nYou can now continue using Quorvel Designer.");
     EXPECT_TRUE(window->btnStart()->Enabled());
     EXPECT_EQ(Globals::Check_OSVersion(), "1.0.3");
@@ -187,7 +178,7 @@ TEST_F(UpgradeWindowTest, AFailedFileIsToldAndTheWindowStaysInFailedUntilFileClo
     ASSERT_EQ(list->KeyCount(), 3);
     auto window = open(list);
     window->btnStart()->Press();
-    ASSERT_TRUE(eventually([] { return !ravik::Dialogs::Requests().empty(); }));
+    ASSERT_TRUE(whileRunning([] { return !ravik::Dialogs::Requests().empty(); }));
     EXPECT_EQ(ravik::Dialogs::Requests()[0].text, "Result: 22 download failed");
     EXPECT_EQ(window->fldMessage()->Text(), "Download complete\n\nInstalling files...");
     EXPECT_EQ(window->btnStart()->Caption(), "Upgrade");
@@ -203,7 +194,7 @@ TEST_F(UpgradeWindowTest, AFailedInstallEndsInFailedNotInDone)
     auto const list = offerOS({{"Bad_1.zip", packageBytes({{"../x.txt", "x"}})}});
     auto window = open(list);
     window->btnStart()->Press();
-    ASSERT_TRUE(eventually([] { return !ravik::Dialogs::Requests().empty(); }));
+    ASSERT_TRUE(whileRunning([] { return !ravik::Dialogs::Requests().empty(); }));
     QTest::qWait(700);
     EXPECT_TRUE(ravik::Dialogs::Requests()[0].text.contains("lies outside the package"));
     EXPECT_EQ(window->fldMessage()->Text(), "Installation failed\n\nClose this window with File > Close.");
@@ -223,7 +214,7 @@ TEST_F(UpgradeWindowTest, ClosingMidDownloadStopsTheTransfer)
     auto window = open(list);
     window->btnStart()->Press();
     QString const part = UpdateFolders::PrivateTemporary()->Child("big.zip.part")->NativePath();
-    ASSERT_TRUE(eventually([&] { return QFileInfo(part).size() > 0; }));
+    ASSERT_TRUE(whileRunning([&] { return QFileInfo(part).size() > 0; }));
     std::weak_ptr<winUpgrade> const watched = window;
     window->MenuAction(QStringLiteral("FileClose"));
     window.reset();
