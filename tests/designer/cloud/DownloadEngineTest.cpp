@@ -8,6 +8,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QDirIterator>
 #include <QTest>
 
 using namespace cloudtest;
@@ -133,6 +134,10 @@ TEST_F(DownloadEngineTest, ThreeFilesGiveThreeFileDoneAndOneDownloadComplete)
         }
     }
     EXPECT_EQ(files, 3);
+    // The account's password is in no file the application wrote.
+    QDirIterator written(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (written.hasNext())
+        EXPECT_FALSE(qvtest::readFile(written.next()).contains(DownloadPassword.toUtf8())) << written.filePath().toStdString();
     QTest::qWait(700);
     EXPECT_EQ(host->raised.size(), 4u); // nothing more
     EXPECT_FALSE(host->pane->Timer1().Enabled());

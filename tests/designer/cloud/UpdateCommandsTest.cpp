@@ -78,6 +78,7 @@ TEST_F(UpdateCommandsTest, StartUpOffersTheDesignerFirstThenTheOSAndUpgradesToDo
                                                      + Globals_lib::progVersion + " to 9.0.0"}));
         seenAtDesigner = service->paths();
         EXPECT_EQ(openMain(), nullptr); // the first window the user sees
+        EXPECT_NE(window.menuBarView(), nullptr); // File > Close is at hand
         ASSERT_TRUE(qvtest::activate(window.widget()));
         qvtest::pressKeys(QKeySequence(Qt::Key_Escape));
     });
