@@ -42,8 +42,17 @@ TEST(UpdateServiceAddressTest, PathStepsAreEncodedAndStayBelowAdmin)
 
 class UpdateServiceTest : public qvtest::QtTest {
 protected:
-    UpdateServiceTest() { Globals_lib::progVersion = QStringLiteral("2.0.1633"); }
-    ~UpdateServiceTest() override { Globals_lib::progVersion.clear(); }
+    UpdateServiceTest()
+    {
+        Globals_lib::progVersion = QStringLiteral("2.0.1633");
+        qputenv("TMPDIR", home.file("tmp").toUtf8());
+        QDir().mkpath(home.file("tmp"));
+    }
+    ~UpdateServiceTest() override
+    {
+        Globals_lib::progVersion.clear();
+        qunsetenv("TMPDIR");
+    }
 
     std::shared_ptr<Dictionary> prepare(char const* kind)
     {
