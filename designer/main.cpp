@@ -3,12 +3,14 @@
 // the event loop; the start-up sequence runs once the loop has started.
 //
 // Options: --offline (also the environment variable QUORVEL_OFFLINE=1, and
-// set by CI) starts a fresh engine without its network gates; --report-start
+// set by CI) starts a fresh engine without its network gates and asks no
+// outside service; --report-start
 // prints "main window shown" once the main window is up, and
 // --quit-after-start then ends the run (for timing the start). Every other
 // argument names a document to open, as the desktop opens one.
 
 #include "designer/app/AppSettings.h"
+#include "designer/app/ServiceSettings.h"
 #include "designer/core/FileTypes.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/shell/App.h"
@@ -30,8 +32,10 @@ int main(int argc, char** argv)
     ravik::DesktopApplication application(argc, argv);
     QStringList const args = application.arguments();
     if (args.contains(QStringLiteral("--offline")) || qEnvironmentVariableIntValue("QUORVEL_OFFLINE") == 1
-        || !qEnvironmentVariableIsEmpty("CI"))
+        || !qEnvironmentVariableIsEmpty("CI")) {
         AppSettings::networkAtStart = false;
+        AppSettings::askServices = false;
+    }
     bool const reportStart = args.contains(QStringLiteral("--report-start"));
     bool const quitAfterStart = args.contains(QStringLiteral("--quit-after-start"));
 

@@ -15,6 +15,8 @@ packages=(
   libgl-dev
   # the note player of the sound designer: a synthesiser and a General MIDI sound font
   libfluidsynth-dev timgm6mb-soundfont
+  # update downloads and the HTTPS requests of the framework; the update packages' zip files
+  libcurl4-openssl-dev libarchive-dev
   # checksums of the script editor's recovery files
   zlib1g-dev
   # tests, benchmarks and outside anchors

@@ -107,6 +107,24 @@ void CAccountStore::SetToken(QString const& user, QString const& token)
     ravik::CredentialStore::Write(secretKey(user, "token"), token);
 }
 
+void CAccountStore::SignIn(QString const& user, QString const& password, QString const& token)
+{
+    ravik::CredentialStore::Write(secretKey(user, "token"), token);
+    ravik::CredentialStore::Write(secretKey(user, "password"), password);
+    cloudUser_ = user;
+    save();
+}
+
+std::optional<QString> CAccountStore::CloudToken() const
+{
+    return Token(cloudUser_);
+}
+
+void CAccountStore::ClearCloudToken()
+{
+    SetToken(cloudUser_, QString());
+}
+
 QString CAccountStore::FilePath() const
 {
     return folder_->Child(StoreFileName)->NativePath();
@@ -136,6 +154,7 @@ void CAccountStore::load()
     QString const current = root.value(QStringLiteral("current")).toString();
     if (users_.contains(current))
         current_ = current;
+    cloudUser_ = root.value(QStringLiteral("cloudUser")).toString();
 }
 
 void CAccountStore::save() const
@@ -143,6 +162,8 @@ void CAccountStore::save() const
     QJsonObject root;
     root.insert(QStringLiteral("accounts"), QJsonArray::fromStringList(users_));
     root.insert(QStringLiteral("current"), current_);
+    if (!cloudUser_.isEmpty())
+        root.insert(QStringLiteral("cloudUser"), cloudUser_);
     QSaveFile file(FilePath());
     if (!file.open(QIODevice::WriteOnly))
         throw ravik::IOException(QStringLiteral("The account store cannot be written: ") + file.errorString());

@@ -42,6 +42,16 @@ public:
     std::optional<QString> Token(QString const& user) const;
     void SetToken(QString const& user, QString const& token);
 
+    // The user signed in to the designer service: apart from CurrentUser,
+    // which names the designer folder and changes only with a user switch.
+    // Kept in the store's file; the password and the sign-in token are kept
+    // under that user in the credential store. A sign-in adds no account.
+    QString CloudUser() const { return cloudUser_; }
+    void SignIn(QString const& user, QString const& password, QString const& token);
+    std::optional<QString> CloudToken() const;
+    // Empties the signed-in user's token (a refused sign-in).
+    void ClearCloudToken();
+
     static bool IsUsableName(QString const& name);
     // The file the store is kept in.
     QString FilePath() const;
@@ -56,5 +66,6 @@ private:
     std::shared_ptr<ravik::FolderItem> folder_;
     QStringList users_;
     QString current_;
+    QString cloudUser_;
     QString loginName_;
 };

@@ -1,5 +1,6 @@
 #include "designer/shell/AppWindows.h"
 
+#include "designer/cloud/winCloudLogin.h"
 #include "designer/dialogs/winAbout.h"
 #include "designer/dialogs/winClipboard.h"
 #include "designer/menus/AppMenuHandlers.h"
@@ -9,6 +10,7 @@
 #include "designer/monitor/winRecorder.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/shell/PlaceholderWindow.h"
+#include "designer/shell/UpdateCommands.h"
 #include "designer/sound/winDesignerSound.h"
 #include "designer/viewers/HelpCommands.h"
 #include "designer/viewers/winPicture.h"
@@ -22,8 +24,6 @@ namespace {
 enum class PlaceholderKind {
     PageDesigner,
     LedDesigner,
-    CloudLogin,
-    Upgrade,
 };
 
 // One class per placeholder kind, so that each kind has one window, with
@@ -39,8 +39,6 @@ private:
         switch (Kind) {
         case PlaceholderKind::PageDesigner: return QStringLiteral("Page Designer");
         case PlaceholderKind::LedDesigner: return QStringLiteral("LED Designer");
-        case PlaceholderKind::CloudLogin: return QStringLiteral("Quorvel Cloud Login");
-        case PlaceholderKind::Upgrade: return QStringLiteral("Upgrade");
         }
         return {};
     }
@@ -49,8 +47,6 @@ private:
         switch (Kind) {
         case PlaceholderKind::PageDesigner: return MBDesignerDisplay::Instance();
         case PlaceholderKind::LedDesigner: return MBDesignerPix::Instance();
-        case PlaceholderKind::CloudLogin:
-        case PlaceholderKind::Upgrade: return nullptr;
         }
         return nullptr;
     }
@@ -156,9 +152,7 @@ void AppWindows::openPicture(ravik::FolderItem const& file)
 
 void AppWindows::showCloudLogin()
 {
-    // Not modal while it is a placeholder: it asks nothing the rest of the
-    // application would wait for.
-    showPlaceholder<PlaceholderKind::CloudLogin>(QStringLiteral("Quorvel Cloud Login"), QStringLiteral("Cloud Login"));
+    DesktopWindow::Implicit<winCloudLogin>()->ShowModal();
 }
 
 std::shared_ptr<AppMenuTarget::Dashboard> AppWindows::newDashboard()
@@ -184,12 +178,12 @@ void AppWindows::showHelpPage(HelpPage page, QString const&)
 
 void AppWindows::devNewOS()
 {
-    showPlaceholder<PlaceholderKind::Upgrade>(QStringLiteral("Upgrade"), QStringLiteral("Device OS updates"));
+    Globals::Cmd_DevNewOS();
 }
 
 void AppWindows::devUpdateDesigner()
 {
-    showPlaceholder<PlaceholderKind::Upgrade>(QStringLiteral("Upgrade"), QStringLiteral("Designer updates"));
+    Globals::Cmd_DevUpdateDesigner();
 }
 
 void bindApplicationMenus(ravik::DesktopApplication& app)

@@ -10,6 +10,7 @@
 #include "designer/pagedesign/model/PageModel.h"
 #include "designer/shell/App.h"
 #include "designer/shell/Startup.h"
+#include "designer/shell/UpdateCommands.h"
 #include "designer/ui/IconSet.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -35,6 +36,9 @@ bool Init_Application()
     if (!Init_Target() || !Init_Folders())
         return false;
     Init_Accounts();
+    // Newer designer or device OS: offered before the engine starts, so
+    // the upgrade window is the first the user sees.
+    Init_Upgrade();
     if (!Init_Prefs() || !Init_System())
         return false;
     RavikTest_Init();

@@ -1,6 +1,7 @@
 // The application as a new user meets it in the first minutes: visible
 // windows, the real menus and keys, the event loop running.
 
+#include "designer/cloud/winCloudLogin.h"
 #include "designer/composer/winMessenger.h"
 #include "designer/dialogs/winClipboard.h"
 #include "designer/dialogs/winMessageParams.h"
@@ -206,27 +207,31 @@ TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndC
     EXPECT_EQ(QPoint(again->Left(), again->Top()), QPoint(300, 200));
 }
 
-TEST_F(AppJourneysTest, CloudLoginIsAPlainWindowThatLeavesTheMainWindowUsable)
+TEST_F(AppJourneysTest, CloudLoginIsAModalDialogThatEscapeCloses)
 {
     ASSERT_TRUE(started);
     ASSERT_TRUE(qvtest::activate(main->widget()));
+    bool answered = false;
+    ravik::Dialogs::QueueWindowAnswer([&](DesktopWindow& window) {
+        answered = true;
+        auto* login = dynamic_cast<winCloudLogin*>(&window);
+        ASSERT_NE(login, nullptr);
+        EXPECT_EQ(window.Title(), "Quorvel Cloud Login");
+        EXPECT_TRUE(window.widget()->isVisible());
+        EXPECT_EQ(window.widget()->windowModality(), Qt::ApplicationModal);
+        ASSERT_TRUE(qvtest::activate(window.widget()));
+        qvtest::pressKeys(QKeySequence(Qt::Key_Escape)); // Cancel is the cancel button
+        EXPECT_TRUE(window.IsClosed());
+    });
     choose(*main, QStringLiteral("FileCloudLogin"));
-    qvtest::flushEvents();
-    auto login = openWindowsOf<PlaceholderWindow>();
-    ASSERT_EQ(login.size(), 1u);
-    EXPECT_EQ(login[0]->Title(), "Quorvel Cloud Login");
-    EXPECT_TRUE(login[0]->widget()->isVisible());
-    EXPECT_EQ(login[0]->widget()->windowModality(), Qt::NonModal);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
+    EXPECT_TRUE(openWindowsOf<winCloudLogin>().empty());
 
-    // The main window still answers its keys.
+    // The main window answers its keys again.
     ASSERT_TRUE(qvtest::activate(main->widget()));
     qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+3")));
     EXPECT_EQ(main->PagePanel1()->SelectedPanelIndex(), int(winQVDesigner::PageEvent));
-
-    ASSERT_TRUE(qvtest::activate(login[0]->widget()));
-    qvtest::pressKeys(QKeySequence(Qt::Key_Escape)); // the Close button is the cancel button
-    EXPECT_TRUE(login[0]->IsClosed());
 }
 
 TEST_F(AppJourneysTest, CtrlOneAndGoToLibraryShowTheLibraryPage)

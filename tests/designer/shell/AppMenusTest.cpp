@@ -1,5 +1,6 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/catalogue/DriverCatalogue.h"
+#include "designer/cloud/winUpgrade.h"
 #include "designer/catalogue/GlobalPickers.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/mainwindow/winQVDesigner.h"
@@ -18,6 +19,7 @@
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/StartedAppTest.h"
+#include "tests/designer/cloud/CloudTestSupport.h"
 #include "tests/designer/pagedesign/PageDesigns.h"
 #include "tests/support/qt/Screenshot.h"
 
@@ -104,12 +106,23 @@ TEST_F(AppMenusTest, DeveloperMenuComesBeforeHelpOnlyWithTheDeveloperFlag)
     Globals_lib::isDev = false;
     EXPECT_EQ(topMenuNames(*bar), QStringList({"FileMenu", "EditMenu", "ViewMenu", "DesignerMenu", "ToolsMenu", "Developer", "HelpMenu"}));
 
-    // Its items reach the application's handlers.
+    // Its items reach the application's handlers: New OS asks the service
+    // and offers what it has in the upgrade window.
+    cloudtest::DesignerService service(
+        {}, QJsonObject{{"version_number", "9.0.0"},
+                        {"files", QJsonArray{cloudtest::fileObject("Kelvra_9.zip", "os/Kelvra_9.zip", "zip")}}});
+    service.pointAt(Globals::folderAppFiles->NativePath());
+    QString listed;
+    ravik::Dialogs::QueueWindowAnswer([&](DesktopWindow& window) {
+        auto& upgrade = dynamic_cast<winUpgrade&>(window);
+        listed = upgrade.fldMessage()->Text();
+        EXPECT_EQ(upgrade.Title(), "Quorvel Software Upgrade");
+        upgrade.btnCancel()->Press();
+    });
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DevNewOS")));
-    auto upgrade = openWindowsOf<PlaceholderWindow>();
-    ASSERT_EQ(upgrade.size(), 1u);
-    EXPECT_EQ(upgrade[0]->Title(), "Upgrade");
-    EXPECT_EQ(upgrade[0]->Detail(), "Device OS updates");
+    EXPECT_TRUE(listed.contains("\"Kelvra_9.zip\" from version  to 9.0.0")) << listed.toStdString();
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
+    EXPECT_EQ(service.paths(), QStringList({"/designer/getlatestosversion.php"}));
     bar->RemoveMenuAt(5);
 }
 

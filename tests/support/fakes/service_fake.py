@@ -2,7 +2,13 @@
 """Local stand-ins for the outside services of the service drivers, on
 127.0.0.1 only: an SMTP server with STARTTLS, and an HTTP(S) service that
 plays the messaging gateway and the cloud service and, with --root, serves
-the files of a folder (help pages and their images). Every mail and request
+the files of a folder (help pages and their images). As the designer service
+it answers the two update calls with the replies of --designer-reply and
+--os-reply, signs in at /login.php (--login-reply replaces its answer) and,
+with --files, is the file host below /admin/: Basic auth with --dl-user and
+--dl-password, Content-Length and Range, 404 for a missing file, and the
+routes /admin/slow/ (--slow-rate bytes a second) and /admin/silent/ (never
+answers). Every mail and request
 that arrives is written as one JSON line to the log file."""
 
 import argparse
@@ -14,7 +20,7 @@ import ssl
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qs, urlsplit
+from urllib.parse import parse_qs, unquote, urlsplit
 
 log_lock = threading.Lock()
 
@@ -145,6 +151,52 @@ def make_handler(args):
             self.end_headers()
             self.wfile.write(data)
 
+        def serve_file(self, url):
+            if args.dl_user or args.dl_password:
+                wanted = "Basic " + base64.b64encode(
+                    (args.dl_user + ":" + args.dl_password).encode("utf-8")).decode("ascii")
+                if self.headers.get("Authorization") != wanted:
+                    self.send_response(401)
+                    self.send_header("WWW-Authenticate", 'Basic realm="files"')
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+            relative = url.path[len("/admin/"):]
+            if relative.startswith("silent/"):
+                time.sleep(60)
+                return
+            name = file_under(args.files, unquote(relative))
+            if not name:
+                self.answer(404, "no such file")
+                return
+            size = os.path.getsize(name)
+            start = 0
+            ranged = self.headers.get("Range", "")
+            if ranged.startswith("bytes=") and ranged[6:].endswith("-"):
+                start = min(int(ranged[6:-1] or 0), size)
+            self.send_response(206 if start else 200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size - start))
+            if start:
+                self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
+            self.end_headers()
+            slow = relative.startswith("slow/") and args.slow_rate > 0
+            chunk = 4096 if slow else 256 * 1024
+            with open(name, "rb") as served:
+                served.seek(start)
+                while True:
+                    data = served.read(chunk)
+                    if not data:
+                        break
+                    self.wfile.write(data)
+                    if slow:
+                        self.wfile.flush()
+                        time.sleep(len(data) / args.slow_rate)
+
+        def reply_file(self, path):
+            with open(path, "rb") as reply:
+                self.answer(200, reply.read(), "application/json")
+
         def handle_request(self, body):
             url = urlsplit(self.path)
             record(args.log, {"event": "request", "method": self.command, "path": url.path,
@@ -158,6 +210,14 @@ def make_handler(args):
             elif url.path == "/whatsapp.php":
                 key = parse_qs(url.query).get("apikey", [""])[0]
                 self.answer(200, "queued") if key == args.apikey else self.answer(403, "invalid apikey")
+            elif url.path == "/designer/getlatestversion.php" and args.designer_reply:
+                self.reply_file(args.designer_reply)
+            elif url.path == "/designer/getlatestosversion.php" and args.os_reply:
+                self.reply_file(args.os_reply)
+            elif url.path.startswith("/admin/") and args.files and self.command == "GET":
+                self.serve_file(url)
+            elif url.path == "/login.php" and args.login_reply:
+                self.reply_file(args.login_reply)
             elif url.path == "/login.php":
                 sent = json.loads(body or "{}")
                 if sent.get("UserPassword") == args.password:
@@ -214,6 +274,13 @@ def main():
     parser.add_argument("--apikey", default="")
     parser.add_argument("--token", default="")
     parser.add_argument("--root")
+    parser.add_argument("--designer-reply")
+    parser.add_argument("--os-reply")
+    parser.add_argument("--login-reply")
+    parser.add_argument("--files")
+    parser.add_argument("--dl-user", default="")
+    parser.add_argument("--dl-password", default="")
+    parser.add_argument("--slow-rate", type=int, default=0)
     args = parser.parse_args()
     open(args.log, "a").close()
     run_smtp(args) if args.kind == "smtp" else run_http(args)
