@@ -558,6 +558,8 @@ void DesktopWindow::userResized()
 
 void DesktopWindow::userClosed()
 {
+    if (CancelClosing.Raise())
+        return;
     Close();
 }
 
