@@ -150,7 +150,9 @@ void winDesignerDisplay::setUp(QString const& mode, QString const& title, std::i
 
 void winDesignerDisplay::restoreBounds(QString const& mode)
 {
-    if (!Globals::Prefs)
+    // Until the window was closed once in the mode it opens where windows
+    // beside the main window open.
+    if (!Globals::Prefs || !Globals::Prefs->HasKey(mode + QStringLiteral("_Left")))
         return;
     int const left = int(Globals::Prefs->GetInteger(mode + QStringLiteral("_Left"), Left()));
     int const top = int(Globals::Prefs->GetInteger(mode + QStringLiteral("_Top"), Top()));
@@ -162,6 +164,13 @@ void winDesignerDisplay::restoreBounds(QString const& mode)
     Height(height);
     // Bounds kept from a screen that is gone come back onto one that shows.
     QPoint const place = SecondaryWindow::OnScreen(QRect(left, top, width, height));
+    Left(place.x());
+    Top(place.y());
+}
+
+void winDesignerDisplay::PlaceWindow()
+{
+    QPoint const place = SecondaryWindow::OnScreen(QRect(SecondaryWindow::OffsetFromMainWindow(), QSize(Width(), Height())));
     Left(place.x());
     Top(place.y());
 }

@@ -159,6 +159,10 @@ public:
     std::shared_ptr<ravik::DesktopSlider> const& SliderV() const { return SliderV_; }
     std::shared_ptr<ravik::DesktopLabel> const& fldInfo() const { return fldInfo_; }
 
+protected:
+    // One step down and right of the main window, on a screen.
+    void PlaceWindow() override;
+
 private:
     void Layout();
     void CreateControls();
