@@ -8,8 +8,12 @@
 #include "ravik/ui/DesktopBevelButton.h"
 #include "ravik/ui/DesktopMenuBar.h"
 
+#include "tests/support/qt/Screenshot.h"
+
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 
 namespace {
 
@@ -420,4 +424,53 @@ TEST_F(PageDesignerTest, RunHandsTheRunnerTheVeryDesignAndTheShownPage)
     designer->BoxPages_Detail(-1);
     designer->CtrlToolPane_Pressed(QStringLiteral("Run"));
     EXPECT_EQ(ran, nullptr);
+}
+
+TEST_F(PageDesignerTest, EachModeWithAFewElementsIsPhotographedForReview)
+{
+    struct Shot {
+        char const* mode;
+        QStringList kinds;
+    };
+    Shot const shots[] = {
+        {"Display", {"Rectangle", "Oval", "Text"}},
+        {"Mobile", {"Button", "Slider", "RoundRectangle"}},
+        {"Dashboard", {"Log", "Line", "Video"}},
+    };
+    designer->Show();
+    for (Shot const& shot : shots) {
+        SCOPED_TRACE(shot.mode);
+        QString const mode = QLatin1String(shot.mode);
+        if (designer->HasUnsavedChanges())
+            answerMessageBox(QStringLiteral("Discard"));
+        if (mode == "Display")
+            designer->Init_DesignerDisplay(QString(), QString());
+        else if (mode == "Mobile")
+            designer->Init_DesignerMobile();
+        else
+            designer->Init_DesignerDashboard();
+        int step = 0;
+        for (QString const& kind : shot.kinds) {
+            EXPECT_TRUE(dragKind(kind, QPoint(40 + 110 * step, 60 + 40 * step))) << kind.toStdString();
+            ++step;
+        }
+        EXPECT_EQ(designer->Pane()->presentPage->arrayElements.size(), size_t(shot.kinds.size()));
+        qvtest::flushEvents();
+        EXPECT_FALSE(qvtest::screenshot(designer->widget(), QStringLiteral("page-designer-") + mode.toLower()).isEmpty());
+    }
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
+}
+
+TEST_F(PageDesignerTest, BoundsKeptOffEveryScreenComeBackOntoTheMainScreen)
+{
+    prefs->SetInteger(QStringLiteral("Display_Left"), -40000);
+    prefs->SetInteger(QStringLiteral("Display_Top"), 30000);
+    prefs->SetInteger(QStringLiteral("Display_Width"), 700);
+    prefs->SetInteger(QStringLiteral("Display_Height"), 500);
+    ASSERT_TRUE(designer->Init_DesignerDisplay(QString(), QString()));
+    EXPECT_EQ(designer->Width(), 700);
+    EXPECT_EQ(designer->Height(), 500);
+    QRect const screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(QPoint(designer->Left(), designer->Top())))
+        << designer->Left() << "," << designer->Top();
 }
