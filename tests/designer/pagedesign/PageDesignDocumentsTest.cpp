@@ -4,9 +4,13 @@
 
 #include "tests/designer/pagedesign/PageDesignerFixture.h"
 
+#include "ravik/ui/Picture.h"
+
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace {
 
@@ -265,4 +269,23 @@ TEST_F(PageDesignerTest, ASaveReplacesTheFileWholeOrLeavesItAndTellsWhy)
     EXPECT_TRUE(lastRequestText().contains(QDir::toNativeSeparators(lockedFile))) << lastRequestText().toStdString();
     EXPECT_EQ(qvtest::readFile(lockedFile), kept);
     EXPECT_TRUE(designer->HasUnsavedChanges());
+}
+
+TEST_F(PageDesignerTest, ADesignWithPicturesReadsBackToTheSameDocument)
+{
+    ASSERT_TRUE(designer->Init_DesignerDashboard());
+    QImage image(64, 48, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30));
+    CPage& page = *designer->design()->pages[0];
+    page.backImage = std::make_shared<ravik::Picture>(image);
+    auto element = std::make_shared<CPageElement>();
+    element->type = QStringLiteral("Image");
+    element->name = QStringLiteral("logo");
+    page.arrayElements.push_back(element);
+    QString const written = DesignFile::Text(designer->design());
+    std::shared_ptr<CPageProject> const back = DesignFile::FromText(written, QStringLiteral("same.dash"));
+    ASSERT_NE(back->pages.at(0)->backImage, nullptr);
+    EXPECT_EQ(back->pages[0]->backImage->image().size(), QSize(64, 48));
+    EXPECT_EQ(QColor(back->pages[0]->backImage->image().pixel(5, 5)).green(), 200);
+    EXPECT_EQ(DesignFile::Text(back), written);
 }
