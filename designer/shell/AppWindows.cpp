@@ -8,6 +8,7 @@
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/shell/PlaceholderWindow.h"
 #include "designer/shell/UpdateCommands.h"
@@ -22,7 +23,6 @@ using ravik::DesktopWindow;
 namespace {
 
 enum class PlaceholderKind {
-    PageDesigner,
     LedDesigner,
 };
 
@@ -37,7 +37,6 @@ private:
     static QString placeKey()
     {
         switch (Kind) {
-        case PlaceholderKind::PageDesigner: return QStringLiteral("Page Designer");
         case PlaceholderKind::LedDesigner: return QStringLiteral("LED Designer");
         }
         return {};
@@ -45,7 +44,6 @@ private:
     static std::shared_ptr<ravik::DesktopMenuBar> bar()
     {
         switch (Kind) {
-        case PlaceholderKind::PageDesigner: return MBDesignerDisplay::Instance();
         case PlaceholderKind::LedDesigner: return MBDesignerPix::Instance();
         }
         return nullptr;
@@ -60,10 +58,16 @@ void showPlaceholder(QString const& title, QString const& detail)
     window->Show();
 }
 
-char const* pageModeName(AppMenuTarget::PageMode mode)
+// The page designer set up in the mode; false when the user kept the
+// design shown (the unsaved question was cancelled).
+bool setUpPageDesigner(winDesignerDisplay& designer, AppMenuTarget::PageMode mode)
 {
-    static char const* const modes[] = {"Dashboard", "Display", "Mobile"};
-    return modes[int(mode)];
+    switch (mode) {
+    case AppMenuTarget::PageMode::Dashboard: return designer.Init_DesignerDashboard();
+    case AppMenuTarget::PageMode::Display: return designer.Init_DesignerDisplay(QString(), QString());
+    case AppMenuTarget::PageMode::Mobile: return designer.Init_DesignerMobile();
+    }
+    return false;
 }
 
 // The dashboard runner of one File > Open Dashboard.
@@ -100,15 +104,17 @@ void AppWindows::showPreferences()
 
 void AppWindows::showPageDesigner(PageMode mode)
 {
-    showPlaceholder<PlaceholderKind::PageDesigner>(QStringLiteral("Page Designer"),
-                                                   QStringLiteral("Mode: %1").arg(QLatin1String(pageModeName(mode))));
+    auto designer = DesktopWindow::Implicit<winDesignerDisplay>();
+    setUpPageDesigner(*designer, mode);
+    designer->Show();
 }
 
 void AppWindows::openPageDesign(PageMode mode, ravik::FolderItem const& file)
 {
-    showPlaceholder<PlaceholderKind::PageDesigner>(
-        QStringLiteral("Page Designer"), QStringLiteral("Mode: %1\nThe page designer will open %2")
-                                             .arg(QLatin1String(pageModeName(mode)), file.NativePath()));
+    auto designer = DesktopWindow::Implicit<winDesignerDisplay>();
+    if (setUpPageDesigner(*designer, mode))
+        designer->Cmd_DesignOpen(std::make_shared<ravik::FolderItem>(file));
+    designer->Show();
 }
 
 void AppWindows::showLedDesigner(int rows, int columns)

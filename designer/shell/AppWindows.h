@@ -11,8 +11,8 @@ class FolderItem;
 
 // What the application's menu handlers open: the application's own windows
 // (About, clipboard, preferences, log, recorder, dashboard runner, help,
-// picture viewer, sound designer), each found or made on first use, and a
-// placeholder, one per window kind, for the page and LED designers, cloud
+// picture viewer, page and sound designers), each found or made on first
+// use, and a placeholder, one per window kind, for the LED designer, cloud
 // login and the update lists, whose windows do not exist yet. It keeps no
 // state of its own.
 class AppWindows : public AppMenuTarget {
@@ -31,8 +31,8 @@ public:
     void devNewOS() override;
     void devUpdateDesigner() override;
 
-    // A design document for the page designer in that mode: until that
-    // window exists, its placeholder names the file and what will open it.
+    // A design document opened in the page designer, set up in that mode
+    // first.
     static void openPageDesign(PageMode mode, ravik::FolderItem const& file);
     // An RGB565 picture file ("image/pix") in the picture viewer.
     static void openPicture(ravik::FolderItem const& file);

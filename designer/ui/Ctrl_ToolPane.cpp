@@ -180,6 +180,17 @@ Ctrl_ToolPane::Items* Ctrl_ToolPane::side(std::int64_t code)
     }
 }
 
+std::int64_t Ctrl_ToolPane::ItemCount(std::int64_t sideCode) const
+{
+    Items const* const items = const_cast<Ctrl_ToolPane*>(this)->side(sideCode);
+    return items ? std::int64_t(items->size()) : 0;
+}
+
+conBtn const* Ctrl_ToolPane::ButtonAt(std::int64_t sideCode, std::int64_t index) const
+{
+    return const_cast<Ctrl_ToolPane*>(this)->buttonAt(sideCode, index);
+}
+
 conBtn* Ctrl_ToolPane::buttonAt(std::int64_t sideCode, std::int64_t index)
 {
     Items* const items = side(sideCode);

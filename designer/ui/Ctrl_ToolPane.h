@@ -58,6 +58,11 @@ public:
     void ChangeEnabled(std::int64_t side, std::int64_t index, bool enabled);
     void ChangeVisible(std::int64_t side, std::int64_t index, bool visible);
 
+    // The items of side 0, 1 or 2 as they stand: how many, and the button
+    // at a position (nullptr for a separator, a slider or no such item).
+    std::int64_t ItemCount(std::int64_t side) const;
+    conBtn const* ButtonAt(std::int64_t side, std::int64_t index) const;
+
     ravik::Event<void(Ctrl_ToolPane&, QString const& caption)> Pressed;
     ravik::Event<void(Ctrl_ToolPane&, QString const& caption, std::shared_ptr<ravik::DesktopMenuItem> item)>
         MenuSelected;

@@ -1,10 +1,16 @@
 // Reads arbitrary bytes as a design document: JSON text through the
 // design-document converter, with model classes that cover every kind of
-// property the reader fills (see tests/designer/json/TestModels.h).
+// property the reader fills (see tests/designer/json/TestModels.h), and
+// as the page designer reads its files, through the real page model. A
+// page design the designer accepts writes again, and what it writes reads
+// back to the same text.
 #include "fuzz/app/QtHeadless.h"
 
 #include "designer/json/CDictProperty.h"
 #include "designer/json/myJasonConverter.h"
+#include "designer/pagedesign/DesignFile.h"
+#include "designer/pagedesign/model/CPageProject.h"
+#include "designer/pagedesign/model/PageModel.h"
 #include "ravik/core/Array.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/JSONItem.h"
@@ -75,12 +81,39 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     startHeadlessQt();
     QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
     testmodel::registerModels();
+    RegisterPageModel();
     return 0;
 }
+
+namespace {
+
+// The page designer's reader: refuses with a message, or gives a design
+// whose document is stable.
+void readAsPageDesign(QString const& text)
+{
+    std::shared_ptr<CPageProject> design;
+    try {
+        design = DesignFile::FromText(text, QStringLiteral("fuzz.disp"));
+    } catch (DesignFile::Failure const& failure) {
+        if (failure.message.isEmpty())
+            __builtin_trap();
+        return;
+    }
+    QString const written = DesignFile::Text(design);
+    std::shared_ptr<CPageProject> const again = DesignFile::FromText(written, QStringLiteral("again.disp"));
+    if (DesignFile::Text(again) != written)
+        __builtin_trap();
+    std::unordered_set<ravik::Object const*> seen;
+    takeApart(Variant(std::static_pointer_cast<ravik::Object>(design)), seen);
+    takeApart(Variant(std::static_pointer_cast<ravik::Object>(again)), seen);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(unsigned char const* data, std::size_t size)
 {
     QString const text = QString::fromUtf8(reinterpret_cast<char const*>(data), qsizetype(size));
+    readAsPageDesign(text);
     std::shared_ptr<ravik::JSONItem> document;
     try {
         document = std::make_shared<ravik::JSONItem>(text);

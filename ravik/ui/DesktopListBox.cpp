@@ -334,6 +334,65 @@ void DesktopListBox::RemoveAllRows()
     lastAdded_ = -1;
 }
 
+void DesktopListBox::SortingColumn(int column)
+{
+    if (column != -1)
+        checkColumn(column);
+    sortingColumn_ = column;
+}
+
+DesktopListBox::SortDirections DesktopListBox::ColumnSortDirectionAt(int column) const
+{
+    checkColumn(column);
+    auto const found = sortDirections_.find(column);
+    return found == sortDirections_.end() ? SortDirections::Ascending : found->second;
+}
+
+void DesktopListBox::ColumnSortDirectionAt(int column, SortDirections direction)
+{
+    checkColumn(column);
+    sortDirections_[column] = direction;
+}
+
+void DesktopListBox::Sort()
+{
+    if (sortingColumn_ < 0 || sortingColumn_ >= columnCount_)
+        return;
+    SortDirections const direction = ColumnSortDirectionAt(sortingColumn_);
+    if (direction == SortDirections::None)
+        return;
+    catchUp();
+    static_cast<ListBoxCellDelegate*>(view()->itemDelegate())->closeOpen();
+    // Each top-level row moves with the rows under it.
+    std::vector<std::vector<Row>> blocks;
+    for (int row = 0; row < RowCount();) {
+        int const end = childrenEnd(row);
+        blocks.emplace_back(rows_.begin() + row, rows_.begin() + end);
+        row = end;
+    }
+    int const column = sortingColumn_;
+    auto const text = [column](std::vector<Row> const& block) {
+        QStringList const& cells = block.front().cells;
+        return column < cells.size() ? cells[column] : QString();
+    };
+    std::stable_sort(blocks.begin(), blocks.end(), [&](auto const& a, auto const& b) {
+        QString const left = text(a);
+        QString const right = text(b);
+        int order = left.compare(right, Qt::CaseInsensitive);
+        if (order == 0)
+            order = left.compare(right, Qt::CaseSensitive);
+        return direction == SortDirections::Ascending ? order < 0 : order > 0;
+    });
+    quiet_ = true;
+    model_->resetting();
+    rows_.clear();
+    for (auto& block : blocks)
+        for (Row& row : block)
+            rows_.push_back(std::move(row));
+    model_->reset();
+    quiet_ = false;
+}
+
 int DesktopListBox::childrenEnd(int row) const
 {
     int end = row + 1;

@@ -155,6 +155,18 @@ public:
     bool HasHeader() const;
     void HasHeader(bool shown);
 
+    // Sorting by one column's text, letter case ignored first and then
+    // heeded, so the order is the same each time. SortingColumn -1 (the
+    // start) sorts nothing; Sort puts the top-level rows, each with the rows
+    // under it, in order, keeps the order of rows whose texts are equal and
+    // leaves no row selected.
+    enum class SortDirections { Ascending = 1, None = 0, Descending = -1 };
+    int SortingColumn() const { return sortingColumn_; }
+    void SortingColumn(int column);
+    SortDirections ColumnSortDirectionAt(int column) const;
+    void ColumnSortDirectionAt(int column, SortDirections direction);
+    void Sort();
+
     // Single: one row at most. Multiple: the user extends the selection
     // with Shift and Ctrl, and selecting a row by code adds it.
     enum class SelectionTypes { Single = 0, Multiple = 1 };
@@ -376,6 +388,8 @@ private:
     int focusLostRow_ = -1;
     int focusLostColumn_ = -1;
     int columnCount_ = 1;
+    int sortingColumn_ = -1;
+    std::map<int, SortDirections> sortDirections_;
     int lastAdded_ = -1;
     // Where AddRow inserts while a row is being expanded, and at which depth.
     int insertAt_ = -1;

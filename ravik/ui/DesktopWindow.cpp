@@ -579,6 +579,8 @@ void DesktopWindow::userResized()
 
 void DesktopWindow::userClosed()
 {
+    if (CancelClosing.Raise())
+        return;
     Close();
 }
 

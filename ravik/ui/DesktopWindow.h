@@ -132,6 +132,9 @@ public:
 
     Event<void()> Opening;
     Event<void()> Closing;
+    // The user asked the window to close (its close button); true keeps it
+    // open. Close() itself asks nothing.
+    Event<bool()> CancelClosing;
     Event<void()> Activated;
     Event<bool(int x, int y)> MouseDown;
     Event<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;

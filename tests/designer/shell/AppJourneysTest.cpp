@@ -11,6 +11,10 @@
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/pagedesign/DesignFile.h"
+#include "designer/pagedesign/model/CPage.h"
+#include "designer/pagedesign/model/CPageProject.h"
+#include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/shell/PlaceholderWindow.h"
 #include "designer/viewers/winHTML.h"
@@ -174,7 +178,7 @@ TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndC
         {openWindowsOf<winHTML>().at(0), MBDesigner::Instance()},
         {openWindowsOf<winClipboard>().at(0), MBDesigner::Instance()},
         {placeholderOf("LED Designer"), MBDesignerPix::Instance()},
-        {placeholderOf("Page Designer"), MBDesignerDisplay::Instance()},
+        {openWindowsOf<winDesignerDisplay>().at(0), MBDesignerDisplay::Instance()},
         {openWindowsOf<winPicture>().at(0), MBPictures::Instance()},
     };
     for (Seen const& seen : windows) {
@@ -332,21 +336,34 @@ TEST_F(AppJourneysTest, APreferenceFieldRefusesBadTextAsItIsTypedAndTheHelpSiteR
 TEST_F(AppJourneysTest, DocumentsTheDesktopOpensReachTheWindowsThatWillOpenThem)
 {
     ASSERT_TRUE(started);
-    for (char const* name : {"hall.dash", "lamp.pix", "frame.picx", "notes.json"})
+    for (char const* name : {"lamp.pix", "frame.picx", "notes.json"})
         qvtest::writeFile(home.file(QString::fromLatin1(name)), "{}");
+    auto hall = std::make_shared<CPageProject>();
+    hall->designerType = QStringLiteral("Dashboard");
+    hall->width = hall->widthScreen = 800;
+    hall->height = hall->heightScreen = 600;
+    hall->pages.push_back(std::make_shared<CPage>());
+    hall->pages[0]->name = QStringLiteral("Hall");
+    DesignFile::Write(home.file(QStringLiteral("hall.dash")), hall);
     for (char const* name : {"frame.picx", "notes.json"}) {
         QFileOpenEvent open(home.file(QString::fromLatin1(name)));
         QCoreApplication::sendEvent(qApp, &open);
     }
     EXPECT_TRUE(openWindowsOf<PlaceholderWindow>().empty());
+    EXPECT_TRUE(openWindowsOf<winDesignerDisplay>().empty());
 
+    // A dashboard design opens in the page designer, in Dashboard mode.
     QFileOpenEvent design(home.file(QStringLiteral("hall.dash")));
     QCoreApplication::sendEvent(qApp, &design);
-    auto opened = openWindowsOf<PlaceholderWindow>();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0]->Title(), "Page Designer");
-    EXPECT_EQ(opened[0]->Detail(),
-              QStringLiteral("Mode: Dashboard\nThe page designer will open ") + home.file(QStringLiteral("hall.dash")));
+    EXPECT_TRUE(openWindowsOf<PlaceholderWindow>().empty());
+    auto designers = openWindowsOf<winDesignerDisplay>();
+    ASSERT_EQ(designers.size(), 1u);
+    EXPECT_TRUE(designers[0]->Visible());
+    EXPECT_EQ(designers[0]->Title(), "hall.dash");
+    EXPECT_EQ(designers[0]->mode(), "Dashboard");
+    EXPECT_EQ(designers[0]->arrayElementAvailable.size(), 10);
+    EXPECT_EQ(designers[0]->Pane()->presentPage->name, "Hall");
+    EXPECT_EQ(designers[0]->fldInfo()->Text(), "hall.dash, 800x600, 1x, Hall");
 
     // An RGB565 picture goes to the picture viewer, which reads it: this
     // one is no picture, which the viewer says, naming it.

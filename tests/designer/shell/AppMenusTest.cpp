@@ -11,6 +11,7 @@
 #include "designer/pagedesign/canvas/CPane.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/shell/AppWindows.h"
+#include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/shell/PlaceholderWindow.h"
 #include "designer/shell/Startup.h"
 #include "designer/viewers/winHTML.h"
@@ -207,9 +208,14 @@ TEST_F(AppMenusTest, HandlersOpenTheApplicationsWindowsAndOnePlaceholderPerKind)
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerPixel")));
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerPixel")));
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerDashboard")));
+    EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerMobile")));
     auto placeholders = openWindowsOf<PlaceholderWindow>();
-    ASSERT_EQ(placeholders.size(), 2u);
+    ASSERT_EQ(placeholders.size(), 1u);
     EXPECT_EQ(placeholders[0]->Title(), "LED Designer");
     EXPECT_EQ(placeholders[0]->Detail(), "8 rows, 32 columns, no project");
-    EXPECT_EQ(placeholders[1]->Detail(), "Mode: Dashboard");
+    // The page designer is one window, set up for the mode chosen last.
+    auto designers = openWindowsOf<winDesignerDisplay>();
+    ASSERT_EQ(designers.size(), 1u);
+    EXPECT_TRUE(designers[0]->Visible());
+    EXPECT_EQ(designers[0]->Title(), "Mobile Designer");
 }

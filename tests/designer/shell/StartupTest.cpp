@@ -3,6 +3,7 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/app/AppSettings.h"
 #include "designer/app/CAccountStore.h"
+#include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/shell/PlaceholderWindow.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
@@ -304,18 +305,20 @@ TEST_F(StartupTest, AStoreWithoutAKeyringIsToldOnceInTheApplicationLog)
 
 TEST_F(StartupTest, ADocumentGivenBeforeTheStartOpensOnceTheMainWindowIsUp)
 {
-    qvtest::writeFile(home.file(QStringLiteral("panel.disp")), "{}");
+    qvtest::writeFile(home.file(QStringLiteral("panel.disp")),
+                      R"({"type":"CPageProject","value":{"designerType":"Display","width":320,"height":240,)"
+                      R"("widthScreen":320,"heightScreen":240,"pages":[]}})");
     App app;
     app.DocumentOpened(std::make_shared<ravik::FolderItem>(home.file(QStringLiteral("panel.disp"))));
     EXPECT_TRUE(ravik::DesktopWindow::Windows().empty());
     ASSERT_TRUE(app.Cmd_Open());
-    std::shared_ptr<PlaceholderWindow> designer;
+    std::vector<std::shared_ptr<winDesignerDisplay>> designers;
     for (auto const& window : ravik::DesktopWindow::Windows())
-        if (auto placeholder = std::dynamic_pointer_cast<PlaceholderWindow>(window))
-            designer = placeholder;
-    ASSERT_TRUE(designer);
-    EXPECT_EQ(designer->Detail(),
-              QStringLiteral("Mode: Display\nThe page designer will open ") + home.file(QStringLiteral("panel.disp")));
+        if (auto designer = std::dynamic_pointer_cast<winDesignerDisplay>(window))
+            designers.push_back(designer);
+    ASSERT_EQ(designers.size(), 1u);
+    EXPECT_EQ(designers[0]->Title(), "panel.disp");
+    EXPECT_EQ(designers[0]->mode(), "Display");
     app.Cmd_Close();
 }
 

@@ -1030,4 +1030,55 @@ TEST_F(PacedListBoxTest, AnEditedCellKeepsItsRowWhileRowsComeBeforeIt)
     EXPECT_EQ(list->CellTextAt(1, 0), "m6");
 }
 
+
+TEST_F(ListBoxTest, SortingOrdersTopLevelRowsByTheColumnWithTheirChildrenAndTags)
+{
+    list->ColumnCount(2);
+    for (char const* name : {"zeta", "Alpha", "beta", "alpha"}) {
+        list->AddRow({QString::fromLatin1(name), QStringLiteral("x")});
+        list->RowTagAt(list->LastAddedRowIndex(), Variant(QString::fromLatin1(name)));
+    }
+    list->SelectedRowIndex(0);
+    auto rows = [this] {
+        QStringList seen;
+        for (int row = 0; row < list->RowCount(); ++row)
+            seen << list->CellTextAt(row, 0) + QLatin1Char('/') + list->RowTagAt(row).StringValue();
+        return seen;
+    };
+    // Nothing sorts until a column is chosen.
+    list->Sort();
+    EXPECT_EQ(rows(), (QStringList{"zeta/zeta", "Alpha/Alpha", "beta/beta", "alpha/alpha"}));
+
+    struct Case {
+        DesktopListBox::SortDirections direction;
+        QStringList order;
+    };
+    Case const cases[] = {
+        {DesktopListBox::SortDirections::Ascending, {"Alpha/Alpha", "alpha/alpha", "beta/beta", "zeta/zeta"}},
+        {DesktopListBox::SortDirections::Descending, {"zeta/zeta", "beta/beta", "alpha/alpha", "Alpha/Alpha"}},
+    };
+    for (Case const& c : cases) {
+        list->ColumnSortDirectionAt(0, c.direction);
+        list->SortingColumn(0);
+        list->Sort();
+        EXPECT_EQ(rows(), c.order);
+        EXPECT_EQ(list->SelectedRowIndex(), -1);
+        EXPECT_EQ(view()->model()->rowCount(), 4);
+        EXPECT_EQ(view()->model()->index(0, 0).data().toString(), c.order[0].section('/', 0, 0));
+    }
+    EXPECT_THROW(list->SortingColumn(2), OutOfBoundsException);
+
+    // A parent takes its open children along.
+    list->RemoveAllRows();
+    list->AddRow({"b"});
+    addTree();
+    list->SortingColumn(0);
+    list->ColumnSortDirectionAt(0, DesktopListBox::SortDirections::Descending);
+    list->Sort();
+    QStringList tree;
+    for (int row = 0; row < list->RowCount(); ++row)
+        tree << list->CellTextAt(row, 0) + QString::number(list->RowDepthAt(row));
+    EXPECT_EQ(tree, (QStringList{"root0", "child1", "leaf1", "b0"}));
+}
+
 } // namespace

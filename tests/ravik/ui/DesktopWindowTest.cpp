@@ -322,3 +322,32 @@ TEST_F(DesktopWindowTest, FullScreenFillsTheScreenAndSwitchesBackToTheFormerFram
     EXPECT_TRUE(w->widget()->isFullScreen());
     w->Close();
 }
+
+TEST_F(DesktopWindowTest, TheUserClosingAWindowAsksItFirstAndCodeClosingDoesNot)
+{
+    auto w = DesktopWindow::Implicit<DesktopWindow>();
+    int asked = 0;
+    bool keep = true;
+    w->CancelClosing.AddHandler([&] {
+        ++asked;
+        return keep;
+    });
+    w->Show();
+    w->widget()->close(); // the title bar's close button
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w->IsClosed());
+    keep = false;
+    w->widget()->close();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(w->IsClosed());
+
+    auto other = std::make_shared<DesktopWindow>();
+    other->CancelClosing.AddHandler([&] {
+        ++asked;
+        return true;
+    });
+    other->Show();
+    other->Close();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(other->IsClosed());
+}
