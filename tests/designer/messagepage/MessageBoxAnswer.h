@@ -1,6 +1,8 @@
 #pragma once
 
+#include "designer/dialogs/winAsk.h"
 #include "designer/dialogs/winMsg.h"
+#include "ravik/ui/DesktopTextField.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/Dialogs.h"
@@ -22,5 +24,18 @@ inline void answerMessageBox(QString const& press, QString* seen = nullptr)
             }
         }
         box.widget()->close();
+    });
+}
+
+// The next winAsk is answered with the text (OK), or cancelled.
+inline void answerAskBox(QString const& answer, bool ok = true)
+{
+    ravik::Dialogs::QueueWindowAnswer([answer, ok](ravik::DesktopWindow& w) {
+        auto& ask = static_cast<winAsk&>(w);
+        ask.fldAnswer()->Text(answer);
+        if (ok)
+            ask.btnOK()->Press();
+        else
+            ask.widget()->close();
     });
 }

@@ -59,17 +59,7 @@ protected:
 
     static void answerBox(QString const& press, QString* seen = nullptr) { answerMessageBox(press, seen); }
     // The next winAsk is answered with the text (OK), or cancelled.
-    static void answerAsk(QString const& answer, bool ok = true)
-    {
-        ravik::Dialogs::QueueWindowAnswer([answer, ok](ravik::DesktopWindow& w) {
-            auto& ask = static_cast<winAsk&>(w);
-            ask.fldAnswer()->Text(answer);
-            if (ok)
-                ask.btnOK()->Press();
-            else
-                ask.widget()->close();
-        });
-    }
+    static void answerAsk(QString const& answer, bool ok = true) { answerAskBox(answer, ok); }
     // The next save dialog keeps its name and location and presses Save,
     // or is cancelled.
     static void answerSave(bool save = true)

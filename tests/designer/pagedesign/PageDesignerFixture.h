@@ -2,7 +2,6 @@
 
 #include "designer/core/FileTypes.h"
 #include "designer/core/Globals.h"
-#include "designer/dialogs/winAsk.h"
 #include "designer/pagedesign/DesignFile.h"
 #include "designer/pagedesign/model/CPage.h"
 #include "designer/pagedesign/model/CPageElement.h"
@@ -56,18 +55,7 @@ protected:
         return std::make_shared<ravik::FolderItem>(path);
     }
 
-    // The next winAsk is answered with the text, or cancelled.
-    static void answerAsk(QString const& answer, bool ok = true)
-    {
-        ravik::Dialogs::QueueWindowAnswer([answer, ok](ravik::DesktopWindow& w) {
-            auto& ask = static_cast<winAsk&>(w);
-            ask.fldAnswer()->Text(answer);
-            if (ok)
-                ask.btnOK()->Press();
-            else
-                ask.widget()->close();
-        });
-    }
+    static void answerAsk(QString const& answer, bool ok = true) { answerAskBox(answer, ok); }
 
     // The text of the last plain message box or dialog request.
     static QString lastRequestText()
