@@ -2,6 +2,7 @@
 
 #include "designer/dialogs/winAbout.h"
 #include "designer/dialogs/winClipboard.h"
+#include "designer/leddesign/winDesignerPixel.h"
 #include "designer/menus/AppMenuHandlers.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
@@ -21,7 +22,6 @@ namespace {
 
 enum class PlaceholderKind {
     PageDesigner,
-    LedDesigner,
     CloudLogin,
     Upgrade,
 };
@@ -38,7 +38,6 @@ private:
     {
         switch (Kind) {
         case PlaceholderKind::PageDesigner: return QStringLiteral("Page Designer");
-        case PlaceholderKind::LedDesigner: return QStringLiteral("LED Designer");
         case PlaceholderKind::CloudLogin: return QStringLiteral("Quorvel Cloud Login");
         case PlaceholderKind::Upgrade: return QStringLiteral("Upgrade");
         }
@@ -48,7 +47,6 @@ private:
     {
         switch (Kind) {
         case PlaceholderKind::PageDesigner: return MBDesignerDisplay::Instance();
-        case PlaceholderKind::LedDesigner: return MBDesignerPix::Instance();
         case PlaceholderKind::CloudLogin:
         case PlaceholderKind::Upgrade: return nullptr;
         }
@@ -117,8 +115,9 @@ void AppWindows::openPageDesign(PageMode mode, ravik::FolderItem const& file)
 
 void AppWindows::showLedDesigner(int rows, int columns)
 {
-    showPlaceholder<PlaceholderKind::LedDesigner>(QStringLiteral("LED Designer"),
-                                     QStringLiteral("%1 rows, %2 columns, no project").arg(rows).arg(columns));
+    auto designer = DesktopWindow::Implicit<winDesignerPixel>();
+    designer->Init(rows, columns, nullptr);
+    designer->Show();
 }
 
 void AppWindows::showMelodyDesigner()

@@ -11,8 +11,8 @@ class FolderItem;
 
 // What the application's menu handlers open: the application's own windows
 // (About, clipboard, preferences, log, recorder, dashboard runner, help,
-// picture viewer, sound designer), each found or made on first use, and a
-// placeholder, one per window kind, for the page and LED designers, cloud
+// picture viewer, LED and sound designers), each found or made on first
+// use, and a placeholder, one per window kind, for the page designer, cloud
 // login and the update lists, whose windows do not exist yet. It keeps no
 // state of its own.
 class AppWindows : public AppMenuTarget {

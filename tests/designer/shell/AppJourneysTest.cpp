@@ -5,6 +5,7 @@
 #include "designer/dialogs/winClipboard.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "designer/dialogs/winTransfer.h"
+#include "designer/leddesign/winDesignerPixel.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
@@ -172,7 +173,7 @@ TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndC
         {DesktopWindow::Implicit<winRecorder>(), MBDesigner::Instance()},
         {openWindowsOf<winHTML>().at(0), MBDesigner::Instance()},
         {openWindowsOf<winClipboard>().at(0), MBDesigner::Instance()},
-        {placeholderOf("LED Designer"), MBDesignerPix::Instance()},
+        {openWindowsOf<winDesignerPixel>().at(0), MBDesignerPix::Instance()},
         {placeholderOf("Page Designer"), MBDesignerDisplay::Instance()},
         {openWindowsOf<winPicture>().at(0), MBPictures::Instance()},
     };
@@ -186,21 +187,20 @@ TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndC
         EXPECT_NE(QPoint(seen.window->Left(), seen.window->Top()), QPoint(0, 0));
         EXPECT_NE(QPoint(seen.window->Left(), seen.window->Top()), QPoint(main->Left(), main->Top()));
     }
-    qvtest::screenshot(placeholderOf("LED Designer")->widget(), QStringLiteral("placeholder-led-designer"));
+    qvtest::screenshot(openWindowsOf<winDesignerPixel>().at(0)->widget(), QStringLiteral("led-designer"));
 
-    // Moved and closed by its Close button, the LED designer comes back
-    // where it was left.
-    auto led = std::dynamic_pointer_cast<PlaceholderWindow>(placeholderOf("LED Designer"));
+    // Moved and closed, the LED designer comes back where it was left.
+    std::shared_ptr<winDesignerPixel> const led = openWindowsOf<winDesignerPixel>().at(0);
     led->Left(300);
     led->Top(200);
     ASSERT_TRUE(qvtest::activate(led->widget()));
-    qvtest::click(led->btnClose()->widget(), QPoint(10, 10));
+    led->Close();
     EXPECT_TRUE(led->IsClosed());
     qvtest::flushEvents();
     ASSERT_TRUE(qvtest::activate(main->widget()));
     choose(*main, QStringLiteral("DesignerPixel"));
     qvtest::flushEvents();
-    auto again = placeholderOf("LED Designer");
+    auto again = openWindowsOf<winDesignerPixel>().at(0);
     ASSERT_TRUE(again);
     EXPECT_NE(again, led);
     EXPECT_EQ(QPoint(again->Left(), again->Top()), QPoint(300, 200));

@@ -9,6 +9,9 @@
 #include "designer/monitor/winLog.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/shell/AppWindows.h"
+#include "designer/leddesign/CNeoProject.h"
+#include "designer/leddesign/CPaneNeo.h"
+#include "designer/leddesign/winDesignerPixel.h"
 #include "designer/shell/PlaceholderWindow.h"
 #include "designer/shell/Startup.h"
 #include "designer/viewers/winHTML.h"
@@ -189,9 +192,13 @@ TEST_F(AppMenusTest, HandlersOpenTheApplicationsWindowsAndOnePlaceholderPerKind)
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerPixel")));
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerPixel")));
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerDashboard")));
+    // Twice Designer > Pixel: one LED designer with a new 8 x 32 design.
+    auto leds = openWindowsOf<winDesignerPixel>();
+    ASSERT_EQ(leds.size(), 1u);
+    EXPECT_EQ(leds[0]->Title(), "NeoPixel Designer");
+    EXPECT_EQ(leds[0]->Pane()->neoProject->rowCount, 8);
+    EXPECT_EQ(leds[0]->Pane()->neoProject->columnCount, 32);
     auto placeholders = openWindowsOf<PlaceholderWindow>();
-    ASSERT_EQ(placeholders.size(), 2u);
-    EXPECT_EQ(placeholders[0]->Title(), "LED Designer");
-    EXPECT_EQ(placeholders[0]->Detail(), "8 rows, 32 columns, no project");
-    EXPECT_EQ(placeholders[1]->Detail(), "Mode: Dashboard");
+    ASSERT_EQ(placeholders.size(), 1u);
+    EXPECT_EQ(placeholders[0]->Detail(), "Mode: Dashboard");
 }

@@ -1,5 +1,6 @@
 #include "tests/designer/sound/SoundDesignerTestSupport.h"
 
+#include "designer/leddesign/winDesignerPixel.h"
 #include "designer/shell/PlaceholderWindow.h"
 #include "designer/prefs/CPrefs.h"
 #include "ravik/core/Dictionary.h"
@@ -103,13 +104,13 @@ TEST_F(SoundDesignerWindowTest, DesignerSoundOpensOneWindowWithTheStartingMelody
 TEST_F(SoundDesignerWindowTest, TheSoundItemOfEveryDesignerBarOpensTheWindow)
 {
     ASSERT_TRUE(started);
-    // The page and LED designers show their bars in the windows that stand
-    // for them.
+    // The page designer shows its bar in the window that stands for it, the
+    // LED designer in its own.
     choose(*mainWindow(), QStringLiteral("DesignerDisplay"));
     choose(*mainWindow(), QStringLiteral("DesignerPixel"));
     std::vector<std::shared_ptr<DesktopWindow>> fronts = {mainWindow()};
     for (auto const& window : DesktopWindow::Windows())
-        if (std::dynamic_pointer_cast<PlaceholderWindow>(window))
+        if (std::dynamic_pointer_cast<PlaceholderWindow>(window) || std::dynamic_pointer_cast<winDesignerPixel>(window))
             fronts.push_back(window);
     ASSERT_EQ(fronts.size(), 3u);
     QList<std::shared_ptr<ravik::DesktopMenuBar>> bars;
