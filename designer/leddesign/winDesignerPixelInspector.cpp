@@ -192,7 +192,9 @@ bool winDesignerPixel::BoxInspector_PaintCellBackground(DesktopListBox& list, ra
     if (column == 0) {
         g.DrawingColor(ravik::Color::RGB(0, 0, 255));
         g.Underline(true);
-        g.DrawText(name, 32, g.Height() - 6);
+        // Six pixels above the cell's foot, unless rows too low for that
+        // would cut the name's top.
+        g.DrawText(name, 32, std::max(g.Height() - 6, g.TextHeight() * 0.8));
         return true;
     }
     std::optional<ravik::Color> const colour = parsedColor(list.CellTextAt(row, column));
