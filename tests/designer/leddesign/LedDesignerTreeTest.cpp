@@ -4,6 +4,9 @@
 #include "tests/designer/leddesign/LedDesignerTestSupport.h"
 
 #include "designer/core/Globals.h"
+#include "designer/menus/MenuBars.h"
+#include "ravik/ui/Picture.h"
+#include "designer/viewers/winPicture.h"
 #include "ravik/ui/Clipboard.h"
 #include "ravik/ui/DesktopLabel.h"
 
@@ -34,6 +37,47 @@ TEST_F(LedDesignerTreeTest, DesignerPixelOpensANewDesignAndClosingKeepsTheBounds
     EXPECT_EQ(Globals::Prefs->GetInteger(QStringLiteral("NeoPixel_Height"), 0), 558);
     open();
     EXPECT_EQ(led->Width(), 900);
+}
+
+TEST_F(LedDesignerTreeTest, DesignerPixelOfTheOtherDesignerBarsReachesTheOneWindowWithANewDesign)
+{
+    ASSERT_TRUE(started);
+    open();
+    design().Frame_Add();
+    led->Show();
+    choose(*mainWindow(), QStringLiteral("DesignerSound"));
+    choose(*mainWindow(), QStringLiteral("DesignerDisplay"));
+    int fronts = 0;
+    for (auto const& window : ravik::DesktopWindow::Windows()) {
+        if (window->IsClosed()
+            || (window->MenuBar() != MBDesignerSound::Instance() && window->MenuBar() != MBDesignerDisplay::Instance()))
+            continue;
+        SCOPED_TRACE(window->Title().toStdString());
+        ++fronts;
+        design().Frame_Add();
+        EXPECT_TRUE(choose(*window, QStringLiteral("DesignerPixel")));
+        EXPECT_EQ(openDesigner(), led);
+        EXPECT_EQ(rows(frames()).size(), 3);
+    }
+    EXPECT_EQ(fronts, 2);
+}
+
+TEST_F(LedDesignerTreeTest, WithThePictureViewerCheckedTheTreeShowsWhatItSelects)
+{
+    ASSERT_TRUE(started);
+    open();
+    frames().SelectedRowIndex(1);
+    EXPECT_TRUE(ravik::DesktopWindow::Windows().end()
+                == std::find_if(ravik::DesktopWindow::Windows().begin(), ravik::DesktopWindow::Windows().end(),
+                                [](auto const& window) { return std::dynamic_pointer_cast<winPicture>(window); }));
+    led->MenuBar()->FindItem(QStringLiteral("ToolsPictureViewer"))->HasCheckMark(true);
+    frame(1).pictureFrame = std::make_shared<ravik::Picture>(40, 20);
+    frames().SelectedRowIndex(2);
+    frames().SelectedRowIndex(1);
+    auto const viewer = ravik::DesktopWindow::Implicit<winPicture>();
+    EXPECT_EQ(viewer->fldName()->Text(), "Background");
+    EXPECT_EQ(viewer->pPicture, frame(1).pictureFrame);
+    led->MenuBar()->FindItem(QStringLiteral("ToolsPictureViewer"))->HasCheckMark(false);
 }
 
 TEST_F(LedDesignerTreeTest, SelectingRowsSetsTheCanvasTheInspectorAndTheInfoLine)
