@@ -206,6 +206,8 @@ private:
     bool pictureViewerChecked() const;
     void showPicture(QString const& name, std::shared_ptr<ravik::Picture> const& picture) const;
     void selectLayoutRow();
+    // Redraws the frame and shows it in the picture viewer and the info line.
+    void showFrame(CFrame const& frame);
     // Makes a canvas selection index that names no frame or layer -1.
     void dropStaleSelection();
     // The inspector row's name: its label, or its tag for a colour row.

@@ -94,6 +94,13 @@ void winDesignerPixel::selectLayoutRow()
         showPicture(layout->name, layout->pictureFrame);
 }
 
+void winDesignerPixel::showFrame(CFrame const& frame)
+{
+    pane_->Refresh();
+    showPicture(frame.name, frame.pictureFrame);
+    fldInfo_->Text(QStringLiteral("Frame ") + frame.name + ledCount(frame.pixelCount));
+}
+
 void winDesignerPixel::BoxFrames_Change()
 {
     DesktopListBox& list = *boxFrames_;
@@ -109,9 +116,7 @@ void winDesignerPixel::BoxFrames_Change()
         CFrame& frame = frameOfTag(row);
         pane_->selectedFrameIndex = tagOf(list, row);
         BoxInspector_Change(QStringLiteral("Frame"));
-        pane_->Refresh();
-        showPicture(frame.name, frame.pictureFrame);
-        fldInfo_->Text(QStringLiteral("Frame ") + frame.name + ledCount(frame.pixelCount));
+        showFrame(frame);
         return;
     }
     int const parent = ListBox_ParentRow(list, row);
@@ -145,9 +150,7 @@ void winDesignerPixel::BoxFrames_Action(int row, int column)
             frame.name = list.CellTextAt(row, 0);
         } else if (column == 1) {
             frame.visible = list.CellCheckBoxValueAt(row, 1);
-            pane_->Refresh();
-            showPicture(frame.name, frame.pictureFrame);
-            fldInfo_->Text(QStringLiteral("Frame ") + frame.name + ledCount(frame.pixelCount));
+            showFrame(frame);
         }
         return;
     }

@@ -209,12 +209,8 @@ class LedDesignerDeviceTest : public AppWithDeviceDouble {
 protected:
     std::shared_ptr<winDesignerPixel> openDesigner()
     {
-        auto item = main->MenuBar()->FindItem(QStringLiteral("DesignerPixel"));
-        ravik::DesktopMenuBar::Choose(*item, main.get());
-        for (auto const& window : ravik::DesktopWindow::Windows())
-            if (auto led = std::dynamic_pointer_cast<winDesignerPixel>(window); led && !led->IsClosed())
-                return led;
-        return nullptr;
+        qvtest::chooseBarItem(*main, QStringLiteral("DesignerPixel"));
+        return qvtest::openWindowOf<winDesignerPixel>();
     }
     static int rowNamed(ravik::DesktopListBox const& list, QString const& name)
     {

@@ -18,6 +18,7 @@
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/DesktopWindow.h"
 #include "ravik/ui/Dialogs.h"
+#include "tests/designer/app/MenuEntry.h"
 #include "tests/designer/app/StartedAppTest.h"
 
 #include <QCoreApplication>
@@ -30,21 +31,9 @@ class LedDesignerAppTest : public StartedAppTest {
 protected:
     static std::shared_ptr<winQVDesigner> mainWindow() { return ravik::DesktopWindow::Implicit<winQVDesigner>(); }
     // The open LED designer, or nullptr; never makes one.
-    static std::shared_ptr<winDesignerPixel> openDesigner()
-    {
-        for (auto const& window : ravik::DesktopWindow::Windows())
-            if (auto led = std::dynamic_pointer_cast<winDesignerPixel>(window); led && !led->IsClosed())
-                return led;
-        return nullptr;
-    }
+    static std::shared_ptr<winDesignerPixel> openDesigner() { return qvtest::openWindowOf<winDesignerPixel>(); }
     // Chooses the bar's item of that name with the window in front.
-    static bool choose(ravik::DesktopWindow& window, QString const& name)
-    {
-        std::shared_ptr<ravik::DesktopMenuItem> const item = window.MenuBar()->FindItem(name);
-        if (!item)
-            throw std::runtime_error("the bar has no item " + name.toStdString());
-        return ravik::DesktopMenuBar::Choose(*item, &window);
-    }
+    static bool choose(ravik::DesktopWindow& window, QString const& name) { return qvtest::chooseBarItem(window, name); }
     // Designer > Pixel of the main window's bar.
     std::shared_ptr<winDesignerPixel> open()
     {
