@@ -1,7 +1,6 @@
 #include "designer/leddesign/winDesignerPixel.h"
 
 #include "designer/core/Globals.h"
-#include "designer/core/UIHelpers.h"
 #include "designer/dialogs/WindowSettings.h"
 #include "designer/json/CDictProperty.h"
 #include "designer/leddesign/CFrame.h"
@@ -20,9 +19,6 @@
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/DesktopMenuItem.h"
 #include "ravik/ui/PagePanel.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 winDesignerPixel::winDesignerPixel()
     : SecondaryWindow(PrefsKey)
@@ -151,6 +147,13 @@ CLayer& winDesignerPixel::layerOfRow(int row, int parent) const
     if (!layer)
         throw ravik::NilObjectException(QStringLiteral("the frame has no layer %1").arg(index));
     return *layer;
+}
+
+CLayer& winDesignerPixel::layerSelectingFrame(int row, int parent)
+{
+    frameOfTag(parent);
+    pane_->selectedFrameIndex = tagOf(*boxFrames_, parent);
+    return layerOfRow(row, parent);
 }
 
 CSequence& winDesignerPixel::sequenceAt(std::int64_t index) const

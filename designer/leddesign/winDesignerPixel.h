@@ -197,6 +197,8 @@ private:
     CFrame& frameOfTag(int row) const;
     // The layer of a layer row (its frame from the parent row's tag).
     CLayer& layerOfRow(int row, int parent) const;
+    // The same, once the parent row's frame is the canvas's selected frame.
+    CLayer& layerSelectingFrame(int row, int parent);
     CSequence& sequenceAt(std::int64_t index) const;
     // The sequence frame of a sequencer row (its sequence from the parent
     // row's tag); NilObjectException when none.
@@ -206,6 +208,10 @@ private:
     bool pictureViewerChecked() const;
     void showPicture(QString const& name, std::shared_ptr<ravik::Picture> const& picture) const;
     void selectLayoutRow();
+    // What every selected or changed tree row starts with: nothing for no
+    // row, the layout row's own steps, else the frame view; true when a
+    // frame or layer row goes on.
+    bool frameOrLayerRow(int row);
     // Redraws the frame and shows it in the picture viewer and the info line.
     void showFrame(CFrame const& frame);
     // Makes a canvas selection index that names no frame or layer -1.

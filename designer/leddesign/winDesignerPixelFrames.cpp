@@ -101,17 +101,24 @@ void winDesignerPixel::showFrame(CFrame const& frame)
     fldInfo_->Text(QStringLiteral("Frame ") + frame.name + ledCount(frame.pixelCount));
 }
 
+bool winDesignerPixel::frameOrLayerRow(int row)
+{
+    if (row == -1)
+        return false;
+    if (row == 0) {
+        selectLayoutRow();
+        return false;
+    }
+    pane_->designMode = QStringLiteral("ViewFrame");
+    return true;
+}
+
 void winDesignerPixel::BoxFrames_Change()
 {
     DesktopListBox& list = *boxFrames_;
     int const row = list.SelectedRowIndex();
-    if (row == -1)
+    if (!frameOrLayerRow(row))
         return;
-    if (row == 0) {
-        selectLayoutRow();
-        return;
-    }
-    pane_->designMode = QStringLiteral("ViewFrame");
     if (list.RowExpandableAt(row)) {
         CFrame& frame = frameOfTag(row);
         pane_->selectedFrameIndex = tagOf(list, row);
@@ -122,9 +129,7 @@ void winDesignerPixel::BoxFrames_Change()
     int const parent = ListBox_ParentRow(list, row);
     if (parent == -1)
         return;
-    frameOfTag(parent);
-    pane_->selectedFrameIndex = tagOf(list, parent);
-    CLayer& layer = layerOfRow(row, parent);
+    CLayer& layer = layerSelectingFrame(row, parent);
     pane_->selectedLayerIndex = tagOf(list, row);
     BoxInspector_Change(QStringLiteral("Layer"));
     pane_->Refresh();
@@ -137,13 +142,8 @@ void winDesignerPixel::BoxFrames_Change()
 void winDesignerPixel::BoxFrames_Action(int row, int column)
 {
     DesktopListBox& list = *boxFrames_;
-    if (row == -1)
+    if (!frameOrLayerRow(row))
         return;
-    if (row == 0) {
-        selectLayoutRow();
-        return;
-    }
-    pane_->designMode = QStringLiteral("ViewFrame");
     if (list.RowExpandableAt(row)) {
         CFrame& frame = frameOfTag(row);
         if (column == 0) {

@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 using ravik::DesktopListBox;

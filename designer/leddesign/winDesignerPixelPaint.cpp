@@ -40,9 +40,7 @@ void winDesignerPixel::CtrlToolPane_SliderChanged(Ctrl_ToolPane&, QString const&
             int const parent = ListBox_ParentRow(list, row);
             if (parent == -1)
                 return;
-            frameOfTag(parent);
-            pane_->selectedFrameIndex = tagOf(list, parent);
-            CLayer& layer = layerOfRow(row, parent);
+            CLayer& layer = layerSelectingFrame(row, parent);
             if (!layer.gridPixel)
                 return;
             layer.gridPixel->brightness = value;
