@@ -3,6 +3,7 @@
 #include "designer/cloud/winCloudLogin.h"
 #include "designer/dialogs/winAbout.h"
 #include "designer/dialogs/winClipboard.h"
+#include "designer/leddesign/winDesignerPixel.h"
 #include "designer/menus/AppMenuHandlers.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
@@ -10,7 +11,6 @@
 #include "designer/monitor/winRecorder.h"
 #include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/prefswin/winPreferences.h"
-#include "designer/shell/PlaceholderWindow.h"
 #include "designer/shell/UpdateCommands.h"
 #include "designer/sound/winDesignerSound.h"
 #include "designer/viewers/HelpCommands.h"
@@ -21,42 +21,6 @@
 using ravik::DesktopWindow;
 
 namespace {
-
-enum class PlaceholderKind {
-    LedDesigner,
-};
-
-// One class per placeholder kind, so that each kind has one window, with
-// the menu bar of the window it stands for and its own kept place.
-template <PlaceholderKind Kind>
-class PlaceholderOf : public PlaceholderWindow {
-public:
-    PlaceholderOf() : PlaceholderWindow(placeKey(), bar()) {}
-
-private:
-    static QString placeKey()
-    {
-        switch (Kind) {
-        case PlaceholderKind::LedDesigner: return QStringLiteral("LED Designer");
-        }
-        return {};
-    }
-    static std::shared_ptr<ravik::DesktopMenuBar> bar()
-    {
-        switch (Kind) {
-        case PlaceholderKind::LedDesigner: return MBDesignerPix::Instance();
-        }
-        return nullptr;
-    }
-};
-
-template <PlaceholderKind Kind>
-void showPlaceholder(QString const& title, QString const& detail)
-{
-    auto window = DesktopWindow::Implicit<PlaceholderOf<Kind>>();
-    window->Init(title, detail);
-    window->Show();
-}
 
 // The page designer set up in the mode; false when the user kept the
 // design shown (the unsaved question was cancelled).
@@ -119,8 +83,9 @@ void AppWindows::openPageDesign(PageMode mode, ravik::FolderItem const& file)
 
 void AppWindows::showLedDesigner(int rows, int columns)
 {
-    showPlaceholder<PlaceholderKind::LedDesigner>(QStringLiteral("LED Designer"),
-                                     QStringLiteral("%1 rows, %2 columns, no project").arg(rows).arg(columns));
+    auto designer = DesktopWindow::Implicit<winDesignerPixel>();
+    designer->Init(rows, columns, nullptr);
+    designer->Show();
 }
 
 void AppWindows::showMelodyDesigner()

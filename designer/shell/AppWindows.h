@@ -11,10 +11,8 @@ class FolderItem;
 
 // What the application's menu handlers open: the application's own windows
 // (About, clipboard, preferences, log, recorder, dashboard runner, help,
-// picture viewer, page and sound designers), each found or made on first
-// use, and a placeholder, one per window kind, for the LED designer, cloud
-// login and the update lists, whose windows do not exist yet. It keeps no
-// state of its own.
+// picture viewer, page, LED and sound designers, cloud login and updates),
+// each found or made on first use. It keeps no state of its own.
 class AppWindows : public AppMenuTarget {
 public:
     void showAbout() override;

@@ -245,7 +245,8 @@ public:
     bool ShowContextualMenu(int x, int y);
 
     Event<void(DesktopListBox&)> SelectionChanged;
-    // The list has lost the keyboard focus.
+    // The list has taken or lost the keyboard focus.
+    Event<void(DesktopListBox&)> FocusReceived;
     Event<void(DesktopListBox&)> FocusLost;
     Event<bool(DesktopListBox&, int row, int column, QString key)> CellKeyDown;
     // A key while the list has the focus and no cell is edited; true keeps

@@ -216,6 +216,13 @@ protected:
         QTreeView::keyPressEvent(event);
     }
 
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusInEvent(event);
+        if (owner_)
+            Guard([&] { owner_->FocusReceived.Raise(*owner_); });
+    }
+
     void focusOutEvent(QFocusEvent* event) override
     {
         QTreeView::focusOutEvent(event);

@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <memory>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace qvtest {
@@ -38,6 +41,26 @@ inline void chooseMenuEntry(ravik::DesktopWindow& window, QString const& name)
     ASSERT_NE(action, nullptr) << name.toStdString();
     ASSERT_TRUE(action->isEnabled()) << name.toStdString();
     action->trigger();
+}
+
+// Chooses the item of that name of the window's bar, as the user does with
+// that window in front; whether a handler took it.
+inline bool chooseBarItem(ravik::DesktopWindow& window, QString const& name)
+{
+    std::shared_ptr<ravik::DesktopMenuItem> const item = window.MenuBar()->FindItem(name);
+    if (!item)
+        throw std::runtime_error("the bar has no item " + name.toStdString());
+    return ravik::DesktopMenuBar::Choose(*item, &window);
+}
+
+// The open window of that class, or nullptr; never makes one.
+template <class Window>
+std::shared_ptr<Window> openWindowOf()
+{
+    for (auto const& window : ravik::DesktopWindow::Windows())
+        if (auto typed = std::dynamic_pointer_cast<Window>(window); typed && !typed->IsClosed())
+            return typed;
+    return nullptr;
 }
 
 } // namespace qvtest

@@ -6,6 +6,7 @@
 #include "designer/dialogs/winClipboard.h"
 #include "designer/dialogs/winMessageParams.h"
 #include "designer/dialogs/winTransfer.h"
+#include "designer/leddesign/winDesignerPixel.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
@@ -16,7 +17,6 @@
 #include "designer/pagedesign/model/CPageProject.h"
 #include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/prefswin/winPreferences.h"
-#include "designer/shell/PlaceholderWindow.h"
 #include "designer/viewers/winHTML.h"
 #include "designer/viewers/winPicture.h"
 #include "engine/system/System.h"
@@ -166,18 +166,12 @@ TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndC
         std::shared_ptr<DesktopWindow> window;
         std::shared_ptr<ravik::DesktopMenuBar> bar;
     };
-    auto placeholderOf = [](QString const& title) -> std::shared_ptr<DesktopWindow> {
-        for (auto const& window : openWindowsOf<PlaceholderWindow>())
-            if (window->Title() == title)
-                return window;
-        return nullptr;
-    };
     std::vector<Seen> const windows = {
         {DesktopWindow::Implicit<winLog>(), MBDesigner::Instance()},
         {DesktopWindow::Implicit<winRecorder>(), MBDesigner::Instance()},
         {openWindowsOf<winHTML>().at(0), MBDesigner::Instance()},
         {openWindowsOf<winClipboard>().at(0), MBDesigner::Instance()},
-        {placeholderOf("LED Designer"), MBDesignerPix::Instance()},
+        {openWindowsOf<winDesignerPixel>().at(0), MBDesignerPix::Instance()},
         {openWindowsOf<winDesignerDisplay>().at(0), MBDesignerDisplay::Instance()},
         {openWindowsOf<winPicture>().at(0), MBPictures::Instance()},
     };
@@ -191,21 +185,20 @@ TEST_F(AppJourneysTest, SecondaryWindowsOpenBesideTheMainWindowWithTheirBarsAndC
         EXPECT_NE(QPoint(seen.window->Left(), seen.window->Top()), QPoint(0, 0));
         EXPECT_NE(QPoint(seen.window->Left(), seen.window->Top()), QPoint(main->Left(), main->Top()));
     }
-    qvtest::screenshot(placeholderOf("LED Designer")->widget(), QStringLiteral("placeholder-led-designer"));
+    qvtest::screenshot(openWindowsOf<winDesignerPixel>().at(0)->widget(), QStringLiteral("led-designer"));
 
-    // Moved and closed by its Close button, the LED designer comes back
-    // where it was left.
-    auto led = std::dynamic_pointer_cast<PlaceholderWindow>(placeholderOf("LED Designer"));
+    // Moved and closed, the LED designer comes back where it was left.
+    std::shared_ptr<winDesignerPixel> const led = openWindowsOf<winDesignerPixel>().at(0);
     led->Left(300);
     led->Top(200);
     ASSERT_TRUE(qvtest::activate(led->widget()));
-    qvtest::click(led->btnClose()->widget(), QPoint(10, 10));
+    led->Close();
     EXPECT_TRUE(led->IsClosed());
     qvtest::flushEvents();
     ASSERT_TRUE(qvtest::activate(main->widget()));
     choose(*main, QStringLiteral("DesignerPixel"));
     qvtest::flushEvents();
-    auto again = placeholderOf("LED Designer");
+    auto again = openWindowsOf<winDesignerPixel>().at(0);
     ASSERT_TRUE(again);
     EXPECT_NE(again, led);
     EXPECT_EQ(QPoint(again->Left(), again->Top()), QPoint(300, 200));
@@ -349,13 +342,11 @@ TEST_F(AppJourneysTest, DocumentsTheDesktopOpensReachTheWindowsThatWillOpenThem)
         QFileOpenEvent open(home.file(QString::fromLatin1(name)));
         QCoreApplication::sendEvent(qApp, &open);
     }
-    EXPECT_TRUE(openWindowsOf<PlaceholderWindow>().empty());
     EXPECT_TRUE(openWindowsOf<winDesignerDisplay>().empty());
 
     // A dashboard design opens in the page designer, in Dashboard mode.
     QFileOpenEvent design(home.file(QStringLiteral("hall.dash")));
     QCoreApplication::sendEvent(qApp, &design);
-    EXPECT_TRUE(openWindowsOf<PlaceholderWindow>().empty());
     auto designers = openWindowsOf<winDesignerDisplay>();
     ASSERT_EQ(designers.size(), 1u);
     EXPECT_TRUE(designers[0]->Visible());

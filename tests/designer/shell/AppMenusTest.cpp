@@ -1,18 +1,20 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/catalogue/DriverCatalogue.h"
-#include "designer/cloud/winUpgrade.h"
 #include "designer/catalogue/GlobalPickers.h"
+#include "designer/cloud/winUpgrade.h"
 #include "designer/core/Globals_lib.h"
+#include "designer/leddesign/CNeoProject.h"
+#include "designer/leddesign/CPaneNeo.h"
+#include "designer/leddesign/winDesignerPixel.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/menus/AppMenuHandlers.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/pagedesign/canvas/CPane.h"
+#include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/prefswin/winPreferences.h"
 #include "designer/shell/AppWindows.h"
-#include "designer/pagedesign/winDesignerDisplay.h"
-#include "designer/shell/PlaceholderWindow.h"
 #include "designer/shell/Startup.h"
 #include "designer/viewers/winHTML.h"
 #include "ravik/core/Dictionary.h"
@@ -175,7 +177,7 @@ TEST_F(AppMenusTest, PickersReadTheApplicationsTreeAndLocalDevice)
     EXPECT_GT(commands->Count(), 0);
 }
 
-TEST_F(AppMenusTest, HandlersOpenTheApplicationsWindowsAndOnePlaceholderPerKind)
+TEST_F(AppMenusTest, HandlersOpenTheApplicationsWindows)
 {
     ASSERT_TRUE(started);
     EXPECT_FALSE(chooseInMainWindow(QStringLiteral("EditPreferences")));
@@ -209,10 +211,12 @@ TEST_F(AppMenusTest, HandlersOpenTheApplicationsWindowsAndOnePlaceholderPerKind)
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerPixel")));
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerDashboard")));
     EXPECT_TRUE(chooseInMainWindow(QStringLiteral("DesignerMobile")));
-    auto placeholders = openWindowsOf<PlaceholderWindow>();
-    ASSERT_EQ(placeholders.size(), 1u);
-    EXPECT_EQ(placeholders[0]->Title(), "LED Designer");
-    EXPECT_EQ(placeholders[0]->Detail(), "8 rows, 32 columns, no project");
+    // Twice Designer > Pixel: one LED designer with a new 8 x 32 design.
+    auto leds = openWindowsOf<winDesignerPixel>();
+    ASSERT_EQ(leds.size(), 1u);
+    EXPECT_EQ(leds[0]->Title(), "NeoPixel Designer");
+    EXPECT_EQ(leds[0]->Pane()->neoProject->rowCount, 8);
+    EXPECT_EQ(leds[0]->Pane()->neoProject->columnCount, 32);
     // The page designer is one window, set up for the mode chosen last.
     auto designers = openWindowsOf<winDesignerDisplay>();
     ASSERT_EQ(designers.size(), 1u);

@@ -4,7 +4,6 @@
 #include "designer/app/AppSettings.h"
 #include "designer/app/CAccountStore.h"
 #include "designer/pagedesign/winDesignerDisplay.h"
-#include "designer/shell/PlaceholderWindow.h"
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals.h"
 #include "designer/core/Globals_lib.h"

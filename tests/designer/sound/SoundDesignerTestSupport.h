@@ -12,6 +12,7 @@
 #include "ravik/ui/DesktopNotePlayer.h"
 #include "ravik/ui/DesktopSlider.h"
 #include "ravik/ui/DesktopTextArea.h"
+#include "tests/designer/app/MenuEntry.h"
 #include "tests/designer/app/StartedAppTest.h"
 #include "tests/support/qt/NoteRecording.h"
 
@@ -32,22 +33,10 @@ protected:
         return ravik::DesktopWindow::Implicit<winQVDesigner>();
     }
     // The open sound designer, or nullptr; never makes one.
-    static std::shared_ptr<winDesignerSound> openSoundDesigner()
-    {
-        for (auto const& window : ravik::DesktopWindow::Windows())
-            if (auto sound = std::dynamic_pointer_cast<winDesignerSound>(window); sound && !sound->IsClosed())
-                return sound;
-        return nullptr;
-    }
+    static std::shared_ptr<winDesignerSound> openSoundDesigner() { return qvtest::openWindowOf<winDesignerSound>(); }
     // Chooses the item of that name of the window's bar, as the user does
     // with that window in front; whether a handler took it.
-    static bool choose(ravik::DesktopWindow& window, QString const& name)
-    {
-        std::shared_ptr<ravik::DesktopMenuItem> const item = window.MenuBar()->FindItem(name);
-        if (!item)
-            throw std::runtime_error("the bar has no item " + name.toStdString());
-        return ravik::DesktopMenuBar::Choose(*item, &window);
-    }
+    static bool choose(ravik::DesktopWindow& window, QString const& name) { return qvtest::chooseBarItem(window, name); }
     // Designer > Sound of the main window's bar.
     std::shared_ptr<winDesignerSound> openThroughMainBar()
     {

@@ -1,6 +1,7 @@
 #include "tests/designer/sound/SoundDesignerTestSupport.h"
 
-#include "designer/shell/PlaceholderWindow.h"
+#include "designer/leddesign/winDesignerPixel.h"
+#include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/prefs/CPrefs.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/ui/DesktopCanvas.h"
@@ -103,13 +104,12 @@ TEST_F(SoundDesignerWindowTest, DesignerSoundOpensOneWindowWithTheStartingMelody
 TEST_F(SoundDesignerWindowTest, TheSoundItemOfEveryDesignerBarOpensTheWindow)
 {
     ASSERT_TRUE(started);
-    // The page and LED designers show their bars in the windows that stand
-    // for them.
+    // The page and LED designers show their own bars.
     choose(*mainWindow(), QStringLiteral("DesignerDisplay"));
     choose(*mainWindow(), QStringLiteral("DesignerPixel"));
     std::vector<std::shared_ptr<DesktopWindow>> fronts = {mainWindow()};
     for (auto const& window : DesktopWindow::Windows())
-        if (std::dynamic_pointer_cast<PlaceholderWindow>(window))
+        if (std::dynamic_pointer_cast<winDesignerDisplay>(window) || std::dynamic_pointer_cast<winDesignerPixel>(window))
             fronts.push_back(window);
     ASSERT_EQ(fronts.size(), 3u);
     QList<std::shared_ptr<ravik::DesktopMenuBar>> bars;
