@@ -33,6 +33,8 @@ packages=(
   socat
   # measures the sound the note player renders into files
   sox
+  # the application's icon as SVG (drawn at build time)
+  qt6-svg-dev
 )
 
 missing=()
