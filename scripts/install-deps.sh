@@ -35,6 +35,11 @@ packages=(
   sox
   # the application's icon as SVG (drawn at build time)
   qt6-svg-dev
+  # the install tests: the desktop entry, AppStream and document type tools,
+  # xdg-mime with its type look-up, the window list of the X server, the
+  # Debian package's checker, and what the package itself needs
+  desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl x11-utils file
+  lintian dpkg-dev qt6-qpa-plugins
 )
 
 missing=()
