@@ -54,6 +54,12 @@ grep -v 'running with root privileges' "$work/lintian.log"
 root=$work/root
 dpkg-deb --extract "$deb" "$root"
 libraries_resolve_inside "$root" "$root/usr/bin/quorvel-designer" "$build"
+# Nothing packed names the build folder (a test program's path, a data
+# folder of the build).
+for file in "$root/usr/bin/quorvel-designer" "$root"/usr/lib/quorvel-designer/*; do
+  [ -L "$file" ] && continue
+  strings "$file" | grep -qF "$build" && fail "${file#"$root"} names the build folder $build"
+done
 
 [ "$failures" -eq 0 ] && echo "package $(basename "$deb") checked"
 [ "$failures" -eq 0 ]

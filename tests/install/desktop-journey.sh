@@ -138,8 +138,16 @@ run_entry() {
     fi
     sleep 0.2
   done
-  sleep 1
+  # Settled: the same windows for two seconds running.
   shown_windows >"$shown"
+  steady=0
+  for _ in $(seq 60); do
+    [ "$steady" -ge 4 ] && break
+    sleep 0.5
+    shown_windows >"$shown.now"
+    if cmp -s "$shown" "$shown.now"; then steady=$((steady + 1)); else steady=0; fi
+    mv "$shown.now" "$shown"
+  done
   if [ -z "$seen" ]; then
     fail "${*:-no document}: no window \"$title\"; on the screen: $(tr '\n' ',' <"$shown")"
     cat "$work/program.log" >&2
