@@ -1,7 +1,7 @@
 # The Debian package of the desktop application: `cpack -G DEB` in the build
 # folder packs what `cmake --install` installs, under /usr. dpkg-shlibdeps
-# works out the libraries' packages; the rest are what the program loads by
-# name at run time.
+# works out the libraries' packages (Qt's X11 platform plugin comes with
+# its Gui library); the one file the program opens by path is named below.
 set(QV_PACKAGE_CONTACT "Quorvel Designer maintainers <maintainers@quorvel.invalid>" CACHE STRING
   "The Maintainer field of the Debian package")
 
@@ -20,8 +20,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's platform plugins (the X11 and Wayland windows) and the note player's
-# General MIDI sound font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, timgm6mb-soundfont")
+# The note player's General MIDI sound font, which it opens by its path.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "timgm6mb-soundfont")
 
 include(CPack)

@@ -37,9 +37,9 @@ packages=(
   qt6-svg-dev
   # the install tests: the desktop entry, AppStream and document type tools,
   # xdg-mime with its type look-up, the window list of the X server, the
-  # Debian package's checker, and what the package itself needs
+  # Debian package's tools
   desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl x11-utils file
-  lintian dpkg-dev qt6-qpa-plugins
+  lintian dpkg-dev
 )
 
 missing=()

@@ -40,7 +40,7 @@ outside=$(grep -v '^/usr/' "$work/contents" | grep -vx '/\|/usr/')
 grep -q '\.so$' "$work/contents" && fail "the package holds a link for building against the engine: $(grep '\.so$' "$work/contents")"
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libc6 libqt6widgets6 libqt6gui6 libcjson1 libfluidsynth3 qt6-qpa-plugins timgm6mb-soundfont; do
+for needed in libc6 libqt6widgets6 libqt6gui6 libcjson1 libfluidsynth3 timgm6mb-soundfont; do
   echo ", $depends," | grep -qE "[ ,]${needed}[ ,(]" || fail "the package does not depend on $needed: $depends"
 done
 # apt can meet every dependency (from what is installed or available).
