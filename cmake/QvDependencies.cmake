@@ -15,6 +15,8 @@ target_link_libraries(qv_mbedtls INTERFACE ${MBEDTLS_LIBRARY} ${MBEDX509_LIBRARY
 
 if(QV_BUILD_APP)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort)
+  # The icon tool writes the application's icon as SVG too.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
   find_package(nlohmann_json 3.10 REQUIRED)
   find_package(Qt6Keychain REQUIRED)
   # The note player's synthesiser.

@@ -30,6 +30,7 @@
 int main(int argc, char** argv)
 {
     ravik::DesktopApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(QV_APP_ID));
     QStringList const args = application.arguments();
     if (args.contains(QStringLiteral("--offline")) || qEnvironmentVariableIntValue("QUORVEL_OFFLINE") == 1
         || !qEnvironmentVariableIsEmpty("CI")) {

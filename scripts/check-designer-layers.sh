@@ -15,7 +15,7 @@ root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 # windows (designer/main.cpp starts it).
 Services="core json prefs app"
 Parts="ui dialogs menus catalogue codeeditor valuetools"
-Windows="mainwindow panes editors messagepage macropage composer monitor viewers firmware prefswin help
+Windows="mainwindow panes editors messagepage macropage composer monitor viewers firmware prefswin help desktop
          pagedesign leddesign sound cloud"
 Shell="shell"
 MainWindowHeader="designer/mainwindow/winQVDesigner.h"

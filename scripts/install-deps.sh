@@ -35,6 +35,13 @@ packages=(
   socat
   # measures the sound the note player renders into files
   sox
+  # the application's icon as SVG (drawn at build time)
+  qt6-svg-dev
+  # the install tests: the desktop entry, AppStream and document type tools,
+  # xdg-mime with its type look-up, the window list of the X server, the
+  # Debian package's tools
+  desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl x11-utils file
+  lintian dpkg-dev
 )
 
 missing=()

@@ -1,6 +1,11 @@
 // Draws the application's icon artwork, one PNG per name of the icon set,
 // and the Qt resource file that lists them: IconArt <output folder>.
 // Fails when a name has no drawing, so the artwork always matches the set.
+//
+// IconArt <output folder> <theme folder> <icon name> also draws the
+// application's icon, the "QV" tile of the set, into a hicolor icon theme
+// tree: a PNG at each usual size and, since the tile is drawn as vectors,
+// the same drawing as SVG.
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QSvgGenerator>
 
 #include <cmath>
 #include <cstdio>
@@ -385,13 +391,52 @@ int sideOf(QString const& name)
     return m.hasMatch() ? m.captured(1).toInt() : 32; // the value kinds are drawn at 32
 }
 
+QImage drawn(Draw const& draw, int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    draw(p, side);
+    return image;
+}
+
+bool writeThemeIcon(Draw const& draw, QDir const& theme, QString const& name)
+{
+    for (int const side : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        QString const folder = QStringLiteral("%1x%1/apps").arg(side);
+        theme.mkpath(folder);
+        QString const file = theme.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (!drawn(draw, side).save(file, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return false;
+        }
+    }
+    theme.mkpath(QStringLiteral("scalable/apps"));
+    int const side = 128;
+    QSvgGenerator svg;
+    svg.setFileName(theme.filePath(QStringLiteral("scalable/apps/") + name + QStringLiteral(".svg")));
+    svg.setSize(QSize(side, side));
+    svg.setViewBox(QRect(0, 0, side, side));
+    svg.setTitle(QStringLiteral("Quorvel Designer"));
+    QPainter p;
+    if (!p.begin(&svg)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(svg.fileName()));
+        return false;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p, side);
+    return p.end();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: IconArt <output folder>\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: IconArt <output folder> [<theme folder> <icon name>]\n");
         return 2;
     }
     QDir const out(QString::fromLocal8Bit(argv[1]));
@@ -416,13 +461,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "no artwork for the icon %s\n", qPrintable(name));
                 return 1;
             }
-            int const side = sideOf(name);
-            image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            it->second(p, side);
+            image = drawn(it->second, sideOf(name));
         }
         QString const file = name + QStringLiteral(".png");
         if (!image.save(out.filePath(file), "PNG")) {
@@ -434,6 +473,9 @@ int main(int argc, char** argv)
     qrc += QStringLiteral("  </qresource>\n</RCC>\n");
     QFile list(out.filePath(QStringLiteral("icons.qrc")));
     if (!list.open(QIODevice::WriteOnly) || list.write(qrc.toUtf8()) < 0)
+        return 1;
+    if (argc == 4 && !writeThemeIcon(art.at(QStringLiteral("qv_x16")), QDir(QString::fromLocal8Bit(argv[2])),
+                                     QString::fromLocal8Bit(argv[3])))
         return 1;
     return 0;
 }
