@@ -17,6 +17,8 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   # tests, benchmarks and outside anchors
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
+  # msgpack-c packs and unpacks the binary form benchmark's values beside cJSON
+  libmsgpack-dev
   openssl
   xvfb xauth fonts-dejavu-core locales
   # MQTT broker (with mosquitto_passwd) for the MQTT tests
