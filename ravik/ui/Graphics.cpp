@@ -110,18 +110,11 @@ void Graphics::paint(Draw const& draw, bool keepsPainter) const
         painter_->restore();
         return;
     }
-    if (image_->isNull())
+    if (!holdPainter())
         return;
-    if (!held_) {
-        held_ = std::make_unique<QPainter>(image_);
-        held_->setRenderHint(QPainter::Antialiasing, true);
-        held_->setRenderHint(QPainter::TextAntialiasing, true);
-        held_->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        heldState_.reset();
-    }
     // Drawing that leaves the painter's settings alone only brings them up
     // to date; the rest works on a copy of them.
-    syncHeld();
+    syncHeld(false);
     if (keepsPainter) {
         draw(*held_);
         return;
@@ -131,18 +124,40 @@ void Graphics::paint(Draw const& draw, bool keepsPainter) const
     held_->restore();
 }
 
-void Graphics::syncHeld() const
+bool Graphics::holdPainter() const
+{
+    if (image_->isNull())
+        return false;
+    if (!held_) {
+        held_ = std::make_unique<QPainter>(image_);
+        held_->setRenderHint(QPainter::Antialiasing, true);
+        held_->setRenderHint(QPainter::TextAntialiasing, true);
+        held_->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        heldState_.reset();
+    }
+    return true;
+}
+
+void Graphics::syncHeld(bool alignedFill) const
 {
     QPainter& painter = *held_;
     bool const known = heldState_.has_value();
     if (!known)
         heldState_.emplace();
     HeldState& held = *heldState_;
-    if (!known || held.font != fontSettings_) {
+    // A fill of a box on whole pixels uses neither the font nor the pen, and
+    // covers each of its pixels fully, so smoothing would change none of
+    // them: the painter's fast path for aligned boxes takes it without.
+    if (!known || held.smooth == alignedFill) {
+        painter.setRenderHint(QPainter::Antialiasing, !alignedFill);
+        held.smooth = !alignedFill;
+    }
+    if (!alignedFill && (!known || held.font != fontSettings_)) {
         painter.setFont(font());
         held.font = fontSettings_;
     }
-    if (!known || held.drawingColor != drawingColor_ || held.penSize != penSize_ || held.lineDash != lineDash_) {
+    if (!alignedFill
+        && (!known || held.drawingColor != drawingColor_ || held.penSize != penSize_ || held.lineDash != lineDash_)) {
         painter.setPen(pen());
         held.drawingColor = drawingColor_;
         held.penSize = penSize_;
@@ -400,7 +415,17 @@ void Graphics::FillRectangle(double x, double y, double width, double height)
         paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), gradient); }, true);
         return;
     }
-    paint([&](QPainter& painter) { painter.fillRect(QRectF(x, y, width, height), drawingColor_.toQColor()); }, true);
+    QRectF const box(x, y, width, height);
+    QRect const pixels = box.toRect();
+    if (!painter_ && pixels == box) {
+        // The held painter draws untransformed.
+        if (!holdPainter())
+            return;
+        syncHeld(true);
+        held_->fillRect(pixels, drawingColor_.toQColor());
+        return;
+    }
+    paint([&](QPainter& painter) { painter.fillRect(box, drawingColor_.toQColor()); }, true);
 }
 
 void Graphics::DrawRectangle(double x, double y, double width, double height)

@@ -174,6 +174,7 @@ private:
         double penSize = 1;
         double transparency = 0;
         std::vector<double> lineDash;
+        bool smooth = true;
     };
 
     // Ends the painter kept on the picture.
@@ -193,8 +194,11 @@ private:
     // changes none of the painter's own settings.
     template <class Draw>
     void paint(Draw const& draw, bool keepsPainter = false) const;
-    // Brings the held painter's font, pen and clip to the context's.
-    void syncHeld() const;
+    // Opens the painter kept on the picture; false for a null picture.
+    bool holdPainter() const;
+    // Brings the held painter's font, pen, smoothing and clip to the
+    // context's, or only what a fill of a box on whole pixels uses.
+    void syncHeld(bool alignedFill) const;
     QPaintDevice* device() const;
 
     QImage* image_ = nullptr;
