@@ -91,7 +91,7 @@ bool compareLeds()
         anchorImage = image;
     }
     bool const same = oursImage.convertToFormat(QImage::Format_ARGB32) == anchorImage.convertToFormat(QImage::Format_ARGB32);
-    report("1,000 LEDs: colours from the values and a paint", median(ours), median(anchor), 3);
+    report("1,000 LEDs: colours from the values and a paint", median(ours), median(anchor), 1.5);
     if (!same)
         std::printf("  the strip's grid and the plain squares differ\n");
     return same;

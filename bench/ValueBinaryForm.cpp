@@ -1,17 +1,23 @@
 // Writing and reading a nested value of about 1 MiB in the binary buffer form
 // (in gate-sized packets of 1024 bytes), beside cJSON printing and parsing the
-// same data as JSON. Prints the throughput of each over its own bytes, and
-// how many times faster the binary form handles the same data.
+// same data as JSON and msgpack-c packing the same values from its object tree
+// and unpacking them with its streaming unpacker fed the same packets. Prints
+// the throughput of each over its own bytes, and how many times faster the
+// binary form handles the same data.
 #include "engine/value/PNewValue.h"
 #include "engine/value/ValueSerializer.h"
 
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
+#include <msgpack.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace qv2core;
@@ -100,6 +106,81 @@ std::string const& jsonText()
     return text;
 }
 
+// The same values as msgpack: every map a map, arrays and lists arrays, and
+// each number, text and truth value in its own msgpack type.
+void packRegister(msgpack_packer& pk, Register const& r)
+{
+    switch (r.kind()) {
+    case K_UINT:
+        msgpack_pack_uint64(&pk, r.data.u);
+        return;
+    case K_INT:
+        msgpack_pack_int64(&pk, r.data.i);
+        return;
+    case K_DOUBLE:
+        msgpack_pack_double(&pk, r.data.d);
+        return;
+    case K_BOOL:
+        r.data.b ? msgpack_pack_true(&pk) : msgpack_pack_false(&pk);
+        return;
+    case K_TEXT:
+        msgpack_pack_str_with_body(&pk, r.data.text->data(), r.data.text->size());
+        return;
+    case K_MAP:
+        msgpack_pack_map(&pk, r.data.map->size());
+        for (auto const& [key, element] : *r.data.map) {
+            msgpack_pack_str_with_body(&pk, key.data(), key.size());
+            packRegister(pk, element);
+        }
+        return;
+    case K_ARRAY:
+        msgpack_pack_array(&pk, r.data.array->size());
+        for (Register const& element : *r.data.array)
+            packRegister(pk, element);
+        return;
+    case K_LIST:
+        msgpack_pack_array(&pk, r.data.list->size());
+        for (Register const& element : *r.data.list)
+            packRegister(pk, element);
+        return;
+    default:
+        std::fprintf(stderr, "sample holds a kind msgpack is not given: %d\n", r.kind());
+        std::abort();
+    }
+}
+
+std::string const& msgpackBytes()
+{
+    static std::string const bytes = [] {
+        msgpack_sbuffer buffer;
+        msgpack_sbuffer_init(&buffer);
+        msgpack_packer pk;
+        msgpack_packer_init(&pk, &buffer, msgpack_sbuffer_write);
+        packRegister(pk, value());
+        std::string out(buffer.data, buffer.size);
+        msgpack_sbuffer_destroy(&buffer);
+        return out;
+    }();
+    return bytes;
+}
+
+// msgpack's own tree of the values, which its packer writes from as cJSON
+// prints from its tree.
+msgpack_object const& msgpackTree()
+{
+    static msgpack_unpacked* const tree = [] {
+        auto* unpacked = new msgpack_unpacked;
+        msgpack_unpacked_init(unpacked);
+        std::string const& bytes = msgpackBytes();
+        if (msgpack_unpack_next(unpacked, bytes.data(), bytes.size(), nullptr) != MSGPACK_UNPACK_SUCCESS) {
+            std::fprintf(stderr, "msgpack could not read its own bytes\n");
+            std::abort();
+        }
+        return unpacked;
+    }();
+    return tree->data;
+}
+
 void BinaryWrite(benchmark::State& state)
 {
     PNewValue& v = const_cast<PNewValue&>(value());
@@ -155,10 +236,55 @@ void JsonParse(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+void MsgpackPack(benchmark::State& state)
+{
+    msgpack_object const& tree = msgpackTree();
+    msgpack_sbuffer buffer;
+    msgpack_sbuffer_init(&buffer);
+    msgpack_packer pk;
+    msgpack_packer_init(&pk, &buffer, msgpack_sbuffer_write);
+    for (auto _ : state) {
+        msgpack_sbuffer_clear(&buffer);
+        msgpack_pack_object(&pk, tree);
+        benchmark::DoNotOptimize(buffer.data);
+    }
+    if (std::string_view(buffer.data, buffer.size) != msgpackBytes())
+        state.SkipWithError("msgpack packed other bytes than the sample's");
+    msgpack_sbuffer_destroy(&buffer);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * msgpackBytes().size()));
+}
+
+void MsgpackUnpack(benchmark::State& state)
+{
+    std::string const& bytes = msgpackBytes();
+    for (auto _ : state) {
+        msgpack_unpacker unpacker;
+        msgpack_unpacker_init(&unpacker, MSGPACK_UNPACKER_INIT_BUFFER_SIZE);
+        msgpack_unpacked read;
+        msgpack_unpacked_init(&read);
+        msgpack_unpack_return result = MSGPACK_UNPACK_CONTINUE;
+        for (std::size_t start = 0; start < bytes.size(); start += Packet) {
+            std::size_t const size = std::min<std::size_t>(Packet, bytes.size() - start);
+            msgpack_unpacker_reserve_buffer(&unpacker, size);
+            std::memcpy(msgpack_unpacker_buffer(&unpacker), bytes.data() + start, size);
+            msgpack_unpacker_buffer_consumed(&unpacker, size);
+            result = msgpack_unpacker_next(&unpacker, &read);
+        }
+        if (result != MSGPACK_UNPACK_SUCCESS || read.data.type != MSGPACK_OBJECT_MAP)
+            state.SkipWithError("msgpack did not read the sample whole");
+        benchmark::DoNotOptimize(read.data.via.map.size);
+        msgpack_unpacked_destroy(&read);
+        msgpack_unpacker_destroy(&unpacker);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
 BENCHMARK(BinaryWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BinaryRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonPrint)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(MsgpackPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(MsgpackUnpack)->Unit(benchmark::kMillisecond);
 
 // Keeps the time per iteration of every run for the closing summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -183,15 +309,19 @@ int main(int argc, char** argv)
     auto rate = [](double bytes, double secs) { return bytes / secs / 1e6; };
     double binary = static_cast<double>(binaryBytes().size());
     double json = static_cast<double>(jsonText().size());
-    std::printf("\nSame data: binary form %.0f bytes, JSON %.0f bytes\n", binary, json);
-    for (auto [binaryRun, jsonRun, what] : {std::tuple{"BinaryWrite", "JsonPrint", "write"},
-                                            std::tuple{"BinaryRead", "JsonParse", "read"}}) {
-        if (!reporter.seconds.count(binaryRun) || !reporter.seconds.count(jsonRun))
+    double msgpack = static_cast<double>(msgpackBytes().size());
+    std::printf("\nSame data: binary form %.0f bytes, JSON %.0f bytes, msgpack %.0f bytes\n", binary, json, msgpack);
+    for (auto [binaryRun, otherRun, other, otherBytes, what] :
+         {std::tuple{"BinaryWrite", "JsonPrint", "JSON", json, "write"},
+          std::tuple{"BinaryRead", "JsonParse", "JSON", json, "read"},
+          std::tuple{"BinaryWrite", "MsgpackPack", "msgpack", msgpack, "write"},
+          std::tuple{"BinaryRead", "MsgpackUnpack", "msgpack", msgpack, "read"}}) {
+        if (!reporter.seconds.count(binaryRun) || !reporter.seconds.count(otherRun))
             continue;
         double b = reporter.seconds[binaryRun];
-        double j = reporter.seconds[jsonRun];
-        std::printf("%-6s binary %8.1f MB/s   JSON %8.1f MB/s   binary handles the data %.2fx as fast\n", what,
-                    rate(binary, b), rate(json, j), j / b);
+        double o = reporter.seconds[otherRun];
+        std::printf("%-6s binary %8.1f MB/s   %-7s %8.1f MB/s   binary handles the data %.2fx as fast\n", what,
+                    rate(binary, b), other, rate(otherBytes, o), o / b);
     }
     benchmark::Shutdown();
     return 0;

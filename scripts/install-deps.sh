@@ -21,6 +21,8 @@ packages=(
   zlib1g-dev
   # tests, benchmarks and outside anchors
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
+  # msgpack-c packs and unpacks the binary form benchmark's values beside cJSON
+  libmsgpack-dev
   openssl
   xvfb xauth fonts-dejavu-core locales
   # MQTT broker (with mosquitto_passwd) for the MQTT tests

@@ -8,6 +8,7 @@
 #include "designer/core/ScriptText.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/host/ValueConversion.h"
+#include "engine/system/Message.h"
 #include "engine/value/Error.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
@@ -167,7 +168,9 @@ void Unshared(std::shared_ptr<RI20::Message>& kept)
 {
     if (!kept || kept.use_count() == 1)
         return;
-    auto copy = std::make_shared<RI20::Message>();
+    // An empty message takes the whole value: a new one's default
+    // receiver and scripts would only be overwritten.
+    auto copy = std::make_shared<RI20::Message>(std::make_shared<qv2core::Message>());
     copy->value() = kept->value();
     kept = std::move(copy);
 }

@@ -79,9 +79,15 @@ void winTransfer::TwoSet(std::int64_t value, std::int64_t max)
     if (max != 0)
         bar2_->MaximumValue(max);
     bar2_->Visible(true);
+    // The count changes with every chunk; a label given new text repaints
+    // at the next pass of the loop, so it takes the text with the window's
+    // paced refresh.
+    if (refreshes_.Hold()) {
+        countHeld_ = true;
+        return;
+    }
     showCount();
-    if (!refreshes_.Hold())
-        Refresh();
+    Refresh();
 }
 
 void winTransfer::TwoReset()
@@ -92,8 +98,16 @@ void winTransfer::TwoReset()
     showCount();
 }
 
+std::shared_ptr<ravik::DesktopLabel> const& winTransfer::fldCount()
+{
+    if (countHeld_)
+        showCount();
+    return fldCount_;
+}
+
 void winTransfer::showCount()
 {
+    countHeld_ = false;
     if (!bar2_->Visible()) {
         fldCount_->Text(QString());
         return;

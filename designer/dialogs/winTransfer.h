@@ -42,7 +42,8 @@ public:
     std::shared_ptr<ravik::DesktopLabel> const& fldMsg() const { return fldMsg_; }
     std::shared_ptr<ravik::DesktopProgressBar> const& ProgressBar1() const { return bar1_; }
     std::shared_ptr<ravik::DesktopProgressBar> const& ProgressBar2() const { return bar2_; }
-    std::shared_ptr<ravik::DesktopLabel> const& fldCount() const { return fldCount_; }
+    // The count as shown, with a held one put in first.
+    std::shared_ptr<ravik::DesktopLabel> const& fldCount();
     std::shared_ptr<ravik::DesktopButton> const& btnCancel() const { return btnCancel_; }
 
     // The device a running restore writes; kept for the feature.
@@ -61,7 +62,11 @@ private:
     // A transfer sets the step's bar once per chunk: the window and its bars
     // are drawn at most every few frames.
     static constexpr int UpdateInterval = 50;
+    // The byte count of the last TwoSet, not yet in its label.
+    bool countHeld_ = false;
     ravik::Pacer refreshes_{UpdateInterval, [this] {
+        if (countHeld_)
+            showCount();
         if (!IsClosed())
             Refresh();
     }};

@@ -3,9 +3,10 @@
 // start, each sent when the device has answered the one before. Each answer
 // moves the bar under the device's row, which ends full when the device
 // reports the image complete. Every piece is read from the file on its own
-// (opened, a seek, one read, closed), so no file is held between pieces and
-// a piece costs the same wherever it lies; the file is checked before each
-// piece, so pieces of two different files never make one image.
+// (opened, checked, one read at its offset, closed), so no file is held
+// between pieces and a piece costs the same wherever it lies; the file
+// opened is checked against the one the upload started with, so pieces of
+// two different files never make one image.
 
 #include "designer/mainwindow/winQVDesigner.h"
 
@@ -19,9 +20,7 @@
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/FolderItem.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +33,6 @@ constexpr int OtaMostResends = 3;
 QString otaProblem(QString const& device, QString const& what)
 {
     return device + QStringLiteral(" OTA upload problem. ") + what;
-}
-
-std::int64_t otaModified(QFileInfo const& info)
-{
-    return info.lastModified().toMSecsSinceEpoch();
 }
 
 std::shared_ptr<RI20::Value> otaText(QString const& text)
@@ -78,8 +72,9 @@ void winQVDesigner::Cmd_OTAUpload(QString const& device, QString const& env, std
                        : QStringLiteral("4096"));
     std::optional<OtaUpload::ImageFile> const image = OtaUpload::ImageFor(env);
     QString const path = image ? devices->Child(image->folder)->Child(image->file)->NativePath() : QString();
-    QFileInfo const info(path);
-    if (!image || !info.isFile()) {
+    QByteArray const nativePath = QFile::encodeName(path);
+    std::optional<OtaUpload::FileStamp> const stamp = image ? OtaUpload::StampOf(nativePath) : std::nullopt;
+    if (!stamp) {
         lblInfo()->Text(otaProblem(device, QStringLiteral("Could not find file")));
         return;
     }
@@ -110,8 +105,9 @@ void winQVDesigner::Cmd_OTAUpload(QString const& device, QString const& env, std
     run.device = device;
     run.env = env;
     run.path = path;
-    run.size = info.size();
-    run.modified = otaModified(info);
+    run.nativePath = nativePath;
+    run.stamp = *stamp;
+    run.size = stamp->size;
     run.build = *build;
     run.pieceBytes = pieceBytes;
     // A device's timer outlives its uploads: the upload may end inside its
@@ -136,12 +132,6 @@ void winQVDesigner::Cmd_OTAUpload(QString const& device, QString const& env, std
 bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
 {
     QString const device = run.device;
-    // Pieces of two different files would make an image of neither.
-    QFileInfo const info(run.path);
-    if (!info.isFile() || info.size() != run.size || otaModified(info) != run.modified) {
-        otaUploadEnded(device, otaProblem(device, QStringLiteral("The file changed during the upload")));
-        return false;
-    }
     OtaUpload::Piece const piece = OtaUpload::PieceBefore(std::min(end, run.size), run.pieceBytes);
 
     if (!run.request) {
@@ -161,8 +151,14 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
     // it may begin with ":".
     std::string& data = Commands::TextIn(*msg, "data");
     data.resize(std::size_t(piece.length));
-    QFile file(run.path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(piece.offset) || file.read(data.data(), piece.length) != piece.length) {
+    switch (OtaUpload::ReadPiece(run.nativePath, run.stamp, piece, data.data())) {
+    case OtaUpload::PieceRead::Read:
+        break;
+    case OtaUpload::PieceRead::Changed:
+        // Pieces of two different files would make an image of neither.
+        otaUploadEnded(device, otaProblem(device, QStringLiteral("The file changed during the upload")));
+        return false;
+    case OtaUpload::PieceRead::Failed:
         otaUploadEnded(device, otaProblem(device, QStringLiteral("Could not read file")));
         return false;
     }

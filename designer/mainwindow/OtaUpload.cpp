@@ -4,6 +4,12 @@
 
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 bool otaAllDigits(QString const& text)
@@ -69,6 +75,47 @@ Piece PieceBefore(std::int64_t end, std::int64_t pieceBytes)
     if (pieceBytes < end)
         return {end - pieceBytes, pieceBytes};
     return {0, end};
+}
+
+namespace {
+
+FileStamp stampFrom(struct stat const& info)
+{
+    return {std::int64_t(info.st_size), std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::optional<FileStamp> StampOf(QByteArray const& path)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return stampFrom(info);
+}
+
+PieceRead ReadPiece(QByteArray const& path, FileStamp const& stamp, Piece const& piece, char* into)
+{
+    int const fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? PieceRead::Changed : PieceRead::Failed;
+    struct stat info {};
+    PieceRead result = PieceRead::Read;
+    if (::fstat(fd, &info) != 0)
+        result = PieceRead::Failed;
+    else if (!S_ISREG(info.st_mode) || !(stampFrom(info) == stamp))
+        result = PieceRead::Changed;
+    for (std::int64_t done = 0; result == PieceRead::Read && done < piece.length;) {
+        ssize_t const got = ::pread(fd, into + done, std::size_t(piece.length - done), off_t(piece.offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            result = PieceRead::Failed;
+        else
+            done += got;
+    }
+    ::close(fd);
+    return result;
 }
 
 std::optional<std::int64_t> ResumeOffset(QString const& errorText)

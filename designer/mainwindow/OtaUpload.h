@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -37,6 +38,23 @@ struct Piece {
     std::int64_t length = 0;
 };
 Piece PieceBefore(std::int64_t end, std::int64_t pieceBytes);
+
+// The firmware file as the upload found it: its size and the time of its
+// last change, in nanoseconds.
+struct FileStamp {
+    std::int64_t size = -1;
+    std::int64_t modified = 0;
+    bool operator==(FileStamp const&) const = default;
+};
+// The stamp of the regular file at `path` (a name in the file system's
+// encoding); none when there is no such file.
+std::optional<FileStamp> StampOf(QByteArray const& path);
+
+// One piece read into `into` (`piece.length` bytes): the file is opened,
+// its stamp checked on the opened file, the piece read at its offset and the
+// file closed again. Changed when the file is gone or not the one stamped.
+enum class PieceRead { Read, Changed, Failed };
+PieceRead ReadPiece(QByteArray const& path, FileStamp const& stamp, Piece const& piece, char* into);
 
 // The offset a device names in an error such as "expecting data at 8192":
 // the last word, when the text holds "expecting data" and that word is a

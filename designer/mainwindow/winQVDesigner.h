@@ -4,6 +4,7 @@
 #include "designer/editors/Ctrl_Events.h"
 #include "designer/macropage/Ctrl_Macros.h"
 #include "designer/mainwindow/LinkStates.h"
+#include "designer/mainwindow/OtaUpload.h"
 #include "designer/mainwindow/PagePlaceholder.h"
 #include "designer/messagepage/Ctrl_Messages.h"
 #include "designer/panes/Ctrl_Config.h"
@@ -417,8 +418,9 @@ private:
         QString device;
         QString env;
         QString path;
+        QByteArray nativePath;
+        OtaUpload::FileStamp stamp;
         std::int64_t size = 0;
-        std::int64_t modified = 0;
         QString build;
         std::int64_t pieceBytes = 0;
         std::int64_t inFlight = -1;

@@ -23,8 +23,6 @@
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Picture.h"
 
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -203,26 +201,15 @@ void Ctrl_WS2812::DrawGrid(ravik::Graphics& g, int width, int height)
         CalculateGrid(width, height);
         if (width <= 0 || height <= 0 || pixelSize <= 0)
             return;
-        // The squares go onto one picture with one painter and that picture
-        // onto the canvas: drawn one by one through the canvas's graphics,
-        // every square would set up a painter of its own, and a long strip
-        // would paint several times slower.
-        QImage grid(width, height, QImage::Format_ARGB32_Premultiplied);
-        grid.fill(Qt::transparent);
-        {
-            QPainter painter(&grid);
-            int const pitch = pixelSize + spacer;
-            for (int r = 0; r < numRows; ++r) {
-                for (int c = 0; c < numCols; ++c) {
-                    int const n = r * numCols + c;
-                    if (n >= ledCount)
-                        continue;
-                    ravik::Color const colour = std::size_t(n) < colors.size() ? colors[std::size_t(n)] : ravik::Color::RGB(0, 0, 0);
-                    painter.fillRect(c * pitch, r * pitch, pixelSize, pixelSize, colour.toQColor());
-                }
-            }
+        // Squares on whole pixels: the canvas's painter fills them on its
+        // fast path, as a plain painter would.
+        int const pitch = pixelSize + spacer;
+        ravik::Color const before = g.DrawingColor();
+        for (int n = 0; n < ledCount; ++n) {
+            g.DrawingColor(std::size_t(n) < colors.size() ? colors[std::size_t(n)] : ravik::Color::RGB(0, 0, 0));
+            g.FillRectangle((n % numCols) * pitch, (n / numCols) * pitch, pixelSize, pixelSize);
         }
-        g.DrawPicture(ravik::Picture(std::move(grid)), 0, 0);
+        g.DrawingColor(before);
     } catch (ravik::RuntimeException const& failure) {
         // A paint that fails ends with what it drew; nobody is told.
         Function_Lib::CheckError(failure, QStringLiteral("DrawGrid"));

@@ -3,7 +3,10 @@
 #include "tests/support/qt/QtTest.h"
 #include "tests/support/qt/Screenshot.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 
 using namespace ravik;
 
@@ -43,6 +46,35 @@ TEST_F(winTransferTest, ProgressMovesBothBarsAsTheFeatureDrivesIt)
     EXPECT_EQ(w->ProgressBar2()->MaximumValue(), 100);
     EXPECT_EQ(w->ProgressBar1()->Value(), 0);
     EXPECT_FALSE(w->IsClosed()); // the window never closes itself
+}
+
+TEST_F(winTransferTest, ChunksInQuickSuccessionReachTheCountWithThePacedRefresh)
+{
+    auto w = winTransfer::Instance();
+    w->Init("Restore of lab_lamp", "Start restoring 5000 bytes...", 1, 5000);
+    w->TwoSet(0, 5000);
+    auto* shown = qobject_cast<QLabel*>(w->fldCount()->widget());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "0 of 5000 bytes (0 %)");
+    // Each chunk would give the label new text and a repaint of its own.
+    w->TwoSet(2048, 0);
+    w->TwoSet(4096, 0);
+    EXPECT_EQ(shown->text(), "0 of 5000 bytes (0 %)");
+    EXPECT_EQ(w->ProgressBar2()->Value(), 4096);
+    QElapsedTimer waited;
+    waited.start();
+    while (shown->text() != "4096 of 5000 bytes (81 %)" && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(shown->text(), "4096 of 5000 bytes (81 %)");
+    // What a reader asks for is the latest count, held or not.
+    w->TwoSet(5000, 0);
+    EXPECT_EQ(w->fldCount()->Text(), "5000 of 5000 bytes (100 %)");
+    EXPECT_EQ(shown->text(), "5000 of 5000 bytes (100 %)");
+    // A reset in between leaves nothing held for the next showing.
+    w->TwoSet(1000, 0);
+    w->TwoReset();
+    qvtest::flushEvents();
+    EXPECT_EQ(shown->text(), "");
 }
 
 TEST_F(winTransferTest, ClosedByTheUserTheNextCallBringsAFreshWindow)

@@ -4,7 +4,16 @@
 
 #include "designer/mainwindow/OtaUpload.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 TEST(OtaUploadTest, EachEnvironmentOfTheTableTakesItsImageWhateverItsLetterCase)
 {
@@ -88,4 +97,42 @@ TEST(OtaUploadTest, ADeviceThatExpectsOtherDataNamesTheOffsetAsItsLastWord)
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(OtaUpload::ResumeOffset(c.text), c.offset);
     }
+}
+
+TEST(OtaUploadTest, APieceIsReadOnlyFromTheFileTheUploadStartedWith)
+{
+    qvtest::TempDir folder;
+    std::string const path = folder.file("firmware.bin");
+    auto write = [&path](std::size_t size, char seed) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = char(seed + i * 7);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return bytes;
+    };
+    std::string const bytes = write(10000, 1);
+    QByteArray const name(path.c_str());
+    std::optional<OtaUpload::FileStamp> const stamp = OtaUpload::StampOf(name);
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(stamp->size, 10000);
+    EXPECT_FALSE(OtaUpload::StampOf(QByteArray(folder.path().c_str())).has_value());
+    EXPECT_FALSE(OtaUpload::StampOf(QByteArray(folder.file("none.bin").c_str())).has_value());
+
+    std::string piece(4096, '\0');
+    EXPECT_EQ(OtaUpload::ReadPiece(name, *stamp, {5904, 4096}, piece.data()), OtaUpload::PieceRead::Read);
+    EXPECT_EQ(piece, bytes.substr(5904, 4096));
+    EXPECT_EQ(OtaUpload::ReadPiece(name, *stamp, {0, 1808}, piece.data()), OtaUpload::PieceRead::Read);
+    EXPECT_EQ(piece.substr(0, 1808), bytes.substr(0, 1808));
+    // Past the file's end the read comes short.
+    EXPECT_EQ(OtaUpload::ReadPiece(name, *stamp, {9000, 4096}, piece.data()), OtaUpload::PieceRead::Failed);
+
+    // The same size written again at another time is another file.
+    write(10000, 2);
+    struct timespec const times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(OtaUpload::ReadPiece(name, *stamp, {0, 4096}, piece.data()), OtaUpload::PieceRead::Changed);
+    write(10001, 1);
+    EXPECT_EQ(OtaUpload::ReadPiece(name, *stamp, {0, 4096}, piece.data()), OtaUpload::PieceRead::Changed);
+    std::remove(path.c_str());
+    EXPECT_EQ(OtaUpload::ReadPiece(name, *stamp, {0, 4096}, piece.data()), OtaUpload::PieceRead::Changed);
 }
