@@ -147,10 +147,14 @@ private:
     void Draw_CellSelected(LedPaintList& list, CCell const* cell) const;
     void Draw_Layer(LedPaintList& list, CLayer const& layer, std::int64_t layerIndex) const;
     void Draw_Frame(LedPaintList& list, CFrame& frame) const;
+    // Makes the page ready for the current view: transparent (clearing it
+    // first when used before), with the layout views' border.
+    void startPage(ravik::Picture& page, bool used);
     // The page with what content gives (from the front) over the layout,
-    // drawn on the canvas's graphics; nullptr when no page can be made.
+    // drawn on the canvas's graphics and stored; nothing when no page can
+    // be made.
     template <class Content>
-    std::shared_ptr<ravik::Picture> paintPage(ravik::Graphics& g, bool showIDs, Content const& content);
+    void paintPage(ravik::Graphics& g, bool showIDs, std::shared_ptr<ravik::Picture>& stored, Content const& content);
     void Paint_Layout(ravik::Graphics& g);
     void Paint_ViewFrame(ravik::Graphics& g);
     void Paint_ViewLayer(ravik::Graphics& g);

@@ -62,7 +62,17 @@ std::shared_ptr<ravik::Picture> CPaneNeo::Draw_Page()
                 .arg(project().height)
                 .arg(magnify));
     auto page = std::make_shared<ravik::Picture>(w, h);
-    ravik::Graphics& g = page->Graphics();
+    startPage(*page, false);
+    return page;
+}
+
+void CPaneNeo::startPage(ravik::Picture& page, bool used)
+{
+    int const w = page.Width();
+    int const h = page.Height();
+    ravik::Graphics& g = page.Graphics();
+    if (used)
+        g.ClearRectangle(0, 0, w, h);
     bool const layout = isMode(designMode, "Layout");
     if (layout || isMode(designMode, "LayoutIDs")) {
         g.DrawingColor(ravik::Color(layout ? 0xFF0000 : 0xFFFF00));
@@ -73,7 +83,6 @@ std::shared_ptr<ravik::Picture> CPaneNeo::Draw_Page()
     g.PenSize(1);
     g.LineDash({});
     g.DrawingColor(ravik::Color(0x000000));
-    return page;
 }
 
 LedPaintList& CPaneNeo::paintList()
@@ -175,20 +184,28 @@ void CPaneNeo::Draw_LayerLayout(ravik::Graphics&)
 }
 
 template <class Content>
-std::shared_ptr<ravik::Picture> CPaneNeo::paintPage(ravik::Graphics& g, bool showIDs, Content const& content)
+void CPaneNeo::paintPage(ravik::Graphics& g, bool showIDs, std::shared_ptr<ravik::Picture>& stored,
+                         Content const& content)
 {
     int w = 0;
     int h = 0;
     if (!gridView || !pageSize(w, h))
-        return nullptr;
-    std::shared_ptr<ravik::Picture> page = Draw_Page();
+        return;
+    // The page stored before is drawn afresh when nothing else holds it and
+    // its size and kind still fit, instead of making a page at every paint. It is
+    // only measured with until the content is known, so that a content that
+    // fails leaves it as it was.
+    bool const reused = stored && stored.use_count() == 1 && stored->Width() == w && stored->Height() == h
+        && stored->HasAlphaChannel();
+    std::shared_ptr<ravik::Picture> page = reused ? stored : std::make_shared<ravik::Picture>(w, h);
     ravik::Graphics& pageGraphics = page->Graphics();
     LedPaintList& list = paintList();
     content(list);
     addGrid(list, pageGraphics, showIDs);
+    startPage(*page, reused);
     list.draw(pageGraphics);
     g.DrawPicture(*page, 0, 0);
-    return page;
+    stored = std::move(page);
 }
 
 // Both layout views: the layout with its LED numbers, told apart by the
@@ -198,8 +215,7 @@ void CPaneNeo::Paint_Layout(ravik::Graphics& g)
     CFrame* frame = listEntry(project().arrayFrames, selectedFrameIndex);
     if (!frame)
         return;
-    if (auto page = paintPage(g, true, [](LedPaintList&) {}))
-        frame->pictureFrame = std::move(page);
+    paintPage(g, true, frame->pictureFrame, [](LedPaintList&) {});
 }
 
 void CPaneNeo::Paint_ViewFrame(ravik::Graphics& g)
@@ -208,7 +224,7 @@ void CPaneNeo::Paint_ViewFrame(ravik::Graphics& g)
     CFrame* selected = listEntry(design.arrayFrames, selectedFrameIndex);
     if (!selected)
         return;
-    auto page = paintPage(g, false, [&](LedPaintList& list) {
+    paintPage(g, false, selected->pictureFrame, [&](LedPaintList& list) {
         // The selected cell's marker over everything, then every visible
         // frame, later frames in front.
         Draw_CellSelected(list, selectedCell.get());
@@ -218,8 +234,6 @@ void CPaneNeo::Paint_ViewFrame(ravik::Graphics& g)
                 Draw_Frame(list, *frame);
         }
     });
-    if (page)
-        selected->pictureFrame = std::move(page);
 }
 
 void CPaneNeo::Paint_ViewLayer(ravik::Graphics& g)
@@ -228,12 +242,10 @@ void CPaneNeo::Paint_ViewLayer(ravik::Graphics& g)
     CLayer* layer = frame ? listEntry(frame->arrayLayers, selectedLayerIndex) : nullptr;
     if (!layer)
         return;
-    auto page = paintPage(g, false, [&](LedPaintList& list) {
+    paintPage(g, false, layer->pictureLayer, [&](LedPaintList& list) {
         if (layer->visible)
             Draw_Layer(list, *layer, selectedLayerIndex);
     });
-    if (page)
-        layer->pictureLayer = std::move(page);
 }
 
 void CPaneNeo::Paint_ViewSequence(ravik::Graphics& g)
@@ -242,12 +254,10 @@ void CPaneNeo::Paint_ViewSequence(ravik::Graphics& g)
     CSequenceFrame* frame = sequence ? listEntry(sequence->arrayFrames, selectedSequenceFrameIndex) : nullptr;
     if (!frame)
         return;
-    auto page = paintPage(g, false, [&](LedPaintList& list) {
+    paintPage(g, false, frame->pictureSequenceFrame, [&](LedPaintList& list) {
         if (frame->gridPixel)
             addLeds(list, *frame->gridPixel);
     });
-    if (page)
-        frame->pictureSequenceFrame = std::move(page);
 }
 
 void CPaneNeo::Event_Paint(ravik::Graphics& g)

@@ -12,7 +12,7 @@ void LedPaintList::begin(std::int64_t squareSize, Lattice lattice)
     onLattice_ = lattice.step > 0 && lattice.columns > 0 && lattice.rows > 0 && lattice.columns <= MaxLatticeSpan
         && lattice.rows <= MaxLatticeSpan && lattice.step <= MaxLatticeSpan / lattice.columns
         && lattice.step <= MaxLatticeSpan / lattice.rows;
-    latticeTaken_.assign(onLattice_ ? size_t(lattice.columns * lattice.rows) : 0, false);
+    latticeTaken_.assign(onLattice_ ? size_t(lattice.columns * lattice.rows) : 0, 0);
     // Places are found by table, without a division for every square.
     auto const places = [&](std::vector<std::int32_t>& at, std::int64_t count) {
         at.assign(onLattice_ ? size_t(count * lattice.step) : 0, -1);
@@ -62,7 +62,25 @@ ravik::Color LedPaintList::shown(Item const& item)
     if (item.colour.Value() == 0)
         return ravik::Color(0);
     // Beyond these bounds every colour comes out as at the bound.
-    return Globals::Color_AdjustBrightness(item.colour, int(std::clamp<std::int64_t>(item.detail, 0, 1000000)));
+    std::int64_t const level = std::clamp<std::int64_t>(item.detail, 0, 1000000);
+    // Working a colour out takes two conversions through hue, saturation
+    // and brightness; a page shows the same few colours again and again.
+    std::uint64_t const key = std::uint64_t(level + 1) << 32 | item.colour.Value();
+    if (shown_.empty())
+        shown_.resize(ShownSlots);
+    std::uint64_t const hash = key * 0x9E3779B97F4A7C15ull;
+    Shown* const pair = &shown_[size_t(hash >> 40) % (ShownSlots / 2) * 2];
+    if (pair[0].key == key)
+        return ravik::Color(pair[0].colour);
+    if (pair[1].key == key) {
+        std::swap(pair[0], pair[1]);
+        return ravik::Color(pair[0].colour);
+    }
+    ravik::Color const colour = Globals::Color_AdjustBrightness(item.colour, int(level));
+    // The newest first; the older of the two makes way.
+    pair[1] = pair[0];
+    pair[0] = {key, colour.Value()};
+    return colour;
 }
 
 void LedPaintList::draw(ravik::Graphics& g)

@@ -88,15 +88,14 @@ private:
         std::int32_t const row = dy < rowAt_.size() ? rowAt_[dy] : -1;
         if (column < 0 || row < 0)
             return coveredOffLattice(left, top, opaque);
-        auto taken = latticeTaken_[size_t(row) * size_t(lattice_.columns) + size_t(column)];
+        std::uint8_t& taken = latticeTaken_[size_t(row) * size_t(lattice_.columns) + size_t(column)];
         if (taken)
             return true;
-        if (opaque)
-            taken = true;
+        taken = opaque;
         return false;
     }
     bool coveredOffLattice(std::int64_t left, std::int64_t top, bool opaque);
-    static ravik::Color shown(Item const& item);
+    ravik::Color shown(Item const& item);
 
     std::int64_t size_ = 0;
     Lattice lattice_;
@@ -105,7 +104,8 @@ private:
     // each y from its top; -1 between places.
     std::vector<std::int32_t> columnAt_;
     std::vector<std::int32_t> rowAt_;
-    std::vector<bool> latticeTaken_;
+    // Per place: 1 once an opaque square lies there.
+    std::vector<std::uint8_t> latticeTaken_;
     struct PlaceHash {
         std::size_t operator()(std::pair<std::int64_t, std::int64_t> const& place) const;
     };
@@ -113,4 +113,14 @@ private:
     std::unordered_set<std::pair<std::int64_t, std::int64_t>, PlaceHash> offLattice_;
     std::vector<Item> items_;
     std::vector<QString> labels_;
+    // Painted colours already worked out, kept from page to page: pairs of
+    // slots, chosen by a hash of the colour and its level, each holding the
+    // pair's key ((level + 1) << 32 | colour; 0 when free) and the colour
+    // shown. Made at the first painted LED.
+    struct Shown {
+        std::uint64_t key = 0;
+        std::uint32_t colour = 0;
+    };
+    static constexpr std::size_t ShownSlots = 8192;
+    std::vector<Shown> shown_;
 };

@@ -503,11 +503,23 @@ void Graphics::DrawRoundRectangle(double x, double y, double width, double heigh
 
 void Graphics::ClearRectangle(double x, double y, double width, double height)
 {
+    std::optional<QRect> const whole = wholePixels(x, y, width, height);
+    // A whole picture is cleared in one pass over its memory (the painter
+    // would share a box this big out among threads).
+    if (whole && image_ && !painter_ && !clip_ && image_->format() == QImage::Format_ARGB32_Premultiplied
+        && whole->contains(image_->rect())) {
+        endPainting();
+        image_->fill(0u);
+        return;
+    }
     paint([&](QPainter& painter) {
         painter.setOpacity(1.0);
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.fillRect(QRectF(x, y, width, height), Qt::transparent);
-    });
+        if (whole)
+            painter.fillRect(*whole, Qt::transparent);
+        else
+            painter.fillRect(QRectF(x, y, width, height), Qt::transparent);
+    }, false, false, !whole);
 }
 
 void Graphics::FillOval(double x, double y, double width, double height)

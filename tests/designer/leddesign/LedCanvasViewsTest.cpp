@@ -84,6 +84,54 @@ TEST_F(LedCanvasViewsTest, PaintedLedsShowTheirColourAtTheBrightnessOfTheirGrid)
     EXPECT_EQ(QSize(page.Width(), page.Height()), QSize(724, 196));
 }
 
+TEST_F(LedCanvasViewsTest, EachPaintShowsTheDesignAsItIsNowAndLeavesPagesHeldElsewhereAlone)
+{
+    openDesign();
+    auto const bordered = [&] {
+        ravik::Picture const& page = *framePage();
+        for (int x = 0; x < page.Width(); ++x) {
+            if (qAlpha(argb(page, x, 1)) != 0)
+                return true;
+        }
+        return false;
+    };
+    pane->designMode = QStringLiteral("Layout");
+    paint();
+    ASSERT_TRUE(framePage());
+    ASSERT_TRUE(bordered());
+
+    // The frame view keeps nothing of the layout view's border.
+    paintCell(layer(2, 0), 3, 3, 0x400000);
+    pane->designMode = QStringLiteral("ViewFrame");
+    paint();
+    EXPECT_FALSE(bordered());
+    EXPECT_EQ(square(*framePage(), 3, 3), 0xFF0000);
+
+    // A painted LED and a change of brightness show at the next paint, the
+    // same colour at the new level.
+    pane->Cmd_PixelSet(pane->Get_GridCell(3, 4), rgb(0x400000));
+    paint();
+    EXPECT_EQ(square(*framePage(), 3, 4), 0xFF0000);
+    layer(2, 0).gridPixel->brightness = 50;
+    paint();
+    EXPECT_EQ(square(*framePage(), 3, 3), 0x7F0000);
+    EXPECT_EQ(square(*framePage(), 3, 4), 0x7F0000);
+
+    // A page somebody else holds keeps what it showed.
+    std::shared_ptr<ravik::Picture> const held = framePage();
+    layer(2, 0).gridPixel->Remove(3, 3);
+    paint();
+    EXPECT_EQ(square(*held, 3, 3), 0x7F0000);
+    EXPECT_EQ(square(*framePage(), 3, 3), 0x000000);
+
+    // A stored picture without transparency, as a document may bring one,
+    // gives way to a transparent page.
+    design().arrayFrames[2]->pictureFrame = std::make_shared<ravik::Picture>(724, 196, 32);
+    paint();
+    EXPECT_EQ(argb(*framePage(), 31, 20), 0u);
+    EXPECT_EQ(square(*framePage(), 3, 4), 0x7F0000);
+}
+
 TEST_F(LedCanvasViewsTest, LaterLayersAndFramesCoverEarlierOnes)
 {
     struct Case {

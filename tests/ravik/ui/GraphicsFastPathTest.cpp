@@ -120,3 +120,45 @@ TEST_F(GraphicsFastPathTest, ATextLooksTheSameAtItsFirstAndLaterDrawings)
     // Something was drawn.
     EXPECT_NE(pictures[0]->RGBSurface()->Pixel(5, 12), Color::RGB(0, 0, 0));
 }
+
+TEST_F(GraphicsFastPathTest, ClearingAWholePictureShowsWhatClearingThroughThePainterShows)
+{
+    struct Case {
+        char const* what;
+        QRectF box;
+        bool clipped;
+    };
+    for (Case const& c : {Case{"the picture's box", QRectF(0, 0, 40, 30), false},
+                          Case{"a larger box", QRectF(-5, -5, 60, 50), false},
+                          Case{"a part", QRectF(5, 5, 20, 10), false},
+                          Case{"the picture's box, clipped", QRectF(0, 0, 40, 30), true}}) {
+        Picture ours(40, 30);
+        Graphics& g = ours.Graphics();
+        g.Transparency(40);
+        g.DrawingColor(Color::RGB(0, 200, 0));
+        g.FillRectangle(0, 0, 40, 30);
+        if (c.clipped)
+            g.ClipToRectangle(10, 0, 40, 30);
+        g.ClearRectangle(c.box.x(), c.box.y(), c.box.width(), c.box.height());
+        // What follows is drawn with the settings as they were.
+        g.DrawingColor(Color::RGB(255, 0, 0));
+        g.FillRectangle(2, 2, 10, 10);
+
+        QImage reference(40, 30, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        {
+            QPainter p(&reference);
+            p.setOpacity(0.6);
+            p.fillRect(QRect(0, 0, 40, 30), QColor(0, 200, 0));
+            if (c.clipped)
+                p.setClipRect(QRectF(10, 0, 40, 30));
+            p.save();
+            p.setOpacity(1);
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.fillRect(c.box, Qt::transparent);
+            p.restore();
+            p.fillRect(QRect(2, 2, 10, 10), QColor(255, 0, 0));
+        }
+        EXPECT_EQ(opaqueImage(ours.image()), opaqueImage(reference)) << c.what;
+    }
+}
