@@ -20,6 +20,28 @@ using bytecode::Op;
 
 bool isPrefix(int id) { return id == ExecLanguage::OpNot || id == ExecLanguage::OpNegate; }
 
+// Operands printed in brackets: a formula, and a statement whose text ends
+// in a body (a function, a condition, a loop, a critical block). Bare, the
+// operators after it would be read into that body when the text is
+// compiled again.
+bool printedInBrackets(vtype type)
+{
+    switch (type) {
+    case V_FORMULA:
+    case V_FUNC:
+    case V_IF:
+    case V_WHILE:
+    case V_FOR:
+    case V_EACH:
+    case V_DO:
+    case V_SWITCH:
+    case V_CRITICAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Binding level of a two-operand operator: its id, except that "*" shares
 // the level of "/". An id outside the table binds loosest.
 int levelOf(int id)
@@ -287,7 +309,7 @@ void MacroFormula::ostrOpHelper(std::ostream& stream, unsigned short const& leve
         if (next >= list.size())
             return;
         Register const& operand = resolveRegister(*list[next++], true);
-        bool bracketed = typeOfRegister(operand) == V_FORMULA;
+        bool bracketed = printedInBrackets(typeOfRegister(operand));
         if (bracketed)
             stream << '(';
         printTerm(stream, operand, level);
