@@ -20,26 +20,25 @@ using bytecode::Op;
 
 bool isPrefix(int id) { return id == ExecLanguage::OpNot || id == ExecLanguage::OpNegate; }
 
-// Operands printed in brackets: a formula, and a statement whose text ends
-// in a body (a function, a condition, a loop, a critical block). Bare, the
-// operators after it would be read into that body when the text is
-// compiled again.
-bool printedInBrackets(vtype type)
+// Whether a term is printed in brackets as an operand: a formula, and a
+// statement with a bare child that is (a function, condition, loop or
+// critical block whose body or branch is a formula). Bare, such a child
+// would be read back as its first term only, and the operators after it as
+// the enclosing formula's.
+bool printedInBrackets(Register const& term)
 {
-    switch (type) {
-    case V_FORMULA:
-    case V_FUNC:
-    case V_IF:
-    case V_WHILE:
-    case V_FOR:
-    case V_EACH:
-    case V_DO:
-    case V_SWITCH:
-    case V_CRITICAL:
+    Register const& r = resolveRegister(term, true);
+    if (typeOfRegister(r) == V_FORMULA)
         return true;
-    default:
+    if (r.kind() != K_EXEC)
         return false;
-    }
+    auto const* statement = dynamic_cast<MacroStatement const*>(r.data.exec);
+    if (!statement)
+        return false;
+    for (Register const* child : statement->bareChildren())
+        if (printedInBrackets(*child))
+            return true;
+    return false;
 }
 
 // Binding level of a two-operand operator: its id, except that "*" shares
@@ -309,7 +308,7 @@ void MacroFormula::ostrOpHelper(std::ostream& stream, unsigned short const& leve
         if (next >= list.size())
             return;
         Register const& operand = resolveRegister(*list[next++], true);
-        bool bracketed = printedInBrackets(typeOfRegister(operand));
+        bool bracketed = printedInBrackets(operand);
         if (bracketed)
             stream << '(';
         printTerm(stream, operand, level);

@@ -65,6 +65,11 @@ TEST(ScriptPrint, PrintedTextReadsBackToTheSameCode)
         {"c * (while (x) a - 0)", "c * (while (x) a - 0)"},
         {"c * (for (i = 0, i < 2, i += 1) a - 0)", "c * (for (i = 0,i < 2,i += 1) a - 0)"},
         {"c * (critical a - 0)", "c * (critical a - 0)"},
+        // One whose body is a single term needs none: it is read back as
+        // that term alone, and brackets would make a formula of it.
+        {"c * func(a) a - 0", "c * func(a) a - 0"},
+        {"x = foreach (v, l) 0", "x = foreach (v,l) 0"},
+        {"y = 1 + if (a) b else c * 2", "y = 1 + if (a) b\nelse c * 2"},
     };
     for (auto const& c : cases) {
         PNewValue first(std::string(":") + c.script);
