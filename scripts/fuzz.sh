@@ -70,7 +70,7 @@ wait
 failed=()
 for target in "${targets[@]}"; do
   status="$(cat "$results/$target.status")"
-  runs="$(grep -o '^#[0-9]*' "$results/$target.log" | tail -n 1 || true)"
+  runs="$(grep -oE '^#[0-9]+' "$results/$target.log" | tail -n 1 || true)"
   if [[ "$status" != 0 ]]; then
     failed+=("$target")
     echo "== fuzz_$target failed (exit $status); its log, $results/$target.log, ends:"
