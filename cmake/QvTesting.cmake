@@ -3,6 +3,15 @@
 # `ctest -L <area>/<folder>` runs exactly that folder's tests.
 include(GoogleTest)
 
+# Under the sanitizers every report ends the process that made it (a test or
+# a program it started) with its stack, so that the test fails. Memory that
+# outside libraries keep for the life of the process is no leak of ours.
+set(QV_SANITIZER_TEST_ENV)
+if(QV_SANITIZE OR QV_FUZZ)
+  set(QV_SANITIZER_TEST_ENV "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/sanitizers/lsan-outside.supp:print_suppressions=0")
+endif()
+
 function(qv_add_test_folder folder)
   cmake_parse_arguments(ARG "" "" "LIBS;ENV;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -26,7 +35,7 @@ function(qv_add_test_folder folder)
   # ENVIRONMENT entry, which CTest adds up.
   set(env_properties)
   foreach(var IN ITEMS "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
-                       "QV_BUILD_DIR=${PROJECT_BINARY_DIR}" ${ARG_ENV})
+                       "QV_BUILD_DIR=${PROJECT_BINARY_DIR}" ${ARG_ENV} ${QV_SANITIZER_TEST_ENV})
     list(APPEND env_properties ENVIRONMENT "${var}")
   endforeach()
   gtest_discover_tests(${target}

@@ -17,6 +17,7 @@
 #include "engine/value/IOObject.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -24,7 +25,6 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,8 +61,11 @@ public:
     {
         if (!object)
             std::abort();
-        std::lock_guard guard(lock);
-        received.emplace_back(peer, object);
+        {
+            std::lock_guard guard(lock);
+            received.emplace_back(peer, object);
+        }
+        arrived.notify_all();
         return true;
     }
     void dataReceived(std::string const&, std::string_view) override {}
@@ -84,8 +87,17 @@ public:
         return std::exchange(received, {});
     }
 
+    // What arrived, waiting up to `limit` for the first object.
+    Received takeWithin(std::chrono::milliseconds limit)
+    {
+        std::unique_lock guard(lock);
+        arrived.wait_for(guard, limit, [this] { return !received.empty(); });
+        return std::exchange(received, {});
+    }
+
 private:
     std::mutex lock;
+    std::condition_variable arrived;
     std::vector<std::string> packets;
     Received received;
 };
@@ -128,12 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         for (std::string const& packet : gate->packetsOf(*object))
             gate->dataIn("echo", packet);
         // An object of several packets is read on the connection's thread.
-        Received again;
-        for (int waited = 0; again.empty() && waited < 5000; ++waited) {
-            again = gate->take();
-            if (again.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        Received again = gate->takeWithin(std::chrono::seconds(5));
         if (again.size() != 1 || again[0].first != "echo" || streamForm(*again[0].second) != before)
             std::abort();
     }

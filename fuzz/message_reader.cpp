@@ -29,7 +29,7 @@ public:
     // Forgets the message runs and response scripts an input left.
     void forgetRuns()
     {
-        runningMessages.clear();
+        runningMessages = {};
         pendingResponses.clear();
     }
 

@@ -52,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(unsigned char const* data, std::size_t siz
 {
     std::string unit(reinterpret_cast<char const*>(data), size);
     IExec::sliceLength = 1ms;
+    // A critical block holds the engine thread up to this bound, whatever
+    // asks it to stop: at the default of 10 s one unit could take the run's
+    // whole time.
+    IExec::criticalLimit = 20ms;
     freshGlobals();
 
     UnitLayout layout;

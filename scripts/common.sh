@@ -37,3 +37,16 @@ configure_and_build_trained() { # build-dir [cmake options...]
   fi
   configure_and_build "$dir" "$@" -DQV_ENGINE_PROFILE=use
 }
+
+# The clang build under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer, with the fuzz targets beside the tests: one folder serves
+# scripts/sanitize.sh and scripts/fuzz.sh. Under CI (CI=true) a compiler
+# warning fails it too.
+sanitizer_build="$root/build-san"
+
+configure_sanitizer_build() { # [cmake options...]
+  local werror=OFF
+  [[ "${CI:-}" == true ]] && werror=ON
+  CC=clang CXX=clang++ cmake -S "$root" -B "$sanitizer_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_BENCH=OFF -DQV_WERROR=$werror "$@"
+}

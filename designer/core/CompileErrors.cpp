@@ -107,8 +107,10 @@ QString body(QString const& errorText)
 std::vector<Error> read(QString const& errorText, QString const& compilerText)
 {
     CodePositions const code(compilerText);
+    // The lines are views into the body, which must outlive the loop.
+    QString const lines = body(errorText);
     std::vector<Error> errors;
-    for (QStringView line : QStringView(body(errorText)).split(QLatin1Char('\n'))) {
+    for (QStringView line : QStringView(lines).split(QLatin1Char('\n'))) {
         qsizetype const dash = line.indexOf(QLatin1Char('-'));
         qsizetype const colon = line.indexOf(QLatin1Char(':'));
         if (dash < 0 || colon < dash)

@@ -501,7 +501,8 @@ namespace {
 std::shared_ptr<qv2core::Message> engineMessage(Message const& hostMessage)
 {
     std::shared_ptr<IOObject> const& object = hostMessage.classData;
-    if (object && typeid(*object) == typeid(qv2core::Message))
+    IOObject const* const held = object.get();
+    if (held && typeid(*held) == typeid(qv2core::Message))
         return {object, static_cast<qv2core::Message*>(dynamic_cast<void*>(object.get()))};
     return std::dynamic_pointer_cast<qv2core::Message>(object);
 }

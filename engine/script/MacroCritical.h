@@ -14,6 +14,7 @@ public:
 
     vtype getvtype() const override { return V_CRITICAL; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    std::vector<Register const*> bareChildren() const override { return {&body}; }
     Value2* clone() const override;
     // Critical blocks run only as byte code: the empty value.
     PNewValue execute(PNewValue& args) override;

@@ -20,6 +20,27 @@ using bytecode::Op;
 
 bool isPrefix(int id) { return id == ExecLanguage::OpNot || id == ExecLanguage::OpNegate; }
 
+// Whether a term is printed in brackets as an operand: a formula, and a
+// statement with a bare child that is (a function, condition, loop or
+// critical block whose body or branch is a formula). Bare, such a child
+// would be read back as its first term only, and the operators after it as
+// the enclosing formula's.
+bool printedInBrackets(Register const& term)
+{
+    Register const& r = resolveRegister(term, true);
+    if (typeOfRegister(r) == V_FORMULA)
+        return true;
+    if (r.kind() != K_EXEC)
+        return false;
+    auto const* statement = dynamic_cast<MacroStatement const*>(r.data.exec);
+    if (!statement)
+        return false;
+    for (Register const* child : statement->bareChildren())
+        if (printedInBrackets(*child))
+            return true;
+    return false;
+}
+
 // Binding level of a two-operand operator: its id, except that "*" shares
 // the level of "/". An id outside the table binds loosest.
 int levelOf(int id)
@@ -287,7 +308,7 @@ void MacroFormula::ostrOpHelper(std::ostream& stream, unsigned short const& leve
         if (next >= list.size())
             return;
         Register const& operand = resolveRegister(*list[next++], true);
-        bool bracketed = typeOfRegister(operand) == V_FORMULA;
+        bool bracketed = printedInBrackets(operand);
         if (bracketed)
             stream << '(';
         printTerm(stream, operand, level);

@@ -61,16 +61,28 @@ std::string MacroIfElse::emitCode(std::list<std::string>& literals, bool discard
     return w.valueIfUsed(discard).code;
 }
 
+bool MacroIfElse::printsElse() const
+{
+    // A plain-value else prints too: left out, an else written after this
+    // if (as in "if (a) if (b) 5 else 5 else x") would read back as this
+    // if's own else.
+    return elseBranch.isExecutable() || elseBranch.Type() != V_NONE;
+}
+
+std::vector<Register const*> MacroIfElse::bareChildren() const
+{
+    if (printsElse())
+        return {&thenBranch, &elseBranch};
+    return {&thenBranch};
+}
+
 void MacroIfElse::ostrOpHelper(std::ostream& stream, unsigned short const& level) const
 {
     stream << "if (";
     printTerm(stream, condition, 0);
     stream << ") ";
     printTerm(stream, thenBranch, level);
-    // A plain-value else prints too: left out, an else written after this
-    // if (as in "if (a) if (b) 5 else 5 else x") would read back as this
-    // if's own else.
-    if (elseBranch.isExecutable() || elseBranch.Type() != V_NONE) {
+    if (printsElse()) {
         stream << '\n';
         for (unsigned short i = 0; i < level; ++i)
             stream << '\t';

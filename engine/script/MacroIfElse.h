@@ -13,6 +13,7 @@ public:
 
     vtype getvtype() const override { return V_IF; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    std::vector<Register const*> bareChildren() const override;
     Value2* clone() const override;
     PNewValue execute(PNewValue& args) override;
     // Fields in stored order: condition, thenBranch, elseBranch.
@@ -27,6 +28,9 @@ public:
 
 protected:
     std::string emitCode(std::list<std::string>& literals, bool discard) const override;
+
+private:
+    bool printsElse() const;
 };
 
 } // namespace qv2core

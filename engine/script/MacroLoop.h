@@ -48,6 +48,7 @@ public:
         stream << ") ";
         printTerm(stream, body, level);
     }
+    std::vector<Register const*> bareChildren() const override { return {&body}; }
 
     Value2* clone() const override
     {

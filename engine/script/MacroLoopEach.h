@@ -18,6 +18,7 @@ public:
 
     vtype getvtype() const override { return V_EACH; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    std::vector<Register const*> bareChildren() const override { return {&body}; }
     Value2* clone() const override;
     PNewValue execute(PNewValue& args) override;
     // Fields in stored order: variable, container, body.

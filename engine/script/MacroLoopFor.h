@@ -14,6 +14,7 @@ public:
 
     vtype getvtype() const override { return V_FOR; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
+    std::vector<Register const*> bareChildren() const override { return {&body}; }
     Value2* clone() const override;
     PNewValue execute(PNewValue& args) override;
     // Fields in stored order: init, condition, step, body.

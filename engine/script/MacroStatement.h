@@ -7,6 +7,7 @@
 #include <list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace qv2core {
 
@@ -30,6 +31,11 @@ public:
     // Called without a literal pool the element makes its own and puts it
     // in front of its code.
     std::string toExecCode(std::list<std::string>* literals, bool const& discard) const final;
+
+    // The children printed bare in the statement's text (bodies, branches),
+    // not inside a bracket or brace of the statement's own. Read back inside
+    // a formula, each of them is read as one term.
+    virtual std::vector<Register const*> bareChildren() const { return {}; }
 
     // The programs kept for this tree as a whole (see KeptProgram), made on
     // first need and shared by the copies made of it later.

@@ -135,7 +135,8 @@ std::shared_ptr<Message> System::startObject(std::shared_ptr<IOObject> const& ob
     // gates rebuild): its exact type tells it, and rules out a system call.
     // The whole object is then that message, found without a search of the
     // class tree.
-    if (typeid(*object) == typeid(Message))
+    IOObject const& taken = *object;
+    if (typeid(taken) == typeid(Message))
         return startMessage(std::shared_ptr<Message>(object, static_cast<Message*>(dynamic_cast<void*>(object.get()))));
     // The class UID (kept per thread) rules out a system call before the
     // cast, which costs more for the messages that fail it.

@@ -93,8 +93,6 @@ void Thread::_runThread(void* argument)
 {
     {
         std::lock_guard guard(lock_);
-        if (thread_)
-            thread_->detach();
         notifyValue_ = reinterpret_cast<long>(argument);
     }
     preRun();
@@ -113,11 +111,12 @@ void Thread::_runThread(void* argument)
     logText("Thread exiting with status " + std::to_string(static_cast<int>(state_.load())) + "\n");
     logText("Thread over\n");
 
+    // Last touches of the object apart from releasing the lock; whoever
+    // waits for Stopped takes the lock once more before it lets the object
+    // go, and joins the thread, which then ends without touching it.
     std::lock_guard guard(lock_);
-    thread_.reset();
-    // Last touch of the object apart from releasing the lock; whoever waits
-    // for Stopped takes the lock once more before it lets the object go.
     state_.store(Stopped);
+    stoppedSignal_.notify_all();
 }
 
 bool Thread::enterWait()
@@ -198,7 +197,7 @@ bool Thread::stopWith(bool untilStopped)
     {
         std::lock_guard guard(lock_);
         // The worker may have finished meanwhile; Stopped must stay Stopped.
-        if (thread_)
+        if (state_.load() != Stopped)
             state_.store(StopRequested);
         notified_.store(true);
         period_.store(nullptr);
@@ -215,13 +214,23 @@ bool Thread::stopWith(bool untilStopped)
             if (!untilStopped)
                 break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(StopPollMs));
+        std::unique_lock guard(lock_);
+        stoppedSignal_.wait_for(guard, std::chrono::milliseconds(StopPollMs),
+                                [this] { return state_.load() == Stopped; });
     }
     period_.store(period);
     if (state_.load() == Stopped) {
         // The worker sets Stopped while it holds the lock: taking the lock
-        // once more makes sure it has let go of this object entirely.
-        std::lock_guard guard(lock_);
+        // once more makes sure it has let go of this object entirely. The
+        // thread itself is joined, so that nothing of it (its thread-local
+        // values among them) outlives the stop.
+        std::unique_ptr<std::thread> ended;
+        {
+            std::lock_guard guard(lock_);
+            ended = std::move(thread_);
+        }
+        if (ended && ended->joinable())
+            ended->join();
     }
     return stopped;
 }

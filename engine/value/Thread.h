@@ -92,6 +92,9 @@ private:
     std::unique_ptr<std::thread> thread_;
     bool notifyFlag_ = true;
     std::condition_variable condition_;
+    // Told when the worker has stopped, so that a stop ends as soon as it
+    // has, not at the next poll.
+    std::condition_variable stoppedSignal_;
     std::atomic<unsigned int*> period_{nullptr};
 
     std::unique_ptr<unsigned int> ownedPeriod_;

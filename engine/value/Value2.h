@@ -110,40 +110,43 @@ public:
     static Value2* createExecutable(std::string const& text);
 };
 
+// The type of a number or boolean of type S; -1 for any other type.
+template <class S>
+constexpr int scalarVType()
+{
+    if constexpr (std::is_same_v<S, bool>)
+        return V_BOOLEAN;
+    else if constexpr (std::is_same_v<S, unsigned char>)
+        return V_UINT8;
+    else if constexpr (std::is_same_v<S, unsigned short>)
+        return V_UINT16;
+    else if constexpr (std::is_same_v<S, unsigned int>)
+        return V_UINT32;
+    // unsigned long and long are the 64-bit integers of this platform.
+    else if constexpr (std::is_same_v<S, unsigned long long> || std::is_same_v<S, unsigned long>)
+        return V_UINT64;
+    else if constexpr (std::is_same_v<S, signed char>)
+        return V_INT8;
+    else if constexpr (std::is_same_v<S, short>)
+        return V_INT16;
+    else if constexpr (std::is_same_v<S, int>)
+        return V_INT32;
+    else if constexpr (std::is_same_v<S, long long> || std::is_same_v<S, long>)
+        return V_INT64;
+    else if constexpr (std::is_same_v<S, float>)
+        return V_FLOAT;
+    else if constexpr (std::is_same_v<S, double>)
+        return V_DOUBLE;
+    else
+        return -1;
+}
+
 template <class T>
 constexpr vtype Value2::typeOf()
 {
     using U = std::remove_cv_t<T>;
-    constexpr auto scalar = [](auto* tag) constexpr -> int {
-        using S = std::remove_pointer_t<decltype(tag)>;
-        if constexpr (std::is_same_v<S, bool>)
-            return V_BOOLEAN;
-        else if constexpr (std::is_same_v<S, unsigned char>)
-            return V_UINT8;
-        else if constexpr (std::is_same_v<S, unsigned short>)
-            return V_UINT16;
-        else if constexpr (std::is_same_v<S, unsigned int>)
-            return V_UINT32;
-        // unsigned long and long are the 64-bit integers of this platform.
-        else if constexpr (std::is_same_v<S, unsigned long long> || std::is_same_v<S, unsigned long>)
-            return V_UINT64;
-        else if constexpr (std::is_same_v<S, signed char>)
-            return V_INT8;
-        else if constexpr (std::is_same_v<S, short>)
-            return V_INT16;
-        else if constexpr (std::is_same_v<S, int>)
-            return V_INT32;
-        else if constexpr (std::is_same_v<S, long long> || std::is_same_v<S, long>)
-            return V_INT64;
-        else if constexpr (std::is_same_v<S, float>)
-            return V_FLOAT;
-        else if constexpr (std::is_same_v<S, double>)
-            return V_DOUBLE;
-        else
-            return -1;
-    };
-    if constexpr (scalar(static_cast<U*>(nullptr)) >= 0) {
-        return static_cast<vtype>(scalar(static_cast<U*>(nullptr)));
+    if constexpr (scalarVType<U>() >= 0) {
+        return static_cast<vtype>(scalarVType<U>());
     } else if constexpr (std::is_same_v<U, std::string>) {
         return V_STRING;
     } else if constexpr (std::is_same_v<U, std::shared_ptr<std::unique_ptr<Value2>>>) {
@@ -156,8 +159,8 @@ constexpr vtype Value2::typeOf()
         return V_POINTER;
     } else if constexpr (std::is_pointer_v<U>) {
         using P = std::remove_cv_t<std::remove_pointer_t<U>>;
-        if constexpr (scalar(static_cast<P*>(nullptr)) >= 0)
-            return static_cast<vtype>(V_BOOLEANPTR + scalar(static_cast<P*>(nullptr)));
+        if constexpr (scalarVType<P>() >= 0)
+            return static_cast<vtype>(V_BOOLEANPTR + scalarVType<P>());
         else
             return V_NONE;
     } else {

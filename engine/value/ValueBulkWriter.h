@@ -178,6 +178,7 @@ struct BulkWriter {
         bool more;
         {
             NestingAt scope(depth + 1);
+            WholeAttempt attempt;
             more = child->toBuffer(p, static_cast<unsigned long>(end - p), used);
         }
         if (more || child->hasFailed())

@@ -20,6 +20,23 @@ namespace {
 // rebuilds itself on each call and follows the nesting exactly.
 thread_local unsigned nesting __attribute__((tls_model("initial-exec"))) = 0;
 
+// Set while an executable element's own serialiser writes into the room of
+// a whole-value write (BulkWriter::element). A value inside it that cannot
+// go in one go then gives up at once, as if the room had run out, instead of
+// being written by serialisers whose bytes the failed attempt throws away:
+// otherwise every element nested in an element would have what lies below
+// it written twice, once in the attempt and once after, and the time to
+// write a chain of them would double with each link.
+thread_local bool inWholeAttempt __attribute__((tls_model("initial-exec"))) = false;
+
+struct WholeAttempt {
+    WholeAttempt() : outer(inWholeAttempt) { inWholeAttempt = true; }
+    ~WholeAttempt() { inWholeAttempt = outer; }
+    WholeAttempt(WholeAttempt const&) = delete;
+    WholeAttempt& operator=(WholeAttempt const&) = delete;
+    bool const outer;
+};
+
 // Room an array is given up front from its count: enough for the arrays
 // values hold, so that they never regrow; larger ones grow with the elements
 // that arrive, so that a count alone never claims much memory.

@@ -283,6 +283,8 @@ bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used
                 stage = Stage::Done;
                 return false;
             }
+            if (inWholeAttempt)
+                return true;
             buffer[used++] = static_cast<char>(type);
             beginWrite();
             break;

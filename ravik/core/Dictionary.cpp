@@ -232,7 +232,7 @@ void Dictionary::Value(Variant const& key, Variant const& value)
     }
     if (slots_.size() >= MaxEntries)
         throw OutOfBoundsException(QStringLiteral("a dictionary holds at most %1 entries").arg(MaxEntries));
-    slots_.emplace_back(key, value);
+    slots_.push_back(Slot{key, value});
     index_[at] = Bucket{std::uint32_t(slots_.size()), tag};
     ++liveCount_;
 }

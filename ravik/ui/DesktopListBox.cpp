@@ -25,6 +25,7 @@ namespace ravik {
 DesktopListBox::DesktopListBox()
     : DesktopUIControl(new ListBoxView(*this))
     , FontSettings(widget())
+    , handlers_(std::make_unique<QObject>())
     , model_(new ListBoxModel(*this))
 {
     QTreeView* tree = view();
@@ -49,7 +50,7 @@ DesktopListBox::DesktopListBox()
             sideways->setRange(0, 0);
     });
     // The vertical bar coming or going changes the room the columns share.
-    QObject::connect(tree->verticalScrollBar(), &QScrollBar::rangeChanged, tree, [this](int, int maximum) {
+    QObject::connect(tree->verticalScrollBar(), &QScrollBar::rangeChanged, handlers_.get(), [this](int, int maximum) {
         if ((maximum > 0) != verticalBarShown_) {
             verticalBarShown_ = maximum > 0;
             ColumnWidths(columnWidths_);
@@ -62,14 +63,14 @@ DesktopListBox::DesktopListBox()
     tree->setAllColumnsShowFocus(true);
     tree->setItemDelegate(new ListBoxCellDelegate(*this));
     dragMark_ = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    QObject::connect(tree, &QTreeView::doubleClicked, tree, [this](QModelIndex const& index) {
+    QObject::connect(tree, &QTreeView::doubleClicked, handlers_.get(), [this](QModelIndex const& index) {
         int const row = index.row();
         if (ColumnTypeAt(index.column()) == CellTypes::TextField)
             Guard([&] { EditCellAt(row, index.column()); });
         else
             Guard([&] { DoublePressed.Raise(*this, row); });
     });
-    QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, tree,
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, handlers_.get(),
                      [this] { selectionChanged(); });
 }
 
@@ -77,11 +78,11 @@ DesktopListBox::~DesktopListBox()
 {
     // The widget outlives this object until the event loop deletes it; cut
     // everything in it that reaches back here.
+    handlers_.reset();
     closing_ = true;
     pacer_.reset();
     if (QTreeView* tree = view()) {
         static_cast<ListBoxCellDelegate*>(tree->itemDelegate())->closeOpen();
-        QObject::disconnect(tree->selectionModel(), nullptr, tree, nullptr);
         tree->setItemDelegate(new QStyledItemDelegate(tree));
         static_cast<ListBoxView*>(tree)->detach();
         model_->detach();

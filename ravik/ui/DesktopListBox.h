@@ -15,6 +15,7 @@
 
 class QLineEdit;
 class QMimeData;
+class QObject;
 class QTreeView;
 
 namespace ravik {
@@ -356,6 +357,11 @@ private:
     void raiseFocusLost();
     QLineEdit* openEditor() const;
 
+    // The context of the handlers of the view's signals that reach this
+    // object. It goes first when the list goes, so that none of them runs on
+    // a list part-way through its destruction (the view and its scroll bars
+    // live on until the event loop deletes them).
+    std::unique_ptr<QObject> handlers_;
     ListBoxModel* model_;
     // A deque: a list that takes its newest row at the top moves no rows.
     std::deque<Row> rows_;

@@ -676,8 +676,12 @@ void FirmwareSystem::setUp()
     member("var")["heapSize"] = settings.heapSize;
     member("cfg")["speed"] = 240;
     PNewValue lib = System::globalVals["lib"];
-    if (lib.Indirect(true).kind() == K_CMAP)
-        lib.CMap()["log"] = PNewValue(Function2::Create(&firmwareLog, "text")).invalidate();
+    if (lib.Indirect(true).kind() == K_CMAP) {
+        // Assigned through the entry, so that the engine's own log function
+        // it held is released.
+        PNewValue log(&lib.CMap()["log"]);
+        log = PNewValue(Function2::Create(&firmwareLog, "text"));
+    }
     for (FirmwareSettings::Installed const& installed : settings.drivers) {
         // Started again on its save folder, the double has its drivers back.
         if (driverByName(installed.name))

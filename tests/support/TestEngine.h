@@ -111,7 +111,8 @@ bool registerTestClass(unsigned int uid)
 {
     qv2core::IOObject::registerClass<T>(uid);
     std::shared_ptr<qv2core::IOObject> made = qv2core::IOObject::sharedByUID(uid);
-    return made && typeid(*made) == typeid(T);
+    qv2core::IOObject const* const held = made.get();
+    return held && typeid(*held) == typeid(T);
 }
 
 // Compiles the script text and runs it to its end; gives what it left in

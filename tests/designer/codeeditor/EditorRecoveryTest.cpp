@@ -155,7 +155,7 @@ TEST_F(EditorRecoveryTest, MultiDocumentModeRestoresEveryRecoveryFileUnderItsOwn
 TEST_F(EditorRecoveryTest, DamagedFilesAreSetAsideLinksNotFollowedAndLeftoversRemoved)
 {
     writeRecovery("good.tmp", "good", "good text");
-    qvtest::writeFile(file("bad.tmp"), QByteArray("\x05\x00\x00\x00\x00\x00\x00\x00ab", 10));
+    qvtest::writeFile(file("bad.tmp"), QByteArray("\x05\x00\x00\x00\x00\x00\x00\x00" "ab", 10));
     qvtest::writeFile(file("good.tmp.Ab12Cd"), "half a write");
     // A recovery file elsewhere, reached through a link in the folder.
     QString const outside = home.file(QStringLiteral("outside.tmp"));

@@ -240,7 +240,7 @@ TEST_F(ToolPaneTest, AButtonMayRebuildTheToolbarFromItsOwnPress)
 {
     window->pane->AddLeftButton("Switch", nullptr, 0, nullptr);
     window->pane->Tools_Show();
-    window->pane->Pressed.AddHandler([this](Ctrl_ToolPane& pane, QString const&) {
+    window->pane->Pressed.AddHandler([](Ctrl_ToolPane& pane, QString const&) {
         pane.Tools_Reset();
         pane.AddLeftButton("Switched", nullptr, 0, nullptr);
         pane.Tools_Show();

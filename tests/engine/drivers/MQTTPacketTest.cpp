@@ -539,8 +539,10 @@ TEST(MQTTPacket, Qos0PublishWrittenAndReadInPlaceMatchesTheCodec)
             EXPECT_EQ(parts->payload, payload);
         }
     }
-    // Retained messages read alike.
-    auto retained = MQTTPublish::readQos0(bytes("31 05 00 01 74 68 69"));
+    // Retained messages read alike. The parts are views into the packet,
+    // which must outlive them.
+    std::string const retainedPacket = bytes("31 05 00 01 74 68 69");
+    auto retained = MQTTPublish::readQos0(retainedPacket);
     ASSERT_TRUE(retained);
     EXPECT_EQ(retained->topic, "t");
     EXPECT_EQ(retained->payload, "hi");

@@ -159,7 +159,7 @@ TEST(IOSocket, ATerminatorReadHoldsNoMoreThanItsLimit)
     Pair pair;
     std::size_t const limit = 100000;
     std::size_t const sentAtMost = 64 << 20;
-    std::thread peer([&pair, sentAtMost] {
+    std::thread peer([&pair] {
         std::string const chunk(64 << 10, 'x');
         for (std::size_t sent = 0; sent < sentAtMost && pair.server.write(chunk, 5000) == chunk.size();)
             sent += chunk.size();

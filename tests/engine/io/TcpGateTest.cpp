@@ -993,6 +993,61 @@ TEST_F(TCPMesh, ObjectsForTwoReceiversLeaveTheClientOneAfterTheOther)
     EXPECT_FALSE(nodes["h"].saw("error transfer test fail"));
 }
 
+// An object (class UID and body) as an engine sends it over a stream gate:
+// packets of the transfer size, each opened by a chain word (the marker for
+// the first) and closed by the next packet's word, the last one shorter.
+std::string tcpPackets(std::string const& object, std::size_t transferSize = 1024)
+{
+    std::string out;
+    std::uint32_t word = Gate::TID;
+    for (std::size_t at = 0;;) {
+        out.append(reinterpret_cast<char const*>(&word), 4);
+        std::size_t const room = transferSize - 8;
+        if (object.size() - at <= room)
+            return out + object.substr(at);
+        out += object.substr(at, room);
+        at += room;
+        word = 0x5A5A0000u + static_cast<std::uint32_t>(at);
+        out.append(reinterpret_cast<char const*>(&word), 4);
+    }
+}
+
+TEST_F(TCPMesh, AHubForwardsStatementsNestedDeepInARequestAtOnce)
+{
+    // A caller's request to "b" holds 200 critical statements, one inside
+    // the other, around a text longer than a packet: the hub writes it on
+    // in pieces, as it writes any request.
+    ASSERT_NO_FATAL_FAILURE(startAndRegister());
+    TcpRawPeer caller = TcpRawPeer::connectTo("127.0.0.1", port);
+    ASSERT_EQ(caller.receive(4), Gate::TIDS);
+    caller.send(Gate::TIDS + "test.mesh.c\n");
+    ASSERT_EQ(caller.receive(3), "OK\n");
+
+    auto text = [](std::string const& content) {
+        std::uint32_t const length = static_cast<std::uint32_t>(content.size());
+        return std::string(reinterpret_cast<char const*>(&length), 4) + content;
+    };
+    std::string const textType(1, static_cast<char>(V_STRING));
+    auto address = [&](std::string const& device) {
+        return bytes("19 03 00 00 00") + text("device") + textType + text(device) + text("project") + textType +
+               text("mesh") + text("user") + textType + text("test");
+    };
+    std::string const leaf(20000, 'x');
+    // A message (class 16): its entries in key order, then its id and hops.
+    std::string const request = bytes("10 00 00 00 19 03 00 00 00") + text("deep") +
+                                std::string(200, static_cast<char>(V_CRITICAL)) + textType + text(leaf) +
+                                text("receiver") + address("b") + text("sender") + address("c") +
+                                bytes("04 03 02 01 00");
+    caller.send(tcpPackets(request));
+    std::optional<NodeMessage> forwarded = nodes["b"].waitForMessage(0x01020304, 20s);
+    ASSERT_TRUE(forwarded);
+    EXPECT_EQ(forwarded->sender, "test.mesh.c");
+    EXPECT_NE(forwarded->text.find(leaf), std::string::npos);
+    nodes.stop();
+    for (char const* name : {"h", "a", "b"})
+        EXPECT_EQ(nodes[name].exitCode(), 0) << name;
+}
+
 // What a client engine of an earlier build (before the host's loop read the
 // gates) sent to a hub, recorded off the wire: the marker and its address
 // line, then its request 609275806 to test.mesh.h, which runs

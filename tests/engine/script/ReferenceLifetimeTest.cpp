@@ -137,7 +137,7 @@ TEST_F(ReferenceLifetime, ReferenceParameterWhoseStorageGoes)
     global("freeSlowly") = compiled("func(*p) { g = 5; spin(); p += 6; return(p) }");
     global("erase") = compiled("func(*p) { lib.val.erase(g, \"a\"); spin(); return(p) }");
     global("overwrite") = compiled("func(*v) { v = 5; spin(); return(9) }");
-    auto prepare = [this] {
+    auto prepare = [] {
         global("g") = PNewValue();
         global("g")["a"] = PNewValue(1);
     };
@@ -154,7 +154,7 @@ TEST_F(ReferenceLifetime, ReferenceParameterWhoseStorageGoes)
 TEST_F(ReferenceLifetime, GlobalRemovedBeforeTheRunUsesIt)
 {
     global("dropGlobal") = PNewValue(Function2::Create(&dropGlobal, ""));
-    auto prepare = [this] { global("h") = PNewValue(4); };
+    auto prepare = [] { global("h") = PNewValue(4); };
     EXPECT_EQ(result("{dropGlobal(); spin(); return(h)}", prepare), "2:4");
     EXPECT_EQ(result("{h += 1; dropGlobal(); spin(); return(h)}", prepare), "2:5");
     // The globals named before and after the removed one stay bound.

@@ -57,6 +57,19 @@ TEST(ScriptPrint, PrintedTextReadsBackToTheSameCode)
         {"a[\"k.l\"]", "a.k.l"},
         {"a[\"k..l\"]", "a[\"k..l\"]"},
         {"f(x)[\"x\\\"y\"]", "f(x)[\"x\\\"y\"]"},
+        // An operand that ends in a body keeps its brackets, or the rest of
+        // the formula would be read into that body.
+        {"c * (func(a) a - 0)", "c * (func(a) a - 0)"},
+        {"c = -(func(a) a - 0) + 1", "c = -(func(a) a - 0) + 1"},
+        {"c * (if (x) a else b - 0)", "c * (if (x) a\nelse b - 0)"},
+        {"c * (while (x) a - 0)", "c * (while (x) a - 0)"},
+        {"c * (for (i = 0, i < 2, i += 1) a - 0)", "c * (for (i = 0,i < 2,i += 1) a - 0)"},
+        {"c * (critical a - 0)", "c * (critical a - 0)"},
+        // One whose body is a single term needs none: it is read back as
+        // that term alone, and brackets would make a formula of it.
+        {"c * func(a) a - 0", "c * func(a) a - 0"},
+        {"x = foreach (v, l) 0", "x = foreach (v,l) 0"},
+        {"y = 1 + if (a) b else c * 2", "y = 1 + if (a) b\nelse c * 2"},
     };
     for (auto const& c : cases) {
         PNewValue first(std::string(":") + c.script);

@@ -1205,7 +1205,7 @@ TEST_F(MessageAccepting, AHubForwardsOverTheLearnedRouteAndCountsHopsModulo256)
 TEST_F(MessageAccepting, AHubForwardsEachResponseOnce)
 {
     setting("qvHub", true);
-    auto response = [this] { return fromPeer("anna.home.pump", "anna.home.lamp", 9 | Message::ResponseBit); };
+    auto response = [] { return fromPeer("anna.home.pump", "anna.home.lamp", 9 | Message::ResponseBit); };
     accept(response(), gateA);
     EXPECT_EQ(takeGates(), (Gates{"gateB"}));
     accept(response(), gateA);

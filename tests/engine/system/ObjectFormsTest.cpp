@@ -13,12 +13,20 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <typeindex>
 #include <typeinfo>
 
 using namespace qv2core;
 using namespace qvtest;
 
 namespace {
+
+// The class of the object a pointer holds.
+std::type_index classOf(std::shared_ptr<IOObject> const& object)
+{
+    IOObject const& held = *object;
+    return typeid(held);
+}
 
 class ObjectForms : public ::testing::Test {
 protected:
@@ -59,12 +67,12 @@ TEST_F(ObjectForms, EveryClassRoundTripsUnderItsUID)
         for (std::size_t cut = 0; cut <= buffer.size(); ++cut) {
             std::shared_ptr<IOObject> read = objectFromBufferForm(buffer, {cut});
             ASSERT_TRUE(read);
-            EXPECT_EQ(typeid(*read), typeid(*object));
+            EXPECT_EQ(classOf(read), classOf(object));
             EXPECT_EQ(objectBufferForm(read), buffer);
         }
         std::shared_ptr<IOObject> streamed = readStream(stream, false);
         ASSERT_TRUE(streamed);
-        EXPECT_EQ(typeid(*streamed), typeid(*object));
+        EXPECT_EQ(classOf(streamed), classOf(object));
         EXPECT_EQ(objectStreamForm(streamed), stream);
     }
 }
@@ -103,7 +111,7 @@ TEST_F(ObjectForms, RecordsHaveTheSameBodyInBothForms)
         for (std::shared_ptr<IOObject> const& read :
              {objectFromBufferForm(buffer, everyByte), readStream(objectStreamForm(c.object), true)}) {
             ASSERT_TRUE(read);
-            EXPECT_EQ(typeid(*read), typeid(*c.object));
+            EXPECT_EQ(classOf(read), classOf(c.object));
             EXPECT_EQ(hex(streamForm(*read)), c.body);
         }
     }

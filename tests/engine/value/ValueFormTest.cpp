@@ -131,6 +131,12 @@ TEST_F(ValueForm, EveryCutGivesTheOneBufferBytes)
         samples.push_back(golden.make());
     samples.push_back(nestedSample());
     samples.push_back(mixedEntriesSample());
+    // Statements nested in statements, as a peer may send them: each link
+    // of the chain is written by its element's own serialiser, and a buffer
+    // too small for the whole chain must not have any link written twice.
+    std::string const chain = std::string(200, char(V_CRITICAL)) + bytes("16 03 00 00 00 61 62 63");
+    samples.push_back(fromBufferForm(chain));
+    ASSERT_EQ(bufferForm(samples.back()), chain);
 
     for (PNewValue& value : samples) {
         std::string whole = bufferForm(value);

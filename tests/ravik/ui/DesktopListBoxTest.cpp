@@ -690,6 +690,35 @@ TEST_F(ListBoxTest, AHandlerMayDeleteTheListBoxWhoseEventItHandles)
     }
 }
 
+// A list box that goes after its window was hidden, its header up and its
+// vertical bar in use: its view hides its header on the way out, which
+// changes the bar's range. No handler of the list box may run on it by then
+// (the sanitizers see such an access).
+TEST_F(ListBoxTest, AListBoxGoingInAHiddenWindowHandlesNoSignalOfItsView)
+{
+    QWidget shown;
+    auto* box = new DesktopListBox;
+    box->HasHeader(true);
+    box->DefaultRowHeight(18);
+    for (int row = 0; row < 30; ++row)
+        box->AddRow({QStringLiteral("row %1").arg(row)});
+    box->widget()->setParent(&shown);
+    box->widget()->resize(150, 200);
+    box->widget()->show();
+    shown.show();
+    qvtest::flushEvents();
+    QScrollBar* const bar = static_cast<QTreeView*>(box->widget())->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    shown.hide();
+    int rangeChanges = 0;
+    QObject watcher;
+    QObject::connect(bar, &QScrollBar::rangeChanged, &watcher, [&rangeChanges] { ++rangeChanges; });
+    delete box;
+    // The signal the list box used to handle did come.
+    EXPECT_GT(rangeChanges, 0);
+    qvtest::flushEvents();
+}
+
 // The widths are meant for scroll bars that float over the rows; a bar that
 // takes room of its own takes it from the widest sized column, so a narrow
 // check column beside it keeps its width.

@@ -259,7 +259,8 @@ TEST_F(DesktopWindowTest, ImplicitNeverHandsOutAWindowOfASubclass)
     auto special = DesktopWindow::Implicit<SpecialRecorder>();
     auto plain = DesktopWindow::Implicit<Recorder>();
     EXPECT_NE(std::static_pointer_cast<DesktopWindow>(plain), std::static_pointer_cast<DesktopWindow>(special));
-    EXPECT_EQ(typeid(*plain), typeid(Recorder));
+    Recorder const& made = *plain;
+    EXPECT_EQ(typeid(made), typeid(Recorder));
     EXPECT_EQ(DesktopWindow::Implicit<Recorder>(), plain);
     EXPECT_EQ(DesktopWindow::Implicit<SpecialRecorder>(), special);
 }
