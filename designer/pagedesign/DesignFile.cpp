@@ -117,7 +117,10 @@ QString PartName(QString const& path)
 
 void Write(QString const& path, std::shared_ptr<CPageProject> const& design)
 {
-    QByteArray const bytes = Text(design).toUtf8() + '\n';
+    if (!design)
+        throw ravik::NilObjectException(QStringLiteral("there is no design to write"));
+    QByteArray bytes = PageDocument::writeUtf8(design);
+    bytes.append('\n');
     QString const part = PartName(path);
     QByteArray const partPath = QFile::encodeName(part);
     int const fd = ::open(partPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -7,11 +7,16 @@
 
 namespace PageDocument {
 
-QString write(std::shared_ptr<ravik::Object> const& object)
+QByteArray writeUtf8(std::shared_ptr<ravik::Object> const& object)
 {
     RegisterPageModel();
     std::shared_ptr<ravik::JSONItem> const json = myJasonConverter().toJSONItem(object, QString());
-    return json ? json->ToString() : QString();
+    return json ? json->ToUtf8() : QByteArray();
+}
+
+QString write(std::shared_ptr<ravik::Object> const& object)
+{
+    return QString::fromUtf8(writeUtf8(object));
 }
 
 std::shared_ptr<ravik::JSONItem> parse(QString const& text)

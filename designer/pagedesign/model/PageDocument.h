@@ -22,6 +22,8 @@ constexpr qint64 MaxBytes = qint64(64) << 20;
 
 // The text of the object's document, pictures included.
 QString write(std::shared_ptr<ravik::Object> const& object);
+// The same text in UTF-8, as files and the clipboard hold it.
+QByteArray writeUtf8(std::shared_ptr<ravik::Object> const& object);
 // The object a document describes; nullptr when it describes none the
 // converter makes. Text larger than MaxBytes fails with an IOException
 // before it is read, text that is no JSON with a JSONException, and a
