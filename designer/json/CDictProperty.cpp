@@ -3,6 +3,33 @@
 #include "ravik/core/TextCompare.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// The properties of the class that can be both read and written, in the
+// keys' order. A class's properties never change, and documents convert
+// thousands of objects of a few classes, so each list is sorted once.
+std::vector<ravik::PropertyInfo const*> const& keyProperties(ravik::TypeInfo const& type)
+{
+    static std::mutex guard;
+    static std::unordered_map<ravik::TypeInfo const*, std::vector<ravik::PropertyInfo const*>> sorted;
+    std::lock_guard const lock(guard);
+    auto const found = sorted.find(&type);
+    if (found != sorted.end())
+        return found->second;
+    std::vector<ravik::PropertyInfo const*> properties = type.GetProperties();
+    std::stable_sort(properties.begin(), properties.end(), [](auto const* a, auto const* b) {
+        return ravik::caseKey(a->Name()) < ravik::caseKey(b->Name());
+    });
+    std::erase_if(properties, [](auto const* p) { return !p->CanRead() || !p->CanWrite(); });
+    // The map's nodes keep their place as others are added.
+    return sorted.emplace(&type, std::move(properties)).first->second;
+}
+
+} // namespace
 
 ravik::TypeInfo const& CDictProperty::StaticType()
 {
@@ -22,14 +49,8 @@ void CDictProperty::propertyObject(std::shared_ptr<ravik::Object> const& object)
     obj = object;
     if (!obj)
         return;
-    std::vector<ravik::PropertyInfo const*> properties = ravik::Introspection::GetType(*obj).GetProperties();
-    std::stable_sort(properties.begin(), properties.end(), [](auto const* a, auto const* b) {
-        return ravik::caseKey(a->Name()) < ravik::caseKey(b->Name());
-    });
-    for (ravik::PropertyInfo const* p : properties) {
-        if (p->CanRead() && p->CanWrite())
-            Dictionary::Value(p->Name(), ravik::Variant::FromPtr(p));
-    }
+    for (ravik::PropertyInfo const* p : keyProperties(ravik::Introspection::GetType(*obj)))
+        Dictionary::Value(p->Name(), ravik::Variant::FromPtr(p));
 }
 
 ravik::PropertyInfo const* CDictProperty::descriptor(ravik::Variant const& name) const

@@ -2,18 +2,15 @@
 
 #include "designer/core/FileTypes.h"
 #include "designer/dialogs/WindowSettings.h"
+#include "designer/pagedesign/DesignFile.h"
 #include "designer/pagedesign/canvas/CPane.h"
 #include "designer/pagedesign/model/CPage.h"
 #include "designer/pagedesign/model/CPageElement.h"
 #include "designer/pagedesign/model/CPageProject.h"
 #include "designer/pagedesign/model/ElementKind.h"
-#include "designer/pagedesign/model/PageDocument.h"
-#include "ravik/core/Exceptions.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
-
-#include <QFile>
 
 #include <algorithm>
 
@@ -82,28 +79,11 @@ bool winDashboard::Cmd_DesignOpen()
     std::shared_ptr<ravik::FolderItem> const chosen = ravik::ShowOpenFileDialog(QVFileTypes::dash());
     if (!chosen)
         return false;
-    QFile file(chosen->NativePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        refused(*chosen, QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
-        return false;
-    }
-    if (file.size() > PageDocument::MaxBytes) {
-        refused(*chosen, QStringLiteral("it is larger than %1 MB").arg(PageDocument::MaxBytes >> 20));
-        return false;
-    }
-    std::shared_ptr<ravik::Object> read;
+    std::shared_ptr<CPageProject> project;
     try {
-        read = PageDocument::read(file.readAll());
-    } catch (ravik::JSONException const& error) {
-        refused(*chosen, QStringLiteral("it is not a design document (%1)").arg(error.Message()));
-        return false;
-    } catch (ravik::RuntimeException const& error) {
-        refused(*chosen, error.Message());
-        return false;
-    }
-    auto const project = std::dynamic_pointer_cast<CPageProject>(read);
-    if (!project) {
-        refused(*chosen, QStringLiteral("it holds no page design"));
+        project = DesignFile::Read(chosen->NativePath());
+    } catch (DesignFile::Failure const& failure) {
+        ravik::MessageBox(failure.message);
         return false;
     }
     if (!ravik::same(project->designerType, QStringLiteral("Dashboard"))) {

@@ -1,8 +1,7 @@
 #include "designer/pagedesign/DesignFile.h"
 
-#include "designer/json/myJasonConverter.h"
 #include "designer/pagedesign/model/CPageProject.h"
-#include "designer/pagedesign/model/PageModel.h"
+#include "designer/pagedesign/model/PageDocument.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/JSONItem.h"
 #include "ravik/core/TextCompare.h"
@@ -23,7 +22,7 @@ namespace {
 
 [[noreturn]] void fail(QString const& path, QString const& why)
 {
-    throw Failure{QStringLiteral("The design \"%1\" could not be opened: %2.").arg(QFileInfo(path).fileName(), why)};
+    throw Failure{QStringLiteral("The design \"%1\" could not be opened: %2.").arg(QDir::toNativeSeparators(path), why)};
 }
 
 [[noreturn]] void failSave(QString const& path, QString const& why)
@@ -64,7 +63,7 @@ std::shared_ptr<CPageProject> FromText(QString const& text, QString const& path)
 {
     std::shared_ptr<ravik::JSONItem> json;
     try {
-        json = std::make_shared<ravik::JSONItem>(text.trimmed());
+        json = PageDocument::parse(text);
     } catch (ravik::RuntimeException const&) {
         fail(path, QStringLiteral("it holds no valid JSON"));
     }
@@ -74,11 +73,9 @@ std::shared_ptr<CPageProject> FromText(QString const& text, QString const& path)
             fail(path, QStringLiteral("it holds no page design"));
         fail(path, QStringLiteral("it holds a \"%1\", not a page design").arg(root));
     }
-    RegisterPageModel();
     std::shared_ptr<CPageProject> design;
     try {
-        myJasonConverter converter;
-        design = std::dynamic_pointer_cast<CPageProject>(converter.fromJSON(json));
+        design = std::dynamic_pointer_cast<CPageProject>(PageDocument::make(json));
     } catch (ravik::RuntimeException const& e) {
         fail(path, QStringLiteral("it is damaged (%1)").arg(e.Message()));
     }
@@ -109,9 +106,7 @@ QString Text(std::shared_ptr<CPageProject> const& design)
 {
     if (!design)
         throw ravik::NilObjectException(QStringLiteral("there is no design to write"));
-    RegisterPageModel();
-    myJasonConverter converter;
-    return converter.toJSONItem(design, QString())->ToString();
+    return PageDocument::write(design);
 }
 
 QString PartName(QString const& path)
@@ -122,7 +117,10 @@ QString PartName(QString const& path)
 
 void Write(QString const& path, std::shared_ptr<CPageProject> const& design)
 {
-    QByteArray const bytes = Text(design).toUtf8() + '\n';
+    if (!design)
+        throw ravik::NilObjectException(QStringLiteral("there is no design to write"));
+    QByteArray bytes = PageDocument::writeUtf8(design);
+    bytes.append('\n');
     QString const part = PartName(path);
     QByteArray const partPath = QFile::encodeName(part);
     int const fd = ::open(partPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -34,6 +34,19 @@ bool setUpPageDesigner(winDesignerDisplay& designer, AppMenuTarget::PageMode mod
     return false;
 }
 
+// The page designer, its Run shown in the shared dashboard runner, which
+// holds the designer's own design object.
+std::shared_ptr<winDesignerDisplay> pageDesigner()
+{
+    auto designer = DesktopWindow::Implicit<winDesignerDisplay>();
+    designer->RunDashboard.AddHandler([](std::shared_ptr<CPageProject> const& design, std::int64_t pageIndex) {
+        auto const runner = winDashboard::Shared();
+        runner->Run(design, pageIndex);
+        runner->Show();
+    });
+    return designer;
+}
+
 // The dashboard runner of one File > Open Dashboard.
 class RunnerDashboard : public AppMenuTarget::Dashboard {
 public:
@@ -68,14 +81,14 @@ void AppWindows::showPreferences()
 
 void AppWindows::showPageDesigner(PageMode mode)
 {
-    auto designer = DesktopWindow::Implicit<winDesignerDisplay>();
+    auto const designer = pageDesigner();
     setUpPageDesigner(*designer, mode);
     designer->Show();
 }
 
 void AppWindows::openPageDesign(PageMode mode, ravik::FolderItem const& file)
 {
-    auto designer = DesktopWindow::Implicit<winDesignerDisplay>();
+    auto const designer = pageDesigner();
     if (setUpPageDesigner(*designer, mode))
         designer->Cmd_DesignOpen(std::make_shared<ravik::FolderItem>(file));
     designer->Show();

@@ -19,13 +19,13 @@ TypeInfo const& JSONItem::StaticType()
     return info;
 }
 
-// Converts between the item tree and nlohmann's document, which does the
-// reading and writing of JSON text.
+// Reads the item tree from nlohmann's document, which parses JSON text, and
+// writes the tree as compact JSON text.
 struct JSONItemCodec {
     static void fill(JSONItem& item, Json const& json, int depth);
     static Variant toVariant(Json const& json, int depth);
-    static Json toJson(JSONItem const& item, int depth);
-    static Json toJson(Variant const& value, int depth);
+    static void write(QByteArray& out, JSONItem const& item, int depth);
+    static void write(QByteArray& out, Variant const& value, int depth);
 };
 
 namespace {
@@ -90,53 +90,6 @@ Variant JSONItemCodec::toVariant(Json const& json, int depth)
     default:
         return {};
     }
-}
-
-Json JSONItemCodec::toJson(JSONItem const& item, int depth)
-{
-    if (depth > JSONItem::MaxDepth)
-        tooDeep();
-    if (item.isArray_) {
-        Json array = Json::array();
-        for (Variant const& element : item.elements_)
-            array.push_back(toJson(element, depth + 1));
-        return array;
-    }
-    Json object = Json::object();
-    for (auto const& [name, value] : item.members_)
-        object[name.toStdString()] = toJson(value, depth + 1);
-    return object;
-}
-
-Json JSONItemCodec::toJson(Variant const& value, int depth)
-{
-    switch (value.Type()) {
-    case Variant::TypeNil:
-        return nullptr;
-    case Variant::TypeBoolean:
-        return value.BooleanValue();
-    case Variant::TypeString:
-        return value.StringValue().toStdString();
-    case Variant::TypeSingle:
-        return singleAsDouble(value.SingleValue());
-    case Variant::TypeDouble:
-    case Variant::TypeCurrency:
-        return value.DoubleValue();
-    case Variant::TypeInt32:
-    case Variant::TypeInt64: {
-        std::int64_t const signedValue = value.Int64Value();
-        std::uint64_t const unsignedValue = value.UInt64Value();
-        // An unsigned value above the signed range reads back negative as signed.
-        if (signedValue < 0 && Variant(unsignedValue) == value)
-            return unsignedValue;
-        return signedValue;
-    }
-    case Variant::TypeObject:
-        return toJson(*value.ObjectValue<JSONItem>(), depth);
-    default:
-        break;
-    }
-    throw TypeMismatchException(QStringLiteral("a JSON item cannot hold a value of type %1").arg(value.Type()));
 }
 
 JSONItem::JSONItem(QString const& json)
@@ -295,9 +248,140 @@ std::shared_ptr<JSONItem> JSONItem::ChildAt(qsizetype index) const
     return element.ObjectValue<JSONItem>();
 }
 
+namespace {
+
+// A text as the compact form writes it: quotes, backslashes and control
+// characters escaped, everything else as its UTF-8 bytes.
+void writeString(QByteArray& out, QString const& text)
+{
+    QByteArray const utf8 = text.toUtf8();
+    out.append('"');
+    char const* run = utf8.constData();
+    char const* const end = run + utf8.size();
+    for (char const* at = run; at != end; ++at) {
+        auto const byte = static_cast<unsigned char>(*at);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(run, at - run);
+        run = at + 1;
+        switch (byte) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\b': out.append("\\b", 2); break;
+        case '\f': out.append("\\f", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            static char const hex[] = "0123456789abcdef";
+            char const escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 15]};
+            out.append(escape, 6);
+        }
+        }
+    }
+    out.append(run, end - run);
+    out.append('"');
+}
+
+template <class Integer>
+void writeInteger(QByteArray& out, Integer value)
+{
+    char buffer[24];
+    auto const result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+// Reals in the JSON library's own shortest form, so that the text stays
+// what the library wrote and reads.
+void writeReal(QByteArray& out, double value)
+{
+    std::string const text = Json(value).dump();
+    out.append(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+void JSONItemCodec::write(QByteArray& out, JSONItem const& item, int depth)
+{
+    if (depth > JSONItem::MaxDepth)
+        tooDeep();
+    if (item.isArray_) {
+        out.append('[');
+        bool first = true;
+        for (Variant const& element : item.elements_) {
+            if (!first)
+                out.append(',');
+            first = false;
+            write(out, element, depth + 1);
+        }
+        out.append(']');
+        return;
+    }
+    out.append('{');
+    bool first = true;
+    for (auto const& [name, value] : item.members_) {
+        if (!first)
+            out.append(',');
+        first = false;
+        writeString(out, name);
+        out.append(':');
+        write(out, value, depth + 1);
+    }
+    out.append('}');
+}
+
+void JSONItemCodec::write(QByteArray& out, Variant const& value, int depth)
+{
+    switch (value.Type()) {
+    case Variant::TypeNil:
+        out.append("null", 4);
+        return;
+    case Variant::TypeBoolean:
+        if (value.BooleanValue())
+            out.append("true", 4);
+        else
+            out.append("false", 5);
+        return;
+    case Variant::TypeString:
+        writeString(out, value.StringValue());
+        return;
+    case Variant::TypeSingle:
+        writeReal(out, singleAsDouble(value.SingleValue()));
+        return;
+    case Variant::TypeDouble:
+    case Variant::TypeCurrency:
+        writeReal(out, value.DoubleValue());
+        return;
+    case Variant::TypeInt32:
+    case Variant::TypeInt64: {
+        std::int64_t const signedValue = value.Int64Value();
+        std::uint64_t const unsignedValue = value.UInt64Value();
+        // An unsigned value above the signed range reads back negative as signed.
+        if (signedValue < 0 && Variant(unsignedValue) == value)
+            writeInteger(out, unsignedValue);
+        else
+            writeInteger(out, signedValue);
+        return;
+    }
+    case Variant::TypeObject:
+        write(out, *value.ObjectValue<JSONItem>(), depth);
+        return;
+    default:
+        break;
+    }
+    throw TypeMismatchException(QStringLiteral("a JSON item cannot hold a value of type %1").arg(value.Type()));
+}
+
 QString JSONItem::ToString() const
 {
-    return QString::fromStdString(JSONItemCodec::toJson(*this, 0).dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QString::fromUtf8(ToUtf8());
+}
+
+QByteArray JSONItem::ToUtf8() const
+{
+    QByteArray out;
+    JSONItemCodec::write(out, *this, 0);
+    return out;
 }
 
 } // namespace ravik

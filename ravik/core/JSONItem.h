@@ -53,6 +53,8 @@ public:
 
     // The compact JSON text: no white space between tokens.
     QString ToString() const;
+    // The same text in UTF-8, written straight from the item tree.
+    QByteArray ToUtf8() const;
 
 private:
     friend struct JSONItemCodec;

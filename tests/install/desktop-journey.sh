@@ -162,7 +162,8 @@ run_entry() {
 
 # Without a document the program opens what it opens at every start; a
 # document adds its own window and nothing else: no message that it
-# failed. The page designs' window is still the page designer's stand-in.
+# failed. A page design opens in the page designer, which takes the
+# file's name as its title once the design has loaded.
 run_entry "Quorvel Designer" "$work/at-start"
 while read -r document title; do
   run_entry "$title" "$work/with-document" "$docs/$document"
@@ -171,9 +172,9 @@ while read -r document title; do
   missing=$(comm -23 "$work/expected" "$work/with-document" | tr '\n' ',')
   [ -z "$extra$missing" ] || fail "$document: windows besides those at start and \"$title\": '$extra', missing: '$missing'"
 done <<'WINDOWS'
-hall.dash Page Designer
-screen.disp Page Designer
-remote.mobi Page Designer
+hall.dash hall.dash
+screen.disp screen.disp
+remote.mobi remote.mobi
 lamp.pix Picture Viewer
 WINDOWS
 

@@ -23,7 +23,7 @@ void CPane::Element_Copy()
     if (!element)
         return;
     ravik::Clipboard clipboard;
-    clipboard.AddRawData(PageDocument::write(element).toUtf8(), ElementType);
+    clipboard.AddRawData(PageDocument::writeUtf8(element), ElementType);
     clipboard.Close();
 }
 

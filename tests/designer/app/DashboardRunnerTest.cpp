@@ -5,6 +5,7 @@
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/winDashboard.h"
+#include "designer/pagedesign/DesignFile.h"
 #include "designer/pagedesign/canvas/CPane.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/DesktopMenuBar.h"
@@ -126,7 +127,7 @@ TEST_F(DashboardRunnerTest, FilesItCannotRunAreRefusedNamingTheFileAndADisplayDe
     {
         QFile file(huge);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(PageDocument::MaxBytes + 1));
+        ASSERT_TRUE(file.resize(DesignFile::MaxBytes + 1)); // sparse: no disk is filled
     }
     cases.push_back({"too large", std::make_shared<ravik::FolderItem>(huge)});
 

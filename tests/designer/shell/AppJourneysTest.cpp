@@ -13,10 +13,13 @@
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/pagedesign/DesignFile.h"
+#include "designer/pagedesign/canvas/CPane.h"
 #include "designer/pagedesign/model/CPage.h"
 #include "designer/pagedesign/model/CPageProject.h"
 #include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/prefswin/winPreferences.h"
+#include "designer/ui/Ctrl_ToolPane.h"
+#include "designer/ui/conBtn.h"
 #include "designer/viewers/winHTML.h"
 #include "designer/viewers/winPicture.h"
 #include "engine/system/System.h"
@@ -373,4 +376,34 @@ TEST_F(AppJourneysTest, DocumentsTheDesktopOpensReachTheWindowsThatWillOpenThem)
     EXPECT_EQ(viewers[0]->fldName()->Text(), "lamp.pix");
     EXPECT_EQ(viewers[0]->fldWidth()->Text(), "2");
     EXPECT_EQ(openWindowsOf<winPicture>().size(), 1u);
+}
+
+TEST_F(AppJourneysTest, TheDashboardDesignersRunButtonShowsTheSelectedPageInTheSharedRunner)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(qvtest::activate(main->widget()));
+    choose(*main, QStringLiteral("DesignerDashboard"));
+    auto const designers = openWindowsOf<winDesignerDisplay>();
+    ASSERT_EQ(designers.size(), 1u);
+    std::shared_ptr<winDesignerDisplay> const designer = designers[0];
+    designer->Cmd_PageNew();
+    ASSERT_EQ(designer->Pane()->selectedPageIndex, 1);
+    EXPECT_TRUE(openWindowsOf<winDashboard>().empty());
+
+    std::shared_ptr<conBtn> run;
+    for (auto const& control : designer->CtrlToolPane()->Controls())
+        if (auto button = std::dynamic_pointer_cast<conBtn>(control); button && button->BtnText()->Text() == "Run")
+            run = button;
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(qvtest::activate(designer->widget()));
+    QWidget* const face = run->BtnTool()->widget();
+    qvtest::click(face, face->rect().center());
+    qvtest::flushEvents();
+
+    auto const runners = openWindowsOf<winDashboard>();
+    ASSERT_EQ(runners.size(), 1u);
+    EXPECT_EQ(runners[0], winDashboard::Shared());
+    EXPECT_TRUE(runners[0]->widget()->isVisible());
+    EXPECT_EQ(runners[0]->Pane()->pageProject, designer->design());
+    EXPECT_EQ(runners[0]->Pane()->presentPage, designer->design()->pages.at(1));
 }

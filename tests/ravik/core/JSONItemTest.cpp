@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 using ravik::JSONItem;
@@ -44,6 +45,34 @@ TEST(JSONItem, KeepsSixtyFourBitIntegersExact)
     written.Add(true);
     written.Add(QStringLiteral("tab\there \"quoted\" ü"));
     EXPECT_EQ(written.ToString(), QStringLiteral(R"([0.1,4294967295,true,"tab\there \"quoted\" ü"])"));
+}
+
+TEST(JSONItem, WritesEscapesAndRealsAsTheJSONLibraryDoes)
+{
+    struct Case {
+        Variant value;
+        char const* text;
+    };
+    Case const cases[] = {
+        {QStringLiteral("\"\\/"), R"("\"\\/")"},
+        {QStringLiteral("\b\f\n\r\t"), R"("\b\f\n\r\t")"},
+        {QString(QChar(0)) + QChar(1) + QChar(0x1f) + QChar(0x7f), "\"\\u0000\\u0001\\u001f\x7f\""},
+        {QString::fromUtf8("\xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80"), "\"\xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {1.0, "1.0"},
+        {-0.0, "-0.0"},
+        {1e300, "1e+300"},
+        {1e-7, "1e-07"},
+        {std::nan(""), "null"},
+        {std::int64_t(INT64_MIN), "-9223372036854775808"},
+        {std::uint64_t(UINT64_MAX), "18446744073709551615"},
+    };
+    for (Case const& c : cases) {
+        JSONItem item;
+        item.Value(QStringLiteral("k\n"), c.value);
+        QByteArray const expected = QByteArray("{\"k\\n\":") + c.text + '}';
+        EXPECT_EQ(item.ToUtf8(), expected) << c.text;
+        EXPECT_EQ(item.ToString(), QString::fromUtf8(expected)) << c.text;
+    }
 }
 
 TEST(JSONItem, ChildItemsAreSharedWithTheirParent)
