@@ -146,7 +146,9 @@ void Graphics::syncHeld(bool withPen, bool smooth) const
     QPainter& painter = *held_;
     bool const known = heldState_.has_value();
     if (!known)
-        heldState_.emplace();
+        // Assigned, not emplaced: clang judges the nested state not default
+        // constructible in an optional declared inside its own class.
+        heldState_ = HeldState();
     HeldState& held = *heldState_;
     if (withPen) {
         if (!held.penKnown || held.font != fontSettings_) {
