@@ -7,6 +7,7 @@
 #include "ravik/ui/Picture.h"
 
 #include "tests/support/qt/QtTest.h"
+#include "tests/support/qt/RealInput.h"
 
 #include <QAction>
 #include <QMenu>
@@ -419,6 +420,42 @@ TEST_F(DesktopMenuBarTest, AHandlerThatChangesTheBarWhileItRunsLeavesTheViewWhol
     QAction* const again = window->menuBarView()->actionOf(*bar->FindItem("ToolsLog"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->text(), "Log again");
+}
+
+class ShortcutWindow : public DesktopWindow {};
+
+TEST_F(DesktopMenuBarTest, AShortcutActsOnTheEnablingTheWindowGivesItAtThatMoment)
+{
+    auto bar = sampleMenuBarTree();
+    auto window = DesktopWindow::Implicit<ShortcutWindow>();
+    window->MenuBar(bar);
+    int chosen = 0;
+    window->AddMenuHandler("FileManual", [&] {
+        ++chosen;
+        return true;
+    });
+    // The manual item is enabled only while the window's step says so; the
+    // step has never run when the first key comes.
+    bool offered = true;
+    int selected = 0;
+    window->MenuBarSelected.AddHandler([&] {
+        ++selected;
+        bar->FindItem("FileManual")->Enabled(offered);
+    });
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    window->widget()->setFocus();
+    qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_GE(selected, 1);
+    EXPECT_EQ(chosen, 1);
+
+    offered = false;
+    qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_EQ(chosen, 1) << "the step disabled the item before the shortcut was looked up";
+
+    // A key that is no entry's shortcut runs no update.
+    int const before = selected;
+    qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+J")));
+    EXPECT_EQ(selected, before);
 }
 
 } // namespace
