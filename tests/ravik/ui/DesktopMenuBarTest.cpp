@@ -1,4 +1,6 @@
 #include "ravik/ui/DesktopApplication.h"
+#include "ravik/ui/DesktopCanvas.h"
+#include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -456,6 +459,36 @@ TEST_F(DesktopMenuBarTest, AShortcutActsOnTheEnablingTheWindowGivesItAtThatMomen
     int const before = selected;
     qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+J")));
     EXPECT_EQ(selected, before);
+}
+
+
+TEST_F(DesktopMenuBarTest, OpeningAMenuLeavesTheFocusedListAndCanvasWithTheirFocus)
+{
+    auto window = DesktopWindow::Implicit<ShortcutWindow>();
+    window->MenuBar(sampleMenuBarTree());
+    auto list = window->NewControl<DesktopListBox>("list", 10, 10, 100, 80);
+    auto canvas = window->NewControl<DesktopCanvas>("canvas", 120, 10, 100, 80);
+    canvas->AllowFocus(true);
+    QStringList events;
+    list->FocusReceived.AddHandler([&](DesktopListBox&) { events << "list in"; });
+    list->FocusLost.AddHandler([&](DesktopListBox&) { events << "list out"; });
+    canvas->FocusReceived.AddHandler([&](DesktopCanvas&) { events << "canvas in"; });
+    canvas->FocusLost.AddHandler([&](DesktopCanvas&) { events << "canvas out"; });
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    MenuBarView* const view = window->menuBarView();
+    for (auto const& control : std::initializer_list<DesktopUIControl*>{list.get(), canvas.get()}) {
+        control->SetFocus();
+        qvtest::flushEvents();
+        QAction* const file = view->actions().at(0);
+        qvtest::click(view, view->actionGeometry(file).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(file->menu(), 2000));
+        file->menu()->close();
+        qvtest::flushEvents();
+        EXPECT_TRUE(control->HasFocus());
+    }
+    EXPECT_EQ(events, (QStringList{"list in", "list out", "canvas in"}));
+    list->FocusLost.RemoveHandler();
+    canvas->FocusLost.RemoveHandler();
 }
 
 } // namespace
