@@ -91,8 +91,7 @@ public:
     bool BoxPages_ContextualMenuItemSelected(ravik::DesktopMenuItem const& item);
 
     // The enabling of the items the bar leaves to the window, run each time
-    // the user opens the bar (and when the focus or the page selection
-    // moves, so that the Edit shortcuts follow at once).
+    // the user opens the bar or presses one of its shortcuts.
     void Event_MenuBarSelected();
     void Menu_Enable(bool enable);
 

@@ -163,7 +163,6 @@ void winDesignerDisplay::BoxPages_FocusReceived()
     pControl = QStringLiteral("BoxPages");
     if (auto const bar = MenuBar())
         nameDisplayEditItems(*bar, DisplayEditFocus::Pages);
-    Event_MenuBarSelected();
 }
 
 void winDesignerDisplay::BoxPages_FocusLost()
@@ -177,7 +176,6 @@ void winDesignerDisplay::Pane_GotFocus()
     pControl = QStringLiteral("pane");
     if (auto const bar = MenuBar())
         nameDisplayEditItems(*bar, DisplayEditFocus::Elements);
-    Event_MenuBarSelected();
 }
 
 void winDesignerDisplay::Pane_LostFocus()
