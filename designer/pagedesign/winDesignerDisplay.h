@@ -44,7 +44,9 @@ class FolderItem;
 // The layout and the controls are in winDesignerDisplayLayout.cpp, the
 // modes, toolbar, page list and view in winDesignerDisplay.cpp, the design
 // files in winDesignerDisplayFiles.cpp, the popup and View menus in
-// winDesignerDisplayMenus.cpp.
+// winDesignerDisplayMenus.cpp, the Edit commands, the page clipboard and
+// the menu enabling in winDesignerDisplayEdit.cpp, picture export in
+// winDesignerDisplayExport.cpp.
 class winDesignerDisplay : public ravik::DesktopWindow, public MessageHandler {
 public:
     winDesignerDisplay();
@@ -69,6 +71,35 @@ public:
     void Cmd_PageRename();
     void BoxPages_Show();
     void BoxPages_Detail(std::int64_t index);
+
+    // Pages through the system clipboard ("CopyPage"). Copy, cut and
+    // duplicate take the page of the list's selected row and do nothing
+    // without one; paste and duplicate name the new page so that no other
+    // page has its name (letter case ignored).
+    void Cmd_PageCopy();
+    void Cmd_PageCut();
+    void Cmd_PagePaste();
+    void Cmd_PageDuplicate();
+
+    // The five Edit items follow the keyboard focus: page commands while the
+    // page list has it, element commands while the canvas has it.
+    void BoxPages_FocusReceived();
+    void BoxPages_FocusLost();
+    void Pane_GotFocus();
+    void Pane_LostFocus();
+    bool BoxPages_ConstructContextualMenu(ravik::DesktopMenuItem& base);
+    bool BoxPages_ContextualMenuItemSelected(ravik::DesktopMenuItem const& item);
+
+    // The enabling of the items the bar leaves to the window, run each time
+    // the user opens the bar or presses one of its shortcuts.
+    void Event_MenuBarSelected();
+    void Menu_Enable(bool enable);
+
+    // The shown page's background picture, or the selected Image element's
+    // picture; the page as last painted. Each as PNG through the save
+    // dialog; nothing to export shows no dialog.
+    void Cmd_ExportPicture();
+    void Cmd_ExportBackdrop();
 
     // Screen size and zoom.
     void Set_Screen(std::int64_t width, std::int64_t height, bool touch);
@@ -169,6 +200,10 @@ private:
     void _CreateControls0();
     void _CreateControls1();
     void AddMenuHandlers();
+    void AddEditMenuHandlers();
+    // Binds the page list's and the canvas's focus and context-menu events
+    // and the bar's enabling step.
+    void BindEditing();
 
     void Event_Activated();
     void Event_Closing();

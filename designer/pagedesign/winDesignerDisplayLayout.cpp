@@ -75,6 +75,7 @@ winDesignerDisplay::winDesignerDisplay()
     Layout();
     CreateControls();
     AddMenuHandlers();
+    BindEditing();
     Activated.AddHandler([this] { Event_Activated(); });
     Closing.AddHandler([this] { Event_Closing(); });
     CancelClosing.AddHandler([this] { return Event_CancelClosing(); });
@@ -206,6 +207,7 @@ void winDesignerDisplay::_CreateControls1()
 {
     colPicker_ = NewControl<DesktopColorPicker>(QStringLiteral("colPicker"), 0, 0, 0, 0);
     Pane_ = placed<CPane>(*this, QStringLiteral("Pane"), 200, 44, 540, 494, LTRB);
+    Pane_->AllowFocus(true);
     Pane_->AllowTabs(true);
     Pane_->magnify = 1.0;
     Pane_->selectedPageIndex = 0;

@@ -157,4 +157,5 @@ void winDesignerDisplay::AddMenuHandlers()
     bind("LayerBehind", [this] { Pane_->Layer_Behind(); });
     bind("LayerBack", [this] { Pane_->Layer_Back(); });
     bind("ViewRun", [this] { Cmd_RunDashboard(); });
+    AddEditMenuHandlers();
 }

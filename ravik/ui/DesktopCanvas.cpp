@@ -62,16 +62,20 @@ protected:
         event->setAccepted(used);
     }
 
+    // A menu that opens and closes leaves the keyboard focus where it was:
+    // the platform lends it to the menu only while it is open.
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
-        Guard([this] { canvas_->FocusReceived.Raise(*canvas_); });
+        if (event->reason() != Qt::PopupFocusReason)
+            Guard([this] { canvas_->FocusReceived.Raise(*canvas_); });
     }
 
     void focusOutEvent(QFocusEvent* event) override
     {
         QWidget::focusOutEvent(event);
-        Guard([this] { canvas_->FocusLost.Raise(*canvas_); });
+        if (event->reason() != Qt::PopupFocusReason)
+            Guard([this] { canvas_->FocusLost.Raise(*canvas_); });
     }
 
     void wheelEvent(QWheelEvent* event) override

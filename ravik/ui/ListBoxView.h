@@ -216,17 +216,19 @@ protected:
         QTreeView::keyPressEvent(event);
     }
 
+    // A menu that opens and closes leaves the keyboard focus where it was:
+    // the platform lends it to the menu only while it is open.
     void focusInEvent(QFocusEvent* event) override
     {
         QTreeView::focusInEvent(event);
-        if (owner_)
+        if (owner_ && event->reason() != Qt::PopupFocusReason)
             Guard([&] { owner_->FocusReceived.Raise(*owner_); });
     }
 
     void focusOutEvent(QFocusEvent* event) override
     {
         QTreeView::focusOutEvent(event);
-        if (owner_)
+        if (owner_ && event->reason() != Qt::PopupFocusReason)
             Guard([&] { owner_->FocusLost.Raise(*owner_); });
     }
 

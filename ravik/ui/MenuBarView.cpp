@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPixmap>
 #include <QTimer>
@@ -39,6 +41,10 @@ MenuBarView::MenuBarView(std::shared_ptr<DesktopMenuBar> bar, DesktopWindow* win
     // its own bar and its shortcuts.
     setNativeMenuBar(false);
     listenKey_ = bar_->Listen([this](bool structural) { changed(structural); });
+    // A shortcut reaches the window's own widget when the control with the
+    // focus leaves it, before the shortcut is looked up.
+    if (parent)
+        parent->installEventFilter(this);
     rebuild();
 }
 
@@ -170,6 +176,22 @@ QAction* MenuBarView::actionOf(DesktopMenuItem const& item) const
         title = action;
     }
     return title;
+}
+
+bool MenuBarView::isShortcut(QKeySequence const& keys) const
+{
+    for (auto const& [action, item] : items_)
+        if (!action->shortcut().isEmpty() && action->shortcut().matches(keys) == QKeySequence::ExactMatch)
+            return true;
+    return false;
+}
+
+bool MenuBarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && !event->isAccepted()
+        && isShortcut(QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination())))
+        opening();
+    return QMenuBar::eventFilter(watched, event);
 }
 
 void MenuBarView::opening()

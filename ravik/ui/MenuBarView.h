@@ -6,6 +6,7 @@
 #include <memory>
 
 class QAction;
+class QKeySequence;
 class QMenu;
 
 namespace ravik {
@@ -19,8 +20,10 @@ class DesktopWindow;
 // menus from the event loop (never while one of them is open or one of its
 // actions runs). Opening one of its menus runs the bar's update for the
 // window; choosing an entry or pressing its shortcut chooses the item from
-// the window. An item that has both a submenu and a shortcut gets an entry
-// of its own at the head of its submenu.
+// the window. A key press that is one of the entries' shortcuts runs the
+// bar's update first too, so that the shortcut acts on the enabling the
+// window gives it at that moment. An item that has both a submenu and a
+// shortcut gets an entry of its own at the head of its submenu.
 class MenuBarView : public QMenuBar {
 public:
     MenuBarView(std::shared_ptr<DesktopMenuBar> bar, DesktopWindow* window, QWidget* parent);
@@ -36,7 +39,12 @@ public:
     // Runs the update a user's opening of the bar runs, and redraws.
     void opening();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Whether the key press is the shortcut of one of the drawn entries.
+    bool isShortcut(QKeySequence const& keys) const;
     void changed(bool structural);
     void schedule();
     void rebuild();

@@ -1,4 +1,6 @@
 #include "ravik/ui/DesktopApplication.h"
+#include "ravik/ui/DesktopCanvas.h"
+#include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -7,9 +9,11 @@
 #include "ravik/ui/Picture.h"
 
 #include "tests/support/qt/QtTest.h"
+#include "tests/support/qt/RealInput.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -419,6 +423,72 @@ TEST_F(DesktopMenuBarTest, AHandlerThatChangesTheBarWhileItRunsLeavesTheViewWhol
     QAction* const again = window->menuBarView()->actionOf(*bar->FindItem("ToolsLog"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->text(), "Log again");
+}
+
+class ShortcutWindow : public DesktopWindow {};
+
+TEST_F(DesktopMenuBarTest, AShortcutActsOnTheEnablingTheWindowGivesItAtThatMoment)
+{
+    auto bar = sampleMenuBarTree();
+    auto window = DesktopWindow::Implicit<ShortcutWindow>();
+    window->MenuBar(bar);
+    int chosen = 0;
+    window->AddMenuHandler("FileManual", [&] {
+        ++chosen;
+        return true;
+    });
+    // The manual item is enabled only while the window's step says so; the
+    // step has never run when the first key comes.
+    bool offered = true;
+    int selected = 0;
+    window->MenuBarSelected.AddHandler([&] {
+        ++selected;
+        bar->FindItem("FileManual")->Enabled(offered);
+    });
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    window->widget()->setFocus();
+    qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_GE(selected, 1);
+    EXPECT_EQ(chosen, 1);
+
+    offered = false;
+    qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_EQ(chosen, 1) << "the step disabled the item before the shortcut was looked up";
+
+    // A key that is no entry's shortcut runs no update.
+    int const before = selected;
+    qvtest::pressKeys(QKeySequence(QStringLiteral("Ctrl+J")));
+    EXPECT_EQ(selected, before);
+}
+
+
+TEST_F(DesktopMenuBarTest, OpeningAMenuLeavesTheFocusedListAndCanvasWithTheirFocus)
+{
+    auto window = DesktopWindow::Implicit<ShortcutWindow>();
+    window->MenuBar(sampleMenuBarTree());
+    auto list = window->NewControl<DesktopListBox>("list", 10, 10, 100, 80);
+    auto canvas = window->NewControl<DesktopCanvas>("canvas", 120, 10, 100, 80);
+    canvas->AllowFocus(true);
+    QStringList events;
+    list->FocusReceived.AddHandler([&](DesktopListBox&) { events << "list in"; });
+    list->FocusLost.AddHandler([&](DesktopListBox&) { events << "list out"; });
+    canvas->FocusReceived.AddHandler([&](DesktopCanvas&) { events << "canvas in"; });
+    canvas->FocusLost.AddHandler([&](DesktopCanvas&) { events << "canvas out"; });
+    ASSERT_TRUE(qvtest::activate(window->widget()));
+    MenuBarView* const view = window->menuBarView();
+    for (auto const& control : std::initializer_list<DesktopUIControl*>{list.get(), canvas.get()}) {
+        control->SetFocus();
+        qvtest::flushEvents();
+        QAction* const file = view->actions().at(0);
+        qvtest::click(view, view->actionGeometry(file).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(file->menu(), 2000));
+        file->menu()->close();
+        qvtest::flushEvents();
+        EXPECT_TRUE(control->HasFocus());
+    }
+    EXPECT_EQ(events, (QStringList{"list in", "list out", "canvas in"}));
+    list->FocusLost.RemoveHandler();
+    canvas->FocusLost.RemoveHandler();
 }
 
 } // namespace
