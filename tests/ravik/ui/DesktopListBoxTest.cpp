@@ -311,6 +311,31 @@ TEST_F(ListBoxTest, PaintEventsDrawEachCellInItsOwnCoordinatesAndDecideWhatTheLi
     EXPECT_EQ(count(3, blue), 0);
 }
 
+TEST_F(ListBoxTest, ACellWhoseBackgroundItsHandlerPaintedStillShowsItsText)
+{
+    list->DefaultRowHeight(20);
+    list->AddRow({"WWWW WWWW"});
+    list->AddRow({""});
+    // Only a background handler: a light swatch under each cell.
+    list->PaintCellBackground.AddHandler([](DesktopListBox&, Graphics& g, int, int) {
+        g.DrawingColor(Color::RGB(255, 255, 0));
+        g.FillRectangle(0, 0, g.Width(), g.Height());
+        return true;
+    });
+    show();
+    QImage const image = view()->viewport()->grab().toImage();
+    auto ink = [&](int row) {
+        int found = 0;
+        QRect const area = cell(row, 0);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                found += image.pixelColor(x, y).lightness() < 110 ? 1 : 0;
+        return found;
+    };
+    EXPECT_GT(ink(0), 0);
+    EXPECT_EQ(ink(1), 0);
+}
+
 TEST_F(ListBoxTest, AContextMenuGoesToTheListAndWithoutAHandlerToItsWindow)
 {
     list->HasHeader(true);
