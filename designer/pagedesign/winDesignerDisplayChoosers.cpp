@@ -9,7 +9,7 @@
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winText.h"
 #include "designer/json/CDictProperty.h"
-#include "designer/pagedesign/inspector/InspectorSections.h"
+#include "designer/ui/InspectorRows.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopMenuItem.h"
@@ -46,9 +46,9 @@ bool winDesignerDisplay::BoxInspector_MouseDown(int row, int column)
     QString const name = inspectorName(row);
     if (column == 1)
         return isChooser(name);
-    if (column == 0 && InspectorSections::IsColourName(name)) {
+    if (column == 0 && InspectorRows::IsColourName(name)) {
         // A text that is no colour opens the panel at black.
-        ravik::Color const initial = InspectorSections::ColourOf(list.CellTextAt(row, 1)).value_or(ravik::Color::RGB(0, 0, 0));
+        ravik::Color const initial = InspectorRows::ColourOf(list.CellTextAt(row, 1)).value_or(ravik::Color::RGB(0, 0, 0));
         colourProperty_ = name;
         colPicker_->Show(initial, QStringLiteral("Change ") + name, 0, 0, 230, 415);
     }

@@ -4,18 +4,16 @@
 
 #include "designer/pagedesign/winDesignerDisplay.h"
 
-#include "designer/core/Globals_lib.h"
 #include "designer/json/CDictProperty.h"
 #include "designer/pagedesign/inspector/InspectorSections.h"
 #include "designer/pagedesign/model/CPage.h"
 #include "designer/pagedesign/model/CPageElement.h"
 #include "designer/pagedesign/model/CPageProject.h"
+#include "designer/ui/InspectorRows.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/Dialogs.h"
-#include "ravik/ui/Graphics.h"
-#include "ravik/ui/Keyboard.h"
 
 #include <QRegularExpression>
 
@@ -52,7 +50,7 @@ bool fitsType(QString const& typeName, QString const& text)
     if (typeName == QLatin1String("Boolean"))
         return same(trimmed, QStringLiteral("True")) || same(trimmed, QStringLiteral("False"));
     if (typeName == QLatin1String("Color"))
-        return InspectorSections::ColourOf(trimmed).has_value();
+        return InspectorRows::ColourOf(trimmed).has_value();
     return true;
 }
 
@@ -133,7 +131,7 @@ void winDesignerDisplay::BoxInspector_RowExpanded(int row)
         return;
     for (qsizetype i = 0; i < record->KeyCount(); ++i) {
         QString const key = record->Key(i).StringValue();
-        list.AddRow({InspectorSections::IsColourName(key) ? QString() : key, valueText(record->Value(key))});
+        list.AddRow({InspectorRows::IsColourName(key) ? QString() : key, valueText(record->Value(key))});
         int const child = list.LastAddedRowIndex();
         list.CellAlignmentAt(child, 1, DesktopListBox::Alignments::Right);
         list.RowTagAt(child, key);
@@ -142,13 +140,7 @@ void winDesignerDisplay::BoxInspector_RowExpanded(int row)
 
 QString winDesignerDisplay::inspectorName(int row) const
 {
-    DesktopListBox const& list = *BoxInspector_;
-    if (row < 0 || row >= list.RowCount())
-        return QString();
-    QString const label = list.CellTextAt(row, 0);
-    if (!label.isEmpty() || list.RowExpandableAt(row))
-        return label;
-    return list.RowTagAt(row).StringValue();
+    return InspectorRows::RowName(*BoxInspector_, row);
 }
 
 int winDesignerDisplay::BoxInspector_PropertyRow(QString const& name) const
@@ -162,27 +154,7 @@ int winDesignerDisplay::BoxInspector_PropertyRow(QString const& name) const
 
 bool winDesignerDisplay::BoxInspector_PaintCellBackground(ravik::Graphics& g, int row, int column)
 {
-    DesktopListBox const& list = *BoxInspector_;
-    if (row < 0 || row >= list.RowCount() || list.RowExpandableAt(row))
-        return false;
-    QString const name = list.RowTagAt(row).StringValue();
-    if (!InspectorSections::IsColourName(name))
-        return false;
-    if (column == 0) {
-        g.DrawingColor(ravik::Color::RGB(0, 0, 255));
-        g.Underline(true);
-        // Six pixels above the cell's foot, unless rows too low for that
-        // would cut the name's top.
-        g.DrawText(name, 32, std::max(g.Height() - 6, g.TextHeight() * 0.8));
-        return true;
-    }
-    // No swatch for a text that names no colour.
-    std::optional<ravik::Color> const colour = InspectorSections::ColourOf(list.CellTextAt(row, column));
-    if (!colour)
-        return true;
-    g.DrawingColor(*colour);
-    g.FillRectangle(0, 0, g.Width(), g.Height());
-    return true;
+    return InspectorRows::PaintColourRow(*BoxInspector_, g, row, column);
 }
 
 void winDesignerDisplay::Pane_UpdateCoordinates(QString const& left, QString const& top, QString const& width,
@@ -267,25 +239,10 @@ void winDesignerDisplay::BoxInspector_Action(int row, int column)
 
 bool winDesignerDisplay::BoxInspector_CellKeyDown(int row, int column, QString const& key)
 {
-    DesktopListBox& list = *BoxInspector_;
-    if (key != Globals_lib::cr && key != Globals_lib::tab)
-        return false;
-    if (ravik::Keyboard::ShiftKey()) {
-        if (row <= 0)
-            return false;
-        list.EditCellAt(row - 1, column);
-        return true;
-    }
-    if (row >= list.RowCount() - 1)
-        return false;
-    list.EditCellAt(row + 1, column);
-    return true;
+    return InspectorRows::MoveEdit(*BoxInspector_, row, column, key);
 }
 
 void winDesignerDisplay::BoxInspector_DoublePressed()
 {
-    DesktopListBox& list = *BoxInspector_;
-    int const row = list.SelectedRowIndex();
-    if (row != -1 && list.RowExpandableAt(row))
-        list.RowExpandedAt(row, !list.RowExpandedAt(row));
+    InspectorRows::ToggleSelectedSection(*BoxInspector_);
 }

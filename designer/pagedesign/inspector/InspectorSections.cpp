@@ -2,7 +2,6 @@
 
 #include "designer/json/CDictProperty.h"
 #include "ravik/core/Dictionary.h"
-#include "ravik/core/Exceptions.h"
 #include "ravik/core/TextCompare.h"
 
 #include <algorithm>
@@ -142,20 +141,6 @@ void Fill(std::vector<Section> const& sections, CDictProperty const& properties,
                 break;
             }
         }
-    }
-}
-
-bool IsColourName(QString const& name)
-{
-    return name.contains(QLatin1String("color"), Qt::CaseInsensitive);
-}
-
-std::optional<ravik::Color> ColourOf(QString const& text)
-{
-    try {
-        return ravik::Variant(text).ColorValue();
-    } catch (ravik::RuntimeException const&) {
-        return std::nullopt;
     }
 }
 

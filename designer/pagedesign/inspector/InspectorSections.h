@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ravik/core/Color.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +35,5 @@ std::vector<Section> ForPage();
 // is left out.
 void Fill(std::vector<Section> const& sections, CDictProperty const& properties, ravik::Dictionary& into);
 
-// Whether a property row is a colour row (its name holds "color").
-bool IsColourName(QString const& name);
-// The colour a cell's text names ("&h" or "&c" form); none for other text.
-std::optional<ravik::Color> ColourOf(QString const& text);
 
 } // namespace InspectorSections

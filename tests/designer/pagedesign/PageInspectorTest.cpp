@@ -465,7 +465,7 @@ TEST_F(PageInspectorTest, TheColourPanelWritesToItsRowAndRepaintsTheCanvas)
 
     // A colour row whose text is no colour: no swatch, the panel at black.
     list().CellTextAt(rowOf("borderColor"), 1, "teal");
-    EXPECT_EQ(painted(rowOf("borderColor"), 1), std::make_pair(true, QColor(9, 9, 9)));
+    EXPECT_FALSE(painted(rowOf("borderColor"), 1).first);
     Dialogs::QueueColorAnswer(std::nullopt);
     press(rowOf("borderColor"), 0);
     EXPECT_EQ(Dialogs::Requests().back().color, ravik::Color::RGB(0, 0, 0));

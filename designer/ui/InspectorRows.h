@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ravik/core/Color.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace ravik {
+class DesktopListBox;
+class Graphics;
+} // namespace ravik
+
+// What the designers' property inspectors share: a list of section rows
+// (expandable, titled) and property rows (name, value, the property name
+// as row tag). A colour row's name cell is empty; its name is painted as
+// a link and its value cell as a swatch of the colour.
+namespace InspectorRows {
+
+// Whether a property is shown as a colour row (its name holds "color").
+bool IsColourName(QString const& name);
+// The colour a cell's text names ("&h" or "&c" form); none for other text.
+std::optional<ravik::Color> ColourOf(QString const& text);
+// The property a row shows: its name cell, or its tag for a colour row;
+// a section row's title.
+QString RowName(ravik::DesktopListBox const& list, int row);
+// The background of a colour row's cell: the name in blue, underlined, or
+// the swatch; false (the list's own background) for other rows and for a
+// value that names no colour.
+bool PaintColourRow(ravik::DesktopListBox const& list, ravik::Graphics& g, int row, int column);
+// Return or Tab in an open value cell opens the next row's, with Shift the
+// previous row's; false at either end and for other keys.
+bool MoveEdit(ravik::DesktopListBox& list, int row, int column, QString const& key);
+// A double click: the selected section row collapses or expands.
+void ToggleSelectedSection(ravik::DesktopListBox& list);
+
+} // namespace InspectorRows
