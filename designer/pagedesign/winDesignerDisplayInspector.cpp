@@ -63,14 +63,11 @@ void winDesignerDisplay::Init_Inspector()
     list.CellFocusLost.AddHandler([this](DesktopListBox&, int row, int column) { BoxInspector_Action(row, column); });
     list.CellKeyDown.AddHandler(
         [this](DesktopListBox&, int row, int column, QString key) { return BoxInspector_CellKeyDown(row, column, key); });
-    list.CellPressed.AddHandler([this](DesktopListBox&, int row, int column, int, int) {
-        if (!BoxInspector_MouseDown(row, column))
-            return false;
-        // The list reports no release of a press it did not take itself: a
-        // taken press is released where it was made.
-        BoxInspector_MouseUp(row, column);
-        return true;
-    });
+    // A claimed press is reported again when the button comes up, where it
+    // comes up.
+    list.CellPressed.AddHandler(
+        [this](DesktopListBox&, int row, int column, int, int) { return BoxInspector_MouseDown(row, column); });
+    list.CellReleased.AddHandler([this](DesktopListBox&, int row, int column) { BoxInspector_MouseUp(row, column); });
     list.PaintCellBackground.AddHandler(
         [this](DesktopListBox&, ravik::Graphics& g, int row, int column) {
             return BoxInspector_PaintCellBackground(g, row, column);

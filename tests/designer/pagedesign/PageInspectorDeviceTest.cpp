@@ -41,11 +41,13 @@ protected:
         }
         return designer;
     }
-    // A release on the value cell of the property's row.
+    // A click on the value cell of the property's row.
     static void choose(winDesignerDisplay& designer, QString const& name)
     {
         ravik::DesktopListBox& list = *designer.BoxInspector();
-        list.CellPressed.Raise(list, designer.BoxInspector_PropertyRow(name), 1, 5, 5);
+        int const row = designer.BoxInspector_PropertyRow(name);
+        if (list.CellPressed.Raise(list, row, 1, 5, 5))
+            list.CellReleased.Raise(list, row, 1);
     }
     // The GetConfig requests that reached the double, by driver.
     std::vector<std::string> configsAsked()

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
 
 namespace inspectortest {
 
@@ -93,8 +94,15 @@ protected:
         designer->BoxInspector_Action(row, 1);
     }
 
-    // A press on a cell as the list reports it; true when it was claimed.
-    bool press(int row, int column) { return list().CellPressed.Raise(list(), row, column, 5, 5); }
+    // A click on a cell as the list reports it: the press, and when the
+    // press was claimed its release there; true when it was claimed.
+    bool press(int row, int column)
+    {
+        bool const claimed = list().CellPressed.Raise(list(), row, column, 5, 5);
+        if (claimed)
+            list().CellReleased.Raise(list(), row, column);
+        return claimed;
+    }
 
     QImage canvasPicture() const { return designer->Pane()->widget()->grab().toImage(); }
 
@@ -364,6 +372,26 @@ TEST_F(PageInspectorTest, TheChoosersOpenTheirMenuOrWindowAndWriteTheChoice)
     std::size_t const asked = Dialogs::Requests().size();
     EXPECT_FALSE(press(rowOf("gradient") , 0));
     EXPECT_EQ(Dialogs::Requests().size(), asked);
+
+    // With the mouse: the press opens nothing, the row under the release
+    // decides.
+    QTreeView* const tree = list().widget()->findChild<QTreeView*>() ? list().widget()->findChild<QTreeView*>()
+                                                                     : qobject_cast<QTreeView*>(list().widget());
+    ASSERT_TRUE(tree);
+    designer->widget()->show();
+    auto const centre = [&](QString const& name) {
+        return tree->visualRect(tree->model()->index(rowOf(name), 1)).center();
+    };
+    tree->scrollTo(tree->model()->index(rowOf("moveDirection"), 1));
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, centre("gradient"));
+    EXPECT_EQ(Dialogs::Requests().size(), asked);
+    Dialogs::QueueChoice("Move L");
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, centre("moveDirection"));
+    ASSERT_FALSE(Dialogs::Requests().empty());
+    EXPECT_EQ(Dialogs::Requests().back().choices.first(), "Expand L");
+    EXPECT_EQ(rect->moveDirection, "Move L");
+    EXPECT_EQ(rect->gradient, "");
+    EXPECT_EQ(list().SelectedRowIndex(), rowOf("moveDirection"));
 
     struct MenuCase {
         char const* property;
