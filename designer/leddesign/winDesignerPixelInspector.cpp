@@ -34,21 +34,6 @@ using ravik::DesktopListBox;
 using ravik::Dictionary;
 using ravik::Variant;
 
-namespace {
-
-// A value as its cell shows it; an object (a frame's transition) by its
-// class, none as the empty text.
-QString valueText(Variant const& value)
-{
-    if (value.IsObject()) {
-        std::shared_ptr<ravik::Object> const object = value.ObjectValue();
-        return object ? object->GetTypeInfo().Name() : QString();
-    }
-    return value.StringValue();
-}
-
-} // namespace
-
 void winDesignerPixel::BoxInspector_Init()
 {
     DesktopListBox& list = *boxInspector_;
@@ -136,30 +121,12 @@ void winDesignerPixel::Inspect_Layer()
 
 void winDesignerPixel::BoxInspector_Show()
 {
-    DesktopListBox& list = *boxInspector_;
-    list.RemoveAllRows();
-    for (qsizetype i = 0; i < dictInspect->KeyCount(); ++i) {
-        Variant const section = dictInspect->Key(i);
-        list.AddExpandableRow(section.StringValue());
-        int const row = list.LastAddedRowIndex();
-        list.CellBoldAt(row, 0, true);
-        list.RowTagAt(row, dictInspect->Value(section));
-        list.RowExpandedAt(row, true);
-    }
+    InspectorRows::ShowSections(*boxInspector_, *dictInspect);
 }
 
 void winDesignerPixel::BoxInspector_RowExpanded(DesktopListBox& list, int row)
 {
-    std::shared_ptr<Dictionary> const record = list.RowTagAt(row).ObjectValue<Dictionary>();
-    if (!record)
-        return;
-    for (qsizetype i = 0; i < record->KeyCount(); ++i) {
-        QString const key = record->Key(i).StringValue();
-        list.AddRow({InspectorRows::IsColourName(key) ? QString() : key, valueText(record->Value(key))});
-        int const child = list.LastAddedRowIndex();
-        list.CellAlignmentAt(child, 1, DesktopListBox::Alignments::Right);
-        list.RowTagAt(child, key);
-    }
+    InspectorRows::AddPropertyRows(list, row);
 }
 
 QString winDesignerPixel::inspectorName(int row) const
@@ -286,7 +253,7 @@ bool winDesignerPixel::acceptsInspectorValue(QString const& name, QString const&
     }
     if (refusal.isEmpty())
         return true;
-    ravik::MessageBox(refusal + QStringLiteral(" The value stays ") + valueText(dictProperty->Value(*sized)) + '.');
+    ravik::MessageBox(refusal + QStringLiteral(" The value stays ") + InspectorRows::ValueText(dictProperty->Value(*sized)) + '.');
     return false;
 }
 
@@ -298,15 +265,15 @@ void winDesignerPixel::BoxInspector_Action(int row, int column)
     QString const name = inspectorName(row);
     QString const text = list.CellTextAt(row, column);
     if (!acceptsInspectorValue(name, text)) {
-        list.CellTextAt(row, column, valueText(dictProperty->Value(name)));
+        list.CellTextAt(row, column, InspectorRows::ValueText(dictProperty->Value(name)));
         return;
     }
     try {
         dictProperty->Value(name, text);
     } catch (ravik::RuntimeException const&) {
         ravik::MessageBox(QStringLiteral("\"%1\" is no value for %2; it stays %3.")
-                              .arg(text, name, valueText(dictProperty->Value(name))));
-        list.CellTextAt(row, column, valueText(dictProperty->Value(name)));
+                              .arg(text, name, InspectorRows::ValueText(dictProperty->Value(name))));
+        list.CellTextAt(row, column, InspectorRows::ValueText(dictProperty->Value(name)));
         return;
     }
     if (ravik::same(name, QStringLiteral("rowCount")) || ravik::same(name, QStringLiteral("columnCount")))

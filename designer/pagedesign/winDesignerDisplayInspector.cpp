@@ -26,13 +26,6 @@ using ravik::same;
 
 namespace {
 
-QString valueText(Variant const& value)
-{
-    if (value.IsObject())
-        return QString();
-    return value.StringValue();
-}
-
 // Whether the text reads as a value of the property's declared type; the
 // framework's own conversion is lenient with numbers and truth values.
 bool fitsType(QString const& typeName, QString const& text)
@@ -106,33 +99,15 @@ void winDesignerDisplay::Pane_Changed(std::shared_ptr<CPageElement> const& eleme
 
 void winDesignerDisplay::BoxInspector_Show()
 {
-    DesktopListBox& list = *BoxInspector_;
-    list.RemoveAllRows();
-    if (!dictInspect)
-        return;
-    for (qsizetype i = 0; i < dictInspect->KeyCount(); ++i) {
-        Variant const section = dictInspect->Key(i);
-        list.AddExpandableRow(section.StringValue());
-        int const row = list.LastAddedRowIndex();
-        list.CellBoldAt(row, 0, true);
-        list.RowTagAt(row, dictInspect->Value(section));
-        list.RowExpandedAt(row, true);
-    }
+    if (dictInspect)
+        InspectorRows::ShowSections(*BoxInspector_, *dictInspect);
+    else
+        BoxInspector_->RemoveAllRows();
 }
 
 void winDesignerDisplay::BoxInspector_RowExpanded(int row)
 {
-    DesktopListBox& list = *BoxInspector_;
-    std::shared_ptr<ravik::Dictionary> const record = list.RowTagAt(row).ObjectValue<ravik::Dictionary>();
-    if (!record)
-        return;
-    for (qsizetype i = 0; i < record->KeyCount(); ++i) {
-        QString const key = record->Key(i).StringValue();
-        list.AddRow({InspectorRows::IsColourName(key) ? QString() : key, valueText(record->Value(key))});
-        int const child = list.LastAddedRowIndex();
-        list.CellAlignmentAt(child, 1, DesktopListBox::Alignments::Right);
-        list.RowTagAt(child, key);
-    }
+    InspectorRows::AddPropertyRows(*BoxInspector_, row);
 }
 
 QString winDesignerDisplay::inspectorName(int row) const
@@ -226,7 +201,7 @@ void winDesignerDisplay::BoxInspector_Action(int row, int column)
             }
         }
         if (!written)
-            list.CellTextAt(row, column, valueText(dictProperty->Value(key)));
+            list.CellTextAt(row, column, InspectorRows::ValueText(dictProperty->Value(key)));
         else if (same(key, QStringLiteral("videoURL")))
             if (auto const element = std::dynamic_pointer_cast<CPageElement>(object))
                 Pane_->Connect_Video(element);

@@ -1,7 +1,9 @@
 #include "designer/ui/InspectorRows.h"
 
 #include "designer/core/Globals_lib.h"
+#include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
+#include "ravik/core/Introspection.h"
 #include "ravik/core/Variant.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/Graphics.h"
@@ -72,6 +74,42 @@ bool MoveEdit(ravik::DesktopListBox& list, int row, int column, QString const& k
         return false;
     list.EditCellAt(row + 1, column);
     return true;
+}
+
+QString ValueText(ravik::Variant const& value)
+{
+    if (value.IsObject()) {
+        std::shared_ptr<ravik::Object> const object = value.ObjectValue();
+        return object ? object->GetTypeInfo().Name() : QString();
+    }
+    return value.StringValue();
+}
+
+void ShowSections(ravik::DesktopListBox& list, ravik::Dictionary const& sections)
+{
+    list.RemoveAllRows();
+    for (qsizetype i = 0; i < sections.KeyCount(); ++i) {
+        ravik::Variant const section = sections.Key(i);
+        list.AddExpandableRow(section.StringValue());
+        int const row = list.LastAddedRowIndex();
+        list.CellBoldAt(row, 0, true);
+        list.RowTagAt(row, sections.Value(section));
+        list.RowExpandedAt(row, true);
+    }
+}
+
+void AddPropertyRows(ravik::DesktopListBox& list, int row)
+{
+    std::shared_ptr<ravik::Dictionary> const record = list.RowTagAt(row).ObjectValue<ravik::Dictionary>();
+    if (!record)
+        return;
+    for (qsizetype i = 0; i < record->KeyCount(); ++i) {
+        QString const key = record->Key(i).StringValue();
+        list.AddRow({IsColourName(key) ? QString() : key, ValueText(record->Value(key))});
+        int const child = list.LastAddedRowIndex();
+        list.CellAlignmentAt(child, 1, ravik::DesktopListBox::Alignments::Right);
+        list.RowTagAt(child, key);
+    }
 }
 
 void ToggleSelectedSection(ravik::DesktopListBox& list)

@@ -8,7 +8,9 @@
 
 namespace ravik {
 class DesktopListBox;
+class Dictionary;
 class Graphics;
+class Variant;
 } // namespace ravik
 
 // What the designers' property inspectors share: a list of section rows
@@ -31,6 +33,16 @@ bool PaintColourRow(ravik::DesktopListBox const& list, ravik::Graphics& g, int r
 // Return or Tab in an open value cell opens the next row's, with Shift the
 // previous row's; false at either end and for other keys.
 bool MoveEdit(ravik::DesktopListBox& list, int row, int column, QString const& key);
+// A value as its cell shows it; an object by its class, none as the empty
+// text.
+QString ValueText(ravik::Variant const& value);
+// The list anew: one bold section row per entry (title to the section's
+// property dictionary, kept as the row tag), each expanded, so that the
+// list's RowExpanded handler adds its rows.
+void ShowSections(ravik::DesktopListBox& list, ravik::Dictionary const& sections);
+// RowExpanded of a section row: a row per property of its dictionary, in
+// order; the value right-aligned, the property name as the row's tag.
+void AddPropertyRows(ravik::DesktopListBox& list, int row);
 // A double click: the selected section row collapses or expands.
 void ToggleSelectedSection(ravik::DesktopListBox& list);
 
