@@ -11,6 +11,7 @@
 #include "designer/leddesign/CLayer.h"
 #include "designer/leddesign/CNeoProject.h"
 #include "designer/leddesign/CPaneNeo.h"
+#include "designer/ui/InspectorRows.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
 #include "ravik/core/Introspection.h"
@@ -32,35 +33,6 @@
 using ravik::DesktopListBox;
 using ravik::Dictionary;
 using ravik::Variant;
-
-namespace {
-
-bool isColorName(QString const& name)
-{
-    return name.contains(QLatin1String("color"), Qt::CaseInsensitive);
-}
-
-// A value as its cell shows it; an object (a frame's transition) by its
-// class, none as the empty text.
-QString valueText(Variant const& value)
-{
-    if (value.IsObject()) {
-        std::shared_ptr<ravik::Object> const object = value.ObjectValue();
-        return object ? object->GetTypeInfo().Name() : QString();
-    }
-    return value.StringValue();
-}
-
-std::optional<ravik::Color> parsedColor(QString const& text)
-{
-    try {
-        return Variant(text).ColorValue();
-    } catch (ravik::RuntimeException const&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 void winDesignerPixel::BoxInspector_Init()
 {
@@ -149,61 +121,22 @@ void winDesignerPixel::Inspect_Layer()
 
 void winDesignerPixel::BoxInspector_Show()
 {
-    DesktopListBox& list = *boxInspector_;
-    list.RemoveAllRows();
-    for (qsizetype i = 0; i < dictInspect->KeyCount(); ++i) {
-        Variant const section = dictInspect->Key(i);
-        list.AddExpandableRow(section.StringValue());
-        int const row = list.LastAddedRowIndex();
-        list.CellBoldAt(row, 0, true);
-        list.RowTagAt(row, dictInspect->Value(section));
-        list.RowExpandedAt(row, true);
-    }
+    InspectorRows::ShowSections(*boxInspector_, *dictInspect);
 }
 
 void winDesignerPixel::BoxInspector_RowExpanded(DesktopListBox& list, int row)
 {
-    std::shared_ptr<Dictionary> const record = list.RowTagAt(row).ObjectValue<Dictionary>();
-    if (!record)
-        return;
-    for (qsizetype i = 0; i < record->KeyCount(); ++i) {
-        QString const key = record->Key(i).StringValue();
-        list.AddRow({isColorName(key) ? QString() : key, valueText(record->Value(key))});
-        int const child = list.LastAddedRowIndex();
-        list.CellAlignmentAt(child, 1, DesktopListBox::Alignments::Right);
-        list.RowTagAt(child, key);
-    }
+    InspectorRows::AddPropertyRows(list, row);
 }
 
 QString winDesignerPixel::inspectorName(int row) const
 {
-    QString const label = boxInspector_->CellTextAt(row, 0);
-    if (!label.isEmpty() || boxInspector_->RowExpandableAt(row))
-        return label;
-    return boxInspector_->RowTagAt(row).StringValue();
+    return InspectorRows::RowName(*boxInspector_, row);
 }
 
 bool winDesignerPixel::BoxInspector_PaintCellBackground(DesktopListBox& list, ravik::Graphics& g, int row, int column)
 {
-    if (row < 0 || row >= list.RowCount() || list.RowExpandableAt(row))
-        return false;
-    QString const name = list.RowTagAt(row).StringValue();
-    if (!isColorName(name))
-        return false;
-    if (column == 0) {
-        g.DrawingColor(ravik::Color::RGB(0, 0, 255));
-        g.Underline(true);
-        // Six pixels above the cell's foot, unless rows too low for that
-        // would cut the name's top.
-        g.DrawText(name, 32, std::max(g.Height() - 6, g.TextHeight() * 0.8));
-        return true;
-    }
-    std::optional<ravik::Color> const colour = parsedColor(list.CellTextAt(row, column));
-    if (!colour)
-        return false;
-    g.DrawingColor(*colour);
-    g.FillRectangle(0, 0, g.Width(), g.Height());
-    return true;
+    return InspectorRows::PaintColourRow(list, g, row, column);
 }
 
 bool winDesignerPixel::BoxInspector_MouseDown(int row, int column)
@@ -215,8 +148,8 @@ bool winDesignerPixel::BoxInspector_MouseDown(int row, int column)
         return false;
     QString const name = inspectorName(row);
     if (column == 0) {
-        if (isColorName(name)) {
-            ravik::Color const initial = parsedColor(list.CellTextAt(row, 1)).value_or(ravik::Color());
+        if (InspectorRows::IsColourName(name)) {
+            ravik::Color const initial = InspectorRows::ColourOf(list.CellTextAt(row, 1)).value_or(ravik::Color());
             colPicker_->Show(initial, QStringLiteral("Change ") + name, 0, 0, 230, 415);
         }
         return false;
@@ -258,25 +191,12 @@ void winDesignerPixel::BoxInspector_MouseUp(int row, int column, QPoint const&)
 
 void winDesignerPixel::BoxInspector_DoublePressed(DesktopListBox& list)
 {
-    int const row = list.SelectedRowIndex();
-    if (row != -1 && list.RowExpandableAt(row))
-        list.RowExpandedAt(row, !list.RowExpandedAt(row));
+    InspectorRows::ToggleSelectedSection(list);
 }
 
 bool winDesignerPixel::BoxInspector_CellKeyDown(DesktopListBox& list, int row, int column, QString const& key)
 {
-    if (key != Globals_lib::cr && key != Globals_lib::tab)
-        return false;
-    if (ravik::Keyboard::ShiftKey()) {
-        if (row <= 0)
-            return false;
-        list.EditCellAt(row - 1, column);
-        return true;
-    }
-    if (row >= list.RowCount() - 1)
-        return false;
-    list.EditCellAt(row + 1, column);
-    return true;
+    return InspectorRows::MoveEdit(list, row, column, key);
 }
 
 void winDesignerPixel::BoxInspector_CellAction(DesktopListBox&, int row, int column)
@@ -333,7 +253,7 @@ bool winDesignerPixel::acceptsInspectorValue(QString const& name, QString const&
     }
     if (refusal.isEmpty())
         return true;
-    ravik::MessageBox(refusal + QStringLiteral(" The value stays ") + valueText(dictProperty->Value(*sized)) + '.');
+    ravik::MessageBox(refusal + QStringLiteral(" The value stays ") + InspectorRows::ValueText(dictProperty->Value(*sized)) + '.');
     return false;
 }
 
@@ -345,15 +265,15 @@ void winDesignerPixel::BoxInspector_Action(int row, int column)
     QString const name = inspectorName(row);
     QString const text = list.CellTextAt(row, column);
     if (!acceptsInspectorValue(name, text)) {
-        list.CellTextAt(row, column, valueText(dictProperty->Value(name)));
+        list.CellTextAt(row, column, InspectorRows::ValueText(dictProperty->Value(name)));
         return;
     }
     try {
         dictProperty->Value(name, text);
     } catch (ravik::RuntimeException const&) {
         ravik::MessageBox(QStringLiteral("\"%1\" is no value for %2; it stays %3.")
-                              .arg(text, name, valueText(dictProperty->Value(name))));
-        list.CellTextAt(row, column, valueText(dictProperty->Value(name)));
+                              .arg(text, name, InspectorRows::ValueText(dictProperty->Value(name))));
+        list.CellTextAt(row, column, InspectorRows::ValueText(dictProperty->Value(name)));
         return;
     }
     if (ravik::same(name, QStringLiteral("rowCount")) || ravik::same(name, QStringLiteral("columnCount")))

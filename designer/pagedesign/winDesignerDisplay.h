@@ -25,8 +25,10 @@
 #include <cstdint>
 #include <memory>
 
+class CDictProperty;
 class CPageProject;
 namespace ravik {
+class Dictionary;
 class FolderItem;
 }
 
@@ -190,6 +192,21 @@ public:
     std::shared_ptr<ravik::DesktopSlider> const& SliderV() const { return SliderV_; }
     std::shared_ptr<ravik::DesktopLabel> const& fldInfo() const { return fldInfo_; }
 
+    // The property inspector (winDesignerDisplayInspector.cpp, the choosers
+    // in winDesignerDisplayChoosers.cpp): the selected element, or the
+    // page when nothing is selected, in sections of name and value rows.
+    void Pane_Changed(std::shared_ptr<CPageElement> const& element);
+    void BoxInspector_Show();
+    void BoxInspector_Action(int row, int column);
+    // True when another element of the design than the one inspected is
+    // called name (letter case ignored).
+    bool BoxInspector_UniqueName(QString const& name) const;
+    void colPicker_ColorSelected(ravik::Color colour);
+    // The row of the property (its row tag), -1 when none shows.
+    int BoxInspector_PropertyRow(QString const& name) const;
+    std::shared_ptr<CDictProperty> dictProperty;
+    std::shared_ptr<ravik::Dictionary> dictInspect;
+
 protected:
     // One step down and right of the main window, on a screen.
     void PlaceWindow() override;
@@ -242,6 +259,22 @@ private:
     void fldShowCoordinates_ValueChanged();
     void ScrollbarTB_ValueChanged();
     void ScrollbarLR_ValueChanged();
+
+    void Init_Inspector();
+    void BoxInspector_RowExpanded(int row);
+    bool BoxInspector_PaintCellBackground(ravik::Graphics& g, int row, int column);
+    bool BoxInspector_CellKeyDown(int row, int column, QString const& key);
+    void BoxInspector_DoublePressed();
+    bool BoxInspector_MouseDown(int row, int column);
+    void BoxInspector_MouseUp(int row, int column);
+    void Pane_UpdateCoordinates(QString const& left, QString const& top, QString const& width, QString const& height);
+    // The property a row shows: its name cell, or its tag for a colour row.
+    QString inspectorName(int row) const;
+    void choosePage(int row, int column);
+    void chooseText(int row, int column);
+    void chooseFromDevice(int row, int column, QString const& name);
+    // The property the open colour panel writes to; set when it opens.
+    QString colourProperty_;
 
     // Set while Cmd_DesignOpen runs the Mobile set-up, which then opens no
     // last work file.

@@ -248,4 +248,5 @@ void winDesignerDisplay::_CreateControls1()
     fldInfo_->TextColor(Color::RGB(0, 0, 0));
     fldInfo_->Text(QStringLiteral("Untitled"));
     fldInfo_->FontSize(10);
+    Init_Inspector();
 }

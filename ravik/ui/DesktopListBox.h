@@ -260,6 +260,10 @@ public:
     // or triangle handling and, for a second press, no double click
     // follows).
     Event<bool(DesktopListBox&, int row, int column, int x, int y)> CellPressed;
+    // The release of a left press that CellPressed consumed, with the row
+    // and column under the release point: row -1 below the rows, column -1
+    // beside the columns. Handled, the release goes no further.
+    Event<void(DesktopListBox&, int row, int column)> CellReleased;
     Event<void(DesktopListBox&, int row, int column)> CellTextChanged;
     Event<void(DesktopListBox&, int row, int column)> CellFocusReceived;
     Event<void(DesktopListBox&, int row, int column)> CellFocusLost;

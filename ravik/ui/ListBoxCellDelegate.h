@@ -126,17 +126,19 @@ public:
         bool const selected = opt.state & QStyle::State_Selected;
         QPalette::ColorGroup const group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         Color colour = Color::fromQColor(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        // A background painted by its handler still gets its text.
+        bool textPainted = false;
         if (list_.PaintCellText.IsHandled()) {
             paintInCell(painter, area, [&](Graphics& g) {
                 g.FontName(font.family());
                 g.FontSize(QFontInfo(font).pixelSize());
                 g.Bold(font.bold());
                 g.DrawingColor(colour);
-                painted = list_.PaintCellText.Raise(list_, g, row, column, x, y);
+                textPainted = list_.PaintCellText.Raise(list_, g, row, column, x, y);
                 colour = g.DrawingColor();
             });
         }
-        if (painted)
+        if (textPainted)
             return;
         painter->save();
         painter->setFont(font);

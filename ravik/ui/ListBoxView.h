@@ -154,6 +154,20 @@ protected:
         QTreeView::mousePressEvent(event);
     }
 
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (owner_ && pressConsumed_ && event->button() == Qt::LeftButton && owner_->CellReleased.IsHandled()) {
+            pressConsumed_ = false;
+            QPoint const at = event->position().toPoint();
+            QModelIndex const index = indexAt(at);
+            int const row = index.isValid() ? index.row() : -1;
+            int const column = columnAt(at.x());
+            Guard([&] { owner_->CellReleased.Raise(*owner_, row, column); });
+            return;
+        }
+        QTreeView::mouseReleaseEvent(event);
+    }
+
     // Comes after the press of the second click, which CellPressed saw.
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {

@@ -19,7 +19,9 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QLineEdit>
 #include <QScreen>
+#include <QTest>
 
 using ravik::DesktopWindow;
 
@@ -101,4 +103,56 @@ TEST_F(PageDesignerJourneyTest, DesignerDisplayThenARectangleSavedAsThenQuitAndR
     EXPECT_EQ(again->Pane()->presentPage->arrayElements[0]->type, "Rectangle");
     EXPECT_TRUE(ravik::Dialogs::AllAnswered());
     second.Cmd_Close();
+}
+
+TEST_F(PageDesignerJourneyTest, AnElementSelectedWithTheMouseTakesAWidthTypedIntoTheInspector)
+{
+    ASSERT_TRUE(started);
+    auto designer = openFrom(*DesktopWindow::Implicit<winQVDesigner>(), QStringLiteral("DesignerDisplay"));
+    ASSERT_TRUE(designer);
+    ASSERT_TRUE(qvtest::activate(designer->widget()));
+    ASSERT_TRUE(dragKind(*designer, QStringLiteral("Rectangle"), QPoint(120, 90)));
+    std::shared_ptr<CPageElement> const rect = designer->Pane()->presentPage->arrayElements.at(0);
+    CPane& pane = *designer->Pane();
+    auto const onCanvas = [&](std::int64_t x, std::int64_t y) {
+        return QPoint(int(double(x) * pane.magnify) + int(pane.offsetLeft), int(double(y) * pane.magnify) + int(pane.offsetTop));
+    };
+
+    // A click beside it shows the page; a click on it the rectangle.
+    qvtest::click(pane.widget(), onCanvas(rect->left + rect->width + 40, rect->top + rect->height + 40));
+    qvtest::flushEvents();
+    ravik::DesktopListBox& list = *designer->BoxInspector();
+    EXPECT_EQ(designer->BoxInspector_PropertyRow(QStringLiteral("width")), -1);
+    qvtest::click(pane.widget(), onCanvas(rect->left + rect->width / 2, rect->top + rect->height / 2));
+    qvtest::flushEvents();
+    EXPECT_EQ(designer->PagePanel1()->SelectedPanelIndex(), 1);
+    int const row = designer->BoxInspector_PropertyRow(QStringLiteral("width"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list.CellTextAt(row, 1), QString::number(rect->width));
+    QImage const before = pane.widget()->grab().toImage();
+
+    std::int64_t const wider = rect->width + 60;
+    list.EditCellAt(row, 1);
+    qvtest::flushEvents();
+    QLineEdit* field = nullptr;
+    for (QLineEdit* edit : list.widget()->findChildren<QLineEdit*>())
+        if (edit->isVisible())
+            field = edit;
+    ASSERT_TRUE(field);
+    field->selectAll();
+    QTest::keyClicks(field, QString::number(wider));
+    QTest::keyClick(field, Qt::Key_Return);
+    qvtest::flushEvents();
+    EXPECT_EQ(rect->width, wider);
+    QImage const after = pane.widget()->grab().toImage();
+    // The canvas shows the rectangle's new right edge where it had none.
+    QPoint const edge = onCanvas(rect->left + wider - 1, rect->top + rect->height / 2);
+    EXPECT_NE(before.pixelColor(edge), after.pixelColor(edge));
+
+    // The inspector on a rounded rectangle and on a text element.
+    ASSERT_TRUE(dragKind(*designer, QStringLiteral("RoundRectangle"), QPoint(40, 150)));
+    qvtest::screenshot(designer->widget(), QStringLiteral("page-inspector-roundrectangle"));
+    ASSERT_TRUE(dragKind(*designer, QStringLiteral("Text"), QPoint(200, 30)));
+    qvtest::screenshot(designer->widget(), QStringLiteral("page-inspector-text"));
+    EXPECT_EQ(list.CellTextAt(0, 0), "ID");
 }

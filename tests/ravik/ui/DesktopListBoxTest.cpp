@@ -311,6 +311,67 @@ TEST_F(ListBoxTest, PaintEventsDrawEachCellInItsOwnCoordinatesAndDecideWhatTheLi
     EXPECT_EQ(count(3, blue), 0);
 }
 
+TEST_F(ListBoxTest, AClaimedPressIsReleasedWhereTheButtonComesUp)
+{
+    list->ColumnCount(2);
+    for (char const* text : {"a", "b", "c"})
+        list->AddRow({text, "x"});
+    show();
+    bool claim = true;
+    list->CellPressed.AddHandler([&](DesktopListBox&, int, int, int, int) { return claim; });
+    QStringList released;
+    list->CellReleased.AddHandler(
+        [&](DesktopListBox&, int row, int column) { released << QString("%1,%2").arg(row).arg(column); });
+    QPoint const below = cell(2, 0).bottomLeft() + QPoint(4, 30);
+    struct Case {
+        bool claimed;
+        QPoint down;
+        QPoint up;
+        QStringList seen;
+    };
+    Case const cases[] = {
+        {true, cell(0, 1).center(), cell(2, 1).center(), {"2,1"}},
+        {true, cell(1, 0).center(), below, {"-1,0"}},
+        {false, cell(0, 1).center(), cell(1, 1).center(), {}},
+    };
+    for (Case const& c : cases) {
+        released.clear();
+        claim = c.claimed;
+        QWidget* const area = view()->viewport();
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(c.down), area->mapToGlobal(QPointF(c.down)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &down);
+        EXPECT_TRUE(released.isEmpty());
+        press(c.up, QEvent::MouseButtonRelease);
+        EXPECT_EQ(released, c.seen) << c.claimed;
+    }
+}
+
+TEST_F(ListBoxTest, ACellWhoseBackgroundItsHandlerPaintedStillShowsItsText)
+{
+    list->DefaultRowHeight(20);
+    list->AddRow({"WWWW WWWW"});
+    list->AddRow({""});
+    // Only a background handler: a light swatch under each cell.
+    list->PaintCellBackground.AddHandler([](DesktopListBox&, Graphics& g, int, int) {
+        g.DrawingColor(Color::RGB(255, 255, 0));
+        g.FillRectangle(0, 0, g.Width(), g.Height());
+        return true;
+    });
+    show();
+    QImage const image = view()->viewport()->grab().toImage();
+    auto ink = [&](int row) {
+        int found = 0;
+        QRect const area = cell(row, 0);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                found += image.pixelColor(x, y).lightness() < 110 ? 1 : 0;
+        return found;
+    };
+    EXPECT_GT(ink(0), 0);
+    EXPECT_EQ(ink(1), 0);
+}
+
 TEST_F(ListBoxTest, AContextMenuGoesToTheListAndWithoutAHandlerToItsWindow)
 {
     list->HasHeader(true);
