@@ -12,6 +12,8 @@
 #include "designer/app/Commands.h"
 #include "designer/core/Globals.h"
 #include "designer/dialogs/winTransfer.h"
+#include "designer/ui/Ctrl_ToolPane.h"
+#include "ravik/core/FolderItem.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/Dialogs.h"
@@ -19,10 +21,12 @@
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
 #include "tests/support/DisplayStubs.h"
 #include "tests/support/DoubleFault.h"
+#include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -274,4 +278,41 @@ TEST_F(LedLiveTest, BadOrRepeatedFrameNamesRefuseTheInstall)
     EXPECT_FALSE(reviewed);
     EXPECT_TRUE(roundTrip());
     EXPECT_EQ(device->commands(), std::vector<std::string>{"ReadAll"});
+}
+
+// The main path as a user takes it (also under Xvfb): the design opened
+// with File > Open Design, its first frame lit with Test > Test Frame, and
+// the sequence played with Run.
+class LedLiveJourneyTest : public LedLiveTest {};
+
+TEST_F(LedLiveJourneyTest, OpenDesignThenTestFrameThenRun)
+{
+    ASSERT_TRUE(load());
+    QTemporaryDir dir;
+    auto const file = std::make_shared<ravik::FolderItem>(dir.filePath(QStringLiteral("show.picx")));
+    ASSERT_TRUE(led->WriteDesign(file));
+    led->Cmd_DesignNew();
+    ASSERT_TRUE(led->Pane()->neoProject->arraySequences.empty());
+
+    led->Show();
+    ASSERT_TRUE(qvtest::activate(led->widget()));
+    ravik::Dialogs::QueueFileAnswer(file);
+    qvtest::chooseMenuEntry(*led, QStringLiteral("FileOpen"));
+    qvtest::flushEvents();
+    EXPECT_TRUE(ravik::Dialogs::AllAnswered());
+    EXPECT_EQ(led->Title(), QStringLiteral("show.picx"));
+    ASSERT_EQ(led->BoxSequencer()->RowCount(), 1);
+    led->BoxSequencer()->SelectedRowIndex(0);
+
+    device->forget();
+    Ctrl_ToolPane& tools = *led->CtrlToolPane();
+    tools.MenuSelected.Raise(tools, QStringLiteral("Test"), led->menuFunction->MenuAt(0));
+    ASSERT_TRUE(endToEndUntil([&] { return device->commands() == std::vector<std::string>{"SetLeds"}; }));
+    EXPECT_EQ(strip(), lit({{0, 'r'}, {1, 'r'}}));
+
+    device->forget();
+    tools.Pressed.Raise(tools, QStringLiteral("Run"));
+    ASSERT_TRUE(endToEndUntil([&] { return device->commands().size() == 4; }));
+    EXPECT_EQ(strip(), lit({{1, 'r'}, {2, 'g'}}));
+    qvtest::screenshot(led->widget(), QStringLiteral("led-designer-journey-run"));
 }
