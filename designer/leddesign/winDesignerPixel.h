@@ -337,6 +337,9 @@ private:
     // The sequence of the sequencer's selected row and the frame index the
     // row names (0 for a sequence row); nullptr for none.
     std::shared_ptr<CSequence> selectedTestSequence(std::int64_t& frameIndex) const;
+    // The shared first steps of Test Frame and Run: a selected row, a usable
+    // target, then the row's sequence; nullptr when one fails.
+    std::shared_ptr<CSequence> testSequence(QString& device, QString& driver, std::int64_t& frameIndex);
     void waitLive(int milliseconds);
     void endLiveRun();
     bool reviewInstall();

@@ -141,16 +141,21 @@ std::shared_ptr<CSequence> winDesignerPixel::selectedTestSequence(std::int64_t& 
     return project().Sequence_Get(tagOf(*boxSequencer_, parent));
 }
 
-void winDesignerPixel::Cmd_TestFrame()
+std::shared_ptr<CSequence> winDesignerPixel::testSequence(QString& device, QString& driver, std::int64_t& frameIndex)
 {
     if (boxSequencer_->SelectedRowIndex() < 0)
-        return;
+        return nullptr;
+    if (!liveTarget(device, driver, QStringLiteral("No device and/or driver selected")))
+        return nullptr;
+    return selectedTestSequence(frameIndex);
+}
+
+void winDesignerPixel::Cmd_TestFrame()
+{
     QString device;
     QString driver;
-    if (!liveTarget(device, driver, QStringLiteral("No device and/or driver selected")))
-        return;
     std::int64_t index = 0;
-    std::shared_ptr<CSequence> const sequence = selectedTestSequence(index);
+    std::shared_ptr<CSequence> const sequence = testSequence(device, driver, index);
     if (!sequence)
         return;
     std::shared_ptr<CSequenceFrame> const frame = project().Sequence_GetFrame(sequence, index);
@@ -186,14 +191,12 @@ void winDesignerPixel::waitLive(int milliseconds)
 
 void winDesignerPixel::Cmd_TestRun()
 {
-    if (running_ || boxSequencer_->SelectedRowIndex() < 0)
+    if (running_)
         return;
     QString device;
     QString driver;
-    if (!liveTarget(device, driver, QStringLiteral("No device and/or driver selected")))
-        return;
     std::int64_t index = 0;
-    std::shared_ptr<CSequence> const sequence = selectedTestSequence(index);
+    std::shared_ptr<CSequence> const sequence = testSequence(device, driver, index);
     if (!sequence)
         return;
     if (!sendOnline(QVM_Clear(device, driver), device))
