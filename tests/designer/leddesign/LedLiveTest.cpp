@@ -21,12 +21,14 @@
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
 #include "tests/support/DisplayStubs.h"
 #include "tests/support/DoubleFault.h"
+#include "tests/designer/messagepage/MessageBoxAnswer.h"
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -152,6 +154,28 @@ TEST_F(LedLiveTest, TestFrameRunAndResetLightTheStripStepByStep)
     led->Cmd_TestReset();
     ASSERT_TRUE(endToEndUntil([&] { return device->commands() == std::vector<std::string>{"Clear"}; }));
     EXPECT_EQ(strip(), lit({}));
+}
+
+TEST_F(LedLiveTest, ARunIgnoresASecondRunAndEndsWhenTheWindowCloses)
+{
+    ASSERT_TRUE(load());
+    winDesignerPixel::LivePaceMs = 1500;
+    device->forget();
+    bool secondIgnored = false;
+    // During the first step's wait: Run again, then the window is closed
+    // (its changed design discarded).
+    QTimer::singleShot(300, [&] {
+        std::size_t const sent = device->commands().size();
+        led->Cmd_TestRun();
+        secondIgnored = led->TestRunning() && device->commands().size() == sent;
+        answerMessageBox(QStringLiteral("Discard"));
+        led->Close();
+    });
+    led->Cmd_TestRun();
+    EXPECT_TRUE(secondIgnored);
+    EXPECT_TRUE(led->IsClosed());
+    EXPECT_TRUE(roundTrip());
+    EXPECT_EQ(device->commands(), (std::vector<std::string>{"Clear", "SetLeds", "ReadAll"}));
 }
 
 TEST_F(LedLiveTest, NothingIsSentWithoutAKnownDeviceAndUsableNames)
