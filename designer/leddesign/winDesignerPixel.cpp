@@ -27,6 +27,8 @@ winDesignerPixel::winDesignerPixel()
 {
     Layout();
     CreateControls();
+    AddMenuHandlers();
+    CancelClosing.AddHandler([this] { return Event_CancelClosing(); });
     Opening.AddHandler([this] { Event_Opening(); });
 }
 
@@ -61,8 +63,15 @@ void winDesignerPixel::PlaceWindow()
     Height(int(Globals::Prefs->GetInteger(PrefsKey + QStringLiteral("_Height"), Height())));
 }
 
+bool winDesignerPixel::Event_CancelClosing()
+{
+    return !MaySetDesignAside();
+}
+
 void winDesignerPixel::Event_Closing()
 {
+    endLiveRun();
+    stopInstall(QString());
     if (!Globals::Prefs)
         return;
     Globals::Prefs->SetInteger(PrefsKey + QStringLiteral("_Width"), Width());
@@ -75,6 +84,9 @@ void winDesignerPixel::Event_Closing()
 
 void winDesignerPixel::Init(std::int64_t rows, std::int64_t columns, std::shared_ptr<CNeoProject> const& project)
 {
+    // A design made anew has no file of its own.
+    if (!project)
+        pFile = nullptr;
     Title(WindowTitle);
     Init_Toolbar();
     pane_->magnify = 1.0;
@@ -92,18 +104,13 @@ void winDesignerPixel::Init(std::int64_t rows, std::int64_t columns, std::shared
         BoxSequencer_Show(-1);
     else
         boxSequencer_->RemoveAllRows();
-    // Reopening the last work file comes with the design files.
-}
-
-void winDesignerPixel::Init_Toolbar()
-{
-    ctrlToolPane_->Tools_Reset();
-    ctrlToolPane_->Width(Width());
-    ctrlToolPane_->Visible(true);
-    ctrlToolPane_->margainLeft = 5;
-    ctrlToolPane_->margainRight = 5;
-    ctrlToolPane_->AddCenterSlider(QStringLiteral("Brightness"), 0);
-    ctrlToolPane_->Tools_Show();
+    markClean();
+    // The last work file reopens at the first opening only, never over a
+    // design the window shows.
+    bool const first = !initialised_;
+    initialised_ = true;
+    if (first)
+        reopenLastWorkFile();
 }
 
 void winDesignerPixel::Cmd_LayoutIDView()
@@ -111,13 +118,6 @@ void winDesignerPixel::Cmd_LayoutIDView()
     pane_->designMode = QStringLiteral("LayoutIDs");
     pane_->Refresh();
 }
-
-bool winDesignerPixel::MessageError(std::shared_ptr<RI20::Message>)
-{
-    return false;
-}
-
-void winDesignerPixel::MessageReceived(std::shared_ptr<RI20::Message>) {}
 
 CNeoProject& winDesignerPixel::project() const
 {

@@ -5,21 +5,26 @@
 #include "ravik/core/Color.h"
 
 #include <QList>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CCell;
 class CDictProperty;
 class CFrame;
+class CGrid;
 class CLayer;
 class CNeoProject;
 class CPaneNeo;
 class CSequence;
 class CSequenceFrame;
 class Ctrl_ToolPane;
+class QEventLoop;
 class QPoint;
 
 namespace ravik {
@@ -62,6 +67,18 @@ public:
     static inline QString const FrameCopyType = QStringLiteral("FrCo");
     // The largest page side the canvas draws, in pixels.
     static constexpr std::int64_t MaxPageSide = 32767;
+    // Design files larger than this are refused unread.
+    static constexpr std::int64_t MaxDesignBytes = std::int64_t(64) << 20;
+    // The wait after each step of a test run, in milliseconds.
+    static inline int LivePaceMs = 1000;
+    // How long an install waits for the device's reply to a macro, in
+    // milliseconds (a preference, 10 s unless set).
+    static inline QString const InstallTimeoutKey = QStringLiteral("DesignerPixel_installTimeoutMs");
+    static constexpr std::int64_t DefaultInstallTimeoutMs = 10000;
+    // The install review: shown with the queue of install messages, it may
+    // take messages out of it; true when the user confirmed. Unset, the
+    // user confirms the number of macros in a message box.
+    static inline std::function<bool(std::vector<std::shared_ptr<RI20::Message>>& queue)> InstallReview;
 
     void Layout();
     void CreateControls();
@@ -85,6 +102,78 @@ public:
     void Init(std::int64_t rows, std::int64_t columns, std::shared_ptr<CNeoProject> const& project);
     void Init_Toolbar();
     void Cmd_LayoutIDView();
+
+    // The toolbar: its buttons and the entries of its two menus.
+    void CtrlToolPane_Pressed(Ctrl_ToolPane& pane, QString const& caption);
+    void CtrlToolPane_MenuSelected(Ctrl_ToolPane& pane, QString const& caption,
+                                   std::shared_ptr<ravik::DesktopMenuItem> item);
+    void Set_magnify(double factor);
+    // "<file name>, " when there is a file, then "<width>x<height>, <magnify>x".
+    void Set_PageInfo();
+
+    // The bar's items the window handles.
+    void AddMenuHandlers();
+    bool _FileNew_Action();
+    bool _FileOpen_Action();
+    bool _FileSave_Action();
+    bool _FileSaveAs_Action();
+    bool _FileClose_Action();
+    bool _FileInstallDesign_Action();
+    bool _FileInstallFrame_Action(int index);
+    bool _LayerBack_Action();
+    bool _LayerBehind_Action();
+    bool _LayerForward_Action();
+    bool _LayerFront_Action();
+    bool _EditSelectAll_Action(int index);
+    bool _ToolsPictureViewer_Action(int index);
+
+    // Design files. Open reads and checks the file before anything of the
+    // window changes; a refused file is reported and changes nothing. New,
+    // Open and closing ask first when the design has unsaved changes.
+    void Cmd_DesignOpen(std::shared_ptr<ravik::FolderItem> file);
+    bool Cmd_DesignSave();
+    bool Cmd_DesignSaveAs();
+    void Cmd_DesignNew();
+    bool HasUnsavedChanges() const;
+    // True when the design may be replaced: nothing unsaved, or the user
+    // chose Discard, or chose Save and it was saved.
+    bool MaySetDesignAside();
+    // The design in the file, or nullptr after telling the user why not.
+    static std::shared_ptr<CNeoProject> ReadDesign(ravik::FolderItem const& file);
+    // Writes the design to the file whole (the old file stays until the new
+    // one is complete); false after telling the user.
+    bool WriteDesign(std::shared_ptr<ravik::FolderItem> const& file);
+
+    // A sequence step's change map and its preview on the canvas's page.
+    std::shared_ptr<ravik::Dictionary> Sequence_FramesMerge(std::shared_ptr<CGrid> const& grid,
+                                                            std::shared_ptr<CGrid> const& previous) const;
+    std::shared_ptr<ravik::Picture> Sequence_FramesView(ravik::Dictionary const& changes,
+                                                        std::shared_ptr<CGrid> const& grid);
+    // The device scripts and the messages that carry them.
+    QString Leds_ToString(QString const& driver, ravik::Dictionary const& changes) const;
+    std::shared_ptr<RI20::Message> QVM_SetLeds(QString const& device, QString const& driver,
+                                               ravik::Dictionary const& changes) const;
+    std::shared_ptr<RI20::Message> QVM_Clear(QString const& device, QString const& driver) const;
+    // Whether the engine's device mirror holds the device.
+    static bool DeviceOnline(QString const& device);
+
+    // The live test on the sequencer's selected row.
+    void Cmd_TestFrame();
+    void Cmd_TestRun();
+    void Cmd_TestReset();
+    bool TestRunning() const { return running_; }
+
+    // The install: one macro per frame, sent one at a time.
+    void Cmd_InstallDesign(bool ask);
+    void Cmd_InstallOneFrame(bool ask);
+    std::shared_ptr<RI20::Message> Cmd_PrepFrame(CSequenceFrame const& frame, CSequenceFrame const* previous) const;
+    // Checks the names and fills dictMessages with one message per frame
+    // (each against the frame before when fromStart, else the full frame);
+    // the refusal worded for the user, or empty when queued.
+    QString PrepInstall(std::vector<std::shared_ptr<CSequenceFrame>> const& frames, bool fromStart);
+    void Cmd_InstallStart();
+    void Cmd_InstallNextMessage();
+    bool Installing() const { return !installing_.isEmpty(); }
 
     // Canvas, scroll bars, toolbar and colour picker.
     void Pane_SelectionChanged(CPaneNeo& pane, std::shared_ptr<CCell> const& cell);
@@ -165,9 +254,9 @@ public:
     void Inspect_Frame();
     void Inspect_Layer();
 
-    // Replies to the configuration requests of the inspector's device and
-    // driver menus change nothing; an error is left to the engine bridge's
-    // message box.
+    // Replies: an install's go on to its next message or stop it; the
+    // configuration requests of the inspector's menus change nothing; an
+    // error's text is left to the engine bridge's message box.
     bool MessageError(std::shared_ptr<RI20::Message> msg) override;
     void MessageReceived(std::shared_ptr<RI20::Message> msg) override;
 
@@ -181,6 +270,11 @@ public:
     std::shared_ptr<CDictProperty> dictProperty;
     // The design file the window holds; nullptr for a design without one.
     std::shared_ptr<ravik::FolderItem> pFile;
+    // The toolbar's drop-down menus, made anew by every toolbar build.
+    std::shared_ptr<ravik::DesktopMenuItem> menuMagnify;
+    std::shared_ptr<ravik::DesktopMenuItem> menuFunction;
+    // The install messages not sent yet, in frame order.
+    std::vector<std::shared_ptr<RI20::Message>> dictMessages;
 
 protected:
     QPoint DefaultPlace() const override;
@@ -188,6 +282,7 @@ protected:
     // size.
     void PlaceWindow() override;
     void Event_Closing() override;
+    bool Event_CancelClosing();
 
 private:
     CNeoProject& project() const;
@@ -229,6 +324,31 @@ private:
     void fillInspector(std::shared_ptr<ravik::Object> const& object, QStringList const& sections,
                        QList<QStringList> const& names);
 
+    QString documentText() const;
+    void markClean();
+    void reopenLastWorkFile();
+    bool moveSelectedLayer(void (CPaneNeo::*move)(std::int64_t));
+    // The project's device and driver, or false after telling the user
+    // (`missing` when either is empty).
+    bool liveTarget(QString& device, QString& driver, QString const& missing);
+    // Sends with the window as reply handler when the device is known;
+    // false after telling the user it is not.
+    bool sendOnline(std::shared_ptr<RI20::Message> const& msg, QString const& device);
+    // The sequence of the sequencer's selected row and the frame index the
+    // row names (0 for a sequence row); nullptr for none.
+    std::shared_ptr<CSequence> selectedTestSequence(std::int64_t& frameIndex) const;
+    // The shared first steps of Test Frame and Run: a selected row, a usable
+    // target, then the row's sequence; nullptr when one fails.
+    std::shared_ptr<CSequence> testSequence(QString& device, QString& driver, std::int64_t& frameIndex);
+    void waitLive(int milliseconds);
+    void endLiveRun();
+    bool reviewInstall();
+    void runInstall(std::vector<std::shared_ptr<CSequenceFrame>> const& frames, bool fromStart);
+    std::shared_ptr<RI20::Message> takeQueued();
+    void sendInstallMessage(std::shared_ptr<RI20::Message> const& msg);
+    void installReplied(std::shared_ptr<RI20::Message> const& reply, bool failed);
+    void stopInstall(QString const& message);
+
     std::shared_ptr<CPaneNeo> pane_;
     std::shared_ptr<ravik::DesktopScrollbar> scrollbarTB_;
     std::shared_ptr<ravik::DesktopScrollbar> scrollbarLR_;
@@ -242,4 +362,16 @@ private:
     // Set while the window is put in order after a commit: the editor the
     // rebuild closes commits nothing.
     bool rebuilding_ = false;
+    // The document text last opened, saved or started with.
+    QString cleanText_;
+    bool initialised_ = false;
+    bool running_ = false;
+    bool runStopped_ = false;
+    std::vector<QEventLoop*> liveWaits_;
+    // The frame whose macro is on its way; empty while no install runs.
+    QString installing_;
+    std::uint32_t installId_ = 0;
+    std::int64_t installTotal_ = 0;
+    std::int64_t installSent_ = 0;
+    std::unique_ptr<QTimer> installTimer_;
 };

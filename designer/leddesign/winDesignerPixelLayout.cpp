@@ -155,6 +155,12 @@ void winDesignerPixel::_CreateControls0()
     ctrlToolPane_->Visible(false);
     ctrlToolPane_->margainLeft = 0;
     ctrlToolPane_->margainRight = 0;
+    ctrlToolPane_->Pressed.AddHandler(
+        [this](Ctrl_ToolPane& pane, QString const& caption) { CtrlToolPane_Pressed(pane, caption); });
+    ctrlToolPane_->MenuSelected.AddHandler(
+        [this](Ctrl_ToolPane& pane, QString const& caption, std::shared_ptr<ravik::DesktopMenuItem> item) {
+            CtrlToolPane_MenuSelected(pane, caption, std::move(item));
+        });
     ctrlToolPane_->SliderChanged.AddHandler([this](Ctrl_ToolPane& pane, QString const& name, std::int64_t value) {
         CtrlToolPane_SliderChanged(pane, name, value);
     });

@@ -97,7 +97,10 @@ void AppWindows::openPageDesign(PageMode mode, ravik::FolderItem const& file)
 void AppWindows::showLedDesigner(int rows, int columns)
 {
     auto designer = DesktopWindow::Implicit<winDesignerPixel>();
-    designer->Init(rows, columns, nullptr);
+    // A design on screen with unsaved changes is only replaced once the
+    // user has saved or discarded them.
+    if (designer->MaySetDesignAside())
+        designer->Init(rows, columns, nullptr);
     designer->Show();
 }
 

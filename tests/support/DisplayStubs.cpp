@@ -99,11 +99,13 @@ void StripStub::init(IOCon* config)
     auto shared = std::dynamic_pointer_cast<StripStub>(self());
     using F = ObjFunction2<StripStub>;
     F::Create(&StripStub::resize, shared, "count", "resize");
-    F::Create(&StripStub::setLeds, shared, "red,green,blue,flag,led", "setLeds");
-    F::Create(&StripStub::clear, shared, "", "clear");
-    PNewValue none(V_MAP);
-    none["count"] = 0LL;
-    resize(none);
+    F::Create(&StripStub::setLeds, shared, "red,green,blue,flag,led...", "setLeds");
+    F::Create(&StripStub::clear, shared, "flag", "clear");
+    PNewValue sized(V_MAP);
+    PNewValue cfg = member("cfg");
+    sized["count"] = cfg.Type() == V_MAP && cfg.contains("count") ? wholeOr(cfg["count"], 0) : 0LL;
+    resize(sized);
+    member("var")["shown"] = 0LL;
 }
 
 PNewValue StripStub::resize(PNewValue& params)
@@ -121,25 +123,37 @@ PNewValue StripStub::resize(PNewValue& params)
 PNewValue StripStub::setLeds(PNewValue& params)
 {
     std::vector<std::string> args;
-    for (char const* name : {"red", "green", "blue", "flag", "led"})
+    for (char const* name : {"red", "green", "blue", "flag"})
         args.push_back(valuetext::text(params[name]));
+    PNewValue leds = params["led"];
+    std::vector<long long> numbers;
+    for (long long i = 0; i < static_cast<long long>(leds.Size()); ++i) {
+        args.push_back(valuetext::text(leds[i]));
+        numbers.push_back(wholeOr(leds[i], -1));
+    }
     firmwareJournal().call(getName(), "setLeds", args);
-    long long const led = wholeOr(params["led"], -1);
     PNewValue var = member("var");
-    if (led < 0 || led >= static_cast<long long>(var["blue"].Size()))
-        return errorValue("No such LED");
-    for (char const* component : {"red", "green", "blue"})
-        var[component][led] = wholeOr(params[component], 0);
+    long long const size = static_cast<long long>(var["blue"].Size());
+    for (long long const led : numbers)
+        if (led < 0 || led >= size)
+            return errorValue("No such LED");
+    for (long long const led : numbers)
+        for (char const* component : {"red", "green", "blue"})
+            var[component][led] = wholeOr(params[component], 0);
+    if (wholeOr(params["flag"], 0) == 1)
+        var["shown"] = wholeOr(var["shown"], 0) + 1;
     return Error::OK;
 }
 
 PNewValue StripStub::clear(PNewValue& params)
 {
-    firmwareJournal().call(getName(), "clear", {});
+    firmwareJournal().call(getName(), "clear", {valuetext::text(params["flag"])});
     PNewValue var = member("var");
+    long long const shown = wholeOr(var["shown"], 0);
     PNewValue count(V_MAP);
     count["count"] = static_cast<long long>(var["blue"].Size());
     resize(count);
+    member("var")["shown"] = shown;
     return member("var");
 }
 

@@ -11,9 +11,11 @@
 // cfg.width and cfg.height are whatever a test sets.
 //
 // The strip stub (8199) holds var.red, var.green and var.blue, one element
-// per LED; resize(n) makes them n LEDs long (all dark), setLeds(r,g,b,flag,
-// led) sets one LED and answers OK, clear() darkens all; update() and
-// clear() answer the driver's values.
+// per LED, as many as cfg.count at start; resize(n) makes them n LEDs long
+// (all dark), setLeds(r,g,b,flag,led...) sets every LED named after the
+// flag and answers OK (an LED past the strip is an error and sets none),
+// counting the calls with flag 1 in var.shown; clear(flag) darkens all;
+// update() and clear() answer the driver's values.
 
 #include "tests/support/DeviceFirmware.h"
 

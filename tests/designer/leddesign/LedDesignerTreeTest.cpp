@@ -2,6 +2,7 @@
 // them shows, its context menu by row kind and the frame and layer commands.
 
 #include "tests/designer/leddesign/LedDesignerTestSupport.h"
+#include "tests/designer/messagepage/MessageBoxAnswer.h"
 
 #include "designer/core/Globals.h"
 #include "designer/menus/MenuBars.h"
@@ -55,7 +56,10 @@ TEST_F(LedDesignerTreeTest, DesignerPixelOfTheOtherDesignerBarsReachesTheOneWind
         SCOPED_TRACE(window->Title().toStdString());
         ++fronts;
         design().Frame_Add();
+        // The changed design is only replaced once the user lets it go.
+        answerMessageBox(QStringLiteral("Discard"));
         EXPECT_TRUE(choose(*window, QStringLiteral("DesignerPixel")));
+        EXPECT_TRUE(ravik::Dialogs::AllAnswered());
         EXPECT_EQ(openDesigner(), led);
         EXPECT_EQ(rows(frames()).size(), 3);
     }

@@ -1,0 +1,122 @@
+#include "designer/leddesign/LedScripts.h"
+
+#include "designer/core/ColorHSB.h"
+#include "designer/core/ScriptText.h"
+#include "designer/leddesign/CGrid.h"
+#include "ravik/core/Dictionary.h"
+
+#include <algorithm>
+
+namespace LedScripts {
+
+namespace {
+
+ravik::Color deviceColour(ravik::Color colour, std::int64_t brightness)
+{
+    if (brightness < 100 && colour.Value() != 0)
+        return Globals::Color_AdjustBrightness(colour, int(std::max<std::int64_t>(brightness, 0)));
+    return colour;
+}
+
+} // namespace
+
+std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& grid,
+                                               std::shared_ptr<CGrid> const& previous)
+{
+    if (!grid)
+        return nullptr;
+    auto result = std::make_shared<ravik::Dictionary>();
+    std::shared_ptr<CGrid> const work = grid->CloneGrid();
+    if (previous) {
+        QString gone;
+        previous->ForEachCellBackward([&](CCell const& before) {
+            std::shared_ptr<CCell> const now = work->Cell(before.row, before.column);
+            if (!now) {
+                gone += QString::number(before.ledID);
+                gone += QLatin1Char(',');
+            } else if (deviceColour(before.ledColor, previous->brightness).Value()
+                       == deviceColour(now->ledColor, grid->brightness).Value()) {
+                work->Remove(before.row, before.column);
+            }
+        });
+        if (!gone.isEmpty())
+            result->Value(ravik::Variant(ravik::Color()), gone);
+    }
+    return work->toHWDictionary(result);
+}
+
+QString LedsToString(QString const& driver, ravik::Dictionary const& changes)
+{
+    QString out;
+    qsizetype const count = changes.KeyCount();
+    for (qsizetype i = 0; i < count; ++i) {
+        ravik::Variant const key = changes.Key(i);
+        std::uint32_t const c = key.ColorValue().Value();
+        out += QStringLiteral("drv.%1.setLeds(%2,%3,%4,%5,%6);")
+                   .arg(driver)
+                   .arg((c >> 16) & 255)
+                   .arg((c >> 8) & 255)
+                   .arg(c & 255)
+                   .arg(i == count - 1 ? 1 : 0)
+                   .arg(changes.Value(key).StringValue());
+    }
+    return out;
+}
+
+QString SetLedsScript(QString const& driver, ravik::Dictionary const& changes)
+{
+    if (changes.KeyCount() == 0)
+        return QStringLiteral(":{}");
+    return QStringLiteral(":{me.result = ") + LedsToString(driver, changes) + QLatin1Char('}');
+}
+
+QString ClearScript(QString const& driver)
+{
+    return QStringLiteral(":me.result = drv.") + driver + QStringLiteral(".clear(1)");
+}
+
+QString FrameScript(QString const& driver, ravik::Dictionary const& changes)
+{
+    // An empty block compiles to nothing, which no driver takes as a
+    // macro; an empty statement keeps the macro of an unchanged frame.
+    if (changes.KeyCount() == 0)
+        return QStringLiteral(":{\n;}");
+    return QStringLiteral(":{\n") + LedsToString(driver, changes) + QLatin1Char('}');
+}
+
+QString InstallReceiveScript(QString const& driver, QString const& name)
+{
+    return QStringLiteral(":me.result=drv.") + driver + QStringLiteral(".addMacro(me.macro,\"") + name
+           + QStringLiteral("\",false,me.keep)");
+}
+
+QString InstallResponseScript(QString const& device, QString const& driver, QString const& name)
+{
+    return QStringLiteral(":if (lib.val.isMacro(me.result) == true) dev.") + device + QStringLiteral(".drv.") + driver
+           + QLatin1Char('.') + name + QStringLiteral(" = me.result");
+}
+
+QString TargetRefusal(QString const& device, QString const& driver)
+{
+    if (!ScriptText::IsIdentifier(device))
+        return QStringLiteral("The device name \"%1\" cannot be used: use letters, digits and \"_\" only, "
+                              "starting with a letter.")
+            .arg(device);
+    if (!ScriptText::IsIdentifier(driver))
+        return QStringLiteral("The driver name \"%1\" cannot be used: use letters, digits and \"_\" only, "
+                              "starting with a letter.")
+            .arg(driver);
+    return {};
+}
+
+QString FrameNameRefusal(QString const& name)
+{
+    if (ScriptText::IsIdentifier(name) && name.size() <= MaxFrameNameLength)
+        return {};
+    return QStringLiteral("The frame name \"%1\" cannot be a macro name: use up to %2 letters, digits and \"_\", "
+                          "starting with a letter (Rename Frames gives frame0, frame1 ...).")
+        .arg(name)
+        .arg(MaxFrameNameLength);
+}
+
+} // namespace LedScripts
