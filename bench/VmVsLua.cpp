@@ -1,12 +1,15 @@
-// The script machine beside Lua 5.4: the same small programs, written in
-// each language the way its users write them, run in one go. Each program
-// runs a few times on each side and the best time counts; times are the
-// process's CPU time (the machine runs on this thread, Lua in its own
-// process, timed by itself with os.clock), so starting Lua and compiling
-// the scripts are not counted. Both sides must agree on the result.
+// The script machine beside Lua 5.4 and LuaJIT's interpreter: the same
+// small programs, written in each language the way its users write them, run
+// in one go. Each program runs a few times on each side and the best time
+// counts; times are the process's CPU time (the machine runs on this thread,
+// Lua in its own process, timed by itself with os.clock), so starting Lua and
+// compiling the scripts are not counted. Every side must agree on the result.
+// Last, the time to compile a script of 10,000 lines.
 //
 //   bench_VmVsLua [rounds] [lua program, or - for none] [part of a program name]
-//   (defaults: 3, lua5.4, every program)
+//                 [second lua program, or - for none]
+//   (defaults: 3, lua5.4, every program, "luajit -joff"; a first "-" runs
+//   neither)
 #include "engine/script/IExec.h"
 #include "engine/script/MathLib.h"
 #include "engine/script/StringLib.h"
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace qv2core;
@@ -158,7 +162,7 @@ std::pair<double, std::string> runLua(Program const& program, int rounds, std::s
         double seconds = 0;
         char value[256] = {};
         if (!read || status != 0 || std::sscanf(line, "%lf %255s", &seconds, value) != 2) {
-            std::cerr << "lua failed: " << command << "\n";
+            std::cerr << "anchor failed: " << command << "\n";
             std::exit(2);
         }
         best = std::min(best, seconds);
@@ -166,6 +170,39 @@ std::pair<double, std::string> runLua(Program const& program, int rounds, std::s
     }
     unlink(path);
     return {best, result};
+}
+
+// A script of `lines` lines, each a statement with names of its own, so that
+// the literal pool grows with the script.
+std::string longScript(int lines)
+{
+    std::string text = "{";
+    for (int i = 0; i < lines; ++i) {
+        std::string n = std::to_string(i);
+        text += "v" + n + " = lib.math.max(a" + n + ", b" + n + " * 2.5) - -" + n + " + drv.clock.time[" + n + "];\n";
+    }
+    return text + "}";
+}
+
+// Best times in seconds of text to element tree and tree to byte-code unit.
+std::pair<double, double> compileTimes(std::string const& text, int rounds)
+{
+    double bestTree = 1e300;
+    double bestUnit = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        double start = cpuSeconds();
+        PNewValue tree(":" + text);
+        double parsed = cpuSeconds();
+        PNewValue unit = tree.toExecCode(nullptr, true);
+        double done = cpuSeconds();
+        if (tree.Type() == V_ERROR || unit.Type() == V_ERROR) {
+            std::cerr << "the long script does not compile\n";
+            std::exit(2);
+        }
+        bestTree = std::min(bestTree, parsed - start);
+        bestUnit = std::min(bestUnit, done - parsed);
+    }
+    return {bestTree, bestUnit};
 }
 
 // Results agree when their texts do, or as numbers to 9 significant digits.
@@ -187,27 +224,54 @@ int main(int argc, char** argv)
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::string lua = argc > 2 ? argv[2] : "lua5.4";
     std::string only = argc > 3 ? argv[3] : "";
+    std::string luajit = argc > 4 ? argv[4] : "luajit -joff";
+    if (lua == "-")
+        luajit = "-";
     debugLog = false;
     System::globalVals = PNewValue(V_MAP);
     enterLibraries();
 
-    std::printf("%-38s %10s %10s %8s\n", "program", "machine ms", "Lua ms", "ratio");
+    std::printf("%-38s %10s %10s %8s %10s %8s\n", "program", "machine ms", "Lua ms", "ratio", "LuaJIT ms",
+                "ratio");
     bool allAgree = true;
+    double logSumLua = 0;
+    double logSumJit = 0;
+    int measured = 0;
     for (auto const& program : Programs) {
         if (std::string(program.name).find(only) == std::string::npos)
             continue;
         auto [machineTime, machineResult] = runMachine(program, rounds);
-        if (lua == "-") {
-            std::printf("%-38s %10.1f\n", program.name, machineTime * 1e3);
-            continue;
+        std::printf("%-38s %10.1f", program.name, machineTime * 1e3);
+        ++measured;
+        for (auto const& [anchor, logSum] : {std::pair{lua, &logSumLua}, std::pair{luajit, &logSumJit}}) {
+            if (anchor == "-")
+                continue;
+            auto [anchorTime, anchorResult] = runLua(program, rounds, anchor);
+            double ratio = anchorTime > 0 ? machineTime / anchorTime : 0.0;
+            std::printf(" %10.1f %8.2f", anchorTime * 1e3, ratio);
+            *logSum += std::log(std::max(ratio, 1e-9));
+            if (!agree(machineResult, anchorResult)) {
+                std::printf("\n  results differ: machine %s, %s %s", machineResult.c_str(), anchor.c_str(),
+                            anchorResult.c_str());
+                allAgree = false;
+            }
         }
-        auto [luaTime, luaResult] = runLua(program, rounds, lua);
-        std::printf("%-38s %10.1f %10.1f %8.1f\n", program.name, machineTime * 1e3, luaTime * 1e3,
-                    luaTime > 0 ? machineTime / luaTime : 0.0);
-        if (!agree(machineResult, luaResult)) {
-            std::printf("  results differ: machine %s, Lua %s\n", machineResult.c_str(), luaResult.c_str());
-            allAgree = false;
-        }
+        std::printf("\n");
+    }
+    if (measured > 0 && lua != "-") {
+        std::printf("%-38s %10s %10s %8.2f", "geometric mean", "", "", std::exp(logSumLua / measured));
+        if (luajit != "-")
+            std::printf(" %10s %8.2f", "", std::exp(logSumJit / measured));
+        std::printf("\n");
+    }
+
+    int const lines = 10000;
+    std::string const compileName = "compiling 10,000 lines";
+    if (compileName.find(only) != std::string::npos) {
+        std::string text = longScript(lines);
+        auto [treeTime, unitTime] = compileTimes(text, rounds);
+        std::printf("%-38s %10.1f ms (text to tree %.1f, tree to unit %.1f; %zu bytes)\n", compileName.c_str(),
+                    (treeTime + unitTime) * 1e3, treeTime * 1e3, unitTime * 1e3, text.size());
     }
     System::globalVals = PNewValue(V_MAP);
     return allAgree ? 0 : 1;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the side-by-side comparison of the script machine and Lua 5.4.
+# Builds and runs the side-by-side comparison of the script machine, Lua 5.4 and
+# LuaJIT's interpreter.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QV_BUILD_DIR:-$root/build}"

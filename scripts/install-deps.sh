@@ -21,6 +21,8 @@ packages=(
   zlib1g-dev
   # tests, benchmarks and outside anchors
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4
+  # LuaJIT, run as its interpreter alone (luajit -joff), is the script machine benchmark's second anchor
+  luajit
   # msgpack-c packs and unpacks the binary form benchmark's values beside cJSON
   libmsgpack-dev
   openssl

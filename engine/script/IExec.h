@@ -527,6 +527,10 @@ private:
         Register* element = nullptr;
         Register const* between = nullptr;
         ConstMap const* betweenMap = nullptr;
+        // The function at `element` when it was last called from the site,
+        // and its number form (null for none).
+        Value2 const* numberCallee = nullptr;
+        double (*numberForm)(double) = nullptr;
     };
     std::array<MemberChainEntry, 8> memberChains_{};
     std::uint64_t run_ = 1;

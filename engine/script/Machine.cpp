@@ -182,19 +182,24 @@ long long millisOf(Register& slot)
     return std::clamp(ms, -MaxWaitMillis, MaxWaitMillis);
 }
 
-// A function of one number called with a number: the result of its number
-// form, read as the list's one element would be, without a list. Only
-// Function2 itself has a number form; its subclasses are not searched for one.
-inline __attribute__((always_inline)) bool callOneNumberFunction(Value2 const* callee, Register const& argument,
-                                                                 Register& result)
+// The number form of a function, or null. Only Function2 itself has a number
+// form; its subclasses are not searched for one.
+inline __attribute__((always_inline)) Function2::NumberFunction numberFormOf(Value2 const* callee)
 {
-    auto const* function = typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee) : nullptr;
-    if (!function || !function->numberForm() || !isNumber(argument.kind()))
+    return typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee)->numberForm() : nullptr;
+}
+
+// A function of one number called with a number: the result of its number
+// form, read as the list's one element would be, without a list.
+inline __attribute__((always_inline)) bool callNumberForm(Function2::NumberFunction form, Register const& argument,
+                                                          Register& result)
+{
+    if (!form || !isNumber(argument.kind()))
         return false;
     double const value = argument.kind() == K_DOUBLE ? argument.data.d
                          : argument.kind() == K_INT  ? static_cast<double>(argument.data.i)
                                                      : static_cast<double>(argument.data.u);
-    result.data.d = function->numberForm()(value);
+    result.data.d = form(value);
     result.tag = K_DOUBLE;
     return true;
 }
@@ -688,8 +693,13 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                         // number called with a number needs no argument list.
                         tick -= call.callSteps;
                         Register* const argument = lookup(literals[call.argument].data(), mark + 1);
-                        if (Register result;
-                            argument && callOneNumberFunction(follow(*end).data.exec, follow(*argument), result)) {
+                        // The library does not change while the kept chain
+                        // holds: its function's number form is read once.
+                        if (Value2 const* const callee = follow(*end).data.exec; kept.numberCallee != callee) {
+                            kept.numberCallee = callee;
+                            kept.numberForm = numberFormOf(callee);
+                        }
+                        if (Register result; argument && callNumberForm(kept.numberForm, follow(*argument), result)) {
                             pc = call.call;
                             // A compound assignment of the result to a
                             // number variable, made in place.
@@ -1080,7 +1090,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (native && mark + 1 == x->top_) {
                 // A function of one number called with a number: no list,
                 // the number read as the list's one element would be.
-                if (Register result; callOneNumberFunction(target->data.exec, follow(R[x->top_]), result)) {
+                if (Register result;
+                    callNumberForm(numberFormOf(target->data.exec), follow(R[x->top_]), result)) {
                     dropTop();
                     release(R[mark]);
                     R[mark] = result;

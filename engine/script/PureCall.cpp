@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -52,6 +53,69 @@ struct Decoded {
     // Its index among the steps.
     std::uint32_t index = 0;
 };
+
+// Joins a step with the steps that push its operands just before it, where no
+// jump lands between them: a constant right operand, then a parameter's copy
+// as the left one (a copy returned is returned from its parameter's slot).
+// The joined step counts the instructions of all of them; the places the
+// pushes filled are read by nothing after the step, which takes them off.
+void joinOperands(std::vector<PureStep>& steps)
+{
+    using Kind = PureStep::Kind;
+    auto jumps = [](PureStep const& step) {
+        return step.kind == Kind::CompareJump || step.kind == Kind::JumpIf || step.kind == Kind::Jump ||
+               step.kind == Kind::CompareJumpConstant || step.kind == Kind::CompareJumpCopyConstant;
+    };
+    auto joinPairs = [&steps, &jumps](auto join) {
+        std::vector<bool> landed(steps.size(), false);
+        for (PureStep const& step : steps)
+            if (jumps(step))
+                landed[step.target] = true;
+        std::vector<PureStep> joined;
+        std::vector<std::uint32_t> indexOf(steps.size(), 0);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            indexOf[i] = static_cast<std::uint32_t>(joined.size());
+            if (i + 1 < steps.size() && !landed[i + 1]) {
+                if (std::optional<PureStep> one = join(steps[i], steps[i + 1])) {
+                    one->count = static_cast<std::uint16_t>(
+                        std::min<std::uint32_t>(std::uint32_t{steps[i].count} + steps[i + 1].count, 0xFFFF));
+                    joined.push_back(*one);
+                    indexOf[i + 1] = indexOf[i];
+                    ++i;
+                    continue;
+                }
+            }
+            joined.push_back(steps[i]);
+        }
+        for (PureStep& step : joined)
+            if (jumps(step))
+                step.target = indexOf[step.target];
+        steps = std::move(joined);
+    };
+    joinPairs([](PureStep const& push, PureStep const& use) -> std::optional<PureStep> {
+        if (push.kind != Kind::Constant || use.a != push.to || use.to + 1 != push.to)
+            return std::nullopt;
+        if (use.kind != Kind::Arith && use.kind != Kind::CompareJump)
+            return std::nullopt;
+        PureStep one = use;
+        one.kind = use.kind == Kind::Arith ? Kind::ArithConstant : Kind::CompareJumpConstant;
+        one.constant = push.constant;
+        return one;
+    });
+    joinPairs([](PureStep const& copy, PureStep const& use) -> std::optional<PureStep> {
+        if (copy.kind != Kind::Copy || use.to != copy.to)
+            return std::nullopt;
+        PureStep one = use;
+        switch (use.kind) {
+        case Kind::ArithConstant: one.kind = Kind::ArithCopyConstant; break;
+        case Kind::CompareJumpConstant: one.kind = Kind::CompareJumpCopyConstant; break;
+        case Kind::Return: one.to = copy.a; return one;
+        default: return std::nullopt;
+        }
+        one.a = copy.a;
+        return one;
+    });
+}
 
 // Builds the pure form of a verified unit, or nothing.
 class PureDecoder {
@@ -132,6 +196,7 @@ public:
         }
         if (function->steps.empty())
             return nullptr;
+        joinOperands(function->steps);
         function->globals = std::move(globalNames_);
         function->frameSize = locals_ + static_cast<std::uint32_t>(maxDepth_) + 1;
         if (function->frameSize > MaxPureFrame)
@@ -547,6 +612,17 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
                 return PureOutcome::Refused;
             ++s;
             break;
+        case PureStep::Kind::ArithConstant:
+            if (!fastArith(step.op, F[step.to], step.constant))
+                return PureOutcome::Refused;
+            ++s;
+            break;
+        case PureStep::Kind::ArithCopyConstant:
+            F[step.to] = F[step.a];
+            if (!fastArith(step.op, F[step.to], step.constant))
+                return PureOutcome::Refused;
+            ++s;
+            break;
         case PureStep::Kind::Compare: {
             bool outcome = false;
             if (!fastCompare(step.op, F[step.to], F[step.a], outcome))
@@ -557,12 +633,17 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
             break;
         }
         case PureStep::Kind::CompareJump:
+        case PureStep::Kind::CompareJumpConstant:
+        case PureStep::Kind::CompareJumpCopyConstant:
         case PureStep::Kind::JumpIf:
         case PureStep::Kind::Jump: {
             bool jump = true;
-            if (step.kind == PureStep::Kind::CompareJump) {
+            if (step.kind == PureStep::Kind::CompareJump || step.kind == PureStep::Kind::CompareJumpConstant ||
+                step.kind == PureStep::Kind::CompareJumpCopyConstant) {
+                Register const& left = step.kind == PureStep::Kind::CompareJumpCopyConstant ? F[step.a] : F[step.to];
+                Register const& right = step.kind == PureStep::Kind::CompareJump ? F[step.a] : step.constant;
                 bool outcome = false;
-                if (!fastCompare(step.op, F[step.to], F[step.a], outcome))
+                if (!fastCompare(step.op, left, right, outcome))
                     return PureOutcome::Refused;
                 jump = outcome == step.whenTrue;
             } else if (step.kind == PureStep::Kind::JumpIf) {

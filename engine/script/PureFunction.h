@@ -31,6 +31,11 @@ struct PureStep {
         Call,        // slot `to` = the function in slot `to` called with `a` arguments after it
         Return,      // the value of slot `to`
         ReturnNothing,
+        // Steps joined with the operands pushed before them:
+        ArithConstant,           // slot `to` = slot `to` <op> `constant`
+        ArithCopyConstant,       // slot `to` = slot `a` <op> `constant`
+        CompareJumpConstant,     // to step `target` when slot `to` <op> `constant` is `whenTrue`
+        CompareJumpCopyConstant, // to step `target` when slot `a` <op> `constant` is `whenTrue`
     };
     Kind kind = Kind::Jump;
     std::uint8_t op = 0; // the operator, as its opcode

@@ -65,6 +65,7 @@ TEST_F(PureCalls, GiveWhatCallsAsThreadsGive)
     define("band", "func(a) { if (a > 0) { if (a > 10) return(2); return(1) }; return(0) }");
     define("pick", "func(x) { if (x) return(1) else if (x == 2) return(2) else return(3) }");
     define("nested", "func(x) { return(add(least(x, K), band(x)) * 2 / (x - 1)) }");
+    define("scaled", "func(a, b) { if ((a + b) > 3) return(a * 2.5); return(b - 1 + a * 0) }");
     global("K") = PNewValue(10);
     global("T") = PNewValue("text");
     global("five") = PNewValue(5);
@@ -122,6 +123,10 @@ TEST_F(PureCalls, GiveWhatCallsAsThreadsGive)
         {"return(nested(12))", "2:2"},
         {"return(nested(1))", nullptr},
         {"return(nested(3.0))", nullptr},
+        {"return(scaled(1, 1))", "2:0"},
+        {"return(scaled(1, 5))", "2:2"},
+        {"return(scaled(2.5, 4.5))", nullptr},
+        {"return(scaled(true, 1))", nullptr},
     };
     for (Case const& c : cases) {
         std::string const pure = outcome(c.script, true);
