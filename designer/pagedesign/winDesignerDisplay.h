@@ -28,7 +28,8 @@
 class CPageProject;
 namespace ravik {
 class FolderItem;
-}
+class Picture;
+} // namespace ravik
 
 // The page designer: designs the screens of a device's colour display
 // (mode Display), the pages of the mobile app (Mobile) and desktop
@@ -97,6 +98,18 @@ public:
     // The open design (the canvas's project) and its mode.
     std::shared_ptr<CPageProject> design() const;
     QString mode() const;
+
+    // The image library: the pictures at the top of the Images folder, by
+    // file name (winDesignerDisplayImages.cpp). A name that is not a plain
+    // file name opens nothing and is never written.
+    void BoxImages_Show(std::shared_ptr<ravik::FolderItem> const& folder);
+    void BoxImages_RowExpanded(int row);
+    bool BoxImages_DragRow(ravik::DragItem& item, int row);
+    std::shared_ptr<ravik::Picture> ImageOpen(QString const& name) const;
+    // Writes the picture as PNG under the name unless an item of that name
+    // exists; the file appears whole or not at all. IOException when it
+    // cannot be written.
+    void ImageSave(QString const& name, std::shared_ptr<ravik::Picture> const& picture) const;
 
     // MessageHandler: install and configuration replies come with later
     // work; nothing is sent yet.

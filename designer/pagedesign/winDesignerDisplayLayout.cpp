@@ -195,6 +195,8 @@ void winDesignerDisplay::_CreateControls0()
     BoxPages_->SelectionChanged.AddHandler([this](DesktopListBox&) { BoxPages_SelectionChanged(); });
     PagePanel1_->PanelChanged.AddHandler([this](PagePanel&) { PagePanel1_PanelChanged(); });
     BoxElements_->DragRow.AddHandler([this](DesktopListBox&, DragItem& item, int row) { return BoxElements_DragRow(item, row); });
+    BoxImages_->DragRow.AddHandler([this](DesktopListBox&, DragItem& item, int row) { return BoxImages_DragRow(item, row); });
+    BoxImages_->RowExpanded.AddHandler([this](DesktopListBox&, int row) { BoxImages_RowExpanded(row); });
     fldSizeHeight_->FocusLost.AddHandler([this](DesktopTextField&) { fldSizeHeight_FocusLost(); });
     fldSizeWidth_->FocusLost.AddHandler([this](DesktopTextField&) { fldSizeWidth_FocusLost(); });
     popSize_->SelectionChanged.AddHandler([this](DesktopPopupMenu&) { popSize_SelectionChanged(); });
