@@ -331,6 +331,8 @@ void winDesignerDisplay::PagePanel1_PanelChanged()
     }
     if (shown == ImagesPanel)
         BoxImages_Show(Globals::folderImages);
+    else if (shown == CloudPanel && !cloudBusy_)
+        BoxDesigns_Show();
 }
 
 // Page list.

@@ -111,6 +111,23 @@ public:
     // cannot be written.
     void ImageSave(QString const& name, std::shared_ptr<ravik::Picture> const& picture) const;
 
+    // The cloud library of the designer service: the signed-in account's
+    // designs on the cloud page, and their pictures exchanged by name
+    // (winDesignerDisplayCloud.cpp). Every request waits for its reply while
+    // the window repaints but takes no input; no second one starts meanwhile.
+    void BoxDesigns_Show();
+    void BoxDesigns_Detail(int row);
+    void Cmd_DesignDownload();
+    void Cmd_DesignDelete();
+    void Cmd_DesignUpload();
+    void BtnUpload_Enable();
+    bool BoxDesigns_ConstructContextualMenu(ravik::DesktopMenuItem& base);
+    bool BoxDesigns_ContextualMenuItemSelected(ravik::DesktopMenuItem& item);
+    void Cmd_DesignUploadImages(QString const& name, std::shared_ptr<ravik::Picture> const& picture);
+    void Cmd_DesignSyncImages();
+    std::shared_ptr<ravik::Picture> Cmd_DesignDownloadImage(QString const& name);
+    bool CloudBusy() const { return cloudBusy_; }
+
     // MessageHandler: install and configuration replies come with later
     // work; nothing is sent yet.
     bool MessageError(std::shared_ptr<RI20::Message> msg) override;
@@ -221,6 +238,10 @@ private:
     void ScrollbarTB_ValueChanged();
     void ScrollbarLR_ValueChanged();
 
+    // Set while a cloud command runs.
+    bool cloudBusy_ = false;
+    // Set while the cloud list is refilled, whose selection opens nothing.
+    bool fillingDesigns_ = false;
     // Set while Cmd_DesignOpen runs the Mobile set-up, which then opens no
     // last work file.
     bool opening_ = false;
