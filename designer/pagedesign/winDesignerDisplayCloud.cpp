@@ -136,6 +136,17 @@ std::shared_ptr<ravik::JSONItem> object(std::initializer_list<std::pair<char con
     return json;
 }
 
+// Element i of a list reply when it is an object holding both members;
+// nullptr otherwise.
+std::shared_ptr<ravik::JSONItem> listEntry(ravik::JSONItem const& list, qsizetype i, QString const& first,
+                                           QString const& second)
+{
+    std::shared_ptr<ravik::JSONItem> const entry = list.ChildAt(i);
+    if (!entry || entry->IsArray() || !entry->HasKey(first) || !entry->HasKey(second))
+        return nullptr;
+    return entry;
+}
+
 bool signedIn()
 {
     return Globals::accountStore && !Globals::accountStore->CloudToken().value_or(QString()).isEmpty();
@@ -200,9 +211,9 @@ void winDesignerDisplay::BoxDesigns_Show()
     }
     BusyScope filling(fillingDesigns_);
     for (qsizetype i = 0; i < answer->Count(); ++i) {
-        std::shared_ptr<ravik::JSONItem> const entry = answer->ChildAt(i);
-        if (!entry || entry->IsArray() || !entry->HasKey(QStringLiteral("appName"))
-            || !entry->HasKey(QStringLiteral("AppID"))) {
+        std::shared_ptr<ravik::JSONItem> const entry =
+            listEntry(*answer, i, QStringLiteral("appName"), QStringLiteral("AppID"));
+        if (!entry) {
             ravik::MessageBox(QStringLiteral("The designer service listed a design without \"appName\" or \"AppID\"; "
                                              "the list stops before it."));
             return;
@@ -433,9 +444,9 @@ void winDesignerDisplay::Cmd_DesignSyncImages()
     std::map<QString, QString> wanted;
     if (answer->IsArray()) {
         for (qsizetype i = 0; i < answer->Count(); ++i) {
-            std::shared_ptr<ravik::JSONItem> const entry = answer->ChildAt(i);
-            if (!entry || entry->IsArray() || !entry->HasKey(QStringLiteral("ImageName"))
-                || !entry->HasKey(QStringLiteral("ImageID"))) {
+            std::shared_ptr<ravik::JSONItem> const entry =
+                listEntry(*answer, i, QStringLiteral("ImageName"), QStringLiteral("ImageID"));
+            if (!entry) {
                 ravik::MessageBox(QStringLiteral("The designer service listed a picture without \"ImageName\" or "
                                                  "\"ImageID\"; the pictures after it were not fetched."));
                 return;

@@ -6,6 +6,7 @@
 #include "designer/pagedesign/canvas/CPane.h"
 #include "tests/designer/cloud/CloudTestSupport.h"
 #include "tests/designer/pagedesign/PageDesignerFixture.h"
+#include "tests/designer/pagedesign/ShownMessages.h"
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
 
@@ -24,13 +25,7 @@ QString const Token = QStringLiteral("tok-cloud-81");
 
 QByteArray png(QColor colour)
 {
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
+    return pictureFileData(4, 3, colour);
 }
 
 } // namespace
@@ -87,15 +82,7 @@ protected:
         return all.empty() ? QString()
                            : QString::fromStdString(qvtest::ServiceFake::field(all.back(), "headers/" + name.toStdString()));
     }
-    QStringList messages(std::size_t since = 0) const
-    {
-        QStringList texts;
-        auto const& requests = Dialogs::Requests();
-        for (std::size_t i = since; i < requests.size(); ++i)
-            if (requests[i].kind == ravik::DialogRequest::Kind::Message)
-                texts << requests[i].text;
-        return texts;
-    }
+    static QStringList messages(std::size_t since = 0) { return shownMessages(since); }
     QStringList listed() const
     {
         QStringList rows;

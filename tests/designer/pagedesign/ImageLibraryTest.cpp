@@ -4,6 +4,7 @@
 #include "designer/core/Globals.h"
 #include "designer/pagedesign/canvas/CPane.h"
 #include "tests/designer/pagedesign/PageDesignerFixture.h"
+#include "tests/designer/pagedesign/ShownMessages.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <QBuffer>
@@ -22,13 +23,7 @@ void writeFile(QString const& path, QByteArray const& data)
 
 QByteArray pictureData(int width, int height, QColor colour, char const* format = "PNG")
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return data;
+    return pictureFileData(width, height, colour, format);
 }
 
 // A small PNG padded to the size with bytes after its end, which the

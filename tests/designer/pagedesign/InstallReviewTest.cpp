@@ -11,6 +11,7 @@
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/StartedAppTest.h"
+#include "tests/designer/pagedesign/ShownMessages.h"
 #include "tests/support/qt/Screenshot.h"
 
 #include <QDir>
@@ -105,16 +106,7 @@ protected:
             return QStringLiteral("<none>");
         return QString::fromStdString(Globals::qvGlobals->Subscript(at)->toText());
     }
-    // The plain message boxes shown since the test (or `since` requests).
-    static QStringList messageBoxes(std::size_t since = 0)
-    {
-        QStringList texts;
-        auto const& requests = Dialogs::Requests();
-        for (std::size_t i = since; i < requests.size(); ++i)
-            if (requests[i].kind == ravik::DialogRequest::Kind::Message)
-                texts << requests[i].text;
-        return texts;
-    }
+    static QStringList messageBoxes(std::size_t since = 0) { return shownMessages(since); }
     static bool reviewOpen()
     {
         for (auto const& window : DesktopWindow::Windows())
