@@ -32,6 +32,9 @@ namespace {
 constexpr std::int64_t RightGroup = 2;
 constexpr std::int64_t RunPosition = 1;
 constexpr std::int64_t FirstPanelPosition = 3;
+// The side panel's images and cloud pages.
+constexpr int ImagesPanel = 2;
+constexpr int CloudPanel = 4;
 
 std::int64_t clampedSize(std::int64_t size, std::int64_t lowest)
 {
@@ -326,6 +329,10 @@ void winDesignerDisplay::PagePanel1_PanelChanged()
                                        selected ? ravik::Color::RGB(0, 0, 255) : ravik::Color::RGB(0, 0, 0));
         CtrlToolPane_->ChangeIconSelection(RightGroup, FirstPanelPosition + panel, selected);
     }
+    if (shown == ImagesPanel)
+        BoxImages_Show(Globals::folderImages);
+    else if (shown == CloudPanel && !cloudBusy_)
+        BoxDesigns_Show();
 }
 
 // Page list.

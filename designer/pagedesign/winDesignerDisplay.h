@@ -30,7 +30,8 @@ class CPageProject;
 namespace ravik {
 class Dictionary;
 class FolderItem;
-}
+class Picture;
+} // namespace ravik
 
 // The page designer: designs the screens of a device's colour display
 // (mode Display), the pages of the mobile app (Mobile) and desktop
@@ -130,6 +131,35 @@ public:
     // The open design (the canvas's project) and its mode.
     std::shared_ptr<CPageProject> design() const;
     QString mode() const;
+
+    // The image library: the pictures at the top of the Images folder, by
+    // file name (winDesignerDisplayImages.cpp). A name that is not a plain
+    // file name opens nothing and is never written.
+    void BoxImages_Show(std::shared_ptr<ravik::FolderItem> const& folder);
+    void BoxImages_RowExpanded(int row);
+    bool BoxImages_DragRow(ravik::DragItem& item, int row);
+    std::shared_ptr<ravik::Picture> ImageOpen(QString const& name) const;
+    // Writes the picture as PNG under the name unless an item of that name
+    // exists; the file appears whole or not at all. IOException when it
+    // cannot be written.
+    void ImageSave(QString const& name, std::shared_ptr<ravik::Picture> const& picture) const;
+
+    // The cloud library of the designer service: the signed-in account's
+    // designs on the cloud page, and their pictures exchanged by name
+    // (winDesignerDisplayCloud.cpp). Every request waits for its reply while
+    // the window repaints but takes no input; no second one starts meanwhile.
+    void BoxDesigns_Show();
+    void BoxDesigns_Detail(int row);
+    void Cmd_DesignDownload();
+    void Cmd_DesignDelete();
+    void Cmd_DesignUpload();
+    void BtnUpload_Enable();
+    bool BoxDesigns_ConstructContextualMenu(ravik::DesktopMenuItem& base);
+    bool BoxDesigns_ContextualMenuItemSelected(ravik::DesktopMenuItem& item);
+    void Cmd_DesignUploadImages(QString const& name, std::shared_ptr<ravik::Picture> const& picture);
+    void Cmd_DesignSyncImages();
+    std::shared_ptr<ravik::Picture> Cmd_DesignDownloadImage(QString const& name);
+    bool CloudBusy() const { return cloudBusy_; }
 
     // MessageHandler: install and configuration replies come with later
     // work; nothing is sent yet.
@@ -276,6 +306,10 @@ private:
     // The property the open colour panel writes to; set when it opens.
     QString colourProperty_;
 
+    // Set while a cloud command runs.
+    bool cloudBusy_ = false;
+    // Set while the cloud list is refilled, whose selection opens nothing.
+    bool fillingDesigns_ = false;
     // Set while Cmd_DesignOpen runs the Mobile set-up, which then opens no
     // last work file.
     bool opening_ = false;

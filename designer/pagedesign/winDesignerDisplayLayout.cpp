@@ -196,6 +196,20 @@ void winDesignerDisplay::_CreateControls0()
     BoxPages_->SelectionChanged.AddHandler([this](DesktopListBox&) { BoxPages_SelectionChanged(); });
     PagePanel1_->PanelChanged.AddHandler([this](PagePanel&) { PagePanel1_PanelChanged(); });
     BoxElements_->DragRow.AddHandler([this](DesktopListBox&, DragItem& item, int row) { return BoxElements_DragRow(item, row); });
+    BoxImages_->DragRow.AddHandler([this](DesktopListBox&, DragItem& item, int row) { return BoxImages_DragRow(item, row); });
+    BoxImages_->RowExpanded.AddHandler([this](DesktopListBox&, int row) { BoxImages_RowExpanded(row); });
+    BoxDesigns_->ConstructContextualMenu.AddHandler(
+        [this](DesktopListBox&, DesktopMenuItem& base, int, int) { return BoxDesigns_ConstructContextualMenu(base); });
+    BoxDesigns_->ContextualMenuItemSelected.AddHandler(
+        [this](DesktopListBox&, DesktopMenuItem& item) { return BoxDesigns_ContextualMenuItemSelected(item); });
+    BoxDesigns_->SelectionChanged.AddHandler(
+        [this](DesktopListBox& list) { BoxDesigns_Detail(list.SelectedRowIndex()); });
+    btnUpload_->Pressed.AddHandler([this](DesktopButton&) {
+        if (!cloudBusy_)
+            Cmd_DesignUpload();
+    });
+    fldAppName_->FocusReceived.AddHandler([this](DesktopTextField&) { BtnUpload_Enable(); });
+    fldAppName_->FocusLost.AddHandler([this](DesktopTextField&) { BtnUpload_Enable(); });
     fldSizeHeight_->FocusLost.AddHandler([this](DesktopTextField&) { fldSizeHeight_FocusLost(); });
     fldSizeWidth_->FocusLost.AddHandler([this](DesktopTextField&) { fldSizeWidth_FocusLost(); });
     popSize_->SelectionChanged.AddHandler([this](DesktopPopupMenu&) { popSize_SelectionChanged(); });

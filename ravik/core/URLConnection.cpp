@@ -16,19 +16,27 @@ namespace ravik {
 
 namespace {
 
-size_t collect(char* data, size_t size, size_t count, void* target)
-{
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
 struct Transfer {
     QByteArray reply;
+    qint64 limit = 0;
+    bool overLimit = false;
     CURLcode code = CURLE_OK;
     long status = 0;
     char error[CURL_ERROR_SIZE] = {};
     std::atomic<bool> done{false};
 };
+
+// Keeps the reply's bytes; a reply beyond the limit ends the transfer.
+size_t collect(char* data, size_t size, size_t count, void* target)
+{
+    auto* transfer = static_cast<Transfer*>(target);
+    if (transfer->limit > 0 && transfer->reply.size() + qint64(size * count) > transfer->limit) {
+        transfer->overLimit = true;
+        return 0;
+    }
+    transfer->reply.append(data, qsizetype(size * count));
+    return size * count;
+}
 
 } // namespace
 
@@ -49,6 +57,7 @@ QString URLConnection::SendSync(QString const& method, QString const& url, int t
         throw IOException(QStringLiteral("The HTTP client could not be started."));
 
     auto transfer = std::make_shared<Transfer>();
+    transfer->limit = maxReplyBytes_;
     QByteArray const address = url.toUtf8();
     QByteArray const verb = method.toUtf8();
     QByteArray const trust = trustFile_.toUtf8();
@@ -78,7 +87,7 @@ QString URLConnection::SendSync(QString const& method, QString const& url, int t
         addHeader(QStringLiteral("Content-Type: ") + mimeType_);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer->reply);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, transfer->error);
 
     // The transfer runs beside the event loop, which goes on painting and
@@ -96,6 +105,9 @@ QString URLConnection::SendSync(QString const& method, QString const& url, int t
     }
     worker.join();
     status_ = int(transfer->status);
+    if (transfer->overLimit)
+        throw IOException(QStringLiteral("The reply of %1 is larger than %2 bytes.").arg(url).arg(maxReplyBytes_),
+                          int(transfer->code));
     if (transfer->code != CURLE_OK) {
         QString detail = QString::fromUtf8(transfer->error);
         if (detail.isEmpty())

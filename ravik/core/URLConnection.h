@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <map>
 
@@ -19,6 +20,9 @@ public:
     // The PEM file of the authorities the server's certificate must chain
     // to; empty: the system's.
     void TrustFile(QString const& path) { trustFile_ = path; }
+    // A reply longer than this ends the transfer with IOException; 0 takes
+    // any length.
+    void MaxReplyBytes(qint64 bytes) { maxReplyBytes_ = bytes; }
 
     // The reply body, whatever the status. `timeoutSeconds` 0 waits as long
     // as the transfer runs.
@@ -30,6 +34,7 @@ private:
     QByteArray content_;
     QString mimeType_;
     QString trustFile_;
+    qint64 maxReplyBytes_ = 0;
     int status_ = 0;
 };
 

@@ -16,6 +16,8 @@ public:
     {
         if (event->type() == QEvent::FocusOut)
             Guard([this] { owner_.FocusLost.Raise(owner_); });
+        else if (event->type() == QEvent::FocusIn)
+            Guard([this] { owner_.FocusReceived.Raise(owner_); });
         return false;
     }
 

@@ -44,6 +44,7 @@ public:
     QString SelectedText() const;
 
     Event<void(DesktopTextField&)> TextChanged;
+    Event<void(DesktopTextField&)> FocusReceived;
     Event<void(DesktopTextField&)> FocusLost;
 
 private:

@@ -8,7 +8,11 @@ it answers the two update calls with the replies of --designer-reply and
 with --files, is the file host below /admin/: Basic auth with --dl-user and
 --dl-password, Content-Length and Range, 404 for a missing file, and the
 routes /admin/slow/ (--slow-rate bytes a second) and /admin/silent/ (never
-answers). Every mail and request
+answers). With --cloud it keeps the cloud library below /designer/: designs
+by AppID (new ones numbered from --cloud-next-id) and pictures by name,
+seeded from --cloud-seed; --cloud-replies names a JSON file, read at every
+request, that replaces the answer of a path with {"status", "body"} or
+{"silent": true}. Every mail and request
 that arrives is written as one JSON line to the log file."""
 
 import argparse
@@ -136,8 +140,56 @@ def run_smtp(args):
         threading.Thread(target=serve, daemon=True).start()
 
 
+CLOUD_PATHS = ("/designer/getapps.php", "/designer/getapp.php", "/designer/deleteapp.php",
+               "/designer/uploadapp.php", "/designer/uploadimage.php", "/designer/getimages.php",
+               "/designer/getimage.php")
+
+
+def cloud_answer(cloud, path, sent):
+    """The status and JSON reply of a cloud library call."""
+    apps, images = cloud["apps"], cloud["images"]
+    if path == "/designer/getapps.php":
+        return 200, [{"appName": a["appName"], "AppID": a["AppID"]} for a in apps]
+    if path == "/designer/getimages.php":
+        return 200, [{"ImageName": name, "ImageID": index + 1} for index, name in enumerate(images)]
+    if path == "/designer/getimage.php":
+        name = sent.get("ImageName")
+        return (200, {"ImageData": images[name]}) if name in images else (200, {"error": "No such image"})
+    if path == "/designer/uploadimage.php":
+        name = sent.get("ImageName", "")
+        if name in images:
+            return 200, {"error": "Image already exists!"}
+        images[name] = sent.get("ImageData", "")
+        return 200, {"result": "2000"}
+    found = [a for a in apps if str(a["AppID"]) == str(sent.get("AppID"))]
+    if path == "/designer/getapp.php":
+        return (200, dict(found[0])) if found else (200, {"error": "No such design"})
+    if path == "/designer/deleteapp.php":
+        if not found:
+            return 200, {"error": "No such design"}
+        apps.remove(found[0])
+        return 200, {"result": "deleted"}
+    # uploadapp.php: a new design for AppID -1, else an update of that one.
+    entry = {"appName": sent.get("appName", ""), "appData": sent.get("appData", ""),
+             "Public": sent.get("Public")}
+    if sent.get("AppID") == -1 or not found:
+        entry["AppID"] = cloud["next"]
+        cloud["next"] += 1
+        apps.append(entry)
+    else:
+        entry["AppID"] = found[0]["AppID"]
+        apps[apps.index(found[0])] = entry
+    return 200, {"id": entry["AppID"]}
+
+
 def make_handler(args):
     state = {"token": args.token}
+    cloud = {"apps": [], "images": {}, "next": args.cloud_next_id}
+    if args.cloud_seed:
+        with open(args.cloud_seed, encoding="utf-8") as seed:
+            seeded = json.load(seed)
+        cloud["apps"] = seeded.get("apps", [])
+        cloud["images"] = seeded.get("images", {})
 
     class Handler(BaseHTTPRequestHandler):
         def log_message(self, *_):
@@ -216,6 +268,8 @@ def make_handler(args):
                 self.reply_file(args.os_reply)
             elif url.path.startswith("/admin/") and args.files and self.command == "GET":
                 self.serve_file(url)
+            elif args.cloud and url.path in CLOUD_PATHS:
+                self.serve_cloud(url.path, body)
             elif url.path == "/login.php" and args.login_reply:
                 self.reply_file(args.login_reply)
             elif url.path == "/login.php":
@@ -242,6 +296,28 @@ def make_handler(args):
                     self.answer(200, body, kind)
             else:
                 self.answer(404, "no such path")
+
+        def serve_cloud(self, path, body):
+            replaced = {}
+            if args.cloud_replies and os.path.exists(args.cloud_replies):
+                with open(args.cloud_replies, encoding="utf-8") as replies:
+                    replaced = json.load(replies).get(path, {})
+            if replaced.get("silent"):
+                time.sleep(30)
+                return
+            if "status" in replaced or "body" in replaced:
+                self.answer(replaced.get("status", 200), replaced.get("body", ""), "application/json")
+                return
+            if args.token and self.headers.get("Authorization") != "Bearer " + args.token:
+                self.answer(200, json.dumps({"error": "token refused"}), "application/json")
+                return
+            try:
+                sent = json.loads(body) if body else {}
+            except ValueError:
+                self.answer(400, "the body is no JSON")
+                return
+            status, reply = cloud_answer(cloud, path, sent)
+            self.answer(status, json.dumps(reply), "application/json")
 
         def do_GET(self):
             self.handle_request("")
@@ -281,6 +357,10 @@ def main():
     parser.add_argument("--dl-user", default="")
     parser.add_argument("--dl-password", default="")
     parser.add_argument("--slow-rate", type=int, default=0)
+    parser.add_argument("--cloud", action="store_true")
+    parser.add_argument("--cloud-seed")
+    parser.add_argument("--cloud-replies")
+    parser.add_argument("--cloud-next-id", type=int, default=57)
     args = parser.parse_args()
     open(args.log, "a").close()
     run_smtp(args) if args.kind == "smtp" else run_http(args)
