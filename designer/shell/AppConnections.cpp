@@ -5,10 +5,13 @@
 #include "designer/app/ROZirira.h"
 #include "designer/core/Globals_lib.h"
 #include "designer/dialogs/winMessageParams.h"
+#include "designer/leddesign/winDesignerPixel.h"
 #include "designer/mainwindow/winQVDesigner.h"
 #include "designer/monitor/winDashboard.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
+#include "designer/pagedesign/InstallQueue.h"
+#include "designer/pagedesign/winDesignUpload.h"
 #include "ravik/core/ProgramServices.h"
 #include "ravik/core/TextCompare.h"
 #include "ravik/ui/DesktopWindow.h"
@@ -106,10 +109,30 @@ std::optional<QStringList> askParams(QString const& params)
     return dialog->Values();
 }
 
+// The LED designer's install goes through the same review as the page
+// designer's: the messages the user keeps for the device come back to it.
+bool reviewLedInstall(std::vector<std::shared_ptr<RI20::Message>>& messages)
+{
+    auto queue = std::make_shared<InstallQueue>();
+    for (auto const& message : messages)
+        queue->Add(message);
+    auto dialog = DesktopWindow::Implicit<winDesignUpload>();
+    dialog->InitPixel(queue);
+    dialog->ShowModal();
+    if (Globals_lib::dState.isEmpty())
+        return false;
+    messages.clear();
+    for (auto const& entry : queue->Entries())
+        messages.push_back(entry.message);
+    return true;
+}
+
 } // namespace
 
 void connectApplication()
 {
+    // Set at every start: a test may have put its own review in its place.
+    winDesignerPixel::InstallReview = reviewLedInstall;
     static bool connected = false;
     if (connected)
         return;

@@ -12,6 +12,7 @@
 #include "designer/app/Commands.h"
 #include "designer/core/Globals.h"
 #include "designer/dialogs/winTransfer.h"
+#include "designer/pagedesign/winDesignUpload.h"
 #include "designer/ui/Ctrl_ToolPane.h"
 #include "ravik/core/FolderItem.h"
 #include "engine/host/RI20Classes.h"
@@ -250,6 +251,35 @@ TEST_F(LedLiveTest, InstallSendsOneMacroPerFrameThatReplaysTheSequence)
     EXPECT_EQ(strip(), lit({{1, 'r'}, {2, 'g'}}));
     ASSERT_TRUE(device->run("{drv.strip.clear(1); drv.strip.frame0();}"));
     EXPECT_EQ(strip(), lit({{0, 'r'}, {1, 'r'}}));
+}
+
+TEST_F(LedLiveTest, TheInstallReviewSendsTheDeviceRowsAndACancelSendsNothing)
+{
+    ASSERT_TRUE(load());
+    led->Pane()->selectedSequenceIndex = 0;
+    device->forget();
+    std::size_t listed = 0;
+    ravik::Dialogs::QueueWindowAnswer([&](ravik::DesktopWindow& w) {
+        auto& review = static_cast<winDesignUpload&>(w);
+        listed = std::size_t(review.dictMessages->Count());
+        review.btnCancel_Pressed();
+    });
+    EXPECT_TRUE(qvtest::chooseBarItem(*led, QStringLiteral("FileInstallDesign")));
+    EXPECT_EQ(listed, 3u);
+    EXPECT_FALSE(led->Installing());
+    EXPECT_TRUE(roundTrip());
+    EXPECT_EQ(device->commands(), std::vector<std::string>{"ReadAll"});
+
+    device->forget();
+    ravik::Dialogs::QueueWindowAnswer([](ravik::DesktopWindow& w) {
+        auto& review = static_cast<winDesignUpload&>(w);
+        review.Check_All(winDesignUpload::DeviceColumn, true);
+        review.Check_All(winDesignUpload::HomeColumn, false);
+        review.btnUpload()->Press();
+    });
+    EXPECT_TRUE(qvtest::chooseBarItem(*led, QStringLiteral("FileInstallDesign")));
+    ASSERT_TRUE(endToEndUntil([&] { return !led->Installing(); }));
+    EXPECT_EQ(device->commands(), (std::vector<std::string>{"MacroInstall", "MacroInstall", "MacroInstall"}));
 }
 
 TEST_F(LedLiveTest, AnInstallStopsAtAnErrorOrASilentDeviceNamingTheFrame)
