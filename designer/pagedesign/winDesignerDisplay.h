@@ -23,9 +23,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CPageProject;
+class DisplayScript;
+class InstallQueue;
+struct InstallTarget;
 namespace ravik {
 class FolderItem;
 }
@@ -98,10 +102,28 @@ public:
     std::shared_ptr<CPageProject> design() const;
     QString mode() const;
 
-    // MessageHandler: install and configuration replies come with later
-    // work; nothing is sent yet.
+    // MessageHandler: the replies to the install's messages and to the
+    // target settings' requests (winDesignerDisplayInstall.cpp).
     bool MessageError(std::shared_ptr<RI20::Message> msg) override;
     void MessageReceived(std::shared_ptr<RI20::Message> msg) override;
+
+    // Installing the design on the device of the settings panel: all pages,
+    // the page shown, or the touch layer only (sent without review).
+    void Cmd_InstallDesign(bool toSD);
+    void Cmd_InstallOnePage(bool toSD);
+    void Cmd_InstallTouch();
+    void Cmd_InstallStart();
+    InstallQueue& dictMessages();
+    InstallTarget installTarget() const;
+    // The review of a prepared queue: true sends what is left in it. Unset,
+    // the user confirms the count.
+    static inline std::function<bool(InstallQueue& queue)> ReviewInstall;
+    // The target settings' handlers.
+    void fldMacroDevices_SelectionChanged();
+    void fldMacroDrivers_SelectionChanged();
+    void fldMacroTouch_SelectionChanged();
+    void fldwidthTouch_FocusLost();
+    void fldheightTouch_FocusLost();
 
     // Window state.
     QStringList arrayElementAvailable;
@@ -169,6 +191,13 @@ private:
     void _CreateControls0();
     void _CreateControls1();
     void AddMenuHandlers();
+    void AddInstallHandlers();
+    bool prepareInstall(bool touchOnly, std::function<void(DisplayScript&)> const& generate);
+    bool reviewInstall();
+    std::shared_ptr<MessageHandler> handlerSelf();
+    void driverChosen(ravik::DesktopComboBox& box, bool touch);
+    void touchSizeEntered(ravik::DesktopTextField& field, bool width);
+    void configReply(RI20::Message& reply);
 
     void Event_Activated();
     void Event_Closing();
@@ -211,6 +240,7 @@ private:
     // Set while Cmd_DesignOpen runs the Mobile set-up, which then opens no
     // last work file.
     bool opening_ = false;
+    std::shared_ptr<InstallQueue> dictMessages_;
     QString cleanText_;
 
     std::shared_ptr<Ctrl_ToolPane> CtrlToolPane_;

@@ -75,6 +75,7 @@ winDesignerDisplay::winDesignerDisplay()
     Layout();
     CreateControls();
     AddMenuHandlers();
+    AddInstallHandlers();
     Activated.AddHandler([this] { Event_Activated(); });
     Closing.AddHandler([this] { Event_Closing(); });
     CancelClosing.AddHandler([this] { return Event_CancelClosing(); });
