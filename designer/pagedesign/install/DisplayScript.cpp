@@ -39,9 +39,11 @@ QString rgb(ravik::Color colour)
     return num(colour.Red()) + QLatin1Char(',') + num(colour.Green()) + QLatin1Char(',') + num(colour.Blue());
 }
 
+// The script's Boolean words are lower case; "True" would be an unknown
+// name and reach the device as nothing.
 QString boolText(bool value)
 {
-    return value ? QStringLiteral("True") : QStringLiteral("False");
+    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 bool is(QString const& a, char const* b)
