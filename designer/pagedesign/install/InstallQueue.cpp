@@ -37,9 +37,11 @@ QString whatOf(RI20::Message& message)
     return TextOf(message, "cmd") + QLatin1Char('_') + TextOf(message, "name");
 }
 
+// A receiver part the device's configuration did not give: empty, or
+// printed as NIL when it has no value.
 bool unset(std::string const& part)
 {
-    return QString::fromStdString(part).compare(QLatin1String("NIL"), Qt::CaseInsensitive) == 0;
+    return part.empty() || QString::fromStdString(part).compare(QLatin1String("NIL"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -122,6 +124,7 @@ void InstallQueue::sendFront(bool first)
         transferData = QByteArray::fromStdString(
             static_cast<std::string>(message->Subscript(rvk::Variant("transferData"))->value()));
         message->Erase(rvk::Variant("transferData"));
+        transferSize_ = transferData.size();
         if (window)
             window->TwoSet(0, transferData.size());
     }
@@ -215,10 +218,8 @@ void InstallQueue::sendPiece(RI20::Message& reply, bool font)
         Set(*piece, "cmd", Text(QStringLiteral("UploadPixImage")));
     }
     cut(*piece);
-    if (std::shared_ptr<winTransfer> const window = winTransfer::Opened()) {
-        qint64 const size = Has(*piece, "fileSize") ? static_cast<qint64>(static_cast<double>(piece->Subscript(rvk::Variant("fileSize"))->value())) : 0;
-        window->TwoSet(size - transferData.size(), size);
-    }
+    if (std::shared_ptr<winTransfer> const window = winTransfer::Opened())
+        window->TwoSet(transferSize_ - transferData.size(), transferSize_);
     send(piece);
 }
 

@@ -77,6 +77,8 @@ private:
     std::uint32_t sentId_ = 0;
     QString sentWhat_;
     std::int64_t sentCount_ = 0;
+    // The length of the payload under way.
+    std::int64_t transferSize_ = 0;
     bool completed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
