@@ -110,3 +110,64 @@ TEST_F(DisplayInstallTest, TextsArePlacedByTheirFontsMeasureAndFontsArePerPage)
     EXPECT_EQ(second[2], "disp.setFont(DejaVSans14)");
     EXPECT_EQ(blobOnDevice("DejaVSans14"), blobOf(Globals::Font_ToPixel(family, 14, 2)));
 }
+
+TEST_F(DisplayInstallTest, NamesThatWouldChangeTheScriptAreRefusedAndNothingIsSent)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(load(true));
+    auto touchButton = [](QString const& name, QString const& action, QString const& parameter) {
+        auto made = element(QStringLiteral("Button"), 0, 0, 40, 20);
+        made->name = name;
+        made->action = action;
+        made->actionParameters = parameter;
+        return made;
+    };
+    struct Case {
+        char const* named;
+        std::function<void()> spoil;
+    };
+    std::vector<Case> const cases = {
+        {"Main Page", [&] { page(0)->name = QStringLiteral("Main Page"); }},
+        {"b\"1", [&] { page(0)->arrayElements = {touchButton(QStringLiteral("b\"1"), QStringLiteral("macro"), {})}; }},
+        {"my-disp", [&] { designer->fldMacroDrivers()->Text(QStringLiteral("my-disp")); }},
+        {"Other Page",
+         [&] { page(0)->arrayElements = {touchButton(QStringLiteral("go"), QStringLiteral("goToPage"), QStringLiteral("Other Page"))}; }},
+        {"ok",
+         [&] {
+             page(0)->arrayElements = {touchButton(QStringLiteral("ok"), QStringLiteral("macro"), QStringLiteral("a()")),
+                                       touchButton(QStringLiteral("ok"), QStringLiteral("macro"), QStringLiteral("b()"))};
+         }},
+        {"my pic",
+         [&] {
+             page(0)->backImageName = QStringLiteral("my pic.png");
+             page(0)->backImage = picture(4, 4);
+         }},
+        {"a.b",
+         [&] {
+             auto live = element(QStringLiteral("Text"), 0, 0, 40, 20);
+             live->device = key;
+             live->driver = QStringLiteral("disp");
+             live->variable = QStringLiteral("a.b");
+             page(0)->arrayElements = {live};
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.named);
+        design()->pages.resize(1);
+        page(0)->name = QStringLiteral("Main");
+        page(0)->arrayElements.clear();
+        page(0)->backImage.reset();
+        page(0)->backImageName.clear();
+        designer->fldMacroDrivers()->Text(QStringLiteral("disp"));
+        c.spoil();
+        ASSERT_TRUE(install([&] { designer->Cmd_InstallDesign(false); }));
+        auto const shown = messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].contains(QLatin1String("\"") + QString::fromUtf8(c.named) + QLatin1String("\"")))
+            << shown[0].toStdString();
+        EXPECT_TRUE(reviewed.empty());
+        EXPECT_TRUE(designer->dictMessages().Messages().empty());
+        ASSERT_TRUE(roundTrip());
+        EXPECT_EQ(device->commands(), std::vector<std::string>{"ReadAll"});
+    }
+}
