@@ -124,6 +124,7 @@ TEST_F(DisplayInstallTest, PayloadsGoInWholePiecesAndTheProgressCountsTheirBytes
     ASSERT_TRUE(window);
     EXPECT_EQ(window->ProgressBar2()->Value(), 4096);
     EXPECT_EQ(window->ProgressBar2()->MaximumValue(), 5000);
+    EXPECT_EQ(window->fldCount()->Text(), QStringLiteral("4096 of 5000 bytes (81 %)"));
     qvtest::screenshot(window->widget(), "display-install-progress");
 
     // A second install while this one waits is refused; silence then stops
