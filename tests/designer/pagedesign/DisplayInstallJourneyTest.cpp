@@ -71,6 +71,8 @@ TEST_F(DisplayInstallJourneyTest, ARectangleInstalledFromTheFileMenuIsDrawnByThe
     designer->fldMacroDevices()->SelectedRowIndex(rowOf(*designer->fldMacroDevices(), key));
     ASSERT_TRUE(endToEndUntil([&] { return rowOf(*designer->fldMacroDrivers(), QStringLiteral("disp")) >= 0; }));
     designer->fldMacroDrivers()->SelectedRowIndex(rowOf(*designer->fldMacroDrivers(), QStringLiteral("disp")));
+    // The driver's configuration request has had its answer.
+    ASSERT_TRUE(roundTrip() && roundTrip());
 
     // Not on the SD card; the review confirmed.
     press(QStringLiteral("No"));
