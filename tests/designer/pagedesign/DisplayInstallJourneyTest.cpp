@@ -7,6 +7,7 @@
 
 #include "designer/mainwindow/winQVDesigner.h"
 #include "tests/designer/app/MenuEntry.h"
+#include "tests/designer/pagedesign/PaletteDrag.h"
 #include "tests/support/DisplayCallsPainter.h"
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
@@ -23,22 +24,6 @@ using namespace displayanswers;
 
 class DisplayInstallJourneyTest : public DisplayInstallTest {
 protected:
-    static bool dragKind(winDesignerDisplay& window, QString const& kind, QPoint at)
-    {
-        auto const& palette = window.BoxElements();
-        for (int row = 0; row < palette->RowCount(); ++row) {
-            if (palette->CellTextAt(row, 0) != kind)
-                continue;
-            std::unique_ptr<QMimeData> const data = palette->rowMimeData(row);
-            QWidget* target = window.Pane()->widget();
-            QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &enter);
-            QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &drop);
-            return enter.isAccepted() && drop.isAccepted();
-        }
-        return false;
-    }
     static int rowOf(ravik::DesktopComboBox const& box, QString const& text)
     {
         for (int row = 0; row < box.RowCount(); ++row)
