@@ -104,9 +104,10 @@ void InstallQueue::Start(QString const& target, QString const& installDevice)
     window->Init(QStringLiteral("Installing messages to ") + target,
                  QStringLiteral("Start installing message 1 ") + whatOf(front), std::int64_t(messages_.size()) - 1, 0);
     std::shared_ptr<bool> const alive = alive_;
+    // The window closes itself after its Cancel.
     window->Cancellable([this, alive] {
         if (*alive && Running())
-            finish();
+            finish(false);
     });
     window->Show();
     sendFront(true);
@@ -229,12 +230,14 @@ void InstallQueue::stop(QString const& textShown)
     ravik::MessageBox(textShown);
 }
 
-void InstallQueue::finish()
+void InstallQueue::finish(bool closeWindow)
 {
     sentId_ = 0;
     transferData.clear();
     if (timer_)
         timer_->RunMode(ravik::Timer::RunModes::Off);
+    if (!closeWindow)
+        return;
     if (std::shared_ptr<winTransfer> const window = winTransfer::Opened())
         window->Finish();
 }

@@ -68,7 +68,7 @@ private:
     void send(std::shared_ptr<RI20::Message> const& message);
     void cut(RI20::Message& message);
     void stop(QString const& text);
-    void finish();
+    void finish(bool closeWindow = true);
     void timedOut();
 
     std::function<std::shared_ptr<MessageHandler>()> handler_;

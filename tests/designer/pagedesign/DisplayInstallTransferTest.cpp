@@ -138,6 +138,24 @@ TEST_F(DisplayInstallTest, PayloadsGoInWholePiecesAndTheProgressCountsTheirBytes
     EXPECT_TRUE(shown[1].contains(QLatin1String("no answer"))) << shown[1].toStdString();
     EXPECT_TRUE(queue.transferData.isEmpty());
     EXPECT_FALSE(winTransfer::Opened());
+
+    // Cancel while a piece waits: nothing further is sent, nothing said.
+    ASSERT_TRUE(device->clearFaults());
+    ASSERT_TRUE(device->setFault({"silent", "UploadPixImage", 0, 0, "", 1}));
+    ASSERT_TRUE(queue.Renew());
+    queue.Add(upload(key, QStringLiteral("dropped"), payloadOf(5000)));
+    queue.Add(upload(key, QStringLiteral("never"), payloadOf(10)));
+    requestsBefore = ravik::Dialogs::Requests().size();
+    device->forget();
+    designer->Cmd_InstallStart();
+    ASSERT_TRUE(endToEndUntil([&] { return device->commands().size() >= 2; }));
+    ASSERT_TRUE(winTransfer::Opened());
+    winTransfer::Opened()->btnCancel()->Press();
+    EXPECT_FALSE(queue.Running());
+    EXPECT_TRUE(queue.transferData.isEmpty());
+    ASSERT_TRUE(roundTrip());
+    EXPECT_EQ(device->commands(), (Calls{"UploadPixImage", "UploadPixImage", "ReadAll"}));
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(DisplayInstallTest, ADeviceErrorStopsTheInstallWithItsTextAndTheNextInstallStartsClean)
