@@ -159,6 +159,8 @@ TEST_F(DisplayInstallTest, NamesThatWouldChangeTheScriptAreRefusedAndNothingIsSe
         page(0)->backImage.reset();
         page(0)->backImageName.clear();
         designer->fldMacroDrivers()->Text(QStringLiteral("disp"));
+        // The configuration request of a driver chosen anew has arrived.
+        ASSERT_TRUE(roundTrip());
         c.spoil();
         ASSERT_TRUE(install([&] { designer->Cmd_InstallDesign(false); }));
         auto const shown = messages();
