@@ -72,15 +72,6 @@ QString winDesignerDisplay::mode() const
     return Pane_->pageProject ? Pane_->pageProject->designerType : QString();
 }
 
-bool winDesignerDisplay::MessageError(std::shared_ptr<RI20::Message>)
-{
-    return false;
-}
-
-void winDesignerDisplay::MessageReceived(std::shared_ptr<RI20::Message>)
-{
-}
-
 // Modes.
 
 bool winDesignerDisplay::Init_DesignerDisplay(QString const& device, QString const& driver)

@@ -23,10 +23,14 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CDictProperty;
 class CPageProject;
+class DisplayScript;
+class InstallSender;
+struct InstallTarget;
 namespace ravik {
 class Dictionary;
 class FolderItem;
@@ -163,8 +167,28 @@ public:
 
     // MessageHandler: install and configuration replies come with later
     // work; nothing is sent yet.
+    // MessageHandler: the replies to the install's messages and to the
+    // target settings' requests (winDesignerDisplayInstall.cpp).
     bool MessageError(std::shared_ptr<RI20::Message> msg) override;
     void MessageReceived(std::shared_ptr<RI20::Message> msg) override;
+
+    // Installing the design on the device of the settings panel: all pages,
+    // the page shown, or the touch layer only (sent without review).
+    void Cmd_InstallDesign(bool toSD);
+    void Cmd_InstallOnePage(bool toSD);
+    void Cmd_InstallTouch();
+    void Cmd_InstallStart();
+    InstallSender& dictMessages();
+    InstallTarget installTarget() const;
+    // The review of a prepared queue: true sends what is left in it. Unset,
+    // the user confirms the count.
+    static inline std::function<bool(InstallSender& queue)> ReviewInstall;
+    // The target settings' handlers.
+    void fldMacroDevices_SelectionChanged();
+    void fldMacroDrivers_SelectionChanged();
+    void fldMacroTouch_SelectionChanged();
+    void fldwidthTouch_FocusLost();
+    void fldheightTouch_FocusLost();
 
     // Window state.
     QStringList arrayElementAvailable;
@@ -251,6 +275,13 @@ private:
     // Binds the page list's and the canvas's focus and context-menu events
     // and the bar's enabling step.
     void BindEditing();
+    void AddInstallHandlers();
+    bool prepareInstall(bool touchOnly, std::function<void(DisplayScript&)> const& generate);
+    bool reviewInstall();
+    std::shared_ptr<MessageHandler> handlerSelf();
+    void driverChosen(ravik::DesktopComboBox& box, bool touch);
+    void touchSizeEntered(ravik::DesktopTextField& field, bool width);
+    void configReply(RI20::Message& reply);
 
     void Event_Activated();
     void Event_Closing();
@@ -313,6 +344,7 @@ private:
     // Set while Cmd_DesignOpen runs the Mobile set-up, which then opens no
     // last work file.
     bool opening_ = false;
+    std::shared_ptr<InstallSender> dictMessages_;
     QString cleanText_;
 
     std::shared_ptr<Ctrl_ToolPane> CtrlToolPane_;

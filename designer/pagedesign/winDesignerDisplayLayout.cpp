@@ -76,6 +76,7 @@ winDesignerDisplay::winDesignerDisplay()
     CreateControls();
     AddMenuHandlers();
     BindEditing();
+    AddInstallHandlers();
     Activated.AddHandler([this] { Event_Activated(); });
     Closing.AddHandler([this] { Event_Closing(); });
     CancelClosing.AddHandler([this] { return Event_CancelClosing(); });

@@ -11,6 +11,8 @@
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/pagedesign/InstallQueue.h"
+#include "designer/pagedesign/install/InstallSender.h"
+#include "designer/pagedesign/winDesignerDisplay.h"
 #include "designer/pagedesign/winDesignUpload.h"
 #include "ravik/core/ProgramServices.h"
 #include "ravik/core/TextCompare.h"
@@ -109,15 +111,18 @@ std::optional<QStringList> askParams(QString const& params)
     return dialog->Values();
 }
 
-// The LED designer's install goes through the same review as the page
-// designer's: the messages the user keeps for the device come back to it.
-bool reviewLedInstall(std::vector<std::shared_ptr<RI20::Message>>& messages)
+// A designer's install goes through the install review: the messages the
+// user keeps for the device come back to the designer, in their order.
+bool reviewInstall(std::vector<std::shared_ptr<RI20::Message>>& messages, bool pixel)
 {
     auto queue = std::make_shared<InstallQueue>();
     for (auto const& message : messages)
         queue->Add(message);
     auto dialog = DesktopWindow::Implicit<winDesignUpload>();
-    dialog->InitPixel(queue);
+    if (pixel)
+        dialog->InitPixel(queue);
+    else
+        dialog->InitDisplay(queue);
     dialog->ShowModal();
     if (Globals_lib::dState.isEmpty())
         return false;
@@ -132,7 +137,10 @@ bool reviewLedInstall(std::vector<std::shared_ptr<RI20::Message>>& messages)
 void connectApplication()
 {
     // Set at every start: a test may have put its own review in its place.
-    winDesignerPixel::InstallReview = reviewLedInstall;
+    winDesignerPixel::InstallReview = [](std::vector<std::shared_ptr<RI20::Message>>& messages) {
+        return reviewInstall(messages, true);
+    };
+    winDesignerDisplay::ReviewInstall = [](InstallSender& install) { return reviewInstall(install.Messages(), false); };
     static bool connected = false;
     if (connected)
         return;

@@ -7,6 +7,8 @@
 #include "engine/value/TextOfValue.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 using namespace qv2core;
 
@@ -22,6 +24,47 @@ long long wholeOr(PNewValue const& value, long long fallback)
     return value.isNumeric() ? static_cast<long long>(static_cast<double>(value)) : fallback;
 }
 
+struct DrawCall {
+    char const* name;
+    char const* params;
+};
+
+// The display's drawing methods and their parameters; a call gives as many
+// as it needs.
+constexpr DrawCall DrawCalls[] = {
+    {"clearScreen", "flag"},
+    {"setBackground", "red,green,blue,mode"},
+    {"setPen", "red,green,blue,width"},
+    {"setFont", "name"},
+    {"fillRect", "x,y,w,h,a,b"},
+    {"fillRoundRect", "x,y,w,h,a,b"},
+    {"drawRect", "x,y,w,h,a"},
+    {"fillOval", "x,y,w,h,a"},
+    {"drawOval", "x,y,w,h,a"},
+    {"drawLine", "x1,y1,x2,y2"},
+    {"drawText", "x,y,transparency,wrap,buffer,text"},
+    {"drawImage", "x,y,name,a,b"},
+};
+
+std::vector<char const*> givenNames(PNewValue& params, char const* list, std::vector<std::string>& store)
+{
+    std::string const text(list);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t const comma = text.find(',', start);
+        store.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    std::vector<char const*> names;
+    for (std::string const& name : store) {
+        if (params.contains(name) && params[name].Type() != V_NONE)
+            names.push_back(name.c_str());
+    }
+    return names;
+}
+
 } // namespace
 
 std::shared_ptr<RecordingDriver> makePaneStub(std::string const& typeName, unsigned uid)
@@ -30,6 +73,8 @@ std::shared_ptr<RecordingDriver> makePaneStub(std::string const& typeName, unsig
         return std::make_shared<DisplayStub>(typeName, uid);
     if (uid == 8199)
         return std::make_shared<StripStub>(typeName, uid);
+    if (uid == 8228)
+        return std::make_shared<TouchStub>(typeName, uid);
     return makeConnectivityStub(typeName, uid);
 }
 
@@ -46,6 +91,53 @@ void DisplayStub::init(IOCon* config)
     F::Create(&DisplayStub::transferImage, shared, "w,h,name,first,toSD,data", "transferImage");
     F::Create(&DisplayStub::transferFont, shared, "name,first,toSD,size,data", "transferFont");
     F::Create(&DisplayStub::blobInfo, shared, "name", "blobInfo");
+    [&]<int... Call>(std::integer_sequence<int, Call...>) {
+        (F::Create(&DisplayStub::draw<Call>, shared, DrawCalls[Call].params, DrawCalls[Call].name), ...);
+    }(std::make_integer_sequence<int, int(std::size(DrawCalls))>());
+}
+
+template <int Call>
+PNewValue DisplayStub::draw(PNewValue& params)
+{
+    std::vector<std::string> store;
+    record(DrawCalls[Call].name, params, givenNames(params, DrawCalls[Call].params, store));
+    return Error::OK;
+}
+
+PNewValue DisplayStub::update(PNewValue& params)
+{
+    record("update", params, {});
+    return RecordingDriver::update(params);
+}
+
+// ------------------------------------------------------------------ touch
+
+void TouchStub::init(IOCon* config)
+{
+    bool const first = !initDone;
+    RecordingDriver::init(config);
+    if (!first)
+        return;
+    auto shared = std::dynamic_pointer_cast<TouchStub>(self());
+    using F = ObjFunction2<TouchStub>;
+    F::Create(&TouchStub::clearAllButtons, shared, "", "clearAllButtons");
+    F::Create(&TouchStub::addButton, shared, "name,left,top,width,height,flag", "addButton");
+    member("var")["pressed"] = 0LL;
+    member("var")["button"] = std::string();
+    member("cfg")["width"] = 320LL;
+    member("cfg")["height"] = 280LL;
+}
+
+PNewValue TouchStub::clearAllButtons(PNewValue& params)
+{
+    record("clearAllButtons", params, {});
+    return Error::OK;
+}
+
+PNewValue TouchStub::addButton(PNewValue& params)
+{
+    record("addButton", params, {"name", "left", "top", "width", "height", "flag"});
+    return Error::OK;
 }
 
 PNewValue DisplayStub::take(char const* method, PNewValue& params, std::vector<char const*> const& names)

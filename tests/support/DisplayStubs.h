@@ -8,7 +8,16 @@
 // name (a first piece starts it afresh), record the call with "data" as its
 // length, and answer OK. blobInfo(name) answers "<length>:<FNV-1a 64 in
 // hex>" of the blob so far, the empty text for a name never sent. Its
-// cfg.width and cfg.height are whatever a test sets.
+// cfg.width and cfg.height are whatever a test sets. Its
+// drawing calls (clearScreen, setBackground, setPen, setFont, fillRect,
+// fillRoundRect, drawRect, fillOval, drawOval, drawLine, drawText,
+// drawImage, update) are recorded with the arguments given, in order, and
+// answer OK.
+//
+// The touch stub (8228) keeps the panel's buttons: clearAllButtons()
+// empties them, addButton(name,left,top,width,height,flag) adds one; both
+// are recorded. Its variables pressed and button are what scripts set; its
+// cfg.width and cfg.height are 320 and 280.
 //
 // The strip stub (8199) holds var.red, var.green and var.blue, one element
 // per LED, as many as cfg.count at start; resize(n) makes them n LEDs long
@@ -35,11 +44,23 @@ public:
     qv2core::PNewValue transferImage(qv2core::PNewValue& params);
     qv2core::PNewValue transferFont(qv2core::PNewValue& params);
     qv2core::PNewValue blobInfo(qv2core::PNewValue& params);
+    qv2core::PNewValue update(qv2core::PNewValue& params) override;
+    template <int Call>
+    qv2core::PNewValue draw(qv2core::PNewValue& params);
 
 private:
     qv2core::PNewValue take(char const* method, qv2core::PNewValue& params, std::vector<char const*> const& names);
 
     std::map<std::string, std::string> blobs;
+};
+
+class TouchStub : public RecordingDriver {
+public:
+    TouchStub(std::string typeName, unsigned uid) : RecordingDriver(std::move(typeName), uid) {}
+    void init(qv2core::IOCon* config) override;
+
+    qv2core::PNewValue clearAllButtons(qv2core::PNewValue& params);
+    qv2core::PNewValue addButton(qv2core::PNewValue& params);
 };
 
 class StripStub : public RecordingDriver {

@@ -10,6 +10,7 @@
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/designer/app/MenuEntry.h"
+#include "tests/designer/pagedesign/PaletteDrag.h"
 #include "tests/designer/app/StartedAppTest.h"
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
@@ -37,25 +38,6 @@ protected:
             if (auto designer = std::dynamic_pointer_cast<winDesignerDisplay>(open); designer && !designer->IsClosed())
                 return designer;
         return nullptr;
-    }
-
-    // Drags the palette's row of the kind onto the canvas, carrying what the
-    // palette's drag carries.
-    static bool dragKind(winDesignerDisplay& designer, QString const& kind, QPoint at)
-    {
-        auto const& palette = designer.BoxElements();
-        for (int row = 0; row < palette->RowCount(); ++row) {
-            if (palette->CellTextAt(row, 0) != kind)
-                continue;
-            std::unique_ptr<QMimeData> const data = palette->rowMimeData(row);
-            QWidget* target = designer.Pane()->widget();
-            QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &enter);
-            QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &drop);
-            return enter.isAccepted() && drop.isAccepted();
-        }
-        return false;
     }
 };
 
