@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/core/MessageHandler.h"
 #include "engine/host/RI20Classes.h"
 #include "engine/value/TextOfValue.h"
 
