@@ -84,13 +84,14 @@ TEST_F(PageDesignerMenusTest, TheWindowBindsItsNamesAndLeavesTheOthersToTheAppli
                              "ViewImages", "ViewCloud", "LayerBack", "LayerBehind", "LayerForward", "LayerFront",
                              "EditCopyElement", "EditPasteElement", "EditCutElement", "EditCopyPage", "EditCutPage",
                              "EditDeletePage", "EditDuplicatePage", "EditPastePage", "ExportImage", "FileNewDesign",
-                             "ExportBackdrop", "HelpDocumentation", "HelpHomepage"})
+                             "ExportBackdrop", "HelpDocumentation", "HelpHomepage", "FileInstallPage",
+                             "FileInstallTouch", "FileInstallDesign"})
         EXPECT_TRUE(designer->ServesMenuItem(QLatin1String(name))) << name;
     for (char const* name : {"FileOpenDashboard", "FileCloudLogin", "EditClipboard", "EditPreferences",
                              "DesignerDashboard", "DesignerDisplay", "DesignerMobile", "DesignerPixel",
                              "ToolsColorPicker", "ToolsPictureViewer", "HelpQuickReference", "AppleAbout", "EditUndo",
                              "EditSelectAll", "EditClearAll", "DesignerSound", "EditCut", "EditCopy", "EditPaste",
-                             "EditDelete", "EditDuplicate", "FileInstallPage", "FileInstallTouch", "FileInstallDesign"})
+                             "EditDelete", "EditDuplicate"})
         EXPECT_FALSE(designer->ServesMenuItem(QLatin1String(name))) << name;
 
     // A name the window does not bind reaches the application's handler.
@@ -211,15 +212,7 @@ TEST_F(PageDesignerMenusTest, OpeningTheBarEnablesByFocusSelectionKindPageAndIns
     EXPECT_EQ(exportTitle->Text(), "Export Background Image");
     EXPECT_TRUE(exportTitle->Enabled());
 
-    // Install items: offered only once their commands are bound, then by
-    // device, driver and a shown page.
-    designer->fldMacroDevices()->Text(QStringLiteral("board"));
-    designer->fldMacroDrivers()->Text(QStringLiteral("tft"));
-    openBar();
-    for (char const* name : {"FileInstallDesign", "FileInstallTouch", "FileInstallPage"})
-        EXPECT_FALSE(enabled(QLatin1String(name))) << name;
-    for (char const* name : {"FileInstallDesign", "FileInstallTouch", "FileInstallPage"})
-        designer->AddMenuHandler(QLatin1String(name), [] { return true; });
+    // Install items: offered by device, driver and a shown page.
     struct Install {
         char const* device;
         char const* driver;
