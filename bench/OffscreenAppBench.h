@@ -5,12 +5,15 @@
 // only, and dialogs answered from a script.
 
 #include "designer/app/AppSettings.h"
+#include "designer/leddesign/winDesignerPixel.h"
+#include "designer/mainwindow/winQVDesigner.h"
 #include "engine/host/pmain.h"
 #include "engine/io/TCPClient.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/System.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/host/QtHost.h"
+#include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/Dialogs.h"
 
 #include <QByteArray>
@@ -69,6 +72,20 @@ inline std::shared_ptr<qv2core::TCPClient> linkToDouble(unsigned port)
     link->member("cfg")["autoScan"] = true;
     link->enable();
     return link;
+}
+
+// The LED designer opened from the main window's bar, as a user opens it;
+// nullptr when it did not open.
+inline std::shared_ptr<winDesignerPixel> openLedDesigner()
+{
+    auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
+    std::shared_ptr<ravik::DesktopMenuItem> const item = main->MenuBar()->FindItem(QStringLiteral("DesignerPixel"));
+    if (!item || !ravik::DesktopMenuBar::Choose(*item, main.get()))
+        return nullptr;
+    for (auto const& window : ravik::DesktopWindow::Windows())
+        if (auto led = std::dynamic_pointer_cast<winDesignerPixel>(window); led && !led->IsClosed())
+            return led;
+    return nullptr;
 }
 
 } // namespace qvbench

@@ -264,7 +264,10 @@ void winDesignerPixel::BoxInspector_Action(int row, int column)
         return;
     QString const name = inspectorName(row);
     QString const text = list.CellTextAt(row, column);
-    if (!acceptsInspectorValue(name, text)) {
+    bool const newDesign = ravik::same(name, QStringLiteral("rowCount")) || ravik::same(name, QStringLiteral("columnCount"));
+    // A new count starts a new design: the user is asked before a changed
+    // one goes, and Cancel keeps it with its count.
+    if (!acceptsInspectorValue(name, text) || (newDesign && !MaySetDesignAside())) {
         list.CellTextAt(row, column, InspectorRows::ValueText(dictProperty->Value(name)));
         return;
     }
@@ -276,7 +279,7 @@ void winDesignerPixel::BoxInspector_Action(int row, int column)
         list.CellTextAt(row, column, InspectorRows::ValueText(dictProperty->Value(name)));
         return;
     }
-    if (ravik::same(name, QStringLiteral("rowCount")) || ravik::same(name, QStringLiteral("columnCount")))
+    if (newDesign)
         rebuildAfterCommit(true);
     else if (dictProperty->HasKey(QStringLiteral("rowCount")))
         rebuildAfterCommit(false);
@@ -302,6 +305,9 @@ void winDesignerPixel::rebuildAfterCommit(bool newDesign)
             // which has the same rows in the same places.
             int const editedRow = list.EditedRow();
             int const editedColumn = list.EditedColumn();
+            // The design shown again keeps what was last saved: its edits
+            // are still unsaved.
+            QString const clean = designer->cleanText_;
             designer->rebuilding_ = true;
             try {
                 designer->Init(rows, columns, shown);
@@ -310,6 +316,8 @@ void winDesignerPixel::rebuildAfterCommit(bool newDesign)
                 throw;
             }
             designer->rebuilding_ = false;
+            if (shown)
+                designer->cleanText_ = clean;
             if (editedRow >= 0 && editedRow < list.RowCount())
                 list.EditCellAt(editedRow, editedColumn);
         });

@@ -21,6 +21,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <unordered_map>
+
 namespace {
 
 std::shared_ptr<RI20::Value> scriptValue(QString const& script)
@@ -51,12 +53,20 @@ std::shared_ptr<ravik::Picture> winDesignerPixel::Sequence_FramesView(ravik::Dic
     pane_->Draw_Grid(g, false);
     pane_->Draw_Leds(g, grid);
     std::int64_t const side = project().pixSize;
+    // Each LED number to the first cell of the view with it, as
+    // CGrid::Cell(ledID) finds it, looked up once per step rather than by
+    // a walk of the view per LED.
+    std::unordered_map<std::int64_t, CCell const*> cells;
+    if (pane_->gridView)
+        pane_->gridView->ForEachCell([&](CCell const& cell) { cells.try_emplace(cell.ledID, &cell); });
     for (ravik::Variant const& key : changes.Keys()) {
         ravik::Color const colour = key.ColorValue();
-        for (QString const& field : changes.Value(key).StringValue().split(QLatin1Char(','))) {
-            std::shared_ptr<CCell> const cell = pane_->gridView ? pane_->gridView->Cell(field.toLongLong()) : nullptr;
-            if (!cell)
+        QString const leds = changes.Value(key).StringValue();
+        for (QStringView const field : QStringView(leds).split(QLatin1Char(','))) {
+            auto const found = cells.find(field.toLongLong());
+            if (found == cells.end())
                 continue;
+            CCell const* const cell = found->second;
             g.PenSize(1);
             g.DrawingColor(colour);
             g.FillRectangle(double(cell->left), double(cell->top), double(side), double(side));

@@ -8,9 +8,13 @@
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/PagePanel.h"
 #include "tests/designer/mainwindow/AppWithDeviceDouble.h"
+#include "tests/designer/messagepage/MessageBoxAnswer.h"
+
+#include "ravik/core/FolderItem.h"
 
 #include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -160,7 +164,9 @@ TEST_F(LedDesignerInspectorTest, ARowCountEditMakesANewDesignOfThatSize)
     design().name = QStringLiteral("old");
     design().pixSize = 30;
     frame(2).Layer_Add();
+    answerMessageBox(QStringLiteral("Discard"));
     editor().type(propertyRow("rowCount"), QStringLiteral("10"));
+    EXPECT_TRUE(Dialogs::AllAnswered());
     EXPECT_EQ(design().rowCount, 10);
     EXPECT_EQ(design().columnCount, 32);
     EXPECT_EQ(design().height, 240);
@@ -170,6 +176,48 @@ TEST_F(LedDesignerInspectorTest, ARowCountEditMakesANewDesignOfThatSize)
     EXPECT_EQ(frame(2).arrayLayers.size(), 1u);
     EXPECT_EQ(shown("rowCount"), "10");
     EXPECT_EQ(rows(frames()), (QStringList{"Layout", "Background", "Frame 0"}));
+}
+
+TEST_F(LedDesignerInspectorTest, ACountEditOverAChangedDesignAsksFirst)
+{
+    ASSERT_TRUE(started);
+    openOnInspector();
+    QTemporaryDir dir;
+    auto const file = std::make_shared<ravik::FolderItem>(dir.filePath(QStringLiteral("kept.picx")));
+    ASSERT_TRUE(led->WriteDesign(file));
+    led->Cmd_DesignOpen(file);
+    led->PagePanel1()->SelectedPanelIndex(1);
+
+    // Cancel keeps the design and puts the old count back.
+    design().name = QStringLiteral("changed");
+    QString seen;
+    answerMessageBox(QStringLiteral("Cancel"), &seen);
+    editor().type(propertyRow("columnCount"), QStringLiteral("12"));
+    EXPECT_TRUE(Dialogs::AllAnswered());
+    EXPECT_TRUE(seen.contains(QStringLiteral("kept.picx")));
+    EXPECT_EQ(design().name, "changed");
+    EXPECT_EQ(design().columnCount, 32);
+    EXPECT_EQ(shown("columnCount"), "32");
+    // Editing another value of the page keeps the change unsaved.
+    editor().type(propertyRow("pixSpacing"), QStringLiteral("3"));
+    EXPECT_TRUE(led->HasUnsavedChanges());
+
+    // Save writes the changed design, then the new one starts.
+    answerMessageBox(QStringLiteral("Save"));
+    editor().type(propertyRow("columnCount"), QStringLiteral("12"));
+    EXPECT_TRUE(Dialogs::AllAnswered());
+    EXPECT_EQ(design().columnCount, 12);
+    EXPECT_TRUE(design().name.isEmpty());
+    std::shared_ptr<CNeoProject> const saved = winDesignerPixel::ReadDesign(*file);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, "changed");
+    EXPECT_EQ(saved->columnCount, 32);
+
+    // A design started by the edit and left unchanged goes without a question.
+    std::size_t const asked = Dialogs::Requests().size();
+    editor().type(propertyRow("rowCount"), QStringLiteral("8"));
+    EXPECT_EQ(Dialogs::Requests().size(), asked);
+    EXPECT_EQ(design().rowCount, 8);
 }
 
 TEST_F(LedDesignerInspectorTest, ValuesTheDesignCannotHoldAreRefusedWithAMessage)
