@@ -8,6 +8,7 @@
 #include "tests/designer/cloud/CloudTestSupport.h"
 #include "tests/designer/cloud/PackageZips.h"
 
+#include <algorithm>
 #include <QDirIterator>
 #include <QProcess>
 
@@ -172,13 +173,19 @@ TEST_F(PackageInstallerTest, ABadPackageLeavesTheOSAndTheUsersFoldersAsTheyWere)
         QString oldVersion = QStringLiteral("1.0.2");
         char const* told;
     };
-    Globals::PackageLimits.entryBytes = 1 << 20;
+    // Above the esptool stand-in, which a sanitizer build makes larger.
+    std::int64_t largest = 0;
+    for (ZipEntry const& entry : good)
+        largest = std::max<std::int64_t>(largest, entry.content.size());
+    std::int64_t const limit = std::max<std::int64_t>(1 << 20, largest + 1);
+    Globals::PackageLimits.entryBytes = limit;
     Case const cases[] = {
         {"a parent step", with({"../escaped.txt", "x"}), "pkg.zip", "1.0.2", "lies outside the package"},
         {"a deep parent step", with({"Documents/../../escaped.txt", "x"}), "pkg.zip", "1.0.2", "lies outside"},
         {"an absolute name", with({"/tmp/escaped.txt", "x"}), "pkg.zip", "1.0.2", "lies outside the package"},
         {"a link", with({"Devices/std/link", "/etc/passwd", ZipEntry::Kind::Link}), "pkg.zip", "1.0.2", "not a plain file"},
-        {"an oversized entry", with({"Devices/big.bin", QByteArray(2 << 20, '\0')}), "pkg.zip", "1.0.2", "too large"},
+        {"an oversized entry", with({"Devices/big.bin", QByteArray(qsizetype(limit) + 1, '\0')}), "pkg.zip", "1.0.2",
+         "too large"},
         {"no devices", {{"Documents/Extras/extra.txt", "x"}}, "pkg.zip", "1.0.2", "holds no \"Devices\""},
         {"a version that names no archive", good, "pkg.zip", "../1.0", "cannot name an archive"},
         {"an empty base name", good, ".zip", "1.0.2", "no plain name"},
@@ -188,7 +195,8 @@ TEST_F(PackageInstallerTest, ABadPackageLeavesTheOSAndTheUsersFoldersAsTheyWere)
         ravik::Dialogs::BeginScript();
         EXPECT_FALSE(Globals::Download_FilesSave(package(c.fileName, c.entries, c.oldVersion))) << c.what;
         ASSERT_EQ(ravik::Dialogs::Requests().size(), 1u) << c.what;
-        EXPECT_TRUE(ravik::Dialogs::Requests()[0].text.contains(QLatin1String(c.told))) << c.what;
+        EXPECT_TRUE(ravik::Dialogs::Requests()[0].text.contains(QLatin1String(c.told)))
+            << c.what << ": " << ravik::Dialogs::Requests()[0].text.toStdString();
         EXPECT_TRUE(ravik::Dialogs::Requests()[0].text.contains("Download_FilesSave")) << c.what;
         EXPECT_EQ(treeOf(home.file("Quorvel2/OS")), osBefore) << c.what;
         EXPECT_EQ(treeOf(home.file("Docs")), docsBefore) << c.what;
