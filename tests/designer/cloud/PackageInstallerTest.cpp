@@ -8,9 +8,10 @@
 #include "tests/designer/cloud/CloudTestSupport.h"
 #include "tests/designer/cloud/PackageZips.h"
 
-#include <algorithm>
 #include <QDirIterator>
 #include <QProcess>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
