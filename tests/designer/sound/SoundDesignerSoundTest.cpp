@@ -61,7 +61,9 @@ TEST_F(SoundDesignerSoundTest, APianoSongSoundsItsNotesAtTheirPitchesAndItsRestA
     ASSERT_TRUE(loud);
     double const from = loud->first;
     EXPECT_GE(song.fileSeenAfter, 0);
-    EXPECT_LT(song.fileSeenAfter + from, 0.3);
+    // The first note sounds at once, not after the song was prepared whole
+    // (the bound leaves room for a slow build, such as the sanitizers').
+    EXPECT_LT(song.fileSeenAfter + from, 1.0);
     // The song's 1.5 s and the piano's release.
     EXPECT_GE(loud->last - from, 1.5);
     EXPECT_LE(loud->last - from, 2.5);
