@@ -57,11 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(unsigned char const* data, std::size_t siz
         return 0;
     }
     // Texts that were no valid UTF-8, or keys that differ only in letter
-    // case, change in the first reading; from then on a round trip keeps
-    // every byte.
-    QByteArray const written = storedBytes(*document, "written.tmp");
+    // case, change in the first reading, and a journal read back is written
+    // as the whole state it holds; from then on a round trip keeps every
+    // byte.
+    storedBytes(*document, "written.tmp");
     auto const again = CEditData::fromTempFile(document->tmpFolder);
-    if (storedBytes(*again, "again.tmp") != written)
+    QByteArray const rewritten = storedBytes(*again, "again.tmp");
+    auto const third = CEditData::fromTempFile(again->tmpFolder);
+    if (storedBytes(*third, "third.tmp") != rewritten)
         std::abort();
 
     document->tmpFolder = nullptr;
