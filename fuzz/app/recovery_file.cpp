@@ -59,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(unsigned char const* data, std::size_t siz
     // Texts that were no valid UTF-8, or keys that differ only in letter
     // case, change in the first reading, and a journal read back is written
     // as the whole state it holds; from then on a round trip keeps every
-    // byte.
+    // byte. The text itself is never lost on the way.
     storedBytes(*document, "written.tmp");
     auto const again = CEditData::fromTempFile(document->tmpFolder);
+    if (again->getCode() != document->getCode())
+        std::abort();
     QByteArray const rewritten = storedBytes(*again, "again.tmp");
     auto const third = CEditData::fromTempFile(again->tmpFolder);
     if (storedBytes(*third, "third.tmp") != rewritten)
