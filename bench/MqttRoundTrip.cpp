@@ -10,7 +10,10 @@
 // the responding engine does. That is the floor of the broker and the
 // sockets; the engine side adds framing, the gate, the receiver's script and
 // the response. The same pair as two threads of one process, the layout of
-// earlier figures, is timed beside them.
+// earlier figures, is timed beside them. Beside the engines' 16 KiB request,
+// the same plain clients also exchange it the way the engines' MQTT gate
+// sends it and its response, 17 publishes each way: the floor of that wire
+// through the broker, which passes each publish on by itself.
 //
 // Every path runs once per round, the anchors beside the engines
 // (`--rounds=N`, 3 unless given), and the summary gives the median of each
