@@ -65,7 +65,8 @@ constexpr std::size_t LargePayloadBytes = std::size_t(16) << 10;
 constexpr unsigned long Batch = 200;
 // The engines' 16 KiB request (and its response, which carries the request's
 // payload back) as the MQTT gate sends it: 17 engine packets of the gate's
-// transfer size, the last one shorter, each in a publish of its own.
+// transfer size, the last one shorter (the object is 343 bytes longer than
+// 16 packets, as it stands on the wire), each in a publish of its own.
 constexpr std::size_t EnginePacketBytes = 1024;
 constexpr std::size_t EngineObjectBytes = 16 * EnginePacketBytes + 343;
 
@@ -214,7 +215,8 @@ void echoUntilStop(PlainClient& pong, std::size_t inCount, Burst const& back)
         auto* publish = dynamic_cast<MQTTPublish*>(packet.get());
         if (!publish)
             continue;
-        if (publish->getPayload() == "stop" || (inCount > 1 && !takeBurst(pong, inCount - 1, true)) || !pong.sendBytes(back.wire))
+        bool const stop = publish->getPayload() == "stop";
+        if (stop || (inCount > 1 && !takeBurst(pong, inCount - 1, true)) || !pong.sendBytes(back.wire))
             return;
     }
 }
@@ -228,9 +230,10 @@ void echoUntilStop(PlainClient& pong, std::size_t inCount, Burst const& back)
 // and ends with _exit.
 //
 // `engineWire`: both ways the message travels as the engines' 16 KiB request
-// and its response do, in publishes of one engine packet each (EnginePackets
-// of EnginePacketBytes, the last one shorter), which the broker passes on one
-// by one: the floor of the engines' wire through this broker.
+// and its response do, in publishes of one engine packet each
+// (EngineObjectBytes in publishes of EnginePacketBytes, the last one
+// shorter), which the broker passes on one by one: the floor of the engines'
+// wire through this broker.
 void plainMqttPingPong(benchmark::State& state, bool pongProcess, bool engineWire = false)
 {
     auto const outBytes = static_cast<std::size_t>(state.range(0));
@@ -444,7 +447,8 @@ void printRounds(std::string const& heading)
     against(EngineName, PlainName, "engine / plain");
     against(EngineName, PlainOneProcessName, "engine / plain with both clients in one process");
     against(LargeEngineName, LargePlainName, "16 KiB requests, engine / plain");
-    against(LargeEngineName, EngineWirePlainName, "16 KiB requests, engine / plain in the engines' 17 publishes each way");
+    against(LargeEngineName, EngineWirePlainName,
+            "16 KiB requests, engine / plain in the engines' 17 publishes each way");
     against(EngineWirePlainName, LargePlainName, "plain in 17 publishes each way / plain in one");
 }
 
