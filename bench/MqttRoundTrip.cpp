@@ -10,7 +10,10 @@
 // the responding engine does. That is the floor of the broker and the
 // sockets; the engine side adds framing, the gate, the receiver's script and
 // the response. The same pair as two threads of one process, the layout of
-// earlier figures, is timed beside them.
+// earlier figures, is timed beside them. Beside the engines' 16 KiB request,
+// the same plain clients also exchange it the way the engines' MQTT gate
+// sends it and its response, 17 publishes each way: the floor of that wire
+// through the broker, which passes each publish on by itself.
 //
 // Every path runs once per round, the anchors beside the engines
 // (`--rounds=N`, 3 unless given), and the summary gives the median of each
@@ -60,12 +63,19 @@ constexpr std::size_t PayloadBytes = 64;
 // A request of 17 engine packets: through the broker, one PUBLISH each.
 constexpr std::size_t LargePayloadBytes = std::size_t(16) << 10;
 constexpr unsigned long Batch = 200;
+// The engines' 16 KiB request (and its response, which carries the request's
+// payload back) as the MQTT gate sends it: 17 engine packets of the gate's
+// transfer size, the last one shorter (the object is 343 bytes longer than
+// 16 packets, as it stands on the wire), each in a publish of its own.
+constexpr std::size_t EnginePacketBytes = 1024;
+constexpr std::size_t EngineObjectBytes = 16 * EnginePacketBytes + 343;
 
 std::string const PlainName = "plain MQTT";
 std::string const EngineName = "engine messages";
 std::string const PlainOneProcessName = "plain, 1 process";
 std::string const LargeEngineName = "engine 16 KiB";
 std::string const LargePlainName = "plain MQTT 16 KiB";
+std::string const EngineWirePlainName = "plain, 17 pieces";
 
 qvtest::MosquittoBroker& broker()
 {
@@ -108,12 +118,17 @@ public:
         auto ack = send(subscribe) ? next() : nullptr;
         return ack && ack->getType() == MQTTPacket::SUBACK;
     }
-    bool send(MQTTPacket const& packet)
+    bool send(MQTTPacket const& packet) { return sendBytes(packet.data()); }
+    bool sendBytes(std::string const& wire)
     {
-        std::string wire = packet.data();
         return ::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(wire.size());
     }
-    std::shared_ptr<MQTTPacket> next()
+    // The next packet. `moreDue`: the packet is one of a message of many
+    // publishes. The broker writes each publish on its own and holds the
+    // next back until what it sent is acknowledged (Nagle's rule on its
+    // socket), while ours would wait some 40 ms for an answer to carry the
+    // acknowledgement: so before it waits for more, it acknowledges at once.
+    std::shared_ptr<MQTTPacket> next(bool moreDue = false)
     {
         while (true) {
             if (!input.empty()) {
@@ -126,6 +141,10 @@ public:
                     return nullptr;
                 if (result.status != MQTTPacketReader::Status::NeedMore)
                     continue;
+            }
+            if (moreDue) {
+                int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
             }
             pollfd waiting{fd, POLLIN, 0};
             if (::poll(&waiting, 1, 10000) <= 0)
@@ -146,15 +165,58 @@ private:
     std::string input;
 };
 
-// Answers every PUBLISH on `pong`'s subscription with `back` until a "stop"
-// payload comes or the connection breaks off.
-void echoUntilStop(PlainClient& pong, MQTTPublish const& back)
+// A message of one or more QoS 0 publishes on one topic, as the bytes of one
+// write.
+struct Burst {
+    std::string wire;
+    std::size_t publishes = 0;
+};
+
+// `bytes` bytes on `topic`, in publishes of at most `pieceBytes` each.
+Burst burstOf(std::string const& topic, std::size_t bytes, std::size_t pieceBytes)
 {
-    while (auto packet = pong.next()) {
+    Burst burst;
+    for (std::size_t at = 0; at < bytes; at += pieceBytes, ++burst.publishes) {
+        MQTTPublish publish;
+        publish.setVersion(4);
+        publish.setTopicName(topic);
+        publish.setPayload(std::string(std::min(pieceBytes, bytes - at), 'x'));
+        burst.wire += publish.data();
+    }
+    return burst;
+}
+
+// Takes `count` publishes of a message, of which `begun` came already; the
+// first one's payload taken here, or none when the connection broke off.
+std::optional<std::string> takeBurst(PlainClient& client, std::size_t count, bool begun = false)
+{
+    std::optional<std::string> first;
+    for (std::size_t taken = 0; taken < count;) {
+        auto packet = client.next(begun || taken > 0);
+        if (!packet)
+            return std::nullopt;
         auto* publish = dynamic_cast<MQTTPublish*>(packet.get());
         if (!publish)
             continue;
-        if (publish->getPayload() == "stop" || !pong.send(back))
+        if (taken++ == 0)
+            first = publish->getPayload();
+    }
+    return first;
+}
+
+// Answers every message of `inCount` publishes on `pong`'s subscription with
+// `back` until a "stop" payload comes or the connection breaks off.
+void echoUntilStop(PlainClient& pong, std::size_t inCount, Burst const& back)
+{
+    while (true) {
+        auto packet = pong.next();
+        if (!packet)
+            return;
+        auto* publish = dynamic_cast<MQTTPublish*>(packet.get());
+        if (!publish)
+            continue;
+        bool const stop = publish->getPayload() == "stop";
+        if (stop || (inCount > 1 && !takeBurst(pong, inCount - 1, true)) || !pong.sendBytes(back.wire))
             return;
     }
 }
@@ -166,7 +228,13 @@ void echoUntilStop(PlainClient& pong, MQTTPublish const& back)
 // threads of a process); else from a thread of this process, the layout of
 // the earlier figures. The forked pong uses only its socket and the codec,
 // and ends with _exit.
-void plainMqttPingPong(benchmark::State& state, bool pongProcess)
+//
+// `engineWire`: both ways the message travels as the engines' 16 KiB request
+// and its response do, in publishes of one engine packet each
+// (EngineObjectBytes in publishes of EnginePacketBytes, the last one
+// shorter), which the broker passes on one by one: the floor of the engines'
+// wire through this broker.
+void plainMqttPingPong(benchmark::State& state, bool pongProcess, bool engineWire = false)
 {
     auto const outBytes = static_cast<std::size_t>(state.range(0));
     PlainClient ping("bench-ping"), pong("bench-pong");
@@ -174,13 +242,10 @@ void plainMqttPingPong(benchmark::State& state, bool pongProcess)
         state.SkipWithError("the plain clients could not subscribe");
         return;
     }
-    MQTTPublish out, back;
-    for (auto* publish : {&out, &back})
-        publish->setVersion(4);
-    out.setPayload(std::string(outBytes, 'x'));
-    back.setPayload(std::string(PayloadBytes, 'x'));
-    out.setTopicName("bench/out");
-    back.setTopicName("bench/back");
+    Burst const out = engineWire ? burstOf("bench/out", EngineObjectBytes, EnginePacketBytes)
+                                 : burstOf("bench/out", outBytes, outBytes);
+    Burst const back = engineWire ? burstOf("bench/back", EngineObjectBytes, EnginePacketBytes)
+                                  : burstOf("bench/back", PayloadBytes, PayloadBytes);
     std::thread echo;
     pid_t child = -1;
     if (pongProcess) {
@@ -188,7 +253,7 @@ void plainMqttPingPong(benchmark::State& state, bool pongProcess)
         if (child == 0) {
             // The pong never outlives the benchmark.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            echoUntilStop(pong, back);
+            echoUntilStop(pong, out.publishes, back);
             ::_exit(0);
         }
         if (child < 0) {
@@ -196,14 +261,14 @@ void plainMqttPingPong(benchmark::State& state, bool pongProcess)
             return;
         }
     } else {
-        echo = std::thread([&] { echoUntilStop(pong, back); });
+        echo = std::thread([&] { echoUntilStop(pong, out.publishes, back); });
     }
     std::vector<long long> ns;
     for (auto _ : state) {
         double batch = 0;
         for (unsigned long i = 0; i < Batch; ++i) {
             auto start = Clock::now();
-            if (!ping.send(out) || !ping.next()) {
+            if (!ping.sendBytes(out.wire) || !takeBurst(ping, back.publishes)) {
                 state.SkipWithError("the ping-pong broke off");
                 break;
             }
@@ -213,8 +278,11 @@ void plainMqttPingPong(benchmark::State& state, bool pongProcess)
         }
         state.SetIterationTime(batch / 1e9);
     }
-    out.setPayload("stop");
-    bool const stopped = ping.send(out);
+    MQTTPublish stop;
+    stop.setVersion(4);
+    stop.setTopicName("bench/out");
+    stop.setPayload("stop");
+    bool const stopped = ping.send(stop);
     if (pongProcess) {
         if (!stopped)
             ::kill(child, SIGKILL);
@@ -222,7 +290,7 @@ void plainMqttPingPong(benchmark::State& state, bool pongProcess)
     } else {
         echo.join();
     }
-    std::string const name = outBytes == PayloadBytes ? PlainName : LargePlainName;
+    std::string const name = engineWire ? EngineWirePlainName : outBytes == PayloadBytes ? PlainName : LargePlainName;
     finishRoundTrips(state, ns, pongProcess ? name : PlainOneProcessName);
 }
 
@@ -326,6 +394,12 @@ void plainRound(benchmark::State& state, bool pongProcess)
     keepRound(state, !pongProcess ? PlainOneProcessName : large ? LargePlainName : PlainName);
 }
 
+void engineWirePlainRound(benchmark::State& state)
+{
+    plainMqttPingPong(state, true, true);
+    keepRound(state, EngineWirePlainName);
+}
+
 void engineRound(benchmark::State& state)
 {
     engineRoundTrip(state);
@@ -373,6 +447,9 @@ void printRounds(std::string const& heading)
     against(EngineName, PlainName, "engine / plain");
     against(EngineName, PlainOneProcessName, "engine / plain with both clients in one process");
     against(LargeEngineName, LargePlainName, "16 KiB requests, engine / plain");
+    against(LargeEngineName, EngineWirePlainName,
+            "16 KiB requests, engine / plain in the engines' 17 publishes each way");
+    against(EngineWirePlainName, LargePlainName, "plain in 17 publishes each way / plain in one");
 }
 
 } // namespace
@@ -394,6 +471,11 @@ int main(int argc, char** argv)
                 ->Args({bytes, round})
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+            if (bytes == static_cast<std::int64_t>(LargePayloadBytes))
+                benchmark::RegisterBenchmark("plainMqttPingPong/engineWire", engineWirePlainRound)
+                    ->Args({bytes, round})
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("engineRoundTrip", engineRound)
                 ->Args({bytes, round})
                 ->UseManualTime()

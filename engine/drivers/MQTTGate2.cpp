@@ -883,6 +883,17 @@ void MQTTGate2::dataIn(std::string const& topic, std::string_view payload)
 
 void MQTTGate2::queueIncoming(std::string sender, std::string_view payload)
 {
+    // The handler reads a sender's packets as one stream: a payload of the
+    // sender whose payload waits last joins it while the chunk stays within
+    // its bound, so that each payload is copied once on its way to the
+    // handler, and an object of many packets is rebuilt in one pass instead
+    // of a pass (and a hand-over to the handler's thread after the first
+    // few) per packet. Never joined across another sender.
+    if (!incoming.empty() && incoming.back().first == sender &&
+        incoming.back().second.size() + payload.size() <= MaxIncomingChunk) {
+        incoming.back().second.append(payload);
+        return;
+    }
     if (incoming.size() >= MaxIncoming)
         incoming.pop_front();
     // Into the room of a chunk the handler has read.
@@ -990,15 +1001,6 @@ bool MQTTGate2::getIncData(std::string& peer, std::string& bytes)
     if (incoming.front().second.capacity() <= MaxSpareBytes)
         spareBytes.swap(incoming.front().second);
     incoming.pop_front();
-    // The handler reads a sender's packets as one stream: those waiting
-    // behind the first go with it, so that an object of many packets is
-    // rebuilt in one pass instead of a pass (and a hand-over to the
-    // handler's thread after the first few) per packet.
-    while (!incoming.empty() && incoming.front().first == peer &&
-           bytes.size() + incoming.front().second.size() <= MaxIncomingChunk) {
-        bytes += incoming.front().second;
-        incoming.pop_front();
-    }
     incomingWaits.store(!incoming.empty(), std::memory_order_release);
     return true;
 }

@@ -75,11 +75,12 @@ public:
     static constexpr unsigned MaxResends = 10;
     // A connection whose CONNACK has not come in this time is dropped.
     static constexpr unsigned ConnackTimeoutMs = 10000;
-    // Custom values and engine data waiting for the main thread or the I/O
-    // handler; beyond this the oldest engine data is dropped.
+    // Chunks of engine data waiting for the I/O handler; beyond this the
+    // oldest is dropped.
     static constexpr std::size_t MaxIncoming = 4096;
-    // getIncData joins a sender's waiting payloads into one chunk up to
-    // this many bytes (a single payload goes whole whatever its size).
+    // A sender's payloads that arrive one behind the other wait joined in
+    // one chunk up to this many bytes (a single payload goes whole whatever
+    // its size), which getIncData gives as it stands.
     static constexpr std::size_t MaxIncomingChunk = std::size_t(64) << 10;
     // The keep-alive the CONNECT announces (cfg.keepAlive, seconds; 0: none).
     // A PINGREQ goes out every keep-alive, and a broker that has not
