@@ -105,6 +105,7 @@ void RegisterSer::reset(Register& next)
     delete child;
     child = nullptr;
     staging.reset();
+    goesOn = false;
     holder.reset();
     target = followed(next);
     type = binaryTypeOf(*target);
@@ -273,12 +274,16 @@ bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used
 {
     if (staging)
         return writeStaged(buffer, size, used);
-    bool const more = writeSome(buffer, size, used);
-    // Inner serialisers and whole attempts write into the room they are
-    // given; only the outermost serialiser's caller sends packets.
-    if (more && nesting == 0 && !inWholeAttempt)
+    // A second call: the value is larger than a buffer. Inner serialisers
+    // and whole attempts write into the room they are given; only the
+    // outermost serialiser's caller sends packets. A caller that only
+    // tries whether the value fits one buffer makes no staging.
+    if (goesOn && nesting == 0 && !inWholeAttempt) {
         staging.reset(new Staging);
-    return more;
+        return writeStaged(buffer, size, used);
+    }
+    goesOn = writeSome(buffer, size, used);
+    return goesOn;
 }
 
 bool RegisterSer::writeStaged(char* buffer, unsigned long size, unsigned long& used)

@@ -124,6 +124,7 @@ private:
     TextCursor text;
     std::uint8_t type;
     Stage stage = Stage::TypeByte;
+    bool goesOn = false; // an earlier toBuffer call left more to write
 };
 
 // Base of the container serialisers: the element count in front.
