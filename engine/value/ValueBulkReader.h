@@ -458,6 +458,33 @@ struct BulkReader {
     {
         // A vector may hold up to twice the room of its elements.
         constexpr std::uint64_t cost = std::is_same_v<C, RegVector> ? 2 * sizeof(Register) : DecodedNodeCost;
+        if constexpr (std::is_same_v<C, RegVector>) {
+            // Numbers, the most common elements of arrays, go into the array
+            // as they are read, without an empty element made first; the
+            // position and count stay in registers while they are stored.
+            char const* q = p;
+            std::uint32_t count = remaining;
+            while (count > 0 && q < end) {
+                auto const type = static_cast<std::uint8_t>(*q);
+                if (type > V_DOUBLE)
+                    break;
+                std::uint8_t const width = numberWidth(type);
+                if (left(q, end) <= width)
+                    break;
+                if (!take(cost)) {
+                    p = q;
+                    remaining = count;
+                    return false;
+                }
+                Register number;
+                storeNumber(number, type, reinterpret_cast<unsigned char const*>(q + 1));
+                target.push_back(number);
+                q += 1 + width;
+                --count;
+            }
+            p = q;
+            remaining = count;
+        }
         for (; remaining > 0; --remaining) {
             if (p >= end || !take(cost))
                 return false;

@@ -10,6 +10,8 @@
 #include "engine/value/ValueSerializer.h"
 #include "engine/value/WholeValue.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -59,7 +61,7 @@ struct BulkWriter {
         while (r->kind() == K_REF)
             r = r->data.ref;
         if (r->kind() != K_TEXT)
-            return compound(*r, depth, flag);
+            return isNumber(*r) ? number(*r) : compound(*r, depth, flag);
         std::string const& t = *r->data.text;
         if (t.size() > MaxSerialText || !room(5 + t.size()))
             return false;
@@ -77,7 +79,7 @@ struct BulkWriter {
         while (r->kind() == K_REF)
             r = r->data.ref;
         if (r->kind() != K_TEXT)
-            return text(key) && compound(*r, depth, true);
+            return text(key) && (isNumber(*r) ? number(*r) : compound(*r, depth, true));
         // Written through a local pointer, with the lengths read first: a
         // byte stored through `p` could otherwise be taken to change `p` or
         // the texts, which would then be read again after every store.
@@ -96,6 +98,67 @@ struct BulkWriter {
         std::memcpy(out + 1, &textLength, 4);
         shortbytes::copy(out + 5, text, textSize);
         p = out + 5 + textSize;
+        return true;
+    }
+
+    [[gnu::always_inline]] static bool isNumber(Register const& r)
+    {
+        constexpr std::uint32_t numbers = (1u << K_UINT) | (1u << K_INT) | (1u << K_DOUBLE) | (1u << K_BOOL);
+        return ((numbers >> r.kind()) & 1u) != 0;
+    }
+
+    // A number or boolean in the type binaryTypeOf gives it: the narrowest
+    // integer that holds it, a float for a double a float holds exactly,
+    // written where the value is met (most leaves are numbers).
+    [[gnu::always_inline]] bool number(Register const& r)
+    {
+        std::uint8_t type;
+        std::uint8_t width;
+        std::uint64_t bits = r.data.u;
+        switch (r.kind()) {
+        case K_UINT:
+            width = bits <= 0xFF ? 1 : bits <= 0xFFFF ? 2 : bits <= 0xFFFFFFFFull ? 4 : 8;
+            type = static_cast<std::uint8_t>(V_UINT8 + std::countr_zero(width));
+            break;
+        case K_INT: {
+            std::int64_t const i = r.data.i;
+            width = i >= -128 && i <= 127 ? 1 : i >= -32768 && i <= 32767 ? 2 : i >= INT32_MIN && i <= INT32_MAX ? 4 : 8;
+            type = static_cast<std::uint8_t>(V_INT8 + std::countr_zero(width));
+            break;
+        }
+        case K_DOUBLE: {
+            auto const narrow = static_cast<float>(r.data.d);
+            if (static_cast<double>(narrow) == r.data.d) {
+                std::uint32_t narrowBits;
+                std::memcpy(&narrowBits, &narrow, 4);
+                bits = narrowBits;
+                type = V_FLOAT;
+                width = 4;
+            } else {
+                type = V_DOUBLE;
+                width = 8;
+            }
+            break;
+        }
+        default: // K_BOOL
+            bits &= 1;
+            type = V_BOOLEAN;
+            width = 1;
+            break;
+        }
+        if (!room(9)) {
+            if (!room(1u + width))
+                return false;
+            *p = static_cast<char>(type);
+            std::memcpy(p + 1, &bits, width);
+            p += 1 + width;
+            return true;
+        }
+        // Room for the widest: the payload goes as one word, of which only
+        // `width` bytes are claimed.
+        *p = static_cast<char>(type);
+        std::memcpy(p + 1, &bits, 8);
+        p += 1 + width;
         return true;
     }
 

@@ -104,6 +104,8 @@ void RegisterSer::reset(Register& next)
 {
     delete child;
     child = nullptr;
+    staging.reset();
+    goesOn = false;
     holder.reset();
     target = followed(next);
     type = binaryTypeOf(*target);
@@ -255,7 +257,57 @@ bool RegisterSer::runChild(bool writing, char* out, char const* in, unsigned lon
     return false;
 }
 
+struct RegisterSer::Staging {
+    static constexpr unsigned long Size = 64 << 10;
+    unsigned long at = 0;
+    unsigned long end = 0;
+    bool more = true; // bytes of the value not staged yet
+    char bytes[Size];
+};
+
+void RegisterSer::StagingFree::operator()(Staging* staging) const noexcept
+{
+    delete staging;
+}
+
 bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used)
+{
+    if (staging)
+        return writeStaged(buffer, size, used);
+    // A second call: the value is larger than a buffer. Inner serialisers
+    // and whole attempts write into the room they are given; only the
+    // outermost serialiser's caller sends packets. A caller that only
+    // tries whether the value fits one buffer makes no staging.
+    if (goesOn && nesting == 0 && !inWholeAttempt) {
+        staging.reset(new Staging);
+        return writeStaged(buffer, size, used);
+    }
+    goesOn = writeSome(buffer, size, used);
+    return goesOn;
+}
+
+bool RegisterSer::writeStaged(char* buffer, unsigned long size, unsigned long& used)
+{
+    Staging& s = *staging;
+    while (used < size) {
+        if (s.at == s.end) {
+            if (!s.more)
+                break;
+            s.at = 0;
+            s.end = 0;
+            s.more = writeSome(s.bytes, Staging::Size, s.end);
+            if (s.end == 0)
+                break;
+        }
+        unsigned long const n = std::min(size - used, s.end - s.at);
+        std::memcpy(buffer + used, s.bytes + s.at, n);
+        used += n;
+        s.at += n;
+    }
+    return s.more || s.at < s.end;
+}
+
+bool RegisterSer::writeSome(char* buffer, unsigned long size, unsigned long& used)
 {
     for (;;) {
         switch (stage) {

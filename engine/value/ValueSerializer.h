@@ -93,6 +93,19 @@ private:
                                         unsigned long& used, bool& failed, bool inPlace);
     enum class Stage : std::uint8_t { TypeByte, Number, Text, Child, Done };
 
+    // A value that does not fit the first buffer it is written into goes on
+    // through a buffer of its own (outermost serialisers only): the whole
+    // entries and elements written there meet its end seldom, where small
+    // packets would end one in nearly every entry, which is then tried whole,
+    // given up and written again piece by piece. The caller's buffers take
+    // the same bytes, filled as far as before.
+    struct Staging;
+    struct StagingFree {
+        void operator()(Staging* staging) const noexcept;
+    };
+
+    bool writeSome(char* buffer, unsigned long size, unsigned long& used);
+    bool writeStaged(char* buffer, unsigned long size, unsigned long& used);
     void beginWrite();
     void beginRead();
     // Ends the value as failed: beyond what readers take.
@@ -105,11 +118,13 @@ private:
 
     Register* target;
     BaseSerialize* child = nullptr;
+    std::unique_ptr<Staging, StagingFree> staging;
     SharedPtr holder;
     FixedBytes number;
     TextCursor text;
     std::uint8_t type;
     Stage stage = Stage::TypeByte;
+    bool goesOn = false; // an earlier toBuffer call left more to write
 };
 
 // Base of the container serialisers: the element count in front.

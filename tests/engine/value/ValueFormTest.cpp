@@ -156,6 +156,26 @@ TEST_F(ValueForm, EveryCutGivesTheOneBufferBytes)
     }
 }
 
+// A value many times larger than a packet, with objects, executable elements
+// and a text longer than the writer's own staging among plain entries:
+// written in packets of any size it gives the one-buffer bytes.
+TEST_F(ValueForm, ALargeValueInSmallPacketsGivesTheOneBufferBytes)
+{
+    PNewValue large(V_LIST);
+    for (int i = 0; i < 300; ++i) {
+        large.List().push_back(mixedEntriesSample().invalidate());
+        if (i == 150)
+            large.List().push_back(PNewValue(std::string(150000, 't')).invalidate());
+    }
+    std::string const whole = bufferForm(large);
+    ASSERT_GT(whole.size(), 3u << 16);
+    for (std::size_t packet : {std::size_t{1}, std::size_t{7}, std::size_t{1024}, std::size_t{65537}}) {
+        SCOPED_TRACE(packet);
+        EXPECT_TRUE(bufferForm(large, packet) == whole);
+    }
+    EXPECT_TRUE(bufferForm(fromBufferForm(whole)) == whole);
+}
+
 // Whole values in one buffer are read in one go and handed to the per-byte
 // readers where a packet ends; the memory taken from a peer's budget must not
 // depend on where the packets end.
