@@ -6,6 +6,7 @@
 #include "ravik/core/Dictionary.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace LedScripts {
 
@@ -16,6 +17,19 @@ ravik::Color deviceColour(ravik::Color colour, std::int64_t brightness)
     if (brightness < 100 && colour.Value() != 0)
         return Globals::Color_AdjustBrightness(colour, int(std::max<std::int64_t>(brightness, 0)));
     return colour;
+}
+
+// The number in plain decimal digits.
+void appendDecimal(QString& out, unsigned value)
+{
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        out += QLatin1Char(digits[--count]);
 }
 
 } // namespace
@@ -47,18 +61,24 @@ std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& gri
 
 QString LedsToString(QString const& driver, ravik::Dictionary const& changes)
 {
+    // A frame can hold a colour per LED, so a call per LED: the lines are
+    // appended piece by piece into one text rather than formatted each.
+    std::vector<ravik::Variant> const keys = changes.Keys();
+    std::vector<ravik::Variant> const values = changes.Values();
+    QString const head = QStringLiteral("drv.") + driver + QStringLiteral(".setLeds(");
     QString out;
-    qsizetype const count = changes.KeyCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        ravik::Variant const key = changes.Key(i);
-        std::uint32_t const c = key.ColorValue().Value();
-        out += QStringLiteral("drv.%1.setLeds(%2,%3,%4,%5,%6);")
-                   .arg(driver)
-                   .arg((c >> 16) & 255)
-                   .arg((c >> 8) & 255)
-                   .arg(c & 255)
-                   .arg(i == count - 1 ? 1 : 0)
-                   .arg(changes.Value(key).StringValue());
+    out.reserve(qsizetype(keys.size()) * (head.size() + 24));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::uint32_t const c = keys[i].ColorValue().Value();
+        out += head;
+        appendDecimal(out, (c >> 16) & 255);
+        out += QLatin1Char(',');
+        appendDecimal(out, (c >> 8) & 255);
+        out += QLatin1Char(',');
+        appendDecimal(out, c & 255);
+        out += i + 1 == keys.size() ? QLatin1String(",1,") : QLatin1String(",0,");
+        out += values[i].StringValue();
+        out += QLatin1String(");");
     }
     return out;
 }
