@@ -32,6 +32,20 @@ bool alphaNum(char c) { return numeric(c) || alphaNumStart(c) || c == '.' || sta
 bool isOperator(char c) { return c != '\0' && std::strchr("!%&*+-/<=>^|", c) != nullptr; }
 bool hexLetter(char c) { return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
+// Whether cutting a piece passes over the characters from `pos` to `end`
+// without a token or an error: blanks and the like.
+bool onlyPassedOver(std::string const& text, std::size_t pos, std::size_t end)
+{
+    for (; pos < end; ++pos) {
+        char const c = text[pos];
+        if (c == '\0')
+            continue;
+        if (isOperator(c) || alphaNumStart(c) || numeric(c) || std::strchr("\"([{)]},;:.", c) != nullptr)
+            return false;
+    }
+    return true;
+}
+
 char closingOf(char open)
 {
     switch (open) {
@@ -355,6 +369,24 @@ void IString2::partitionTNONE()
         IString2 const& token = parts.back();
         pos = std::size_t(token.start) + std::max(token.length, 1u);
     };
+    // A piece that holds one token and nothing else (an argument, a name, a
+    // block) is that token; most pieces are, so the token is taken over
+    // here, without a part made for it and copied back below. Whether the
+    // piece became the token.
+    auto firstToken = [&](IStringType tokenType) {
+        if (!parts.empty()) {
+            addToken(tokenType);
+            return false;
+        }
+        IString2 token = child(static_cast<unsigned>(pos), 0, tokenType, end);
+        pos = std::size_t(token.start) + std::max(token.length, 1u);
+        if (!onlyPassedOver(t, pos, end)) {
+            parts.push_back(std::move(token));
+            return false;
+        }
+        becomeToken(std::move(token));
+        return true;
+    };
     auto stop = [&](char const* message) { addError(message, static_cast<long long>(pos), 1); };
 
     while (pos < end) {
@@ -367,10 +399,22 @@ void IString2::partitionTNONE()
             continue;
         }
         switch (c) {
-        case '"': addToken(TSTRING); continue;
-        case '(': addToken(TRBRACKET); continue;
-        case '[': addToken(TSBRACKET); continue;
-        case '{': addToken(TBRACE); continue;
+        case '"':
+            if (firstToken(TSTRING))
+                return;
+            continue;
+        case '(':
+            if (firstToken(TRBRACKET))
+                return;
+            continue;
+        case '[':
+            if (firstToken(TSBRACKET))
+                return;
+            continue;
+        case '{':
+            if (firstToken(TBRACE))
+                return;
+            continue;
         case ')': return stop("Unopened )");
         case ']': return stop("Unopened ]");
         case '}': return stop("Unopened }");
@@ -392,12 +436,15 @@ void IString2::partitionTNONE()
         default:
             break;
         }
-        if (alphaNumStart(c))
-            addToken(TWORD);
-        else if (numeric(c))
-            addToken(TINT);
-        else
+        if (alphaNumStart(c)) {
+            if (firstToken(TWORD))
+                return;
+        } else if (numeric(c)) {
+            if (firstToken(TINT))
+                return;
+        } else {
             ++pos;
+        }
     }
 
     if (type == TNONE && parts.size() >= 2)
@@ -406,15 +453,20 @@ void IString2::partitionTNONE()
         foldSigns();
     if (parts.size() == 1) {
         // A piece of one token is that token.
-        IString2 only = parts.front();
+        IString2 only = std::move(parts.front());
         parts.clear();
-        type = only.type;
-        start = only.start;
-        length = only.length;
-        closed = only.closed;
-        partitioned = only.partitioned;
-        partition();
+        becomeToken(std::move(only));
     }
+}
+
+void IString2::becomeToken(IString2&& token)
+{
+    type = token.type;
+    start = token.start;
+    length = token.length;
+    closed = token.closed;
+    partitioned = token.partitioned;
+    partition();
 }
 
 // A minus that stands where an operand is due and directly precedes a number
