@@ -308,6 +308,12 @@ void FirmwareJournal::add(Entry entry)
         lines.push_back({{"full"}, {}});
 }
 
+bool FirmwareJournal::takesMore()
+{
+    std::lock_guard guard(lock);
+    return lines.size() <= MaxJournalLines;
+}
+
 std::string FirmwareJournal::text()
 {
     std::lock_guard guard(lock);

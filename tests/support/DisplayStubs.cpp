@@ -219,18 +219,24 @@ PNewValue StripStub::setLeds(PNewValue& params)
     PNewValue const given[] = {params["red"], params["green"], params["blue"], params["flag"]};
     PNewValue leds = params["led"];
     long long const named = static_cast<long long>(leds.Size());
+    // The texts of the arguments only while the journal still takes them.
+    bool const journaled = firmwareJournal().takesMore();
     std::vector<std::string> args;
-    args.reserve(std::size(given) + static_cast<std::size_t>(named));
-    for (PNewValue const& each : given)
-        args.push_back(valuetext::text(each));
+    if (journaled) {
+        args.reserve(std::size(given) + static_cast<std::size_t>(named));
+        for (PNewValue const& each : given)
+            args.push_back(valuetext::text(each));
+    }
     std::vector<long long> numbers;
     numbers.reserve(static_cast<std::size_t>(named));
     for (long long i = 0; i < named; ++i) {
         PNewValue const led = leds[i];
-        args.push_back(valuetext::text(led));
+        if (journaled)
+            args.push_back(valuetext::text(led));
         numbers.push_back(wholeOr(led, -1));
     }
-    firmwareJournal().call(getName(), "setLeds", std::move(args));
+    if (journaled)
+        firmwareJournal().call(getName(), "setLeds", std::move(args));
     PNewValue var = member("var");
     PNewValue channels[] = {var["red"], var["green"], var["blue"]};
     long long const size = static_cast<long long>(channels[2].Size());
