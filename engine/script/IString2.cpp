@@ -16,6 +16,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/NumberText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv2core {
@@ -790,6 +791,20 @@ PNewValue IString2::interpretKeyword(IString2* context)
 
 PNewValue IString2::interpretLiteral()
 {
+    if (type == TINT) {
+        // Most literals are short decimal integers: read in place. Longer
+        // ones, which may not fit, are read as below.
+        std::string_view const digits = view();
+        bool const negative = !digits.empty() && digits.front() == '-';
+        std::string_view const magnitude = digits.substr(negative ? 1 : 0);
+        if (!magnitude.empty() && magnitude.size() <= 18 &&
+            std::all_of(magnitude.begin(), magnitude.end(), [](char c) { return numeric(c); })) {
+            long long value = 0;
+            for (char const c : magnitude)
+                value = value * 10 + (c - '0');
+            return PNewValue(negative ? -value : value);
+        }
+    }
     std::string const token(view());
     switch (type) {
     case TINT:
