@@ -19,19 +19,6 @@ ravik::Color deviceColour(ravik::Color colour, std::int64_t brightness)
     return colour;
 }
 
-// The number in plain decimal digits.
-void appendDecimal(QString& out, unsigned value)
-{
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0)
-        out += QLatin1Char(digits[--count]);
-}
-
 } // namespace
 
 std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& grid,
@@ -61,25 +48,46 @@ std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& gri
 
 QString LedsToString(QString const& driver, ravik::Dictionary const& changes)
 {
-    // A frame can hold a colour per LED, so a call per LED: the lines are
-    // appended piece by piece into one text rather than formatted each.
+    // A frame can hold a colour per LED, so a call per LED: the text is
+    // sized once and the lines are written straight into it.
     std::vector<ravik::Variant> const keys = changes.Keys();
     std::vector<ravik::Variant> const values = changes.Values();
     QString const head = QStringLiteral("drv.") + driver + QStringLiteral(".setLeds(");
-    QString out;
-    out.reserve(qsizetype(keys.size()) * (head.size() + 24));
+    std::vector<QString> leds;
+    leds.reserve(values.size());
+    qsizetype size = 0;
+    for (ravik::Variant const& value : values) {
+        leds.push_back(value.StringValue());
+        // The head, three channels of up to three digits, four commas, the
+        // flag, the list and ");".
+        size += head.size() + 9 + 4 + 1 + leds.back().size() + 2;
+    }
+    QString out(size, Qt::Uninitialized);
+    QChar* at = out.data();
+    auto put = [&at](QStringView text) {
+        std::copy(text.begin(), text.end(), at);
+        at += text.size();
+    };
+    auto putDecimal = [&at](unsigned value) {
+        if (value >= 100)
+            *at++ = QLatin1Char(char('0' + value / 100));
+        if (value >= 10)
+            *at++ = QLatin1Char(char('0' + value / 10 % 10));
+        *at++ = QLatin1Char(char('0' + value % 10));
+    };
     for (std::size_t i = 0; i < keys.size(); ++i) {
         std::uint32_t const c = keys[i].ColorValue().Value();
-        out += head;
-        appendDecimal(out, (c >> 16) & 255);
-        out += QLatin1Char(',');
-        appendDecimal(out, (c >> 8) & 255);
-        out += QLatin1Char(',');
-        appendDecimal(out, c & 255);
-        out += i + 1 == keys.size() ? QLatin1String(",1,") : QLatin1String(",0,");
-        out += values[i].StringValue();
-        out += QLatin1String(");");
+        put(head);
+        putDecimal((c >> 16) & 255);
+        *at++ = QLatin1Char(',');
+        putDecimal((c >> 8) & 255);
+        *at++ = QLatin1Char(',');
+        putDecimal(c & 255);
+        put(i + 1 == keys.size() ? u",1," : u",0,");
+        put(leds[i]);
+        put(u");");
     }
+    out.truncate(at - out.constData());
     return out;
 }
 
