@@ -382,6 +382,9 @@ void IString2::partitionTNONE()
         IString2 token = child(static_cast<unsigned>(pos), 0, tokenType, end);
         pos = std::size_t(token.start) + std::max(token.length, 1u);
         if (!onlyPassedOver(t, pos, end)) {
+            // More follows: room for it at once (a call is a name and its
+            // brackets).
+            parts.reserve(4);
             parts.push_back(std::move(token));
             return false;
         }
@@ -528,6 +531,9 @@ void IString2::partitionTRBRACKET()
                 addError("Wrong ',' seperator, did you mean ';' or '.'?", static_cast<long long>(pos), 1);
             if (type != TBRACE && c == ';')
                 addError("Wrong ';' seperator, did you mean ',' or '.'?", static_cast<long long>(pos), 1);
+            // Room for the few arguments most calls have.
+            if (parts.empty())
+                parts.reserve(8);
             parts.push_back(child(static_cast<unsigned>(pieceStart), static_cast<unsigned>(pos - pieceStart), TNONE, innerEnd));
             pieceStart = pos + 1;
         }
@@ -551,6 +557,7 @@ void IString2::partitionTWORD()
         ++pos;
     std::size_t nameStart = pos;
     bool complete = true;
+    parts.reserve(std::size_t(std::count(t.begin() + std::ptrdiff_t(pos), t.begin() + std::ptrdiff_t(end), '.')) + 1);
     for (; pos < end; ++pos) {
         if (t[pos] != '.')
             continue;
