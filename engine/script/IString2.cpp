@@ -33,6 +33,19 @@ bool alphaNum(char c) { return numeric(c) || alphaNumStart(c) || c == '.' || sta
 bool isOperator(char c) { return c != '\0' && std::strchr("!%&*+-/<=>^|", c) != nullptr; }
 bool hexLetter(char c) { return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
+// The token a string quote or an opening bracket starts; TNONE for any
+// other character.
+IStringType openedToken(char c)
+{
+    switch (c) {
+    case '"': return TSTRING;
+    case '(': return TRBRACKET;
+    case '[': return TSBRACKET;
+    case '{': return TBRACE;
+    default: return TNONE;
+    }
+}
+
 // Whether cutting a piece passes over the characters from `pos` to `end`
 // without a token or an error: blanks and the like.
 bool onlyPassedOver(std::string const& text, std::size_t pos, std::size_t end)
@@ -402,23 +415,12 @@ void IString2::partitionTNONE()
             type = TFORMULA;
             continue;
         }
+        if (IStringType const opened = openedToken(c); opened != TNONE) {
+            if (firstToken(opened))
+                return;
+            continue;
+        }
         switch (c) {
-        case '"':
-            if (firstToken(TSTRING))
-                return;
-            continue;
-        case '(':
-            if (firstToken(TRBRACKET))
-                return;
-            continue;
-        case '[':
-            if (firstToken(TSBRACKET))
-                return;
-            continue;
-        case '{':
-            if (firstToken(TBRACE))
-                return;
-            continue;
         case ')': return stop("Unopened )");
         case ']': return stop("Unopened ]");
         case '}': return stop("Unopened }");
