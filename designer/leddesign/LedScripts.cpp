@@ -6,6 +6,7 @@
 #include "ravik/core/Dictionary.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace LedScripts {
 
@@ -47,19 +48,46 @@ std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& gri
 
 QString LedsToString(QString const& driver, ravik::Dictionary const& changes)
 {
-    QString out;
-    qsizetype const count = changes.KeyCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        ravik::Variant const key = changes.Key(i);
-        std::uint32_t const c = key.ColorValue().Value();
-        out += QStringLiteral("drv.%1.setLeds(%2,%3,%4,%5,%6);")
-                   .arg(driver)
-                   .arg((c >> 16) & 255)
-                   .arg((c >> 8) & 255)
-                   .arg(c & 255)
-                   .arg(i == count - 1 ? 1 : 0)
-                   .arg(changes.Value(key).StringValue());
+    // A frame can hold a colour per LED, so a call per LED: the text is
+    // sized once and the lines are written straight into it.
+    std::vector<ravik::Variant> const keys = changes.Keys();
+    std::vector<ravik::Variant> const values = changes.Values();
+    QString const head = QStringLiteral("drv.") + driver + QStringLiteral(".setLeds(");
+    std::vector<QString> leds;
+    leds.reserve(values.size());
+    qsizetype size = 0;
+    for (ravik::Variant const& value : values) {
+        leds.push_back(value.StringValue());
+        // The head, three channels of up to three digits, four commas, the
+        // flag, the list and ");".
+        size += head.size() + 9 + 4 + 1 + leds.back().size() + 2;
     }
+    QString out(size, Qt::Uninitialized);
+    QChar* at = out.data();
+    auto put = [&at](QStringView text) {
+        std::copy(text.begin(), text.end(), at);
+        at += text.size();
+    };
+    auto putDecimal = [&at](unsigned value) {
+        if (value >= 100)
+            *at++ = QLatin1Char(char('0' + value / 100));
+        if (value >= 10)
+            *at++ = QLatin1Char(char('0' + value / 10 % 10));
+        *at++ = QLatin1Char(char('0' + value % 10));
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::uint32_t const c = keys[i].ColorValue().Value();
+        put(head);
+        putDecimal((c >> 16) & 255);
+        *at++ = QLatin1Char(',');
+        putDecimal((c >> 8) & 255);
+        *at++ = QLatin1Char(',');
+        putDecimal(c & 255);
+        put(i + 1 == keys.size() ? u",1," : u",0,");
+        put(leds[i]);
+        put(u");");
+    }
+    out.truncate(at - out.constData());
     return out;
 }
 

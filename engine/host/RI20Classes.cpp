@@ -213,6 +213,22 @@ void Value::Subscript(rvk::Variant const& sub, std::shared_ptr<Value> const& val
     element = source;
 }
 
+void Value::Subscript(rvk::Variant const& sub, std::shared_ptr<Value>&& val)
+{
+    // A message's script can be a tree of thousands of calls: when the
+    // caller gave up the only hold on it, its copy is not needed.
+    bool const handedOver = val && val.use_count() == 1 && !val->view_ && val->UID() == 0 &&
+                            val->classData.use_count() == 1 && sub.Type() != rvk::Variant::TypeInt64;
+    if (handedOver && val->value().kind() == K_EXEC) {
+        PNewValue element = value()[sub.StringValue()];
+        if (element.Indirect(false).kind() != K_SHARED) {
+            element = std::move(val->value());
+            return;
+        }
+    }
+    Subscript(sub, static_cast<std::shared_ptr<Value> const&>(val));
+}
+
 namespace {
 
 std::shared_ptr<Value> wrap(PNewValue result)

@@ -86,6 +86,9 @@ public:
 
     std::shared_ptr<Value> Subscript(rvk::Variant const& sub);
     void Subscript(rvk::Variant const& sub, std::shared_ptr<Value> const& val);
+    // The same for a value handed over: a script that nothing else holds
+    // moves into the element instead of being copied.
+    void Subscript(rvk::Variant const& sub, std::shared_ptr<Value>&& val);
     std::shared_ptr<Value> Add(Value& other);
     std::shared_ptr<Value> Subtract(Value& other);
     std::shared_ptr<Value> Multiply(Value& other);

@@ -16,6 +16,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/NumberText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv2core {
@@ -31,6 +32,33 @@ bool alphaNumStart(char c) { return (c >= '?' && c <= 'Z') || (c >= '_' && c <= 
 bool alphaNum(char c) { return numeric(c) || alphaNumStart(c) || c == '.' || static_cast<signed char>(c) < 0; }
 bool isOperator(char c) { return c != '\0' && std::strchr("!%&*+-/<=>^|", c) != nullptr; }
 bool hexLetter(char c) { return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// The token a string quote or an opening bracket starts; TNONE for any
+// other character.
+IStringType openedToken(char c)
+{
+    switch (c) {
+    case '"': return TSTRING;
+    case '(': return TRBRACKET;
+    case '[': return TSBRACKET;
+    case '{': return TBRACE;
+    default: return TNONE;
+    }
+}
+
+// Whether cutting a piece passes over the characters from `pos` to `end`
+// without a token or an error: blanks and the like.
+bool onlyPassedOver(std::string const& text, std::size_t pos, std::size_t end)
+{
+    for (; pos < end; ++pos) {
+        char const c = text[pos];
+        if (c == '\0')
+            continue;
+        if (isOperator(c) || alphaNumStart(c) || numeric(c) || std::strchr("\"([{)]},;:.", c) != nullptr)
+            return false;
+    }
+    return true;
+}
 
 char closingOf(char open)
 {
@@ -355,6 +383,27 @@ void IString2::partitionTNONE()
         IString2 const& token = parts.back();
         pos = std::size_t(token.start) + std::max(token.length, 1u);
     };
+    // A piece that holds one token and nothing else (an argument, a name, a
+    // block) is that token; most pieces are, so the token is taken over
+    // here, without a part made for it and copied back below. Whether the
+    // piece became the token.
+    auto firstToken = [&](IStringType tokenType) {
+        if (!parts.empty()) {
+            addToken(tokenType);
+            return false;
+        }
+        IString2 token = child(static_cast<unsigned>(pos), 0, tokenType, end);
+        pos = std::size_t(token.start) + std::max(token.length, 1u);
+        if (!onlyPassedOver(t, pos, end)) {
+            // More follows: room for it at once (a call is a name and its
+            // brackets).
+            parts.reserve(4);
+            parts.push_back(std::move(token));
+            return false;
+        }
+        becomeToken(std::move(token));
+        return true;
+    };
     auto stop = [&](char const* message) { addError(message, static_cast<long long>(pos), 1); };
 
     while (pos < end) {
@@ -366,11 +415,12 @@ void IString2::partitionTNONE()
             type = TFORMULA;
             continue;
         }
+        if (IStringType const opened = openedToken(c); opened != TNONE) {
+            if (firstToken(opened))
+                return;
+            continue;
+        }
         switch (c) {
-        case '"': addToken(TSTRING); continue;
-        case '(': addToken(TRBRACKET); continue;
-        case '[': addToken(TSBRACKET); continue;
-        case '{': addToken(TBRACE); continue;
         case ')': return stop("Unopened )");
         case ']': return stop("Unopened ]");
         case '}': return stop("Unopened }");
@@ -392,12 +442,15 @@ void IString2::partitionTNONE()
         default:
             break;
         }
-        if (alphaNumStart(c))
-            addToken(TWORD);
-        else if (numeric(c))
-            addToken(TINT);
-        else
+        if (alphaNumStart(c)) {
+            if (firstToken(TWORD))
+                return;
+        } else if (numeric(c)) {
+            if (firstToken(TINT))
+                return;
+        } else {
             ++pos;
+        }
     }
 
     if (type == TNONE && parts.size() >= 2)
@@ -406,15 +459,20 @@ void IString2::partitionTNONE()
         foldSigns();
     if (parts.size() == 1) {
         // A piece of one token is that token.
-        IString2 only = parts.front();
+        IString2 only = std::move(parts.front());
         parts.clear();
-        type = only.type;
-        start = only.start;
-        length = only.length;
-        closed = only.closed;
-        partitioned = only.partitioned;
-        partition();
+        becomeToken(std::move(only));
     }
+}
+
+void IString2::becomeToken(IString2&& token)
+{
+    type = token.type;
+    start = token.start;
+    length = token.length;
+    closed = token.closed;
+    partitioned = token.partitioned;
+    partition();
 }
 
 // A minus that stands where an operand is due and directly precedes a number
@@ -475,6 +533,9 @@ void IString2::partitionTRBRACKET()
                 addError("Wrong ',' seperator, did you mean ';' or '.'?", static_cast<long long>(pos), 1);
             if (type != TBRACE && c == ';')
                 addError("Wrong ';' seperator, did you mean ',' or '.'?", static_cast<long long>(pos), 1);
+            // Room for the few arguments most calls have.
+            if (parts.empty())
+                parts.reserve(8);
             parts.push_back(child(static_cast<unsigned>(pieceStart), static_cast<unsigned>(pos - pieceStart), TNONE, innerEnd));
             pieceStart = pos + 1;
         }
@@ -498,6 +559,7 @@ void IString2::partitionTWORD()
         ++pos;
     std::size_t nameStart = pos;
     bool complete = true;
+    parts.reserve(std::size_t(std::count(t.begin() + std::ptrdiff_t(pos), t.begin() + std::ptrdiff_t(end), '.')) + 1);
     for (; pos < end; ++pos) {
         if (t[pos] != '.')
             continue;
@@ -738,6 +800,20 @@ PNewValue IString2::interpretKeyword(IString2* context)
 
 PNewValue IString2::interpretLiteral()
 {
+    if (type == TINT) {
+        // Most literals are short decimal integers: read in place. Longer
+        // ones, which may not fit, are read as below.
+        std::string_view const digits = view();
+        bool const negative = !digits.empty() && digits.front() == '-';
+        std::string_view const magnitude = digits.substr(negative ? 1 : 0);
+        if (!magnitude.empty() && magnitude.size() <= 18 &&
+            std::all_of(magnitude.begin(), magnitude.end(), [](char c) { return numeric(c); })) {
+            long long value = 0;
+            for (char const c : magnitude)
+                value = value * 10 + (c - '0');
+            return PNewValue(negative ? -value : value);
+        }
+    }
     std::string const token(view());
     switch (type) {
     case TINT:

@@ -121,6 +121,8 @@ private:
     // Token scanning from `start`, never past `limit`.
     void measure(std::size_t limit);
     void partitionTNONE();
+    // Takes over the span and kind of the one token of this piece and cuts it.
+    void becomeToken(IString2&& token);
     void partitionTRBRACKET();
     void partitionTWORD();
     void foldSigns();

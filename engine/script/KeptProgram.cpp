@@ -53,6 +53,9 @@ bool ownedByHolder(Register const& value)
     }
 }
 
+// Code up to this size is kept at its first compile.
+constexpr std::size_t MaxFirstKeptBytes = 4096;
+
 IExec* keptCompileResult(PNewValue const& value)
 {
     Register const& held = value.Indirect(false);
@@ -113,7 +116,8 @@ MacroStatement const* KeptProgram::statementOf(Value2 const* element)
 KeptProgram::Kept const* KeptProgram::keptFor(MacroStatement const& tree, Register const& held, bool discard,
                                                PNewValue& made)
 {
-    std::atomic<Kept*>& slot = tree.keptPrograms().programs_[discard ? 1 : 0];
+    KeptProgram& programs = tree.keptPrograms();
+    std::atomic<Kept*>& slot = programs.programs_[discard ? 1 : 0];
     if (Kept const* kept = slot.load(std::memory_order_acquire))
         return kept;
 
@@ -124,9 +128,14 @@ KeptProgram::Kept const* KeptProgram::keptFor(MacroStatement const& tree, Regist
     if (outer && thisCompile.readOutside)
         outer->readOutside = true;
     IExec* program = made.Type() == V_BINEXEC ? keptCompileResult(made) : nullptr;
+    if (!program || thisCompile.readOutside)
+        return nullptr;
+    if (program->getCode().size() > MaxFirstKeptBytes &&
+        !programs.givenOnce_[discard ? 1 : 0].exchange(true, std::memory_order_acq_rel))
+        return nullptr;
     // Only sound code is kept: its verified form is built once here and
     // shared by every copy.
-    if (!program || thisCompile.readOutside || !program->isSound())
+    if (!program->isSound())
         return nullptr;
     auto* kept = new Kept{program, IExec::codeShare(made)};
     made.invalidate();

@@ -17,7 +17,9 @@ class MacroStatement;
 // element changed after all lets go of them), so every copy compiles to the
 // same code. A compile that read anything the tree does not own (a
 // reference, a shared object: what they hold may change while the tree
-// stays) keeps nothing.
+// stays) keeps nothing. A large program is kept from its tree's second
+// compile on: most large trees are a message's script sent once, whose
+// verified form the sender would build for nothing.
 class KeptProgram {
 public:
     KeptProgram() = default;
@@ -75,6 +77,9 @@ private:
     std::atomic<int> holders_{1};
     // By `discard` of the compile: the value's code, then the statement's.
     std::atomic<Kept*> programs_[2] = {nullptr, nullptr};
+    // Whether a compile too large to keep at once was given out, by
+    // `discard` as above.
+    std::atomic<bool> givenOnce_[2] = {false, false};
 };
 
 } // namespace qv2core

@@ -8,6 +8,7 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/ProgramSupport.h"
 #include "engine/value/Value2.h"
+#include "engine/value/ValueSerializer.h"
 
 #include <ostream>
 #include <streambuf>
@@ -134,6 +135,17 @@ std::string streamBytes(Write write)
 // The binary value form of a register: its type byte and payload.
 std::string binaryForm(Register const& value)
 {
+    // Numbers, by far the most common literals, are written here directly:
+    // a connection and its stream cost far more than their few bytes.
+    Register const& r = resolveRegister(value, false);
+    std::uint8_t const type = binaryTypeOf(r);
+    if (std::uint8_t const width = numberWidth(type)) {
+        unsigned char bytes[9] = {type};
+        numberPayload(r, type, bytes + 1);
+        return std::string(reinterpret_cast<char const*>(bytes), std::size_t(width) + 1);
+    }
+    if (type == V_NONE)
+        return std::string(1, static_cast<char>(type));
     PNewValue reference(const_cast<Register*>(&value));
     return streamBytes([&](IOCon& connection) { reference.toIOCon(connection); });
 }

@@ -292,8 +292,11 @@ void FirmwareJournal::request(std::string cmd, std::string fault, std::string se
 
 void FirmwareJournal::call(std::string const& driver, std::string const& method, std::vector<std::string> args)
 {
-    args.insert(args.begin(), {"call", driver, method});
-    add({std::move(args), {}});
+    std::vector<std::string> fields;
+    fields.reserve(args.size() + 3);
+    fields.insert(fields.end(), {"call", driver, method});
+    std::move(args.begin(), args.end(), std::back_inserter(fields));
+    add({std::move(fields), {}});
 }
 
 void FirmwareJournal::add(Entry entry)
@@ -303,6 +306,12 @@ void FirmwareJournal::add(Entry entry)
         lines.push_back(std::move(entry));
     else if (lines.size() == MaxJournalLines)
         lines.push_back({{"full"}, {}});
+}
+
+bool FirmwareJournal::takesMore()
+{
+    std::lock_guard guard(lock);
+    return lines.size() <= MaxJournalLines;
 }
 
 std::string FirmwareJournal::text()

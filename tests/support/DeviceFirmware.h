@@ -89,6 +89,9 @@ public:
     void request(std::string cmd, std::string fault, std::string sender,
                  std::vector<std::pair<std::string, std::string>> fields);
     void call(std::string const& driver, std::string const& method, std::vector<std::string> args);
+    // Whether a line added now still changes the record (it has not ended
+    // with "full"), for a caller whose fields cost more than the call.
+    bool takesMore();
     // Every line so far joined by line feeds.
     std::string text();
     void clear();

@@ -214,25 +214,41 @@ PNewValue StripStub::resize(PNewValue& params)
 
 PNewValue StripStub::setLeds(PNewValue& params)
 {
-    std::vector<std::string> args;
-    for (char const* name : {"red", "green", "blue", "flag"})
-        args.push_back(valuetext::text(params[name]));
+    // A frame can make a call per LED, so each parameter and each colour
+    // array is looked up once per call, not once per LED.
+    PNewValue const given[] = {params["red"], params["green"], params["blue"], params["flag"]};
     PNewValue leds = params["led"];
-    std::vector<long long> numbers;
-    for (long long i = 0; i < static_cast<long long>(leds.Size()); ++i) {
-        args.push_back(valuetext::text(leds[i]));
-        numbers.push_back(wholeOr(leds[i], -1));
+    long long const named = static_cast<long long>(leds.Size());
+    // The texts of the arguments only while the journal still takes them.
+    bool const journaled = firmwareJournal().takesMore();
+    std::vector<std::string> args;
+    if (journaled) {
+        args.reserve(std::size(given) + static_cast<std::size_t>(named));
+        for (PNewValue const& each : given)
+            args.push_back(valuetext::text(each));
     }
-    firmwareJournal().call(getName(), "setLeds", args);
+    std::vector<long long> numbers;
+    numbers.reserve(static_cast<std::size_t>(named));
+    for (long long i = 0; i < named; ++i) {
+        PNewValue const led = leds[i];
+        if (journaled)
+            args.push_back(valuetext::text(led));
+        numbers.push_back(wholeOr(led, -1));
+    }
+    if (journaled)
+        firmwareJournal().call(getName(), "setLeds", std::move(args));
     PNewValue var = member("var");
-    long long const size = static_cast<long long>(var["blue"].Size());
+    PNewValue channels[] = {var["red"], var["green"], var["blue"]};
+    long long const size = static_cast<long long>(channels[2].Size());
     for (long long const led : numbers)
         if (led < 0 || led >= size)
             return errorValue("No such LED");
-    for (long long const led : numbers)
-        for (char const* component : {"red", "green", "blue"})
-            var[component][led] = wholeOr(params[component], 0);
-    if (wholeOr(params["flag"], 0) == 1)
+    for (std::size_t c = 0; c < std::size(channels); ++c) {
+        long long const level = wholeOr(given[c], 0);
+        for (long long const led : numbers)
+            channels[c][led] = level;
+    }
+    if (wholeOr(given[3], 0) == 1)
         var["shown"] = wholeOr(var["shown"], 0) + 1;
     return Error::OK;
 }

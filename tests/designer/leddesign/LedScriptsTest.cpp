@@ -93,6 +93,7 @@ TEST(LedScriptsTest, SetLedsLinesPerColourWithTheLastFlagged)
          "drv.strip.setLeds(0,0,0,0,7,8);drv.strip.setLeds(255,0,0,1,3,4,5);"},
         {changes({{0x0000FF, "12"}}), "strip", "drv.strip.setLeds(0,0,255,1,12);"},
         {changes({{0xAB102030, "1"}}), "strip", "drv.strip.setLeds(16,32,48,1,1);"},
+        {changes({{0x6A0509, "9,10"}}), "strip", "drv.strip.setLeds(106,5,9,1,9,10);"},
         {changes({{0x0000FF, "12"}}), "leds2", "drv.leds2.setLeds(0,0,255,1,12);"},
         {changes({}), "strip", ""},
     };

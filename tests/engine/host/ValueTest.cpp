@@ -195,6 +195,25 @@ TEST_F(HostValue, ViewsChangeTheirContainerAndClonesDoNot)
     EXPECT_EQ(stray->Val(), rvk::Variant());
 }
 
+TEST_F(HostValue, AScriptHandedOverMovesInWhileOneStillHeldElsewhereIsCopied)
+{
+    auto message = value(rvk::Variant());
+    message->Reset(V_MAP);
+    message->Subscript(rvk::Variant("onReceive"), value(rvk::Variant(":{return(6 * 7);}")));
+    EXPECT_EQ(static_cast<long long>(message->Subscript(rvk::Variant("onReceive"))->Execute(true, {})->value()), 42);
+
+    // The caller's own value, given as it stands or handed over while
+    // another hold on it remains, keeps its script.
+    auto held = value(rvk::Variant(":{return(1 + 1);}"));
+    message->Subscript(rvk::Variant("kept"), held);
+    std::shared_ptr<RI20::Value> second = held;
+    message->Subscript(rvk::Variant("again"), std::move(second));
+    for (char const* key : {"kept", "again"})
+        EXPECT_EQ(static_cast<long long>(message->Subscript(rvk::Variant(key))->Execute(true, {})->value()), 2) << key;
+    EXPECT_TRUE(held->IsMacroElement());
+    EXPECT_EQ(static_cast<long long>(held->Execute(true, {})->value()), 2);
+}
+
 // A key written into a library map belongs to the map: neither the
 // application's text nor the script that wrote it need outlive it.
 TEST_F(HostValue, NewKeysOfLibraryMapsOutliveTheTextsTheyCameFrom)

@@ -62,6 +62,29 @@ TEST(KeptPrograms, CopiesOfATreeAndItsTextParsedAgainShareOneCompile)
     EXPECT_EQ(original.Type(), V_FORMULA);
 }
 
+TEST(KeptPrograms, ALargeProgramIsKeptFromItsSecondCompileOn)
+{
+    // Some hundreds of statements: code of several kilobytes, as a
+    // message's script of a call per LED gives.
+    std::string script = "{";
+    for (int n = 0; n < 400; ++n)
+        script += "me.v" + std::to_string(n) + " = " + std::to_string(n * 1000) + ";";
+    PNewValue const tree = parsedTree(script + "}");
+    std::string const fresh = freshCode(tree);
+    ASSERT_GT(fresh.size(), 4096u);
+
+    PNewValue const first = keptCompile(tree);
+    PNewValue const second = keptCompile(tree.clone());
+    PNewValue const third = keptCompile(tree);
+    for (PNewValue const* program : {&first, &second, &third}) {
+        ASSERT_EQ(program->Type(), V_BINEXEC);
+        EXPECT_EQ(programHeld(*program).getCode(), fresh);
+    }
+    EXPECT_NE(&programHeld(first).getCode(), &programHeld(second).getCode());
+    EXPECT_EQ(&programHeld(third).getCode(), &programHeld(second).getCode());
+    EXPECT_TRUE(programHeld(third).isSound());
+}
+
 TEST(KeptPrograms, TreesThatDifferInAnythingGetTheirOwnCode)
 {
     // Pairs alike but for one literal, name or operator.

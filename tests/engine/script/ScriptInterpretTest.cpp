@@ -22,6 +22,12 @@ TEST(ScriptInterpret, LiteralsAndKeywords)
         // Integer literals are decimal, also with leading zeros.
         {"010", PNewValue(10)},
         {"08", PNewValue(8)},
+        // The longest that always fits, one digit more, and past the range,
+        // which stops at the largest integer.
+        {"123456789012345678", PNewValue(123456789012345678LL)},
+        {"-123456789012345678", PNewValue(-123456789012345678LL)},
+        {"9223372036854775807", PNewValue(9223372036854775807LL)},
+        {"99999999999999999999", PNewValue(9223372036854775807LL)},
         {"0x1F", PNewValue(31)},
         {"0XfF", PNewValue(255)},
         {"1.5", PNewValue(1.5)},
