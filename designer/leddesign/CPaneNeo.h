@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CCell;
 class CFrame;
@@ -114,6 +116,12 @@ public:
     // The cells of a painted grid at the grid's brightness; an entry that is
     // not a cell sounds the system alert and is skipped.
     void Draw_Leds(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid);
+    // One step of a sequence as the live run previews it: what Draw_Grid
+    // and Draw_Leds draw, then each changed cell in the colour it takes,
+    // outlined 2 wide in blue, in the order given (later ones in front).
+    // Squares hidden by those in front are not drawn.
+    void Draw_Step(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid,
+                   std::vector<std::pair<CCell const*, ravik::Color>> const& changed);
     // Draws nothing.
     void Draw_LayerLayout(ravik::Graphics& g);
 

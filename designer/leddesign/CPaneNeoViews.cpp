@@ -179,6 +179,18 @@ void CPaneNeo::Draw_Leds(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid)
     list.draw(g);
 }
 
+void CPaneNeo::Draw_Step(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid,
+                         std::vector<std::pair<CCell const*, ravik::Color>> const& changed)
+{
+    LedPaintList& list = paintList();
+    for (auto entry = changed.rbegin(); entry != changed.rend(); ++entry)
+        list.changed(entry->first->left, entry->first->top, entry->second);
+    if (grid)
+        addLeds(list, *grid);
+    addGrid(list, g, false);
+    list.draw(g);
+}
+
 void CPaneNeo::Draw_LayerLayout(ravik::Graphics&)
 {
 }

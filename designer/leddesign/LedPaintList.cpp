@@ -92,6 +92,14 @@ void LedPaintList::draw(ravik::Graphics& g)
             g.DrawingColor(shown(*item));
             g.FillRectangle(item->x, item->y, side, side);
             break;
+        case Kind::Changed:
+            g.DrawingColor(item->colour);
+            g.FillRectangle(item->x, item->y, side, side);
+            g.PenSize(2);
+            g.DrawingColor(ravik::Color(ChangeColor));
+            g.DrawRectangle(item->x, item->y, side, side);
+            g.PenSize(1);
+            break;
         case Kind::Label:
             g.DrawingColor(item->colour);
             g.DrawText(labels_[size_t(item->detail)], item->x, item->y);

@@ -49,32 +49,23 @@ std::shared_ptr<ravik::Picture> winDesignerPixel::Sequence_FramesView(ravik::Dic
                                                                       std::shared_ptr<CGrid> const& grid)
 {
     std::shared_ptr<ravik::Picture> picture = pane_->Draw_Page();
-    ravik::Graphics& g = picture->Graphics();
-    pane_->Draw_Grid(g, false);
-    pane_->Draw_Leds(g, grid);
-    std::int64_t const side = project().pixSize;
     // Each LED number to the first cell of the view with it, as
     // CGrid::Cell(ledID) finds it, looked up once per step rather than by
     // a walk of the view per LED.
     std::unordered_map<std::int64_t, CCell const*> cells;
     if (pane_->gridView)
         pane_->gridView->ForEachCell([&](CCell const& cell) { cells.try_emplace(cell.ledID, &cell); });
+    std::vector<std::pair<CCell const*, ravik::Color>> changed;
     for (ravik::Variant const& key : changes.Keys()) {
         ravik::Color const colour = key.ColorValue();
         QString const leds = changes.Value(key).StringValue();
         for (QStringView const field : QStringView(leds).split(QLatin1Char(','))) {
             auto const found = cells.find(field.toLongLong());
-            if (found == cells.end())
-                continue;
-            CCell const* const cell = found->second;
-            g.PenSize(1);
-            g.DrawingColor(colour);
-            g.FillRectangle(double(cell->left), double(cell->top), double(side), double(side));
-            g.PenSize(2);
-            g.DrawingColor(ravik::Color::RGB(0, 0, 255));
-            g.DrawRectangle(double(cell->left), double(cell->top), double(side), double(side));
+            if (found != cells.end())
+                changed.emplace_back(found->second, colour);
         }
     }
+    pane_->Draw_Step(picture->Graphics(), grid, changed);
     return picture;
 }
 

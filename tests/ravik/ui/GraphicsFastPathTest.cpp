@@ -71,7 +71,8 @@ TEST_F(GraphicsFastPathTest, OpaqueWholePixelFillsShowWhatThePainterShowsOnEvery
         QRect box;
     };
     for (Case const& c : {Case{"inside", 0, QRect(3, 4, 20, 10)}, Case{"over the edges", 0, QRect(-5, 25, 60, 20)},
-                          Case{"outside", 0, QRect(50, 50, 5, 5)}, Case{"on an opaque picture", 32, QRect(30, -2, 9, 40)}}) {
+                          Case{"outside", 0, QRect(50, 50, 5, 5)},
+                          Case{"on an opaque picture", 32, QRect(30, -2, 9, 40)}}) {
         auto ours = c.depth ? std::make_unique<Picture>(40, 30, c.depth) : std::make_unique<Picture>(40, 30);
         QImage reference = ours->image();
         Graphics& g = ours->Graphics();
