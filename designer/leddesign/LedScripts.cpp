@@ -6,6 +6,9 @@
 #include "ravik/core/Dictionary.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace LedScripts {
 
@@ -18,6 +21,98 @@ ravik::Color deviceColour(ravik::Color colour, std::int64_t brightness)
     return colour;
 }
 
+struct FiledCell {
+    std::int64_t row;
+    std::int64_t column;
+    CCell const* cell;
+};
+
+// The cells of the grid in walking order with the row and column each is
+// filed under, when every one of those keys is an integer, as the grid
+// files cells; false for a key of another kind, which the grid's own
+// lookup may match by value in ways of its own (a real, say). Fails as
+// copying the grid does for a row or entry that is not a dictionary or a
+// cell.
+bool filedCells(CGrid const& grid, std::vector<FiledCell>& out)
+{
+    std::vector<ravik::Variant> const rowKeys = grid.Keys();
+    std::vector<ravik::Variant> const rows = grid.Values();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (!rowKeys[r].IsInteger())
+            return false;
+        std::shared_ptr<ravik::Dictionary> const row = CGrid::RowOf(rows[r]);
+        std::vector<ravik::Variant> const columns = row->Keys();
+        std::vector<ravik::Variant> const entries = row->Values();
+        for (std::size_t c = 0; c < entries.size(); ++c) {
+            if (!columns[c].IsInteger())
+                return false;
+            out.push_back({rowKeys[r].Int64Value(), columns[c].Int64Value(), CGrid::CellOf(entries[c]).get()});
+        }
+    }
+    return true;
+}
+
+struct PlaceHash {
+    std::size_t operator()(std::pair<std::int64_t, std::int64_t> const& place) const
+    {
+        std::uint64_t h = std::uint64_t(place.first) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(place.second);
+        h ^= h >> 31;
+        return std::size_t(h * 0xBF58476D1CE4E5B9ull);
+    }
+};
+
+// The merge as a copy of the grid with the unchanged cells taken out
+// finds it, without the copy: the cells taken out are only marked, and
+// the device form is built from the others.
+std::shared_ptr<ravik::Dictionary> mergeFiled(std::vector<FiledCell> const& cells, CGrid const& grid,
+                                              CGrid const* previous)
+{
+    std::vector<char> kept(cells.size(), 1);
+    QString gone;
+    if (previous) {
+        std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::size_t, PlaceHash> at;
+        at.reserve(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            at.emplace(std::pair(cells[i].row, cells[i].column), i);
+        previous->ForEachCellBackward([&](CCell const& before) {
+            auto const found = at.find(std::pair(before.row, before.column));
+            if (found == at.end() || !kept[found->second]) {
+                gone += QString::number(before.ledID);
+                gone += QLatin1Char(',');
+            } else if (deviceColour(before.ledColor, previous->brightness).Value()
+                       == deviceColour(cells[found->second].cell->ledColor, grid.brightness).Value()) {
+                kept[found->second] = 0;
+            }
+        });
+    }
+    // Colour 0 first when LEDs went out; cells of colour 0 join them.
+    std::vector<std::pair<ravik::Color, QString>> groups;
+    std::unordered_map<std::uint32_t, std::size_t> group;
+    if (!gone.isEmpty()) {
+        groups.emplace_back(ravik::Color(), std::move(gone));
+        group.emplace(0u, 0);
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (!kept[i])
+            continue;
+        CCell const& cell = *cells[i].cell;
+        ravik::Color const colour = deviceColour(cell.ledColor, grid.brightness);
+        auto const [entry, added] = group.try_emplace(colour.Value(), groups.size());
+        if (added)
+            groups.emplace_back(colour, QString());
+        QString& numbers = groups[entry->second].second;
+        numbers += QString::number(cell.ledID);
+        numbers += QLatin1Char(',');
+    }
+    auto result = std::make_shared<ravik::Dictionary>();
+    result->Reserve(groups.size());
+    for (auto& [colour, numbers] : groups) {
+        numbers.chop(1);
+        result->Value(ravik::Variant(colour), numbers);
+    }
+    return result;
+}
+
 } // namespace
 
 std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& grid,
@@ -25,6 +120,9 @@ std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& gri
 {
     if (!grid)
         return nullptr;
+    std::vector<FiledCell> cells;
+    if (filedCells(*grid, cells))
+        return mergeFiled(cells, *grid, previous.get());
     auto result = std::make_shared<ravik::Dictionary>();
     std::shared_ptr<CGrid> const work = grid->CloneGrid();
     if (previous) {
