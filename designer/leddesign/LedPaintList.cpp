@@ -93,6 +93,15 @@ void LedPaintList::draw(ravik::Graphics& g)
             g.FillRectangle(item->x, item->y, side, side);
             break;
         case Kind::Changed:
+            if (item->colour.Alpha() == 0 && side > 4 && g.Transparency() == 0 && !g.Brush()) {
+                // Over an opaque square the outline's colour then the
+                // square's inside give the same pixels in two fills.
+                g.DrawingColor(ravik::Color(ChangeColor));
+                g.FillRectangle(item->x, item->y, side, side);
+                g.DrawingColor(item->colour);
+                g.FillRectangle(item->x + 2, item->y + 2, side - 4, side - 4);
+                break;
+            }
             g.DrawingColor(item->colour);
             g.FillRectangle(item->x, item->y, side, side);
             g.PenSize(2);
