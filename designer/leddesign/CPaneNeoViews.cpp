@@ -179,6 +179,19 @@ void CPaneNeo::Draw_Leds(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid)
     list.draw(g);
 }
 
+std::shared_ptr<ravik::Picture> CPaneNeo::Draw_StepPage()
+{
+    int w = 0;
+    int h = 0;
+    if (stepPage_ && stepPage_.use_count() == 1 && pageSize(w, h) && stepPage_->Width() == w
+        && stepPage_->Height() == h && stepPage_->HasAlphaChannel()) {
+        startPage(*stepPage_, true);
+        return stepPage_;
+    }
+    stepPage_ = Draw_Page();
+    return stepPage_;
+}
+
 void CPaneNeo::Draw_Step(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid,
                          std::vector<std::pair<CCell const*, ravik::Color>> const& changed)
 {

@@ -48,22 +48,39 @@ std::shared_ptr<ravik::Dictionary> winDesignerPixel::Sequence_FramesMerge(std::s
 std::shared_ptr<ravik::Picture> winDesignerPixel::Sequence_FramesView(ravik::Dictionary const& changes,
                                                                       std::shared_ptr<CGrid> const& grid)
 {
-    std::shared_ptr<ravik::Picture> picture = pane_->Draw_Page();
+    std::shared_ptr<ravik::Picture> picture = pane_->Draw_StepPage();
     // Each LED number to the first cell of the view with it, as
     // CGrid::Cell(ledID) finds it, looked up once per step rather than by
     // a walk of the view per LED.
     std::unordered_map<std::int64_t, CCell const*> cells;
-    if (pane_->gridView)
+    if (pane_->gridView) {
+        cells.reserve(std::size_t(pane_->gridView->PixelCount()));
         pane_->gridView->ForEachCell([&](CCell const& cell) { cells.try_emplace(cell.ledID, &cell); });
+    }
     std::vector<std::pair<CCell const*, ravik::Color>> changed;
+    auto const take = [&](QStringView field, ravik::Color colour) {
+        // Plain digits are read here; anything else as the number
+        // conversion reads it.
+        std::int64_t number = 0;
+        bool digits = !field.isEmpty() && field.size() <= 18;
+        for (qsizetype i = 0; digits && i < field.size(); ++i) {
+            char16_t const c = field[i].unicode();
+            digits = c >= u'0' && c <= u'9';
+            number = number * 10 + (c - u'0');
+        }
+        auto const found = cells.find(digits ? number : field.toLongLong());
+        if (found != cells.end())
+            changed.emplace_back(found->second, colour);
+    };
     for (ravik::Variant const& key : changes.Keys()) {
         ravik::Color const colour = key.ColorValue();
         QString const leds = changes.Value(key).StringValue();
-        for (QStringView const field : QStringView(leds).split(QLatin1Char(','))) {
-            auto const found = cells.find(field.toLongLong());
-            if (found != cells.end())
-                changed.emplace_back(found->second, colour);
+        QStringView rest(leds);
+        for (qsizetype comma = rest.indexOf(QLatin1Char(',')); comma >= 0; comma = rest.indexOf(QLatin1Char(','))) {
+            take(rest.first(comma), colour);
+            rest = rest.sliced(comma + 1);
         }
+        take(rest, colour);
     }
     pane_->Draw_Step(picture->Graphics(), grid, changed);
     return picture;

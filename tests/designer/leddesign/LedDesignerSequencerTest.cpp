@@ -195,9 +195,18 @@ TEST_F(LedDesignerSequencerTest, AStepsPreviewShowsItsChangedLedsOutlinedOverThe
     changes.Value(ravik::Variant(ravik::Color::RGB(250, 200, 0, 100)), id(0, 0));
     changes.Value(ravik::Variant(ravik::Color(0x00FFFF)), id(0, 2) + QLatin1Char(',') + id(2, 5));
 
+    // A step before, at a place this one leaves alone, and still held.
+    ravik::Dictionary before;
+    before.Value(ravik::Variant(ravik::Color(0xFF00FF)), id(3, 3));
+    std::shared_ptr<ravik::Picture> const held = led->Sequence_FramesView(before, nullptr);
+    QImage const heldPixels = held->image().copy();
+    led->Sequence_FramesView(before, grid);
     std::shared_ptr<ravik::Picture> const preview = led->Sequence_FramesView(changes, grid);
+    EXPECT_NE(preview, held);
+    EXPECT_EQ(held->image(), heldPixels);
 
-    // The same drawn layer by layer: the layout, the step, each change.
+    // The same drawn layer by layer on a new page: the layout, the step,
+    // each change.
     std::shared_ptr<ravik::Picture> const expected = pane().Draw_Page();
     ravik::Graphics& g = expected->Graphics();
     double const side = double(design().pixSize);
