@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ravik {
 
@@ -492,10 +493,13 @@ bool Graphics::fillPixels(QRect const& box) const
     QRgb const pixel = 0xFF000000u | (drawingColor_.Value() & 0xFFFFFFu);
     qsizetype const stride = image_->bytesPerLine();
     uchar* const bits = image_->bits();
-    for (int row = shown.top(); row <= shown.bottom(); ++row) {
-        QRgb* const line = reinterpret_cast<QRgb*>(bits + row * stride) + shown.left();
-        std::fill(line, line + shown.width(), pixel);
-    }
+    // The first line is filled pixel by pixel, the others copied from it
+    // (a block copy is quicker than the pixel loop).
+    uchar* const first = bits + shown.top() * stride + shown.left() * qsizetype(sizeof(QRgb));
+    std::fill_n(reinterpret_cast<QRgb*>(first), shown.width(), pixel);
+    std::size_t const bytes = std::size_t(shown.width()) * sizeof(QRgb);
+    for (int row = 1; row < shown.height(); ++row)
+        std::memcpy(first + row * stride, first, bytes);
     return true;
 }
 
