@@ -3,10 +3,11 @@
 #include "designer/core/ColorHSB.h"
 #include "designer/core/ScriptText.h"
 #include "designer/leddesign/CGrid.h"
+#include "designer/leddesign/IndexTable.h"
 #include "ravik/core/Dictionary.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -53,13 +54,24 @@ bool filedCells(CGrid const& grid, std::vector<FiledCell>& out)
 }
 
 struct PlaceHash {
-    std::size_t operator()(std::pair<std::int64_t, std::int64_t> const& place) const
+    std::uint64_t operator()(std::pair<std::int64_t, std::int64_t> const& place) const
     {
-        std::uint64_t h = std::uint64_t(place.first) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(place.second);
-        h ^= h >> 31;
-        return std::size_t(h * 0xBF58476D1CE4E5B9ull);
+        return std::uint64_t(place.first) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(place.second);
     }
 };
+
+struct ColourHash {
+    std::uint64_t operator()(std::uint32_t colour) const { return colour * 0x9E3779B97F4A7C15ull; }
+};
+
+// The number in decimal and a comma, as QString::number writes it.
+void appendNumber(QString& text, std::int64_t number)
+{
+    char digits[24];
+    char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(QLatin1String(digits, qsizetype(end - digits)));
+    text.append(QLatin1Char(','));
+}
 
 // The merge as a copy of the grid with the unchanged cells taken out
 // finds it, without the copy: the cells taken out are only marked, and
@@ -70,39 +82,36 @@ std::shared_ptr<ravik::Dictionary> mergeFiled(std::vector<FiledCell> const& cell
     std::vector<char> kept(cells.size(), 1);
     QString gone;
     if (previous) {
-        std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::size_t, PlaceHash> at;
-        at.reserve(cells.size());
+        IndexTable<std::pair<std::int64_t, std::int64_t>, PlaceHash> at;
+        at.reset(cells.size());
         for (std::size_t i = 0; i < cells.size(); ++i)
-            at.emplace(std::pair(cells[i].row, cells[i].column), i);
+            at.firstOf(std::pair(cells[i].row, cells[i].column), i);
         previous->ForEachCellBackward([&](CCell const& before) {
-            auto const found = at.find(std::pair(before.row, before.column));
-            if (found == at.end() || !kept[found->second]) {
-                gone += QString::number(before.ledID);
-                gone += QLatin1Char(',');
-            } else if (deviceColour(before.ledColor, previous->brightness).Value()
-                       == deviceColour(cells[found->second].cell->ledColor, grid.brightness).Value()) {
-                kept[found->second] = 0;
-            }
+            std::size_t const found = at.find(std::pair(before.row, before.column));
+            if (found == at.None || !kept[found])
+                appendNumber(gone, before.ledID);
+            else if (deviceColour(before.ledColor, previous->brightness).Value()
+                     == deviceColour(cells[found].cell->ledColor, grid.brightness).Value())
+                kept[found] = 0;
         });
     }
     // Colour 0 first when LEDs went out; cells of colour 0 join them.
     std::vector<std::pair<ravik::Color, QString>> groups;
-    std::unordered_map<std::uint32_t, std::size_t> group;
+    IndexTable<std::uint32_t, ColourHash> group;
+    group.reset(cells.size());
     if (!gone.isEmpty()) {
         groups.emplace_back(ravik::Color(), std::move(gone));
-        group.emplace(0u, 0);
+        group.firstOf(0u, 0);
     }
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (!kept[i])
             continue;
         CCell const& cell = *cells[i].cell;
         ravik::Color const colour = deviceColour(cell.ledColor, grid.brightness);
-        auto const [entry, added] = group.try_emplace(colour.Value(), groups.size());
-        if (added)
+        std::size_t const entry = group.firstOf(colour.Value(), groups.size());
+        if (entry == groups.size())
             groups.emplace_back(colour, QString());
-        QString& numbers = groups[entry->second].second;
-        numbers += QString::number(cell.ledID);
-        numbers += QLatin1Char(',');
+        appendNumber(groups[entry].second, cell.ledID);
     }
     auto result = std::make_shared<ravik::Dictionary>();
     result->Reserve(groups.size());

@@ -8,6 +8,7 @@
 #include "designer/leddesign/CNeoProject.h"
 #include "designer/leddesign/CPaneNeo.h"
 #include "designer/leddesign/CSequence.h"
+#include "designer/leddesign/IndexTable.h"
 #include "designer/leddesign/LedScripts.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
@@ -21,7 +22,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -52,10 +53,16 @@ std::shared_ptr<ravik::Picture> winDesignerPixel::Sequence_FramesView(ravik::Dic
     // Each LED number to the first cell of the view with it, as
     // CGrid::Cell(ledID) finds it, looked up once per step rather than by
     // a walk of the view per LED.
-    std::unordered_map<std::int64_t, CCell const*> cells;
+    struct LedNumberHash {
+        std::uint64_t operator()(std::int64_t number) const { return std::uint64_t(number) * 0x9E3779B97F4A7C15ull; }
+    };
+    std::vector<CCell const*> cells;
+    IndexTable<std::int64_t, LedNumberHash> cellOf;
     if (pane_->gridView) {
-        cells.reserve(std::size_t(pane_->gridView->PixelCount()));
-        pane_->gridView->ForEachCell([&](CCell const& cell) { cells.try_emplace(cell.ledID, &cell); });
+        pane_->gridView->ForEachCell([&](CCell const& cell) { cells.push_back(&cell); });
+        cellOf.reset(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cellOf.firstOf(cells[i]->ledID, i);
     }
     std::vector<std::pair<CCell const*, ravik::Color>> changed;
     auto const take = [&](QStringView field, ravik::Color colour) {
@@ -68,9 +75,9 @@ std::shared_ptr<ravik::Picture> winDesignerPixel::Sequence_FramesView(ravik::Dic
             digits = c >= u'0' && c <= u'9';
             number = number * 10 + (c - u'0');
         }
-        auto const found = cells.find(digits ? number : field.toLongLong());
-        if (found != cells.end())
-            changed.emplace_back(found->second, colour);
+        std::size_t const found = cellOf.find(digits ? number : field.toLongLong());
+        if (found != cellOf.None)
+            changed.emplace_back(cells[found], colour);
     };
     for (ravik::Variant const& key : changes.Keys()) {
         ravik::Color const colour = key.ColorValue();
