@@ -493,13 +493,20 @@ bool Graphics::fillPixels(QRect const& box) const
     QRgb const pixel = 0xFF000000u | (drawingColor_.Value() & 0xFFFFFFu);
     qsizetype const stride = image_->bytesPerLine();
     uchar* const bits = image_->bits();
-    // The first line is filled pixel by pixel, the others copied from it
-    // (a block copy is quicker than the pixel loop).
-    uchar* const first = bits + shown.top() * stride + shown.left() * qsizetype(sizeof(QRgb));
-    std::fill_n(reinterpret_cast<QRgb*>(first), shown.width(), pixel);
+    // Four pixels at a time: each 16-byte copy of the pattern is one store
+    // (a pixel loop compiles to a store per pixel, and a call to copy each
+    // line costs more than the line in the small boxes drawn most).
+    QRgb const pattern[4] = {pixel, pixel, pixel, pixel};
     std::size_t const bytes = std::size_t(shown.width()) * sizeof(QRgb);
-    for (int row = 1; row < shown.height(); ++row)
-        std::memcpy(first + row * stride, first, bytes);
+    uchar* line = bits + shown.top() * stride + shown.left() * qsizetype(sizeof(QRgb));
+    for (int row = 0; row < shown.height(); ++row, line += stride) {
+        uchar* at = line;
+        uchar* const end = line + bytes;
+        for (; end - at >= 16; at += 16)
+            std::memcpy(at, pattern, 16);
+        for (; at < end; at += sizeof(QRgb))
+            std::memcpy(at, pattern, sizeof(QRgb));
+    }
     return true;
 }
 
