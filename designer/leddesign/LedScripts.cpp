@@ -28,31 +28,6 @@ struct FiledCell {
     CCell const* cell;
 };
 
-// The cells of the grid in walking order with the row and column each is
-// filed under, when every one of those keys is an integer, as the grid
-// files cells; false for a key of another kind, which the grid's own
-// lookup may match by value in ways of its own (a real, say). Fails as
-// copying the grid does for a row or entry that is not a dictionary or a
-// cell.
-bool filedCells(CGrid const& grid, std::vector<FiledCell>& out)
-{
-    std::vector<ravik::Variant> const rowKeys = grid.Keys();
-    std::vector<ravik::Variant> const rows = grid.Values();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (!rowKeys[r].IsInteger())
-            return false;
-        std::shared_ptr<ravik::Dictionary> const row = CGrid::RowOf(rows[r]);
-        std::vector<ravik::Variant> const columns = row->Keys();
-        std::vector<ravik::Variant> const entries = row->Values();
-        for (std::size_t c = 0; c < entries.size(); ++c) {
-            if (!columns[c].IsInteger())
-                return false;
-            out.push_back({rowKeys[r].Int64Value(), columns[c].Int64Value(), CGrid::CellOf(entries[c]).get()});
-        }
-    }
-    return true;
-}
-
 struct PlaceHash {
     std::uint64_t operator()(std::pair<std::int64_t, std::int64_t> const& place) const
     {
@@ -130,7 +105,9 @@ std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& gri
     if (!grid)
         return nullptr;
     std::vector<FiledCell> cells;
-    if (filedCells(*grid, cells))
+    if (grid->ForEachFiledCell([&](std::int64_t row, std::int64_t column, CCell const& cell) {
+            cells.push_back({row, column, &cell});
+        }))
         return mergeFiled(cells, *grid, previous.get());
     auto result = std::make_shared<ravik::Dictionary>();
     std::shared_ptr<CGrid> const work = grid->CloneGrid();

@@ -79,9 +79,11 @@ std::shared_ptr<ravik::Picture> winDesignerPixel::Sequence_FramesView(ravik::Dic
         if (found != cellOf.None)
             changed.emplace_back(cells[found], colour);
     };
-    for (ravik::Variant const& key : changes.Keys()) {
-        ravik::Color const colour = key.ColorValue();
-        QString const leds = changes.Value(key).StringValue();
+    std::vector<ravik::Variant> const keys = changes.Keys();
+    std::vector<ravik::Variant> const values = changes.Values();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        ravik::Color const colour = keys[k].ColorValue();
+        QString const leds = values[k].StringValue();
         QStringView rest(leds);
         for (qsizetype comma = rest.indexOf(QLatin1Char(',')); comma >= 0; comma = rest.indexOf(QLatin1Char(','))) {
             take(rest.first(comma), colour);
