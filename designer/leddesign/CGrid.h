@@ -72,6 +72,10 @@ public:
     void ForEachCell(Visit const& visit) const;
     template <class Visit>
     void ForEachCellBackward(Visit const& visit) const;
+    // ForEachCellBackward when every row is a dictionary of cells, then
+    // true; false, visiting nothing, otherwise.
+    template <class Visit>
+    bool TryForEachCellBackward(Visit const& visit) const;
     // Calls visit(row, column, cell) for every cell in walking order with
     // the row and column keys it is filed under, when all of them are
     // integers, as Cell files cells, and answers true; answers false,
@@ -123,6 +127,17 @@ void CGrid::ForEachCell(Visit const& visit) const
         for (ravik::Variant const& cellEntry : row->Values())
             visit(*CellOf(cellEntry));
     }
+}
+
+template <class Visit>
+bool CGrid::TryForEachCellBackward(Visit const& visit) const
+{
+    Walk const* kept = walk();
+    if (!kept)
+        return false;
+    for (auto cell = kept->cells.rbegin(); cell != kept->cells.rend(); ++cell)
+        visit(**cell);
+    return true;
 }
 
 template <class Visit>

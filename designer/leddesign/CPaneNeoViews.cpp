@@ -157,6 +157,9 @@ void CPaneNeo::Draw_Frame(LedPaintList& list, CFrame& frame) const
 
 void CPaneNeo::addLeds(LedPaintList& list, CGrid const& grid) const
 {
+    if (grid.TryForEachCellBackward([&](CCell const& cell) { Draw_Cell(list, cell, grid.brightness); }))
+        return;
+    // Entries that are not cells are met here.
     std::vector<ravik::Variant> const rows = grid.Values();
     for (auto rowEntry = rows.rbegin(); rowEntry != rows.rend(); ++rowEntry) {
         std::vector<ravik::Variant> const entries = CGrid::RowOf(*rowEntry)->Values();
