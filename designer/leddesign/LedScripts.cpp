@@ -43,9 +43,9 @@ struct ColourHash {
 void appendNumber(QString& text, std::int64_t number)
 {
     char digits[24];
-    char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    text.append(QLatin1String(digits, qsizetype(end - digits)));
-    text.append(QLatin1Char(','));
+    char* const end = std::to_chars(digits, digits + sizeof digits - 1, number).ptr;
+    *end = ',';
+    text.append(QLatin1String(digits, qsizetype(end + 1 - digits)));
 }
 
 // The merge as a copy of the grid with the unchanged cells taken out
