@@ -57,21 +57,35 @@ std::shared_ptr<ravik::Dictionary> mergeFiled(std::vector<FiledCell> const& cell
     std::vector<char> kept(cells.size(), 1);
     QString gone;
     if (previous) {
+        std::vector<CCell const*> before;
+        previous->ForEachCell([&](CCell const& cell) { before.push_back(&cell); });
+        // A place is looked up in the table only where the step before has
+        // a cell of another place than this step's cell of the same index
+        // (steps of one layout hold the same places in the same order).
         IndexTable<std::pair<std::int64_t, std::int64_t>, PlaceHash> at;
-        at.reset(cells.size());
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            at.firstOf(std::pair(cells[i].row, cells[i].column), i);
-        previous->ForEachCellBackward([&](CCell const& before) {
-            std::size_t const found = at.find(std::pair(before.row, before.column));
+        bool tabled = false;
+        for (std::size_t j = before.size(); j-- > 0;) {
+            CCell const& was = *before[j];
+            std::size_t found = j;
+            if (j >= cells.size() || cells[j].row != was.row || cells[j].column != was.column) {
+                if (!tabled) {
+                    at.reset(cells.size());
+                    for (std::size_t i = 0; i < cells.size(); ++i)
+                        at.firstOf(std::pair(cells[i].row, cells[i].column), i);
+                    tabled = true;
+                }
+                found = at.find(std::pair(was.row, was.column));
+            }
             if (found == at.None || !kept[found])
-                appendNumber(gone, before.ledID);
-            else if (deviceColour(before.ledColor, previous->brightness).Value()
+                appendNumber(gone, was.ledID);
+            else if (deviceColour(was.ledColor, previous->brightness).Value()
                      == deviceColour(cells[found].cell->ledColor, grid.brightness).Value())
                 kept[found] = 0;
-        });
+        }
     }
     // Colour 0 first when LEDs went out; cells of colour 0 join them.
     std::vector<std::pair<ravik::Color, QString>> groups;
+    groups.reserve(cells.size() + 1);
     IndexTable<std::uint32_t, ColourHash> group;
     group.reset(cells.size());
     if (!gone.isEmpty()) {
