@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace ravik {
@@ -24,7 +25,9 @@ namespace {
 // The box as whole pixels, when each of its edges lies on one.
 std::optional<QRect> wholePixels(double x, double y, double width, double height)
 {
-    auto const whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e9; };
+    // Compared with its truncation rather than std::floor, which is a call
+    // where the processor's rounding instruction cannot be assumed.
+    auto const whole = [](double v) { return std::fabs(v) < 1e9 && v == double(std::int64_t(v)); };
     if (!whole(x) || !whole(y) || !whole(width) || !whole(height) || width <= 0 || height <= 0)
         return std::nullopt;
     return QRect(int(x), int(y), int(width), int(height));
