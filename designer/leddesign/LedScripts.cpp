@@ -48,9 +48,9 @@ void appendNumber(QString& text, std::int64_t number)
     text.append(QLatin1String(digits, qsizetype(end + 1 - digits)));
 }
 
-// The merge as a copy of the grid with the unchanged cells taken out
-// finds it, without the copy: the cells taken out are only marked, and
-// the device form is built from the others.
+// The change map that copying the grid and taking the unchanged cells out
+// of the copy gives, found without the copy: the unchanged cells are only
+// marked, and the device form is built from the others.
 std::shared_ptr<ravik::Dictionary> mergeFiled(std::vector<FiledCell> const& cells, CGrid const& grid,
                                               CGrid const* previous)
 {
