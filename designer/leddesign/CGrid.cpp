@@ -50,17 +50,29 @@ CGrid::Walk const* CGrid::walk() const
     walk_.known = false;
     walk_.rows.clear();
     walk_.cells.clear();
-    for (Variant const& rowEntry : Values()) {
+    walk_.places.clear();
+    walk_.integerPlaces = true;
+    std::vector<Variant> const rowKeys = Keys();
+    std::vector<Variant> const rows = Values();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        Variant const& rowEntry = rows[r];
         auto const row = rowEntry.IsObject() ? std::dynamic_pointer_cast<ravik::Dictionary>(rowEntry.ObjectValue())
                                              : nullptr;
         if (!row)
             return nullptr;
         walk_.rows.emplace_back(row.get(), row->ChangeStamp());
-        for (Variant const& cellEntry : row->Values()) {
+        std::vector<Variant> const columns = row->Keys();
+        std::vector<Variant> const entries = row->Values();
+        for (std::size_t c = 0; c < entries.size(); ++c) {
+            Variant const& cellEntry = entries[c];
             auto* cell = cellEntry.IsObject() ? dynamic_cast<CCell*>(cellEntry.ObjectValue().get()) : nullptr;
             if (!cell)
                 return nullptr;
             walk_.cells.push_back(cell);
+            if (rowKeys[r].IsInteger() && columns[c].IsInteger())
+                walk_.places.emplace_back(rowKeys[r].Int64Value(), columns[c].Int64Value());
+            else
+                walk_.integerPlaces = false;
         }
     }
     walk_.stamp = ChangeStamp();

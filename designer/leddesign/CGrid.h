@@ -72,6 +72,18 @@ public:
     void ForEachCell(Visit const& visit) const;
     template <class Visit>
     void ForEachCellBackward(Visit const& visit) const;
+    // ForEachCellBackward when every row is a dictionary of cells, then
+    // true; false, visiting nothing, otherwise.
+    template <class Visit>
+    bool TryForEachCellBackward(Visit const& visit) const;
+    // Calls visit(row, column, cell) for every cell in walking order with
+    // the row and column keys it is filed under, when all of them are
+    // integers, as Cell files cells, and answers true; answers false,
+    // visiting nothing, when a key is of another kind (which a lookup may
+    // match by value in ways of its own) or a row is not a dictionary of
+    // cells.
+    template <class Visit>
+    bool ForEachFiledCell(Visit const& visit) const;
 
     // The row dictionary held in a grid entry; IllegalCastException for
     // anything else, NilObjectException for an empty entry.
@@ -89,6 +101,9 @@ private:
         std::uint64_t stamp = 0;
         std::vector<std::pair<ravik::Dictionary const*, std::uint64_t>> rows;
         std::vector<CCell*> cells;
+        // The row and column keys of each cell, when all are integers.
+        std::vector<std::pair<std::int64_t, std::int64_t>> places;
+        bool integerPlaces = false;
         bool known = false;
     };
     // The kept walk, brought up to date; nullptr when a row is not a
@@ -112,6 +127,28 @@ void CGrid::ForEachCell(Visit const& visit) const
         for (ravik::Variant const& cellEntry : row->Values())
             visit(*CellOf(cellEntry));
     }
+}
+
+template <class Visit>
+bool CGrid::TryForEachCellBackward(Visit const& visit) const
+{
+    Walk const* kept = walk();
+    if (!kept)
+        return false;
+    for (auto cell = kept->cells.rbegin(); cell != kept->cells.rend(); ++cell)
+        visit(**cell);
+    return true;
+}
+
+template <class Visit>
+bool CGrid::ForEachFiledCell(Visit const& visit) const
+{
+    Walk const* kept = walk();
+    if (!kept || !kept->integerPlaces)
+        return false;
+    for (std::size_t i = 0; i < kept->cells.size(); ++i)
+        visit(kept->places[i].first, kept->places[i].second, *kept->cells[i]);
+    return true;
 }
 
 template <class Visit>

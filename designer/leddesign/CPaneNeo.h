@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CCell;
 class CFrame;
@@ -114,6 +116,16 @@ public:
     // The cells of a painted grid at the grid's brightness; an entry that is
     // not a cell sounds the system alert and is skipped.
     void Draw_Leds(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid);
+    // A page as Draw_Page makes it for a step's preview: the page of the
+    // step before, cleared, when nothing else holds it and its size still
+    // fits.
+    std::shared_ptr<ravik::Picture> Draw_StepPage();
+    // One step of a sequence as the live run previews it: what Draw_Grid
+    // and Draw_Leds draw, then each changed cell in the colour it takes,
+    // outlined 2 wide in blue, in the order given (later ones in front).
+    // Squares hidden by those in front are not drawn.
+    void Draw_Step(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid,
+                   std::vector<std::pair<CCell const*, ravik::Color>> const& changed);
     // Draws nothing.
     void Draw_LayerLayout(ravik::Graphics& g);
 
@@ -163,6 +175,8 @@ private:
     std::int64_t xDrag = 0;
     std::int64_t yDrag = 0;
     std::shared_ptr<CCell> selectedCell;
+    // The last step preview's page, used again while no one holds it.
+    std::shared_ptr<ravik::Picture> stepPage_;
     // Kept from page to page, so that painting allocates no list.
     std::unique_ptr<LedPaintList> paintList_;
 };

@@ -157,6 +157,9 @@ void CPaneNeo::Draw_Frame(LedPaintList& list, CFrame& frame) const
 
 void CPaneNeo::addLeds(LedPaintList& list, CGrid const& grid) const
 {
+    if (grid.TryForEachCellBackward([&](CCell const& cell) { Draw_Cell(list, cell, grid.brightness); }))
+        return;
+    // Entries that are not cells are met here.
     std::vector<ravik::Variant> const rows = grid.Values();
     for (auto rowEntry = rows.rbegin(); rowEntry != rows.rend(); ++rowEntry) {
         std::vector<ravik::Variant> const entries = CGrid::RowOf(*rowEntry)->Values();
@@ -176,6 +179,31 @@ void CPaneNeo::Draw_Leds(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid)
         return;
     LedPaintList& list = paintList();
     addLeds(list, *grid);
+    list.draw(g);
+}
+
+std::shared_ptr<ravik::Picture> CPaneNeo::Draw_StepPage()
+{
+    int w = 0;
+    int h = 0;
+    if (stepPage_ && stepPage_.use_count() == 1 && pageSize(w, h) && stepPage_->Width() == w
+        && stepPage_->Height() == h && stepPage_->HasAlphaChannel()) {
+        startPage(*stepPage_, true);
+        return stepPage_;
+    }
+    stepPage_ = Draw_Page();
+    return stepPage_;
+}
+
+void CPaneNeo::Draw_Step(ravik::Graphics& g, std::shared_ptr<CGrid> const& grid,
+                         std::vector<std::pair<CCell const*, ravik::Color>> const& changed)
+{
+    LedPaintList& list = paintList();
+    for (auto entry = changed.rbegin(); entry != changed.rend(); ++entry)
+        list.changed(entry->first->left, entry->first->top, entry->second);
+    if (grid)
+        addLeds(list, *grid);
+    addGrid(list, g, false);
     list.draw(g);
 }
 

@@ -92,6 +92,23 @@ void LedPaintList::draw(ravik::Graphics& g)
             g.DrawingColor(shown(*item));
             g.FillRectangle(item->x, item->y, side, side);
             break;
+        case Kind::Changed:
+            if (item->colour.Alpha() == 0 && side > 4 && g.Transparency() == 0 && !g.Brush()) {
+                // Over an opaque square the outline's colour then the
+                // square's inside give the same pixels in two fills.
+                g.DrawingColor(ravik::Color(ChangeColor));
+                g.FillRectangle(item->x, item->y, side, side);
+                g.DrawingColor(item->colour);
+                g.FillRectangle(item->x + 2, item->y + 2, side - 4, side - 4);
+                break;
+            }
+            g.DrawingColor(item->colour);
+            g.FillRectangle(item->x, item->y, side, side);
+            g.PenSize(2);
+            g.DrawingColor(ravik::Color(ChangeColor));
+            g.DrawRectangle(item->x, item->y, side, side);
+            g.PenSize(1);
+            break;
         case Kind::Label:
             g.DrawingColor(item->colour);
             g.DrawText(labels_[size_t(item->detail)], item->x, item->y);

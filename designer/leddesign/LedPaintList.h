@@ -52,6 +52,15 @@ public:
         if (!covered(left, top, true))
             items_.push_back({Kind::Square, true, colour, double(left), double(top), level});
     }
+    // The square of an LED that changes in a step of a sequence: its new
+    // colour, outlined 2 wide inside its edges in ChangeColor; opaque when
+    // the colour is.
+    static constexpr std::uint32_t ChangeColor = 0x0000FF;
+    void changed(std::int64_t left, std::int64_t top, ravik::Color colour)
+    {
+        if (!covered(left, top, colour.Alpha() == 0))
+            items_.push_back({Kind::Changed, false, colour, double(left), double(top), 0});
+    }
     // A text with its left edge at x and its baseline at y, in white.
     void label(QString text, double x, double y);
     void marker(std::int64_t left, std::int64_t top);
@@ -65,7 +74,7 @@ private:
     // not kept in tables.
     static constexpr std::int64_t MaxLatticeSpan = 32768;
 
-    enum class Kind : std::uint8_t { Square, Label, Marker };
+    enum class Kind : std::uint8_t { Square, Changed, Label, Marker };
     struct Item {
         Kind kind;
         // A painted LED's colour is shown at its level.

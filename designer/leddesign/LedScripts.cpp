@@ -3,9 +3,12 @@
 #include "designer/core/ColorHSB.h"
 #include "designer/core/ScriptText.h"
 #include "designer/leddesign/CGrid.h"
+#include "designer/leddesign/IndexTable.h"
 #include "ravik/core/Dictionary.h"
 
 #include <algorithm>
+#include <charconv>
+#include <utility>
 #include <vector>
 
 namespace LedScripts {
@@ -19,6 +22,95 @@ ravik::Color deviceColour(ravik::Color colour, std::int64_t brightness)
     return colour;
 }
 
+struct FiledCell {
+    std::int64_t row;
+    std::int64_t column;
+    CCell const* cell;
+};
+
+struct PlaceHash {
+    std::uint64_t operator()(std::pair<std::int64_t, std::int64_t> const& place) const
+    {
+        return std::uint64_t(place.first) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(place.second);
+    }
+};
+
+struct ColourHash {
+    std::uint64_t operator()(std::uint32_t colour) const { return colour * 0x9E3779B97F4A7C15ull; }
+};
+
+// The number in decimal and a comma, as QString::number writes it.
+void appendNumber(QString& text, std::int64_t number)
+{
+    char digits[24];
+    char* const end = std::to_chars(digits, digits + sizeof digits - 1, number).ptr;
+    *end = ',';
+    text.append(QLatin1String(digits, qsizetype(end + 1 - digits)));
+}
+
+// The change map that copying the grid and taking the unchanged cells out
+// of the copy gives, found without the copy: the unchanged cells are only
+// marked, and the device form is built from the others.
+std::shared_ptr<ravik::Dictionary> mergeFiled(std::vector<FiledCell> const& cells, CGrid const& grid,
+                                              CGrid const* previous)
+{
+    std::vector<char> kept(cells.size(), 1);
+    QString gone;
+    if (previous) {
+        std::vector<CCell const*> before;
+        previous->ForEachCell([&](CCell const& cell) { before.push_back(&cell); });
+        // A place is looked up in the table only where the step before has
+        // a cell of another place than this step's cell of the same index
+        // (steps of one layout hold the same places in the same order).
+        IndexTable<std::pair<std::int64_t, std::int64_t>, PlaceHash> at;
+        bool tabled = false;
+        for (std::size_t j = before.size(); j-- > 0;) {
+            CCell const& was = *before[j];
+            std::size_t found = j;
+            if (j >= cells.size() || cells[j].row != was.row || cells[j].column != was.column) {
+                if (!tabled) {
+                    at.reset(cells.size());
+                    for (std::size_t i = 0; i < cells.size(); ++i)
+                        at.firstOf(std::pair(cells[i].row, cells[i].column), i);
+                    tabled = true;
+                }
+                found = at.find(std::pair(was.row, was.column));
+            }
+            if (found == at.None || !kept[found])
+                appendNumber(gone, was.ledID);
+            else if (deviceColour(was.ledColor, previous->brightness).Value()
+                     == deviceColour(cells[found].cell->ledColor, grid.brightness).Value())
+                kept[found] = 0;
+        }
+    }
+    // Colour 0 first when LEDs went out; cells of colour 0 join them.
+    std::vector<std::pair<ravik::Color, QString>> groups;
+    groups.reserve(cells.size() + 1);
+    IndexTable<std::uint32_t, ColourHash> group;
+    group.reset(cells.size());
+    if (!gone.isEmpty()) {
+        groups.emplace_back(ravik::Color(), std::move(gone));
+        group.firstOf(0u, 0);
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (!kept[i])
+            continue;
+        CCell const& cell = *cells[i].cell;
+        ravik::Color const colour = deviceColour(cell.ledColor, grid.brightness);
+        std::size_t const entry = group.firstOf(colour.Value(), groups.size());
+        if (entry == groups.size())
+            groups.emplace_back(colour, QString());
+        appendNumber(groups[entry].second, cell.ledID);
+    }
+    auto result = std::make_shared<ravik::Dictionary>();
+    result->Reserve(groups.size());
+    for (auto& [colour, numbers] : groups) {
+        numbers.chop(1);
+        result->Value(ravik::Variant(colour), numbers);
+    }
+    return result;
+}
+
 } // namespace
 
 std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& grid,
@@ -26,6 +118,11 @@ std::shared_ptr<ravik::Dictionary> FramesMerge(std::shared_ptr<CGrid> const& gri
 {
     if (!grid)
         return nullptr;
+    std::vector<FiledCell> cells;
+    if (grid->ForEachFiledCell([&](std::int64_t row, std::int64_t column, CCell const& cell) {
+            cells.push_back({row, column, &cell});
+        }))
+        return mergeFiled(cells, *grid, previous.get());
     auto result = std::make_shared<ravik::Dictionary>();
     std::shared_ptr<CGrid> const work = grid->CloneGrid();
     if (previous) {

@@ -8,6 +8,7 @@
 #include "designer/leddesign/CNeoProject.h"
 #include "designer/leddesign/CPaneNeo.h"
 #include "designer/leddesign/CSequence.h"
+#include "designer/leddesign/IndexTable.h"
 #include "designer/leddesign/LedScripts.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
@@ -21,7 +22,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -48,33 +49,49 @@ std::shared_ptr<ravik::Dictionary> winDesignerPixel::Sequence_FramesMerge(std::s
 std::shared_ptr<ravik::Picture> winDesignerPixel::Sequence_FramesView(ravik::Dictionary const& changes,
                                                                       std::shared_ptr<CGrid> const& grid)
 {
-    std::shared_ptr<ravik::Picture> picture = pane_->Draw_Page();
-    ravik::Graphics& g = picture->Graphics();
-    pane_->Draw_Grid(g, false);
-    pane_->Draw_Leds(g, grid);
-    std::int64_t const side = project().pixSize;
+    std::shared_ptr<ravik::Picture> picture = pane_->Draw_StepPage();
     // Each LED number to the first cell of the view with it, as
     // CGrid::Cell(ledID) finds it, looked up once per step rather than by
     // a walk of the view per LED.
-    std::unordered_map<std::int64_t, CCell const*> cells;
-    if (pane_->gridView)
-        pane_->gridView->ForEachCell([&](CCell const& cell) { cells.try_emplace(cell.ledID, &cell); });
-    for (ravik::Variant const& key : changes.Keys()) {
-        ravik::Color const colour = key.ColorValue();
-        QString const leds = changes.Value(key).StringValue();
-        for (QStringView const field : QStringView(leds).split(QLatin1Char(','))) {
-            auto const found = cells.find(field.toLongLong());
-            if (found == cells.end())
-                continue;
-            CCell const* const cell = found->second;
-            g.PenSize(1);
-            g.DrawingColor(colour);
-            g.FillRectangle(double(cell->left), double(cell->top), double(side), double(side));
-            g.PenSize(2);
-            g.DrawingColor(ravik::Color::RGB(0, 0, 255));
-            g.DrawRectangle(double(cell->left), double(cell->top), double(side), double(side));
-        }
+    struct LedNumberHash {
+        std::uint64_t operator()(std::int64_t number) const { return std::uint64_t(number) * 0x9E3779B97F4A7C15ull; }
+    };
+    std::vector<CCell const*> cells;
+    IndexTable<std::int64_t, LedNumberHash> cellOf;
+    if (pane_->gridView) {
+        pane_->gridView->ForEachCell([&](CCell const& cell) { cells.push_back(&cell); });
+        cellOf.reset(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cellOf.firstOf(cells[i]->ledID, i);
     }
+    std::vector<std::pair<CCell const*, ravik::Color>> changed;
+    auto const take = [&](QStringView field, ravik::Color colour) {
+        // Plain digits are read here; anything else as the number
+        // conversion reads it.
+        std::int64_t number = 0;
+        bool digits = !field.isEmpty() && field.size() <= 18;
+        for (qsizetype i = 0; digits && i < field.size(); ++i) {
+            char16_t const c = field[i].unicode();
+            digits = c >= u'0' && c <= u'9';
+            number = number * 10 + (c - u'0');
+        }
+        std::size_t const found = cellOf.find(digits ? number : field.toLongLong());
+        if (found != cellOf.None)
+            changed.emplace_back(cells[found], colour);
+    };
+    std::vector<ravik::Variant> const keys = changes.Keys();
+    std::vector<ravik::Variant> const values = changes.Values();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        ravik::Color const colour = keys[k].ColorValue();
+        QString const leds = values[k].StringValue();
+        QStringView rest(leds);
+        for (qsizetype comma = rest.indexOf(QLatin1Char(',')); comma >= 0; comma = rest.indexOf(QLatin1Char(','))) {
+            take(rest.first(comma), colour);
+            rest = rest.sliced(comma + 1);
+        }
+        take(rest, colour);
+    }
+    pane_->Draw_Step(picture->Graphics(), grid, changed);
     return picture;
 }
 

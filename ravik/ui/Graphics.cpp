@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace ravik {
 
@@ -23,7 +25,9 @@ namespace {
 // The box as whole pixels, when each of its edges lies on one.
 std::optional<QRect> wholePixels(double x, double y, double width, double height)
 {
-    auto const whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e9; };
+    // Compared with its truncation rather than std::floor, which is a call
+    // where the processor's rounding instruction cannot be assumed.
+    auto const whole = [](double v) { return std::fabs(v) < 1e9 && v == double(std::int64_t(v)); };
     if (!whole(x) || !whole(y) || !whole(width) || !whole(height) || width <= 0 || height <= 0)
         return std::nullopt;
     return QRect(int(x), int(y), int(width), int(height));
@@ -463,6 +467,8 @@ void Graphics::FillRectangle(double x, double y, double width, double height)
         }, true, false, !whole);
         return;
     }
+    if (whole && fillPixels(*whole))
+        return;
     QColor const colour = drawingColor_.toQColor();
     paint([&](QPainter& painter) {
         if (whole)
@@ -472,10 +478,69 @@ void Graphics::FillRectangle(double x, double y, double width, double height)
     }, true, false, !whole);
 }
 
+bool Graphics::fillPixels(QRect const& box) const
+{
+    if (painter_ || !image_ || image_->isNull() || brush_ || clip_ || transparency_ != 0
+        || drawingColor_.Alpha() != 0)
+        return false;
+    QImage::Format const format = image_->format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32
+        && format != QImage::Format_RGB32)
+        return false;
+    QRect const shown = box.intersected(image_->rect());
+    if (shown.isEmpty())
+        return true;
+    // An opaque colour is the same pixel in all three formats. While the
+    // painter is open the image is its own (a copy made meanwhile is a deep
+    // one), so writing to it neither detaches it nor races the painter.
+    QRgb const pixel = 0xFF000000u | (drawingColor_.Value() & 0xFFFFFFu);
+    qsizetype const stride = image_->bytesPerLine();
+    uchar* const bits = image_->bits();
+    // Four pixels at a time: each 16-byte copy of the pattern is one store
+    // (a pixel loop compiles to a store per pixel, and a call to copy each
+    // line costs more than the line in the small boxes drawn most).
+    QRgb const pattern[4] = {pixel, pixel, pixel, pixel};
+    std::size_t const bytes = std::size_t(shown.width()) * sizeof(QRgb);
+    uchar* line = bits + shown.top() * stride + shown.left() * qsizetype(sizeof(QRgb));
+    for (int row = 0; row < shown.height(); ++row, line += stride) {
+        uchar* at = line;
+        uchar* const end = line + bytes;
+        for (; end - at >= 16; at += 16)
+            std::memcpy(at, pattern, 16);
+        for (; at < end; at += sizeof(QRgb))
+            std::memcpy(at, pattern, sizeof(QRgb));
+    }
+    return true;
+}
+
 void Graphics::DrawRectangle(double x, double y, double width, double height)
 {
     if (width <= 0 || height <= 0)
         return;
+    // A solid outline of a whole number of pixels, 2 or more, round a box
+    // on whole pixels covers exactly four bands of whole pixels, which are
+    // filled instead of stroking the outline: the same pixels without the
+    // stroker. The bands do not overlap, so a see-through colour covers
+    // each pixel once, as the stroke does. (A 1-pixel outline is drawn
+    // with corners smoothed, which bands do not show.)
+    std::optional<QRect> const whole = wholePixels(x, y, width, height);
+    double const pen = penSize_;
+    bool const wholeClip = !clip_ || wholePixels(clip_->x(), clip_->y(), clip_->width(), clip_->height());
+    if (whole && !painter_ && lineDash_.empty() && wholeClip && pen >= 2 && pen == std::floor(pen) && width > 2 * pen
+        && height > 2 * pen) {
+        int const p = int(pen);
+        QRect const& box = *whole;
+        QRect const bands[] = {QRect(box.left(), box.top(), box.width(), p),
+                               QRect(box.left(), box.bottom() - p + 1, box.width(), p),
+                               QRect(box.left(), box.top() + p, p, box.height() - 2 * p),
+                               QRect(box.right() - p + 1, box.top() + p, p, box.height() - 2 * p)};
+        QColor const colour = drawingColor_.toQColor();
+        for (QRect const& band : bands) {
+            if (!fillPixels(band))
+                paint([&](QPainter& painter) { painter.fillRect(band, colour); }, true, false, false);
+        }
+        return;
+    }
     paint([&](QPainter& painter) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(outlineBox(x, y, width, height));

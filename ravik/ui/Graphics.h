@@ -206,6 +206,10 @@ private:
     void prepare(QPainter& painter) const;
     QPen pen() const;
     QBrush fill() const;
+    // Fills the box (whole pixels) in the drawing colour by writing the
+    // picture's pixels, when the colour is opaque and no clip,
+    // transparency or brush applies; false, drawing nothing, otherwise.
+    bool fillPixels(QRect const& box) const;
     // The box an outline of the pen's width follows, so that its outer edge
     // lies on the box's.
     QRectF outlineBox(double x, double y, double width, double height) const;

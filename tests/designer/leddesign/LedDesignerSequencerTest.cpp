@@ -1,5 +1,6 @@
 // The LED designer's sequencer: frames added from the tree, its rows and
-// their selection, and the sequence commands of its context menu.
+// their selection, the sequence commands of its context menu, and the
+// preview of a step of a sequence.
 
 #include "tests/designer/leddesign/LedDesignerTestSupport.h"
 
@@ -8,6 +9,10 @@
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopTextField.h"
+#include "ravik/ui/Graphics.h"
+#include "ravik/ui/Picture.h"
+
+#include <QImage>
 
 namespace {
 
@@ -156,6 +161,76 @@ TEST_F(LedDesignerSequencerTest, RenameFramesNumbersTheFramesAndExpandsTheRow)
     sequencer().EditCellAt(0, 0);
     EXPECT_EQ(steps(0).at(1), "middle");
     EXPECT_EQ(design().arraySequences[0]->name, "untitled");
+}
+
+TEST_F(LedDesignerSequencerTest, AStepsPreviewShowsItsChangedLedsOutlinedOverTheLayoutAndTheStep)
+{
+    ASSERT_TRUE(started);
+    open();
+    CGrid& layout = *pane().gridView;
+    auto const layoutCell = [&](std::int64_t row, std::int64_t column) { return layout.Cell(row, column); };
+    // A see-through layout square under a see-through change, and one with
+    // only the step's LED on it.
+    layoutCell(0, 0)->ledColor = ravik::Color::RGB(60, 60, 200, 128);
+    layoutCell(1, 1)->ledColor = ravik::Color::RGB(60, 60, 200, 128);
+    auto grid = std::make_shared<CGrid>();
+    grid->brightness = 50;
+    struct Lit {
+        std::int64_t row;
+        std::int64_t column;
+        std::uint32_t colour;
+    };
+    for (Lit const& at : {Lit{0, 0, 0xFF0000}, Lit{0, 1, 0x00FF00}, Lit{1, 1, 0}}) {
+        std::shared_ptr<CCell> lit = layoutCell(at.row, at.column)->Clone();
+        lit->ledColor = ravik::Color(at.colour);
+        grid->Cell(lit);
+    }
+    auto const id = [&](std::int64_t row, std::int64_t column) {
+        return QString::number(layoutCell(row, column)->ledID);
+    };
+    // LED (0,2) changes twice, the later colour in front; 9999 is no LED of
+    // the layout.
+    ravik::Dictionary changes;
+    changes.Value(ravik::Variant(ravik::Color(0x000000)), id(0, 2) + QStringLiteral(",9999"));
+    changes.Value(ravik::Variant(ravik::Color::RGB(250, 200, 0, 100)), id(0, 0));
+    changes.Value(ravik::Variant(ravik::Color(0x00FFFF)), id(0, 2) + QLatin1Char(',') + id(2, 5));
+
+    // A step before, at a place this one leaves alone, and still held.
+    ravik::Dictionary before;
+    before.Value(ravik::Variant(ravik::Color(0xFF00FF)), id(3, 3));
+    std::shared_ptr<ravik::Picture> const held = led->Sequence_FramesView(before, nullptr);
+    QImage const heldPixels = held->image().copy();
+    led->Sequence_FramesView(before, grid);
+    std::shared_ptr<ravik::Picture> const preview = led->Sequence_FramesView(changes, grid);
+    EXPECT_NE(preview, held);
+    EXPECT_EQ(held->image(), heldPixels);
+
+    // The same drawn layer by layer on a new page: the layout, the step,
+    // each change.
+    std::shared_ptr<ravik::Picture> const expected = pane().Draw_Page();
+    ravik::Graphics& g = expected->Graphics();
+    double const side = double(design().pixSize);
+    pane().Draw_Grid(g, false);
+    pane().Draw_Leds(g, grid);
+    for (ravik::Variant const& key : changes.Keys()) {
+        for (QString const& number : changes.Value(key).StringValue().split(QLatin1Char(','))) {
+            std::shared_ptr<CCell> const cell = layout.Cell(number.toLongLong());
+            if (!cell)
+                continue;
+            g.DrawingColor(key.ColorValue());
+            g.FillRectangle(double(cell->left), double(cell->top), side, side);
+            g.PenSize(2);
+            g.DrawingColor(ravik::Color::RGB(0, 0, 255));
+            g.DrawRectangle(double(cell->left), double(cell->top), side, side);
+            g.PenSize(1);
+        }
+    }
+    EXPECT_EQ(preview->image().convertToFormat(QImage::Format_ARGB32),
+              expected->image().convertToFormat(QImage::Format_ARGB32));
+    // The change in front shows.
+    std::int64_t const half = design().pixSize / 2;
+    QPoint const middle(int(layoutCell(0, 2)->left + half), int(layoutCell(0, 2)->top + half));
+    EXPECT_EQ(preview->image().pixel(middle), qRgb(0, 255, 255));
 }
 
 } // namespace

@@ -74,6 +74,27 @@ TEST(LedScriptsTest, MergeListsWhatChangesFromTheStepBefore)
     EXPECT_FALSE(LedScripts::FramesMerge(nullptr, grid({})));
 }
 
+TEST(LedScriptsTest, MergeFindsCellsWhereTheGridsOwnLookupFindsThem)
+{
+    // A row filed under the real 0, as a document may hold it, is the row
+    // of row number 0: its unchanged cell drops out.
+    auto const realKeys = std::make_shared<CGrid>();
+    auto const row = std::make_shared<ravik::Dictionary>();
+    row->Value(std::int64_t(0), ravik::Variant(cell(0, 0, 1, 0xFF0000)));
+    row->Value(std::int64_t(1), ravik::Variant(cell(0, 1, 2, 0x00FF00)));
+    realKeys->Value(ravik::Variant(0.0), ravik::Variant(row));
+    std::shared_ptr<ravik::Dictionary> map = LedScripts::FramesMerge(realKeys, grid({cell(0, 0, 1, 0xFF0000)}));
+    EXPECT_EQ(entries(*map), QStringList{"00FF00=2"});
+
+    // Two cells of the step before that name one place: the first of the
+    // backward walk takes the unchanged cell there, the other finds the
+    // place empty and goes dark.
+    auto const before = grid({cell(0, 0, 1, 0xFF0000), cell(0, 1, 2, 0xFF0000)});
+    before->Cell(0, 1)->column = 0;
+    map = LedScripts::FramesMerge(grid({cell(0, 0, 1, 0xFF0000)}), before);
+    EXPECT_EQ(entries(*map), QStringList{"000000=1"});
+}
+
 TEST(LedScriptsTest, MergeLeavesTheGridItWasGiven)
 {
     auto const now = grid({cell(0, 0, 1, 0xFF0000), cell(0, 1, 2, 0x00FF00)});

@@ -9,6 +9,8 @@
 
 #include <QPainter>
 
+#include <optional>
+
 using namespace ravik;
 
 namespace {
@@ -58,6 +60,88 @@ TEST_F(GraphicsFastPathTest, WholePixelFillsAndPicturesShowWhatSmoothedDrawingSh
             }
             EXPECT_EQ(opaqueImage(ours.image()), opaqueImage(reference)) << transparency << " " << clipped;
         }
+    }
+}
+
+TEST_F(GraphicsFastPathTest, OpaqueWholePixelFillsShowWhatThePainterShowsOnEveryKindOfPicture)
+{
+    struct Case {
+        char const* what;
+        int depth; // 0 for a picture with transparency
+        QRect box;
+    };
+    for (Case const& c : {Case{"inside", 0, QRect(3, 4, 20, 10)}, Case{"over the edges", 0, QRect(-5, 25, 60, 20)},
+                          Case{"outside", 0, QRect(50, 50, 5, 5)},
+                          Case{"on an opaque picture", 32, QRect(30, -2, 9, 40)}}) {
+        auto ours = c.depth ? std::make_unique<Picture>(40, 30, c.depth) : std::make_unique<Picture>(40, 30);
+        QImage reference = ours->image();
+        Graphics& g = ours->Graphics();
+        // Over a see-through fill, which the opaque one replaces.
+        g.DrawingColor(Color::RGB(0, 120, 0, 150));
+        g.FillRectangle(0, 0, 25, 30);
+        g.DrawingColor(Color::RGB(10, 20, 250));
+        g.FillRectangle(c.box.x(), c.box.y(), c.box.width(), c.box.height());
+        {
+            QPainter p(&reference);
+            p.fillRect(QRect(0, 0, 25, 30), Color::RGB(0, 120, 0, 150).toQColor());
+            p.fillRect(c.box, QColor(10, 20, 250));
+        }
+        EXPECT_EQ(opaqueImage(ours->image()), opaqueImage(reference)) << c.what;
+    }
+}
+
+TEST_F(GraphicsFastPathTest, SolidOutlinesOnWholePixelsShowWhatTheirStrokeShows)
+{
+    struct Case {
+        char const* what;
+        QRectF box;
+        double pen;
+        Color colour;
+        double transparency;
+        std::optional<QRectF> clip;
+    };
+    Color const blue = Color::RGB(0, 0, 255);
+    Color const seeThrough = Color::RGB(200, 40, 0, 110);
+    for (Case const& c : {Case{"pen 1", QRectF(4, 3, 20, 12), 1, blue, 0, {}},
+                          Case{"pen 2", QRectF(4, 3, 20, 12), 2, blue, 0, {}},
+                          Case{"pen 3, narrow", QRectF(30, 2, 7, 25), 3, blue, 0, {}},
+                          Case{"pen 4", QRectF(2, 2, 30, 26), 4, seeThrough, 0, {}},
+                          Case{"see-through colour", QRectF(4, 3, 20, 12), 2, seeThrough, 0, {}},
+                          Case{"transparency", QRectF(4, 3, 20, 12), 2, blue, 40, {}},
+                          Case{"clip on whole pixels", QRectF(4, 3, 20, 12), 2, seeThrough, 0, QRectF(8, 0, 10, 8)},
+                          Case{"clip between pixels", QRectF(4, 3, 20, 12), 2, blue, 0, QRectF(8.5, 0, 10, 7.5)},
+                          Case{"over the edges", QRectF(-3, 20, 30, 15), 2, blue, 0, {}},
+                          Case{"box between pixels", QRectF(4.5, 3, 20, 12), 2, blue, 0, {}},
+                          Case{"pen between pixels", QRectF(4, 3, 20, 12), 1.5, blue, 0, {}},
+                          Case{"no room inside", QRectF(4, 3, 4, 12), 2, blue, 0, {}}}) {
+        Picture ours(40, 30);
+        Graphics& g = ours.Graphics();
+        g.DrawingColor(Color::RGB(0, 160, 0));
+        g.FillRectangle(0, 0, 12, 30);
+        g.Transparency(c.transparency);
+        if (c.clip)
+            g.ClipToRectangle(c.clip->x(), c.clip->y(), c.clip->width(), c.clip->height());
+        g.PenSize(c.pen);
+        g.DrawingColor(c.colour);
+        g.DrawRectangle(c.box.x(), c.box.y(), c.box.width(), c.box.height());
+
+        QImage reference(40, 30, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        {
+            QPainter p(&reference);
+            p.fillRect(QRect(0, 0, 12, 30), QColor(0, 160, 0));
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setOpacity(1 - c.transparency / 100);
+            if (c.clip)
+                p.setClipRect(*c.clip);
+            QPen pen(c.colour.toQColor());
+            pen.setWidthF(c.pen);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            double const half = c.pen / 2;
+            p.drawRect(c.box.adjusted(half, half, -half, -half));
+        }
+        EXPECT_EQ(opaqueImage(ours.image()), opaqueImage(reference)) << c.what;
     }
 }
 
