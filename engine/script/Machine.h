@@ -60,6 +60,14 @@ struct FusedOperation {
     // How it runs on two numbers of a kind (FusedForm, by K_UINT, K_INT,
     // K_DOUBLE).
     std::uint8_t forms[3] = {0, 0, 0};
+    // A compound assignment of a library call's result to a variable,
+    // `s += lib.math.sqrt(i)`: the call's index in the unit's member calls
+    // (see MemberCall; -1 for any other operation), the first name of its
+    // member chain and where the VAR after that name's PUSH is. `second`
+    // names the call's one argument.
+    std::int32_t memberCall = -1;
+    char const* chainStart = nullptr;
+    std::uint64_t chainSite = 0;
 };
 
 // How a chain runs a joined operation whose operands it has found (as numbers
@@ -80,6 +88,10 @@ enum class FusedForm : std::uint8_t {
     EqualInteger,
     NotEqualInteger,
     Compare, // a comparison of unsigned numbers or doubles
+    // A function of one number called with a number, its result added to
+    // (or, by the operator, combined with) a double variable.
+    AddNumberCall,
+    NumberCall,
 };
 
 // A call of a library function through a member chain, `lib.math.sqrt(...)`:
@@ -322,6 +334,15 @@ private:
     // are not numbers of one kind (or a compound's target was vacated).
     static bool resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
                              std::uint64_t pass);
+    // resolveFused of a compound assignment of a library call's result
+    // (FusedOperation::memberCall): false unless the target is a double,
+    // the argument a number and the call's member chain ends at a function
+    // with a number form.
+    static bool resolveNumberCall(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                  std::uint64_t epoch, std::uint64_t pass);
+    // Whether the library call that `found` holds for the pass still calls
+    // the same function (`site`: where the VAR after its first name is).
+    static bool numberCallHolds(IExec const* x, IExec::FusedOperands const& found, std::uint8_t const* site);
     // Looks up the operands of `f` by their names and keeps them in `found`
     // for the scope epoch: false when a name designates no variable.
     static bool lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch);

@@ -23,6 +23,18 @@ constexpr int ChainWindow = 1024;
 
 } // namespace
 
+// Whether the member chain of a library call that a pass found still ends at
+// the function it found: the function called may change the library.
+QV_INLINE inline bool Machine::numberCallHolds(IExec const* x, IExec::FusedOperands const& found,
+                                               std::uint8_t const* site)
+{
+    IExec::MemberChainEntry const& kept = *found.chain;
+    if (!memberChainKept(x, kept, follow(*found.chainStart), reinterpret_cast<char const*>(site)) || !kept.element)
+        return false;
+    Register const& callee = follow(*kept.element);
+    return callee.kind() == K_EXEC && callee.data.exec == kept.numberCallee;
+}
+
 QV_INLINE inline bool Machine::lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
                                               std::uint64_t epoch)
 {
@@ -47,6 +59,8 @@ QV_INLINE inline bool Machine::fusedOperands(IExec* x, FusedOperation const& f, 
 QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
                                             std::uint64_t epoch, std::uint64_t pass)
 {
+    if (f.memberCall >= 0) [[unlikely]]
+        return resolveNumberCall(x, f, found, epoch, pass);
     Register* left;
     Register const* right;
     // Nothing in the chain looks up again.
@@ -56,6 +70,57 @@ QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, I
     found.left = left;
     found.right = right;
     found.form = f.forms[left->kind() - K_UINT];
+    return true;
+}
+
+// The names are looked up in the order of the instructions the operation
+// stands for: the target, the chain's first name, the argument.
+__attribute__((noinline)) bool Machine::resolveNumberCall(IExec* x, FusedOperation const& f,
+                                                          IExec::FusedOperands& found, std::uint64_t epoch,
+                                                          std::uint64_t pass)
+{
+    if (found.epoch != epoch) {
+        Register* const target = cachedVariable(x, f.first);
+        Register* const chainStart = target ? cachedVariable(x, f.chainStart) : nullptr;
+        Register* const argument = chainStart ? cachedVariable(x, f.second) : nullptr;
+        if (!argument)
+            return false;
+        found.epoch = epoch;
+        found.first = target;
+        found.chainStart = chainStart;
+        found.second = argument;
+    }
+    Register* const left = &follow(*found.first);
+    if (left->kind() != K_DOUBLE || (left->tag & TagVacatedBit))
+        return false;
+    Register const* const right = &follow(*found.second);
+    if (!isNumber(right->kind()))
+        return false;
+    Register& first = follow(*found.chainStart);
+    MemberCall const& call = x->unit_->memberCalls[static_cast<std::size_t>(f.memberCall)];
+    auto const* const siteKey = x->code_->data() + f.chainSite;
+    IExec::MemberChainEntry& kept =
+        x->memberChains_[static_cast<std::size_t>(f.memberCall) % x->memberChains_.size()];
+    Register* const end =
+        memberChainKept(x, kept, first, siteKey) ? kept.element : memberChainEnd(x, first, call, siteKey, kept);
+    if (!end || follow(*end).kind() != K_EXEC)
+        return false;
+    if (Value2 const* const callee = follow(*end).data.exec; kept.numberCallee != callee) {
+        kept.numberCallee = callee;
+        kept.numberForm = numberFormOf(callee);
+    }
+    if (!kept.numberForm)
+        return false;
+    // As the look-ups of the slots the target, the chain's first name and
+    // the argument would have taken.
+    if (std::int32_t const held = x->loopElementSlot_; held > x->top_ && held <= x->top_ + 3)
+        x->loopElementSlot_ = -1;
+    found.pass = pass;
+    found.left = left;
+    found.right = right;
+    found.chain = &kept;
+    found.number = kept.numberForm;
+    found.form = f.forms[K_DOUBLE - K_UINT];
     return true;
 }
 
@@ -105,8 +170,9 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
     static void* const formCode[] = {&&single,           &&addInteger,     &&subInteger,
                                      &&addDouble,        &&arith,          &&lessInteger,
                                      &&lessEqualInteger, &&greaterInteger, &&greaterEqualInteger,
-                                     &&equalInteger,     &&notEqualInteger, &&compare};
-    static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::Compare) + 1);
+                                     &&equalInteger,     &&notEqualInteger, &&compare,
+                                     &&addNumberCall,    &&numberCall};
+    static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::NumberCall) + 1);
     IExec::FusedOperands* found;
     // Goes on to the operation after `op` (`way` 1: past its jump), renewing
     // the window of a run that renews freely when it is too short for that
@@ -180,6 +246,22 @@ compare: {
     fastCompare(op->op, *found->left, *found->right, outcome);
     if (outcome == op->jumpWhenTrue)
         goto jumped;
+    goto ahead;
+}
+addNumberCall:
+    // A library changed since the pass found the function (by a function
+    // called before) ends the chain: the call is made from its instructions.
+    if (!numberCallHolds(x, *found, code + op->chainSite)) [[unlikely]]
+        goto notRun;
+    found->left->data.d += found->number(numberValue(*found->right));
+    goto ahead;
+numberCall: {
+    if (!numberCallHolds(x, *found, code + op->chainSite)) [[unlikely]]
+        goto notRun;
+    Register result;
+    result.data.d = found->number(numberValue(*found->right));
+    result.tag = K_DOUBLE;
+    fastArith(op->op, *found->left, result); // succeeds on two doubles
     goto ahead;
 }
 single:

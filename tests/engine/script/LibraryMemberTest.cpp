@@ -226,6 +226,14 @@ TEST_F(LibraryMembers, ACallThroughAMemberChainSeesTheLibraryAsItIsNow)
         {"inner map replaced", chainCallTwiceEntry, chainCallReplaceInnerMap, "0", "i", "2:52", 3},
         {"inner map moved aside", chainCallTwiceEntry, chainCallMoveInnerMapAside, "0", "i", "2:52", 3},
         {"library released and made again", chainCallTwiceEntry, chainCallRemakeLibrary, "0.0", "i", "3:52", 3},
+        // A double variable and a variable argument: the loop runs as one
+        // chain of fused operations, the call among them.
+        {"function replaced in place, into a double", chainCallTwiceEntry, chainCallReplaceFunction, "0.0", "i",
+         "3:52", 3},
+        {"function removed, from a double", chainCallTwiceEntry, chainCallRemoveFunction, "0.0", "i", nullptr, 1},
+        {"inner map replaced, into a double", chainCallTwiceEntry, chainCallReplaceInnerMap, "0.0", "i", "3:52", 3},
+        {"inner map moved aside, into a double", chainCallTwiceEntry, chainCallMoveInnerMapAside, "0.0", "i", "3:52",
+         3},
         {"text argument", chainCallTwiceEntry, chainCallReplaceFunction, "0", "\"3\"", "2:66", 3},
         {"computed argument", chainCallTwiceEntry, chainCallReplaceFunction, "0.0", "i * 1", "3:52", 3},
         {"assigned to a text", chainCallTwiceEntry, nullptr, "\"s\"", "i", "4:s2.0000004.0000006.000000", 3},
