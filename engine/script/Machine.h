@@ -68,6 +68,18 @@ struct FusedOperation {
     std::int32_t memberCall = -1;
     char const* chainStart = nullptr;
     std::uint64_t chainSite = 0;
+    // For a test that closes a loop of joined operations, one or two
+    // assignments and the test itself, each going on to the next (a `for`
+    // loop's body and step and its test): the way of the test back to the
+    // loop's first operation (-1 for none), the assignments in their order,
+    // and the instructions one round of the loop counts from this test's
+    // VAR to its VAR again. A chain that has found all of them in its pass
+    // runs the rounds with their operands at hand, without following the
+    // links from one operation to the next.
+    std::int8_t loopWay = -1;
+    std::uint8_t loopLength = 0;
+    FusedOperation const* loop[2] = {nullptr, nullptr};
+    int loopSteps = 0;
 };
 
 // How a chain runs a joined operation whose operands it has found (as numbers
@@ -343,6 +355,11 @@ private:
     // Whether the library call that `found` holds for the pass still calls
     // the same function (`site`: where the VAR after its first name is).
     static bool numberCallHolds(IExec const* x, IExec::FusedOperands const& found, std::uint8_t const* site);
+    // One assignment and the test of a loop that a chain's pass runs with
+    // the operands it found (see FusedOperation::loopWay).
+    static bool assignInLoop(IExec const* x, std::uint8_t const* code, FusedOperation const* f,
+                             IExec::FusedOperands* found);
+    static bool takenInLoop(FusedOperation const* f, IExec::FusedOperands const* found);
     // Looks up the operands of `f` by their names and keeps them in `found`
     // for the scope epoch: false when a name designates no variable.
     static bool lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch);

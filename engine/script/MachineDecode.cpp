@@ -233,6 +233,30 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
         // A library call runs only in a chain's pass (see runFused).
         f.lone = !f.afterOp[0] && !f.afterOp[1] && f.memberCall < 0;
     }
+    // The loops a test closes: from the test back to the test through one
+    // or two joined assignments.
+    auto assignment = [](FusedOperation const* f) { return f && f->joined && !f->test; };
+    for (FusedOperation& f : unit.fused) {
+        if (!f.test || !f.joined)
+            continue;
+        for (int way = 0; way < 2 && f.loopWay < 0; ++way) {
+            FusedOperation const* const first = f.afterOp[way];
+            if (!assignment(first))
+                continue;
+            FusedOperation const* const second = first->afterOp[0];
+            if (second == &f) {
+                f.loopLength = 1;
+            } else if (assignment(second) && second->afterOp[0] == &f) {
+                f.loopLength = 2;
+                f.loop[1] = second;
+            } else {
+                continue;
+            }
+            f.loopWay = static_cast<std::int8_t>(way);
+            f.loop[0] = first;
+            f.loopSteps = f.chainSteps[way] + first->chainSteps[0] + (f.loopLength == 2 ? second->chainSteps[0] : 0);
+        }
+    }
 }
 
 std::vector<bool> Machine::namedLiterals(std::string_view text, UnitLayout const& layout)

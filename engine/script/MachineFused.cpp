@@ -35,6 +35,54 @@ QV_INLINE inline bool Machine::numberCallHolds(IExec const* x, IExec::FusedOpera
     return callee.kind() == K_EXEC && callee.data.exec == kept.numberCallee;
 }
 
+// An assignment of a loop that runs in a chain's pass (see runFused), its
+// operands found in the pass: false when it did not run.
+QV_INLINE inline bool Machine::assignInLoop(IExec const* x, std::uint8_t const* code, FusedOperation const* f,
+                                            IExec::FusedOperands* found)
+{
+    switch (static_cast<FusedForm>(found->form)) {
+    case FusedForm::AddInteger: found->left->data.u += found->right->data.u; return true;
+    case FusedForm::SubInteger: found->left->data.u -= found->right->data.u; return true;
+    case FusedForm::AddDouble: found->left->data.d += found->right->data.d; return true;
+    case FusedForm::Arith: fastArith(f->op, *found->left, *found->right); return true;
+    case FusedForm::AddNumberCall:
+        if (!numberCallHolds(x, *found, code + f->chainSite))
+            return false;
+        found->left->data.d += found->number(numberValue(*found->right));
+        return true;
+    case FusedForm::NumberCall: {
+        if (!numberCallHolds(x, *found, code + f->chainSite))
+            return false;
+        Register result;
+        result.data.d = found->number(numberValue(*found->right));
+        result.tag = K_DOUBLE;
+        fastArith(f->op, *found->left, result);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The same for the loop's test: whether its jump is taken.
+QV_INLINE inline bool Machine::takenInLoop(FusedOperation const* f, IExec::FusedOperands const* found)
+{
+    std::int64_t const left = found->left->data.i;
+    std::int64_t const right = found->right->data.i;
+    switch (static_cast<FusedForm>(found->form)) {
+    case FusedForm::LessInteger: return left < right;
+    case FusedForm::LessEqualInteger: return left <= right;
+    case FusedForm::GreaterInteger: return left > right;
+    case FusedForm::GreaterEqualInteger: return left >= right;
+    case FusedForm::EqualInteger: return left == right;
+    case FusedForm::NotEqualInteger: return left != right;
+    default: {
+        bool outcome = false;
+        fastCompare(f->op, *found->left, *found->right, outcome);
+        return outcome == f->jumpWhenTrue;
+    }
+    }
+}
+
 QV_INLINE inline bool Machine::lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
                                               std::uint64_t epoch)
 {
@@ -269,13 +317,62 @@ single:
         goto notRun;
     return handBack(op->end, tick - op->count);
 ahead:
+    if (op->loopWay == 0)
+        goto loop;
+aheadOn:
     if (!advance(0))
         return handBack(op->end, tick);
     goto run;
 jumped:
+    if (op->loopWay == 1)
+        goto loop;
+jumpedOn:
     if (!advance(1))
         return handBack(op->target, tick);
     goto run;
+loop: {
+    // `op` is a test that closes a loop (FusedOperation::loopWay) and went
+    // back into it. Once the pass has found the loop's assignments too, its
+    // rounds run here while the window has room for a whole one: each
+    // operation's operands at hand, the window counted as the links would.
+    FusedOperation const* const test = op;
+    IExec::FusedOperands* const tested = found;
+    bool const back = test->loopWay == 1;
+    FusedOperation const* const first = test->loop[0];
+    FusedOperation const* const second = test->loop[1];
+    IExec::FusedOperands* const firstFound = &operands[first->index];
+    IExec::FusedOperands* const secondFound = second ? &operands[second->index] : nullptr;
+    if (firstFound->pass == pass && (!second || secondFound->pass == pass)) {
+        int const toFirst = test->chainSteps[test->loopWay];
+        int const toSecond = first->chainSteps[0];
+        int const toTest = second ? second->chainSteps[0] : 0;
+        int const needs = test->loopSteps + test->count;
+        while (tick >= needs) {
+            tick -= toFirst;
+            if (!assignInLoop(x, code, first, firstFound)) [[unlikely]] {
+                op = first;
+                goto notRun;
+            }
+            tick -= toSecond;
+            if (second) {
+                if (!assignInLoop(x, code, second, secondFound)) [[unlikely]] {
+                    op = second;
+                    goto notRun;
+                }
+                tick -= toTest;
+            }
+            if (takenInLoop(test, tested) != back) {
+                // Out of the loop, the way the links go.
+                if (back)
+                    goto aheadOn;
+                goto jumpedOn;
+            }
+        }
+    }
+    if (back)
+        goto jumpedOn;
+    goto aheadOn;
+}
 notRun:
     // An operation reached from the one before that did not run: its PUSH
     // runs from the instruction loop, where it stands.
