@@ -35,6 +35,61 @@ QV_INLINE inline bool Machine::numberCallHolds(IExec const* x, IExec::FusedOpera
     return callee.kind() == K_EXEC && callee.data.exec == kept.numberCallee;
 }
 
+// Whether an integer test's jump is taken (see FusedForm).
+template <FusedForm Test>
+QV_INLINE inline bool integerJump(std::int64_t left, std::int64_t right)
+{
+    if constexpr (Test == FusedForm::LessInteger)
+        return left < right;
+    else if constexpr (Test == FusedForm::LessEqualInteger)
+        return left <= right;
+    else if constexpr (Test == FusedForm::GreaterInteger)
+        return left > right;
+    else if constexpr (Test == FusedForm::GreaterEqualInteger)
+        return left >= right;
+    else
+        return left != right;
+}
+
+// The rounds of a loop (see FusedOperation::loopWay) whose one or two
+// assignments add integers and whose test compares integers, while the
+// window has room for a whole round: the window left, `out` set when the
+// test left the loop. The operands: of the first assignment, of the second
+// (null when there is none), of the test.
+struct IntegerLoop {
+    Register* firstTarget;
+    Register const* firstAdded;
+    Register* secondTarget;
+    Register const* secondAdded;
+    Register const* compared;
+    Register const* bound;
+};
+
+template <FusedForm Test>
+QV_INLINE inline int addIntegerRounds(FusedOperation const* test, IntegerLoop const& loop, int tick, bool& out)
+{
+    Register* const firstTarget = loop.firstTarget;
+    Register const* const firstAdded = loop.firstAdded;
+    Register* const secondTarget = loop.secondTarget;
+    Register const* const secondAdded = loop.secondAdded;
+    Register const* const compared = loop.compared;
+    Register const* const bound = loop.bound;
+    int const steps = test->loopSteps;
+    int const needs = steps + test->count;
+    bool const back = test->loopWay == 1;
+    while (tick >= needs) {
+        tick -= steps;
+        firstTarget->data.u += firstAdded->data.u;
+        if (secondTarget)
+            secondTarget->data.u += secondAdded->data.u;
+        if (integerJump<Test>(compared->data.i, bound->data.i) != back) {
+            out = true;
+            break;
+        }
+    }
+    return tick;
+}
+
 // An assignment of a loop that runs in a chain's pass (see runFused), its
 // operands found in the pass: false when it did not run.
 QV_INLINE inline bool Machine::assignInLoop(IExec const* x, std::uint8_t const* code, FusedOperation const* f,
@@ -343,6 +398,44 @@ loop: {
     IExec::FusedOperands* const firstFound = &operands[first->index];
     IExec::FusedOperands* const secondFound = second ? &operands[second->index] : nullptr;
     if (firstFound->pass == pass && (!second || secondFound->pass == pass)) {
+        // Integers added and compared, the commonest loop, run without
+        // asking each operation's form every round.
+        if (static_cast<FusedForm>(firstFound->form) == FusedForm::AddInteger &&
+            (!second || static_cast<FusedForm>(secondFound->form) == FusedForm::AddInteger)) {
+            IntegerLoop const loop{firstFound->left,
+                                   firstFound->right,
+                                   second ? secondFound->left : nullptr,
+                                   second ? secondFound->right : nullptr,
+                                   tested->left,
+                                   tested->right};
+            bool out = false;
+            switch (static_cast<FusedForm>(tested->form)) {
+            case FusedForm::LessInteger: tick = addIntegerRounds<FusedForm::LessInteger>(test, loop, tick, out); break;
+            case FusedForm::LessEqualInteger:
+                tick = addIntegerRounds<FusedForm::LessEqualInteger>(test, loop, tick, out);
+                break;
+            case FusedForm::GreaterInteger:
+                tick = addIntegerRounds<FusedForm::GreaterInteger>(test, loop, tick, out);
+                break;
+            case FusedForm::GreaterEqualInteger:
+                tick = addIntegerRounds<FusedForm::GreaterEqualInteger>(test, loop, tick, out);
+                break;
+            case FusedForm::NotEqualInteger:
+                tick = addIntegerRounds<FusedForm::NotEqualInteger>(test, loop, tick, out);
+                break;
+            default:
+                goto anyForm;
+            }
+            if (out) {
+                if (back)
+                    goto aheadOn;
+                goto jumpedOn;
+            }
+            if (back)
+                goto jumpedOn;
+            goto aheadOn;
+        }
+    anyForm:
         int const toFirst = test->chainSteps[test->loopWay];
         int const toSecond = first->chainSteps[0];
         int const toTest = second ? second->chainSteps[0] : 0;
