@@ -40,6 +40,10 @@ struct PureStep {
     Kind kind = Kind::Jump;
     std::uint8_t op = 0; // the operator, as its opcode
     bool whenTrue = false;
+    // For a comparison joined with its jump, on two integers: bit 0, 1 or 2
+    // set when the jump is taken with the left operand below, equal to or
+    // above the right one.
+    std::uint8_t jumpOrders = 0;
     // The instructions of the unit it stands for, as the turn's budget
     // counts them.
     std::uint16_t count = 0;
