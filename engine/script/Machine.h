@@ -68,6 +68,11 @@ struct FusedOperation {
     std::int32_t memberCall = -1;
     char const* chainStart = nullptr;
     std::uint64_t chainSite = 0;
+    // A text literal appended to a text variable, `t += "x"` (`second` is
+    // null): the literal, borrowed from the unit's pool; null for any other
+    // operation.
+    char const* appended = nullptr;
+    std::uint32_t appendedLength = 0;
     // For a test that closes a loop of joined operations, one or two
     // assignments and the test itself, each going on to the next (a `for`
     // loop's body and step and its test): the way of the test back to the
@@ -104,6 +109,7 @@ enum class FusedForm : std::uint8_t {
     // (or, by the operator, combined with) a double variable.
     AddNumberCall,
     NumberCall,
+    AppendText, // a text literal appended to a text
 };
 
 // A call of a library function through a member chain, `lib.math.sqrt(...)`:
@@ -352,6 +358,10 @@ private:
     // with a number form.
     static bool resolveNumberCall(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
                                   std::uint64_t epoch, std::uint64_t pass);
+    // resolveFused of a text literal appended (FusedOperation::appended):
+    // false unless the target is a text of its own outside the library.
+    static bool resolveAppendedText(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                    std::uint64_t epoch, std::uint64_t pass);
     // Whether the library call that `found` holds for the pass still calls
     // the same function (`site`: where the VAR after its first name is).
     static bool numberCallHolds(IExec const* x, IExec::FusedOperands const& found, std::uint8_t const* site);

@@ -8,6 +8,7 @@
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/value/ByteCode.h"
 
+#include <cstring>
 #include <limits>
 
 namespace qv2core {
@@ -28,6 +29,20 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
     f.first = firstName;
     f.count = 3; // the VAR, the second PUSH and the operator
     std::uint8_t type = code[p + 1];
+    if (type == V_STRING && code[p + 4] == bytecode::byteOf(Op::ADDSET) &&
+        code[p + 5] == bytecode::byteOf(Op::POP)) {
+        // A text literal appended, as a statement.
+        // Pushed, the literal is borrowed up to its first zero byte, as the
+        // text the addition appends.
+        f.appended = literals[codeU16(code + p + 2)].data();
+        f.appendedLength = static_cast<std::uint32_t>(std::strlen(f.appended));
+        f.op = bytecode::byteOf(Op::ADD);
+        f.compound = true;
+        f.joined = true;
+        f.count = 4; // the VAR, the PUSH, the ADDSET and the POP
+        f.end = p + 6;
+        return true;
+    }
     if (type == V_STRING) {
         if (code[p + 4] != bytecode::byteOf(Op::VAR))
             return false;
@@ -101,6 +116,8 @@ FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
 {
     if (f.memberCall >= 0)
         return f.op == bytecode::byteOf(Op::ADD) ? FusedForm::AddNumberCall : FusedForm::NumberCall;
+    if (f.appended)
+        return FusedForm::AppendText;
     if (!f.joined)
         return FusedForm::Single;
     if (f.compound) {
@@ -230,8 +247,9 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.chainSteps[way] = f.count + f.afterSteps[way];
             f.chainNeeds[way] = f.afterOp[way] ? f.count + f.afterNeeds[way] : std::numeric_limits<int>::max();
         }
-        // A library call runs only in a chain's pass (see runFused).
-        f.lone = !f.afterOp[0] && !f.afterOp[1] && f.memberCall < 0;
+        // A library call and an appended text run only in a chain's pass
+        // (see runFused).
+        f.lone = !f.afterOp[0] && !f.afterOp[1] && f.memberCall < 0 && !f.appended;
     }
     // The loops a test closes: from the test back to the test through one
     // or two joined assignments.

@@ -6,10 +6,12 @@
 #include "engine/script/MachineFused.h"
 #include "engine/script/MachineInline.h"
 #include "engine/script/MachineShared.h"
+#include "engine/script/NativeLibrary.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 namespace qv2core {
 namespace {
@@ -33,6 +35,17 @@ QV_INLINE inline bool Machine::numberCallHolds(IExec const* x, IExec::FusedOpera
         return false;
     Register const& callee = follow(*kept.element);
     return callee.kind() == K_EXEC && callee.data.exec == kept.numberCallee;
+}
+
+// Appends an operation's text literal to a text (FusedOperation::appended),
+// unless the text would outgrow the bound: the instructions then fault.
+QV_INLINE inline bool appendInPlace(FusedOperation const& f, Register& text)
+{
+    std::string& held = *text.data.text;
+    if (held.size() + f.appendedLength > limits::MaxTextSize)
+        return false;
+    held.append(f.appended, f.appendedLength);
+    return true;
 }
 
 // Whether an integer test's jump is taken (see FusedForm).
@@ -114,6 +127,7 @@ QV_INLINE inline bool Machine::assignInLoop(IExec const* x, std::uint8_t const* 
         fastArith(f->op, *found->left, result);
         return true;
     }
+    case FusedForm::AppendText: return appendInPlace(*f, *found->left);
     default: return false;
     }
 }
@@ -164,6 +178,8 @@ QV_INLINE inline bool Machine::resolveFused(IExec* x, FusedOperation const& f, I
 {
     if (f.memberCall >= 0) [[unlikely]]
         return resolveNumberCall(x, f, found, epoch, pass);
+    if (f.appended) [[unlikely]]
+        return resolveAppendedText(x, f, found, epoch, pass);
     Register* left;
     Register const* right;
     // Nothing in the chain looks up again.
@@ -227,6 +243,32 @@ __attribute__((noinline)) bool Machine::resolveNumberCall(IExec* x, FusedOperati
     return true;
 }
 
+__attribute__((noinline)) bool Machine::resolveAppendedText(IExec* x, FusedOperation const& f,
+                                                            IExec::FusedOperands& found, std::uint64_t epoch,
+                                                            std::uint64_t pass)
+{
+    if (found.epoch != epoch) {
+        Register* const target = cachedVariable(x, f.first);
+        if (!target)
+            return false;
+        found.epoch = epoch;
+        found.first = target;
+        found.second = nullptr;
+    }
+    // A text of the variable's own that the library does not hold (the
+    // library is read-only).
+    Register* const left = &follow(*found.first);
+    if (left->kind() != K_TEXT || (left->tag & TagVacatedBit) || inLibrary(*left))
+        return false;
+    if (std::int32_t const held = x->loopElementSlot_; held == x->top_ + 1)
+        x->loopElementSlot_ = -1;
+    found.pass = pass;
+    found.left = left;
+    found.right = nullptr;
+    found.form = static_cast<std::uint8_t>(FusedForm::AppendText);
+    return true;
+}
+
 __attribute__((noinline)) Machine::FusedRun Machine::runLoneLookingUp(IExec* x, FusedOperation const& f, int tick,
                                                                       std::uint64_t pc)
 {
@@ -274,8 +316,8 @@ Machine::FusedRun Machine::runFused(IExec* x, std::uint8_t const* code, FusedOpe
                                      &&addDouble,        &&arith,          &&lessInteger,
                                      &&lessEqualInteger, &&greaterInteger, &&greaterEqualInteger,
                                      &&equalInteger,     &&notEqualInteger, &&compare,
-                                     &&addNumberCall,    &&numberCall};
-    static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::NumberCall) + 1);
+                                     &&addNumberCall,    &&numberCall,      &&appendText};
+    static_assert(std::size(formCode) == static_cast<std::size_t>(FusedForm::AppendText) + 1);
     IExec::FusedOperands* found;
     // Goes on to the operation after `op` (`way` 1: past its jump), renewing
     // the window of a run that renews freely when it is too short for that
@@ -367,6 +409,10 @@ numberCall: {
     fastArith(op->op, *found->left, result); // succeeds on two doubles
     goto ahead;
 }
+appendText:
+    if (!appendInPlace(*op, *found->left)) [[unlikely]]
+        goto notRun;
+    goto ahead;
 single:
     if (!pushFused(x, *op, found->first, *found->left, *found->right))
         goto notRun;

@@ -56,6 +56,9 @@ TEST_F(FusedLoops, GiveWhatTheirInstructionsGive)
         {"{s = 1.0; for (i = 1, i < 5, i += 1) s *= lib.math.sqrt(i * i); return(s)}", "3:24"},
         {"{s = 100.0; for (i = 1, i < 5, i += 1) s -= lib.math.sqrt(16); return(s)}", "3:84"},
         {"{s = 0.0; for (i = 0, i < 10, i += 1) s -= lib.math.abs(i); return(s)}", "3:-45"},
+        {"{t = \"\"; for (i = 0, i < 3, i += 1) t += \"ab\"; return(t)}", "4:ababab"},
+        {"{t = \"<\"; i = 0; while (i < 4) { t += \"-\"; i += 1 }; return(t + \">\")}", "4:<---->"},
+        {"{t = 5; for (i = 0, i < 3, i += 1) t += \"1\"; return(t)}", "2:8"},
         // The body changes the kind the test compares: the loop goes on
         // instruction by instruction.
         {"{s = 0; i = 5; for (i = 0, i < 10, i += 1) { s += i; if (i == 4) i = 4.5 }; return(i)}", "3:10.5"},
@@ -68,6 +71,10 @@ TEST_F(FusedLoops, GiveWhatTheirInstructionsGive)
     PNewValue script(":{s = 0.0; for (i = 0, i < 100, i += 1) s += lib.math.sqrt(i); return(s)}");
     PNewValue args(V_LIST);
     EXPECT_EQ(double(script.execute(true, PNewValue(), args)), sum);
+    // A text appended to in a loop stays inside the size bound.
+    EXPECT_EQ(directResult("{t = \"\"; for (i = 0, i < 100000, i += 1) t += \"" + std::string(4096, 'x') +
+                           "\"; return(i)}"),
+              "13:ErrorCode:2(Value too large)");
 }
 
 TEST_F(FusedLoops, CountTheirInstructionsInEveryTurn)
