@@ -223,6 +223,8 @@ public:
             step.jumpOrders = jumpOrders(step);
         function->globals = std::move(globalNames_);
         function->frameSize = locals_ + static_cast<std::uint32_t>(maxDepth_) + 1;
+        if (function->parameterSlots.size() == 1)
+            function->onlyParameter = function->parameterSlots.front();
         if (function->frameSize > MaxPureFrame)
             return nullptr;
         return function;
@@ -578,8 +580,9 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     run.calleeCount = 0;
     run.globalsFound = false;
     // The callers' frames while their callees run: the first frameCount of
-    // run.frames.
+    // run.frames, which has room for frameRoom.
     std::size_t frameCount = 0;
+    std::size_t frameRoom = run.frames.size();
     struct Clear {
         PureRun& run;
         ~Clear()
@@ -636,6 +639,7 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
         run.slots.resize(std::max<std::size_t>(function->frameSize, 256));
     std::uint32_t base = 0;
     Register* F = run.slots.data();
+    std::size_t slotCount = run.slots.size();
     if (!bindParameters(F, *function, arguments, count))
         return PureOutcome::NotPure;
     PureStep const* steps = function->steps.data();
@@ -643,8 +647,9 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     std::int64_t spent = function->entryCount;
     // Frames this run may open: a call from the k-th (the first one is
     // this call's callee) is made at depth x's plus k.
-    std::int64_t const deepest = static_cast<std::int64_t>(limits::MaxCallDepth) - x->depth_;
-    std::int64_t depth = 1;
+    // (The k-th frame is open while frameCount is k - 1.)
+    std::size_t const deepest = static_cast<std::size_t>(std::max<std::int64_t>(
+        static_cast<std::int64_t>(limits::MaxCallDepth) - x->depth_ - 1, 0));
     auto stopped = [&]() { return spent > allowance || x->kill_.load(std::memory_order_relaxed); };
     auto stopping = [&]() { return spent > allowance ? PureOutcome::OutOfBudget : PureOutcome::Killed; };
 
@@ -773,31 +778,34 @@ call: {
         if (!next)
             return PureOutcome::Refused;
     }
-    if (depth >= deepest)
+    if (frameCount >= deepest)
         return PureOutcome::Refused;
     if (stopped())
         return stopping();
+    PureFunction const& called = *next->function;
     std::uint32_t const nextBase = base + callee->function->frameSize;
-    std::size_t const needed = static_cast<std::size_t>(nextBase) + next->function->frameSize;
-    if (run.slots.size() < needed) {
+    std::size_t const needed = static_cast<std::size_t>(nextBase) + called.frameSize;
+    if (slotCount < needed) {
         run.slots.resize(needed * 2);
+        slotCount = run.slots.size();
         F = run.slots.data() + base;
     }
     Register* const frame = run.slots.data() + nextBase;
-    PureFunction const& called = *next->function;
-    if (called.parameterSlots.size() == 1 && step->a == 1) {
+    if (called.onlyParameter != PureFunction::NoParameter && step->a == 1) {
         // One parameter and one argument, as in most calls.
         Register const& argument = follow(F[step->to + 1]);
         if (!pureValue(argument))
             return PureOutcome::Refused;
-        Register& parameter = frame[called.parameterSlots.front()];
+        Register& parameter = frame[called.onlyParameter];
         parameter.data = argument.data;
         parameter.tag = static_cast<std::uint8_t>(argument.tag & ~TagGoneBits);
     } else if (!bindParameters(frame, called, F + step->to + 1, step->a)) {
         return PureOutcome::Refused;
     }
-    if (frameCount == run.frames.size())
+    if (frameCount == frameRoom) {
         run.frames.resize(frameCount * 2 + 16);
+        frameRoom = run.frames.size();
+    }
     run.frames[frameCount++] = {callee, s + 1, base, step->to};
     callee = next;
     steps = called.steps.data();
@@ -805,7 +813,6 @@ call: {
     base = nextBase;
     F = frame;
     spent += called.entryCount;
-    ++depth;
     QV_NEXT_PURE_STEP();
 }
 returnValue: {
@@ -833,7 +840,6 @@ returned: {
     base = caller.base;
     F = run.slots.data() + base;
     F[caller.result] = value;
-    --depth;
     QV_NEXT_PURE_STEP();
 }
 #undef QV_NEXT_PURE_STEP

@@ -58,6 +58,9 @@ struct PureFunction {
     // Per plain parameter, in the order the arguments bind: its slot. A name
     // given twice has one slot, which the later argument takes.
     std::vector<std::uint32_t> parameterSlots;
+    // The slot of the one parameter of a function of one, or NoParameter.
+    static constexpr std::uint32_t NoParameter = 0xFFFFFFFF;
+    std::uint32_t onlyParameter = NoParameter;
     // The globals the body reads, by name: bound once per pure run.
     std::vector<std::string> globals;
     // Slots of a frame: the parameters', then one per place of the stack.
