@@ -118,6 +118,55 @@ void joinOperands(std::vector<PureStep>& steps)
     });
 }
 
+// A Call of a function that a Global step fetched just before the steps that
+// compute its arguments, where no jump lands or leaves in between, becomes
+// one CallGlobal: the global is read when the call is made (nothing a pure
+// form runs changes a global), and the call counts the Global's instructions.
+void callGlobalsDirectly(std::vector<PureStep>& steps)
+{
+    using Kind = PureStep::Kind;
+    auto jumps = [](PureStep const& step) {
+        return step.kind == Kind::CompareJump || step.kind == Kind::JumpIf || step.kind == Kind::Jump ||
+               step.kind == Kind::CompareJumpConstant || step.kind == Kind::CompareJumpCopyConstant;
+    };
+    std::vector<bool> landed(steps.size(), false);
+    for (PureStep const& step : steps)
+        if (jumps(step))
+            landed[step.target] = true;
+    std::vector<bool> removed(steps.size(), false);
+    for (std::size_t call = 0; call < steps.size(); ++call) {
+        if (steps[call].kind != Kind::Call)
+            continue;
+        std::uint32_t const slot = steps[call].to;
+        // Back over the argument steps, each writing above the callee's slot.
+        std::size_t at = call;
+        while (at > 0 && !landed[at] && !removed[at - 1] && steps[at - 1].to > slot && !jumps(steps[at - 1]) &&
+               steps[at - 1].kind != Kind::Return && steps[at - 1].kind != Kind::ReturnNothing)
+            --at;
+        if (at == 0 || landed[at] || removed[at - 1])
+            continue;
+        PureStep const& fetch = steps[at - 1];
+        if (fetch.kind != Kind::Global || fetch.to != slot)
+            continue;
+        PureStep& direct = steps[call];
+        direct.kind = Kind::CallGlobal;
+        direct.target = fetch.a;
+        direct.count = static_cast<std::uint16_t>(std::min<std::uint32_t>(std::uint32_t{direct.count} + fetch.count, 0xFFFF));
+        removed[at - 1] = true;
+    }
+    std::vector<PureStep> kept;
+    std::vector<std::uint32_t> indexOf(steps.size() + 1, 0);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        indexOf[i] = static_cast<std::uint32_t>(kept.size());
+        if (!removed[i])
+            kept.push_back(steps[i]);
+    }
+    for (PureStep& step : kept)
+        if (jumps(step))
+            step.target = indexOf[step.target];
+    steps = std::move(kept);
+}
+
 // PureStep::jumpOrders of a step.
 std::uint8_t jumpOrders(PureStep const& step)
 {
@@ -219,6 +268,7 @@ public:
         if (function->steps.empty())
             return nullptr;
         joinOperands(function->steps);
+        callGlobalsDirectly(function->steps);
         for (PureStep& step : function->steps)
             step.jumpOrders = jumpOrders(step);
         function->globals = std::move(globalNames_);
@@ -669,8 +719,10 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
                                      &&arithConstant,
                                      &&arithCopyConstant,
                                      &&compareJumpConstant,
-                                     &&compareJumpCopyConstant};
-    static_assert(std::size(stepCode) == static_cast<std::size_t>(PureStep::Kind::CompareJumpCopyConstant) + 1);
+                                     &&compareJumpCopyConstant,
+                                     &&callGlobal};
+    static_assert(std::size(stepCode) == static_cast<std::size_t>(PureStep::Kind::CallGlobal) + 1);
+    Register const* called = nullptr; // the function a call calls
     PureStep const* step = s;
     bool jump = false;
     Register value;
@@ -762,8 +814,17 @@ jumpOrNot: {
     s = target;
     QV_NEXT_PURE_STEP();
 }
-call: {
-    Register const& slot = F[step->to];
+callGlobal: {
+    Register const* const found = callee->globals[step->target];
+    if (!found)
+        return PureOutcome::Refused;
+    called = &follow(*found);
+    goto callIt;
+}
+call:
+    called = &F[step->to];
+callIt: {
+    Register const& slot = *called;
     if (slot.kind() != K_EXEC)
         return PureOutcome::Refused;
     PureCallee const* next = nullptr;
@@ -782,24 +843,24 @@ call: {
         return PureOutcome::Refused;
     if (stopped())
         return stopping();
-    PureFunction const& called = *next->function;
+    PureFunction const& entered = *next->function;
     std::uint32_t const nextBase = base + callee->function->frameSize;
-    std::size_t const needed = static_cast<std::size_t>(nextBase) + called.frameSize;
+    std::size_t const needed = static_cast<std::size_t>(nextBase) + entered.frameSize;
     if (slotCount < needed) {
         run.slots.resize(needed * 2);
         slotCount = run.slots.size();
         F = run.slots.data() + base;
     }
     Register* const frame = run.slots.data() + nextBase;
-    if (called.onlyParameter != PureFunction::NoParameter && step->a == 1) {
+    if (entered.onlyParameter != PureFunction::NoParameter && step->a == 1) {
         // One parameter and one argument, as in most calls.
         Register const& argument = follow(F[step->to + 1]);
         if (!pureValue(argument))
             return PureOutcome::Refused;
-        Register& parameter = frame[called.onlyParameter];
+        Register& parameter = frame[entered.onlyParameter];
         parameter.data = argument.data;
         parameter.tag = static_cast<std::uint8_t>(argument.tag & ~TagGoneBits);
-    } else if (!bindParameters(frame, called, F + step->to + 1, step->a)) {
+    } else if (!bindParameters(frame, entered, F + step->to + 1, step->a)) {
         return PureOutcome::Refused;
     }
     if (frameCount == frameRoom) {
@@ -808,11 +869,11 @@ call: {
     }
     run.frames[frameCount++] = {callee, s + 1, base, step->to};
     callee = next;
-    steps = called.steps.data();
+    steps = entered.steps.data();
     s = steps;
     base = nextBase;
     F = frame;
-    spent += called.entryCount;
+    spent += entered.entryCount;
     QV_NEXT_PURE_STEP();
 }
 returnValue: {

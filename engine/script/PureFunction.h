@@ -36,6 +36,9 @@ struct PureStep {
         ArithCopyConstant,       // slot `to` = slot `a` <op> `constant`
         CompareJumpConstant,     // to step `target` when slot `to` <op> `constant` is `whenTrue`
         CompareJumpCopyConstant, // to step `target` when slot `a` <op> `constant` is `whenTrue`
+        // A Call of the global `target` (the unit's list), which a Global
+        // step into slot `to` would have fetched before the arguments.
+        CallGlobal,
     };
     Kind kind = Kind::Jump;
     std::uint8_t op = 0; // the operator, as its opcode
