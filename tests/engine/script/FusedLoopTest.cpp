@@ -2,8 +2,7 @@
 // numbers): their rounds give what the same loops give instruction by
 // instruction, and count the same instructions.
 #include "MachineFixture.h"
-
-#include "engine/script/MathLib.h"
+#include "MathLibraryTree.h"
 
 #include <cmath>
 #include <iterator>
@@ -11,21 +10,6 @@
 
 using namespace qv2core;
 using namespace qvtest;
-
-namespace {
-
-// The library tree with `math` alone, closed as the system makes it.
-PNewValue mathLibrary()
-{
-    PNewValue unused;
-    PNewValue library;
-    library.CMap()["math"] = MathLib::initMathLib(unused).invalidate();
-    library.setClosed(true);
-    return library;
-}
-
-
-} // namespace
 
 class FusedLoops : public MachineTest {
 protected:
@@ -39,7 +23,7 @@ protected:
 
 TEST_F(FusedLoops, GiveWhatTheirInstructionsGive)
 {
-    global("lib") = mathLibrary();
+    global("lib") = mathLibraryTree();
     struct Case {
         char const* text;
         char const* expected;
@@ -85,7 +69,7 @@ TEST_F(FusedLoops, CountTheirInstructionsInEveryTurn)
     // loop on a double counted by integers).
     // After each turn both loop variables have come as far.
     IExec::sliceLength = std::chrono::milliseconds(0); // one pass per slice
-    global("lib") = mathLibrary();
+    global("lib") = mathLibraryTree();
     struct Pair {
         char const* fused;
         char const* unfused;
