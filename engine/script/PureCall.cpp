@@ -116,6 +116,14 @@ void joinOperands(std::vector<PureStep>& steps)
         one.a = copy.a;
         return one;
     });
+    // An operator whose value is returned at once (`return(a + b)`).
+    joinPairs([](PureStep const& arith, PureStep const& use) -> std::optional<PureStep> {
+        if (arith.kind != Kind::Arith || use.kind != Kind::Return || use.to != arith.to)
+            return std::nullopt;
+        PureStep one = arith;
+        one.kind = Kind::ArithReturn;
+        return one;
+    });
 }
 
 // A Call of a function that a Global step fetched just before the steps that
@@ -633,6 +641,7 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     // run.frames, which has room for frameRoom.
     std::size_t frameCount = 0;
     std::size_t frameRoom = run.frames.size();
+    PureFrame* frames = run.frames.data();
     struct Clear {
         PureRun& run;
         ~Clear()
@@ -688,7 +697,8 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     if (run.slots.size() < function->frameSize)
         run.slots.resize(std::max<std::size_t>(function->frameSize, 256));
     std::uint32_t base = 0;
-    Register* F = run.slots.data();
+    Register* slots = run.slots.data();
+    Register* F = slots;
     std::size_t slotCount = run.slots.size();
     if (!bindParameters(F, *function, arguments, count))
         return PureOutcome::NotPure;
@@ -720,8 +730,9 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
                                      &&arithCopyConstant,
                                      &&compareJumpConstant,
                                      &&compareJumpCopyConstant,
-                                     &&callGlobal};
-    static_assert(std::size(stepCode) == static_cast<std::size_t>(PureStep::Kind::CallGlobal) + 1);
+                                     &&callGlobal,
+                                     &&arithReturn};
+    static_assert(std::size(stepCode) == static_cast<std::size_t>(PureStep::Kind::ArithReturn) + 1);
     Register const* called = nullptr; // the function a call calls
     PureStep const* step = s;
     bool jump = false;
@@ -760,12 +771,22 @@ arithConstant:
         return PureOutcome::Refused;
     ++s;
     QV_NEXT_PURE_STEP();
-arithCopyConstant:
-    F[step->to] = F[step->a];
-    if (!pureArith(step->op, F[step->to], step->constant))
+arithCopyConstant: {
+    Register const& from = F[step->a];
+    Register& into = F[step->to];
+    if (from.kind() == K_INT && step->constant.kind() == K_INT && step->op == bytecode::byteOf(Op::SUB)) {
+        // A parameter less a constant (`n - 1`), made into its slot at once.
+        into.data.u = from.data.u - step->constant.data.u;
+        into.tag = from.tag;
+        ++s;
+        QV_NEXT_PURE_STEP();
+    }
+    into = from;
+    if (!pureArith(step->op, into, step->constant))
         return PureOutcome::Refused;
     ++s;
     QV_NEXT_PURE_STEP();
+}
 compare: {
     bool outcome = false;
     if (!fastCompare(step->op, F[step->to], F[step->a], outcome))
@@ -849,9 +870,10 @@ callIt: {
     if (slotCount < needed) {
         run.slots.resize(needed * 2);
         slotCount = run.slots.size();
-        F = run.slots.data() + base;
+        slots = run.slots.data();
+        F = slots + base;
     }
-    Register* const frame = run.slots.data() + nextBase;
+    Register* const frame = slots + nextBase;
     if (entered.onlyParameter != PureFunction::NoParameter && step->a == 1) {
         // One parameter and one argument, as in most calls.
         Register const& argument = follow(F[step->to + 1]);
@@ -866,8 +888,9 @@ callIt: {
     if (frameCount == frameRoom) {
         run.frames.resize(frameCount * 2 + 16);
         frameRoom = run.frames.size();
+        frames = run.frames.data();
     }
-    run.frames[frameCount++] = {callee, s + 1, base, step->to};
+    frames[frameCount++] = {callee, s + 1, base, step->to};
     callee = next;
     steps = entered.steps.data();
     s = steps;
@@ -876,6 +899,10 @@ callIt: {
     spent += entered.entryCount;
     QV_NEXT_PURE_STEP();
 }
+arithReturn:
+    if (!pureArith(step->op, F[step->to], F[step->a]))
+        return PureOutcome::Refused;
+    // On to the return of the value.
 returnValue: {
     Register const& returned = F[step->to];
     if (!pureValue(returned))
@@ -894,12 +921,12 @@ returned: {
         result = value;
         return PureOutcome::Done;
     }
-    PureFrame const& caller = run.frames[--frameCount];
+    PureFrame const& caller = frames[--frameCount];
     callee = caller.callee;
     steps = callee->function->steps.data();
     s = caller.resume;
     base = caller.base;
-    F = run.slots.data() + base;
+    F = slots + base;
     F[caller.result] = value;
     QV_NEXT_PURE_STEP();
 }

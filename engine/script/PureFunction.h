@@ -39,6 +39,7 @@ struct PureStep {
         // A Call of the global `target` (the unit's list), which a Global
         // step into slot `to` would have fetched before the arguments.
         CallGlobal,
+        ArithReturn, // the value of slot `to` <op> slot `a`
     };
     Kind kind = Kind::Jump;
     std::uint8_t op = 0; // the operator, as its opcode
