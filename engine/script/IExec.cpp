@@ -402,8 +402,8 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     auto built = std::make_shared<Unit>();
     built->fault = code_ ? ByteCodeVerifier::verify(*code_, built->layout) : "no code";
     if (built->fault.empty()) {
-        Machine::decode(*code_, *built);
         Machine::decodeMemberCalls(*code_, *built);
+        Machine::decode(*code_, *built);
         built->indexRootNames(*code_);
         Machine::decodePure(*code_, *built);
     }

@@ -485,6 +485,7 @@ private:
     // The operands a fused operation of the running unit found (by its
     // index), good while the epoch is unchanged: the epoch moves at the
     // start of every run, so an entry never outlives the run that made it.
+    struct MemberChainEntry;
     struct alignas(64) FusedOperands {
         std::uint64_t epoch = 0;
         Register* first = nullptr;
@@ -496,6 +497,13 @@ private:
         Register const* right = nullptr;
         std::uint8_t form = 0;
         void* code = nullptr; // where the machine runs that form
+        // For a library call's result (FusedOperation::memberCall): the
+        // variable of its chain's first name (kept for the epoch), and for
+        // the pass the kept chain (see memberChains_) and the function's
+        // number form.
+        Register* chainStart = nullptr;
+        MemberChainEntry* chain = nullptr;
+        double (*number)(double) = nullptr;
     };
     std::vector<FusedOperands> fusedOperands_;
     // Counts the chains of fused operations this thread has run; never reset,

@@ -182,13 +182,6 @@ long long millisOf(Register& slot)
     return std::clamp(ms, -MaxWaitMillis, MaxWaitMillis);
 }
 
-// The number form of a function, or null. Only Function2 itself has a number
-// form; its subclasses are not searched for one.
-inline __attribute__((always_inline)) Function2::NumberFunction numberFormOf(Value2 const* callee)
-{
-    return typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee)->numberForm() : nullptr;
-}
-
 // A function of one number called with a number: the result of its number
 // form, read as the list's one element would be, without a list.
 inline __attribute__((always_inline)) bool callNumberForm(Function2::NumberFunction form, Register const& argument,
@@ -196,10 +189,7 @@ inline __attribute__((always_inline)) bool callNumberForm(Function2::NumberFunct
 {
     if (!form || !isNumber(argument.kind()))
         return false;
-    double const value = argument.kind() == K_DOUBLE ? argument.data.d
-                         : argument.kind() == K_INT  ? static_cast<double>(argument.data.i)
-                                                     : static_cast<double>(argument.data.u);
-    result.data.d = form(value);
+    result.data.d = form(numberValue(argument));
     result.tag = K_DOUBLE;
     return true;
 }

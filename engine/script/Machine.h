@@ -60,6 +60,31 @@ struct FusedOperation {
     // How it runs on two numbers of a kind (FusedForm, by K_UINT, K_INT,
     // K_DOUBLE).
     std::uint8_t forms[3] = {0, 0, 0};
+    // A compound assignment of a library call's result to a variable,
+    // `s += lib.math.sqrt(i)`: the call's index in the unit's member calls
+    // (see MemberCall; -1 for any other operation), the first name of its
+    // member chain and where the VAR after that name's PUSH is. `second`
+    // names the call's one argument.
+    std::int32_t memberCall = -1;
+    char const* chainStart = nullptr;
+    std::uint64_t chainSite = 0;
+    // A text literal appended to a text variable, `t += "x"` (`second` is
+    // null): the literal, borrowed from the unit's pool; null for any other
+    // operation.
+    char const* appended = nullptr;
+    std::uint32_t appendedLength = 0;
+    // For a test that closes a loop of joined operations, one or two
+    // assignments and the test itself, each going on to the next (a `for`
+    // loop's body and step and its test): the way of the test back to the
+    // loop's first operation (-1 for none), the assignments in their order,
+    // and the instructions one round of the loop counts from this test's
+    // VAR to its VAR again. A chain that has found all of them in its pass
+    // runs the rounds with their operands at hand, without following the
+    // links from one operation to the next.
+    std::int8_t loopWay = -1;
+    std::uint8_t loopLength = 0;
+    FusedOperation const* loop[2] = {nullptr, nullptr};
+    int loopSteps = 0;
 };
 
 // How a chain runs a joined operation whose operands it has found (as numbers
@@ -80,6 +105,11 @@ enum class FusedForm : std::uint8_t {
     EqualInteger,
     NotEqualInteger,
     Compare, // a comparison of unsigned numbers or doubles
+    // A function of one number called with a number, its result added to
+    // (or, by the operator, combined with) a double variable.
+    AddNumberCall,
+    NumberCall,
+    AppendText, // a text literal appended to a text
 };
 
 // A call of a library function through a member chain, `lib.math.sqrt(...)`:
@@ -322,6 +352,24 @@ private:
     // are not numbers of one kind (or a compound's target was vacated).
     static bool resolveFused(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch,
                              std::uint64_t pass);
+    // resolveFused of a compound assignment of a library call's result
+    // (FusedOperation::memberCall): false unless the target is a double,
+    // the argument a number and the call's member chain ends at a function
+    // with a number form.
+    static bool resolveNumberCall(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                  std::uint64_t epoch, std::uint64_t pass);
+    // resolveFused of a text literal appended (FusedOperation::appended):
+    // false unless the target is a text of its own outside the library.
+    static bool resolveAppendedText(IExec* x, FusedOperation const& f, IExec::FusedOperands& found,
+                                    std::uint64_t epoch, std::uint64_t pass);
+    // Whether the library call that `found` holds for the pass still calls
+    // the same function (`site`: where the VAR after its first name is).
+    static bool numberCallHolds(IExec const* x, IExec::FusedOperands const& found, std::uint8_t const* site);
+    // One assignment and the test of a loop that a chain's pass runs with
+    // the operands it found (see FusedOperation::loopWay).
+    static bool assignInLoop(IExec const* x, std::uint8_t const* code, FusedOperation const* f,
+                             IExec::FusedOperands* found);
+    static bool takenInLoop(FusedOperation const* f, IExec::FusedOperands const* found);
     // Looks up the operands of `f` by their names and keeps them in `found`
     // for the scope epoch: false when a name designates no variable.
     static bool lookUpOperands(IExec* x, FusedOperation const& f, IExec::FusedOperands& found, std::uint64_t epoch);

@@ -8,6 +8,7 @@
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/value/ByteCode.h"
 
+#include <cstring>
 #include <limits>
 
 namespace qv2core {
@@ -28,6 +29,20 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
     f.first = firstName;
     f.count = 3; // the VAR, the second PUSH and the operator
     std::uint8_t type = code[p + 1];
+    if (type == V_STRING && code[p + 4] == bytecode::byteOf(Op::ADDSET) &&
+        code[p + 5] == bytecode::byteOf(Op::POP)) {
+        // A text literal appended, as a statement.
+        // Pushed, the literal is borrowed up to its first zero byte, as the
+        // text the addition appends.
+        f.appended = literals[codeU16(code + p + 2)].data();
+        f.appendedLength = static_cast<std::uint32_t>(std::strlen(f.appended));
+        f.op = bytecode::byteOf(Op::ADD);
+        f.compound = true;
+        f.joined = true;
+        f.count = 4; // the VAR, the PUSH, the ADDSET and the POP
+        f.end = p + 6;
+        return true;
+    }
     if (type == V_STRING) {
         if (code[p + 4] != bytecode::byteOf(Op::VAR))
             return false;
@@ -61,8 +76,48 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
     return true;
 }
 
+// A compound assignment of a library call with one variable as its argument
+// to the variable pushed before the VAR at `at`, as a statement: the VAR, the
+// call's instructions from the PUSH of its first name (see MemberCall), the
+// assignment and its POP. False for anything else.
+bool decodeNumberCall(std::uint8_t const* code, std::size_t size, std::uint64_t at, char const* firstName,
+                      IExec::Unit const& unit, FusedOperation& f)
+{
+    std::uint64_t const p = at + 1;
+    if (unit.memberCallAt.empty() || p + 4 >= size || code[p] != bytecode::byteOf(Op::PUSH) ||
+        code[p + 1] != V_STRING || code[p + 4] != bytecode::byteOf(Op::VAR))
+        return false;
+    std::int32_t const site = unit.memberCallAt[p + 4];
+    if (site < 0)
+        return false;
+    MemberCall const& call = unit.memberCalls[static_cast<std::size_t>(site)];
+    if (call.argument < 0 || call.call + 1 >= size)
+        return false;
+    auto const assignment = static_cast<Op>(code[call.call]);
+    if ((assignment != Op::ADDSET && assignment != Op::SUBSET && assignment != Op::MULSET && assignment != Op::DIVSET) ||
+        code[call.call + 1] != bytecode::byteOf(Op::POP))
+        return false;
+    f.first = firstName;
+    f.second = unit.layout.literals[static_cast<std::size_t>(call.argument)].data();
+    f.chainStart = unit.layout.literals[codeU16(code + p + 2)].data();
+    f.chainSite = p + 4;
+    f.memberCall = site;
+    f.op = compoundOperator(code[call.call]);
+    f.compound = true;
+    f.joined = true;
+    // The VAR, the PUSH of the chain's first name, the call, the assignment
+    // and the POP.
+    f.count = 2 + call.steps + 2;
+    f.end = call.call + 2;
+    return true;
+}
+
 FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
 {
+    if (f.memberCall >= 0)
+        return f.op == bytecode::byteOf(Op::ADD) ? FusedForm::AddNumberCall : FusedForm::NumberCall;
+    if (f.appended)
+        return FusedForm::AppendText;
     if (!f.joined)
         return FusedForm::Single;
     if (f.compound) {
@@ -143,7 +198,13 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
         if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && pc < text.size() &&
             code[pc] == bytecode::byteOf(Op::VAR)) {
             FusedOperation f;
-            if (decodeFused(code, pc, literals[codeU16(code + at + 1)].data(), literals, f)) {
+            char const* const name = literals[codeU16(code + at + 1)].data();
+            bool decoded = decodeFused(code, pc, name, literals, f);
+            if (!decoded) {
+                f = FusedOperation{};
+                decoded = decodeNumberCall(code, text.size(), pc, name, unit, f);
+            }
+            if (decoded) {
                 f.index = static_cast<std::int32_t>(unit.fused.size());
                 f.start = pc - 4;
                 unit.fusedAt[pc] = f.index;
@@ -186,7 +247,33 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.chainSteps[way] = f.count + f.afterSteps[way];
             f.chainNeeds[way] = f.afterOp[way] ? f.count + f.afterNeeds[way] : std::numeric_limits<int>::max();
         }
-        f.lone = !f.afterOp[0] && !f.afterOp[1];
+        // A library call and an appended text run only in a chain's pass
+        // (see runFused).
+        f.lone = !f.afterOp[0] && !f.afterOp[1] && f.memberCall < 0 && !f.appended;
+    }
+    // The loops a test closes: from the test back to the test through one
+    // or two joined assignments.
+    auto assignment = [](FusedOperation const* f) { return f && f->joined && !f->test; };
+    for (FusedOperation& f : unit.fused) {
+        if (!f.test || !f.joined)
+            continue;
+        for (int way = 0; way < 2 && f.loopWay < 0; ++way) {
+            FusedOperation const* const first = f.afterOp[way];
+            if (!assignment(first))
+                continue;
+            FusedOperation const* const second = first->afterOp[0];
+            if (second == &f) {
+                f.loopLength = 1;
+            } else if (assignment(second) && second->afterOp[0] == &f) {
+                f.loopLength = 2;
+                f.loop[1] = second;
+            } else {
+                continue;
+            }
+            f.loopWay = static_cast<std::int8_t>(way);
+            f.loop[0] = first;
+            f.loopSteps = f.chainSteps[way] + first->chainSteps[0] + (f.loopLength == 2 ? second->chainSteps[0] : 0);
+        }
     }
 }
 

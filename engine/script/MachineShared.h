@@ -10,6 +10,7 @@
 // of the name cache and the test of a check window. Not part of the engine's
 // interface.
 
+#include "engine/script/Function2.h"
 #include "engine/script/Machine.h"
 #include "engine/script/MachineInline.h"
 #include "engine/script/MachineLimits.h"
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace qv2core::machine {
@@ -164,6 +166,23 @@ private:
 
 static_assert(K_UINT == 1 && K_INT == 2 && K_DOUBLE == 3);
 [[maybe_unused]] static inline bool isNumber(std::uint8_t kind) { return static_cast<unsigned>(kind) - 1u < 3u; }
+
+// A number's value as a double, as a function of one number reads its
+// argument.
+[[maybe_unused]] static inline double numberValue(Register const& number)
+{
+    return number.kind() == K_DOUBLE ? number.data.d
+           : number.kind() == K_INT  ? static_cast<double>(number.data.i)
+                                     : static_cast<double>(number.data.u);
+}
+
+// The number form of a function, or null. Only Function2 itself has a number
+// form; its subclasses are not searched for one.
+[[maybe_unused]] static inline __attribute__((always_inline)) Function2::NumberFunction
+numberFormOf(Value2 const* callee)
+{
+    return typeid(*callee) == typeid(Function2) ? static_cast<Function2 const*>(callee)->numberForm() : nullptr;
+}
 
 // The size of a deep copy of `r` as counted against the copy bound; stops
 // counting once the bound is passed. A reference inside a container counts

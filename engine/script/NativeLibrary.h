@@ -14,7 +14,10 @@ struct NativeEntry {
     char const* name;
     Function2::Native function;
     char const* parameters;
-    // For a function of one number: the same computation on the number.
+    // For a function of one number: the same computation on the number. It
+    // may change the library (each call finds its function again), but no
+    // variable of a script: a loop of fused operations that calls it keeps
+    // the variables it found across the call.
     Function2::NumberFunction direct = nullptr;
 };
 

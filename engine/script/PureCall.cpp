@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -115,6 +116,84 @@ void joinOperands(std::vector<PureStep>& steps)
         one.a = copy.a;
         return one;
     });
+    // An operator whose value is returned at once (`return(a + b)`).
+    joinPairs([](PureStep const& arith, PureStep const& use) -> std::optional<PureStep> {
+        if (arith.kind != Kind::Arith || use.kind != Kind::Return || use.to != arith.to)
+            return std::nullopt;
+        PureStep one = arith;
+        one.kind = Kind::ArithReturn;
+        return one;
+    });
+}
+
+// A Call of a function that a Global step fetched just before the steps that
+// compute its arguments, where no jump lands or leaves in between, becomes
+// one CallGlobal: the global is read when the call is made (nothing a pure
+// form runs changes a global), and the call counts the Global's instructions.
+void callGlobalsDirectly(std::vector<PureStep>& steps)
+{
+    using Kind = PureStep::Kind;
+    auto jumps = [](PureStep const& step) {
+        return step.kind == Kind::CompareJump || step.kind == Kind::JumpIf || step.kind == Kind::Jump ||
+               step.kind == Kind::CompareJumpConstant || step.kind == Kind::CompareJumpCopyConstant;
+    };
+    std::vector<bool> landed(steps.size(), false);
+    for (PureStep const& step : steps)
+        if (jumps(step))
+            landed[step.target] = true;
+    std::vector<bool> removed(steps.size(), false);
+    for (std::size_t call = 0; call < steps.size(); ++call) {
+        if (steps[call].kind != Kind::Call)
+            continue;
+        std::uint32_t const slot = steps[call].to;
+        // Back over the argument steps, each writing above the callee's slot.
+        std::size_t at = call;
+        while (at > 0 && !landed[at] && !removed[at - 1] && steps[at - 1].to > slot && !jumps(steps[at - 1]) &&
+               steps[at - 1].kind != Kind::Return && steps[at - 1].kind != Kind::ReturnNothing)
+            --at;
+        if (at == 0 || landed[at] || removed[at - 1])
+            continue;
+        PureStep const& fetch = steps[at - 1];
+        if (fetch.kind != Kind::Global || fetch.to != slot)
+            continue;
+        PureStep& direct = steps[call];
+        direct.kind = Kind::CallGlobal;
+        direct.target = fetch.a;
+        direct.count = static_cast<std::uint16_t>(std::min<std::uint32_t>(std::uint32_t{direct.count} + fetch.count, 0xFFFF));
+        removed[at - 1] = true;
+    }
+    std::vector<PureStep> kept;
+    std::vector<std::uint32_t> indexOf(steps.size() + 1, 0);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        indexOf[i] = static_cast<std::uint32_t>(kept.size());
+        if (!removed[i])
+            kept.push_back(steps[i]);
+    }
+    for (PureStep& step : kept)
+        if (jumps(step))
+            step.target = indexOf[step.target];
+    steps = std::move(kept);
+}
+
+// PureStep::jumpOrders of a step.
+std::uint8_t jumpOrders(PureStep const& step)
+{
+    using Kind = PureStep::Kind;
+    if (step.kind != Kind::CompareJump && step.kind != Kind::CompareJumpConstant &&
+        step.kind != Kind::CompareJumpCopyConstant)
+        return 0;
+    constexpr std::uint8_t Below = 1, Equal = 2, Above = 4;
+    std::uint8_t orders = 0;
+    switch (static_cast<bytecode::Op>(step.op)) {
+    case bytecode::Op::LT: orders = Below; break;
+    case bytecode::Op::LE: orders = Below | Equal; break;
+    case bytecode::Op::GT: orders = Above; break;
+    case bytecode::Op::GE: orders = Above | Equal; break;
+    case bytecode::Op::EQ: orders = Equal; break;
+    case bytecode::Op::NE: orders = Below | Above; break;
+    default: return 0;
+    }
+    return step.whenTrue ? orders : static_cast<std::uint8_t>(orders ^ (Below | Equal | Above));
 }
 
 // Builds the pure form of a verified unit, or nothing.
@@ -197,8 +276,13 @@ public:
         if (function->steps.empty())
             return nullptr;
         joinOperands(function->steps);
+        callGlobalsDirectly(function->steps);
+        for (PureStep& step : function->steps)
+            step.jumpOrders = jumpOrders(step);
         function->globals = std::move(globalNames_);
         function->frameSize = locals_ + static_cast<std::uint32_t>(maxDepth_) + 1;
+        if (function->parameterSlots.size() == 1)
+            function->onlyParameter = function->parameterSlots.front();
         if (function->frameSize > MaxPureFrame)
             return nullptr;
         return function;
@@ -500,6 +584,41 @@ inline bool bindParameters(Register* frame, PureFunction const& function, Regist
     return true;
 }
 
+// fastArith with the commonest case, integers added or subtracted, first.
+QV_INLINE inline bool pureArith(std::uint8_t op, Register& left, Register const& right)
+{
+    if (left.kind() == K_INT && right.kind() == K_INT) {
+        if (op == bytecode::byteOf(Op::ADD)) {
+            left.data.u += right.data.u;
+            return true;
+        }
+        if (op == bytecode::byteOf(Op::SUB)) {
+            left.data.u -= right.data.u;
+            return true;
+        }
+    }
+    return fastArith(op, left, right);
+}
+
+// Whether a comparison step's jump is taken (`jump`); false when its operands
+// are not numbers of one kind. Two integers are told apart by their order
+// alone (PureStep::jumpOrders).
+QV_INLINE inline bool compareJump(PureStep const& step, Register const& left, Register const& right, bool& jump)
+{
+    if (left.kind() == K_INT && right.kind() == K_INT) {
+        std::int64_t const l = left.data.i;
+        std::int64_t const r = right.data.i;
+        int const order = (l > r) - (l < r) + 1;
+        jump = (step.jumpOrders >> order) & 1;
+        return true;
+    }
+    bool outcome = false;
+    if (!fastCompare(step.op, left, right, outcome))
+        return false;
+    jump = outcome == step.whenTrue;
+    return true;
+}
+
 } // namespace
 
 void Machine::decodePure(std::string_view code, IExec::Unit& unit)
@@ -518,7 +637,11 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     PureRun& run = pureRun;
     run.calleeCount = 0;
     run.globalsFound = false;
-    run.frames.clear();
+    // The callers' frames while their callees run: the first frameCount of
+    // run.frames, which has room for frameRoom.
+    std::size_t frameCount = 0;
+    std::size_t frameRoom = run.frames.size();
+    PureFrame* frames = run.frames.data();
     struct Clear {
         PureRun& run;
         ~Clear()
@@ -574,7 +697,9 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     if (run.slots.size() < function->frameSize)
         run.slots.resize(std::max<std::size_t>(function->frameSize, 256));
     std::uint32_t base = 0;
-    Register* F = run.slots.data();
+    Register* slots = run.slots.data();
+    Register* F = slots;
+    std::size_t slotCount = run.slots.size();
     if (!bindParameters(F, *function, arguments, count))
         return PureOutcome::NotPure;
     PureStep const* steps = function->steps.data();
@@ -582,162 +707,230 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     std::int64_t spent = function->entryCount;
     // Frames this run may open: a call from the k-th (the first one is
     // this call's callee) is made at depth x's plus k.
-    std::int64_t const deepest = static_cast<std::int64_t>(limits::MaxCallDepth) - x->depth_;
-    std::int64_t depth = 1;
+    // (The k-th frame is open while frameCount is k - 1.)
+    std::size_t const deepest = static_cast<std::size_t>(std::max<std::int64_t>(
+        static_cast<std::int64_t>(limits::MaxCallDepth) - x->depth_ - 1, 0));
     auto stopped = [&]() { return spent > allowance || x->kill_.load(std::memory_order_relaxed); };
     auto stopping = [&]() { return spent > allowance ? PureOutcome::OutOfBudget : PureOutcome::Killed; };
 
-    for (;;) {
-        PureStep const& step = *s;
-        spent += step.count;
-        switch (step.kind) {
-        case PureStep::Kind::Copy:
-            F[step.to] = F[step.a];
-            ++s;
-            break;
-        case PureStep::Kind::Global: {
-            Register const* global = callee->globals[step.a];
-            if (!global)
-                return PureOutcome::Refused;
-            F[step.to] = follow(*global);
-            ++s;
-            break;
-        }
-        case PureStep::Kind::Constant:
-            F[step.to] = step.constant;
-            ++s;
-            break;
-        case PureStep::Kind::Arith:
-            if (!fastArith(step.op, F[step.to], F[step.a]))
-                return PureOutcome::Refused;
-            ++s;
-            break;
-        case PureStep::Kind::ArithConstant:
-            if (!fastArith(step.op, F[step.to], step.constant))
-                return PureOutcome::Refused;
-            ++s;
-            break;
-        case PureStep::Kind::ArithCopyConstant:
-            F[step.to] = F[step.a];
-            if (!fastArith(step.op, F[step.to], step.constant))
-                return PureOutcome::Refused;
-            ++s;
-            break;
-        case PureStep::Kind::Compare: {
-            bool outcome = false;
-            if (!fastCompare(step.op, F[step.to], F[step.a], outcome))
-                return PureOutcome::Refused;
-            F[step.to].data.u = outcome ? 1 : 0;
-            F[step.to].tag = K_BOOL;
-            ++s;
-            break;
-        }
-        case PureStep::Kind::CompareJump:
-        case PureStep::Kind::CompareJumpConstant:
-        case PureStep::Kind::CompareJumpCopyConstant:
-        case PureStep::Kind::JumpIf:
-        case PureStep::Kind::Jump: {
-            bool jump = true;
-            if (step.kind == PureStep::Kind::CompareJump || step.kind == PureStep::Kind::CompareJumpConstant ||
-                step.kind == PureStep::Kind::CompareJumpCopyConstant) {
-                Register const& left = step.kind == PureStep::Kind::CompareJumpCopyConstant ? F[step.a] : F[step.to];
-                Register const& right = step.kind == PureStep::Kind::CompareJump ? F[step.a] : step.constant;
-                bool outcome = false;
-                if (!fastCompare(step.op, left, right, outcome))
-                    return PureOutcome::Refused;
-                jump = outcome == step.whenTrue;
-            } else if (step.kind == PureStep::Kind::JumpIf) {
-                Register const& value = F[step.to];
-                bool truth = false;
-                switch (value.kind()) {
-                case K_BOOL: truth = value.data.b; break;
-                case K_UINT:
-                case K_INT: truth = value.data.u != 0; break;
-                case K_DOUBLE: truth = value.data.d != 0.0; break;
-                default: return PureOutcome::Refused;
-                }
-                jump = truth == step.whenTrue;
-            }
-            if (!jump) {
-                ++s;
-                break;
-            }
-            PureStep const* const target = steps + step.target;
-            // A loop checks the budget and a kill on every round.
-            if (target <= s && stopped())
-                return stopping();
-            s = target;
-            break;
-        }
-        case PureStep::Kind::Call: {
-            Register const& slot = F[step.to];
-            if (slot.kind() != K_EXEC)
-                return PureOutcome::Refused;
-            PureCallee const* next = nullptr;
-            if (slot.data.exec == callee->program) {
-                next = callee;
-            } else {
-                for (std::size_t i = 0; i < run.calleeCount && !next; ++i)
-                    if (run.callees[i].program == slot.data.exec)
-                        next = &run.callees[i];
-                if (!next && slot.data.exec->getvtype() == V_BINEXEC)
-                    next = bindPureCallee(static_cast<IExec*>(slot.data.exec));
-                if (!next)
-                    return PureOutcome::Refused;
-            }
-            if (depth >= deepest)
-                return PureOutcome::Refused;
-            if (stopped())
-                return stopping();
-            std::uint32_t const nextBase = base + callee->function->frameSize;
-            std::size_t const needed = static_cast<std::size_t>(nextBase) + next->function->frameSize;
-            if (run.slots.size() < needed) {
-                run.slots.resize(needed * 2);
-                F = run.slots.data() + base;
-            }
-            Register* const frame = run.slots.data() + nextBase;
-            if (!bindParameters(frame, *next->function, F + step.to + 1, step.a))
-                return PureOutcome::Refused;
-            run.frames.push_back({callee, s + 1, base, step.to});
-            callee = next;
-            steps = next->function->steps.data();
-            s = steps;
-            base = nextBase;
-            F = frame;
-            spent += next->function->entryCount;
-            ++depth;
-            break;
-        }
-        case PureStep::Kind::Return:
-        case PureStep::Kind::ReturnNothing: {
-            Register value;
-            if (step.kind == PureStep::Kind::Return) {
-                Register const& returned = F[step.to];
-                if (!pureValue(returned))
-                    return PureOutcome::Refused;
-                value.data = returned.data;
-                value.tag = static_cast<std::uint8_t>(returned.tag & ~TagGoneBits);
-            }
-            if (run.frames.empty()) {
-                if (stopped())
-                    return stopping();
-                used = spent;
-                result = value;
-                return PureOutcome::Done;
-            }
-            PureFrame const& caller = run.frames.back();
-            callee = caller.callee;
-            steps = callee->function->steps.data();
-            s = caller.resume;
-            base = caller.base;
-            F = run.slots.data() + base;
-            F[caller.result] = value;
-            run.frames.pop_back();
-            --depth;
-            break;
-        }
-        }
+    // Each step goes to the next one's code with an indirect jump of its
+    // own, in the order of PureStep::Kind.
+    static void* const stepCode[] = {&&copy,
+                                     &&global,
+                                     &&constant,
+                                     &&arith,
+                                     &&compare,
+                                     &&compareJump,
+                                     &&jumpIf,
+                                     &&jumpAlways,
+                                     &&call,
+                                     &&returnValue,
+                                     &&returnNothing,
+                                     &&arithConstant,
+                                     &&arithCopyConstant,
+                                     &&compareJumpConstant,
+                                     &&compareJumpCopyConstant,
+                                     &&callGlobal,
+                                     &&arithReturn};
+    static_assert(std::size(stepCode) == static_cast<std::size_t>(PureStep::Kind::ArithReturn) + 1);
+    Register const* called = nullptr; // the function a call calls
+    PureStep const* step = s;
+    bool jump = false;
+    Register value;
+#define QV_NEXT_PURE_STEP()                                                                                            \
+    do {                                                                                                               \
+        step = s;                                                                                                      \
+        spent += step->count;                                                                                          \
+        goto* stepCode[static_cast<std::size_t>(step->kind)];                                                          \
+    } while (false)
+
+    QV_NEXT_PURE_STEP();
+copy:
+    F[step->to] = F[step->a];
+    ++s;
+    QV_NEXT_PURE_STEP();
+global: {
+    Register const* found = callee->globals[step->a];
+    if (!found)
+        return PureOutcome::Refused;
+    F[step->to] = follow(*found);
+    ++s;
+    QV_NEXT_PURE_STEP();
+}
+constant:
+    F[step->to] = step->constant;
+    ++s;
+    QV_NEXT_PURE_STEP();
+arith:
+    if (!pureArith(step->op, F[step->to], F[step->a]))
+        return PureOutcome::Refused;
+    ++s;
+    QV_NEXT_PURE_STEP();
+arithConstant:
+    if (!pureArith(step->op, F[step->to], step->constant))
+        return PureOutcome::Refused;
+    ++s;
+    QV_NEXT_PURE_STEP();
+arithCopyConstant: {
+    Register const& from = F[step->a];
+    Register& into = F[step->to];
+    if (from.kind() == K_INT && step->constant.kind() == K_INT && step->op == bytecode::byteOf(Op::SUB)) {
+        // A parameter less a constant (`n - 1`), made into its slot at once.
+        into.data.u = from.data.u - step->constant.data.u;
+        into.tag = from.tag;
+        ++s;
+        QV_NEXT_PURE_STEP();
     }
+    into = from;
+    if (!pureArith(step->op, into, step->constant))
+        return PureOutcome::Refused;
+    ++s;
+    QV_NEXT_PURE_STEP();
+}
+compare: {
+    bool outcome = false;
+    if (!fastCompare(step->op, F[step->to], F[step->a], outcome))
+        return PureOutcome::Refused;
+    F[step->to].data.u = outcome ? 1 : 0;
+    F[step->to].tag = K_BOOL;
+    ++s;
+    QV_NEXT_PURE_STEP();
+}
+compareJump:
+    if (!compareJump(*step, F[step->to], F[step->a], jump))
+        return PureOutcome::Refused;
+    goto jumpOrNot;
+compareJumpConstant:
+    if (!compareJump(*step, F[step->to], step->constant, jump))
+        return PureOutcome::Refused;
+    goto jumpOrNot;
+compareJumpCopyConstant:
+    if (!compareJump(*step, F[step->a], step->constant, jump))
+        return PureOutcome::Refused;
+    goto jumpOrNot;
+jumpIf: {
+    Register const& tested = F[step->to];
+    bool truth = false;
+    switch (tested.kind()) {
+    case K_BOOL: truth = tested.data.b; break;
+    case K_UINT:
+    case K_INT: truth = tested.data.u != 0; break;
+    case K_DOUBLE: truth = tested.data.d != 0.0; break;
+    default: return PureOutcome::Refused;
+    }
+    jump = truth == step->whenTrue;
+    goto jumpOrNot;
+}
+jumpAlways:
+    jump = true;
+jumpOrNot: {
+    if (!jump) {
+        ++s;
+        QV_NEXT_PURE_STEP();
+    }
+    PureStep const* const target = steps + step->target;
+    // A loop checks the budget and a kill on every round.
+    if (target <= s && stopped())
+        return stopping();
+    s = target;
+    QV_NEXT_PURE_STEP();
+}
+callGlobal: {
+    Register const* const found = callee->globals[step->target];
+    if (!found)
+        return PureOutcome::Refused;
+    called = &follow(*found);
+    goto callIt;
+}
+call:
+    called = &F[step->to];
+callIt: {
+    Register const& slot = *called;
+    if (slot.kind() != K_EXEC)
+        return PureOutcome::Refused;
+    PureCallee const* next = nullptr;
+    if (slot.data.exec == callee->program) {
+        next = callee;
+    } else {
+        for (std::size_t i = 0; i < run.calleeCount && !next; ++i)
+            if (run.callees[i].program == slot.data.exec)
+                next = &run.callees[i];
+        if (!next && slot.data.exec->getvtype() == V_BINEXEC)
+            next = bindPureCallee(static_cast<IExec*>(slot.data.exec));
+        if (!next)
+            return PureOutcome::Refused;
+    }
+    if (frameCount >= deepest)
+        return PureOutcome::Refused;
+    if (stopped())
+        return stopping();
+    PureFunction const& entered = *next->function;
+    std::uint32_t const nextBase = base + callee->function->frameSize;
+    std::size_t const needed = static_cast<std::size_t>(nextBase) + entered.frameSize;
+    if (slotCount < needed) {
+        run.slots.resize(needed * 2);
+        slotCount = run.slots.size();
+        slots = run.slots.data();
+        F = slots + base;
+    }
+    Register* const frame = slots + nextBase;
+    if (entered.onlyParameter != PureFunction::NoParameter && step->a == 1) {
+        // One parameter and one argument, as in most calls.
+        Register const& argument = follow(F[step->to + 1]);
+        if (!pureValue(argument))
+            return PureOutcome::Refused;
+        Register& parameter = frame[entered.onlyParameter];
+        parameter.data = argument.data;
+        parameter.tag = static_cast<std::uint8_t>(argument.tag & ~TagGoneBits);
+    } else if (!bindParameters(frame, entered, F + step->to + 1, step->a)) {
+        return PureOutcome::Refused;
+    }
+    if (frameCount == frameRoom) {
+        run.frames.resize(frameCount * 2 + 16);
+        frameRoom = run.frames.size();
+        frames = run.frames.data();
+    }
+    frames[frameCount++] = {callee, s + 1, base, step->to};
+    callee = next;
+    steps = entered.steps.data();
+    s = steps;
+    base = nextBase;
+    F = frame;
+    spent += entered.entryCount;
+    QV_NEXT_PURE_STEP();
+}
+arithReturn:
+    if (!pureArith(step->op, F[step->to], F[step->a]))
+        return PureOutcome::Refused;
+    // On to the return of the value.
+returnValue: {
+    Register const& returned = F[step->to];
+    if (!pureValue(returned))
+        return PureOutcome::Refused;
+    value.data = returned.data;
+    value.tag = static_cast<std::uint8_t>(returned.tag & ~TagGoneBits);
+    goto returned;
+}
+returnNothing:
+    value = Register();
+returned: {
+    if (frameCount == 0) {
+        if (stopped())
+            return stopping();
+        used = spent;
+        result = value;
+        return PureOutcome::Done;
+    }
+    PureFrame const& caller = frames[--frameCount];
+    callee = caller.callee;
+    steps = callee->function->steps.data();
+    s = caller.resume;
+    base = caller.base;
+    F = slots + base;
+    F[caller.result] = value;
+    QV_NEXT_PURE_STEP();
+}
+#undef QV_NEXT_PURE_STEP
 }
 
 } // namespace qv2core

@@ -36,10 +36,18 @@ struct PureStep {
         ArithCopyConstant,       // slot `to` = slot `a` <op> `constant`
         CompareJumpConstant,     // to step `target` when slot `to` <op> `constant` is `whenTrue`
         CompareJumpCopyConstant, // to step `target` when slot `a` <op> `constant` is `whenTrue`
+        // A Call of the global `target` (the unit's list), which a Global
+        // step into slot `to` would have fetched before the arguments.
+        CallGlobal,
+        ArithReturn, // the value of slot `to` <op> slot `a`
     };
     Kind kind = Kind::Jump;
     std::uint8_t op = 0; // the operator, as its opcode
     bool whenTrue = false;
+    // For a comparison joined with its jump, on two integers: bit 0, 1 or 2
+    // set when the jump is taken with the left operand below, equal to or
+    // above the right one.
+    std::uint8_t jumpOrders = 0;
     // The instructions of the unit it stands for, as the turn's budget
     // counts them.
     std::uint16_t count = 0;
@@ -54,6 +62,9 @@ struct PureFunction {
     // Per plain parameter, in the order the arguments bind: its slot. A name
     // given twice has one slot, which the later argument takes.
     std::vector<std::uint32_t> parameterSlots;
+    // The slot of the one parameter of a function of one, or NoParameter.
+    static constexpr std::uint32_t NoParameter = 0xFFFFFFFF;
+    std::uint32_t onlyParameter = NoParameter;
     // The globals the body reads, by name: bound once per pure run.
     std::vector<std::string> globals;
     // Slots of a frame: the parameters', then one per place of the stack.

@@ -1,6 +1,7 @@
 // Members of the script library are looked up once per instruction and run:
 // a library that changes while a script runs must still be seen as it is.
 #include "MachineFixture.h"
+#include "MathLibraryTree.h"
 #include "tests/support/QueuedRuns.h"
 #include "tests/support/UnitBuilder.h"
 
@@ -181,15 +182,6 @@ void chainCallReplaceFunction()
 }
 void chainCallRemoveFunction() { chainCallLib()["t"].erase("f"); }
 void chainCallReplaceInnerMap() { chainCallLib()["t"] = makeNativeLibrary({chainCallTenfoldEntry}); }
-// The library tree with `math` alone, closed as the system makes it.
-PNewValue chainCallMathLibrary()
-{
-    PNewValue unused;
-    PNewValue library;
-    library.CMap()["math"] = MathLib::initMathLib(unused).invalidate();
-    library.setClosed(true);
-    return library;
-}
 
 void chainCallRemakeLibrary() { chainCallLib() = chainCallLibrary(chainCallTenfoldEntry); }
 // The library `t` taken out of its entry whole, so nothing is released, and
@@ -226,6 +218,14 @@ TEST_F(LibraryMembers, ACallThroughAMemberChainSeesTheLibraryAsItIsNow)
         {"inner map replaced", chainCallTwiceEntry, chainCallReplaceInnerMap, "0", "i", "2:52", 3},
         {"inner map moved aside", chainCallTwiceEntry, chainCallMoveInnerMapAside, "0", "i", "2:52", 3},
         {"library released and made again", chainCallTwiceEntry, chainCallRemakeLibrary, "0.0", "i", "3:52", 3},
+        // A double variable and a variable argument: the loop runs as one
+        // chain of fused operations, the call among them.
+        {"function replaced in place, into a double", chainCallTwiceEntry, chainCallReplaceFunction, "0.0", "i",
+         "3:52", 3},
+        {"function removed, from a double", chainCallTwiceEntry, chainCallRemoveFunction, "0.0", "i", nullptr, 1},
+        {"inner map replaced, into a double", chainCallTwiceEntry, chainCallReplaceInnerMap, "0.0", "i", "3:52", 3},
+        {"inner map moved aside, into a double", chainCallTwiceEntry, chainCallMoveInnerMapAside, "0.0", "i", "3:52",
+         3},
         {"text argument", chainCallTwiceEntry, chainCallReplaceFunction, "0", "\"3\"", "2:66", 3},
         {"computed argument", chainCallTwiceEntry, chainCallReplaceFunction, "0.0", "i * 1", "3:52", 3},
         {"assigned to a text", chainCallTwiceEntry, nullptr, "\"s\"", "i", "4:s2.0000004.0000006.000000", 3},
@@ -270,7 +270,7 @@ TEST_F(LibraryMembers, ACallThroughAMemberChainGivesTheSameInTimeSlices)
 {
     // Run in turns of a hundred instructions, the call meets every place of
     // the check window; the sum is the one a direct run makes.
-    global("lib") = chainCallMathLibrary();
+    global("lib") = mathLibraryTree();
     std::string const text = "{s = 0.0; for (i = 0, i < 2000, i += 1) s += lib.math.sqrt(i); return(s)}";
     double sum = 0.0;
     for (int i = 0; i < 2000; ++i)
@@ -291,7 +291,7 @@ TEST_F(LibraryMembers, ACallThroughAMemberChainCountsTheInstructionsItStandsFor)
     // UNIT, so n counts the ADDSETs (the 4th of each pass) among them; the
     // call lands at every place of the check window in turn.
     IExec::sliceLength = std::chrono::milliseconds(0); // one pass per slice
-    global("lib") = chainCallMathLibrary();
+    global("lib") = mathLibraryTree();
     global("n") = 0;
     global("x") = 2;
     using Op = UnitBuilder::Op;

@@ -593,6 +593,12 @@ TEST_F(MachineInstructions, GrowthIsBounded)
              u.label("l").var("s").var("s").var("s").op(Op::ADD).op(Op::SET).op(Op::POP).jump(Op::JMP, "l");
          },
          "ErrorCode:2(Value too large)"},
+        {"text appended",
+         [](UnitBuilder& u) {
+             u.assign("s", text("abcd"));
+             u.label("l").var("s").pushName(std::string(4096, 'x')).op(Op::ADDSET).op(Op::POP).jump(Op::JMP, "l");
+         },
+         "ErrorCode:2(Value too large)"},
         {"container doubling",
          [](UnitBuilder& u) {
              u.var("a").member("k").pushInt(1).op(Op::SET).op(Op::POP);

@@ -6,7 +6,9 @@
 #include "tests/support/ScriptText.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -48,6 +50,10 @@ TEST_F(PureCalls, GiveWhatCallsAsThreadsGive)
     define("ge", "func(a, b) { return(a >= b) }");
     define("eq", "func(a, b) { return(a == b) }");
     define("ne", "func(a, b) { return(a != b) }");
+    // Each comparison as the test of a jump: 1 when it holds.
+    for (auto [name, op] : {std::pair{"jlt", "<"}, {"jle", "<="}, {"jgt", ">"}, {"jge", ">="}, {"jeq", "=="},
+                            {"jne", "!="}})
+        define(name, (std::string("func(a, b) { if (a ") + op + " b) return(1); return(0) }").c_str());
     define("truth", "func(a) { if (a) return(1); return(2) }");
     define("second", "func(a, b) { return(b) }");
     define("twice", "func(a, a) { return(a) }");
@@ -96,6 +102,15 @@ TEST_F(PureCalls, GiveWhatCallsAsThreadsGive)
         {"return(ne(2, 2))", "10:false"},
         {"return(eq(1, 1.0))", nullptr},
         {"return(lt(\"a\", \"b\"))", nullptr},
+        // Below, equal to and above the right operand, by thousands,
+        // hundreds, tens and ones: (-3, 2), (1, 2), (2, 2), (3, 2).
+        {"return(jlt(-3, 2) * 1000 + jlt(1, 2) * 100 + jlt(2, 2) * 10 + jlt(3, 2))", "2:1100"},
+        {"return(jle(-3, 2) * 1000 + jle(1, 2) * 100 + jle(2, 2) * 10 + jle(3, 2))", "2:1110"},
+        {"return(jgt(-3, 2) * 1000 + jgt(1, 2) * 100 + jgt(2, 2) * 10 + jgt(3, 2))", "2:1"},
+        {"return(jge(-3, 2) * 1000 + jge(1, 2) * 100 + jge(2, 2) * 10 + jge(3, 2))", "2:11"},
+        {"return(jeq(-3, 2) * 1000 + jeq(1, 2) * 100 + jeq(2, 2) * 10 + jeq(3, 2))", "2:10"},
+        {"return(jne(-3, 2) * 1000 + jne(1, 2) * 100 + jne(2, 2) * 10 + jne(3, 2))", "2:1101"},
+        {"return(jle(2.5, 2.5) * 10 + jne(2.5, 2.5))", "2:10"},
         {"return(truth(0) * 10 + truth(3))", "2:21"},
         {"return(truth(0.0) * 10 + truth(true))", "2:21"},
         {"return(truth(false))", "2:2"},
