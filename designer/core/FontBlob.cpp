@@ -2,6 +2,7 @@
 
 #include "ravik/core/Exceptions.h"
 #include "ravik/ui/Graphics.h"
+#include "ravik/ui/PixelRows.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,14 +14,14 @@ namespace FontBlob {
 
 std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
 {
-    ravik::RGBSurface const* surface = picture.RGBSurface();
-    if (!surface)
-        return std::nullopt;
+    ravik::PixelRows pixels(picture);
     std::optional<GlyphBox> box;
-    int const rows = std::min(lastRow, picture.Height() - 1);
+    int const rows = std::min(lastRow, pixels.Height() - 1);
+    int const width = pixels.Width();
     for (int y = 0; y <= rows; ++y) {
-        for (int x = 0; x < picture.Width(); ++x) {
-            if (surface->Pixel(x, y).Red() == 0)
+        QRgb const* row = pixels.Row(y);
+        for (int x = 0; x < width; ++x) {
+            if (qRed(row[x]) == 0)
                 continue;
             if (!box) {
                 box = GlyphBox{x, y, x, y};
@@ -41,12 +42,13 @@ int level(int intensity)
 
 void appendPixels(QByteArray& blob, ravik::Picture& picture, GlyphBox const& box)
 {
-    ravik::RGBSurface const* surface = picture.RGBSurface();
+    ravik::PixelRows pixels(picture);
     int packed = 0;
     int count = 0;
     for (int y = box.top; y <= box.bottom; ++y) {
+        QRgb const* row = pixels.Row(y);
         for (int x = box.left; x <= box.right; ++x) {
-            packed |= level(surface->Pixel(x, y).Red()) << (6 - 2 * count);
+            packed |= level(qRed(row[x])) << (6 - 2 * count);
             if (++count == 4) {
                 blob.append(char(packed));
                 packed = 0;
