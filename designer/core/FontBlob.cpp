@@ -106,11 +106,13 @@ QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
 
         // A glyph that reaches the left edge is drawn again one column
         // further right until it clears it; its box is then the lit columns.
+        // Only the rows down to lastRow are ever read, so only they are
+        // cleared before each drawing.
         int pen = 0;
         std::optional<FontBlob::GlyphBox> box;
         for (;; ++pen) {
             g.DrawingColor(ravik::Color::RGB(0, 0, 0));
-            g.FillRectangle(0, 0, CanvasSize, CanvasSize);
+            g.FillRectangle(0, 0, CanvasSize, lastRow + 1);
             g.DrawingColor(ravik::Color::RGB(255, 0, 0));
             g.DrawText(character, pen, baseline);
             box = FontBlob::litBox(canvas, lastRow);
