@@ -20,16 +20,34 @@ std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
     int const width = pixels.Width();
     for (int y = 0; y <= rows; ++y) {
         QRgb const* row = pixels.Row(y);
-        for (int x = 0; x < width; ++x) {
-            if (qRed(row[x]) == 0)
-                continue;
-            if (!box) {
-                box = GlyphBox{x, y, x, y};
-            } else {
-                box->left = std::min(box->left, x);
-                box->right = std::max(box->right, x);
-                box->bottom = y;
-            }
+        // Most rows of the canvas are dark and a glyph lights a few columns
+        // at its left: the row is read in blocks of eight without a branch
+        // per pixel, and only the block that ends the lit part is searched.
+        int end = 0;
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            QRgb const block = row[x] | row[x + 1] | row[x + 2] | row[x + 3] | row[x + 4] | row[x + 5] | row[x + 6] | row[x + 7];
+            if (qRed(block) != 0)
+                end = x + 8;
+        }
+        for (; x < width; ++x) {
+            if (qRed(row[x]) != 0)
+                end = x + 1;
+        }
+        if (end == 0)
+            continue;
+        int first = 0;
+        while (qRed(row[first]) == 0)
+            ++first;
+        int last = end - 1;
+        while (qRed(row[last]) == 0)
+            --last;
+        if (!box) {
+            box = GlyphBox{first, y, last, y};
+        } else {
+            box->left = std::min(box->left, first);
+            box->right = std::max(box->right, last);
+            box->bottom = y;
         }
     }
     return box;
