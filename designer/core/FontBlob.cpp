@@ -2,6 +2,7 @@
 
 #include "ravik/core/Exceptions.h"
 #include "ravik/ui/Graphics.h"
+#include "ravik/ui/PixelRows.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,22 +14,40 @@ namespace FontBlob {
 
 std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
 {
-    ravik::RGBSurface const* surface = picture.RGBSurface();
-    if (!surface)
-        return std::nullopt;
+    ravik::PixelRows pixels(picture);
     std::optional<GlyphBox> box;
-    int const rows = std::min(lastRow, picture.Height() - 1);
+    int const rows = std::min(lastRow, pixels.Height() - 1);
+    int const width = pixels.Width();
     for (int y = 0; y <= rows; ++y) {
-        for (int x = 0; x < picture.Width(); ++x) {
-            if (surface->Pixel(x, y).Red() == 0)
-                continue;
-            if (!box) {
-                box = GlyphBox{x, y, x, y};
-            } else {
-                box->left = std::min(box->left, x);
-                box->right = std::max(box->right, x);
-                box->bottom = y;
-            }
+        QRgb const* row = pixels.Row(y);
+        // Most rows of the canvas are dark and a glyph lights a few columns
+        // at its left: the row is read in blocks of eight without a branch
+        // per pixel, and only the block that ends the lit part is searched.
+        int end = 0;
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            QRgb const block = row[x] | row[x + 1] | row[x + 2] | row[x + 3] | row[x + 4] | row[x + 5] | row[x + 6] | row[x + 7];
+            if (qRed(block) != 0)
+                end = x + 8;
+        }
+        for (; x < width; ++x) {
+            if (qRed(row[x]) != 0)
+                end = x + 1;
+        }
+        if (end == 0)
+            continue;
+        int first = 0;
+        while (qRed(row[first]) == 0)
+            ++first;
+        int last = end - 1;
+        while (qRed(row[last]) == 0)
+            --last;
+        if (!box) {
+            box = GlyphBox{first, y, last, y};
+        } else {
+            box->left = std::min(box->left, first);
+            box->right = std::max(box->right, last);
+            box->bottom = y;
         }
     }
     return box;
@@ -41,12 +60,13 @@ int level(int intensity)
 
 void appendPixels(QByteArray& blob, ravik::Picture& picture, GlyphBox const& box)
 {
-    ravik::RGBSurface const* surface = picture.RGBSurface();
+    ravik::PixelRows pixels(picture);
     int packed = 0;
     int count = 0;
     for (int y = box.top; y <= box.bottom; ++y) {
+        QRgb const* row = pixels.Row(y);
         for (int x = box.left; x <= box.right; ++x) {
-            packed |= level(surface->Pixel(x, y).Red()) << (6 - 2 * count);
+            packed |= level(qRed(row[x])) << (6 - 2 * count);
             if (++count == 4) {
                 blob.append(char(packed));
                 packed = 0;
@@ -104,11 +124,13 @@ QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
 
         // A glyph that reaches the left edge is drawn again one column
         // further right until it clears it; its box is then the lit columns.
+        // Only the rows down to lastRow are ever read, so only they are
+        // cleared before each drawing.
         int pen = 0;
         std::optional<FontBlob::GlyphBox> box;
         for (;; ++pen) {
             g.DrawingColor(ravik::Color::RGB(0, 0, 0));
-            g.FillRectangle(0, 0, CanvasSize, CanvasSize);
+            g.FillRectangle(0, 0, CanvasSize, lastRow + 1);
             g.DrawingColor(ravik::Color::RGB(255, 0, 0));
             g.DrawText(character, pen, baseline);
             box = FontBlob::litBox(canvas, lastRow);

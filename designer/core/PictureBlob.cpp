@@ -4,6 +4,7 @@
 #include "ravik/core/Exceptions.h"
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/Graphics.h"
+#include "ravik/ui/PixelRows.h"
 
 #include <cstdint>
 
@@ -23,9 +24,9 @@ std::uint16_t readBigEndian(QByteArray const& bytes, qsizetype at)
     return std::uint16_t((std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1]));
 }
 
-std::uint16_t pixelWord(ravik::Color c)
+std::uint16_t pixelWord(QRgb c)
 {
-    return std::uint16_t(((c.Blue() >> 3) << 11) | ((c.Green() >> 2) << 5) | (c.Red() >> 3));
+    return std::uint16_t(((qBlue(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qRed(c) >> 3));
 }
 
 ravik::Color pixelColor(std::uint16_t word)
@@ -81,12 +82,14 @@ QByteArray Image_ToRGB565(std::shared_ptr<ravik::Picture> const& picture, float 
     blob[2] = char(height & 0xFF);
     blob[3] = char(height >> 8);
     blob[4] = char(keepInMemory ? 1 : 0);
-    qsizetype at = HeaderSize;
+    ravik::PixelRows pixels(*source);
+    char* out = blob.data() + HeaderSize;
     for (int y = 0; y < height; ++y) {
+        QRgb const* row = pixels.Row(y);
         for (int x = 0; x < width; ++x) {
-            std::uint16_t const word = pixelWord(surface->Pixel(x, y));
-            blob[at++] = char(word >> 8);
-            blob[at++] = char(word & 0xFF);
+            std::uint16_t const word = pixelWord(row[x]);
+            *out++ = char(word >> 8);
+            *out++ = char(word & 0xFF);
         }
     }
     return blob;

@@ -126,6 +126,7 @@ void InstallSender::sendFront(bool first)
             static_cast<std::string>(message->Subscript(rvk::Variant("transferData"))->value()));
         message->Erase(rvk::Variant("transferData"));
         transferSize_ = transferData.size();
+        pieceTemplate_.reset();
         if (window)
             window->TwoSet(0, transferData.size());
     }
@@ -204,6 +205,21 @@ bool InstallSender::ErrorReply(RI20::Message& reply)
 
 void InstallSender::sendPiece(RI20::Message& reply, bool font)
 {
+    // Every piece of a payload carries the same entries but its data: they
+    // are taken from the first reply once, and each piece is a copy.
+    if (!pieceTemplate_)
+        pieceTemplate_ = pieceFor(reply, font);
+    auto piece = std::dynamic_pointer_cast<RI20::Message>(pieceTemplate_->Clone());
+    if (!piece)
+        piece = pieceFor(reply, font);
+    cut(*piece);
+    if (std::shared_ptr<winTransfer> const window = winTransfer::Opened())
+        window->TwoSet(transferSize_ - transferData.size(), transferSize_);
+    send(piece);
+}
+
+std::shared_ptr<RI20::Message> InstallSender::pieceFor(RI20::Message& reply, bool font) const
+{
     std::shared_ptr<RI20::Message> const piece = Commands::GetQVM(transferDevice, {});
     if (font) {
         Copy(reply, *piece, "fileSize");
@@ -218,10 +234,7 @@ void InstallSender::sendPiece(RI20::Message& reply, bool font)
         Set(*piece, "onReceive", std::make_shared<RI20::Value>(rvk::Variant(ImageLater)));
         Set(*piece, "cmd", Text(QStringLiteral("UploadPixImage")));
     }
-    cut(*piece);
-    if (std::shared_ptr<winTransfer> const window = winTransfer::Opened())
-        window->TwoSet(transferSize_ - transferData.size(), transferSize_);
-    send(piece);
+    return piece;
 }
 
 void InstallSender::stop(QString const& textShown)
@@ -234,6 +247,7 @@ void InstallSender::finish(bool closeWindow)
 {
     sentId_ = 0;
     transferData.clear();
+    pieceTemplate_.reset();
     if (timer_)
         timer_->RunMode(ravik::Timer::RunModes::Off);
     if (!closeWindow)

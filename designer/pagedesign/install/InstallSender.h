@@ -65,6 +65,8 @@ public:
 private:
     void sendFront(bool first);
     void sendPiece(RI20::Message& reply, bool font);
+    // A piece without its data, its entries taken from the reply.
+    std::shared_ptr<RI20::Message> pieceFor(RI20::Message& reply, bool font) const;
     void send(std::shared_ptr<RI20::Message> const& message);
     void cut(RI20::Message& message);
     void stop(QString const& text);
@@ -79,6 +81,8 @@ private:
     std::int64_t sentCount_ = 0;
     // The length of the payload under way.
     std::int64_t transferSize_ = 0;
+    // The entries every further piece of that payload carries.
+    std::shared_ptr<RI20::Message> pieceTemplate_;
     bool completed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,5 +1,6 @@
 #include "ravik/ui/Graphics.h"
 #include "ravik/ui/Picture.h"
+#include "ravik/ui/PixelRows.h"
 
 #include "tests/support/qt/QtTest.h"
 
@@ -27,6 +28,32 @@ TEST_F(PictureTest, SurfaceReadsAndWritesPixelsWithinTheBounds)
 
     EXPECT_EQ(Picture(0, 5).RGBSurface(), nullptr);
     EXPECT_THROW(Picture(-1, 5), OutOfBoundsException);
+}
+
+TEST_F(PictureTest, RowsReadEveryPixelAsTheSurfaceDoes)
+{
+    // With and without an alpha channel; half-covered and see-through
+    // pixels are where a reader could differ from the surface.
+    for (bool const alpha : {true, false}) {
+        auto picture = alpha ? std::make_shared<Picture>(7, 4) : std::make_shared<Picture>(7, 4, 32);
+        Graphics& g = picture->Graphics();
+        g.DrawingColor(Color::RGB(200, 90, 30, 128));
+        g.FillRectangle(1, 1, 4, 2);
+        g.DrawingColor(Color::RGB(10, 250, 70));
+        g.DrawLine(0, 3, 6, 0);
+        // Made right after drawing: the rows hold what was drawn.
+        PixelRows rows(*picture);
+        ASSERT_EQ(rows.Width(), 7);
+        ASSERT_EQ(rows.Height(), 4);
+        for (int y = 0; y < 4; ++y) {
+            QRgb const* row = rows.Row(y);
+            for (int x = 0; x < 7; ++x) {
+                Color const expected = picture->RGBSurface()->Pixel(x, y);
+                EXPECT_EQ(Color::RGB(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), 255 - qAlpha(row[x])), expected)
+                    << (alpha ? "alpha " : "opaque ") << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(PictureTest, DrawsTextOnItsBaselineAtAPixelSize)
