@@ -155,16 +155,44 @@ constexpr int IdleWaitMs = 100;
 
 std::mutex outputLock;
 
-void emit(std::string const& line)
+// Set on the loop's thread while it runs due work: the lines it makes then
+// (a script's log, a command's answer) are written once the run is over, so
+// that a response the run sends does not wait for the pipe. Other threads
+// write theirs at once.
+thread_local bool holdingLines = false;
+thread_local std::string heldLines;
+
+void writeOut(std::string const& out)
 {
     std::lock_guard guard(outputLock);
-    std::string out = line + "\n";
     std::size_t written = 0;
     while (written < out.size()) {
         ssize_t n = ::write(STDOUT_FILENO, out.data() + written, out.size() - written);
         if (n <= 0)
             return; // the test has gone
         written += static_cast<std::size_t>(n);
+    }
+}
+
+void emit(std::string const& line)
+{
+    if (holdingLines) {
+        heldLines += line;
+        heldLines += '\n';
+        return;
+    }
+    writeOut(line + "\n");
+}
+
+// Runs the loop's due work with its lines held, then writes them in order.
+void runDueHoldingLines(rvk::PlainHost& host)
+{
+    holdingLines = true;
+    host.runDue();
+    holdingLines = false;
+    if (!heldLines.empty()) {
+        writeOut(heldLines);
+        heldLines.clear();
     }
 }
 
@@ -767,7 +795,7 @@ int main(int argc, char** argv)
         });
         while (running) {
             host.waitForWork(std::chrono::milliseconds(IdleWaitMs));
-            host.runDue();
+            runDueHoldingLines(host);
             node.writeReported();
         }
         host.unwatch(commands);
