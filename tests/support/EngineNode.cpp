@@ -80,9 +80,9 @@
 //   double <tag> <line>          a command of the device double (record,
 //                                forget, fault ...); answers "double <tag>
 //                                <answer>"
-//   quiet on|off                 on: no "message" lines are written (for
-//                                timed runs, whose test needs none and
-//                                would be woken by each)
+//   quiet on|off                 on: no "message" or "log" lines are
+//                                written (for timed runs, whose test needs
+//                                none and would be woken by each)
 //   quit                         stops the engine and ends the process
 //
 // Events: "ready <address>" once started; "usblog <device> <text>" for the
@@ -132,6 +132,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -196,10 +197,13 @@ void runDueHoldingLines(rvk::PlainHost& host)
     }
 }
 
+// Set by "quiet on": the engine's log lines are dropped.
+std::atomic<bool> quietLog{false};
+
 // Turns what is written to a stream into one event line per text line.
 class LineEvents : public std::streambuf {
 public:
-    explicit LineEvents(std::string kind) : kind(std::move(kind)) {}
+    explicit LineEvents(std::string kind, bool quietable = false) : kind(std::move(kind)), quietable(quietable) {}
 
 protected:
     int_type overflow(int_type c) override
@@ -214,13 +218,16 @@ protected:
     {
         std::lock_guard guard(lock);
         pending.append(text, static_cast<std::size_t>(count));
+        bool const dropped = quietable && quietLog.load(std::memory_order_relaxed);
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-            emit(kind + " " + escapeLine(pending.substr(0, end)));
+            if (!dropped)
+                emit(kind + " " + escapeLine(pending.substr(0, end)));
         return count;
     }
 
 private:
     std::string kind;
+    bool quietable;
     std::string pending;
     std::mutex lock;
 };
@@ -675,6 +682,7 @@ bool Node::command(std::string const& line)
         std::string mode;
         words >> mode;
         quiet = mode == "on";
+        quietLog.store(quiet, std::memory_order_relaxed);
         return true;
     }
     if (verb == "debug") {
@@ -768,7 +776,7 @@ int main(int argc, char** argv)
     // event lines.
     rvk::PlainHost host;
     RVKPluginMain(&host);
-    LineEvents logLines("log");
+    LineEvents logLines("log", true);
     LineEvents errorLines("error");
     std::streambuf* oldLog = std::clog.rdbuf(&logLines);
     std::streambuf* oldErrors = std::cerr.rdbuf(&errorLines);
