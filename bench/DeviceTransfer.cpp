@@ -6,7 +6,7 @@
 // sizes in pieces of 4096 and 16384 bytes, beside the acknowledged copy in
 // blocks of the same size. The application is started offline in a
 // temporary home. Prints MB/s of each side and the ratios to the goals
-// (each transfer at least 1/10 of the acknowledged copy; 4 MiB at least 0.8
+// (each transfer at least half the acknowledged copy; 4 MiB at least 0.8
 // of the MB/s of 256 KiB); fails when a transfer does not end or its bytes
 // differ from the source.
 //
@@ -53,6 +53,8 @@
 namespace {
 
 constexpr std::size_t Block = 2048;
+// Each transfer against the acknowledged copy of the same pieces.
+constexpr double Goal = 0.5;
 
 bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
 {
@@ -313,8 +315,8 @@ int main(int argc, char** argv)
                 std::snprintf(line, sizeof line, "%d KiB %s", size >> 10, kind);
                 report(line, std::size_t(size), seconds);
                 double const ratio = figures.copy / seconds;
-                underGoal = underGoal || ratio < 0.1;
-                std::printf("%d KiB %s / acknowledged copy: %.3f (goal >= 0.100)\n", size >> 10, kind, ratio);
+                underGoal = underGoal || ratio < Goal;
+                std::printf("%d KiB %s / acknowledged copy: %.3f (goal >= %.3f)\n", size >> 10, kind, ratio, Goal);
             }
         }
         // MB/s of 4 MiB against 256 KiB: the same bytes per second means a
@@ -339,9 +341,9 @@ int main(int argc, char** argv)
                           figures.piece);
             report(line, std::size_t(figures.size), figures.copy);
             double const ratio = figures.copy / figures.upload;
-            underGoal = underGoal || ratio < 0.1;
-            std::printf("%d KiB OTA upload / acknowledged copy, %d-byte pieces: %.3f (goal >= 0.100)\n",
-                        figures.size >> 10, figures.piece, ratio);
+            underGoal = underGoal || ratio < Goal;
+            std::printf("%d KiB OTA upload / acknowledged copy, %d-byte pieces: %.3f (goal >= %.3f)\n",
+                        figures.size >> 10, figures.piece, ratio, Goal);
         }
         for (int const piece : pieces) {
             auto const of = [&](int size) {

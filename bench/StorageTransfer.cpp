@@ -4,7 +4,7 @@
 // bulk copy printed for scale. The application is started offline in a
 // temporary home; the double's storage driver keeps its mount in its save
 // folder. Prints MB/s and the time per chunk of each side, and the ratio to
-// the goal (the pane at least 1/10 of the stop-and-wait copy); fails when
+// the goal (the pane at least half the stop-and-wait copy); fails when
 // a transferred file differs from its source.
 //
 // Arguments (both optional): the file's size in KiB (4096), and "down" or
@@ -183,7 +183,8 @@ int main(int argc, char** argv)
             std::printf("download / stop-and-wait copy: %.3f\n", downRatio);
         if (runUp)
             std::printf("upload / stop-and-wait copy: %.3f\n", upRatio);
-        std::printf("goal >= 0.100%s\n", downRatio >= 0.1 && upRatio >= 0.1 ? "" : ", UNDER");
+        constexpr double Goal = 0.5;
+        std::printf("goal >= %.3f%s\n", Goal, downRatio >= Goal && upRatio >= Goal ? "" : ", UNDER");
         link->disable();
         app.Cmd_Close();
     }

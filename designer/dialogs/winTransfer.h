@@ -60,8 +60,9 @@ private:
     std::shared_ptr<ravik::DesktopButton> btnCancel_;
     std::function<void()> stop_;
     // A transfer sets the step's bar once per chunk: the window and its bars
-    // are drawn at most every few frames.
-    static constexpr int UpdateInterval = 50;
+    // are drawn at most ten times a second (each drawing costs as much as
+    // tens of chunks' own work).
+    static constexpr int UpdateInterval = 100;
     // The byte count of the last TwoSet, not yet in its label.
     bool countHeld_ = false;
     ravik::Pacer refreshes_{UpdateInterval, [this] {

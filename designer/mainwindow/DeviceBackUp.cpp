@@ -259,6 +259,10 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
         backUpFailed(failed + why, why);
         return;
     }
+    // The first chunk makes room for the whole image the device announces,
+    // so that the chunks after it are copied in and never moved again.
+    if (transferData.isEmpty())
+        transferData.reserve(qsizetype(*maxBlock * BlockBytes));
     transferData.append(chunk.data(), qsizetype(chunk.size()));
     winTransfer::Instance()->TwoSet(transferData.size(), *maxBlock * BlockBytes);
     std::int64_t const next = *block + *count;

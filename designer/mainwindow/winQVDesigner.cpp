@@ -263,8 +263,9 @@ void winQVDesigner::_CreateControls0()
     auto progress = NewControl<ravik::DesktopProgressBar>(QStringLiteral("ProgressBar1"), 170, 748, 170, 20);
     mainLockEdges(*progress, true, false, false, true);
     progress->Visible(false);
-    // An upload moves it once per chunk.
-    progress->UpdateInterval(50);
+    // An upload moves it once per chunk; it is drawn at most ten times a
+    // second.
+    progress->UpdateInterval(100);
     progress->MaximumValue(100);
     progress->Value(100.0);
 }

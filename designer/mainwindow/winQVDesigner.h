@@ -263,7 +263,7 @@ public:
     static inline int AnswerTimeoutMs = 10000;
     // How often the device list's view shows changes while a firmware
     // upload moves its bars.
-    static constexpr int UploadListInterval = 50;
+    static constexpr int UploadListInterval = 100;
     // Whether an unasked "BackUp" response of this device belongs to the
     // backup that runs: the engine's own follow-up requests have no
     // handler.

@@ -40,8 +40,9 @@ public:
     static inline QString const RowsKey = QStringLiteral("Command Recorder_MaxRows");
     static constexpr int DefaultRows = 10000;
     // Milliseconds between two showings of the message list while messages
-    // come in quick succession.
-    static constexpr int ListUpdateInterval = 50;
+    // come in quick succession (a transfer's chunks: ten showings a second
+    // are as many as can be read).
+    static constexpr int ListUpdateInterval = 100;
 
     void Layout();
     void CreateControls();

@@ -515,7 +515,13 @@ std::uint32_t QVSys::SendMessage(std::shared_ptr<Message> const& qvm)
     std::shared_ptr<qv2core::Message> sending = qvm ? engineMessage(*qvm) : nullptr;
     if (!sending || !sys)
         return 0;
-    return sys->sendMessage(sending, nullptr, true, true);
+    std::uint32_t const id = sys->sendMessage(sending, nullptr, true, true);
+    // Sent from the host's report of a message (the next request of a
+    // transfer, sent from its reply), the message leaves now rather than when
+    // the report ends: what the host does after sending is not on its way.
+    // What this thread held before it goes first, as it would have.
+    IOHandler::SendHere::sendHeld();
+    return id;
 }
 
 std::uint32_t QVSys::SendMessageTo(std::shared_ptr<Message> const& qvm, std::string const& user,

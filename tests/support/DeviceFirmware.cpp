@@ -1091,8 +1091,12 @@ PNewValue FirmwareSystem::writeFSImage(PNewValue& params)
     std::string spare;
     std::string_view const data = textBytes(given, spare);
     std::size_t offset = static_cast<std::size_t>(*block) * BlockBytes;
-    if (*block == 0)
+    if (*block == 0) {
+        // Room for the largest image at once: growing by copies would move
+        // the image taken so far again and again.
         restoring.clear();
+        restoring.reserve(MaxImageBytes);
+    }
     // A chunk may come again; one that leaves a gap may not.
     if (offset > restoring.size())
         return errorValue("Block out of order");

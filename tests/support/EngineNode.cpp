@@ -80,9 +80,9 @@
 //   double <tag> <line>          a command of the device double (record,
 //                                forget, fault ...); answers "double <tag>
 //                                <answer>"
-//   quiet on|off                 on: no "message" lines are written (for
-//                                timed runs, whose test needs none and
-//                                would be woken by each)
+//   quiet on|off                 on: no "message" or "log" lines are
+//                                written (for timed runs, whose test needs
+//                                none and would be woken by each)
 //   quit                         stops the engine and ends the process
 //
 // Events: "ready <address>" once started; "usblog <device> <text>" for the
@@ -132,6 +132,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -155,10 +156,16 @@ constexpr int IdleWaitMs = 100;
 
 std::mutex outputLock;
 
-void emit(std::string const& line)
+// Set on the loop's thread while it runs due work: the lines it makes then
+// (a script's log, a command's answer) are written once the run is over, so
+// that a response the run sends does not wait for the pipe. Other threads
+// write theirs at once.
+thread_local bool holdingLines = false;
+thread_local std::string heldLines;
+
+void writeOut(std::string const& out)
 {
     std::lock_guard guard(outputLock);
-    std::string out = line + "\n";
     std::size_t written = 0;
     while (written < out.size()) {
         ssize_t n = ::write(STDOUT_FILENO, out.data() + written, out.size() - written);
@@ -168,10 +175,35 @@ void emit(std::string const& line)
     }
 }
 
+void emit(std::string const& line)
+{
+    if (holdingLines) {
+        heldLines += line;
+        heldLines += '\n';
+        return;
+    }
+    writeOut(line + "\n");
+}
+
+// Runs the loop's due work with its lines held, then writes them in order.
+void runDueHoldingLines(rvk::PlainHost& host)
+{
+    holdingLines = true;
+    host.runDue();
+    holdingLines = false;
+    if (!heldLines.empty()) {
+        writeOut(heldLines);
+        heldLines.clear();
+    }
+}
+
+// Set by "quiet on": the engine's log lines are dropped.
+std::atomic<bool> quietLog{false};
+
 // Turns what is written to a stream into one event line per text line.
 class LineEvents : public std::streambuf {
 public:
-    explicit LineEvents(std::string kind) : kind(std::move(kind)) {}
+    explicit LineEvents(std::string kind, bool quietable = false) : kind(std::move(kind)), quietable(quietable) {}
 
 protected:
     int_type overflow(int_type c) override
@@ -186,13 +218,16 @@ protected:
     {
         std::lock_guard guard(lock);
         pending.append(text, static_cast<std::size_t>(count));
+        bool const dropped = quietable && quietLog.load(std::memory_order_relaxed);
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-            emit(kind + " " + escapeLine(pending.substr(0, end)));
+            if (!dropped)
+                emit(kind + " " + escapeLine(pending.substr(0, end)));
         return count;
     }
 
 private:
     std::string kind;
+    bool quietable;
     std::string pending;
     std::mutex lock;
 };
@@ -647,6 +682,7 @@ bool Node::command(std::string const& line)
         std::string mode;
         words >> mode;
         quiet = mode == "on";
+        quietLog.store(quiet, std::memory_order_relaxed);
         return true;
     }
     if (verb == "debug") {
@@ -740,7 +776,7 @@ int main(int argc, char** argv)
     // event lines.
     rvk::PlainHost host;
     RVKPluginMain(&host);
-    LineEvents logLines("log");
+    LineEvents logLines("log", true);
     LineEvents errorLines("error");
     std::streambuf* oldLog = std::clog.rdbuf(&logLines);
     std::streambuf* oldErrors = std::cerr.rdbuf(&errorLines);
@@ -767,7 +803,7 @@ int main(int argc, char** argv)
         });
         while (running) {
             host.waitForWork(std::chrono::milliseconds(IdleWaitMs));
-            host.runDue();
+            runDueHoldingLines(host);
             node.writeReported();
         }
         host.unwatch(commands);
