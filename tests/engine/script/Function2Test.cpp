@@ -248,7 +248,10 @@ TEST(Function2, RepeatedCallsOfARestListSeeTheirOwnRest)
     std::vector<Case> const cases = {
         {"left alone", [](PNewValue&) {}},
         {"rest grown", [](PNewValue& params) { params["rest"].push_back(PNewValue(9)); }},
-        {"rest removed", [](PNewValue& params) { params.SMap().erase("rest"); }},
+        {"rest removed", [](PNewValue& params) {
+             CleanReg(params.SMap()["rest"]);
+             params.SMap().erase("rest");
+         }},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
