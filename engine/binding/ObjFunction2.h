@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/binding/BoundParameters.h"
 #include "engine/binding/ObjFunctionHeader.h"
 #include "engine/binding/ParameterList.h"
 #include "engine/value/ClassStruct2.h"
@@ -99,8 +100,8 @@ public:
             countLines("Wrong number of params", parameters.size(), arguments.size(), text);
             return errorValue("Wrong number of params");
         }
-        PNewValue params = parameters.bind(arguments);
-        return ((*self).*(header->member))(params);
+        BoundParameters bound(text, arguments);
+        return bound.handBack(((*self).*(header->member))(bound.params()));
     }
 
     void ostrOpHelper(std::ostream& stream, unsigned short const&) const override

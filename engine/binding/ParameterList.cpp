@@ -1,5 +1,7 @@
 #include "engine/binding/ParameterList.h"
 
+#include <iterator>
+
 namespace qv2core {
 namespace {
 
@@ -126,6 +128,7 @@ ParameterList::Layout ParameterList::layout(StrMap& named) const
             return {};
         made.items.emplace_back(&found->second, item.byReference);
     }
+    made.rest = variadic_;
     for (auto const& entry : named)
         made.entries.emplace_back(&entry.second, entry.first);
     return made;
@@ -146,13 +149,19 @@ bool ParameterList::unchanged(StrMap const& named, Layout const& layout)
 
 void ParameterList::rebind(RegList& arguments, Layout const& layout)
 {
+    auto const fixed = layout.rest ? std::prev(layout.items.end()) : layout.items.end();
     auto item = layout.items.begin();
-    for (Register& argument : arguments) {
-        if (item == layout.items.end())
-            break;
-        passArgument(*item->first, argument, item->second);
-        ++item;
-    }
+    auto argument = arguments.begin();
+    for (; argument != arguments.end() && item != fixed; ++argument, ++item)
+        passArgument(*item->first, *argument, item->second);
+    if (!layout.rest)
+        return;
+    PNewValue rest(V_ARRAY);
+    for (; argument != arguments.end(); ++argument)
+        passArgument(rest.data.array->emplace_back(), *argument, fixed->second);
+    Register& slot = *fixed->first;
+    CleanReg(slot);
+    slot.adopt(rest.invalidate());
 }
 
 PNewValue keptCopy(PNewValue const& parameter)

@@ -40,18 +40,26 @@ public:
 
     // The entries a bind of this list made in `named`, so that a later call
     // of the same list can bind into the same map again without making or
-    // looking up an entry. Only for lists without rest item.
+    // looking up an entry.
     struct Layout {
         // Entry of each item in list order, and whether it binds by reference.
         std::vector<std::pair<Register*, bool>> items;
         // The map's entries in map order: where each stands and its key.
         std::vector<std::pair<Register const*, std::string>> entries;
+        // Whether the last item is the rest item.
+        bool rest = false;
+
+        // Whether `count` arguments suit the list.
+        bool takes(std::size_t count) const
+        {
+            return rest ? count >= items.size() : count == items.size();
+        }
     };
     Layout layout(StrMap& named) const;
     // Whether `named` holds exactly the entries `layout` was taken from.
     static bool unchanged(StrMap const& named, Layout const& layout);
-    // Binds `arguments` (as many as the items) into the entries of `layout`,
-    // which are empty, as bind() would.
+    // Binds `arguments` (a count the layout takes) into the entries of
+    // `layout`, which are empty, as bind() would.
     static void rebind(RegList& arguments, Layout const& layout);
 
 private:

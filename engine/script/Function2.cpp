@@ -1,15 +1,13 @@
 #include "engine/script/Function2.h"
 
-#include "engine/binding/ParameterList.h"
+#include "engine/binding/BoundParameters.h"
 #include "engine/value/ClassStruct2.h"
-#include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
 
 #include <cjson/cJSON.h>
 
 #include <algorithm>
-#include <array>
 
 namespace qv2core {
 
@@ -27,73 +25,6 @@ Value2* Function2::Create(Native function, std::string_view text, NumberFunction
     return element;
 }
 
-namespace {
-
-// Parameter maps of finished native calls on this engine thread, kept for the
-// next calls: one with its entries for each of the last few lists without
-// rest item (a call of the same list binds into them again), or emptied.
-struct SpareParameters {
-    std::unique_ptr<StrMap> map;
-    // The list the entries were made for; empty when the map is kept empty.
-    std::string list;
-    ParameterList::Layout layout;
-};
-constexpr std::size_t KeptParameterMaps = 4;
-thread_local std::array<SpareParameters, KeptParameterMaps> spareParameters
-    __attribute__((tls_model("initial-exec")));
-
-// Takes the map of a finished call back for later calls, into `from` when
-// it came from there; its entries are released now, in key order, as the
-// map's own release would do. Entries the function left as they were bound
-// (`layout`, taken when the arguments were bound; empty for a list with rest
-// item) stay for a call of the same list.
-void keepParameterMap(PNewValue& params, std::string_view list, ParameterList::Layout& layout,
-                      SpareParameters* from)
-{
-    if (params.kind() != K_MAP)
-        return;
-    SpareParameters* into = from && !from->map ? from : nullptr;
-    if (!into)
-        for (SpareParameters& spare : spareParameters)
-            if (!spare.map)
-                into = &spare;
-    if (!into)
-        return;
-    StrMap& named = *params.data.map;
-    RegMapClean(params);
-    if (!layout.items.empty() && ParameterList::unchanged(named, layout)) {
-        for (auto& entry : named)
-            entry.second = Register(); // flag bits too: as a new entry
-        if (into != from)
-            into->list.assign(list);
-        into->layout = std::move(layout);
-    } else {
-        named.clear();
-        into->list.clear();
-        into->layout = {};
-    }
-    into->map.reset(params.data.map);
-    params.tag = 0;
-}
-
-// A map to bind a list into that none is kept for: an empty kept one, else
-// the first kept one emptied, else a new one.
-StrMap* mapForBinding()
-{
-    SpareParameters* taken = nullptr;
-    for (SpareParameters& spare : spareParameters)
-        if (spare.map && (!taken || spare.layout.items.empty()))
-            taken = &spare;
-    if (!taken)
-        return nullptr;
-    taken->map->clear();
-    taken->list.clear();
-    taken->layout = {};
-    return taken->map.release();
-}
-
-} // namespace
-
 PNewValue Function2::execute(PNewValue& args)
 {
     if (!function)
@@ -105,47 +36,10 @@ PNewValue Function2::execute(PNewValue& args)
     // as a number: the argument is read as that number where it stands.
     if (numberFunction && arguments.size() == 1)
         return PNewValue(numberFunction(static_cast<double>(PNewValue(&arguments.front()))));
-    std::string_view const list = text();
-    SpareParameters* from = nullptr;
-    for (SpareParameters& spare : spareParameters) {
-        if (spare.map && !spare.layout.items.empty() && spare.list == list) {
-            from = &spare;
-            break;
-        }
-    }
-    PNewValue params;
-    ParameterList::Layout layout;
-    if (from) {
-        // A call of the same list (which has no rest item): its entries are
-        // there, empty.
-        if (arguments.size() != from->layout.items.size())
-            return errorValue("Wrong number of params");
-        layout = std::move(from->layout);
-        params.data.map = from->map.release();
-        params.setKind(K_MAP);
-        ParameterList::rebind(arguments, layout);
-    } else {
-        ParameterList parameters(list);
-        if (arguments.size() < parameters.size() || (!parameters.variadic() && arguments.size() > parameters.size()))
-            return errorValue("Wrong number of params");
-        params = parameters.bind(arguments, mapForBinding());
-        if (!parameters.variadic())
-            layout = parameters.layout(*params.data.map);
-    }
-    Register result = function(params).invalidate();
-    // The parameter map goes when this call returns: a result that refers
-    // into it is handed back as a value. Nothing else refers into it.
-    if (result.kind() == K_REF && ownsRegister(params, &resolveRegister(result, false))) {
-        Register value;
-        RegisterCopy(value, resolveRegister(result, false));
-        result = value;
-    }
-    {
-        DeferredRelease::Pause now;
-        keepParameterMap(params, list, layout, from);
-        CleanReg(params);
-    }
-    return PNewValue(result);
+    BoundParameters parameters(text(), arguments);
+    if (!parameters.bound())
+        return errorValue("Wrong number of params");
+    return parameters.handBack(function(parameters.params()));
 }
 
 void Function2::ostrOpHelper(std::ostream& stream, unsigned short const&) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -88,8 +90,10 @@ struct OpInfo {
     Operands operands;
 };
 
+namespace detail {
+
 // Bytes that are no instruction are consumed and have no effect.
-constexpr OpInfo opInfo(std::uint8_t byte)
+constexpr OpInfo opInfoOf(std::uint8_t byte)
 {
     switch (byte) {
 #define QV_OPCODE_INFO(name, value, operands) \
@@ -101,6 +105,22 @@ constexpr OpInfo opInfo(std::uint8_t byte)
         return {{}, Operands::None};
     }
 }
+
+// Every byte's entry, so that the passes over a unit's code read an
+// instruction's operands with one load instead of a search of the cases.
+constexpr std::array<OpInfo, 256> opInfoTable()
+{
+    std::array<OpInfo, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        table[byte] = opInfoOf(static_cast<std::uint8_t>(byte));
+    return table;
+}
+
+inline constexpr std::array<OpInfo, 256> OpInfos = opInfoTable();
+
+} // namespace detail
+
+constexpr OpInfo opInfo(std::uint8_t byte) { return detail::OpInfos[byte]; }
 
 constexpr std::uint8_t byteOf(Op op) { return static_cast<std::uint8_t>(op); }
 

@@ -5,6 +5,7 @@
 #include "engine/binding/ObjFunction2.h"
 #include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
+#include "engine/value/ValueText.h"
 
 #include <algorithm>
 #include <iterator>
@@ -22,6 +23,25 @@ constexpr long long MaxStripLeds = 4096;
 long long wholeOr(PNewValue const& value, long long fallback)
 {
     return value.isNumeric() ? static_cast<long long>(static_cast<double>(value)) : fallback;
+}
+
+// The entry `key` of a map where it stands, found without a path walk (a
+// frame makes a call per LED, each reading a few entries); anything else as
+// the path look-up gives it.
+PNewValue entryOf(PNewValue& map, char const* key)
+{
+    Register* entry = findInMap(map.Indirect(true), key);
+    return entry ? PNewValue(entry) : map[key];
+}
+
+// The element `index` of an array where it stands; null when the value is no
+// array or has no such element.
+Register* elementOf(PNewValue& array, long long index)
+{
+    Register& held = array.Indirect(true);
+    if (held.kind() != K_ARRAY || index < 0 || static_cast<std::size_t>(index) >= held.data.array->size())
+        return nullptr;
+    return &(*held.data.array)[static_cast<std::size_t>(index)];
 }
 
 struct DrawCall {
@@ -216,8 +236,9 @@ PNewValue StripStub::setLeds(PNewValue& params)
 {
     // A frame can make a call per LED, so each parameter and each colour
     // array is looked up once per call, not once per LED.
-    PNewValue const given[] = {params["red"], params["green"], params["blue"], params["flag"]};
-    PNewValue leds = params["led"];
+    PNewValue const given[] = {entryOf(params, "red"), entryOf(params, "green"), entryOf(params, "blue"),
+                               entryOf(params, "flag")};
+    PNewValue leds = entryOf(params, "led");
     long long const named = static_cast<long long>(leds.Size());
     // The texts of the arguments only while the journal still takes them.
     bool const journaled = firmwareJournal().takesMore();
@@ -230,7 +251,8 @@ PNewValue StripStub::setLeds(PNewValue& params)
     std::vector<long long> numbers;
     numbers.reserve(static_cast<std::size_t>(named));
     for (long long i = 0; i < named; ++i) {
-        PNewValue const led = leds[i];
+        Register* const element = elementOf(leds, i);
+        PNewValue const led = element ? PNewValue(element) : leds[i];
         if (journaled)
             args.push_back(valuetext::text(led));
         numbers.push_back(wholeOr(led, -1));
@@ -238,15 +260,19 @@ PNewValue StripStub::setLeds(PNewValue& params)
     if (journaled)
         firmwareJournal().call(getName(), "setLeds", std::move(args));
     PNewValue var = member("var");
-    PNewValue channels[] = {var["red"], var["green"], var["blue"]};
+    PNewValue channels[] = {entryOf(var, "red"), entryOf(var, "green"), entryOf(var, "blue")};
     long long const size = static_cast<long long>(channels[2].Size());
     for (long long const led : numbers)
         if (led < 0 || led >= size)
             return errorValue("No such LED");
     for (std::size_t c = 0; c < std::size(channels); ++c) {
         long long const level = wholeOr(given[c], 0);
-        for (long long const led : numbers)
-            channels[c][led] = level;
+        for (long long const led : numbers) {
+            if (Register* const cell = elementOf(channels[c], led))
+                PNewValue{cell} = level;
+            else
+                channels[c][led] = level;
+        }
     }
     if (wholeOr(given[3], 0) == 1)
         var["shown"] = wholeOr(var["shown"], 0) + 1;

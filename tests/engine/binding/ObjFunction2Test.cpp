@@ -47,6 +47,9 @@ public:
         return PNewValue(Error::OK);
     }
 
+    // The parameter itself, as a reference into the parameter map.
+    PNewValue first(PNewValue& params) { return params["a"]; }
+
     int calls = 0;
     std::map<std::string, Seen> seen;
 };
@@ -112,6 +115,21 @@ TEST(ObjFunction2, MatchesArgumentsToParametersByPosition)
         }
         EXPECT_EQ(got, call.expected);
     }
+}
+
+// The parameter map goes when the call ends: a result that refers into it
+// comes back as the value it refers to, which later calls leave alone.
+TEST(ObjFunction2, AResultReferringToAParameterComesBackAsItsValue)
+{
+    auto probe = std::make_shared<Probe>();
+    PNewValue method(Bound::Create(&Probe::first, probe, "a,rest...", ""));
+    PNewValue args = argumentList({PNewValue("one"), PNewValue(2)});
+    PNewValue one = method.Indirect(false).data.exec->execute(args);
+    args = argumentList({PNewValue("two"), PNewValue(3), PNewValue(4)});
+    PNewValue two = method.Indirect(false).data.exec->execute(args);
+    EXPECT_NE(one.kind(), K_REF);
+    EXPECT_EQ(printed(one), "one");
+    EXPECT_EQ(printed(two), "two");
 }
 
 TEST(ObjFunction2, MissingArgumentsGrowTheCallersListAndAreLogged)

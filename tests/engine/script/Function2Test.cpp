@@ -230,3 +230,44 @@ TEST(Function2, RepeatedCallsSeeTheirOwnArgumentsWhateverTheMapWentThrough)
         }
     }
 }
+
+// A list with rest item binds into the entries the call before left too: each
+// call's rest holds its own arguments, whatever the function did to the map.
+TEST(Function2, RepeatedCallsOfARestListSeeTheirOwnRest)
+{
+    static void (*change)(PNewValue&) = nullptr;
+    auto recordAndChange = [](PNewValue& params) {
+        PNewValue result = record(params);
+        change(params);
+        return result;
+    };
+    struct Case {
+        char const* what;
+        void (*change)(PNewValue&);
+    };
+    std::vector<Case> const cases = {
+        {"left alone", [](PNewValue&) {}},
+        {"rest grown", [](PNewValue& params) { params["rest"].push_back(PNewValue(9)); }},
+        {"rest removed", [](PNewValue& params) {
+             CleanReg(params.SMap()["rest"]);
+             params.SMap().erase("rest");
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        change = c.change;
+        PNewValue function(Function2::Create(+recordAndChange, "a,rest..."));
+        for (std::size_t count : {2u, 4u, 2u, 3u}) {
+            PNewValue args = argumentList(count);
+            ASSERT_EQ(static_cast<std::string>(function.Indirect(false).data.exec->execute(args)), "called");
+            PNewValue rest = lastParams["rest"];
+            ASSERT_EQ(rest.Size(), count - 1) << count << " arguments";
+            for (std::size_t i = 1; i < count; ++i)
+                EXPECT_EQ(static_cast<long long>(rest[static_cast<long long>(i - 1)]), static_cast<long long>(i));
+            EXPECT_EQ(lastParams.SMap().size(), 2u);
+        }
+        PNewValue tooFew = argumentList(1);
+        EXPECT_EQ(static_cast<std::string>(function.Indirect(false).data.exec->execute(tooFew)),
+                  static_cast<std::string>(errorValue("Wrong number of params")));
+    }
+}

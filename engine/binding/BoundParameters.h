@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/binding/ParameterList.h"
+#include "engine/value/PNewValue.h"
+
+#include <string_view>
+
+namespace qv2core {
+
+struct SpareParameters;
+
+// The map of named parameters of one native call. A finished call leaves its
+// map on this engine thread for the next calls: a call of the same list binds
+// into the entries the last one made (a frame of many calls of one method
+// makes no map and no entry per call), any other list into an emptied map.
+class BoundParameters {
+public:
+    // Binds `arguments` to the parameter-list text `list`, which must
+    // outlive this. Nothing is bound when their counts do not suit the list:
+    // as many as the items, or for a list with rest item as many or more.
+    BoundParameters(std::string_view list, RegList& arguments);
+    // Gives the map back for later calls.
+    ~BoundParameters();
+    BoundParameters(BoundParameters const&) = delete;
+    BoundParameters& operator=(BoundParameters const&) = delete;
+
+    bool bound() const { return bound_; }
+    PNewValue& params() { return params_; }
+
+    // The result of the call as it may leave it: the map goes when the call
+    // ends, so a result that refers into it is handed back as a value.
+    PNewValue handBack(PNewValue result) const;
+
+private:
+    std::string_view list_;
+    SpareParameters* from_ = nullptr;
+    ParameterList::Layout layout_;
+    PNewValue params_;
+    bool bound_ = false;
+};
+
+} // namespace qv2core
