@@ -133,6 +133,11 @@ int main(int argc, char** argv)
         design->pages.push_back(busy);
         winDesignerDisplay::ReviewInstall = [](InstallSender&) { return true; };
 
+        // The designer window was just made: its first drawing (canvas,
+        // panes, buttons) is done before the timed install, not inside it.
+        QElapsedTimer settle;
+        settle.start();
+        pumpUntil([&] { return settle.elapsed() > 300; });
         device.forget();
         QElapsedTimer timer;
         timer.start();

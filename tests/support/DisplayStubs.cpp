@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 using namespace qv2core;
@@ -162,23 +163,26 @@ PNewValue TouchStub::addButton(PNewValue& params)
 
 PNewValue DisplayStub::take(char const* method, PNewValue& params, std::vector<char const*> const& names)
 {
+    // A piece's data is taken out of its value once: the journal gets its
+    // length, the blob the bytes.
+    PNewValue const dataValue = params.contains("data") ? params["data"] : PNewValue();
+    bool const isText = dataValue.Type() == V_STRING;
+    std::string const data = isText ? static_cast<std::string>(dataValue) : std::string();
     std::vector<std::string> args;
+    args.reserve(names.size());
     for (char const* name : names) {
-        PNewValue value = params.contains(name) ? params[name] : PNewValue();
-        if (std::string(name) == "data")
-            args.push_back(value.Type() == V_STRING ? std::to_string(static_cast<std::string>(value).size()) + " bytes"
-                                                    : valuetext::text(value));
+        if (std::string_view(name) == "data")
+            args.push_back(isText ? std::to_string(data.size()) + " bytes" : valuetext::text(dataValue));
         else
-            args.push_back(valuetext::text(value));
+            args.push_back(valuetext::text(params.contains(name) ? params[name] : PNewValue()));
     }
-    firmwareJournal().call(getName(), method, args);
-    if (params["data"].Type() != V_STRING)
+    firmwareJournal().call(getName(), method, std::move(args));
+    if (!isText)
         return errorValue("No data");
-    std::string const name = valuetext::text(params["name"]);
-    std::string& blob = blobs[name];
+    std::string& blob = blobs[valuetext::text(params["name"])];
     if (static_cast<bool>(params["first"]))
         blob.clear();
-    blob += static_cast<std::string>(params["data"]);
+    blob += data;
     return Error::OK;
 }
 

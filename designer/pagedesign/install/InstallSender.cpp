@@ -157,12 +157,33 @@ void InstallSender::send(std::shared_ptr<RI20::Message> const& message)
         std::shared_ptr<bool> const alive = alive_;
         timer_->Action.AddHandler([this, alive](ravik::Timer&) {
             if (*alive)
-                timedOut();
+                timerFired();
         });
     }
-    timer_->Period(TimeoutMs);
+    sentAt_.start();
+    if (!timerArmed_)
+        armTimer(TimeoutMs);
+}
+
+void InstallSender::armTimer(std::int64_t milliseconds)
+{
+    timerArmed_ = true;
+    timer_->Period(int(milliseconds));
     timer_->RunMode(ravik::Timer::RunModes::Single);
     timer_->Reset();
+}
+
+void InstallSender::timerFired()
+{
+    timerArmed_ = false;
+    if (!Running())
+        return;
+    std::int64_t const left = TimeoutMs - sentAt_.elapsed();
+    if (left > 0) {
+        armTimer(left);
+        return;
+    }
+    timedOut();
 }
 
 bool InstallSender::Reply(RI20::Message& reply)
@@ -248,6 +269,7 @@ void InstallSender::finish(bool closeWindow)
     sentId_ = 0;
     transferData.clear();
     pieceTemplate_.reset();
+    timerArmed_ = false;
     if (timer_)
         timer_->RunMode(ravik::Timer::RunModes::Off);
     if (!closeWindow)

@@ -3,6 +3,7 @@
 #include "designer/core/MessageHandler.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -71,11 +72,18 @@ private:
     void cut(RI20::Message& message);
     void stop(QString const& text);
     void finish(bool closeWindow = true);
+    void armTimer(std::int64_t milliseconds);
+    void timerFired();
     void timedOut();
 
     std::function<std::shared_ptr<MessageHandler>()> handler_;
     std::vector<std::shared_ptr<RI20::Message>> messages_;
     std::shared_ptr<ravik::Timer> timer_;
+    // The time-out timer is armed once and, when it fires, armed again for
+    // what is left of the time since the last send: a message a few hundred
+    // microseconds long does not restart a timer each.
+    bool timerArmed_ = false;
+    QElapsedTimer sentAt_;
     std::uint32_t sentId_ = 0;
     QString sentWhat_;
     std::int64_t sentCount_ = 0;
