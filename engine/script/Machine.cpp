@@ -1,13 +1,16 @@
-// The script machine's instruction loop: one turn of a virtual thread, and
-// the rules of the values its instructions apply. Calls and returns end in
-// MachineCalls.cpp; slices, budgets and kills are in MachineSlices.cpp; the
+// The script machine's instruction loop: one turn of a virtual thread. Calls
+// and returns end in MachineCalls.cpp; slices, budgets and kills are in MachineSlices.cpp; the
 // decoding of a unit before its first run in MachineDecode.cpp; the variables
-// a name designates in MachineVariables.cpp; fused operations run in
-// MachineFused.cpp (the steps inlined here in MachineFused.h).
+// a name designates and the element a member chain ends at in
+// MachineVariables.cpp; fused operations run in MachineFused.cpp (the steps
+// inlined here in MachineFused.h); the rules of the values in
+// MachineRules.h.
 #include "engine/script/Machine.h"
 #include "engine/script/MachineFused.h"
 #include "engine/script/MachineInline.h"
+#include "engine/script/MachineRules.h"
 #include "engine/script/MachineShared.h"
+#include "engine/script/MarkedStretch.h"
 
 #include "engine/script/Function2.h"
 #include "engine/script/MachineLimits.h"
@@ -40,60 +43,6 @@ using namespace machine;
 
 constexpr int TurnBudget = 100;
 constexpr std::int32_t StackStep = 40;
-// Longest delay or time-out honoured; longer ones are cut to it so the
-// deadline stays representable.
-constexpr long long MaxWaitMillis = 100LL * 365 * 24 * 3600 * 1000;
-
-// The stretch of code from a message a turn is in: the installed watch is
-// told where the turn enters and leaves marked runs, and the turn's end
-// ends the stretch it is in.
-class MarkedStretch {
-public:
-    MarkedStretch() = default;
-    MarkedStretch(MarkedStretch const&) = delete;
-    MarkedStretch& operator=(MarkedStretch const&) = delete;
-    ~MarkedStretch()
-    {
-        if (on)
-            leave();
-    }
-    // After the turn entered `x`.
-    QV_INLINE void follow(IExec const& x)
-    {
-        if (x.fromMessage() != on) [[unlikely]]
-            change(x);
-    }
-
-private:
-    __attribute__((noinline)) void change(IExec const& x)
-    {
-        on = x.fromMessage();
-        MarkedCodeWatch* watch = MarkedCodeWatch::installed.load(std::memory_order_acquire);
-        if (!watch)
-            return;
-        if (on)
-            watch->markedCodeBegins(x.reachedGuarded());
-        else
-            watch->markedCodeEnds();
-    }
-    static void leave()
-    {
-        if (MarkedCodeWatch* watch = MarkedCodeWatch::installed.load(std::memory_order_acquire))
-            watch->markedCodeEnds();
-    }
-
-    bool on = false;
-};
-
-// After a script looked into a shared object: a guarded one it reached is
-// noted in the run.
-QV_INLINE inline void noteGuardedReach(IExec& x)
-{
-    if (MarkedCodeWatch::guardedReached) [[unlikely]] {
-        MarkedCodeWatch::guardedReached = false;
-        x.noteReachedGuarded();
-    }
-}
 
 // Steps a call in pure form may take inside a critical block: a longer one
 // is made again as a thread, whose window checks see the block's time bound.
@@ -110,132 +59,6 @@ struct SpareArguments {
     RegList entries;
 };
 thread_local SpareArguments spareArguments __attribute__((tls_model("initial-exec")));
-
-Register NoValue;
-
-bool isIterable(std::uint8_t kind) { return kind == K_MAP || kind == K_CMAP || kind == K_ARRAY || kind == K_LIST; }
-
-// The value a slot designates for reading: references followed, a shared
-// object entered, an iterator stepped through to its element.
-Register& designated(Register& slot)
-{
-    Register* r = &resolveRegister(slot, true);
-    if (isIterator(r->kind())) {
-        Register* element = iteratorTarget(*r);
-        r = element ? &follow(*element) : &NoValue;
-    }
-    return *r;
-}
-
-bool copyAllowed(Register const& r)
-{
-    bool nestedRefs = false;
-    return scalarKind(r.kind()) || copySize(r, limits::MaxCopySize, nestedRefs) <= limits::MaxCopySize;
-}
-
-std::size_t textLength(Register const& r)
-{
-    return r.kind() == K_TEXT ? r.data.text->size() : std::strlen(r.data.borrowed);
-}
-
-// Whether "+" or "*" of `left` with `right` stays inside the size bounds:
-// texts grow by the right text, maps, arrays and lists by a copy of it.
-bool growthAllowed(Register const& left, Register& rightIn, bool& nestedRefs)
-{
-    std::uint8_t l = left.kind();
-    if (l != K_TEXT && l != K_BORROWED && l != K_MAP && l != K_ARRAY && l != K_LIST)
-        return true;
-    Register& right = designated(rightIn);
-    if (l == K_TEXT || l == K_BORROWED) {
-        std::size_t extra = (right.kind() == K_TEXT || right.kind() == K_BORROWED) ? textLength(right) : 32;
-        return textLength(left) + extra <= limits::MaxTextSize;
-    }
-    std::size_t have = l == K_ARRAY ? left.data.array->size() : (l == K_LIST ? left.data.list->size() : left.data.map->size());
-    if (have >= limits::MaxCopySize)
-        return false;
-    return copySize(right, limits::MaxCopySize - have, nestedRefs) <= limits::MaxCopySize - have;
-}
-
-bool truth(Register& slot)
-{
-    Register const& v = follow(slot);
-    switch (v.kind()) {
-    case K_BOOL:
-        return v.data.b;
-    case K_UINT:
-    case K_INT:
-        return v.data.u != 0;
-    case K_DOUBLE:
-        return v.data.d != 0.0;
-    default: {
-        Register scratch = v;
-        Register yes = boolean(true);
-        RegisterEqual(scratch, yes);
-        return scratch.data.b;
-    }
-    }
-}
-
-long long millisOf(Register& slot)
-{
-    long long ms = static_cast<long long>(PNewValue(&slot));
-    return std::clamp(ms, -MaxWaitMillis, MaxWaitMillis);
-}
-
-// A function of one number called with a number: the result of its number
-// form, read as the list's one element would be, without a list.
-inline __attribute__((always_inline)) bool callNumberForm(Function2::NumberFunction form, Register const& argument,
-                                                          Register& result)
-{
-    if (!form || !isNumber(argument.kind()))
-        return false;
-    result.data.d = form(numberValue(argument));
-    result.tag = K_DOUBLE;
-    return true;
-}
-
-void applyArith(std::uint8_t op, Register& left, Register& right)
-{
-    switch (static_cast<Op>(op)) {
-    case Op::ADD: RegisterAdd(left, right); break;
-    case Op::SUB: RegisterSub(left, right); break;
-    case Op::MUL: RegisterMul(left, right); break;
-    case Op::DIV: RegisterDiv(left, right); break;
-    case Op::MOD: RegisterMod(left, right); break;
-    case Op::AND: RegisterAnd(left, right); break;
-    default: break;
-    }
-}
-
-bool compare(std::uint8_t op, Register& leftSlot, Register& right)
-{
-    Register scratch = designated(leftSlot);
-    switch (static_cast<Op>(op)) {
-    case Op::EQ:
-    case Op::NE:
-        RegisterEqual(scratch, right);
-        return scratch.data.b == (static_cast<Op>(op) == Op::EQ);
-    case Op::GT:
-    case Op::LE:
-        RegisterGreater(scratch, right);
-        return scratch.data.b == (static_cast<Op>(op) == Op::GT);
-    default:
-        RegisterLess(scratch, right);
-        return scratch.data.b == (static_cast<Op>(op) == Op::LT);
-    }
-}
-
-// boundedCopy with the case of every call (a number into an empty register)
-// made in place.
-QV_INLINE inline bool copyArgument(Register& dst, Register& src)
-{
-    if (isNumber(src.kind()) && !holdsStorage(dst)) {
-        dst.data = src.data;
-        dst.tag = static_cast<std::uint8_t>((src.tag & ~TagGoneBits) | (dst.tag & TagGoneBits));
-        return true;
-    }
-    return boundedCopy(dst, src);
-}
 
 } // namespace
 
@@ -1663,45 +1486,6 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             break;
         }
     }
-}
-
-// Beside the instruction loop, its only caller: compiled apart from the
-// loop, the member-call step around it took more instructions.
-Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
-                                  IExec::MemberChainEntry& kept)
-{
-    if (first.kind() != K_CMAP || !first.isClosed())
-        return nullptr;
-    kept = {};
-    kept.releases = closedMapReleases.load(std::memory_order_relaxed);
-    // Only the library's own maps are kept (the library tree and the
-    // libraries in it, so at most one entry lies between): no script changes
-    // them, and releasing one or removing an entry moves the count of
-    // releases.
-    Register* end = nullptr;
-    Register* searched = &first;
-    for (int i = 0; i < site.links; ++i) {
-        if (searched->kind() != K_CMAP || !searched->isClosed() || !isLibraryMap(*searched) || i > 1) {
-            end = nullptr;
-            break;
-        }
-        if (i == 1) {
-            kept.between = end;
-            kept.betweenMap = searched->data.cmap;
-        }
-        auto found = searched->data.cmap->find(x->unit_->layout.literals[site.keys[i]]);
-        if (found == searched->data.cmap->end() || isIterator(found->second.kind())) {
-            end = nullptr;
-            break;
-        }
-        end = &found->second;
-        searched = &follow(*end);
-    }
-    kept.site = siteKey;
-    kept.map = first.data.cmap;
-    kept.run = x->run_;
-    kept.element = end;
-    return end;
 }
 
 } // namespace qv2core

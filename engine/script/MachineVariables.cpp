@@ -1,10 +1,12 @@
 // The variables a name designates for the script machine, searched in a
 // thread's open scopes from the innermost outward: the name cache first, the
 // root scope's array of the unit's names before its map, and the scope maps
-// made when a name first enters them.
+// made when a name first enters them; and the element a member chain of the
+// library ends at.
 #include "engine/script/Machine.h"
 #include "engine/script/MachineInline.h"
 #include "engine/script/MachineShared.h"
+#include "engine/script/NativeLibrary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -116,6 +118,45 @@ void Machine::popScope(IExec* x)
     x->scopes_.pop_back();
     x->floor_ = x->scopes_.empty() ? -1 : x->scopes_.back();
     ++x->scopeEpoch_;
+}
+
+// Beside the instruction loop, its only caller: compiled apart from the
+// loop, the member-call step around it took more instructions.
+Register* Machine::memberChainEnd(IExec* x, Register& first, MemberCall const& site, char const* siteKey,
+                                  IExec::MemberChainEntry& kept)
+{
+    if (first.kind() != K_CMAP || !first.isClosed())
+        return nullptr;
+    kept = {};
+    kept.releases = closedMapReleases.load(std::memory_order_relaxed);
+    // Only the library's own maps are kept (the library tree and the
+    // libraries in it, so at most one entry lies between): no script changes
+    // them, and releasing one or removing an entry moves the count of
+    // releases.
+    Register* end = nullptr;
+    Register* searched = &first;
+    for (int i = 0; i < site.links; ++i) {
+        if (searched->kind() != K_CMAP || !searched->isClosed() || !isLibraryMap(*searched) || i > 1) {
+            end = nullptr;
+            break;
+        }
+        if (i == 1) {
+            kept.between = end;
+            kept.betweenMap = searched->data.cmap;
+        }
+        auto found = searched->data.cmap->find(x->unit_->layout.literals[site.keys[i]]);
+        if (found == searched->data.cmap->end() || isIterator(found->second.kind())) {
+            end = nullptr;
+            break;
+        }
+        end = &found->second;
+        searched = &follow(*end);
+    }
+    kept.site = siteKey;
+    kept.map = first.data.cmap;
+    kept.run = x->run_;
+    kept.element = end;
+    return end;
 }
 
 } // namespace qv2core
