@@ -56,17 +56,7 @@ constexpr std::size_t Block = 2048;
 // Each transfer against the acknowledged copy of the same pieces.
 constexpr double Goal = 0.5;
 
-bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using qvbench::pumpUntil;
 
 QByteArray pattern(int size)
 {
@@ -94,14 +84,7 @@ std::shared_ptr<T> control(winQVDesigner& main, char const* name)
     return found;
 }
 
-int rowOf(ravik::DesktopListBox& list, QString const& key)
-{
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (list.CellTextAt(row, 0) == key)
-            return row;
-    }
-    return -1;
-}
+using qvbench::rowOf;
 
 void report(char const* what, std::size_t bytes, double seconds)
 {
@@ -156,13 +139,7 @@ int main(int argc, char** argv)
             // starts writing them again after each restart): printing each
             // chunk into the test's pipe is not the transfer's work.
             device.node().command("quiet on");
-            for (int attempt = 0; attempt < 15; ++attempt) {
-                if (rowOf(*devices, key) >= 0)
-                    return true;
-                main->_FileScan_Action();
-                pumpUntil([&] { return rowOf(*devices, key) >= 0; }, attempt == 0 ? 10 : 2);
-            }
-            return false;
+            return qvbench::scanUntil(*main, [&] { return rowOf(*devices, key) >= 0; });
         };
         // The double's row selected: the main window reads the device's
         // lists (events, messages, macros, libraries), which is not part of

@@ -34,17 +34,7 @@
 
 namespace {
 
-bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
-}
+using qvbench::pumpUntil;
 
 std::shared_ptr<ravik::Picture> background(int seed)
 {
@@ -93,11 +83,7 @@ int main(int argc, char** argv)
             return Globals::qvGlobals->Contains(rvk::Variant(":dev." + key.toStdString() + ".drv.sys.cfg.device"));
         };
         auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
-        for (int attempt = 0; attempt < 15 && !known(); ++attempt) {
-            main->_FileScan_Action();
-            pumpUntil(known, attempt == 0 ? 10 : 2);
-        }
-        if (!known()) {
+        if (!qvbench::scanUntil(*main, known)) {
             std::printf("the double was not found by the scans\n");
             return 1;
         }

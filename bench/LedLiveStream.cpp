@@ -39,17 +39,7 @@ constexpr int Frames = 60;
 constexpr int Rounds = 5;
 constexpr double Goal = 0.5;
 
-bool pumpUntil(std::function<bool()> const& done, int seconds = 60)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using qvbench::pumpUntil;
 
 struct Answers : MessageHandler {
     int count = 0;
@@ -94,14 +84,7 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-int rowOf(ravik::DesktopListBox& list, QString const& key)
-{
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (list.CellTextAt(row, 0) == key)
-            return row;
-    }
-    return -1;
-}
+using qvbench::rowOf;
 
 } // namespace
 
@@ -134,12 +117,7 @@ int main(int argc, char** argv)
         if (!devices && each.Name() == QLatin1String("BoxDevices"))
             devices = std::dynamic_pointer_cast<ravik::DesktopListBox>(each.shared_from_this());
     });
-    bool listed = false;
-    for (int attempt = 0; devices && !listed && attempt < 15; ++attempt) {
-        main->_FileScan_Action();
-        listed = pumpUntil([&] { return rowOf(*devices, key) >= 0; }, attempt == 0 ? 10 : 2);
-    }
-    if (!listed) {
+    if (!devices || !qvbench::scanUntil(*main, [&] { return rowOf(*devices, key) >= 0; })) {
         std::printf("the main window does not list the double\n");
         return 1;
     }

@@ -13,15 +13,19 @@
 #include "engine/system/System.h"
 #include "ravik/core/CredentialStore.h"
 #include "ravik/host/QtHost.h"
+#include "ravik/ui/DesktopListBox.h"
 #include "ravik/ui/DesktopMenuBar.h"
 #include "ravik/ui/Dialogs.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +60,44 @@ inline void startBenchHost()
     AppSettings::networkAtStart = false;
     qv2core::System::netInfo = std::make_shared<LoopbackOnly>();
     ravik::Dialogs::BeginScript();
+}
+
+// Runs the application's events until `done` holds; false when `seconds`
+// passed first.
+inline bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Scans from the main window until `found` holds, again and again as a user
+// would when a scan missed the device (up to 15 scans).
+inline bool scanUntil(winQVDesigner& main, std::function<bool()> const& found)
+{
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        if (found())
+            return true;
+        main._FileScan_Action();
+        if (pumpUntil(found, attempt == 0 ? 10 : 2))
+            return true;
+    }
+    return found();
+}
+
+// The row of `list` whose first column is `key`, or -1.
+inline int rowOf(ravik::DesktopListBox& list, QString const& key)
+{
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (list.CellTextAt(row, 0) == key)
+            return row;
+    }
+    return -1;
 }
 
 // A TCP client gate of the application's engine ("tcpLink") that finds the

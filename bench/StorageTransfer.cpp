@@ -48,17 +48,7 @@ namespace {
 int FileBytes = 4 << 20;
 constexpr int Block = Ctrl_Storage::ChunkSize;
 
-bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using qvbench::pumpUntil;
 
 QByteArray pattern()
 {
@@ -108,11 +98,9 @@ int main(int argc, char** argv)
         auto const link = qvbench::linkToDouble(device.port());
         QString const key = QString::fromStdString(device.deviceKey());
         auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();
-        bool found = false;
-        for (int attempt = 0; attempt < 15 && !found; ++attempt) {
-            main->_FileScan_Action();
-            found = pumpUntil([&] { return Commands::MirrorValue(key, {"drv", "sys", "cfg", "device"}).Type() != qv2core::V_NONE; }, 2);
-        }
+        bool const found = qvbench::scanUntil(*main, [&] {
+            return Commands::MirrorValue(key, {"drv", "sys", "cfg", "device"}).Type() != qv2core::V_NONE;
+        });
         auto window = ravik::DesktopWindow::Implicit<ravik::DesktopWindow>();
         auto pane = std::make_shared<Ctrl_Storage>();
         pane->deviceName = key;
