@@ -165,6 +165,15 @@ void MacroVarCall::fromIString2(IString2& node)
         node.addErrorPart("End of call or operator expected", static_cast<unsigned>(stop - 1));
 }
 
+void MacroVarCall::fromCall(std::string_view path, PNewValue& arguments)
+{
+    forgetKeptPrograms();
+    appendText(chain, std::string(path));
+    if (debugLog)
+        debugLine(loggedArguments(chain, arguments));
+    chain.push_back(arguments.invalidate());
+}
+
 std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discard) const
 {
     std::string code;
