@@ -17,6 +17,7 @@
 #include "engine/value/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qv2core {
@@ -127,7 +128,7 @@ bool plainNameChar(char c) { return plainNameStart(c) || numeric(c); }
 // the path and each argument's value; false for anything else, which the
 // general partition then cuts (and reports when it is wrong).
 template <class OnArgument>
-bool readSimpleCall(std::string_view piece, std::string_view& path, OnArgument&& argument)
+bool readSimpleCall(std::string_view piece, bool checkNames, std::string_view& path, OnArgument&& argument)
 {
     std::size_t const end = piece.size();
     std::size_t pos = 0;
@@ -143,7 +144,7 @@ bool readSimpleCall(std::string_view piece, std::string_view& path, OnArgument&&
             return false;
         while (pos < end && plainNameChar(piece[pos]))
             ++pos;
-        if (IString2::isKeyword(piece.substr(nameStart, pos - nameStart)) != IString2::KNone)
+        if (checkNames && IString2::isKeyword(piece.substr(nameStart, pos - nameStart)) != IString2::KNone)
             return false;
         if (pos < end && piece[pos] == '.') {
             ++pos;
@@ -213,6 +214,22 @@ constexpr KeywordEntry Keywords[] = {
     {"delay", IString2::KDelay},
 };
 
+// The keywords by length, so that a name is compared with the few of its
+// length only.
+constexpr std::size_t LongestKeyword = 8;
+struct KeywordsOfLength {
+    KeywordEntry entries[6];
+    std::size_t count;
+};
+constexpr auto KeywordsByLength = [] {
+    std::array<KeywordsOfLength, LongestKeyword + 1> table{};
+    for (KeywordEntry const& entry : Keywords) {
+        KeywordsOfLength& same = table[entry.word.size()];
+        same.entries[same.count++] = entry;
+    }
+    return table;
+}();
+
 } // namespace
 
 // ------------------------------------------------------------------ nodes
@@ -266,13 +283,14 @@ IString2::operator std::string() const { return std::string(view()); }
 
 int IString2::isKeyword(std::string_view word)
 {
-    // Every name of a script is asked: length and first letter rule out
-    // nearly all entries before their text is compared.
-    if (word.size() < 2 || word.size() > 8)
+    // Every name of a script is asked: its length and first letter rule out
+    // nearly all entries before a text is compared.
+    if (word.empty() || word.size() > LongestKeyword)
         return KNone;
-    for (auto const& entry : Keywords)
-        if (entry.word.size() == word.size() && entry.word.front() == word.front() && entry.word == word)
-            return entry.code;
+    KeywordsOfLength const& same = KeywordsByLength[word.size()];
+    for (std::size_t i = 0; i < same.count; ++i)
+        if (same.entries[i].word.front() == word.front() && same.entries[i].word == word)
+            return same.entries[i].code;
     return KNone;
 }
 
@@ -551,7 +569,7 @@ bool IString2::markSimpleCall()
 {
     // The parts the piece stands for lie two levels below it.
     std::string_view path;
-    if (depth + 2 > MaxDepth || !readSimpleCall(view(), path, [](long long) {}))
+    if (depth + 2 > MaxDepth || !readSimpleCall(view(), true, path, [](long long) {}))
         return false;
     type = TWORD;
     simpleCall = true;
@@ -573,7 +591,8 @@ PNewValue IString2::interpretSimpleCall()
     PNewValue result(static_cast<Value2*>(call));
     PNewValue arguments(V_LIST);
     std::string_view path;
-    readSimpleCall(view(), path, [&](long long value) { arguments.push_back(PNewValue(value).invalidate()); });
+    // The piece was read when it was marked: its names are no keywords.
+    readSimpleCall(view(), false, path, [&](long long value) { arguments.push_back(PNewValue(value).invalidate()); });
     call->fromCall(path, arguments);
     // Read to the end, as the name and the bracket it stands for are.
     cursor = 2;

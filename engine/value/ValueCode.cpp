@@ -66,12 +66,16 @@ private:
 
 std::uint16_t literalIndex(std::string const& text, std::list<std::string>& literals)
 {
-    if (text == "me")
-        return bytecode::LiteralMe;
-    if (text == "self")
-        return bytecode::LiteralSelf;
-    if (text == "super")
-        return bytecode::LiteralSuper;
+    // The built-in names begin with "m" or "s"; most names go past here
+    // after one comparison.
+    if (!text.empty() && (text.front() == 'm' || text.front() == 's')) {
+        if (text == "me")
+            return bytecode::LiteralMe;
+        if (text == "self")
+            return bytecode::LiteralSelf;
+        if (text == "super")
+            return bytecode::LiteralSuper;
+    }
     // The text is compared as the value holds it with the pool entries, which
     // are stored without escapes; the first equal entry counts.
     std::size_t position = 0;
