@@ -214,6 +214,16 @@ constexpr KeywordEntry Keywords[] = {
     {"delay", IString2::KDelay},
 };
 
+// The characters that finding a bracket's end and cutting it into its
+// pieces look at: quotes, brackets and separators. A script is mostly other
+// characters, which both pass over with one look-up each.
+constexpr auto PieceMarks = [] {
+    std::array<bool, 256> marks{};
+    for (char const c : std::string_view("\"()[]{},;"))
+        marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+
 // The keywords by length, so that a name is compared with the few of its
 // length only.
 constexpr std::size_t LongestKeyword = 8;
@@ -412,6 +422,10 @@ void IString2::measure(std::size_t limit)
         int level = 0;
         while (pos < end) {
             char c = t[pos];
+            if (!PieceMarks[static_cast<unsigned char>(c)]) {
+                ++pos;
+                continue;
+            }
             if (c == '"') {
                 // Brackets inside a string literal do not count.
                 bool stringClosed = false;
@@ -647,6 +661,10 @@ void IString2::partitionTRBRACKET()
     int round = 0, square = 0, curly = 0;
     for (std::size_t pos = pieceStart; pos < innerEnd;) {
         char c = t[pos];
+        if (!PieceMarks[static_cast<unsigned char>(c)]) {
+            ++pos;
+            continue;
+        }
         if (c == '"') {
             // Separators and brackets inside a string literal do not count.
             bool stringClosed = false;
