@@ -17,6 +17,7 @@
 #include "engine/value/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qv2core {
@@ -117,6 +118,81 @@ PNewValue parsed(IString2& keyword, IString2& sequence, Args&&... args)
 
 constexpr std::string_view RestMark = "...";
 
+bool callBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool plainNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool plainNameChar(char c) { return plainNameStart(c) || numeric(c); }
+
+// Reads `piece` as a plain call: a path of names (letters, digits and "_",
+// no keyword) with arguments that are decimal integers of up to 18 digits,
+// a "-" right before the digits allowed, blanks around the tokens. Gives
+// the path and each argument's value; false for anything else, which the
+// general partition then cuts (and reports when it is wrong).
+template <class OnArgument>
+bool readSimpleCall(std::string_view piece, bool checkNames, std::string_view& path, OnArgument&& argument)
+{
+    std::size_t const end = piece.size();
+    std::size_t pos = 0;
+    auto skipBlanks = [&] {
+        while (pos < end && callBlank(piece[pos]))
+            ++pos;
+    };
+    skipBlanks();
+    std::size_t const pathStart = pos;
+    while (true) {
+        std::size_t const nameStart = pos;
+        if (pos >= end || !plainNameStart(piece[pos]))
+            return false;
+        while (pos < end && plainNameChar(piece[pos]))
+            ++pos;
+        if (checkNames && IString2::isKeyword(piece.substr(nameStart, pos - nameStart)) != IString2::KNone)
+            return false;
+        if (pos < end && piece[pos] == '.') {
+            ++pos;
+            continue;
+        }
+        break;
+    }
+    path = piece.substr(pathStart, pos - pathStart);
+    skipBlanks();
+    if (pos >= end || piece[pos] != '(')
+        return false;
+    ++pos;
+    skipBlanks();
+    if (pos < end && piece[pos] == ')') {
+        ++pos;
+    } else {
+        while (true) {
+            skipBlanks();
+            bool const negative = pos < end && piece[pos] == '-';
+            if (negative)
+                ++pos;
+            std::size_t const digitsStart = pos;
+            long long value = 0;
+            while (pos < end && numeric(piece[pos])) {
+                if (pos - digitsStart == 18)
+                    return false;
+                value = value * 10 + (piece[pos] - '0');
+                ++pos;
+            }
+            if (pos == digitsStart)
+                return false;
+            argument(negative ? -value : value);
+            skipBlanks();
+            if (pos >= end)
+                return false;
+            if (piece[pos] == ')') {
+                ++pos;
+                break;
+            }
+            if (piece[pos] != ',')
+                return false;
+            ++pos;
+        }
+    }
+    skipBlanks();
+    return pos == end;
+}
+
 bool isNumberType(IStringType type) { return type == TINT || type == THEX || type == TFLOAT; }
 
 struct KeywordEntry {
@@ -137,6 +213,32 @@ constexpr KeywordEntry Keywords[] = {
     {"break", IString2::KBreak},     {"continue", IString2::KContinue},
     {"delay", IString2::KDelay},
 };
+
+// The characters that finding a bracket's end and cutting it into its
+// pieces look at: quotes, brackets and separators. A script is mostly other
+// characters, which both pass over with one look-up each.
+constexpr auto PieceMarks = [] {
+    std::array<bool, 256> marks{};
+    for (char const c : std::string_view("\"()[]{},;"))
+        marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+
+// The keywords by length, so that a name is compared with the few of its
+// length only.
+constexpr std::size_t LongestKeyword = 8;
+struct KeywordsOfLength {
+    KeywordEntry entries[6];
+    std::size_t count;
+};
+constexpr auto KeywordsByLength = [] {
+    std::array<KeywordsOfLength, LongestKeyword + 1> table{};
+    for (KeywordEntry const& entry : Keywords) {
+        KeywordsOfLength& same = table[entry.word.size()];
+        same.entries[same.count++] = entry;
+    }
+    return table;
+}();
 
 } // namespace
 
@@ -159,7 +261,7 @@ IString2::IString2(unsigned start, unsigned length, IStringType type, TextPtr te
 IString2::IString2(IString2 const& other)
     : type(other.type), text(other.text), start(other.start), length(other.length), parts(other.parts),
       errors(other.errors), isRoot(other.isRoot), partitioned(other.partitioned), closed(other.closed),
-      depth(other.depth)
+      depth(other.depth), inBlock(other.inBlock), simpleCall(other.simpleCall)
 {
 }
 
@@ -191,9 +293,14 @@ IString2::operator std::string() const { return std::string(view()); }
 
 int IString2::isKeyword(std::string_view word)
 {
-    for (auto const& entry : Keywords)
-        if (entry.word == word)
-            return entry.code;
+    // Every name of a script is asked: its length and first letter rule out
+    // nearly all entries before a text is compared.
+    if (word.empty() || word.size() > LongestKeyword)
+        return KNone;
+    KeywordsOfLength const& same = KeywordsByLength[word.size()];
+    for (std::size_t i = 0; i < same.count; ++i)
+        if (same.entries[i].word.front() == word.front() && same.entries[i].word == word)
+            return same.entries[i].code;
     return KNone;
 }
 
@@ -250,7 +357,8 @@ void IString2::print(std::ostream& stream) const
         stream << '\t';
     stream << view() << "\n";
     ++dhelper;
-    for (auto const& part : parts)
+    // A plain call shows the parts it stands for.
+    for (auto const& part : const_cast<IString2*>(this)->Parts())
         part.print(stream);
     --dhelper;
 }
@@ -314,6 +422,10 @@ void IString2::measure(std::size_t limit)
         int level = 0;
         while (pos < end) {
             char c = t[pos];
+            if (!PieceMarks[static_cast<unsigned char>(c)]) {
+                ++pos;
+                continue;
+            }
             if (c == '"') {
                 // Brackets inside a string literal do not count.
                 bool stringClosed = false;
@@ -353,6 +465,8 @@ void IString2::partition()
     }
     switch (type) {
     case TNONE:
+        if (inBlock && markSimpleCall())
+            return;
         partitionTNONE();
         break;
     case TRBRACKET:
@@ -465,6 +579,40 @@ void IString2::partitionTNONE()
     }
 }
 
+bool IString2::markSimpleCall()
+{
+    // The parts the piece stands for lie two levels below it.
+    std::string_view path;
+    if (depth + 2 > MaxDepth || !readSimpleCall(view(), true, path, [](long long) {}))
+        return false;
+    type = TWORD;
+    simpleCall = true;
+    return true;
+}
+
+void IString2::expandSimpleCall()
+{
+    simpleCall = false;
+    inBlock = false;
+    type = TNONE;
+    partitioned = false;
+    partition();
+}
+
+PNewValue IString2::interpretSimpleCall()
+{
+    auto* call = new MacroVarCall;
+    PNewValue result(static_cast<Value2*>(call));
+    PNewValue arguments(V_LIST);
+    std::string_view path;
+    // The piece was read when it was marked: its names are no keywords.
+    readSimpleCall(view(), false, path, [&](long long value) { arguments.push_back(PNewValue(value).invalidate()); });
+    call->fromCall(path, arguments);
+    // Read to the end, as the name and the bracket it stands for are.
+    cursor = 2;
+    return result;
+}
+
 void IString2::becomeToken(IString2&& token)
 {
     type = token.type;
@@ -513,6 +661,10 @@ void IString2::partitionTRBRACKET()
     int round = 0, square = 0, curly = 0;
     for (std::size_t pos = pieceStart; pos < innerEnd;) {
         char c = t[pos];
+        if (!PieceMarks[static_cast<unsigned char>(c)]) {
+            ++pos;
+            continue;
+        }
         if (c == '"') {
             // Separators and brackets inside a string literal do not count.
             bool stringClosed = false;
@@ -537,12 +689,14 @@ void IString2::partitionTRBRACKET()
             if (parts.empty())
                 parts.reserve(8);
             parts.push_back(child(static_cast<unsigned>(pieceStart), static_cast<unsigned>(pos - pieceStart), TNONE, innerEnd));
+            parts.back().inBlock = type == TBRACE;
             pieceStart = pos + 1;
         }
         ++pos;
     }
     if (pieceStart < innerEnd) {
         IString2 last = child(static_cast<unsigned>(pieceStart), static_cast<unsigned>(innerEnd - pieceStart), TNONE, innerEnd);
+        last.inBlock = type == TBRACE;
         last.partition();
         if (last.type != TNONE)
             parts.push_back(std::move(last));
@@ -637,6 +791,11 @@ PNewValue IString2::interpret(IString2* context)
 
 PNewValue IString2::interpretNode(IString2* context)
 {
+    if (simpleCall) {
+        if (!context && cursor == 0)
+            return interpretSimpleCall();
+        expandSimpleCall();
+    }
     if (!partitioned) {
         partition();
         if (hasErrors())

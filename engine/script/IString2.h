@@ -87,7 +87,12 @@ public:
     // token left over is an error, never code dropped in silence.
     PNewValue interpret(IString2* context);
 
-    std::vector<IString2>& Parts() { return parts; }
+    std::vector<IString2>& Parts()
+    {
+        if (simpleCall)
+            expandSimpleCall();
+        return parts;
+    }
     IStringType getType() const { return type; }
     IString2& setType(IStringType newType);
     int getKeyWord() const;
@@ -126,6 +131,15 @@ private:
     void partitionTRBRACKET();
     void partitionTWORD();
     void foldSigns();
+    // A statement of a block that is a plain call of a name path with
+    // decimal integer arguments, the most common statement of generated
+    // scripts (a call per LED): such a piece is kept without parts and read
+    // straight into its call; its parts are cut only when someone asks for
+    // them. Whether the piece is such a call (it then has no errors to
+    // record).
+    bool markSimpleCall();
+    void expandSimpleCall();
+    PNewValue interpretSimpleCall();
     bool hasErrors() const { return errors && !errors->empty(); }
     PNewValue errorValue() const;
     PNewValue interpretNode(IString2* context);
@@ -147,6 +161,9 @@ private:
     // Set while the node is read as a whole; the element parsers read a
     // sequence again for each statement of it (a branch, a body).
     bool reading = false;
+    // A piece of a block ("{...}"), and one marked as a plain call.
+    bool inBlock = false;
+    bool simpleCall = false;
 
     static int dhelper;
 };

@@ -35,15 +35,21 @@ void MacroList::fromIString2(IString2& node)
 
 std::string MacroList::emitCode(std::list<std::string>& literals, bool discard) const
 {
-    std::string code(1, opByte(Op::SCOPE));
+    std::string code;
+    appendCode(code, literals, discard);
+    return code;
+}
+
+void MacroList::appendCode(std::string& code, std::list<std::string>& literals, bool discard) const
+{
+    code += opByte(Op::SCOPE);
     if (RegList const* list = listOf(statements))
         for (auto const& statement : *list)
-            code += childCode(statement, literals, true);
+            appendChildCode(code, statement, literals, true);
     code += opByte(Op::ENDSCOPE);
     // A block used as a value stands for the empty value.
     if (!discard)
         code += {opByte(Op::PUSH), static_cast<char>(V_NONE)};
-    return code;
 }
 
 void MacroList::ostrOpHelper(std::ostream& stream, unsigned short const& level) const

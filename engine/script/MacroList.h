@@ -31,6 +31,7 @@ public:
 
 protected:
     std::string emitCode(std::list<std::string>& literals, bool discard) const override;
+    void appendCode(std::string& code, std::list<std::string>& literals, bool discard) const override;
 };
 
 } // namespace qv2core

@@ -48,6 +48,13 @@ std::string MacroStatement::childCode(Register const& child, std::list<std::stri
     return valueCode(child, literals, discard);
 }
 
+void MacroStatement::appendChildCode(std::string& code, Register const& child, std::list<std::string>& literals,
+                                     bool discard)
+{
+    KeptProgram::noteOperand(child);
+    appendValueCode(code, child, literals, discard);
+}
+
 bool MacroStatement::set(void*, vtype const&) { return false; }
 bool MacroStatement::getAs(void*, vtype const&) const { return false; }
 

@@ -31,6 +31,10 @@ public:
     // Called without a literal pool the element makes its own and puts it
     // in front of its code.
     std::string toExecCode(std::list<std::string>* literals, bool const& discard) const final;
+    void appendExecCode(std::string& code, std::list<std::string>& literals, bool discard) const final
+    {
+        appendCode(code, literals, discard);
+    }
 
     // The children printed bare in the statement's text (bodies, branches),
     // not inside a bracket or brace of the statement's own. Read back inside
@@ -43,6 +47,8 @@ public:
     // The byte code of a child inside the program being built (valueCode),
     // noting what it reads for KeptProgram.
     static std::string childCode(Register const& child, std::list<std::string>& literals, bool discard);
+    static void appendChildCode(std::string& code, Register const& child, std::list<std::string>& literals,
+                                bool discard);
 
 protected:
     // Makes `copy`, a clone of this element, share its kept programs; every
@@ -53,6 +59,12 @@ protected:
     void forgetKeptPrograms();
 
     virtual std::string emitCode(std::list<std::string>& literals, bool discard) const = 0;
+    // The code of emitCode appended to `code`; elements that are compiled
+    // in great numbers write theirs and their children's in directly.
+    virtual void appendCode(std::string& code, std::list<std::string>& literals, bool discard) const
+    {
+        code += emitCode(literals, discard);
+    }
 
     // Prints a child so that compiling the text gives the same code again:
     // texts in quotes, doubles exactly, lists in brackets, elements as their

@@ -165,9 +165,24 @@ void MacroVarCall::fromIString2(IString2& node)
         node.addErrorPart("End of call or operator expected", static_cast<unsigned>(stop - 1));
 }
 
+void MacroVarCall::fromCall(std::string_view path, PNewValue& arguments)
+{
+    forgetKeptPrograms();
+    appendText(chain, std::string(path));
+    if (debugLog)
+        debugLine(loggedArguments(chain, arguments));
+    chain.push_back(arguments.invalidate());
+}
+
 std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discard) const
 {
     std::string code;
+    appendCode(code, literals, discard);
+    return code;
+}
+
+void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literals, bool discard) const
+{
     bool rooted = false;
     // A stored chain that does not start with a name starts from the empty
     // value, so the code still leaves exactly one value.
@@ -186,7 +201,7 @@ std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discar
                 std::size_t from = 0;
                 while (true) {
                     std::size_t point = path.find('.', from);
-                    code += literalCode(path.substr(from, point - from), literals);
+                    appendLiteralCode(code, path.substr(from, point - from), literals);
                     code += rooted ? opByte(Op::MEMBER) : opByte(Op::VAR);
                     rooted = true;
                     if (point == std::string::npos)
@@ -197,11 +212,11 @@ std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discar
                 root();
                 code += opByte(Op::ARGS);
                 for (auto const& argument : *step.data.list)
-                    code += childCode(argument, literals, false);
+                    appendChildCode(code, argument, literals, false);
                 code += opByte(Op::CALL);
             } else {
                 root();
-                code += childCode(step, literals, false);
+                appendChildCode(code, step, literals, false);
                 code += opByte(Op::MEMBER);
             }
         }
@@ -209,7 +224,6 @@ std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discar
     root();
     if (discard)
         code += opByte(Op::POP);
-    return code;
 }
 
 void MacroVarCall::ostrOpHelper(std::ostream& stream, unsigned short const& level) const

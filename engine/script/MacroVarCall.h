@@ -3,6 +3,7 @@
 #include "engine/script/MacroStatement.h"
 
 #include <string>
+#include <string_view>
 
 namespace qv2core {
 
@@ -18,6 +19,9 @@ public:
 
     // Reads the chain from the sequence's parts, starting at its cursor.
     void fromIString2(IString2& node);
+    // The call of `path` with `arguments` (a list, taken over), as read
+    // from a plain call statement.
+    void fromCall(std::string_view path, PNewValue& arguments);
 
     vtype getvtype() const override { return V_VARCALL; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
@@ -36,6 +40,7 @@ public:
 
 protected:
     std::string emitCode(std::list<std::string>& literals, bool discard) const override;
+    void appendCode(std::string& code, std::list<std::string>& literals, bool discard) const override;
 };
 
 } // namespace qv2core

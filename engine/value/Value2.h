@@ -66,6 +66,12 @@ public:
     // built; `discard` says the element's value is not used. The default is
     // the element as a literal: PUSH, its type byte and its stream form.
     virtual std::string toExecCode(std::list<std::string>* literals, bool const& discard) const;
+    // The same code appended to `code`, which statements write their
+    // children into directly.
+    virtual void appendExecCode(std::string& code, std::list<std::string>& literals, bool discard) const
+    {
+        code += toExecCode(&literals, discard);
+    }
 
     virtual PNewValue operator-=(PNewValue const& other);
     virtual PNewValue operator+=(PNewValue const& other);

@@ -66,12 +66,16 @@ private:
 
 std::uint16_t literalIndex(std::string const& text, std::list<std::string>& literals)
 {
-    if (text == "me")
-        return bytecode::LiteralMe;
-    if (text == "self")
-        return bytecode::LiteralSelf;
-    if (text == "super")
-        return bytecode::LiteralSuper;
+    // The built-in names begin with "m" or "s"; most names go past here
+    // after one comparison.
+    if (!text.empty() && (text.front() == 'm' || text.front() == 's')) {
+        if (text == "me")
+            return bytecode::LiteralMe;
+        if (text == "self")
+            return bytecode::LiteralSelf;
+        if (text == "super")
+            return bytecode::LiteralSuper;
+    }
     // The text is compared as the value holds it with the pool entries, which
     // are stored without escapes; the first equal entry counts.
     std::size_t position = 0;
@@ -132,8 +136,9 @@ std::string streamBytes(Write write)
     return bytes;
 }
 
-// The binary value form of a register: its type byte and payload.
-std::string binaryForm(Register const& value)
+// The binary value form of a register, its type byte and payload, appended
+// to `code`.
+void appendBinaryForm(std::string& code, Register const& value)
 {
     // Numbers, by far the most common literals, are written here directly:
     // a connection and its stream cost far more than their few bytes.
@@ -142,12 +147,15 @@ std::string binaryForm(Register const& value)
     if (std::uint8_t const width = numberWidth(type)) {
         unsigned char bytes[9] = {type};
         numberPayload(r, type, bytes + 1);
-        return std::string(reinterpret_cast<char const*>(bytes), std::size_t(width) + 1);
+        code.append(reinterpret_cast<char const*>(bytes), std::size_t(width) + 1);
+        return;
     }
-    if (type == V_NONE)
-        return std::string(1, static_cast<char>(type));
+    if (type == V_NONE) {
+        code += static_cast<char>(type);
+        return;
+    }
     PNewValue reference(const_cast<Register*>(&value));
-    return streamBytes([&](IOCon& connection) { reference.toIOCon(connection); });
+    code += streamBytes([&](IOCon& connection) { reference.toIOCon(connection); });
 }
 
 PNewValue textValue(std::string bytes)
@@ -176,24 +184,44 @@ bool poolIsAddressable(std::list<std::string> const& literals, std::string& why)
 
 std::string literalCode(std::string const& text, std::list<std::string>& literals)
 {
+    std::string code;
+    appendLiteralCode(code, text, literals);
+    return code;
+}
+
+void appendLiteralCode(std::string& code, std::string const& text, std::list<std::string>& literals)
+{
     std::uint16_t index = literalIndex(text, literals);
-    return {opByte(Op::PUSH), static_cast<char>(V_STRING), static_cast<char>(index & 0xFF),
-            static_cast<char>(index >> 8)};
+    char const bytes[] = {opByte(Op::PUSH), static_cast<char>(V_STRING), static_cast<char>(index & 0xFF),
+                          static_cast<char>(index >> 8)};
+    code.append(bytes, sizeof bytes);
 }
 
 std::string valueCode(Register const& value, std::list<std::string>& literals, bool discard)
 {
     Register const& r = resolveRegister(value, true);
-    std::string code;
     if (r.kind() == K_EXEC)
         return r.data.exec->toExecCode(&literals, discard);
-    if (r.kind() == K_TEXT)
-        code = literalCode(*r.data.text, literals);
-    else
-        code = opByte(Op::PUSH) + binaryForm(r);
+    std::string code;
+    appendValueCode(code, r, literals, discard);
+    return code;
+}
+
+void appendValueCode(std::string& code, Register const& value, std::list<std::string>& literals, bool discard)
+{
+    Register const& r = resolveRegister(value, true);
+    if (r.kind() == K_EXEC) {
+        r.data.exec->appendExecCode(code, literals, discard);
+        return;
+    }
+    if (r.kind() == K_TEXT) {
+        appendLiteralCode(code, *r.data.text, literals);
+    } else {
+        code += opByte(Op::PUSH);
+        appendBinaryForm(code, r);
+    }
     if (discard)
         code += opByte(Op::POP);
-    return code;
 }
 
 PNewValue PNewValue::toExecCode(std::list<std::string>* literals, bool const& discard) const

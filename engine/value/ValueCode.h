@@ -12,8 +12,11 @@ namespace qv2core {
 // value is pushed as a literal in its binary form. With `discard` the code
 // leaves the stack as it found it.
 std::string valueCode(Register const& value, std::list<std::string>& literals, bool discard);
+// The same code appended to `code`.
+void appendValueCode(std::string& code, Register const& value, std::list<std::string>& literals, bool discard);
 
 // PUSH of the text as a string literal, adding it to the pool when new.
 std::string literalCode(std::string const& text, std::list<std::string>& literals);
+void appendLiteralCode(std::string& code, std::string const& text, std::list<std::string>& literals);
 
 } // namespace qv2core

@@ -193,6 +193,25 @@ TEST(IString2, OperatorIdsAndKeywords)
     EXPECT_EQ(IString2::isKeyword("While"), IString2::KNone);
 }
 
+// A block's plain calls are cut only when their parts are asked for; they
+// then have the parts of the same call in a bracket, which is always cut.
+TEST(IString2, ABlocksPlainCallsHaveThePartsOfTheSameCallElsewhere)
+{
+    for (std::string const call : {"a.b(1,2)", " a.b ( 1 , -2 , 007 ) ", "f()", "drv.strip.setLeds(255,0,16,0,7)"}) {
+        std::string const inBlock = partitioned("{" + call + ";" + call + "}");
+        std::string const inBracket = partitioned("(" + call + "," + call + ")");
+        ASSERT_TRUE(inBlock.starts_with("BRACE(")) << inBlock;
+        ASSERT_TRUE(inBracket.starts_with("RBRACKET(")) << inBracket;
+        EXPECT_EQ(inBlock.substr(6), inBracket.substr(9)) << call;
+    }
+    IString2 block("{f(a, b);g(1, 2)}", true);
+    block.partition();
+    std::ostringstream out;
+    block.print(out);
+    EXPECT_EQ(out.str(), "{f(a, b);g(1, 2)}\n\tf(a, b)\n\t\tf\n\t\t\tf\n\t\t(a, b)\n\t\t\ta\n\t\t\t\ta\n\t\t\tb\n"
+                         "\t\t\t\tb\n\tg(1, 2)\n\t\tg\n\t\t\tg\n\t\t(1, 2)\n\t\t\t1\n\t\t\t2\n");
+}
+
 TEST(IString2, DebugPrintIndentsByDepth)
 {
     IString2 root("f(a, b)", true);

@@ -6,6 +6,7 @@
 #include "engine/script/MacroControl.h"
 #include "engine/script/MacroFunc.h"
 #include "engine/script/MacroIfElse.h"
+#include "engine/script/MacroList.h"
 #include "engine/script/MacroLoopEach.h"
 #include "engine/script/MacroSwitch.h"
 #include "engine/value/Error.h"
@@ -276,6 +277,34 @@ TEST(StatementParse, StoredFormsReadBackToTheSameCode)
         }
         PNewValue copy = original.clone();
         EXPECT_EQ(codeOf(copy), codeOf(original)) << script;
+    }
+}
+
+// A block's statement that is a plain call with integer arguments is read
+// by a shorter way than the same call anywhere else: both give one element.
+TEST(StatementParse, ABlocksPlainCallsReadAsTheSameCallAsAnywhereElse)
+{
+    for (char const* call : {
+             "a.b(1,2)",
+             " a.b ( 1 , -2 , 007 ) ",
+             "f()",
+             "f( )",
+             "\tdrv.strip.setLeds(255,0,16,0,1023)\n",
+             "_a._b9(123456789012345678)",
+             "a.b(-123456789012345678, 0, -0)",
+             "dev.setUserData(1,2,3,4,5)",
+         }) {
+        PNewValue alone(std::string(":") + call);
+        PNewValue block(std::string(":{") + call + "}");
+        ASSERT_EQ(alone.Type(), V_VARCALL) << call;
+        ASSERT_EQ(block.Type(), V_BLOCK) << call;
+        PNewValue& statements = elementOf<MacroList>(block).statements;
+        ASSERT_EQ(statements.Size(), 1u) << call;
+        PNewValue const statement = statements[0].clone();
+        EXPECT_EQ(printed(statement), printed(alone)) << call;
+        EXPECT_EQ(hex(codeOf(statement)), hex(codeOf(alone))) << call;
+        EXPECT_EQ(hex(codeOf(statement, false)), hex(codeOf(alone, false))) << call;
+        EXPECT_EQ(hex(qvtest::streamForm(statement)), hex(qvtest::streamForm(alone))) << call;
     }
 }
 
