@@ -1,6 +1,7 @@
 #include "engine/value/Register.h"
 
 #include "engine/value/DeferredRelease.h"
+#include "engine/value/NodeTeardown.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
@@ -34,20 +35,18 @@ std::atomic<std::uint64_t> closedMapReleases{0};
 
 namespace {
 
-// Releases what the elements of a container own before the container itself
-// goes; elements that own nothing are left as they are, and so are the
-// registers of texts dropped here (the container goes with them).
-template <class Elements, class Get>
-void releaseElements(Elements& elements, Get get)
+// Releases what an element of a container owns before the container itself
+// goes; an element that owns nothing is left as it is, and so is the register
+// of a text dropped here (the container goes with it).
+inline void releaseElement(Register& r) noexcept
 {
-    for (auto& element : elements) {
-        Register& r = get(element);
-        if (r.kind() == K_TEXT)
-            dropText(r.data.text);
-        else if (holdsStorage(r))
-            releaseStorage(r);
-    }
+    if (r.kind() == K_TEXT)
+        dropText(r.data.text);
+    else if (holdsStorage(r))
+        releaseStorage(r);
 }
+
+constexpr auto releaseElements = [](Register& r) noexcept { releaseElement(r); };
 
 } // namespace
 
@@ -60,7 +59,7 @@ void releaseStorage(Register& r)
     case K_MAP:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        releaseElements(*r.data.map, [](auto& entry) -> Register& { return entry.second; });
+        tearDownMap(*r.data.map, releaseElements);
         delete r.data.map;
         break;
     case K_CMAP:
@@ -68,19 +67,21 @@ void releaseStorage(Register& r)
             closedMapReleases.fetch_add(1, std::memory_order_relaxed);
         if (deferDepth && DeferredRelease::park(r))
             return;
-        releaseElements(*r.data.cmap, [](auto& entry) -> Register& { return entry.second; });
+        tearDownMap(*r.data.cmap, releaseElements);
         delete r.data.cmap;
         break;
     case K_ARRAY:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        releaseElements(*r.data.array, [](Register& element) -> Register& { return element; });
+        // Last to first, as the nodes of maps and lists (NodeTeardown.h).
+        for (auto element = r.data.array->rbegin(); element != r.data.array->rend(); ++element)
+            releaseElement(*element);
         delete r.data.array;
         break;
     case K_LIST:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        releaseElements(*r.data.list, [](Register& element) -> Register& { return element; });
+        tearDownList(*r.data.list, releaseElements);
         delete r.data.list;
         break;
     case K_SHARED:
