@@ -175,7 +175,7 @@ Register const* copyContent(Register& out, Register& src)
 {
     switch (src.kind()) {
     case K_TEXT:
-        out.data.text = newText(*src.data.text);
+        out.data.text = newTextOf(src.data.text->data(), src.data.text->size());
         out.setKind(K_TEXT);
         return nullptr;
     case K_SHARED:
