@@ -220,23 +220,22 @@ void copyElement(Register& out, Register& src)
         out.tag = copiedTag(*tagSource);
 }
 
-// A deep copy of a map. Both maps keep one order, so the tree is cloned as
-// it stands, without comparing a key or rebalancing a node; the clone's
-// elements, taken bit by bit, then become copies of their own one by one. A
-// bit copy reaches what the source's element holds, so the copy is made
-// from it, in a walk of the clone alone.
-StrMap* copyMap(StrMap const& source)
+// A deep copy of a map, its entries made in order, each entry's node just
+// before the copy of its value: the order a map read from bytes is made in,
+// whose reverse is the order a map is freed in (NodeTeardown.h), so that the
+// memory of a freed copy is reused in the same order by the next one. The
+// keys come in order, so each goes in at the end after one comparison.
+StrMap* copyMap(StrMap& source)
 {
-    auto* map = new StrMap(source);
-    auto to = map->begin();
+    auto* map = new StrMap;
     try {
-        for (; to != map->end(); ++to) {
-            Register element = to->second;
-            to->second = Register();
-            copyElement(to->second, element);
-        }
+        for (auto& [key, element] : source)
+            copyElement(map->emplace_hint(map->end(), key, Register())->second, element);
     } catch (...) {
-        releasePartCopy(map, to);
+        Register made;
+        made.data.map = map;
+        made.setKind(K_MAP);
+        CleanReg(made);
         throw;
     }
     return map;
@@ -284,12 +283,10 @@ void recRegisterCopy(Register& dst, Register& src)
         break;
     }
     case K_LIST: {
+        // Each node before the copy of its element, as copyMap makes them.
         auto* list = new RegList;
-        for (auto& element : *src.data.list) {
-            Register copy;
-            copyElement(copy, element);
-            list->push_back(copy);
-        }
+        for (auto& element : *src.data.list)
+            copyElement(list->emplace_back(), element);
         dst.data.list = list;
         dst.setKind(K_LIST);
         break;

@@ -184,31 +184,39 @@ TEST(NodePool, AThreadThatFreesWhatOthersMadeKeepsNoMoreThanItTookItself)
 }
 
 // A freed value gives its nodes and texts back in the reverse of the order
-// its reading took them, so that the same value read again lies over the
-// same memory, each record where it was before (a large value's nodes
-// would otherwise get mixed across its memory within a few rounds). Within a
-// map copied from a shape (MapShapes), whose nodes are all made before its
-// values, a node may trade places with a node of the record's own inner
-// maps.
-TEST(NodePool, AValueReadAgainAfterTheLastWasFreedLiesOverTheSameMemory)
+// its reading or copying took them, so that the same value read or copied
+// again lies over the same memory, each record where it was before (a large
+// value's nodes would otherwise get mixed across its memory within a few
+// rounds). Within a map copied from a shape (MapShapes), whose nodes are all
+// made before its values, a node may trade places with a node of the
+// record's own inner maps.
+TEST(NodePool, AValueMadeAgainAfterTheLastWasFreedLiesOverTheSameMemory)
 {
     if (!nodepool::KeepsBlocks)
         GTEST_SKIP() << "builds with the address sanitiser keep no blocks";
-    std::string const bytes = bufferForm(textRecords(300));
-    std::thread fresh([&] {
-        // The first reading learns the shapes of the maps, which later ones
-        // copy (MapShapes): it makes its maps another way.
-        { PNewValue learned = fromBufferForm(bytes); }
-        Places earlier;
-        for (int round = 0; round < 4; ++round) {
-            PNewValue read = fromBufferForm(bytes);
-            ASSERT_EQ(bufferForm(read), bytes);
-            Places places = entryPlaces(read);
-            if (round > 0) {
-                EXPECT_EQ(places, earlier) << "round " << round;
+    PNewValue const original = textRecords(300);
+    std::string const bytes = bufferForm(original);
+    struct Way {
+        char const* name;
+        PNewValue (*make)(PNewValue const& original, std::string const& bytes);
+    };
+    for (Way const& way : {Way{"read", [](PNewValue const&, std::string const& b) { return fromBufferForm(b); }},
+                           Way{"copied", [](PNewValue const& o, std::string const&) { return PNewValue(o); }}}) {
+        std::thread fresh([&] {
+            // The first reading learns the shapes of the maps, which later
+            // ones copy (MapShapes): it makes its maps another way.
+            { PNewValue learned = way.make(original, bytes); }
+            Places earlier;
+            for (int round = 0; round < 4; ++round) {
+                PNewValue made = way.make(original, bytes);
+                ASSERT_EQ(bufferForm(made), bytes) << way.name;
+                Places places = entryPlaces(made);
+                if (round > 0) {
+                    EXPECT_EQ(places, earlier) << way.name << ", round " << round;
+                }
+                earlier = std::move(places);
             }
-            earlier = std::move(places);
-        }
-    });
-    fresh.join();
+        });
+        fresh.join();
+    }
 }
