@@ -1,6 +1,7 @@
 #include "engine/value/Register.h"
 
 #include "engine/value/DeferredRelease.h"
+#include "engine/value/NodeTeardown.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
@@ -34,20 +35,18 @@ std::atomic<std::uint64_t> closedMapReleases{0};
 
 namespace {
 
-// Releases what the elements of a container own before the container itself
-// goes; elements that own nothing are left as they are, and so are the
-// registers of texts dropped here (the container goes with them).
-template <class Elements, class Get>
-void releaseElements(Elements& elements, Get get)
+// Releases what an element of a container owns before the container itself
+// goes; an element that owns nothing is left as it is, and so is the register
+// of a text dropped here (the container goes with it).
+inline void releaseElement(Register& r) noexcept
 {
-    for (auto& element : elements) {
-        Register& r = get(element);
-        if (r.kind() == K_TEXT)
-            dropText(r.data.text);
-        else if (holdsStorage(r))
-            releaseStorage(r);
-    }
+    if (r.kind() == K_TEXT)
+        dropText(r.data.text);
+    else if (holdsStorage(r))
+        releaseStorage(r);
 }
+
+constexpr auto releaseElements = [](Register& r) noexcept { releaseElement(r); };
 
 } // namespace
 
@@ -60,7 +59,7 @@ void releaseStorage(Register& r)
     case K_MAP:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        releaseElements(*r.data.map, [](auto& entry) -> Register& { return entry.second; });
+        tearDownMap(*r.data.map, releaseElements);
         delete r.data.map;
         break;
     case K_CMAP:
@@ -68,19 +67,21 @@ void releaseStorage(Register& r)
             closedMapReleases.fetch_add(1, std::memory_order_relaxed);
         if (deferDepth && DeferredRelease::park(r))
             return;
-        releaseElements(*r.data.cmap, [](auto& entry) -> Register& { return entry.second; });
+        tearDownMap(*r.data.cmap, releaseElements);
         delete r.data.cmap;
         break;
     case K_ARRAY:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        releaseElements(*r.data.array, [](Register& element) -> Register& { return element; });
+        // Last to first, as the nodes of maps and lists (NodeTeardown.h).
+        for (auto element = r.data.array->rbegin(); element != r.data.array->rend(); ++element)
+            releaseElement(*element);
         delete r.data.array;
         break;
     case K_LIST:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        releaseElements(*r.data.list, [](Register& element) -> Register& { return element; });
+        tearDownList(*r.data.list, releaseElements);
         delete r.data.list;
         break;
     case K_SHARED:
@@ -174,7 +175,7 @@ Register const* copyContent(Register& out, Register& src)
 {
     switch (src.kind()) {
     case K_TEXT:
-        out.data.text = newText(*src.data.text);
+        out.data.text = newTextOf(src.data.text->data(), src.data.text->size());
         out.setKind(K_TEXT);
         return nullptr;
     case K_SHARED:
@@ -219,23 +220,22 @@ void copyElement(Register& out, Register& src)
         out.tag = copiedTag(*tagSource);
 }
 
-// A deep copy of a map. Both maps keep one order, so the tree is cloned as
-// it stands, without comparing a key or rebalancing a node; the clone's
-// elements, taken bit by bit, then become copies of their own one by one. A
-// bit copy reaches what the source's element holds, so the copy is made
-// from it, in a walk of the clone alone.
-StrMap* copyMap(StrMap const& source)
+// A deep copy of a map, its entries made in order, each entry's node just
+// before the copy of its value: the order a map read from bytes is made in,
+// whose reverse is the order a map is freed in (NodeTeardown.h), so that the
+// memory of a freed copy is reused in the same order by the next one. The
+// keys come in order, so each goes in at the end after one comparison.
+StrMap* copyMap(StrMap& source)
 {
-    auto* map = new StrMap(source);
-    auto to = map->begin();
+    auto* map = new StrMap;
     try {
-        for (; to != map->end(); ++to) {
-            Register element = to->second;
-            to->second = Register();
-            copyElement(to->second, element);
-        }
+        for (auto& [key, element] : source)
+            copyElement(map->emplace_hint(map->end(), key, Register())->second, element);
     } catch (...) {
-        releasePartCopy(map, to);
+        Register made;
+        made.data.map = map;
+        made.setKind(K_MAP);
+        CleanReg(made);
         throw;
     }
     return map;
@@ -283,12 +283,10 @@ void recRegisterCopy(Register& dst, Register& src)
         break;
     }
     case K_LIST: {
+        // Each node before the copy of its element, as copyMap makes them.
         auto* list = new RegList;
-        for (auto& element : *src.data.list) {
-            Register copy;
-            copyElement(copy, element);
-            list->push_back(copy);
-        }
+        for (auto& element : *src.data.list)
+            copyElement(list->emplace_back(), element);
         dst.data.list = list;
         dst.setKind(K_LIST);
         break;

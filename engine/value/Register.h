@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/value/NodePool.h"
+#include "engine/value/SpareTexts.h"
 
 #include <atomic>
 #include <bit>
@@ -294,10 +295,32 @@ template <class... Args>
         throw;
     }
 }
-inline void dropText(std::string* text) noexcept
+// Frees a text made by newText, its heap room with it.
+inline void freeText(std::string* text) noexcept
 {
     text->~basic_string();
     nodepool::give(text, nodepool::classOf(sizeof(std::string)));
+}
+// newText for `length` bytes at `bytes`: a text too long to be held in its
+// object takes over a spare one's heap room (SpareTexts.h).
+[[gnu::always_inline]] inline std::string* newTextOf(char const* bytes, std::size_t length)
+{
+    std::string* const spare = sparetexts::take(length);
+    if (!spare)
+        return newText(bytes, length);
+    try {
+        spare->assign(bytes, length);
+    } catch (...) {
+        freeText(spare);
+        throw;
+    }
+    return spare;
+}
+// Drops a text made by newText: kept as a spare text, or freed.
+inline void dropText(std::string* text) noexcept
+{
+    if (!sparetexts::keep(text))
+        freeText(text);
 }
 
 // The share object a register owns, a pool block like a text: a message

@@ -113,7 +113,7 @@ struct BulkReader {
             return Got::Refused; // a spent budget stays spent for the serialiser
         if (holdsStorage(r))
             CleanReg(r);
-        r.data.text = newText(p + 5, length);
+        r.data.text = newTextOf(p + 5, length);
         r.setKind(K_TEXT);
         p += 5 + length;
         return Got::Done;
@@ -438,7 +438,7 @@ struct BulkReader {
                 }
                 if (holdsStorage(r))
                     CleanReg(r);
-                r.data.text = newText(value + 5, textLength);
+                r.data.text = newTextOf(value + 5, textLength);
                 r.setKind(K_TEXT);
                 continue;
             }

@@ -34,7 +34,9 @@ inline std::uint8_t numberWidth(std::uint8_t type)
 {
     // Booleans, then unsigned and signed integers of 1, 2, 4 and 8 bytes,
     // float, double; every later type byte is no number.
-    constexpr std::uint8_t widths[V_DOUBLE + 1] = {1, 1, 2, 4, 8, 1, 2, 4, 8, 4, 8};
+    // Static: a table in the function's frame would be stored anew on every
+    // call, and the loops over elements would wait for that store.
+    static constexpr std::uint8_t widths[V_DOUBLE + 1] = {1, 1, 2, 4, 8, 1, 2, 4, 8, 4, 8};
     return type <= V_DOUBLE ? widths[type] : 0;
 }
 void numberPayload(Register const& r, std::uint8_t type, unsigned char* payload);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,62 @@ void expectPoolRecords(PNewValue& root, int first, int count)
         EXPECT_EQ(static_cast<int>(history[3]), i * 10 + 3);
         EXPECT_EQ(static_cast<double>(record["readings"][0]), 0.5 * i);
     }
+}
+
+// The places of the registers in `r` and of the texts they hold, `r`
+// itself not counted.
+void placesOf(Register const& r, std::vector<void const*>& places)
+{
+    auto element = [&](Register const& e) {
+        places.push_back(&e);
+        if (e.kind() == K_TEXT)
+            places.push_back(e.data.text);
+        placesOf(e, places);
+    };
+    if (r.kind() == K_MAP)
+        for (auto const& entry : *r.data.map)
+            element(entry.second);
+    else if (r.kind() == K_LIST)
+        for (Register const& e : *r.data.list)
+            element(e);
+}
+
+// For each entry of the map `root`, the places of its register and of all it
+// holds, in the order of their addresses.
+using Places = std::vector<std::vector<void const*>>;
+Places entryPlaces(Register const& root)
+{
+    Places places;
+    for (auto const& entry : *root.data.map) {
+        std::vector<void const*> own{&entry.second};
+        placesOf(entry.second, own);
+        std::sort(own.begin(), own.end());
+        places.push_back(std::move(own));
+    }
+    return places;
+}
+
+// Records of long and short texts, lists of maps and arrays, as devices send.
+PNewValue textRecords(int count)
+{
+    PNewValue root(V_MAP);
+    for (int i = 0; i < count; ++i) {
+        PNewValue record(V_MAP);
+        record.SMap()["name"] = PNewValue("sensor " + std::to_string(i) + " in the hall by the door").invalidate();
+        record.SMap()["id"] = PNewValue(i).invalidate();
+        PNewValue events(V_LIST);
+        for (int j = 0; j < 3; ++j) {
+            PNewValue event(V_MAP);
+            event.SMap()["what"] = PNewValue(j % 2 ? "threshold crossed" : "ok").invalidate();
+            events.List().push_back(event.invalidate());
+        }
+        record.SMap()["events"] = events.invalidate();
+        PNewValue readings(V_ARRAY);
+        readings.Vector().push_back(PNewValue(0.5 * i).invalidate());
+        record.SMap()["readings"] = readings.invalidate();
+        root.SMap()["r" + std::to_string(100000 + i)] = record.invalidate();
+    }
+    return root;
 }
 
 } // namespace
@@ -123,4 +181,42 @@ TEST(NodePool, AThreadThatFreesWhatOthersMadeKeepsNoMoreThanItTookItself)
             EXPECT_LE(nodepool::threadCaches.classes[cls].count, nodepool::FirstCacheSize) << "class " << cls;
     });
     freer.join();
+}
+
+// A freed value gives its nodes and texts back in the reverse of the order
+// its reading or copying took them, so that the same value read or copied
+// again lies over the same memory, each record where it was before (a large
+// value's nodes would otherwise get mixed across its memory within a few
+// rounds). Within a map copied from a shape (MapShapes), whose nodes are all
+// made before its values, a node may trade places with a node of the
+// record's own inner maps.
+TEST(NodePool, AValueMadeAgainAfterTheLastWasFreedLiesOverTheSameMemory)
+{
+    if (!nodepool::KeepsBlocks)
+        GTEST_SKIP() << "builds with the address sanitiser keep no blocks";
+    PNewValue const original = textRecords(300);
+    std::string const bytes = bufferForm(original);
+    struct Way {
+        char const* name;
+        PNewValue (*make)(PNewValue const& original, std::string const& bytes);
+    };
+    for (Way const& way : {Way{"read", [](PNewValue const&, std::string const& b) { return fromBufferForm(b); }},
+                           Way{"copied", [](PNewValue const& o, std::string const&) { return PNewValue(o); }}}) {
+        std::thread fresh([&] {
+            // The first reading learns the shapes of the maps, which later
+            // ones copy (MapShapes): it makes its maps another way.
+            { PNewValue learned = way.make(original, bytes); }
+            Places earlier;
+            for (int round = 0; round < 4; ++round) {
+                PNewValue made = way.make(original, bytes);
+                ASSERT_EQ(bufferForm(made), bytes) << way.name;
+                Places places = entryPlaces(made);
+                if (round > 0) {
+                    EXPECT_EQ(places, earlier) << way.name << ", round " << round;
+                }
+                earlier = std::move(places);
+            }
+        });
+        fresh.join();
+    }
 }
