@@ -30,9 +30,12 @@ public:
     }
 
     // Room for a value kept for `id` until `due`, and true; when a value is
-    // kept for `id` already, that one (which stays as it is) and false.
+    // kept for `id` already, that one (which stays as it is) and false. No
+    // value is kept for 0 (null and false).
     std::pair<Value*, bool> keep(std::uint32_t id, TimePoint due)
     {
+        if (id == 0)
+            return {nullptr, false};
         if (Slot const* slot = slotFor(id))
             return {&entryAt(slot->sequence).value, false};
         if (count_ == ring_.size())

@@ -53,6 +53,10 @@ TEST(KeptById, EveryValueIsFoundByItsIdThroughTheGrowthOfRingAndIndex)
     EXPECT_EQ(valueOf(kept, ids[3999]), "3999");
     for (std::uint32_t never : {0u, 0xFFFFFFF0u})
         EXPECT_EQ(kept.find(never), nullptr);
+    // 0 marks a free slot: nothing is kept for it, and nothing else moves.
+    EXPECT_EQ(kept.keep(0, at(6000ms)), std::make_pair(static_cast<std::string*>(nullptr), false));
+    EXPECT_EQ(kept.size(), 1001u);
+    EXPECT_EQ(valueOf(kept, ids[4999]), "4999");
 }
 
 TEST(KeptById, ValuesEndInTheOrderTheirTimeEndsAndTheFirstKeptForAnIdStays)
