@@ -6,6 +6,7 @@
 #include "engine/system/ComEntry.h"
 #include "engine/system/Driver.h"
 #include "engine/system/IOHandler.h"
+#include "engine/system/KeptById.h"
 #include "engine/system/NetInfo.h"
 #include "engine/system/RecentKeys.h"
 #include "engine/system/SteadyClock.h"
@@ -365,14 +366,13 @@ protected:
         RunPurpose purpose;
     };
     std::vector<FinishedRun> finishedRuns;
-    // A response script waiting for its responses until `due`. A program
-    // that belongs to no macro is held as its code alone, and each response
-    // runs a new program on it, marked as the send was: a busy node keeps
-    // tens of thousands of these, and a program object apiece made them some
+    // A response script waiting for its responses. A program that belongs
+    // to no macro is held as its code alone, and each response runs a new
+    // program on it, marked as the send was: a busy node keeps tens of
+    // thousands of these, and a program object apiece made them some
     // kilobytes each. Any other code is held as its program, which every
     // response runs.
     struct PendingResponse {
-        TimePoint due;
         PNewValue program;
         std::optional<IExec::CodeShare> code;
         bool messageCode = false;
@@ -381,18 +381,12 @@ protected:
         // For a script held as its code: the new program a response runs.
         IExec* programOnCode() const;
     };
-    // Response scripts waiting for their response, by message id; used on
-    // that thread only. Hashed: a tree of that many costs every send a walk
+    // Response scripts waiting for their response, by message id, until
+    // their keep time ends; used on that thread only. Every send keeps one
+    // and drops the oldest, every response looks one up: ids are drawn at
+    // random, and a hashed node map of that many cost each of these a walk
     // of cold nodes.
-    std::unordered_map<unsigned int, PendingResponse> pendingResponses;
-    // The node of the last response script that expired: the next send
-    // that keeps one takes it, where a node would be freed and another
-    // allocated for every request. The script it holds is let go of as the
-    // next one takes its place (or with the node, when another expires).
-    std::unordered_map<unsigned int, PendingResponse>::node_type spareResponse;
-    // The ids of pendingResponses in the order their keep time ends, so
-    // that a send drops the expired ones without walking all of them.
-    std::deque<std::pair<TimePoint, unsigned int>> responseExpiry;
+    KeptById<PendingResponse, TimePoint> pendingResponses;
     bool precompileOnReceive = true;
     // Guards the intake queue; always taken with a time-out.
     TimedMutex incomingLock;

@@ -219,8 +219,8 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
     }
 
     if (message->isResponse()) {
-        auto pending = pendingResponses.find(message->getId());
-        if (pending == pendingResponses.end()) {
+        PendingResponse* kept = pendingResponses.find(message->getId());
+        if (!kept) {
             debugLine("no onResponse stored to msg with id " + std::to_string(message->getId()));
             message->kind = 2;
             return message;
@@ -228,10 +228,9 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
         if (debugLog.load(std::memory_order_relaxed))
             debugLine("Got a response from " + message->getSenderString());
         // The stored code stays for further copies of the response.
-        PendingResponse& kept = pending->second;
         std::optional<std::uint16_t> handle =
-            kept.code ? IExec::queueGivenUp(kept.programOnCode(), message, false, IExec::Wanted::End)
-                      : startScript(kept.forRun(), message);
+            kept->code ? IExec::queueGivenUp(kept->programOnCode(), message, false, IExec::Wanted::End)
+                       : startScript(kept->forRun(), message);
         if (handle)
             trackMessageRun(message, *handle, RunPurpose::Response);
         message->kind = 1;

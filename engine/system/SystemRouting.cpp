@@ -728,17 +728,7 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     }
 
     std::size_t before = pendingResponses.size();
-    std::size_t expired = 0;
-    while (!responseExpiry.empty() && responseExpiry.front().first < now) {
-        auto [due, expiring] = responseExpiry.front();
-        responseExpiry.pop_front();
-        // The id may have been dropped and kept again since.
-        auto found = pendingResponses.find(expiring);
-        if (found != pendingResponses.end() && found->second.due == due) {
-            spareResponse = pendingResponses.extract(found);
-            ++expired;
-        }
-    }
+    std::size_t expired = pendingResponses.expire(now);
     if (expired && debugging)
         debugLine("deleting " + std::to_string(expired) + " old onResponse, responseMap size was "
                   + std::to_string(before));
@@ -755,43 +745,27 @@ unsigned int System::send(std::shared_ptr<Message>& message, std::shared_ptr<Gat
     }
     bool keptResponse = false;
     if (response.executable) {
-        // Written where it is kept, the spare node or the new entry: no
-        // script kept moves twice.
-        auto fill = [&](PendingResponse& pending) {
-            pending.due = now + ResponseKeepTime;
-            pending.program = std::move(response.script.program);
-            pending.code = std::move(response.script.code);
-            pending.messageCode = false;
-            if (pending.code) {
+        // Written where it is kept: no script kept moves twice. The script
+        // kept first for the id stays.
+        auto [pending, inserted] = pendingResponses.keep(id, now + ResponseKeepTime);
+        keptResponse = inserted;
+        if (inserted) {
+            pending->program = std::move(response.script.program);
+            pending->code = std::move(response.script.code);
+            pending->messageCode = false;
+            if (pending->code) {
                 // Kept code, like every program made from it, bears no mark.
-                pending.messageCode = message->messageCode;
-                return;
+                pending->messageCode = message->messageCode;
+            } else {
+                if (message->messageCode)
+                    IExec::markAsMessageCode(pending->program);
+                pending->code = IExec::codeShare(pending->program);
+                if (pending->code) {
+                    pending->messageCode = IExec::isMessageCode(pending->program);
+                    pending->program = PNewValue();
+                }
             }
-            if (message->messageCode)
-                IExec::markAsMessageCode(pending.program);
-            pending.code = IExec::codeShare(pending.program);
-            if (pending.code) {
-                pending.messageCode = IExec::isMessageCode(pending.program);
-                pending.program = PNewValue();
-            }
-        };
-        if (spareResponse.empty()) {
-            auto [entry, inserted] = pendingResponses.try_emplace(id);
-            keptResponse = inserted;
-            // The script kept first for the id stays.
-            if (inserted)
-                fill(entry->second);
-        } else {
-            spareResponse.key() = id;
-            fill(spareResponse.mapped());
-            auto kept = pendingResponses.insert(std::move(spareResponse));
-            keptResponse = kept.inserted;
-            // The script kept first for the id stays; the node is spare again.
-            if (!keptResponse)
-                spareResponse = std::move(kept.node);
         }
-        if (keptResponse)
-            responseExpiry.emplace_back(now + ResponseKeepTime, id);
     }
     if (response.asked)
         message->setNeedFlag();
