@@ -1,6 +1,7 @@
 #include "engine/system/Storage.h"
 
 #include "engine/binding/ObjFunction2.h"
+#include "engine/system/CanonicalPath.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
@@ -39,12 +40,7 @@ std::string textArg(PNewValue& params, char const* name)
 // The canonical form of an existing path, or nothing.
 std::optional<std::string> canonical(std::string const& path)
 {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return std::nullopt;
-    std::string result(real);
-    std::free(real);
-    return result;
+    return canonicalPath(path);
 }
 
 bool inside(std::string const& root, std::string const& path)
