@@ -69,4 +69,13 @@ std::optional<std::string> canonicalPath(std::string const& path)
     return result;
 }
 
+std::optional<std::string> canonicalPathWithin(std::string const& path, std::string const& canonical)
+{
+    bool const leading = path == "/" || (canonical.compare(0, path.size(), path) == 0
+                                         && (canonical.size() == path.size() || canonical[path.size()] == '/'));
+    if (leading && plainAbsolute(path) && plainAbsolute(canonical))
+        return path;
+    return canonicalPath(path);
+}
+
 } // namespace qv2core

@@ -12,4 +12,10 @@ namespace qv2core {
 // segment; any other path goes through realpath.
 std::optional<std::string> canonicalPath(std::string const& path);
 
+// The same answer for `path` when `canonical` is a canonical form just
+// obtained and `path`, written in that form, is a leading part of it: each
+// segment of `path` is then one of `canonical`'s, none of them a link, so no
+// walk is made. Otherwise as canonicalPath.
+std::optional<std::string> canonicalPathWithin(std::string const& path, std::string const& canonical);
+
 } // namespace qv2core

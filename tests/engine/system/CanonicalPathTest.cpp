@@ -76,6 +76,36 @@ TEST(CanonicalPath, GivesRealpathsAnswerForEveryFormOfPath)
     EXPECT_EQ(canonicalPath(root + "/a/filelink"), root + "/a/b/file");
 }
 
+// A path known from a canonical form it leads (the save folder from the
+// mount's folder in it) gets realpath's answer too; one that is not a
+// leading part of it, or not written in canonical form, is resolved.
+TEST(CanonicalPath, APathLeadingACanonicalFormGetsRealpathsAnswer)
+{
+    qvtest::TempDir temp;
+    std::string const root = byRealpath(temp.path()).value();
+    fs::create_directories(root + "/save/files");
+    fs::create_directories(root + "/savings");
+    fs::create_directory_symlink(root + "/save", root + "/link");
+    std::string const mount = root + "/save/files";
+    struct Case {
+        std::string path;
+        std::string within;
+    } const cases[] = {
+        {root + "/save", mount},
+        {mount, mount},
+        {"/", mount},
+        {root + "/savings", root + "/savings"},
+        {root + "/sav", mount},
+        {root + "/savings", mount},
+        {root + "/link", mount},
+        {root + "/save/", mount},
+        {root + "/./save", mount},
+        {root + "/missing", mount},
+    };
+    for (Case const& each : cases)
+        EXPECT_EQ(canonicalPathWithin(each.path, each.within), byRealpath(each.path)) << each.path << " in " << each.within;
+}
+
 // A folder replaced by a link to where it went is no longer its own
 // canonical form: the answer follows the link.
 TEST(CanonicalPath, AFolderMovedAndReplacedByALinkLeadsWhereItWent)
