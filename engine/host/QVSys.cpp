@@ -3,6 +3,7 @@
 #include "engine/host/Putils.h"
 #include "engine/host/RavikDriver.h"
 #include "engine/host/RavikSystem.h"
+#include "engine/io/LoopWatch.h"
 #include "engine/script/IExec.h"
 #include "engine/system/Gate.h"
 #include "engine/system/GateRecords.h"
@@ -116,6 +117,9 @@ void runWokenPump()
 void wakePumpSoon()
 {
     if (wakeUpPosted.exchange(true))
+        return;
+    // A message read by the loop's own thread is taken in as the read ends.
+    if (LoopWatch::afterThisRead(&runWokenPump))
         return;
     rvk::Host* host = rvk::Host::current();
     if (!host || !host->post(&runWokenPump))

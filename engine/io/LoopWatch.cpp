@@ -2,6 +2,8 @@
 
 #include "ravik/rvk/Host.h"
 
+#include <vector>
+
 namespace qv2core {
 
 // `id` and `ended` are touched only on the loop's thread, in the order the
@@ -16,8 +18,41 @@ struct LoopWatch::State {
 namespace {
 
 thread_local bool runsWatches = false;
+// How deep the loop's thread is in calls of `readable`, and what waits for
+// the outermost one to return.
+thread_local int readDepth = 0;
+thread_local std::vector<std::function<void()>> afterRead;
+
+// Calls `readable`, then, once the outermost read has returned, what was
+// held for its end (and what that holds in turn), in the order held.
+void runRead(std::function<void()>& readable)
+{
+    ++readDepth;
+    try {
+        readable();
+    } catch (...) {
+        --readDepth;
+        throw;
+    }
+    if (--readDepth > 0)
+        return;
+    while (!afterRead.empty()) {
+        std::vector<std::function<void()>> due;
+        due.swap(afterRead);
+        for (std::function<void()>& action : due)
+            action();
+    }
+}
 
 } // namespace
+
+bool LoopWatch::afterThisRead(std::function<void()> action)
+{
+    if (readDepth == 0 || !action)
+        return false;
+    afterRead.push_back(std::move(action));
+    return true;
+}
 
 bool LoopWatch::onLoopThread()
 {
@@ -41,7 +76,7 @@ bool LoopWatch::start(int fd, std::function<void()> readable)
         if (made->ended)
             return;
         runsWatches = true;
-        made->id = made->host->watchReadable(fd, std::move(readable));
+        made->id = made->host->watchReadable(fd, [readable = std::move(readable)]() mutable { runRead(readable); });
         made->watched.store(made->id != 0);
     });
     if (!posted)

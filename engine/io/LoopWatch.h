@@ -33,6 +33,13 @@ public:
     // Other threads (the I/O handler's) still read them, so that what
     // arrives moves on while the loop is busy with a long run.
     static bool onLoopThread();
+    // On the loop's thread while it runs a watch's `readable`: holds `action`
+    // to run as soon as that call has returned, ahead of what the loop has
+    // queued, and returns true. Anywhere else it returns false and the
+    // caller posts the action as before. What a read takes in is then dealt
+    // with in the same turn of the loop, without a wake-up of the loop by
+    // its own thread.
+    static bool afterThisRead(std::function<void()> action);
 
 private:
     struct State;

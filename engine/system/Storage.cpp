@@ -1,6 +1,7 @@
 #include "engine/system/Storage.h"
 
 #include "engine/binding/ObjFunction2.h"
+#include "engine/system/CanonicalPath.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
@@ -39,12 +40,7 @@ std::string textArg(PNewValue& params, char const* name)
 // The canonical form of an existing path, or nothing.
 std::optional<std::string> canonical(std::string const& path)
 {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return std::nullopt;
-    std::string result(real);
-    std::free(real);
-    return result;
+    return canonicalPath(path);
 }
 
 bool inside(std::string const& root, std::string const& path)
@@ -93,6 +89,15 @@ std::optional<std::string> canonicalSaveFolder()
     if (System::savePath.empty())
         return std::nullopt;
     return canonical(System::savePath);
+}
+
+// The same, when `real` is a folder just resolved (the save folder is often
+// a leading part of it).
+std::optional<std::string> canonicalSaveFolderBeside(std::string const& real)
+{
+    if (System::savePath.empty())
+        return std::nullopt;
+    return canonicalPathWithin(System::savePath, real);
 }
 
 // Whether `host`, a path as the resolver makes it, is the kept path `kept`,
@@ -355,8 +360,7 @@ std::string Storage::currentDir()
     return static_cast<std::string>(var["currentDir"]);
 }
 
-std::optional<std::string> Storage::activeMountRoot(std::string const& name,
-                                                    std::optional<std::string> const& saveFolder)
+std::optional<std::string> Storage::activeMountRoot(std::string const& name, std::optional<std::string>& saveFolder)
 {
     if (!validMountName(name))
         return std::nullopt;
@@ -372,7 +376,10 @@ std::optional<std::string> Storage::activeMountRoot(std::string const& name,
     // var is open to scripts: a folder written there directly is held to
     // the same roots as a registered one.
     std::optional<std::string> real = canonical(static_cast<std::string>(folder));
-    if (!real || !realUnderAllowedRoot(*real, extraRoots, saveFolder) ||
+    if (!real)
+        return std::nullopt;
+    saveFolder = canonicalSaveFolderBeside(*real);
+    if (!realUnderAllowedRoot(*real, extraRoots, saveFolder) ||
         engineState(*real, false, saveFolder, hostPaths))
         return std::nullopt;
     return real;
@@ -392,7 +399,7 @@ Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
     std::size_t slash = p.find('/', 1);
     out.mount = p.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
     // The save folder and the mount's folder are resolved once per path.
-    std::optional<std::string> const saveFolder = canonicalSaveFolder();
+    std::optional<std::string> saveFolder;
     std::optional<std::string> root = activeMountRoot(out.mount, saveFolder);
     if (!root) {
         out.mountMissing = true;

@@ -113,8 +113,10 @@ private:
     std::shared_ptr<Storage> selfStorage();
     std::string currentDir();
     // The folder of active mount `name` with links resolved, if there is
-    // one and it may be a mount; `saveFolder` is the save folder's.
-    std::optional<std::string> activeMountRoot(std::string const& name, std::optional<std::string> const& saveFolder);
+    // one and it may be a mount; `saveFolder` receives the save folder's,
+    // resolved after the mount's folder (a save folder the mount lies in is
+    // then known without a walk of its own).
+    std::optional<std::string> activeMountRoot(std::string const& name, std::optional<std::string>& saveFolder);
     // Lists the folder of `scriptPath` (root when "/" or empty); `open` holds
     // the folders being listed, so a link cycle ends the descent.
     PNewValue listFolder(std::string const& scriptPath, bool recursive, std::set<std::pair<dev_t, ino_t>>& open);
