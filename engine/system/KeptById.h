@@ -85,6 +85,16 @@ public:
         return true;
     }
 
+    // Drops every value kept, and the room with them.
+    void clear()
+    {
+        ring_.clear();
+        index_.clear();
+        first_ = 0;
+        count_ = 0;
+        indexed_ = 0;
+    }
+
     std::size_t size() const { return indexed_; }
     bool empty() const { return indexed_ == 0; }
     // As for a map: 1 when a value is kept for `id`, else 0; the value kept

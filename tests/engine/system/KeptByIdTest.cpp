@@ -133,3 +133,19 @@ TEST(KeptById, ADroppedValueIsLetGoOfAndIdsStayFoundAsABurstsRoomShrinks)
         ASSERT_NE(kept.find(id), nullptr);
     EXPECT_EQ(**kept.find(20005), 20005);
 }
+
+TEST(KeptById, ClearedItKeepsNothingAndTakesNewValuesAsAtFirst)
+{
+    Kept kept;
+    for (std::uint32_t id = 1; id <= 100; ++id)
+        *kept.keep(id, at(std::chrono::milliseconds(id))).first = "v" + std::to_string(id);
+    kept.clear();
+    EXPECT_TRUE(kept.empty());
+    EXPECT_EQ(valueOf(kept, 7), "none");
+    EXPECT_EQ(kept.expire(at(1000ms)), 0u);
+    auto [value, inserted] = kept.keep(7, at(5ms));
+    ASSERT_TRUE(inserted);
+    *value = "again";
+    EXPECT_EQ(valueOf(kept, 7), "again");
+    EXPECT_EQ(kept.size(), 1u);
+}
