@@ -138,9 +138,19 @@ bool ParameterList::unchanged(StrMap const& named, Layout const& layout)
 {
     if (named.size() != layout.entries.size())
         return false;
+    // The keys are a call's few short parameter names: compared byte by
+    // byte here, without a call per key.
+    auto const sameKey = [](std::string const& a, std::string const& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    };
     auto expected = layout.entries.begin();
     for (auto const& entry : named) {
-        if (&entry.second != expected->first || entry.first != expected->second)
+        if (&entry.second != expected->first || !sameKey(entry.first, expected->second))
             return false;
         ++expected;
     }
