@@ -98,11 +98,22 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // Calls of pure functions may run in pure form in this turn (until one
     // runs out of the turn's budget).
     bool pureTurn = IExec::pureCalls.load(std::memory_order_relaxed);
+    // An object MEMBER found and brought up to date (its helper run) when
+    // the instruction after next, at `at` of thread `x`, is a MEMBER into it
+    // by a name pushed in between (drv.strip.setLeds): nothing else runs
+    // between the two, so that MEMBER needs no second run of the helper.
+    struct Helped {
+        IExec const* x = nullptr;
+        std::uint64_t at = 0;
+        SharedPtr const* share = nullptr;
+    } helped;
     // The next instruction waits for a full check: the thread changed, a
     // fault was found, or something outside may have stopped the thread.
+    // Whatever ran may have changed an object helped before.
     auto recheck = [&]() QV_INLINE {
         budget -= granted - tick;
         granted = tick = 0;
+        helped = {};
     };
 
     // Enters thread `x` where it stands; a thread that has not started yet
@@ -212,6 +223,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if ((budget >= CheckWindow || renewFreely) && windowRenewable(x, parkedCount)) {
                 granted = tick = CheckWindow;
             } else {
+                helped = {};
                 if (budget <= 0 && !uninterrupted) {
                     x->pc_ = pc;
                     return Outcome::Yield;
@@ -619,9 +631,22 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // before it is read: a driver hides the secrets just written to
             // it even from a script that holds it in a variable.
             if (searched.kind() == K_SHARED && *searched.data.shared) {
-                (*searched.data.shared)->getHelper();
+                if (helped.x != x || helped.at != pc - 1 || helped.share != searched.data.shared)
+                    (*searched.data.shared)->getHelper();
                 noteGuardedReach(*x);
             }
+            helped = {};
+            // A member that is an object is brought up to date as it is
+            // found; a MEMBER into it right after finds it so.
+            auto helpMember = [&](Register& member) QV_INLINE {
+                if (member.kind() != K_SHARED || !*member.data.shared)
+                    return;
+                (*member.data.shared)->getHelper();
+                noteGuardedReach(*x);
+                if (pc + 4 < x->code_->size() && code[pc] == bytecode::byteOf(Op::PUSH) && code[pc + 1] == V_STRING &&
+                    code[pc + 4] == bytecode::byteOf(Op::MEMBER))
+                    helped = {x, pc + 4, member.data.shared};
+            };
             IExec::MemberCacheEntry* kept = nullptr;
             if (searched.kind() == K_CMAP && searched.isClosed() && key.kind() == K_BORROWED) {
                 kept = &x->memberCache_[(pc - 1) % x->memberCache_.size()];
@@ -629,11 +654,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     kept->releases == closedMapReleases.load(std::memory_order_relaxed)) {
                     if (kept->element && !isIterator(kept->element->kind())) {
                         container = reference(kept->element);
-                        Register& member = follow(container);
-                        if (member.kind() == K_SHARED && *member.data.shared) {
-                            (*member.data.shared)->getHelper();
-                            noteGuardedReach(*x);
-                        }
+                        helpMember(follow(container));
                         dropTop();
                         break;
                     }
@@ -665,11 +686,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 release(container);
                 container = errorRegister("cannot add to const map");
             } else {
-                Register& member = follow(container);
-                if (member.kind() == K_SHARED && *member.data.shared) {
-                    (*member.data.shared)->getHelper();
-                    noteGuardedReach(*x);
-                }
+                helpMember(follow(container));
             }
             dropTop();
             break;
