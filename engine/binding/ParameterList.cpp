@@ -1,5 +1,7 @@
 #include "engine/binding/ParameterList.h"
 
+#include "engine/value/ValueText.h"
+
 #include <iterator>
 
 namespace qv2core {
@@ -12,6 +14,14 @@ void passArgument(Register& slot, Register& argument, bool byReference)
         CleanReg(slot);
         slot.data.ref = &source;
         slot.setKind(K_REF);
+    } else if (!holdsStorage(source)) {
+        // A plain value (most arguments are numbers), copied as RegisterCopy
+        // copies it: the source's tag without its marks of storage let go
+        // of, the slot's own marks kept.
+        std::uint8_t const tag = std::uint8_t((source.tag & ~TagGoneBits) | (slot.tag & TagGoneBits));
+        CleanReg(slot);
+        slot.data = source.data;
+        slot.tag = tag;
     } else {
         RegisterCopy(slot, source);
     }
@@ -138,19 +148,10 @@ bool ParameterList::unchanged(StrMap const& named, Layout const& layout)
 {
     if (named.size() != layout.entries.size())
         return false;
-    // The keys are a call's few short parameter names: compared byte by
-    // byte here, without a call per key.
-    auto const sameKey = [](std::string const& a, std::string const& b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
-    };
     auto expected = layout.entries.begin();
     for (auto const& entry : named) {
-        if (&entry.second != expected->first || !sameKey(entry.first, expected->second))
+        // A call's few short parameter names, compared without a call.
+        if (&entry.second != expected->first || !sameKeyText(entry.first, expected->second))
             return false;
         ++expected;
     }
