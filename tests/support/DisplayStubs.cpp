@@ -76,9 +76,7 @@ bool entriesOf(Register& map, std::array<std::string_view, N> const& keys, std::
     std::size_t missing = N;
     for (auto& [key, entry] : *held.data.map) {
         for (std::size_t k = 0; k < N; ++k) {
-            // Length and first letter tell the few keys apart before a
-            // comparison of the texts.
-            if (!found[k] && key.size() == keys[k].size() && key[0] == keys[k][0] && key == keys[k]) {
+            if (!found[k] && sameKeyText(key, keys[k])) {
                 found[k] = &resolveRegister(entry, false);
                 --missing;
                 break;
