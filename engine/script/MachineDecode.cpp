@@ -185,16 +185,95 @@ void eachInstruction(std::string_view text, std::size_t bodyStart, Visit&& visit
     }
 }
 
+// Per literal of a verified unit: whether a run may look it up as the name
+// of a variable (see Machine::decode), gathered along the walk of its
+// instructions.
+class NamedLiterals {
+public:
+    NamedLiterals(std::string_view text, std::size_t count)
+        : code_(reinterpret_cast<std::uint8_t const*>(text.data())), size_(text.size()), named_(count, false),
+          jumpedTo_(text.size(), false), previous_(text.size())
+    {
+    }
+
+    // The instruction at `pc` (as eachInstruction calls its visitor).
+    void visit(std::size_t pc, std::uint8_t op, std::size_t at, std::size_t next)
+    {
+        switch (bytecode::opInfo(op).operands) {
+        case bytecode::Operands::Rel32:
+            jump(at);
+            break;
+        case bytecode::Operands::TypedRel32:
+            jump(next - 4);
+            break;
+        case bytecode::Operands::TwoRel32:
+            jump(at);
+            jump(at + 4);
+            break;
+        default:
+            break;
+        }
+        switch (static_cast<Op>(op)) {
+        case Op::VAR:
+            // The name of the PUSH just before, unless a jump may bring
+            // another value to the VAR.
+            if (previous_ + 4 == pc && code_[previous_] == bytecode::byteOf(Op::PUSH) && code_[previous_ + 1] == V_STRING) {
+                named_[codeU16(code_ + previous_ + 2)] = true;
+                vars_.push_back(pc);
+            } else {
+                computed_ = true;
+            }
+            break;
+        case Op::EACH:
+        case Op::NEXT:
+        case Op::MORE:
+            named_[codeU16(code_ + at)] = true;
+            break;
+        default:
+            break;
+        }
+        previous_ = pc;
+    }
+
+    // The flags, once every instruction was visited.
+    std::vector<bool> result()
+    {
+        for (std::size_t var : vars_)
+            computed_ = computed_ || jumpedTo_[var];
+        if (computed_)
+            named_.assign(named_.size(), true);
+        return std::move(named_);
+    }
+
+private:
+    void jump(std::size_t operand)
+    {
+        std::int64_t const target = static_cast<std::int64_t>(operand) + codeI32(code_ + operand);
+        if (target >= 0 && static_cast<std::size_t>(target) < size_)
+            jumpedTo_[static_cast<std::size_t>(target)] = true;
+    }
+
+    std::uint8_t const* code_;
+    std::size_t size_;
+    std::vector<bool> named_;
+    std::vector<bool> jumpedTo_;
+    std::vector<std::size_t> vars_;
+    bool computed_ = false;
+    std::size_t previous_;
+};
+
 } // namespace
 
-void Machine::decode(std::string_view text, IExec::Unit& unit)
+std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
 {
     auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
     std::string_view const* literals = unit.layout.literals.data();
     unit.fusedAt.assign(text.size(), -1);
+    NamedLiterals named(text, unit.layout.literals.size());
     // Along the instruction boundaries of the verified body: an operator
     // runs fused only from the PUSH of a name that an instruction begins.
-    eachInstruction(text, unit.layout.bodyStart, [&](std::size_t, std::uint8_t op, std::size_t at, std::size_t pc) {
+    eachInstruction(text, unit.layout.bodyStart, [&](std::size_t start, std::uint8_t op, std::size_t at, std::size_t pc) {
+        named.visit(start, op, at, pc);
         if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && pc < text.size() &&
             code[pc] == bytecode::byteOf(Op::VAR)) {
             FusedOperation f;
@@ -275,63 +354,7 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.loopSteps = f.chainSteps[way] + first->chainSteps[0] + (f.loopLength == 2 ? second->chainSteps[0] : 0);
         }
     }
-}
-
-std::vector<bool> Machine::namedLiterals(std::string_view text, UnitLayout const& layout)
-{
-    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
-    std::size_t const count = layout.literals.size();
-    std::vector<bool> named(count, false);
-    std::vector<bool> jumpedTo(text.size(), false);
-    std::vector<std::size_t> vars;
-    bool computed = false;
-    auto jump = [&](std::size_t operand) {
-        std::int64_t const target = static_cast<std::int64_t>(operand) + codeI32(code + operand);
-        if (target >= 0 && static_cast<std::size_t>(target) < jumpedTo.size())
-            jumpedTo[static_cast<std::size_t>(target)] = true;
-    };
-    std::size_t previous = text.size();
-    eachInstruction(text, layout.bodyStart, [&](std::size_t pc, std::uint8_t op, std::size_t at, std::size_t next) {
-        switch (bytecode::opInfo(op).operands) {
-        case bytecode::Operands::Rel32:
-            jump(at);
-            break;
-        case bytecode::Operands::TypedRel32:
-            jump(next - 4);
-            break;
-        case bytecode::Operands::TwoRel32:
-            jump(at);
-            jump(at + 4);
-            break;
-        default:
-            break;
-        }
-        switch (static_cast<Op>(op)) {
-        case Op::VAR:
-            // The name of the PUSH just before, unless a jump may bring
-            // another value to the VAR.
-            if (previous + 4 == pc && code[previous] == bytecode::byteOf(Op::PUSH) && code[previous + 1] == V_STRING) {
-                named[codeU16(code + previous + 2)] = true;
-                vars.push_back(pc);
-            } else {
-                computed = true;
-            }
-            break;
-        case Op::EACH:
-        case Op::NEXT:
-        case Op::MORE:
-            named[codeU16(code + at)] = true;
-            break;
-        default:
-            break;
-        }
-        previous = pc;
-    });
-    for (std::size_t var : vars)
-        computed = computed || jumpedTo[var];
-    if (computed)
-        named.assign(count, true);
-    return named;
+    return named.result();
 }
 
 void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
