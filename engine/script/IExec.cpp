@@ -401,7 +401,6 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     auto built = std::make_shared<Unit>();
     built->fault = code_ ? ByteCodeVerifier::verify(*code_, built->layout) : "no code";
     if (built->fault.empty()) {
-        Machine::decodeMemberCalls(*code_, *built);
         built->indexRootNames(*code_, Machine::decode(*code_, *built));
         Machine::decodePure(*code_, *built);
     }

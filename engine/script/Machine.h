@@ -235,17 +235,14 @@ public:
     // into it has become a detached copy.
     static void releaseParked();
     // Decodes what the machine runs from a verified unit's instructions once,
-    // before its first run; after decodeMemberCalls. Gives, per literal,
-    // whether a run may look it up as the name of a variable (the name a
-    // PUSH hands to the VAR right after it, or the name of EACH, NEXT or
-    // MORE), found in the same walk. Every literal may when a VAR can take a
-    // name made at run time (it follows another instruction, or a jump leads
-    // to it): a computed text finds the variable of a literal of the same
-    // text.
+    // before its first run: the fused operations and the library calls
+    // through member chains (see MemberCall). Gives, per literal, whether a
+    // run may look it up as the name of a variable (the name a PUSH hands to
+    // the VAR right after it, or the name of EACH, NEXT or MORE), found in
+    // the same walk. Every literal may when a VAR can take a name made at run
+    // time (it follows another instruction, or a jump leads to it): a
+    // computed text finds the variable of a literal of the same text.
     static std::vector<bool> decode(std::string_view code, IExec::Unit& unit);
-    // Finds the library calls through member chains that the machine runs as
-    // one step (see MemberCall).
-    static void decodeMemberCalls(std::string_view code, IExec::Unit& unit);
     // Builds the unit's pure form, when it has one; after indexRootNames.
     static void decodePure(std::string_view code, IExec::Unit& unit);
 
