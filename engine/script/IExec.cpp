@@ -414,7 +414,7 @@ namespace {
 
 // Units built lately, each with the text it was built on (its literals and
 // names point into that text), the newest first. Small texts only: message
-// handlers are, and a unit takes some nine bytes per byte of its code.
+// handlers are, and a unit takes several bytes per byte of its code.
 // Guarded by unitBuild.
 class RecentUnits {
 public:

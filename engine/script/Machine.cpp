@@ -81,9 +81,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     std::uint64_t pc = 0;
     std::string_view const* literals = nullptr;
     std::uint32_t const* literalSlots = nullptr;
-    std::int32_t const* fusedAt = nullptr;
+    std::int32_t const* stepAt = nullptr;
     FusedOperation const* fused = nullptr;
-    std::int32_t const* memberCallAt = nullptr;
     MemberCall const* memberCalls = nullptr;
     Register* R = nullptr;
     // Instructions left in this turn; of them, `granted` may run after a full
@@ -147,9 +146,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             code = x->code_ ? reinterpret_cast<std::uint8_t const*>(x->code_->data()) : nullptr;
             literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
             literalSlots = x->unit_ ? x->unit_->literalSlots.data() : nullptr;
-            fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
+            stepAt = x->unit_ ? x->unit_->stepAt.data() : nullptr;
             fused = x->unit_ ? x->unit_->fused.data() : nullptr;
-            memberCallAt = x->unit_ && !x->unit_->memberCallAt.empty() ? x->unit_->memberCallAt.data() : nullptr;
             memberCalls = x->unit_ ? x->unit_->memberCalls.data() : nullptr;
         }
         pc = x->pc_;
@@ -429,7 +427,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             std::uint8_t type = code[pc];
             // A name that begins a fused operation: nothing is pushed when it
             // runs.
-            if (std::int32_t const at = type == V_STRING ? fusedAt[pc + 3] : -1; at >= 0 && x->floor_ >= 0) {
+            if (std::int32_t const at = type == V_STRING ? stepAt[pc + 3] : -1; at >= 0 && x->floor_ >= 0) {
                 FusedOperation const& f = fused[at];
                 if (tick < f.count) {
                     if (granted - tick > 1) {
@@ -465,7 +463,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 // A name pushed for VAR (every variable access) is looked up
                 // at once, the two instructions counted as two.
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && x->floor_ >= 0) {
-                    std::int32_t const site = memberCallAt ? memberCallAt[pc] : -1;
+                    std::int32_t const site = IExec::Unit::memberCallOf(stepAt[pc]);
                     if (site >= 0 && tick < memberCalls[site].steps) {
                         if (renewFreely && windowRenewable(x, parkedCount)) {
                             // A run that renews freely renews its window

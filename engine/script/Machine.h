@@ -147,13 +147,15 @@ struct IExec::Unit {
     std::string fault;
     UnitLayout layout;
     std::vector<FusedOperation> fused;
-    // Per byte of the code: the index into `fused` of the operation that the
-    // VAR at that position begins, or -1.
-    std::vector<std::int32_t> fusedAt;
-    // Per byte of the code: the index into `memberCalls` of the call that the
-    // VAR at that position begins, or -1; empty when the unit has none.
     std::vector<MemberCall> memberCalls;
-    std::vector<std::int32_t> memberCallAt;
+    // Per byte of the code, what the VAR at that position begins: the index
+    // into `fused` of an operation (0 and up), a call of `memberCalls` (as
+    // memberCallEntry makes it), or -1. No VAR begins both: a call's VAR is
+    // followed by a MEMBER where a fused operation has its operator or VAR.
+    std::vector<std::int32_t> stepAt;
+    static constexpr std::int32_t memberCallEntry(std::int32_t call) { return -2 - call; }
+    // The index into `memberCalls` of an entry of stepAt, or -1.
+    static constexpr std::int32_t memberCallOf(std::int32_t entry) { return entry <= -2 ? -2 - entry : -1; }
 
     // The root scope of a run keeps the variables of the unit's names in an
     // array: one variable per distinct name of the literal table ("me",

@@ -295,9 +295,7 @@ void decodeMemberCall(std::uint8_t const* code, std::size_t size, std::size_t va
         call.call = at + 7;
         call.steps += call.callSteps;
     }
-    if (unit.memberCallAt.empty())
-        unit.memberCallAt.assign(size, -1);
-    unit.memberCallAt[var] = static_cast<std::int32_t>(unit.memberCalls.size());
+    unit.stepAt[var] = IExec::Unit::memberCallEntry(static_cast<std::int32_t>(unit.memberCalls.size()));
     unit.memberCalls.push_back(call);
 }
 
@@ -307,7 +305,7 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
 {
     auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
     std::string_view const* literals = unit.layout.literals.data();
-    unit.fusedAt.assign(text.size(), -1);
+    unit.stepAt.assign(text.size(), -1);
     NamedLiterals named(text, unit.layout.literals.size());
     // The library call that the VAR at `var`, an instruction after the PUSH
     // of a name, begins, or -1; each VAR decoded once, in the order of the
@@ -319,7 +317,7 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
             decodedVar = var;
             decodeMemberCall(code, text.size(), var, unit);
         }
-        return unit.memberCallAt.empty() ? -1 : unit.memberCallAt[var];
+        return IExec::Unit::memberCallOf(unit.stepAt[var]);
     };
     // Along the instruction boundaries of the verified body: an operator
     // and a library call run as one step only from the PUSH of a name that
@@ -336,10 +334,11 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
                 f = FusedOperation{};
                 decoded = decodeNumberCall(code, text.size(), pc, name, unit, memberCallOf, f);
             }
-            if (decoded) {
+            // (A VAR that begins a library call begins no fused operation.)
+            if (decoded && unit.stepAt[pc] == -1) {
                 f.index = static_cast<std::int32_t>(unit.fused.size());
                 f.start = pc - 4;
-                unit.fusedAt[pc] = f.index;
+                unit.stepAt[pc] = f.index;
                 unit.fused.push_back(f);
             }
         }
@@ -349,7 +348,8 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
         // The PUSH is four bytes: opcode, type, literal index.
         if (at + 4 >= text.size() || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
             return -1;
-        return unit.fusedAt[at + 4];
+        std::int32_t const entry = unit.stepAt[at + 4];
+        return entry >= 0 ? entry : -1;
     };
     for (FusedOperation& f : unit.fused) {
         if (!f.joined)
