@@ -144,18 +144,22 @@ ParameterList::Layout ParameterList::layout(StrMap& named) const
     return made;
 }
 
-bool ParameterList::unchanged(StrMap const& named, Layout const& layout)
+bool ParameterList::releaseEntries(StrMap& named, Layout const& layout)
 {
-    if (named.size() != layout.entries.size())
-        return false;
+    // One walk of the map: each entry released and compared with the
+    // layout's entry at its place.
+    bool same = !layout.items.empty() && named.size() == layout.entries.size();
     auto expected = layout.entries.begin();
-    for (auto const& entry : named) {
+    for (auto& entry : named) {
+        CleanReg(entry.second);
+        if (!same)
+            continue;
         // A call's few short parameter names, compared without a call.
-        if (&entry.second != expected->first || !sameKeyText(entry.first, expected->second))
-            return false;
+        same = &entry.second == expected->first && sameKeyText(entry.first, expected->second);
+        entry.second = Register(); // flag bits too: as a new entry
         ++expected;
     }
-    return true;
+    return same;
 }
 
 void ParameterList::rebind(RegList& arguments, Layout const& layout)
