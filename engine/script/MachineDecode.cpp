@@ -326,7 +326,9 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
         named.visit(start, op, at, pc);
         if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && pc < text.size() &&
             code[pc] == bytecode::byteOf(Op::VAR)) {
-            memberCallOf(pc);
+            // A VAR that begins a library call begins no fused operation.
+            if (memberCallOf(pc) >= 0)
+                return;
             FusedOperation f;
             char const* const name = literals[codeU16(code + at + 1)].data();
             bool decoded = decodeFused(code, pc, name, literals, f);
@@ -334,8 +336,7 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
                 f = FusedOperation{};
                 decoded = decodeNumberCall(code, text.size(), pc, name, unit, memberCallOf, f);
             }
-            // (A VAR that begins a library call begins no fused operation.)
-            if (decoded && unit.stepAt[pc] == -1) {
+            if (decoded) {
                 f.index = static_cast<std::int32_t>(unit.fused.size());
                 f.start = pc - 4;
                 unit.stepAt[pc] = f.index;
