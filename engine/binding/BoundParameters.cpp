@@ -65,10 +65,7 @@ void keepParameterMap(PNewValue& params, std::string_view list, ParameterList::L
     if (!into)
         return;
     StrMap& named = *params.data.map;
-    RegMapClean(params);
-    if (!layout.items.empty() && ParameterList::unchanged(named, layout)) {
-        for (auto& entry : named)
-            entry.second = Register(); // flag bits too: as a new entry
+    if (ParameterList::releaseEntries(named, layout)) {
         if (into != from)
             into->list.assign(list);
         into->layout = std::move(layout);

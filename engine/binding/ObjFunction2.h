@@ -92,12 +92,11 @@ public:
         }
         RegList& arguments = *args.Indirect(true).data.list;
         std::string_view text = header->text();
-        ParameterList parameters(text);
-        if (parameters.size() > arguments.size()) {
-            countLines("Wrong number of params, filling up with nil", parameters.size(), arguments.size(), text);
-            arguments.resize(parameters.size());
-        } else if (!parameters.variadic() && parameters.size() < arguments.size()) {
-            countLines("Wrong number of params", parameters.size(), arguments.size(), text);
+        if (header->items > arguments.size()) {
+            countLines("Wrong number of params, filling up with nil", header->items, arguments.size(), text);
+            arguments.resize(header->items);
+        } else if (!header->variadic && header->items < arguments.size()) {
+            countLines("Wrong number of params", header->items, arguments.size(), text);
             return errorValue("Wrong number of params");
         }
         BoundParameters bound(text, arguments);
@@ -192,7 +191,7 @@ private:
     {
         auto* made = new Header(member);
         if (member)
-            made->params = params;
+            made->setParams(params);
         else
             made->ownedParams.assign(params);
         return made;
@@ -205,7 +204,7 @@ private:
         if (added) {
             entry->second.member = member;
             if (member)
-                entry->second.params = params;
+                entry->second.setParams(params);
             else
                 entry->second.ownedParams.assign(params);
         }

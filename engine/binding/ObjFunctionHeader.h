@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/binding/ParameterList.h"
 #include "engine/value/PNewValue.h"
 
 #include <string>
@@ -20,9 +21,22 @@ struct ObjFunctionHeader {
 
     std::string_view text() const { return member ? params : std::string_view(ownedParams); }
 
+    // Sets the parameter text of a header with member, and the shape of its
+    // list that every call checks its arguments against.
+    void setParams(std::string_view text)
+    {
+        params = text;
+        ParameterList const list(text);
+        items = list.size();
+        variadic = list.variadic();
+    }
+
     Member member = nullptr;
     std::string_view params;
     std::string ownedParams;
+    // The count of items of the list and whether its last is the rest item.
+    std::size_t items = 0;
+    bool variadic = false;
 };
 
 } // namespace qv2core

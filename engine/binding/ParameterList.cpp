@@ -1,5 +1,7 @@
 #include "engine/binding/ParameterList.h"
 
+#include "engine/value/ValueText.h"
+
 #include <iterator>
 
 namespace qv2core {
@@ -12,6 +14,14 @@ void passArgument(Register& slot, Register& argument, bool byReference)
         CleanReg(slot);
         slot.data.ref = &source;
         slot.setKind(K_REF);
+    } else if (!holdsStorage(source)) {
+        // A plain value (most arguments are numbers), copied as RegisterCopy
+        // copies it: the source's tag without its marks of storage let go
+        // of, the slot's own marks kept.
+        std::uint8_t const tag = std::uint8_t((source.tag & ~TagGoneBits) | (slot.tag & TagGoneBits));
+        CleanReg(slot);
+        slot.data = source.data;
+        slot.tag = tag;
     } else {
         RegisterCopy(slot, source);
     }
@@ -134,17 +144,22 @@ ParameterList::Layout ParameterList::layout(StrMap& named) const
     return made;
 }
 
-bool ParameterList::unchanged(StrMap const& named, Layout const& layout)
+bool ParameterList::releaseEntries(StrMap& named, Layout const& layout)
 {
-    if (named.size() != layout.entries.size())
-        return false;
+    // One walk of the map: each entry released and compared with the
+    // layout's entry at its place.
+    bool same = !layout.items.empty() && named.size() == layout.entries.size();
     auto expected = layout.entries.begin();
-    for (auto const& entry : named) {
-        if (&entry.second != expected->first || entry.first != expected->second)
-            return false;
+    for (auto& entry : named) {
+        CleanReg(entry.second);
+        if (!same)
+            continue;
+        // A call's few short parameter names, compared without a call.
+        same = &entry.second == expected->first && sameKeyText(entry.first, expected->second);
+        entry.second = Register(); // flag bits too: as a new entry
         ++expected;
     }
-    return true;
+    return same;
 }
 
 void ParameterList::rebind(RegList& arguments, Layout const& layout)

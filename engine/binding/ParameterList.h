@@ -56,8 +56,10 @@ public:
         }
     };
     Layout layout(StrMap& named) const;
-    // Whether `named` holds exactly the entries `layout` was taken from.
-    static bool unchanged(StrMap const& named, Layout const& layout);
+    // Releases what every entry of `named` holds, in key order, and tells
+    // whether it held exactly the entries `layout` was taken from (none
+    // when the layout is empty); those are then left as new entries.
+    static bool releaseEntries(StrMap& named, Layout const& layout);
     // Binds `arguments` (a count the layout takes) into the entries of
     // `layout`, which are empty, as bind() would.
     static void rebind(RegList& arguments, Layout const& layout);

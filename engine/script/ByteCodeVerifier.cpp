@@ -29,6 +29,8 @@ std::int32_t readI32(std::string_view unit, std::size_t at)
 }
 
 // Walks the body once; every instruction starts where the previous one ends.
+// Each step tells whether the instruction is sound; the first that is not
+// leaves its fault in `fault`.
 class BodyWalk {
 public:
     BodyWalk(std::string_view unit, UnitLayout const& layout)
@@ -43,9 +45,8 @@ public:
         while (pos < unit.size()) {
             boundary[pos] = true;
             last = pos;
-            std::string fault = step(pos);
-            if (!fault.empty())
-                return fault;
+            if (!step(pos))
+                return std::move(fault);
         }
         if (static_cast<std::uint8_t>(unit[last]) != bytecode::byteOf(Op::END))
             return "unit does not end with END";
@@ -60,20 +61,26 @@ public:
 private:
     bool has(std::size_t pos, std::size_t bytes) const { return bytes <= unit.size() - pos; }
 
-    std::string literal(std::size_t& pos)
+    bool fails(std::string text)
     {
-        if (!has(pos, 2))
-            return "truncated literal index";
-        if (readU16(unit, pos) >= layout.literals.size())
-            return "literal index out of range at " + std::to_string(pos);
-        pos += 2;
-        return {};
+        fault = std::move(text);
+        return false;
     }
 
-    std::string typed(std::size_t& pos, bool inCase)
+    bool literal(std::size_t& pos)
+    {
+        if (!has(pos, 2))
+            return fails("truncated literal index");
+        if (readU16(unit, pos) >= layout.literals.size())
+            return fails("literal index out of range at " + std::to_string(pos));
+        pos += 2;
+        return true;
+    }
+
+    bool typed(std::size_t& pos, bool inCase)
     {
         if (!has(pos, 1))
-            return "truncated constant";
+            return fails("truncated constant");
         auto type = static_cast<std::uint8_t>(unit[pos]);
         int payload = ByteCodeVerifier::fixedPayload(type, inCase);
         if (payload < 0) {
@@ -81,58 +88,55 @@ private:
             std::size_t used = ByteCodeVerifier::readValueLiteral(unit.substr(pos), scratch);
             CleanReg(scratch);
             if (used == 0)
-                return "malformed value literal at " + std::to_string(pos);
+                return fails("malformed value literal at " + std::to_string(pos));
             pos += used;
-            return {};
+            return true;
         }
         ++pos;
         if (type == V_STRING)
             return literal(pos);
         if (!has(pos, static_cast<std::size_t>(payload)))
-            return "truncated constant";
+            return fails("truncated constant");
         pos += static_cast<std::size_t>(payload);
-        return {};
+        return true;
     }
 
-    std::string rel32(std::size_t& pos)
+    bool rel32(std::size_t& pos)
     {
         if (!has(pos, 4))
-            return "truncated jump";
+            return fails("truncated jump");
         jumps.emplace_back(pos, static_cast<std::int64_t>(pos) + readI32(unit, pos));
         pos += 4;
-        return {};
+        return true;
     }
 
-    std::string step(std::size_t& pos)
+    bool step(std::size_t& pos)
     {
         auto op = static_cast<std::uint8_t>(unit[pos++]);
         switch (bytecode::opInfo(op).operands) {
         case Operands::None:
-            return {};
+            return true;
         case Operands::Pool:
-            return "UNIT inside the body at " + std::to_string(pos - 1);
+            return fails("UNIT inside the body at " + std::to_string(pos - 1));
         case Operands::Typed:
             return typed(pos, false);
         case Operands::Lit16:
             return literal(pos);
         case Operands::Rel32:
             return rel32(pos);
-        case Operands::TypedRel32: {
-            std::string fault = typed(pos, true);
-            return fault.empty() ? rel32(pos) : fault;
+        case Operands::TypedRel32:
+            return typed(pos, true) && rel32(pos);
+        case Operands::TwoRel32:
+            return rel32(pos) && rel32(pos);
         }
-        case Operands::TwoRel32: {
-            std::string fault = rel32(pos);
-            return fault.empty() ? rel32(pos) : fault;
-        }
-        }
-        return {};
+        return true;
     }
 
     std::string_view unit;
     UnitLayout const& layout;
     std::vector<bool> boundary;
     std::vector<std::pair<std::size_t, std::int64_t>> jumps;
+    std::string fault;
 };
 
 } // namespace

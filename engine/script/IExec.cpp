@@ -79,7 +79,7 @@ ProgramSupport const& IExec::programSupport()
     return programs;
 }
 
-void IExec::Unit::indexRootNames(std::string_view code)
+void IExec::Unit::indexRootNames(std::string_view code, std::vector<bool> const& named)
 {
     Unit& unit = *this;
     auto const& literals = unit.layout.literals;
@@ -119,7 +119,6 @@ void IExec::Unit::indexRootNames(std::string_view code)
     }
     // A name only ever used as a member's key (me.result) stands for no
     // global: no run looks it up as a variable.
-    std::vector<bool> const named = Machine::namedLiterals(code, unit.layout);
     std::vector<std::uint8_t> namesVariable(unit.slotNames.size(), 0);
     for (std::size_t i = 0; i < literals.size(); ++i)
         if (named[i])
@@ -402,9 +401,7 @@ std::shared_ptr<IExec::Unit const> IExec::unit() const
     auto built = std::make_shared<Unit>();
     built->fault = code_ ? ByteCodeVerifier::verify(*code_, built->layout) : "no code";
     if (built->fault.empty()) {
-        Machine::decodeMemberCalls(*code_, *built);
-        Machine::decode(*code_, *built);
-        built->indexRootNames(*code_);
+        built->indexRootNames(*code_, Machine::decode(*code_, *built));
         Machine::decodePure(*code_, *built);
     }
     std::lock_guard lock(unitBuild);
@@ -417,7 +414,7 @@ namespace {
 
 // Units built lately, each with the text it was built on (its literals and
 // names point into that text), the newest first. Small texts only: message
-// handlers are, and a unit takes some nine bytes per byte of its code.
+// handlers are, and a unit takes several bytes per byte of its code.
 // Guarded by unitBuild.
 class RecentUnits {
 public:

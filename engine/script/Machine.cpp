@@ -81,9 +81,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     std::uint64_t pc = 0;
     std::string_view const* literals = nullptr;
     std::uint32_t const* literalSlots = nullptr;
-    std::int32_t const* fusedAt = nullptr;
+    std::int32_t const* stepAt = nullptr;
     FusedOperation const* fused = nullptr;
-    std::int32_t const* memberCallAt = nullptr;
     MemberCall const* memberCalls = nullptr;
     Register* R = nullptr;
     // Instructions left in this turn; of them, `granted` may run after a full
@@ -98,11 +97,22 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // Calls of pure functions may run in pure form in this turn (until one
     // runs out of the turn's budget).
     bool pureTurn = IExec::pureCalls.load(std::memory_order_relaxed);
+    // An object MEMBER found and brought up to date (its helper run) when
+    // the instruction after next, at `at` of thread `x`, is a MEMBER into it
+    // by a name pushed in between (drv.strip.setLeds): nothing else runs
+    // between the two, so that MEMBER needs no second run of the helper.
+    struct Helped {
+        IExec const* x = nullptr;
+        std::uint64_t at = 0;
+        SharedPtr const* share = nullptr;
+    } helped;
     // The next instruction waits for a full check: the thread changed, a
     // fault was found, or something outside may have stopped the thread.
+    // Whatever ran may have changed an object helped before.
     auto recheck = [&]() QV_INLINE {
         budget -= granted - tick;
         granted = tick = 0;
+        helped = {};
     };
 
     // Enters thread `x` where it stands; a thread that has not started yet
@@ -136,9 +146,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             code = x->code_ ? reinterpret_cast<std::uint8_t const*>(x->code_->data()) : nullptr;
             literals = x->unit_ ? x->unit_->layout.literals.data() : nullptr;
             literalSlots = x->unit_ ? x->unit_->literalSlots.data() : nullptr;
-            fusedAt = x->unit_ ? x->unit_->fusedAt.data() : nullptr;
+            stepAt = x->unit_ ? x->unit_->stepAt.data() : nullptr;
             fused = x->unit_ ? x->unit_->fused.data() : nullptr;
-            memberCallAt = x->unit_ && !x->unit_->memberCallAt.empty() ? x->unit_->memberCallAt.data() : nullptr;
             memberCalls = x->unit_ ? x->unit_->memberCalls.data() : nullptr;
         }
         pc = x->pc_;
@@ -212,6 +221,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if ((budget >= CheckWindow || renewFreely) && windowRenewable(x, parkedCount)) {
                 granted = tick = CheckWindow;
             } else {
+                helped = {};
                 if (budget <= 0 && !uninterrupted) {
                     x->pc_ = pc;
                     return Outcome::Yield;
@@ -417,7 +427,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             std::uint8_t type = code[pc];
             // A name that begins a fused operation: nothing is pushed when it
             // runs.
-            if (std::int32_t const at = type == V_STRING ? fusedAt[pc + 3] : -1; at >= 0 && x->floor_ >= 0) {
+            if (std::int32_t const at = type == V_STRING ? stepAt[pc + 3] : -1; at >= 0 && x->floor_ >= 0) {
                 FusedOperation const& f = fused[at];
                 if (tick < f.count) {
                     if (granted - tick > 1) {
@@ -453,7 +463,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 // A name pushed for VAR (every variable access) is looked up
                 // at once, the two instructions counted as two.
                 if (tick > 0 && code[pc] == bytecode::byteOf(Op::VAR) && x->floor_ >= 0) {
-                    std::int32_t const site = memberCallAt ? memberCallAt[pc] : -1;
+                    std::int32_t const site = IExec::Unit::memberCallOf(stepAt[pc]);
                     if (site >= 0 && tick < memberCalls[site].steps) {
                         if (renewFreely && windowRenewable(x, parkedCount)) {
                             // A run that renews freely renews its window
@@ -619,9 +629,22 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // before it is read: a driver hides the secrets just written to
             // it even from a script that holds it in a variable.
             if (searched.kind() == K_SHARED && *searched.data.shared) {
-                (*searched.data.shared)->getHelper();
+                if (helped.x != x || helped.at != pc - 1 || helped.share != searched.data.shared)
+                    (*searched.data.shared)->getHelper();
                 noteGuardedReach(*x);
             }
+            helped = {};
+            // A member that is an object is brought up to date as it is
+            // found; a MEMBER into it right after finds it so.
+            auto helpMember = [&](Register& member) QV_INLINE {
+                if (member.kind() != K_SHARED || !*member.data.shared)
+                    return;
+                (*member.data.shared)->getHelper();
+                noteGuardedReach(*x);
+                if (pc + 4 < x->code_->size() && code[pc] == bytecode::byteOf(Op::PUSH) && code[pc + 1] == V_STRING &&
+                    code[pc + 4] == bytecode::byteOf(Op::MEMBER))
+                    helped = {x, pc + 4, member.data.shared};
+            };
             IExec::MemberCacheEntry* kept = nullptr;
             if (searched.kind() == K_CMAP && searched.isClosed() && key.kind() == K_BORROWED) {
                 kept = &x->memberCache_[(pc - 1) % x->memberCache_.size()];
@@ -629,11 +652,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     kept->releases == closedMapReleases.load(std::memory_order_relaxed)) {
                     if (kept->element && !isIterator(kept->element->kind())) {
                         container = reference(kept->element);
-                        Register& member = follow(container);
-                        if (member.kind() == K_SHARED && *member.data.shared) {
-                            (*member.data.shared)->getHelper();
-                            noteGuardedReach(*x);
-                        }
+                        helpMember(follow(container));
                         dropTop();
                         break;
                     }
@@ -665,11 +684,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 release(container);
                 container = errorRegister("cannot add to const map");
             } else {
-                Register& member = follow(container);
-                if (member.kind() == K_SHARED && *member.data.shared) {
-                    (*member.data.shared)->getHelper();
-                    noteGuardedReach(*x);
-                }
+                helpMember(follow(container));
             }
             dropTop();
             break;

@@ -147,13 +147,15 @@ struct IExec::Unit {
     std::string fault;
     UnitLayout layout;
     std::vector<FusedOperation> fused;
-    // Per byte of the code: the index into `fused` of the operation that the
-    // VAR at that position begins, or -1.
-    std::vector<std::int32_t> fusedAt;
-    // Per byte of the code: the index into `memberCalls` of the call that the
-    // VAR at that position begins, or -1; empty when the unit has none.
     std::vector<MemberCall> memberCalls;
-    std::vector<std::int32_t> memberCallAt;
+    // Per byte of the code, what the VAR at that position begins: the index
+    // into `fused` of an operation (0 and up), a call of `memberCalls` (as
+    // memberCallEntry makes it), or -1. No VAR begins both: a call's VAR is
+    // followed by a MEMBER where a fused operation has its operator or VAR.
+    std::vector<std::int32_t> stepAt;
+    static constexpr std::int32_t memberCallEntry(std::int32_t call) { return -2 - call; }
+    // The index into `memberCalls` of an entry of stepAt, or -1.
+    static constexpr std::int32_t memberCallOf(std::int32_t entry) { return entry <= -2 ? -2 - entry : -1; }
 
     // The root scope of a run keeps the variables of the unit's names in an
     // array: one variable per distinct name of the literal table ("me",
@@ -193,8 +195,9 @@ struct IExec::Unit {
     std::uint64_t serial = 0;
     // Fills the fields above from the verified code's literal table and
     // prologue: the built-in names keep their literal indexes, a pool literal
-    // whose text came before shares that one's variable.
-    void indexRootNames(std::string_view code);
+    // whose text came before shares that one's variable. `named` tells per
+    // literal whether a run may look it up as a variable (as decode gives).
+    void indexRootNames(std::string_view code, std::vector<bool> const& named);
     // The variable of a name: `pooled` a literal of this unit (or null),
     // `text` its text; -1 for a name that has none.
     int slotOf(char const* pooled, std::string_view text) const;
@@ -234,18 +237,14 @@ public:
     // into it has become a detached copy.
     static void releaseParked();
     // Decodes what the machine runs from a verified unit's instructions once,
-    // before its first run.
-    static void decode(std::string_view code, IExec::Unit& unit);
-    // Finds the library calls through member chains that the machine runs as
-    // one step (see MemberCall).
-    static void decodeMemberCalls(std::string_view code, IExec::Unit& unit);
-    // Per literal of a verified unit: whether a run may look it up as the
-    // name of a variable (the name a PUSH hands to the VAR right after it,
-    // or the name of EACH, NEXT or MORE). Every literal may when a VAR can
-    // take a name made at run time (it follows another instruction, or a
-    // jump leads to it): a computed text finds the variable of a literal
-    // of the same text.
-    static std::vector<bool> namedLiterals(std::string_view code, UnitLayout const& layout);
+    // before its first run: the fused operations and the library calls
+    // through member chains (see MemberCall). Gives, per literal, whether a
+    // run may look it up as the name of a variable (the name a PUSH hands to
+    // the VAR right after it, or the name of EACH, NEXT or MORE), found in
+    // the same walk. Every literal may when a VAR can take a name made at run
+    // time (it follows another instruction, or a jump leads to it): a
+    // computed text finds the variable of a literal of the same text.
+    static std::vector<bool> decode(std::string_view code, IExec::Unit& unit);
     // Builds the unit's pure form, when it has one; after indexRootNames.
     static void decodePure(std::string_view code, IExec::Unit& unit);
 

@@ -80,14 +80,15 @@ bool decodeFused(std::uint8_t const* code, std::uint64_t at, char const* firstNa
 // to the variable pushed before the VAR at `at`, as a statement: the VAR, the
 // call's instructions from the PUSH of its first name (see MemberCall), the
 // assignment and its POP. False for anything else.
+template <class MemberCallOf>
 bool decodeNumberCall(std::uint8_t const* code, std::size_t size, std::uint64_t at, char const* firstName,
-                      IExec::Unit const& unit, FusedOperation& f)
+                      IExec::Unit const& unit, MemberCallOf&& memberCallOf, FusedOperation& f)
 {
     std::uint64_t const p = at + 1;
-    if (unit.memberCallAt.empty() || p + 4 >= size || code[p] != bytecode::byteOf(Op::PUSH) ||
-        code[p + 1] != V_STRING || code[p + 4] != bytecode::byteOf(Op::VAR))
+    if (p + 4 >= size || code[p] != bytecode::byteOf(Op::PUSH) || code[p + 1] != V_STRING ||
+        code[p + 4] != bytecode::byteOf(Op::VAR))
         return false;
-    std::int32_t const site = unit.memberCallAt[p + 4];
+    std::int32_t const site = memberCallOf(p + 4);
     if (site < 0)
         return false;
     MemberCall const& call = unit.memberCalls[static_cast<std::size_t>(site)];
@@ -185,29 +186,160 @@ void eachInstruction(std::string_view text, std::size_t bodyStart, Visit&& visit
     }
 }
 
+// Per literal of a verified unit: whether a run may look it up as the name
+// of a variable (see Machine::decode), gathered along the walk of its
+// instructions.
+class NamedLiterals {
+public:
+    NamedLiterals(std::string_view text, std::size_t count)
+        : code_(reinterpret_cast<std::uint8_t const*>(text.data())), size_(text.size()), named_(count, false),
+          jumpedTo_(text.size(), false), previous_(text.size())
+    {
+    }
+
+    // The instruction at `pc` (as eachInstruction calls its visitor).
+    void visit(std::size_t pc, std::uint8_t op, std::size_t at, std::size_t next)
+    {
+        switch (bytecode::opInfo(op).operands) {
+        case bytecode::Operands::Rel32:
+            jump(at);
+            break;
+        case bytecode::Operands::TypedRel32:
+            jump(next - 4);
+            break;
+        case bytecode::Operands::TwoRel32:
+            jump(at);
+            jump(at + 4);
+            break;
+        default:
+            break;
+        }
+        switch (static_cast<Op>(op)) {
+        case Op::VAR:
+            // The name of the PUSH just before, unless a jump may bring
+            // another value to the VAR.
+            if (previous_ + 4 == pc && code_[previous_] == bytecode::byteOf(Op::PUSH) && code_[previous_ + 1] == V_STRING) {
+                named_[codeU16(code_ + previous_ + 2)] = true;
+                vars_.push_back(pc);
+            } else {
+                computed_ = true;
+            }
+            break;
+        case Op::EACH:
+        case Op::NEXT:
+        case Op::MORE:
+            named_[codeU16(code_ + at)] = true;
+            break;
+        default:
+            break;
+        }
+        previous_ = pc;
+    }
+
+    // The flags, once every instruction was visited.
+    std::vector<bool> result()
+    {
+        for (std::size_t var : vars_)
+            computed_ = computed_ || jumpedTo_[var];
+        if (computed_)
+            named_.assign(named_.size(), true);
+        return std::move(named_);
+    }
+
+private:
+    void jump(std::size_t operand)
+    {
+        std::int64_t const target = static_cast<std::int64_t>(operand) + codeI32(code_ + operand);
+        if (target >= 0 && static_cast<std::size_t>(target) < size_)
+            jumpedTo_[static_cast<std::size_t>(target)] = true;
+    }
+
+    std::uint8_t const* code_;
+    std::size_t size_;
+    std::vector<bool> named_;
+    std::vector<bool> jumpedTo_;
+    std::vector<std::size_t> vars_;
+    bool computed_ = false;
+    std::size_t previous_;
+};
+
+// The library call through a member chain (see MemberCall) that the VAR at
+// `var`, after the PUSH of a name, begins, added to the unit's calls; none
+// for anything else.
+void decodeMemberCall(std::uint8_t const* code, std::size_t size, std::size_t var, IExec::Unit& unit)
+{
+    std::size_t const literalCount = unit.layout.literals.size();
+    // The name pushed at `at` (a PUSH of a text literal: four bytes), or -1.
+    auto pushedName = [&](std::size_t at) -> std::int32_t {
+        if (at + 4 > size || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
+            return -1;
+        std::uint16_t const literal = codeU16(code + at + 2);
+        return literal < literalCount ? literal : -1;
+    };
+    MemberCall call;
+    std::size_t at = var + 1;
+    for (std::int32_t key; call.links < MemberCall::MaxLinks && (key = pushedName(at)) >= 0 && at + 4 < size &&
+                            code[at + 4] == bytecode::byteOf(Op::MEMBER);
+         at += 5)
+        call.keys[call.links++] = static_cast<std::uint16_t>(key);
+    if (call.links == 0 || at >= size || code[at] != bytecode::byteOf(Op::ARGS))
+        return;
+    call.argsSteps = 2 * call.links + 1;
+    call.args = at + 1;
+    call.steps = 1 + call.argsSteps;
+    if (std::int32_t const argument = pushedName(at + 1);
+        argument >= 0 && at + 6 < size && code[at + 5] == bytecode::byteOf(Op::VAR) &&
+        code[at + 6] == bytecode::byteOf(Op::CALL)) {
+        call.argument = argument;
+        call.callSteps = 3;
+        call.call = at + 7;
+        call.steps += call.callSteps;
+    }
+    unit.stepAt[var] = IExec::Unit::memberCallEntry(static_cast<std::int32_t>(unit.memberCalls.size()));
+    unit.memberCalls.push_back(call);
+}
+
 } // namespace
 
-void Machine::decode(std::string_view text, IExec::Unit& unit)
+std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
 {
     auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
     std::string_view const* literals = unit.layout.literals.data();
-    unit.fusedAt.assign(text.size(), -1);
+    unit.stepAt.assign(text.size(), -1);
+    NamedLiterals named(text, unit.layout.literals.size());
+    // The library call that the VAR at `var`, an instruction after the PUSH
+    // of a name, begins, or -1; each VAR decoded once, in the order of the
+    // code, whether asked for by the fused operation before it or as the
+    // walk comes to it.
+    std::size_t decodedVar = text.size();
+    auto memberCallOf = [&](std::size_t var) -> std::int32_t {
+        if (var != decodedVar) {
+            decodedVar = var;
+            decodeMemberCall(code, text.size(), var, unit);
+        }
+        return IExec::Unit::memberCallOf(unit.stepAt[var]);
+    };
     // Along the instruction boundaries of the verified body: an operator
-    // runs fused only from the PUSH of a name that an instruction begins.
-    eachInstruction(text, unit.layout.bodyStart, [&](std::size_t, std::uint8_t op, std::size_t at, std::size_t pc) {
+    // and a library call run as one step only from the PUSH of a name that
+    // an instruction begins, and the machine consults the tables only there.
+    eachInstruction(text, unit.layout.bodyStart, [&](std::size_t start, std::uint8_t op, std::size_t at, std::size_t pc) {
+        named.visit(start, op, at, pc);
         if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && pc < text.size() &&
             code[pc] == bytecode::byteOf(Op::VAR)) {
+            // A VAR that begins a library call begins no fused operation.
+            if (memberCallOf(pc) >= 0)
+                return;
             FusedOperation f;
             char const* const name = literals[codeU16(code + at + 1)].data();
             bool decoded = decodeFused(code, pc, name, literals, f);
             if (!decoded) {
                 f = FusedOperation{};
-                decoded = decodeNumberCall(code, text.size(), pc, name, unit, f);
+                decoded = decodeNumberCall(code, text.size(), pc, name, unit, memberCallOf, f);
             }
             if (decoded) {
                 f.index = static_cast<std::int32_t>(unit.fused.size());
                 f.start = pc - 4;
-                unit.fusedAt[pc] = f.index;
+                unit.stepAt[pc] = f.index;
                 unit.fused.push_back(f);
             }
         }
@@ -217,7 +349,8 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
         // The PUSH is four bytes: opcode, type, literal index.
         if (at + 4 >= text.size() || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
             return -1;
-        return unit.fusedAt[at + 4];
+        std::int32_t const entry = unit.stepAt[at + 4];
+        return entry >= 0 ? entry : -1;
     };
     for (FusedOperation& f : unit.fused) {
         if (!f.joined)
@@ -275,107 +408,7 @@ void Machine::decode(std::string_view text, IExec::Unit& unit)
             f.loopSteps = f.chainSteps[way] + first->chainSteps[0] + (f.loopLength == 2 ? second->chainSteps[0] : 0);
         }
     }
-}
-
-std::vector<bool> Machine::namedLiterals(std::string_view text, UnitLayout const& layout)
-{
-    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
-    std::size_t const count = layout.literals.size();
-    std::vector<bool> named(count, false);
-    std::vector<bool> jumpedTo(text.size(), false);
-    std::vector<std::size_t> vars;
-    bool computed = false;
-    auto jump = [&](std::size_t operand) {
-        std::int64_t const target = static_cast<std::int64_t>(operand) + codeI32(code + operand);
-        if (target >= 0 && static_cast<std::size_t>(target) < jumpedTo.size())
-            jumpedTo[static_cast<std::size_t>(target)] = true;
-    };
-    std::size_t previous = text.size();
-    eachInstruction(text, layout.bodyStart, [&](std::size_t pc, std::uint8_t op, std::size_t at, std::size_t next) {
-        switch (bytecode::opInfo(op).operands) {
-        case bytecode::Operands::Rel32:
-            jump(at);
-            break;
-        case bytecode::Operands::TypedRel32:
-            jump(next - 4);
-            break;
-        case bytecode::Operands::TwoRel32:
-            jump(at);
-            jump(at + 4);
-            break;
-        default:
-            break;
-        }
-        switch (static_cast<Op>(op)) {
-        case Op::VAR:
-            // The name of the PUSH just before, unless a jump may bring
-            // another value to the VAR.
-            if (previous + 4 == pc && code[previous] == bytecode::byteOf(Op::PUSH) && code[previous + 1] == V_STRING) {
-                named[codeU16(code + previous + 2)] = true;
-                vars.push_back(pc);
-            } else {
-                computed = true;
-            }
-            break;
-        case Op::EACH:
-        case Op::NEXT:
-        case Op::MORE:
-            named[codeU16(code + at)] = true;
-            break;
-        default:
-            break;
-        }
-        previous = pc;
-    });
-    for (std::size_t var : vars)
-        computed = computed || jumpedTo[var];
-    if (computed)
-        named.assign(count, true);
-    return named;
-}
-
-void Machine::decodeMemberCalls(std::string_view text, IExec::Unit& unit)
-{
-    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
-    std::size_t const size = text.size();
-    std::size_t const literalCount = unit.layout.literals.size();
-    // The name pushed at `at` (a PUSH of a text literal: four bytes), or -1.
-    auto pushedName = [&](std::size_t at) -> std::int32_t {
-        if (at + 4 > size || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
-            return -1;
-        std::uint16_t const literal = codeU16(code + at + 2);
-        return literal < literalCount ? literal : -1;
-    };
-    // Every VAR after a PUSH of a name is tried: the machine consults the
-    // table only where an instruction begins, and from there the bytes below
-    // are read as the instructions they are.
-    for (std::size_t var = unit.layout.bodyStart + 4; var < size; ++var) {
-        if (code[var] != bytecode::byteOf(Op::VAR) || pushedName(var - 4) < 0)
-            continue;
-        MemberCall call;
-        std::size_t at = var + 1;
-        for (std::int32_t key; call.links < MemberCall::MaxLinks && (key = pushedName(at)) >= 0 && at + 4 < size &&
-                                code[at + 4] == bytecode::byteOf(Op::MEMBER);
-             at += 5)
-            call.keys[call.links++] = static_cast<std::uint16_t>(key);
-        if (call.links == 0 || at >= size || code[at] != bytecode::byteOf(Op::ARGS))
-            continue;
-        call.argsSteps = 2 * call.links + 1;
-        call.args = at + 1;
-        call.steps = 1 + call.argsSteps;
-        if (std::int32_t const argument = pushedName(at + 1);
-            argument >= 0 && at + 6 < size && code[at + 5] == bytecode::byteOf(Op::VAR) &&
-            code[at + 6] == bytecode::byteOf(Op::CALL)) {
-            call.argument = argument;
-            call.callSteps = 3;
-            call.call = at + 7;
-            call.steps += call.callSteps;
-        }
-        if (unit.memberCallAt.empty())
-            unit.memberCallAt.assign(size, -1);
-        unit.memberCallAt[var] = static_cast<std::int32_t>(unit.memberCalls.size());
-        unit.memberCalls.push_back(call);
-    }
+    return named.result();
 }
 
 } // namespace qv2core

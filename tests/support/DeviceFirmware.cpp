@@ -304,14 +304,15 @@ void FirmwareJournal::add(Entry entry)
     std::lock_guard guard(lock);
     if (lines.size() < MaxJournalLines)
         lines.push_back(std::move(entry));
-    else if (lines.size() == MaxJournalLines)
+    else if (lines.size() == MaxJournalLines) {
         lines.push_back({{"full"}, {}});
+        full.store(true, std::memory_order_relaxed);
+    }
 }
 
 bool FirmwareJournal::takesMore()
 {
-    std::lock_guard guard(lock);
-    return lines.size() <= MaxJournalLines;
+    return !full.load(std::memory_order_relaxed);
 }
 
 std::string FirmwareJournal::text()
@@ -333,6 +334,7 @@ void FirmwareJournal::clear()
 {
     std::lock_guard guard(lock);
     lines.clear();
+    full.store(false, std::memory_order_relaxed);
 }
 
 FirmwareJournal& firmwareJournal()

@@ -107,6 +107,8 @@ private:
 
     std::mutex lock;
     std::vector<Entry> lines;
+    // Set with the "full" line: callers ask on every call, without the lock.
+    std::atomic<bool> full{false};
 };
 
 FirmwareJournal& firmwareJournal();

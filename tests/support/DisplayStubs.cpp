@@ -8,6 +8,8 @@
 #include "engine/value/ValueText.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -43,6 +45,47 @@ Register* elementOf(PNewValue& array, long long index)
     if (held.kind() != K_ARRAY || index < 0 || static_cast<std::size_t>(index) >= held.data.array->size())
         return nullptr;
     return &(*held.data.array)[static_cast<std::size_t>(index)];
+}
+
+// A plain number's whole part as wholeOr reads it, without a value made
+// around the register; other kinds as wholeOr reads them.
+long long wholeOr(Register& held, long long fallback)
+{
+    switch (held.kind()) {
+    case K_INT:
+        return static_cast<long long>(static_cast<double>(held.data.i));
+    case K_UINT:
+        return static_cast<long long>(static_cast<double>(held.data.u));
+    case K_DOUBLE:
+        return static_cast<long long>(held.data.d);
+    default:
+        return wholeOr(PNewValue(&held), fallback);
+    }
+}
+
+// The entries `keys` of the map `map` stands for, found in one walk of it
+// (a call's parameter map and the strip's var hold a few entries each);
+// false when it is no map or lacks one of them.
+template <std::size_t N>
+bool entriesOf(Register& map, std::array<std::string_view, N> const& keys, std::array<Register*, N>& found)
+{
+    Register& held = resolveRegister(map, true);
+    if (held.kind() != K_MAP)
+        return false;
+    found.fill(nullptr);
+    std::size_t missing = N;
+    for (auto& [key, entry] : *held.data.map) {
+        for (std::size_t k = 0; k < N; ++k) {
+            if (!found[k] && sameKeyText(key, keys[k])) {
+                found[k] = &resolveRegister(entry, false);
+                --missing;
+                break;
+            }
+        }
+        if (missing == 0)
+            return true;
+    }
+    return false;
 }
 
 struct DrawCall {
@@ -236,10 +279,67 @@ PNewValue StripStub::resize(PNewValue& params)
     return Error::OK;
 }
 
+std::optional<PNewValue> StripStub::setLedsInPlace(PNewValue& params)
+{
+    // The common form: parameters, LED numbers and the strip's colours as
+    // plain numbers in arrays of one length. Anything else is left to the
+    // general form, with nothing journaled or changed yet.
+    enum { Red, Green, Blue, Flag, Led };
+    std::array<Register*, 5> given;
+    if (!entriesOf<5>(params, {"red", "green", "blue", "flag", "led"}, given) || given[Led]->kind() != K_ARRAY)
+        return std::nullopt;
+    RegVector const& leds = *given[Led]->data.array;
+    Register* const varEntry = findInMap(*this, "var");
+    std::array<Register*, 4> var;
+    if (!varEntry || !entriesOf<4>(*varEntry, {"red", "green", "blue", "shown"}, var))
+        return std::nullopt;
+    for (Register* channel : {var[Red], var[Green], var[Blue]})
+        if (channel->kind() != K_ARRAY || channel->data.array->size() != var[Blue]->data.array->size())
+            return std::nullopt;
+    std::size_t const size = var[Blue]->data.array->size();
+    for (Register const& led : leds)
+        if (led.kind() != K_INT && led.kind() != K_UINT && led.kind() != K_DOUBLE)
+            return std::nullopt;
+    if (firmwareJournal().takesMore()) {
+        std::vector<std::string> args;
+        args.reserve(4 + leds.size());
+        for (Register* each : {given[Red], given[Green], given[Blue], given[Flag]})
+            args.push_back(valuetext::text(PNewValue(each)));
+        for (Register const& led : leds)
+            args.push_back(valuetext::text(PNewValue(const_cast<Register*>(&led))));
+        firmwareJournal().call(getName(), "setLeds", std::move(args));
+    }
+    for (Register const& led : leds) {
+        long long const number = wholeOr(const_cast<Register&>(led), -1);
+        if (number < 0 || static_cast<std::size_t>(number) >= size)
+            return errorValue("No such LED");
+    }
+    for (int c : {Red, Green, Blue}) {
+        long long const level = wholeOr(*given[c], 0);
+        RegVector& cells = *var[c]->data.array;
+        for (Register const& led : leds) {
+            Register& cell = cells[static_cast<std::size_t>(wholeOr(const_cast<Register&>(led), -1))];
+            if (holdsStorage(cell) || cell.kind() == K_REF) {
+                PNewValue{&cell} = level;
+                continue;
+            }
+            cell.data.i = level;
+            cell.setKind(K_INT);
+        }
+    }
+    if (wholeOr(*given[Flag], 0) == 1) {
+        PNewValue shown(var[3]);
+        shown = wholeOr(*var[3], 0) + 1;
+    }
+    return Error::OK;
+}
+
 PNewValue StripStub::setLeds(PNewValue& params)
 {
-    // A frame can make a call per LED, so each parameter and each colour
-    // array is looked up once per call, not once per LED.
+    if (std::optional<PNewValue> done = setLedsInPlace(params))
+        return *std::move(done);
+    // Any other form: each parameter and each colour array looked up once
+    // per call, not once per LED.
     PNewValue const given[] = {entryOf(params, "red"), entryOf(params, "green"), entryOf(params, "blue"),
                                entryOf(params, "flag")};
     PNewValue leds = entryOf(params, "led");

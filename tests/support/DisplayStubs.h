@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qvtest {
@@ -71,6 +72,11 @@ public:
     qv2core::PNewValue resize(qv2core::PNewValue& params);
     qv2core::PNewValue setLeds(qv2core::PNewValue& params);
     qv2core::PNewValue clear(qv2core::PNewValue& params);
+
+private:
+    // setLeds on plain numbers found in place; nothing when the call or the
+    // strip has another form.
+    std::optional<qv2core::PNewValue> setLedsInPlace(qv2core::PNewValue& params);
 };
 
 // The FNV-1a 64 hash of the bytes in hex, as blobInfo gives it.
