@@ -39,14 +39,12 @@ namespace {
 // loop until something is due as the application's own loop does; false
 // when `seconds` passed first. A loop that spins instead keeps the one CPU
 // the double shares with it busy, and the double's answer then waits out
-// the rest of the spinning loop's time slice. The tick wakes the loop to
-// look at the time limit.
+// the rest of the spinning loop's time slice. A timer the caller runs
+// wakes the loop to look at the time limit.
 bool waitUntil(std::function<bool()> const& done, int seconds = 120)
 {
     QElapsedTimer timer;
     timer.start();
-    QTimer tick;
-    tick.start(5);
     while (!done()) {
         if (timer.elapsed() > seconds * 1000)
             return false;
@@ -144,6 +142,10 @@ int main(int argc, char** argv)
         settle.start();
         qvbench::pumpUntil([&] { return settle.elapsed() > 300; });
         device.forget();
+        // Wakes waitUntil's loop; one timer for the install and the anchor,
+        // so that no round trip pays for starting one.
+        QTimer tick;
+        tick.start(5);
         QElapsedTimer timer;
         timer.start();
         designer->Cmd_InstallDesign(false);
