@@ -230,9 +230,7 @@ void InstallSender::sendPiece(RI20::Message& reply, bool font)
     // are taken from the first reply once, and each piece is a copy.
     if (!pieceTemplate_)
         pieceTemplate_ = pieceFor(reply, font);
-    auto piece = std::dynamic_pointer_cast<RI20::Message>(pieceTemplate_->Clone());
-    if (!piece)
-        piece = pieceFor(reply, font);
+    std::shared_ptr<RI20::Message> const piece = Commands::CopyOf(*pieceTemplate_);
     cut(*piece);
     if (std::shared_ptr<winTransfer> const window = winTransfer::Opened())
         window->TwoSet(transferSize_ - transferData.size(), transferSize_);
