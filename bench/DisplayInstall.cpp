@@ -26,6 +26,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +35,23 @@
 
 namespace {
 
-using qvbench::pumpUntil;
+// Runs the application's events until `done` holds, sleeping in the event
+// loop until something is due as the application's own loop does; false
+// when `seconds` passed first. A loop that spins instead keeps the one CPU
+// the double shares with it busy, and the double's answer then waits out
+// the rest of the spinning loop's time slice. A timer the caller runs
+// wakes the loop to look at the time limit.
+bool waitUntil(std::function<bool()> const& done, int seconds = 120)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 std::shared_ptr<ravik::Picture> background(int seed)
 {
@@ -123,13 +140,17 @@ int main(int argc, char** argv)
         // panes, buttons) is done before the timed install, not inside it.
         QElapsedTimer settle;
         settle.start();
-        pumpUntil([&] { return settle.elapsed() > 300; });
+        qvbench::pumpUntil([&] { return settle.elapsed() > 300; });
         device.forget();
+        // Wakes waitUntil's loop; one timer for the install and the anchor,
+        // so that no round trip pays for starting one.
+        QTimer tick;
+        tick.start(5);
         QElapsedTimer timer;
         timer.start();
         designer->Cmd_InstallDesign(false);
         double const prepared = double(timer.nsecsElapsed()) / 1e9;
-        bool const ended = pumpUntil([&] { return designer->dictMessages().Completed(); });
+        bool const ended = waitUntil([&] { return designer->dictMessages().Completed(); });
         double const install = double(timer.nsecsElapsed()) / 1e9;
         std::size_t const messages = device.commands().size();
         if (!ended) {
@@ -145,13 +166,14 @@ int main(int argc, char** argv)
             }
         }
 
-        // The anchor: as many plain round trips, one after the other.
+        // The anchor: as many plain round trips, one after the other, waited
+        // for the same way as the install.
         int const trips = int(std::max<std::size_t>(messages, 1));
         timer.start();
         for (int n = 0; n < trips; ++n) {
             auto probe = std::make_shared<Probe>();
             Commands::Cmd_ReadAll(key, probe);
-            if (!pumpUntil([&] { return probe->answered; }, 10)) {
+            if (!waitUntil([&] { return probe->answered; }, 10)) {
                 std::printf("a round trip got no answer\n");
                 ++failures;
                 break;

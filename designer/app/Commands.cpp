@@ -168,11 +168,14 @@ void Unshared(std::shared_ptr<RI20::Message>& kept)
 {
     if (!kept || kept.use_count() == 1)
         return;
-    // An empty message takes the whole value: a new one's default
-    // receiver and scripts would only be overwritten.
+    kept = CopyOf(*kept);
+}
+
+std::shared_ptr<RI20::Message> CopyOf(RI20::Message& kept)
+{
     auto copy = std::make_shared<RI20::Message>(std::make_shared<qv2core::Message>());
-    copy->value() = kept->value();
-    kept = std::move(copy);
+    copy->value() = kept.value();
+    return copy;
 }
 
 QStringList KeysOf(PNewValue const& value)

@@ -99,6 +99,10 @@ void SetInteger(RI20::Message& msg, char const* key, std::int64_t number);
 // last (the Command Recorder's row of that send), the request becomes a copy
 // of it, so that what was sent stays as it was.
 void Unshared(std::shared_ptr<RI20::Message>& kept);
+// A new message holding a deep copy of the whole value of `kept`, made in an
+// empty message: a message made by its class (Value::Clone) first gets a
+// default receiver and scripts that the copy would only overwrite.
+std::shared_ptr<RI20::Message> CopyOf(RI20::Message& kept);
 // The keys of a map value in its order; empty for anything else.
 QStringList KeysOf(qv2core::PNewValue const& value);
 // A value as text; the empty text for no value.

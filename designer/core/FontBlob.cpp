@@ -9,8 +9,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace FontBlob {
+
+namespace {
+
+// Four pixels, ORed a block at a time.
+using Four = std::uint32_t __attribute__((vector_size(16)));
+constexpr int Block = 16;
+
+// The pixels x to x + 15 of a row ORed into four.
+Four blockOf(QRgb const* row, int x)
+{
+    Four a;
+    Four b;
+    Four c;
+    Four d;
+    std::memcpy(&a, row + x, sizeof a);
+    std::memcpy(&b, row + x + 4, sizeof b);
+    std::memcpy(&c, row + x + 8, sizeof c);
+    std::memcpy(&d, row + x + 12, sizeof d);
+    return (a | b) | (c | d);
+}
+
+bool anyRed(Four four)
+{
+    four &= 0x00FF0000u;
+    return (four[0] | four[1] | four[2] | four[3]) != 0;
+}
+
+} // namespace
 
 std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
 {
@@ -18,30 +48,34 @@ std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
     std::optional<GlyphBox> box;
     int const rows = std::min(lastRow, pixels.Height() - 1);
     int const width = pixels.Width();
+    int const blocks = width / Block * Block;
     for (int y = 0; y <= rows; ++y) {
         QRgb const* row = pixels.Row(y);
         // Most rows of the canvas are dark and a glyph lights a few columns
-        // at its left: the row is read in blocks of eight without a branch
-        // per pixel, and only the block that ends the lit part is searched.
-        int end = 0;
-        int x = 0;
-        for (; x + 8 <= width; x += 8) {
-            QRgb const block = row[x] | row[x + 1] | row[x + 2] | row[x + 3] | row[x + 4] | row[x + 5] | row[x + 6] | row[x + 7];
-            if (qRed(block) != 0)
-                end = x + 8;
-        }
-        for (; x < width; ++x) {
-            if (qRed(row[x]) != 0)
-                end = x + 1;
-        }
-        if (end == 0)
+        // at its left: a row is first read whole in blocks of sixteen pixels
+        // without a branch per block; only a lit row is then searched from
+        // both ends for its first and last lit pixel.
+        Four lit = {0, 0, 0, 0};
+        for (int x = 0; x < blocks; x += Block)
+            lit |= blockOf(row, x);
+        for (int x = blocks; x < width; ++x)
+            lit[0] |= row[x];
+        if (!anyRed(lit))
             continue;
+        int last = width - 1;
+        while (last >= blocks && qRed(row[last]) == 0)
+            --last;
+        if (last < blocks) {
+            int block = blocks - Block;
+            while (!anyRed(blockOf(row, block)))
+                block -= Block;
+            last = block + Block - 1;
+            while (qRed(row[last]) == 0)
+                --last;
+        }
         int first = 0;
         while (qRed(row[first]) == 0)
             ++first;
-        int last = end - 1;
-        while (qRed(row[last]) == 0)
-            --last;
         if (!box) {
             box = GlyphBox{first, y, last, y};
         } else {
@@ -112,6 +146,8 @@ QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
     int maxHeight = 0;
     int maxAscent = 0;
     int maxDescent = 0;
+    bool cleared = false;
+    std::optional<FontBlob::GlyphBox> lit;
     for (int code = 32; code <= 126; ++code) {
         QString const character{QChar(char16_t(code))};
         int const advance = int(std::floor(g.TextWidth(character) + 0.5));
@@ -125,15 +161,22 @@ QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
         // A glyph that reaches the left edge is drawn again one column
         // further right until it clears it; its box is then the lit columns.
         // Only the rows down to lastRow are ever read, so only they are
+        // cleared, once; red drawn on black leaves every pixel it does not
+        // light black, so after that only the last drawing's lit box is
         // cleared before each drawing.
         int pen = 0;
         std::optional<FontBlob::GlyphBox> box;
         for (;; ++pen) {
             g.DrawingColor(ravik::Color::RGB(0, 0, 0));
-            g.FillRectangle(0, 0, CanvasSize, lastRow + 1);
+            if (!cleared)
+                g.FillRectangle(0, 0, CanvasSize, lastRow + 1);
+            else if (lit)
+                g.FillRectangle(lit->left, lit->top, lit->right - lit->left + 1, lit->bottom - lit->top + 1);
+            cleared = true;
             g.DrawingColor(ravik::Color::RGB(255, 0, 0));
             g.DrawText(character, pen, baseline);
             box = FontBlob::litBox(canvas, lastRow);
+            lit = box;
             if (!box || box->left != 0)
                 break;
             if (pen >= CanvasSize - 1)

@@ -7,6 +7,7 @@
 #include "ravik/ui/PixelRows.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Globals {
 
@@ -83,13 +84,18 @@ QByteArray Image_ToRGB565(std::shared_ptr<ravik::Picture> const& picture, float 
     blob[3] = char(height >> 8);
     blob[4] = char(keepInMemory ? 1 : 0);
     ravik::PixelRows pixels(*source);
-    char* out = blob.data() + HeaderSize;
+    // The word takes the colour components alone, which both stored forms
+    // hold as PixelRows gives them: their rows are read where they lie.
+    QImage const& image = source->image();
+    bool const stored = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    auto* out = reinterpret_cast<unsigned char*>(blob.data() + HeaderSize);
     for (int y = 0; y < height; ++y) {
-        QRgb const* row = pixels.Row(y);
-        for (int x = 0; x < width; ++x) {
+        QRgb const* row = stored ? reinterpret_cast<QRgb const*>(image.constScanLine(y)) : pixels.Row(y);
+        for (int x = 0; x < width; ++x, out += 2) {
             std::uint16_t const word = pixelWord(row[x]);
-            *out++ = char(word >> 8);
-            *out++ = char(word & 0xFF);
+            // Big-endian: one store of the swapped word.
+            std::uint16_t const swapped = std::uint16_t((word << 8) | (word >> 8));
+            std::memcpy(out, &swapped, sizeof swapped);
         }
     }
     return blob;

@@ -1,5 +1,6 @@
 #include "engine/system/ItemFiles.h"
 
+#include "engine/value/AtomicFile.h"
 #include "engine/value/DirHelper.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/IOObject.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace qv2core::ItemFiles {
@@ -74,16 +76,35 @@ bool streamBytes(IOObject const& object, std::string& bytes)
 
 bool replaceTogether(DirHelper const& folder, std::vector<Change> const& changes)
 {
-    std::vector<Change> undo;
-    for (Change const& change : changes) {
-        std::optional<std::string> before;
-        if (!snapshot(folder, change.name, before) || !apply(folder, change.name, change.content)) {
-            for (auto back = undo.rbegin(); back != undo.rend(); ++back)
-                apply(folder, back->name, back->content);
+    // Every new file is written and on the disk before the first one takes
+    // its place; the places are then taken in order, and the folder is
+    // synced once for all of them. A file not placed is removed when its
+    // writer goes.
+    DirHelper dir = folder;
+    std::vector<std::optional<std::string>> before(changes.size());
+    std::vector<std::unique_ptr<AtomicFile>> written(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        Change const& change = changes[i];
+        if (!snapshot(folder, change.name, before[i]))
+            return false;
+        if (!change.content)
+            continue;
+        written[i] = std::make_unique<AtomicFile>();
+        if (!dir.createFile(change.name, *written[i], true))
+            return false;
+        written[i]->stream().write(change.content->data(), static_cast<std::streamsize>(change.content->size()));
+        if (!written[i]->flushToDisk())
+            return false;
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        bool const placed = written[i] ? written[i]->place() : apply(folder, changes[i].name, std::nullopt);
+        if (!placed) {
+            for (std::size_t back = i; back-- > 0;)
+                apply(folder, changes[back].name, before[back]);
             return false;
         }
-        undo.push_back({change.name, std::move(before)});
     }
+    AtomicFile::syncFolder(dir.path());
     return true;
 }
 

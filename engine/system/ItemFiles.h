@@ -27,7 +27,9 @@ struct Change {
 bool streamBytes(IOObject const& object, std::string& bytes);
 
 // Applies every change (each file replaced atomically, mode 0600); on a
-// failure the files already changed get their former content back.
+// failure the files already changed get their former content back. Every
+// new file is on the disk before the first takes its place, and the folder
+// is synced once when all have.
 bool replaceTogether(DirHelper const& folder, std::vector<Change> const& changes);
 
 // Replaces `to` (atomically, mode 0600) with the content of the regular

@@ -115,22 +115,48 @@ bool AtomicFile::open(std::string const& path, bool binary)
 
 bool AtomicFile::commit()
 {
+    if (!flushToDisk())
+        return false;
+    std::string const folder = folderOf(target_);
+    if (!place())
+        return false;
+    // Makes the rename itself durable; the data is in place either way.
+    syncFolder(folder);
+    return true;
+}
+
+bool AtomicFile::flushToDisk()
+{
     if (!stream_.is_open())
         return false;
     stream_.flush();
     bool written = stream_.good();
     stream_.close();
     written = written && !stream_.fail();
-    if (!written || !syncPath(temporary_, O_RDONLY)
-        || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (!written || !syncPath(temporary_, O_RDONLY)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::place()
+{
+    if (temporary_.empty() || stream_.is_open())
+        return false;
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         discard();
         return false;
     }
     temporary_.clear();
+    target_.clear();
     closeLock();
-    // Makes the rename itself durable; the data is in place either way.
-    syncPath(folderOf(target_), O_RDONLY | O_DIRECTORY);
     return true;
+}
+
+void AtomicFile::syncFolder(std::string const& folder)
+{
+    syncPath(folder, O_RDONLY | O_DIRECTORY);
 }
 
 void AtomicFile::discard()

@@ -29,6 +29,15 @@ public:
     bool commit();
     void discard();
 
+    // commit() in its steps, for several files of one folder that change
+    // together, so that the folder is synced once for all of them:
+    // flushToDisk() puts every byte of the temporary file on the disk (false
+    // when one did not get there, the file then discarded), place() renames
+    // it over the target, and syncFolder() makes the renames durable.
+    bool flushToDisk();
+    bool place();
+    static void syncFolder(std::string const& folder);
+
     // Removes from `folder` the temporary files of writes that never ended:
     // regular files named like a temporary file whose writer is gone (a
     // writer holds a lock on its file while it writes). Nothing else is

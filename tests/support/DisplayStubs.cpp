@@ -206,11 +206,15 @@ PNewValue TouchStub::addButton(PNewValue& params)
 
 PNewValue DisplayStub::take(char const* method, PNewValue& params, std::vector<char const*> const& names)
 {
-    // A piece's data is taken out of its value once: the journal gets its
-    // length, the blob the bytes.
+    // A piece's data is read where its value holds the bytes (a text held
+    // otherwise is converted once): the journal gets its length, the blob
+    // the bytes.
     PNewValue const dataValue = params.contains("data") ? params["data"] : PNewValue();
     bool const isText = dataValue.Type() == V_STRING;
-    std::string const data = isText ? static_cast<std::string>(dataValue) : std::string();
+    Register const& held = dataValue.Indirect(true);
+    std::string const converted =
+        isText && held.kind() != K_TEXT ? static_cast<std::string>(dataValue) : std::string();
+    std::string_view const data = isText && held.kind() == K_TEXT ? std::string_view(*held.data.text) : converted;
     std::vector<std::string> args;
     args.reserve(names.size());
     for (char const* name : names) {

@@ -59,7 +59,7 @@ bool InstallSender::Renew()
 {
     if (Running()) {
         ravik::MessageBox(QStringLiteral("An install is still running (waiting for the answer to %1); start the next one when it has finished.")
-                              .arg(sentWhat_));
+                              .arg(sentWhat()));
         return false;
     }
     messages_.clear();
@@ -144,11 +144,11 @@ void InstallSender::cut(RI20::Message& message)
 
 void InstallSender::send(std::shared_ptr<RI20::Message> const& message)
 {
-    sentWhat_ = whatOf(*message);
+    sent_ = message;
     std::shared_ptr<MessageHandler> const handler = handler_();
     sentId_ = handler ? Globals::qvSys->SendMessage(message, handler) : 0;
     if (sentId_ == 0) {
-        stop(QStringLiteral("The install stopped: %1 could not be sent to %2.").arg(sentWhat_, transferDevice));
+        stop(QStringLiteral("The install stopped: %1 could not be sent to %2.").arg(sentWhat(), transferDevice));
         return;
     }
     if (!timer_) {
@@ -230,9 +230,7 @@ void InstallSender::sendPiece(RI20::Message& reply, bool font)
     // are taken from the first reply once, and each piece is a copy.
     if (!pieceTemplate_)
         pieceTemplate_ = pieceFor(reply, font);
-    auto piece = std::dynamic_pointer_cast<RI20::Message>(pieceTemplate_->Clone());
-    if (!piece)
-        piece = pieceFor(reply, font);
+    std::shared_ptr<RI20::Message> const piece = Commands::CopyOf(*pieceTemplate_);
     cut(*piece);
     if (std::shared_ptr<winTransfer> const window = winTransfer::Opened())
         window->TwoSet(transferSize_ - transferData.size(), transferSize_);
@@ -267,6 +265,7 @@ void InstallSender::stop(QString const& textShown)
 void InstallSender::finish(bool closeWindow)
 {
     sentId_ = 0;
+    sent_.reset();
     transferData.clear();
     pieceTemplate_.reset();
     timerArmed_ = false;
@@ -278,11 +277,16 @@ void InstallSender::finish(bool closeWindow)
         window->Finish();
 }
 
+QString InstallSender::sentWhat() const
+{
+    return sent_ ? whatOf(*sent_) : QString();
+}
+
 void InstallSender::timedOut()
 {
     if (!Running())
         return;
     stop(QStringLiteral("The install stopped: %1 got no answer from %2 within %3 s.")
-             .arg(sentWhat_, transferDevice)
+             .arg(sentWhat(), transferDevice)
              .arg(double(TimeoutMs) / 1000.0));
 }

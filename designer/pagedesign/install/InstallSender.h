@@ -75,6 +75,7 @@ private:
     void armTimer(std::int64_t milliseconds);
     void timerFired();
     void timedOut();
+    QString sentWhat() const;
 
     std::function<std::shared_ptr<MessageHandler>()> handler_;
     std::vector<std::shared_ptr<RI20::Message>> messages_;
@@ -85,7 +86,9 @@ private:
     bool timerArmed_ = false;
     QElapsedTimer sentAt_;
     std::uint32_t sentId_ = 0;
-    QString sentWhat_;
+    // The message sent last; what it installs is named from it only when a
+    // text needs it, not at every send.
+    std::shared_ptr<RI20::Message> sent_;
     std::int64_t sentCount_ = 0;
     // The length of the payload under way.
     std::int64_t transferSize_ = 0;

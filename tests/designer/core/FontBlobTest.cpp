@@ -109,20 +109,26 @@ TEST_F(FontBlobTest, FindsTheBoxOfLitPixels)
     EXPECT_EQ(limited->bottom, 2);
     EXPECT_FALSE(FontBlob::litBox(*intensities(2, {0, 0, 0, 0}), 99).has_value());
 
-    // Rows longer than a block of eight: lit pixels at a block's end, in
-    // the next block and in the columns after the last whole block.
-    std::vector<int> wide(19 * 3, 0);
-    wide[7] = 5;
-    wide[19 + 8] = 5;
-    wide[2 * 19 + 17] = 5;
-    std::optional<FontBlob::GlyphBox> const across = FontBlob::litBox(*intensities(19, wide), 99);
-    ASSERT_TRUE(across.has_value());
-    EXPECT_EQ(across->left, 7);
-    EXPECT_EQ(across->top, 0);
-    EXPECT_EQ(across->right, 17);
-    EXPECT_EQ(across->bottom, 2);
-    wide[2 * 19 + 17] = 0;
-    EXPECT_EQ(FontBlob::litBox(*intensities(19, wide), 99)->right, 8);
+    // Rows longer than the blocks the rows are read in (eight and sixteen
+    // pixels): lit pixels at a block's end, in the next block and in the
+    // columns after the last whole block; without the last, the row's end
+    // is found in the block before.
+    for (int block : {8, 16}) {
+        SCOPED_TRACE(block);
+        int const width = 2 * block + 3;
+        std::vector<int> wide(std::size_t(width) * 3, 0);
+        wide[std::size_t(block - 1)] = 5;
+        wide[std::size_t(width + block)] = 5;
+        wide[std::size_t(2 * width + width - 2)] = 5;
+        std::optional<FontBlob::GlyphBox> const across = FontBlob::litBox(*intensities(width, wide), 99);
+        ASSERT_TRUE(across.has_value());
+        EXPECT_EQ(across->left, block - 1);
+        EXPECT_EQ(across->top, 0);
+        EXPECT_EQ(across->right, width - 2);
+        EXPECT_EQ(across->bottom, 2);
+        wide[std::size_t(2 * width + width - 2)] = 0;
+        EXPECT_EQ(FontBlob::litBox(*intensities(width, wide), 99)->right, block);
+    }
 }
 
 TEST_F(FontBlobTest, RendersEveryPrintableCharacterInCodeOrder)

@@ -302,6 +302,36 @@ TEST_F(DirHelperTest, AtomicFileReplacesTheTargetOnlyOnASuccessfulCommit)
     EXPECT_FALSE(dir.createFile("missing/x", blocked, true));
 }
 
+TEST_F(DirHelperTest, AtomicFilesFlushedFirstTakeTheirPlacesOnlyWhenPlaced)
+{
+    makeFiles({"a.dat", "b.dat"});
+    DirHelper dir(temp.path());
+    auto names = [&] {
+        std::set<std::string> found;
+        dir.getFiles(found, "*");
+        return found;
+    };
+    {
+        AtomicFile first;
+        AtomicFile second;
+        ASSERT_TRUE(dir.createFile("a.dat", first, true));
+        ASSERT_TRUE(dir.createFile("b.dat", second, true));
+        first.stream() << "new a";
+        second.stream() << "new b";
+        EXPECT_FALSE(first.place());
+        ASSERT_TRUE(first.flushToDisk());
+        ASSERT_TRUE(second.flushToDisk());
+        EXPECT_EQ(content("a.dat"), "a.dat");
+        EXPECT_TRUE(first.place());
+        EXPECT_FALSE(first.place());
+        EXPECT_EQ(content("a.dat"), "new a");
+        // The second is dropped unplaced: its target stays, its file goes.
+    }
+    AtomicFile::syncFolder(temp.path());
+    EXPECT_EQ(content("b.dat"), "b.dat");
+    EXPECT_EQ(names(), (std::set<std::string>{"a.dat", "b.dat"}));
+}
+
 TEST_F(DirHelperTest, LeftoversOfKilledSavesAreRemovedAndNothingElse)
 {
     makeFiles({"cfg.dat", "notes.tmp", "cfg.dat.tmp1234", "cfg.tmpABCDEF.bak", "keep.tmpAB-DEF", ".tmpABCDEF"});
