@@ -850,6 +850,7 @@ void FirmwareSystem::acceptObject(std::shared_ptr<IOObject>& object)
     std::vector<std::pair<std::string, std::string>> fields;
     if (message->Indirect(false).kind() == K_MAP) {
         using namespace std::string_view_literals;
+        fields.reserve(message->SMap().size() + 1);
         for (auto& [key, entry] : message->SMap()) {
             std::string_view const name = key;
             if (name == "onSend"sv || name == "onReceive"sv || name == "onResponse"sv || name == "sender"sv

@@ -208,26 +208,32 @@ PNewValue DisplayStub::take(char const* method, PNewValue& params, std::vector<c
 {
     // A piece's data is read where its value holds the bytes (a text held
     // otherwise is converted once): the journal gets its length, the blob
-    // the bytes.
-    PNewValue const dataValue = params.contains("data") ? params["data"] : PNewValue();
+    // the bytes. Each parameter is found once, in place.
+    Register& held = resolveRegister(params, true);
+    auto given = [&held](std::string_view name) -> PNewValue {
+        Register* entry = findInMap(held, name);
+        return entry ? PNewValue(&resolveRegister(*entry, false)) : PNewValue();
+    };
+    PNewValue const dataValue = given("data");
     bool const isText = dataValue.Type() == V_STRING;
-    Register const& held = dataValue.Indirect(true);
+    Register const& dataHeld = dataValue.Indirect(true);
     std::string const converted =
-        isText && held.kind() != K_TEXT ? static_cast<std::string>(dataValue) : std::string();
-    std::string_view const data = isText && held.kind() == K_TEXT ? std::string_view(*held.data.text) : converted;
+        isText && dataHeld.kind() != K_TEXT ? static_cast<std::string>(dataValue) : std::string();
+    std::string_view const data =
+        isText && dataHeld.kind() == K_TEXT ? std::string_view(*dataHeld.data.text) : converted;
     std::vector<std::string> args;
     args.reserve(names.size());
     for (char const* name : names) {
         if (std::string_view(name) == "data")
             args.push_back(isText ? std::to_string(data.size()) + " bytes" : valuetext::text(dataValue));
         else
-            args.push_back(valuetext::text(params.contains(name) ? params[name] : PNewValue()));
+            args.push_back(valuetext::text(given(name)));
     }
     firmwareJournal().call(getName(), method, std::move(args));
     if (!isText)
         return errorValue("No data");
-    std::string& blob = blobs[valuetext::text(params["name"])];
-    if (static_cast<bool>(params["first"]))
+    std::string& blob = blobs[valuetext::text(given("name"))];
+    if (static_cast<bool>(given("first")))
         blob.clear();
     blob += data;
     return Error::OK;
