@@ -57,6 +57,11 @@ std::string general(double value)
         return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
+    // A whole number of at most six digits is written as its digits in
+    // this form, and most numbers in messages and calls are such; the
+    // integer form gives them without the general float search.
+    if (value > -1e6 && value < 1e6 && value == std::trunc(value) && !(value == 0.0 && std::signbit(value)))
+        return std::to_string(static_cast<long long>(value));
     return format(value, std::chars_format::general, 6);
 }
 

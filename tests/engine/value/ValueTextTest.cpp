@@ -1,6 +1,7 @@
 #include "engine/script/IExec.h"
 #include "engine/script/NativeLibrary.h"
 #include "engine/value/Error.h"
+#include "engine/value/NumberText.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/StringHelpers.h"
 #include "tests/support/ScriptText.h"
@@ -9,6 +10,7 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -138,6 +140,22 @@ TEST(ValueText, StringConversionFollowsReferencesAndSharedValues)
     holder = std::make_shared<PNewValue>("inner");
     EXPECT_EQ(text(holder), "inner");
     EXPECT_EQ(text(PNewValue(&holder)), "inner");
+}
+
+// Whole numbers take a shorter way to their text; it must give what the
+// six-digit general form gives, up to and past its last whole digits.
+TEST(NumberText, GeneralFormOfWholeNumbersMatchesTheFloatForm)
+{
+    auto floatForm = [](double value) {
+        char buffer[64];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+        return std::string(buffer, result.ptr);
+    };
+    for (double value : {0.0, -0.0, 1.0, -1.0, 7.0, 10.0, 320.0, -240.0, 65535.0, 99999.0, 100000.0, 999999.0,
+                         -999999.0, 1000000.0, -1000000.0, 1234567.0, 0.5, -0.5, 999999.5, 1e15, 2.5e-7})
+        EXPECT_EQ(numtext::general(value), floatForm(value)) << value;
+    for (double value = -1048576.0; value <= 1048576.0; value += 997.0)
+        EXPECT_EQ(numtext::general(value), floatForm(value)) << value;
 }
 
 TEST(ValueText, NumbersIgnoreTheProcessLocale)
