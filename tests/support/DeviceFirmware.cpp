@@ -804,6 +804,8 @@ FirmwareSystem::Decision FirmwareSystem::decide(std::string const& cmd)
 {
     Decision decision;
     std::lock_guard guard(faultLock);
+    if (switches.empty())
+        return decision;
     auto take = [&](std::string const& kind, DoubleFault& taken) {
         if (!takeSwitch(kind, cmd, taken))
             return false;
