@@ -233,8 +233,17 @@ PNewValue DisplayStub::take(char const* method, PNewValue& params, std::vector<c
     if (!isText)
         return errorValue("No data");
     std::string& blob = blobs[valuetext::text(given("name"))];
-    if (static_cast<bool>(given("first")))
+    if (static_cast<bool>(given("first"))) {
         blob.clear();
+        // A picture's blob ends w x h words long: room for it at once
+        // rather than a copy of the blob each time it outgrows its room.
+        if (std::string_view(method) == "transferImage") {
+            long long const w = wholeOr(given("w"), 0);
+            long long const h = wholeOr(given("h"), 0);
+            if (w > 0 && h > 0 && w <= 4096 && h <= 4096)
+                blob.reserve(static_cast<std::size_t>(w * h * 2));
+        }
+    }
     blob += data;
     return Error::OK;
 }
