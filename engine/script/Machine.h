@@ -7,6 +7,7 @@
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/script/IExec.h"
 #include "engine/script/PureFunction.h"
+#include "engine/value/ByteCode.h"
 
 #include <memory>
 
@@ -426,6 +427,9 @@ private:
     // The map of the scope in stack slot `slot`, made when the scope has
     // none yet (a scope holds no map until a name is entered into it).
     static ConstMap& scopeMap(IExec* x, std::int32_t slot);
+    // Binds the parameter named on top of the stack (PARAM and its kinds);
+    // false when an argument was too large to copy.
+    static bool bindParameter(IExec* x, bytecode::Op op);
     // Closes the innermost scope's bookkeeping (not its slots).
     static void popScope(IExec* x);
 
