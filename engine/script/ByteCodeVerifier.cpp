@@ -6,6 +6,7 @@
 #include "engine/value/ValueSerializer.h"
 
 #include <cstring>
+#include <limits>
 
 namespace qv2core {
 namespace {
@@ -33,17 +34,21 @@ std::int32_t readI32(std::string_view unit, std::size_t at)
 // leaves its fault in `fault`.
 class BodyWalk {
 public:
-    BodyWalk(std::string_view unit, UnitLayout const& layout)
-        : unit(unit), layout(layout), boundary(unit.size(), false)
-    {
-    }
+    BodyWalk(std::string_view unit, UnitLayout& layout) : unit(unit), layout(layout), boundary(unit.size(), 0) {}
 
     std::string run()
     {
         std::size_t pos = layout.bodyStart;
         std::size_t last = pos;
+        // The starts are kept for units whose offsets fit them; an
+        // instruction takes two or three bytes on average.
+        bool const keepStarts = unit.size() <= std::numeric_limits<std::uint32_t>::max();
+        if (keepStarts)
+            layout.starts.reserve((unit.size() - pos) / 2 + 1);
         while (pos < unit.size()) {
-            boundary[pos] = true;
+            boundary[pos] = 1;
+            if (keepStarts)
+                layout.starts.push_back(static_cast<std::uint32_t>(pos));
             last = pos;
             if (!step(pos))
                 return std::move(fault);
@@ -77,7 +82,8 @@ private:
         return true;
     }
 
-    bool typed(std::size_t& pos, bool inCase)
+    // Inlined into the walk: a constant follows most instructions.
+    [[gnu::always_inline]] bool typed(std::size_t& pos, bool inCase)
     {
         if (!has(pos, 1))
             return fails("truncated constant");
@@ -133,8 +139,9 @@ private:
     }
 
     std::string_view unit;
-    UnitLayout const& layout;
-    std::vector<bool> boundary;
+    UnitLayout& layout;
+    // One byte per code byte: set where an instruction begins.
+    std::vector<std::uint8_t> boundary;
     std::vector<std::pair<std::size_t, std::int64_t>> jumps;
     std::string fault;
 };
@@ -172,7 +179,10 @@ std::string ByteCodeVerifier::verify(std::string_view unit, UnitLayout& layout)
     if (pos >= unit.size())
         return "unit has no body";
     layout.bodyStart = pos;
-    return BodyWalk(unit, layout).run();
+    std::string fault = BodyWalk(unit, layout).run();
+    if (!fault.empty())
+        layout.starts = {};
+    return fault;
 }
 
 std::size_t ByteCodeVerifier::readValueLiteral(std::string_view bytes, Register& out)

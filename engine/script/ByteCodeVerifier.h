@@ -17,6 +17,10 @@ struct UnitLayout {
     // The literal table: the built-in names "me", "self" and "super", then
     // the pool strings in place (each followed by its 0x00 in the unit).
     std::vector<std::string_view> literals;
+    // Where each instruction of the body begins, in order, as the walk
+    // found them: a pass over a verified body reads its instructions from
+    // here instead of measuring each one again.
+    std::vector<std::uint32_t> starts;
 };
 
 // Checks a unit before any of it runs, so that the machine can trust what it

@@ -146,11 +146,21 @@ FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
 
 // Calls `visit(pc, op, at, next)` for every instruction of a verified
 // body in order: where it begins, its opcode, where its operands begin and
-// where the next instruction begins.
+// where the next instruction begins. `starts` are the instructions' starts
+// as the verifier found them, or empty: each instruction is measured then.
 template <class Visit>
-void eachInstruction(std::string_view text, std::size_t bodyStart, Visit&& visit)
+void eachInstruction(std::string_view text, std::size_t bodyStart, std::vector<std::uint32_t> const& starts,
+                     Visit&& visit)
 {
     auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
+    if (!starts.empty()) {
+        std::size_t const count = starts.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            std::size_t const pc = starts[i];
+            visit(pc, code[pc], pc + 1, i + 1 < count ? std::size_t(starts[i + 1]) : text.size());
+        }
+        return;
+    }
     for (std::size_t pc = bodyStart; pc < text.size();) {
         std::uint8_t const op = code[pc];
         std::size_t const at = pc + 1;
@@ -198,7 +208,7 @@ public:
     }
 
     // The instruction at `pc` (as eachInstruction calls its visitor).
-    void visit(std::size_t pc, std::uint8_t op, std::size_t at, std::size_t next)
+    QV_INLINE void visit(std::size_t pc, std::uint8_t op, std::size_t at, std::size_t next)
     {
         switch (bytecode::opInfo(op).operands) {
         case bytecode::Operands::Rel32:
@@ -322,7 +332,11 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
     // Along the instruction boundaries of the verified body: an operator
     // and a library call run as one step only from the PUSH of a name that
     // an instruction begins, and the machine consults the tables only there.
-    eachInstruction(text, unit.layout.bodyStart, [&](std::size_t start, std::uint8_t op, std::size_t at, std::size_t pc) {
+    std::vector<std::uint32_t> const starts = std::move(unit.layout.starts);
+    unit.layout.starts = {};
+    // Inlined in both of eachInstruction's loops: a call per instruction
+    // would cost more than the measuring it saves.
+    eachInstruction(text, unit.layout.bodyStart, starts, [&](std::size_t start, std::uint8_t op, std::size_t at, std::size_t pc) QV_INLINE {
         named.visit(start, op, at, pc);
         if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && pc < text.size() &&
             code[pc] == bytecode::byteOf(Op::VAR)) {

@@ -14,20 +14,24 @@ using ByteCodeVerification = MachineTest;
 
 } // namespace
 
-TEST_F(ByteCodeVerification, SoundUnitsPass)
+TEST_F(ByteCodeVerification, SoundUnitsPassWithTheirInstructionStarts)
 {
-    char const* const units[] = {
-        "F0 00 00 FF",                               // does nothing
-        "F0 00 00 00 03 77 FF",                      // bytes that are no instruction
-        "F0 00 00 11 04 00 00 00 FF",                // jump to the next instruction
-        "F0 00 00 43 09 00 00 00 05 00 00 00 44 FF", // loop targets on ENDLOOP's neighbours
-        "F0 00 00 16 01 05 04 00 00 00 FF",          // CASE with a byte constant
-        "F0 00 00 16 19 04 00 00 00 FF",             // CASE type without payload
-        "F0 02 00 61 00 62 00 01 16 04 00 FF",       // last pool literal
+    struct Case {
+        char const* unit;
+        std::vector<std::uint32_t> starts;
+    } const cases[] = {
+        {"F0 00 00 FF", {3}},                                        // does nothing
+        {"F0 00 00 00 03 77 FF", {3, 4, 5, 6}},                      // bytes that are no instruction
+        {"F0 00 00 11 04 00 00 00 FF", {3, 8}},                      // jump to the next instruction
+        {"F0 00 00 43 09 00 00 00 05 00 00 00 44 FF", {3, 12, 13}}, // loop targets on ENDLOOP's neighbours
+        {"F0 00 00 16 01 05 04 00 00 00 FF", {3, 10}},               // CASE with a byte constant
+        {"F0 00 00 16 19 04 00 00 00 FF", {3, 9}},                   // CASE type without payload
+        {"F0 02 00 61 00 62 00 01 16 04 00 FF", {7, 11}},            // last pool literal
     };
-    for (char const* unit : units) {
+    for (auto const& c : cases) {
         UnitLayout layout;
-        EXPECT_EQ(ByteCodeVerifier::verify(bytes(unit), layout), "") << unit;
+        EXPECT_EQ(ByteCodeVerifier::verify(bytes(c.unit), layout), "") << c.unit;
+        EXPECT_EQ(layout.starts, c.starts) << c.unit;
     }
     UnitLayout layout;
     std::string unit = bytes("F0 02 00 61 00 62 63 00 FF"); // the layout points into it
@@ -65,6 +69,7 @@ TEST_F(ByteCodeVerification, FaultyUnitsRunAsErrors)
     for (auto const& c : cases) {
         UnitLayout layout;
         EXPECT_EQ(ByteCodeVerifier::verify(bytes(c.unit), layout), c.fault) << c.unit;
+        EXPECT_TRUE(layout.starts.empty()) << c.unit;
         EXPECT_EQ(static_cast<std::string>(run(bytes(c.unit))), "ErrorCode:2(Invalid byte code)") << c.unit;
     }
 }
