@@ -15,6 +15,16 @@ struct SpareParameters {
     // The list the entries were made for; empty when the map is kept empty.
     std::string list;
     ParameterList::Layout layout;
+
+    SpareParameters() = default;
+    SpareParameters(SpareParameters const&) = delete;
+    SpareParameters& operator=(SpareParameters const&) = delete;
+    // A kept rest array is let go with the map at the thread's end.
+    ~SpareParameters()
+    {
+        if (map)
+            ParameterList::releaseKept(*map);
+    }
 };
 
 namespace {
@@ -41,7 +51,7 @@ StrMap* mapForBinding()
             taken = &spare;
     if (!taken)
         return nullptr;
-    taken->map->clear();
+    ParameterList::releaseKept(*taken->map);
     taken->list.clear();
     taken->layout = {};
     return taken->map.release();

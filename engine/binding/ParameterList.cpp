@@ -147,19 +147,46 @@ ParameterList::Layout ParameterList::layout(StrMap& named) const
 bool ParameterList::releaseEntries(StrMap& named, Layout const& layout)
 {
     // One walk of the map: each entry released and compared with the
-    // layout's entry at its place.
+    // layout's entry at its place. The rest item's array, while it is still
+    // a plain array of a few places, is only emptied once the map proves to
+    // be the layout's, so that the next call of the list fills it again.
     bool same = !layout.items.empty() && named.size() == layout.entries.size();
+    Register* const restEntry = same && layout.rest ? layout.items.back().first : nullptr;
+    Register* keptRest = nullptr;
     auto expected = layout.entries.begin();
     for (auto& entry : named) {
-        CleanReg(entry.second);
+        if (&entry.second == restEntry && restEntry->tag == K_ARRAY &&
+            restEntry->data.array->capacity() <= MaxKeptRestPlaces)
+            keptRest = restEntry;
+        else
+            CleanReg(entry.second);
         if (!same)
             continue;
         // A call's few short parameter names, compared without a call.
         same = &entry.second == expected->first && sameKeyText(entry.first, expected->second);
-        entry.second = Register(); // flag bits too: as a new entry
+        if (&entry.second != keptRest)
+            entry.second = Register(); // flag bits too: as a new entry
         ++expected;
     }
+    if (keptRest) {
+        if (!same) {
+            CleanReg(*keptRest);
+            return false;
+        }
+        // Last to first, as the array's own release goes.
+        RegVector& places = *keptRest->data.array;
+        for (auto place = places.rbegin(); place != places.rend(); ++place)
+            CleanReg(*place);
+        places.clear();
+    }
     return same;
+}
+
+void ParameterList::releaseKept(StrMap& named)
+{
+    for (auto& entry : named)
+        CleanReg(entry.second);
+    named.clear();
 }
 
 void ParameterList::rebind(RegList& arguments, Layout const& layout)
@@ -171,10 +198,17 @@ void ParameterList::rebind(RegList& arguments, Layout const& layout)
         passArgument(*item->first, *argument, item->second);
     if (!layout.rest)
         return;
+    Register& slot = *fixed->first;
+    // The array the last call of the list left emptied, filled again.
+    if (slot.tag == K_ARRAY) {
+        RegVector& places = *slot.data.array;
+        for (; argument != arguments.end(); ++argument)
+            passArgument(places.emplace_back(), *argument, fixed->second);
+        return;
+    }
     PNewValue rest(V_ARRAY);
     for (; argument != arguments.end(); ++argument)
         passArgument(rest.data.array->emplace_back(), *argument, fixed->second);
-    Register& slot = *fixed->first;
     CleanReg(slot);
     slot.adopt(rest.invalidate());
 }

@@ -58,10 +58,17 @@ public:
     Layout layout(StrMap& named) const;
     // Releases what every entry of `named` holds, in key order, and tells
     // whether it held exactly the entries `layout` was taken from (none
-    // when the layout is empty); those are then left as new entries.
+    // when the layout is empty); those are then left as new entries, but
+    // for the rest item's array of at most MaxKeptRestPlaces places, which
+    // is left empty for the next call. A map so kept is let go with
+    // releaseKept.
     static bool releaseEntries(StrMap& named, Layout const& layout);
+    static constexpr std::size_t MaxKeptRestPlaces = 64;
+    // Releases every entry of a kept map and empties it.
+    static void releaseKept(StrMap& named);
     // Binds `arguments` (a count the layout takes) into the entries of
-    // `layout`, which are empty, as bind() would.
+    // `layout`, which are empty (the rest item's an empty array or nothing),
+    // as bind() would.
     static void rebind(RegList& arguments, Layout const& layout);
 
 private:

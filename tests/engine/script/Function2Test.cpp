@@ -252,6 +252,15 @@ TEST(Function2, RepeatedCallsOfARestListSeeTheirOwnRest)
              CleanReg(params.SMap()["rest"]);
              params.SMap().erase("rest");
          }},
+        {"rest replaced by a text", [](PNewValue& params) { params["rest"] = std::string("not an array"); }},
+        {"rest's places given texts", [](PNewValue& params) {
+             for (long long i = 0; i < static_cast<long long>(params["rest"].Size()); ++i)
+                 params["rest"][i] = std::string(40, 'x');
+         }},
+        {"rest grown past the room kept for the next call", [](PNewValue& params) {
+             for (int i = 0; i < 200; ++i)
+                 params["rest"].push_back(PNewValue(9));
+         }},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
