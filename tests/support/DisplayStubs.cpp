@@ -65,25 +65,24 @@ long long wholeOr(Register& held, long long fallback)
 
 // The entries `keys` of the map `map` stands for, found in one walk of it
 // (a call's parameter map and the strip's var hold a few entries each);
-// false when it is no map or lacks one of them.
+// false when it is no map or lacks one of them. `keys` are in the maps' own
+// order (bytes, as std::string compares them), so each entry is compared
+// with the next key wanted only.
 template <std::size_t N>
 bool entriesOf(Register& map, std::array<std::string_view, N> const& keys, std::array<Register*, N>& found)
 {
     Register& held = resolveRegister(map, true);
     if (held.kind() != K_MAP)
         return false;
-    found.fill(nullptr);
-    std::size_t missing = N;
+    std::size_t next = 0;
     for (auto& [key, entry] : *held.data.map) {
-        for (std::size_t k = 0; k < N; ++k) {
-            if (!found[k] && sameKeyText(key, keys[k])) {
-                found[k] = &resolveRegister(entry, false);
-                --missing;
-                break;
-            }
+        if (sameKeyText(key, keys[next])) {
+            found[next] = &resolveRegister(entry, false);
+            if (++next == N)
+                return true;
+        } else if (KeyLess::less(keys[next], key)) {
+            return false; // the key wanted is not there
         }
-        if (missing == 0)
-            return true;
     }
     return false;
 }
@@ -303,19 +302,21 @@ std::optional<PNewValue> StripStub::setLedsInPlace(PNewValue& params)
     // The common form: parameters, LED numbers and the strip's colours as
     // plain numbers in arrays of one length. Anything else is left to the
     // general form, with nothing journaled or changed yet.
-    enum { Red, Green, Blue, Flag, Led };
+    // The keys in the maps' order.
+    enum { Blue, Flag, Green, Led, Red };
     std::array<Register*, 5> given;
-    if (!entriesOf<5>(params, {"red", "green", "blue", "flag", "led"}, given) || given[Led]->kind() != K_ARRAY)
+    if (!entriesOf<5>(params, {"blue", "flag", "green", "led", "red"}, given) || given[Led]->kind() != K_ARRAY)
         return std::nullopt;
     RegVector const& leds = *given[Led]->data.array;
     Register* const varEntry = findInMap(*this, "var");
+    enum { VarBlue, VarGreen, VarRed, Shown };
     std::array<Register*, 4> var;
-    if (!varEntry || !entriesOf<4>(*varEntry, {"red", "green", "blue", "shown"}, var))
+    if (!varEntry || !entriesOf<4>(*varEntry, {"blue", "green", "red", "shown"}, var))
         return std::nullopt;
-    for (Register* channel : {var[Red], var[Green], var[Blue]})
-        if (channel->kind() != K_ARRAY || channel->data.array->size() != var[Blue]->data.array->size())
+    for (Register* channel : {var[VarRed], var[VarGreen], var[VarBlue]})
+        if (channel->kind() != K_ARRAY || channel->data.array->size() != var[VarBlue]->data.array->size())
             return std::nullopt;
-    std::size_t const size = var[Blue]->data.array->size();
+    std::size_t const size = var[VarBlue]->data.array->size();
     for (Register const& led : leds)
         if (led.kind() != K_INT && led.kind() != K_UINT && led.kind() != K_DOUBLE)
             return std::nullopt;
@@ -333,9 +334,10 @@ std::optional<PNewValue> StripStub::setLedsInPlace(PNewValue& params)
         if (number < 0 || static_cast<std::size_t>(number) >= size)
             return errorValue("No such LED");
     }
-    for (int c : {Red, Green, Blue}) {
+    constexpr std::pair<int, int> Channels[] = {{Red, VarRed}, {Green, VarGreen}, {Blue, VarBlue}};
+    for (auto [c, v] : Channels) {
         long long const level = wholeOr(*given[c], 0);
-        RegVector& cells = *var[c]->data.array;
+        RegVector& cells = *var[v]->data.array;
         for (Register const& led : leds) {
             Register& cell = cells[static_cast<std::size_t>(wholeOr(const_cast<Register&>(led), -1))];
             if (holdsStorage(cell) || cell.kind() == K_REF) {
@@ -347,8 +349,8 @@ std::optional<PNewValue> StripStub::setLedsInPlace(PNewValue& params)
         }
     }
     if (wholeOr(*given[Flag], 0) == 1) {
-        PNewValue shown(var[3]);
-        shown = wholeOr(*var[3], 0) + 1;
+        PNewValue shown(var[Shown]);
+        shown = wholeOr(*var[Shown], 0) + 1;
     }
     return Error::OK;
 }
