@@ -673,6 +673,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 found = element != nullptr;
                 if (found)
                     container = reference(element);
+            } else if (target.kind() == K_CMAP && key.kind() == K_BORROWED) {
+                // The same in a map of the other kind (the drivers' map).
+                Register* const element = constMapEntry(target, key.data.borrowed);
+                found = element != nullptr;
+                if (found)
+                    container = reference(element);
             } else {
                 found = !isSelfRegister(target) && RegisterFind(container, key);
             }

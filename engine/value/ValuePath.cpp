@@ -258,6 +258,21 @@ Register* mapEntry(Register& map, std::string_view key)
     return &at->second;
 }
 
+Register* constMapEntry(Register& map, std::string_view key)
+{
+    ConstMap& entries = *map.data.cmap;
+    auto at = entries.lower_bound(key);
+    if (at == entries.end() || at->first != key) {
+        if (map.isClosed())
+            return nullptr;
+        at = entries.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(key), std::tuple<>());
+    }
+    Register* element = &at->second;
+    if (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT)
+        element = iteratorTarget(*element);
+    return element;
+}
+
 // One lookup step. A walk always starts from a reference; after a step whose
 // result is a plain value (the byte of a text, the key of a map entry) there
 // is no container to continue in, so a further step fails.
@@ -304,25 +319,12 @@ bool RegisterFind(Register& walked, Register& keyIn)
         break;
     }
     case K_CMAP: {
-        Register* element = nullptr;
-        if (key.kind() == K_TEXT || key.kind() == K_BORROWED) {
-            std::string_view name = key.kind() == K_TEXT ? std::string_view(*key.data.text) : key.data.borrowed;
-            ConstMap& map = *c.data.cmap;
-            auto at = map.lower_bound(name);
-            if (at == map.end() || at->first != name) {
-                if (c.isClosed())
-                    return false;
-                at = map.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(name), std::tuple<>());
-            }
-            element = &at->second;
-        } else {
+        if (key.kind() != K_TEXT && key.kind() != K_BORROWED)
             break;
-        }
-        if (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT) {
-            element = iteratorTarget(*element);
-            if (!element)
-                return false;
-        }
+        Register* const element =
+            constMapEntry(c, key.kind() == K_TEXT ? std::string_view(*key.data.text) : key.data.borrowed);
+        if (!element)
+            return false;
         result = makeRef(element);
         break;
     }

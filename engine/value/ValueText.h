@@ -54,5 +54,8 @@ Register* findInMap(Register& map, std::string_view key);
 // RegisterFind takes for it: looked up where it stands, and made where the
 // search ended when the map is open. None when a closed map lacks it.
 Register* mapEntry(Register& map, std::string_view key);
+// The same for a map of the other kind (K_CMAP), where an entry that holds
+// an element's position stands for that element; none when that is gone.
+Register* constMapEntry(Register& map, std::string_view key);
 
 } // namespace qv2core
