@@ -72,7 +72,7 @@ private:
         return false;
     }
 
-    bool literal(std::size_t& pos)
+    [[gnu::always_inline]] bool literal(std::size_t& pos)
     {
         if (!has(pos, 2))
             return fails("truncated literal index");
@@ -82,7 +82,8 @@ private:
         return true;
     }
 
-    // Inlined into the walk: a constant follows most instructions.
+    // Inlined into the walk, as literal() is: a constant or a name follows
+    // most instructions.
     [[gnu::always_inline]] bool typed(std::size_t& pos, bool inCase)
     {
         if (!has(pos, 1))
