@@ -869,21 +869,39 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 arguments = PNewValue(V_LIST);
             }
             RegList& list = *arguments.data.list;
+            // The places the last native call left in the list, emptied,
+            // are filled first.
+            auto place = list.begin();
             bool fits = true;
             for (std::int32_t i = mark + 1; i <= x->top_ && fits; ++i) {
                 Register copy;
                 if (R[i].kind() == K_BORROWED) {
                     copy = R[i];
                     CharToStr(copy);
+                } else if (scalarKind(R[i].kind())) {
+                    // A number or a reference, as boundedCopy copies it.
+                    copy.data = R[i].data;
+                    copy.tag = static_cast<std::uint8_t>(R[i].tag & ~TagGoneBits);
                 } else if (!boundedCopy(copy, R[i])) {
                     fits = false;
                 }
-                if (native && !spare.entries.empty()) {
+                if (place != list.end()) {
+                    *place = copy;
+                    ++place;
+                } else if (native && !spare.entries.empty()) {
                     list.splice(list.end(), spare.entries, spare.entries.begin());
                     list.back() = copy;
                 } else {
                     list.push_back(copy);
                 }
+            }
+            // Places left over (the last call had more arguments) go back
+            // to the spare places.
+            if (place != list.end()) {
+                if (spare.entries.size() < SpareArguments::MaxEntries)
+                    spare.entries.splice(spare.entries.end(), list, place, list.end());
+                else
+                    list.erase(place, list.end());
             }
             if (!fits) {
                 fault(FaultSize);
@@ -918,16 +936,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (result.kind() == K_REF && ownsRegister(arguments, &follow(result)))
                 result = detachedCopy(follow(result));
             // A native function only reads its argument list: it is kept,
-            // emptied, for the next native call on this engine thread (one
-            // made inside this call has kept its own meanwhile).
+            // its places emptied, for the next native call on this engine
+            // thread (one made inside this call has kept its own meanwhile).
             if (native && arguments.kind() == K_LIST && !spare.list) {
                 RegList* used = arguments.data.list;
                 DeferredRelease::Pause now;
                 for (Register& argument : *used)
                     release(argument);
-                if (spare.entries.size() < SpareArguments::MaxEntries)
-                    spare.entries.splice(spare.entries.end(), *used);
-                used->clear();
+                if (used->size() > SpareArguments::MaxEntries)
+                    used->clear();
                 spare.list.reset(used);
                 arguments.tag = 0;
             }
