@@ -162,4 +162,32 @@ TEST_F(ScriptRun, VariableChainsAndCalls)
     System::globalVals.erase("cfg");
 }
 
+// A native function's argument list is kept between calls with its places:
+// each call, with more, fewer or other arguments than the one before, sees
+// its own arguments only.
+TEST_F(ScriptRun, NativeCallsSeeTheirOwnArgumentsWhateverTheCallBeforeGave)
+{
+    auto joined = [](PNewValue& params) {
+        std::string text;
+        PNewValue values = params["values"];
+        for (long long i = 0; i < static_cast<long long>(values.Size()); ++i)
+            text += (i ? "," : "") + static_cast<std::string>(values[i]);
+        return PNewValue(text);
+    };
+    PNewValue(&System::globalVals.SMap()["joined"]) = PNewValue(Function2::Create(+joined, "values..."));
+    struct Case {
+        char const* text;
+        char const* out;
+    } const cases[] = {
+        {"out = joined(1, 2, 3) + \"|\" + joined(4) + \"|\" + joined(5, 6)", "4:1,2,3|4|5,6"},
+        {"out = joined(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18) + \"|\" + joined(19) + \"|\" + "
+         "joined(20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39)",
+         "4:1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18|19|20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,37,38,39"},
+        {"{v = 7; out = joined(v, \"t\", 8.5) + \"|\" + joined(\"u\") + \"|\" + joined(v, v)}", "4:7,t,8.5|u|7,7"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(outAfter(c.text), c.out) << c.text;
+    System::globalVals.erase("joined");
+}
+
 } // namespace
