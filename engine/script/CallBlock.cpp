@@ -35,8 +35,13 @@ bool CallBlock::statement(std::string const& text)
 
 bool CallBlock::call(std::string_view path, std::span<long long const> arguments)
 {
-    if (!isPlainCallPath(path))
-        return false;
+    // The calls of a generated block mostly name one path: it is checked
+    // once.
+    if (checkedPath_.empty() || path != checkedPath_) {
+        if (!isPlainCallPath(path))
+            return false;
+        checkedPath_.assign(path);
+    }
     for (long long const argument : arguments)
         if (argument < -MaxPlainArgument || argument > MaxPlainArgument)
             return false;

@@ -38,6 +38,8 @@ public:
 private:
     PNewValue block_;
     MacroList* list_ = nullptr;
+    // The path call() took last; empty before the first.
+    std::string checkedPath_;
 };
 
 } // namespace qv2core
