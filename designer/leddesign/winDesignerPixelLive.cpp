@@ -10,6 +10,7 @@
 #include "designer/leddesign/CSequence.h"
 #include "designer/leddesign/IndexTable.h"
 #include "designer/leddesign/LedScripts.h"
+#include "designer/leddesign/SetLedsTree.h"
 #include "engine/host/RI20Classes.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/TextCompare.h"
@@ -29,6 +30,18 @@ namespace {
 std::shared_ptr<RI20::Value> scriptValue(QString const& script)
 {
     return std::make_shared<RI20::Value>(rvk::Variant(script.toStdString()));
+}
+
+// The "SetLeds" handler: the tree of SetLedsScript's text, built from the
+// change map's numbers where it can be.
+std::shared_ptr<RI20::Value> setLedsHandler(QString const& driver, ravik::Dictionary const& changes)
+{
+    qv2core::PNewValue tree = LedScripts::SetLedsTree(driver, changes);
+    if (tree.Type() == qv2core::V_NONE)
+        return scriptValue(LedScripts::SetLedsScript(driver, changes));
+    auto value = std::make_shared<RI20::Value>();
+    value->value() = std::move(tree);
+    return value;
 }
 
 std::shared_ptr<RI20::Value> textValue(QString const& text)
@@ -104,7 +117,7 @@ std::shared_ptr<RI20::Message> winDesignerPixel::QVM_SetLeds(QString const& devi
                                                              ravik::Dictionary const& changes) const
 {
     std::shared_ptr<RI20::Message> msg = Commands::GetQVM(device, QString());
-    msg->Subscript(rvk::Variant("onReceive"), scriptValue(LedScripts::SetLedsScript(driver, changes)));
+    msg->Subscript(rvk::Variant("onReceive"), setLedsHandler(driver, changes));
     msg->Subscript(rvk::Variant("cmd"), textValue(QStringLiteral("SetLeds")));
     return msg;
 }

@@ -122,6 +122,27 @@ bool callBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 bool plainNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool plainNameChar(char c) { return plainNameStart(c) || numeric(c); }
 
+// Where the path of names (letters, digits and "_", no keyword when
+// `checkNames`) that begins at `pos` ends; npos when none begins there.
+std::size_t plainPathEnd(std::string_view piece, std::size_t pos, bool checkNames)
+{
+    std::size_t const end = piece.size();
+    while (true) {
+        std::size_t const nameStart = pos;
+        if (pos >= end || !plainNameStart(piece[pos]))
+            return std::string_view::npos;
+        while (pos < end && plainNameChar(piece[pos]))
+            ++pos;
+        if (checkNames && IString2::isKeyword(piece.substr(nameStart, pos - nameStart)) != IString2::KNone)
+            return std::string_view::npos;
+        if (pos < end && piece[pos] == '.') {
+            ++pos;
+            continue;
+        }
+        return pos;
+    }
+}
+
 // Reads `piece` as a plain call: a path of names (letters, digits and "_",
 // no keyword) with arguments that are decimal integers of up to 18 digits,
 // a "-" right before the digits allowed, blanks around the tokens. Gives
@@ -138,20 +159,9 @@ bool readSimpleCall(std::string_view piece, bool checkNames, std::string_view& p
     };
     skipBlanks();
     std::size_t const pathStart = pos;
-    while (true) {
-        std::size_t const nameStart = pos;
-        if (pos >= end || !plainNameStart(piece[pos]))
-            return false;
-        while (pos < end && plainNameChar(piece[pos]))
-            ++pos;
-        if (checkNames && IString2::isKeyword(piece.substr(nameStart, pos - nameStart)) != IString2::KNone)
-            return false;
-        if (pos < end && piece[pos] == '.') {
-            ++pos;
-            continue;
-        }
-        break;
-    }
+    pos = plainPathEnd(piece, pos, checkNames);
+    if (pos == std::string_view::npos)
+        return false;
     path = piece.substr(pathStart, pos - pathStart);
     skipBlanks();
     if (pos >= end || piece[pos] != '(')
@@ -302,6 +312,11 @@ int IString2::isKeyword(std::string_view word)
         if (same.entries[i].word.front() == word.front() && same.entries[i].word == word)
             return same.entries[i].code;
     return KNone;
+}
+
+bool IString2::isPlainCallPath(std::string_view path)
+{
+    return plainPathEnd(path, 0, true) == path.size();
 }
 
 bool IString2::isNamePath(std::string_view path)

@@ -117,6 +117,9 @@ public:
     // Whether the text reads back as the same dotted name path: names that
     // begin with a word start, hold word characters and are no keywords.
     static bool isNamePath(std::string_view path);
+    // Whether the text is the path of a plain call as a block reads it:
+    // names of letters, digits and "_", none a keyword, joined by ".".
+    static bool isPlainCallPath(std::string_view path);
 
     // Index of the next part an element parser reads.
     int cursor = 0;

@@ -127,14 +127,14 @@ inline bool compare(std::uint8_t op, Register& leftSlot, Register& right)
     case bytecode::Op::EQ:
     case bytecode::Op::NE:
         RegisterEqual(scratch, right);
-        return scratch.data.b == (static_cast<Op>(op) == bytecode::Op::EQ);
+        return scratch.data.b == (static_cast<bytecode::Op>(op) == bytecode::Op::EQ);
     case bytecode::Op::GT:
     case bytecode::Op::LE:
         RegisterGreater(scratch, right);
-        return scratch.data.b == (static_cast<Op>(op) == bytecode::Op::GT);
+        return scratch.data.b == (static_cast<bytecode::Op>(op) == bytecode::Op::GT);
     default:
         RegisterLess(scratch, right);
-        return scratch.data.b == (static_cast<Op>(op) == bytecode::Op::LT);
+        return scratch.data.b == (static_cast<bytecode::Op>(op) == bytecode::Op::LT);
     }
 }
 

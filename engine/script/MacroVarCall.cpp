@@ -197,17 +197,8 @@ void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literal
                 KeptProgram::noteOperand(entry);
             Register const& step = resolveRegister(entry, true);
             if (step.kind() == K_TEXT) {
-                std::string const& path = *step.data.text;
-                std::size_t from = 0;
-                while (true) {
-                    std::size_t point = path.find('.', from);
-                    appendLiteralCode(code, path.substr(from, point - from), literals);
-                    code += rooted ? opByte(Op::MEMBER) : opByte(Op::VAR);
-                    rooted = true;
-                    if (point == std::string::npos)
-                        break;
-                    from = point + 1;
-                }
+                appendNamePathCode(code, *step.data.text, rooted, literals);
+                rooted = true;
             } else if (step.kind() == K_LIST) {
                 root();
                 code += opByte(Op::ARGS);

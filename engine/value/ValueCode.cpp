@@ -45,6 +45,13 @@ std::string withoutEscapes(std::string const& text)
 struct PoolIndex {
     std::list<std::string> const* pool = nullptr;
     std::unordered_map<std::string, std::size_t> positions;
+    // The name path whose code was written last, and that code: a program
+    // of generated calls names the same path in call after call. Once its
+    // names are in the pool every one is found at the same place again, so
+    // the same path writes the same bytes.
+    std::string lastPath;
+    bool lastRooted = false;
+    std::string lastPathCode;
 };
 thread_local PoolIndex* currentIndex = nullptr;
 
@@ -195,6 +202,34 @@ void appendLiteralCode(std::string& code, std::string const& text, std::list<std
     char const bytes[] = {opByte(Op::PUSH), static_cast<char>(V_STRING), static_cast<char>(index & 0xFF),
                           static_cast<char>(index >> 8)};
     code.append(bytes, sizeof bytes);
+}
+
+void appendNamePathCode(std::string& code, std::string const& path, bool rooted, std::list<std::string>& literals)
+{
+    PoolIndex* index = currentIndex && currentIndex->pool == &literals ? currentIndex : nullptr;
+    if (index && index->lastRooted == rooted && !index->lastPathCode.empty() && index->lastPath == path) {
+        code += index->lastPathCode;
+        return;
+    }
+    bool const rootedBefore = rooted;
+    std::size_t const begin = code.size();
+    std::size_t from = 0;
+    while (true) {
+        std::size_t point = path.find('.', from);
+        appendLiteralCode(code, path.substr(from, point - from), literals);
+        code += rooted ? opByte(Op::MEMBER) : opByte(Op::VAR);
+        rooted = true;
+        if (point == std::string::npos)
+            break;
+        from = point + 1;
+    }
+    // A name with a backslash is pooled without it and so never found
+    // again as it stands: each use adds it anew, and its code differs.
+    if (index && path.find('\\') == std::string::npos) {
+        index->lastPath = path;
+        index->lastRooted = rootedBefore;
+        index->lastPathCode.assign(code, begin, std::string::npos);
+    }
 }
 
 std::string valueCode(Register const& value, std::list<std::string>& literals, bool discard)

@@ -19,4 +19,9 @@ void appendValueCode(std::string& code, Register const& value, std::list<std::st
 std::string literalCode(std::string const& text, std::list<std::string>& literals);
 void appendLiteralCode(std::string& code, std::string const& text, std::list<std::string>& literals);
 
+// The code of a name path "a.b.c" read along: each name pushed as a string
+// literal, the first one read as a variable (as a member of what is on the
+// stack already when `rooted`), every further one as a member.
+void appendNamePathCode(std::string& code, std::string const& path, bool rooted, std::list<std::string>& literals);
+
 } // namespace qv2core

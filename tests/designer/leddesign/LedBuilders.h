@@ -17,7 +17,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace ledtest {
 
@@ -69,6 +71,17 @@ inline QStringList entries(ravik::Dictionary const& form)
 
 // A pixel as 0xAARRGGBB in Qt's sense (alpha 0xFF opaque), so that
 // transparent pixels read 0.
+// A change map: under each colour 0xAARRGGBB its LED numbers as the text
+// given.
+inline std::shared_ptr<ravik::Dictionary> changes(
+    std::initializer_list<std::pair<std::uint32_t, char const*>> entries)
+{
+    auto map = std::make_shared<ravik::Dictionary>();
+    for (auto const& [colour, leds] : entries)
+        map->Value(ravik::Variant(ravik::Color(colour)), QString::fromLatin1(leds));
+    return map;
+}
+
 inline std::uint32_t argb(ravik::Picture const& picture, int x, int y)
 {
     return picture.image().pixel(x, y);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using ledtest::cell;
+using ledtest::changes;
 using ledtest::entries;
 
 namespace {
@@ -22,14 +23,6 @@ std::shared_ptr<CGrid> grid(std::vector<std::shared_ptr<CCell>> const& cells, st
     for (auto const& c : cells)
         g->Cell(c);
     return g;
-}
-
-std::shared_ptr<ravik::Dictionary> changes(std::initializer_list<std::pair<std::uint32_t, char const*>> entries)
-{
-    auto map = std::make_shared<ravik::Dictionary>();
-    for (auto const& [colour, leds] : entries)
-        map->Value(ravik::Variant(ravik::Color(colour)), QString::fromLatin1(leds));
-    return map;
 }
 
 // Red at half brightness, as the device form gives it.

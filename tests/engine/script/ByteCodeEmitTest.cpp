@@ -96,6 +96,43 @@ TEST(ByteCodeEmit, PrecedenceAndChains)
     }
 }
 
+TEST(ByteCodeEmit, APathNamedAgainGivesTheSameCodeAsAtFirst)
+{
+    struct Case {
+        char const* script;
+        char const* code;
+        std::size_t poolEntries;
+    };
+    Case const cases[] = {
+        {"{a.b(1); a.b(2)}", "SCOPE 'a' VAR 'b' MEMBER ARGS i8:1 CALL POP 'a' VAR 'b' MEMBER ARGS i8:2 CALL POP ENDSCOPE",
+         2},
+        // The same path as a member of a value, and as a variable.
+        {"{f(1).a.b; a.b}",
+         "SCOPE 'f' VAR ARGS i8:1 CALL 'a' MEMBER 'b' MEMBER POP 'a' VAR 'b' MEMBER POP ENDSCOPE", 3},
+        {"{a.b; f(1).a.b}",
+         "SCOPE 'a' VAR 'b' MEMBER POP 'f' VAR ARGS i8:1 CALL 'a' MEMBER 'b' MEMBER POP ENDSCOPE", 3},
+        {"{me.x(1); me.x(2); a.me}",
+         "SCOPE 'me' VAR 'x' MEMBER ARGS i8:1 CALL POP 'me' VAR 'x' MEMBER ARGS i8:2 CALL POP 'a' VAR 'me' MEMBER "
+         "POP ENDSCOPE",
+         2},
+        {"{a.b.c(1); a.b(2); a.b.c(3)}",
+         "SCOPE 'a' VAR 'b' MEMBER 'c' MEMBER ARGS i8:1 CALL POP 'a' VAR 'b' MEMBER ARGS i8:2 CALL POP 'a' VAR 'b' "
+         "MEMBER 'c' MEMBER ARGS i8:3 CALL POP ENDSCOPE",
+         3},
+        // A name with an escape enters the pool without it, so every use
+        // adds it again, also right after itself.
+        {"{x[\"k\\\"x\"][\"k\\\"x\"]}", "SCOPE 'x' VAR 'k\"x' MEMBER 'k\"x' MEMBER POP ENDSCOPE", 3},
+        {"{a[\"k\\\"x\"](1); a[\"k\\\"x\"](2)}",
+         "SCOPE 'a' VAR 'k\"x' MEMBER ARGS i8:1 CALL POP 'a' VAR 'k\"x' MEMBER ARGS i8:2 CALL POP ENDSCOPE", 3},
+    };
+    for (auto const& c : cases) {
+        std::string const unit = unitOf(c.script);
+        EXPECT_EQ(qvtest::listing(unit), c.code) << c.script;
+        // The built-in names come first in the literal table.
+        EXPECT_EQ(qvtest::readUnitHeader(unit).literals.size(), 3 + c.poolEntries) << c.script;
+    }
+}
+
 TEST(ByteCodeEmit, EqualChainsGiveEqualCode)
 {
     EXPECT_EQ(unitOf("a[\"k\"]"), unitOf("a.k"));

@@ -1,0 +1,66 @@
+#include "engine/script/CallBlock.h"
+
+#include "engine/script/IString2.h"
+#include "engine/script/MacroList.h"
+#include "engine/script/MacroVarCall.h"
+
+namespace qv2core {
+namespace {
+
+// The largest magnitude the parser reads as a plain call's argument: 18
+// digits.
+constexpr long long MaxPlainArgument = 999'999'999'999'999'999LL;
+
+} // namespace
+
+CallBlock::CallBlock() : list_(new MacroList)
+{
+    block_ = PNewValue(static_cast<Value2*>(list_));
+}
+
+bool CallBlock::isPlainCallPath(std::string_view path)
+{
+    return IString2::isPlainCallPath(path);
+}
+
+bool CallBlock::statement(std::string const& text)
+{
+    IString2 root(text, true);
+    PNewValue read = root.interpret(nullptr);
+    if (read.Type() == V_ERROR)
+        return false;
+    list_->statements.push_back(read.invalidate());
+    return true;
+}
+
+bool CallBlock::call(std::string_view path, std::span<long long const> arguments)
+{
+    // The calls of a generated block mostly name one path: it is checked
+    // once.
+    if (checkedPath_.empty() || path != checkedPath_) {
+        if (!isPlainCallPath(path))
+            return false;
+        checkedPath_.assign(path);
+    }
+    for (long long const argument : arguments)
+        if (argument < -MaxPlainArgument || argument > MaxPlainArgument)
+            return false;
+    PNewValue list(V_LIST);
+    for (long long const argument : arguments)
+        list.push_back(PNewValue(argument).invalidate());
+    auto* call = new MacroVarCall;
+    PNewValue held(static_cast<Value2*>(call));
+    call->fromCall(path, list);
+    list_->statements.push_back(held.invalidate());
+    return true;
+}
+
+PNewValue CallBlock::take()
+{
+    PNewValue made = std::move(block_);
+    list_ = new MacroList;
+    block_ = PNewValue(static_cast<Value2*>(list_));
+    return made;
+}
+
+} // namespace qv2core

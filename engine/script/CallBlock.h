@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/value/PNewValue.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qv2core {
+
+class MacroList;
+
+// The statement tree of a block "{s1; s2; ...}" built from its statements
+// rather than from its text: a generated script of many plain calls (a
+// name path with whole-number arguments) is made straight from its numbers,
+// without the text being written, cut and read back. The tree is the one
+// the parser gives for the block's text.
+class CallBlock {
+public:
+    CallBlock();
+
+    // Whether `path` is names of letters, digits and "_", none a keyword,
+    // joined by ".": what call() takes.
+    static bool isPlainCallPath(std::string_view path);
+
+    // A statement read from its text as the block reads a statement; false
+    // (and nothing added) when the text is not one statement without fault.
+    bool statement(std::string const& text);
+    // The plain call path(arguments...); false (and nothing added) when the
+    // path is not names of letters, digits and "_" that are no keywords, or
+    // an argument has more than 18 digits: the parser reads those otherwise.
+    bool call(std::string_view path, std::span<long long const> arguments);
+
+    // The block; the builder is empty afterwards. A block of no statements
+    // is an empty block element, where the text "{}" reads as nothing.
+    PNewValue take();
+
+private:
+    PNewValue block_;
+    MacroList* list_ = nullptr;
+    // The path call() took last; empty before the first.
+    std::string checkedPath_;
+};
+
+} // namespace qv2core

@@ -1,0 +1,118 @@
+// A block built from its statements and plain calls, against the tree the
+// parser reads from the same block's text: print form, both units and the
+// stored form are the same, so whatever is sent or shown of it is too.
+#include "engine/script/CallBlock.h"
+#include "engine/value/PNewValue.h"
+#include "tests/support/ScriptForms.h"
+#include "tests/support/SerialBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace qv2core;
+using qvtest::codeOf;
+using qvtest::hex;
+using qvtest::printed;
+
+namespace {
+
+struct Call {
+    std::string path;
+    std::vector<long long> arguments;
+};
+
+std::string textOf(Call const& call)
+{
+    std::string text = call.path + "(";
+    for (std::size_t i = 0; i < call.arguments.size(); ++i)
+        text += (i > 0 ? "," : "") + std::to_string(call.arguments[i]);
+    return text + ")";
+}
+
+// Every form of the block built and of the block's text read.
+void expectSameAsText(std::vector<std::string> const& statements, std::vector<Call> const& calls,
+                      std::string const& what)
+{
+    CallBlock block;
+    std::string text = "{";
+    for (std::string const& statement : statements) {
+        ASSERT_TRUE(block.statement(statement)) << what << ": " << statement;
+        text += statement + ";";
+    }
+    for (Call const& call : calls) {
+        ASSERT_TRUE(block.call(call.path, call.arguments)) << what << ": " << textOf(call);
+        text += textOf(call) + ";";
+    }
+    text += "}";
+    PNewValue const built = block.take();
+    PNewValue const read(":" + text);
+    ASSERT_EQ(read.Type(), V_BLOCK) << what;
+    ASSERT_EQ(built.Type(), V_BLOCK) << what;
+    EXPECT_EQ(printed(built), printed(read)) << what;
+    EXPECT_EQ(hex(codeOf(built)), hex(codeOf(read))) << what;
+    EXPECT_EQ(hex(codeOf(built, false)), hex(codeOf(read, false))) << what;
+    EXPECT_EQ(hex(qvtest::streamForm(built)), hex(qvtest::streamForm(read))) << what;
+    EXPECT_EQ(hex(codeOf(built.clone())), hex(codeOf(read))) << what;
+}
+
+} // namespace
+
+TEST(CallBlock, BuildsTheTreeTheParserReadsFromTheBlocksText)
+{
+    long long const most = 999'999'999'999'999'999LL;
+    struct Case {
+        char const* what;
+        std::vector<std::string> statements;
+        std::vector<Call> calls;
+    };
+    Case const cases[] = {
+        {"one call", {}, {{"drv.strip.setLeds", {255, 0, 16, 0, 1023}}}},
+        {"no arguments", {}, {{"f", {}}}},
+        {"signs, zeros and 18 digits", {}, {{"_a._b9", {-1, 0, most, -most}}}},
+        {"a result first", {"me.result = drv.strip.setLeds(1,2,3,0,4)"}, {{"drv.strip.setLeds", {5, 6, 7, 1, 8, 9}}}},
+        {"statements only", {"a = 1", "if (a) b = 2", "x.y(\"t\")"}, {}},
+        {"a call after other statements", {"a = (1,2)", "while (a) break"}, {{"a.b", {3}}}},
+        {"a name of a user data call", {}, {{"dev.setUserData", {1, 2, 3, 4, 5}}}},
+    };
+    for (Case const& c : cases)
+        expectSameAsText(c.statements, c.calls, c.what);
+
+    // Many calls of varying length, as a frame of LEDs gives them.
+    std::mt19937 random(89);
+    std::vector<Call> many;
+    for (int i = 0; i < 400; ++i) {
+        Call call{i % 3 ? "drv.strip.setLeds" : "drv.other_1.set", {}};
+        int const count = int(random() % 12);
+        for (int n = 0; n < count; ++n)
+            call.arguments.push_back(static_cast<long long>(random() % 2000001) - 1000000);
+        many.push_back(call);
+    }
+    expectSameAsText({"me.result = drv.strip.setLeds(0,0,0,0)"}, many, "many calls");
+}
+
+TEST(CallBlock, RefusesWhatTheParserReadsOtherwiseAndAddsNothing)
+{
+    long long const tooLong = 1'000'000'000'000'000'000LL;
+    struct Case {
+        char const* path;
+        std::vector<long long> arguments;
+    };
+    Case const refused[] = {
+        {"a.if", {1}}, {"while", {}}, {"1a", {}}, {"a..b", {}}, {"", {}}, {"a.", {}}, {"a-b", {}}, {"a b", {}},
+        {"a", {tooLong}}, {"a", {1, -tooLong}}, {"a", {LLONG_MIN}},
+    };
+    for (Case const& c : refused) {
+        CallBlock block;
+        EXPECT_FALSE(block.call(c.path, c.arguments)) << c.path;
+        EXPECT_EQ(printed(block.take()), printed(CallBlock().take())) << c.path;
+    }
+    for (char const* text : {"a = ", "f(", "x = 1 y = 2", "}"}) {
+        CallBlock block;
+        EXPECT_FALSE(block.statement(text)) << text;
+        EXPECT_EQ(printed(block.take()), printed(CallBlock().take())) << text;
+    }
+}
