@@ -17,11 +17,13 @@ struct LoopWatch::State {
 
 namespace {
 
-thread_local bool runsWatches = false;
+// Read at every read of a watched descriptor: the library is loaded with the
+// program, so its thread variables are reached without a look-up call.
+thread_local bool runsWatches __attribute__((tls_model("initial-exec"))) = false;
 // How deep the loop's thread is in calls of `readable`, and what waits for
 // the outermost one to return.
-thread_local int readDepth = 0;
-thread_local std::vector<std::function<void()>> afterRead;
+thread_local int readDepth __attribute__((tls_model("initial-exec"))) = 0;
+thread_local std::vector<std::function<void()>> afterRead __attribute__((tls_model("initial-exec")));
 
 // Calls `readable`, then, once the outermost read has returned, what was
 // held for its end (and what that holds in turn), in the order held.

@@ -11,9 +11,9 @@ namespace qv2core {
 namespace {
 
 // The stretches of marked code the calling thread is in, and whether the
-// outermost one is armed.
-thread_local int markedStretches = 0;
-thread_local bool stretchArmed = false;
+// outermost one is armed. Both are read at every run's slice.
+thread_local int markedStretches __attribute__((tls_model("initial-exec"))) = 0;
+thread_local bool stretchArmed __attribute__((tls_model("initial-exec"))) = false;
 
 // Whether a setting holds the owner's value: the same kind and value for
 // plain values, the same text form for anything else.
