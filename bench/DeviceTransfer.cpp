@@ -139,6 +139,8 @@ int main(int argc, char** argv)
             // starts writing them again after each restart): printing each
             // chunk into the test's pipe is not the transfer's work.
             device.node().command("quiet on");
+            // Nor does it record the requests: the bench reads no record.
+            device.journalTaking(false);
             return qvbench::scanUntil(*main, [&] { return rowOf(*devices, key) >= 0; });
         };
         // The double's row selected: the main window reads the device's
@@ -208,6 +210,7 @@ int main(int argc, char** argv)
             device.setImage(0);
             device.forget();
             status->Text(QString());
+            std::optional<std::string> const starts = device.get(":drv.sys.var.starts");
             select();
             timer.start();
             bool const restored = choose(QStringLiteral("Restore"), source) && pumpUntil([&] {
@@ -220,11 +223,9 @@ int main(int argc, char** argv)
                             status->Text().toUtf8().constData());
                 ++failures;
             }
-            // The restart of the double ends before the next round starts.
-            pumpUntil([&] {
-                auto const commands = device.commands();
-                return std::find(commands.begin(), commands.end(), "reset") != commands.end();
-            }, 20);
+            // The restart of the double (one start more) ends before the
+            // next round starts.
+            pumpUntil([&] { return device.get(":drv.sys.var.starts") != starts; }, 20);
         }
 
         // Firmware uploads: the image the double reports for its

@@ -95,6 +95,8 @@ int main(int argc, char** argv)
         // The double's node writes no line per message it takes: printing
         // each chunk into the bench's pipe is not the transfer's work.
         device.node().command("quiet on");
+        // Nor does it record the requests: the bench reads no record.
+        device.journalTaking(false);
         auto const link = qvbench::linkToDouble(device.port());
         QString const key = QString::fromStdString(device.deviceKey());
         auto main = ravik::DesktopWindow::Implicit<winQVDesigner>();

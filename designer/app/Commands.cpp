@@ -178,6 +178,14 @@ std::shared_ptr<RI20::Message> CopyOf(RI20::Message& kept)
     return copy;
 }
 
+std::uint32_t SendKept(std::shared_ptr<RI20::Message>& kept, std::shared_ptr<MessageHandler> const& handler)
+{
+    Unshared(kept);
+    std::uint32_t const id = Globals::qvSys->SendMessage(kept, handler);
+    Unshared(kept);
+    return id;
+}
+
 QStringList KeysOf(PNewValue const& value)
 {
     QStringList keys;

@@ -200,7 +200,7 @@ void winQVDesigner::backUpSend(std::int64_t block)
     Commands::Unshared(backUpRequest_);
     Commands::SetInteger(*backUpRequest_, "sB", block);
     transferNextBlock_ = block;
-    Globals::qvSys->SendMessage(backUpRequest_, self());
+    Commands::SendKept(backUpRequest_, self());
 }
 
 void winQVDesigner::backUpFailed(QString const& text, QString const& reason)

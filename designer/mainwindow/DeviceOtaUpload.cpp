@@ -146,10 +146,10 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
                                                               OtaUpload::ReceiveScript(run.build).toStdString())));
     }
     Commands::Unshared(run.request);
-    std::shared_ptr<RI20::Message> const msg = run.request;
+    RI20::Message& msg = *run.request;
     // The piece is read straight into the request, as text, never compiled:
     // it may begin with ":".
-    std::string& data = Commands::TextIn(*msg, "data");
+    std::string& data = Commands::TextIn(msg, "data");
     data.resize(std::size_t(piece.length));
     switch (OtaUpload::ReadPiece(run.nativePath, run.stamp, piece, data.data())) {
     case OtaUpload::PieceRead::Read:
@@ -162,13 +162,13 @@ bool winQVDesigner::otaUploadSend(OtaUploadRun& run, std::int64_t end)
         otaUploadEnded(device, otaProblem(device, QStringLiteral("Could not read file")));
         return false;
     }
-    Commands::SetInteger(*msg, "offset", piece.offset);
+    Commands::SetInteger(msg, "offset", piece.offset);
 
     run.inFlight = piece.offset;
     run.timer->RunMode(ravik::Timer::RunModes::Off);
     run.timer->Period(AnswerTimeoutMs);
     run.timer->RunMode(ravik::Timer::RunModes::Single);
-    Globals::qvSys->SendMessage(msg, self());
+    Commands::SendKept(run.request, self());
     return true;
 }
 

@@ -179,9 +179,8 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
 void Ctrl_Storage::sendDownloadRequest(Download& download)
 {
     Commands::Unshared(download.request);
-    std::shared_ptr<RI20::Message> const msg = download.request;
-    Commands::SetInteger(*msg, "offset", download.offset);
-    download.waitingFor = Globals::qvSys->SendMessage(msg, self());
+    Commands::SetInteger(*download.request, "offset", download.offset);
+    download.waitingFor = Commands::SendKept(download.request, self());
     // Started anew: a running timer begins its period again.
     download.timer->RunMode(ravik::Timer::RunModes::Single);
 }
@@ -364,13 +363,12 @@ void Ctrl_Storage::sendUploadRequest(Upload& upload)
 {
     std::shared_ptr<RI20::Message>& kept = upload.offset == 0 ? upload.first : upload.later;
     Commands::Unshared(kept);
-    std::shared_ptr<RI20::Message> const msg = kept;
-    Commands::SetInteger(*msg, "offset", upload.offset);
+    Commands::SetInteger(*kept, "offset", upload.offset);
     // The chunk goes in as a string even when it starts with ":" (no
     // script is made of it).
-    Commands::TextIn(*msg, "data").assign(transferData.constData() + upload.offset,
-                                          std::size_t(std::min<std::int64_t>(upload.size, transferData.size() - upload.offset)));
-    upload.waitingFor = Globals::qvSys->SendMessage(msg, self());
+    Commands::TextIn(*kept, "data").assign(transferData.constData() + upload.offset,
+                                           std::size_t(std::min<std::int64_t>(upload.size, transferData.size() - upload.offset)));
+    upload.waitingFor = Commands::SendKept(kept, self());
     upload.timer->RunMode(ravik::Timer::RunModes::Single);
 }
 

@@ -57,6 +57,29 @@ bool linkFree(std::string const& path)
 
 } // namespace
 
+std::optional<struct stat> linkFreeStatus(std::string const& path)
+{
+#ifdef SYS_openat2
+    if (!plainAbsolute(path))
+        return std::nullopt;
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    int const fd = int(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    bool const read = ::fstat(fd, &status) == 0;
+    ::close(fd);
+    if (!read)
+        return std::nullopt;
+    return status;
+#else
+    (void)path;
+    return std::nullopt;
+#endif
+}
+
 std::optional<std::string> canonicalPath(std::string const& path)
 {
     if (plainAbsolute(path) && linkFree(path))

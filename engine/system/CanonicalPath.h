@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -17,5 +19,12 @@ std::optional<std::string> canonicalPath(std::string const& path);
 // segment of `path` is then one of `canonical`'s, none of them a link, so no
 // walk is made. Otherwise as canonicalPath.
 std::optional<std::string> canonicalPathWithin(std::string const& path, std::string const& canonical);
+
+// The status of what `path` leads to when `path` is written in canonical
+// form and the whole of it exists with no symbolic link on the way (the
+// last segment included): the path is then its own canonical form, and each
+// of its leading parts is too. Nothing otherwise, also where the kernel
+// cannot tell.
+std::optional<struct stat> linkFreeStatus(std::string const& path);
 
 } // namespace qv2core

@@ -146,6 +146,17 @@ void putPlain(PNewValue& map, std::string const& key, PNewValue const& value)
     PNewValue(&map.SMap()[key]) = value;
 }
 
+// The status of what a resolved path leads to: the one the resolver read,
+// else read now (links followed).
+bool statusOf(Storage::Resolved const& where, struct stat& status)
+{
+    if (where.status) {
+        status = *where.status;
+        return true;
+    }
+    return ::stat(where.hostPath.c_str(), &status) == 0;
+}
+
 bool isDirectory(std::string const& path)
 {
     struct stat status {};
@@ -360,7 +371,9 @@ std::string Storage::currentDir()
     return static_cast<std::string>(var["currentDir"]);
 }
 
-std::optional<std::string> Storage::activeMountRoot(std::string const& name, std::optional<std::string>& saveFolder)
+std::optional<std::string> Storage::activeMountRoot(std::string const& name, std::optional<std::string>& saveFolder,
+                                                    std::optional<std::string> const& below,
+                                                    std::optional<struct stat>& belowStatus)
 {
     if (!validMountName(name))
         return std::nullopt;
@@ -375,7 +388,17 @@ std::optional<std::string> Storage::activeMountRoot(std::string const& name, std
         return std::nullopt;
     // var is open to scripts: a folder written there directly is held to
     // the same roots as a registered one.
-    std::optional<std::string> real = canonical(static_cast<std::string>(folder));
+    std::string const folderText = static_cast<std::string>(folder);
+    std::optional<std::string> real;
+    if (below) {
+        // The walk to the entry confirms the folder as its own canonical
+        // form: a leading part of a link-free canonical path is one too.
+        belowStatus = linkFreeStatus((folderText == "/" && !below->empty() ? std::string() : folderText) + *below);
+        if (belowStatus)
+            real = folderText;
+    }
+    if (!real)
+        real = canonical(folderText);
     if (!real)
         return std::nullopt;
     saveFolder = canonicalSaveFolderBeside(*real);
@@ -398,29 +421,37 @@ Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
         p.pop_back();
     std::size_t slash = p.find('/', 1);
     out.mount = p.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::optional<std::vector<std::string>> segments =
+        mountSegments(slash == std::string::npos ? std::string_view() : std::string_view(p).substr(slash));
+    std::optional<std::string> below;
+    if (segments) {
+        below.emplace();
+        for (std::string const& segment : *segments)
+            below->append("/").append(segment);
+    }
     // The save folder and the mount's folder are resolved once per path.
     std::optional<std::string> saveFolder;
-    std::optional<std::string> root = activeMountRoot(out.mount, saveFolder);
+    std::optional<std::string> root = activeMountRoot(out.mount, saveFolder, below, out.status);
     if (!root) {
         out.mountMissing = true;
         out.error = errorValue("Mount not found.");
+        out.status.reset();
         return out;
     }
-    std::optional<std::vector<std::string>> segments =
-        mountSegments(slash == std::string::npos ? std::string_view() : std::string_view(p).substr(slash));
     if (!segments) {
         out.error = errorValue("Invalid path");
         return out;
     }
-    out.scriptPath = "/" + out.mount;
-    for (std::string const& segment : *segments)
-        out.scriptPath += "/" + segment;
+    out.scriptPath = "/" + out.mount + *below;
 
     // Walk the existing part with links resolved; what does not exist yet
-    // cannot be a link and is appended as it stands.
+    // cannot be a link and is appended as it stands. A path the mount's
+    // folder leads to without any link is the walk's answer as it stands.
     std::string host = *root;
     bool existing = true;
-    for (std::size_t i = 0; i < segments->size(); ++i) {
+    if (out.status)
+        host = (*root == "/" && !below->empty() ? std::string() : *root) + *below;
+    for (std::size_t i = 0; !out.status && i < segments->size(); ++i) {
         std::string next = (host == "/" ? "" : host) + "/" + (*segments)[i];
         bool last = i + 1 == segments->size();
         if (!existing) {
@@ -631,7 +662,7 @@ PNewValue Storage::write(PNewValue& params)
         return where.error;
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("Writing to file: " + where.hostPath);
-    if (isDirectory(where.hostPath))
+    if (where.status ? S_ISDIR(where.status->st_mode) : isDirectory(where.hostPath))
         return storageError("Error opening file for writing");
     // The chunk is written from where the value holds it, not copied.
     Register const& held = data.Indirect(true);
@@ -639,7 +670,7 @@ PNewValue Storage::write(PNewValue& params)
     if (held.kind() != K_TEXT)
         copied = static_cast<std::string>(data);
     std::string_view const bytes = held.kind() == K_TEXT ? std::string_view(*held.data.text) : std::string_view(copied);
-    switch (openFiles.write(where.hostPath, bytes, !append)) {
+    switch (openFiles.write(where.hostPath, bytes, !append, where.status ? &*where.status : nullptr)) {
     case StorageOpenFiles::Outcome::OpenFailed:
         return storageError("Error opening file for writing");
     case StorageOpenFiles::Outcome::IOFailed:
@@ -675,7 +706,7 @@ PNewValue Storage::read(PNewValue& params)
     if (static_cast<double>(sizeArg) < 0)
         return storageError("Invalid size");
     struct stat status {};
-    if (::stat(where.hostPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+    if (!statusOf(where, status) || S_ISDIR(status.st_mode))
         return storageError("Error opening file for reading");
     int offset = static_cast<int>(params["offset"]);
     unsigned long long size = static_cast<unsigned long long>(sizeArg);
@@ -856,7 +887,7 @@ PNewValue Storage::fileSize(PNewValue& params)
     if (debugLog.load(std::memory_order_relaxed))
         debugLine("Getting file size: " + where.hostPath);
     struct stat status {};
-    if (::stat(where.hostPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+    if (!statusOf(where, status) || S_ISDIR(status.st_mode))
         return storageError("Error opening file for reading");
     if (S_ISREG(status.st_mode)) {
         // Opened for reading as before (an unreadable file has no size to

@@ -3,6 +3,7 @@
 #include "engine/system/Driver.h"
 #include "engine/system/StorageOpenFiles.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -104,6 +105,8 @@ public:
         std::string mount;
         PNewValue error;
         bool mountMissing = false; // the error is "Mount not found."
+        // The status of what hostPath leads to, when the resolver read it.
+        std::optional<struct stat> status;
         bool ok() const { return error.Type() == V_NONE; }
     };
     // The safe resolver for `path` against the current folder.
@@ -115,8 +118,14 @@ private:
     // The folder of active mount `name` with links resolved, if there is
     // one and it may be a mount; `saveFolder` receives the save folder's,
     // resolved after the mount's folder (a save folder the mount lies in is
-    // then known without a walk of its own).
-    std::optional<std::string> activeMountRoot(std::string const& name, std::optional<std::string>& saveFolder);
+    // then known without a walk of its own). With `below` (segments below
+    // the folder, each led by "/"), a folder written in canonical form that
+    // leads with them to an existing entry without any link on the way is
+    // confirmed by that one walk, and `belowStatus` receives the entry's
+    // status.
+    std::optional<std::string> activeMountRoot(std::string const& name, std::optional<std::string>& saveFolder,
+                                               std::optional<std::string> const& below,
+                                               std::optional<struct stat>& belowStatus);
     // Lists the folder of `scriptPath` (root when "/" or empty); `open` holds
     // the folders being listed, so a link cycle ends the descent.
     PNewValue listFolder(std::string const& scriptPath, bool recursive, std::set<std::pair<dev_t, ino_t>>& open);

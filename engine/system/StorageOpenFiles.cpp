@@ -94,11 +94,14 @@ StorageOpenFiles::Outcome StorageOpenFiles::read(std::string const& hostPath, st
     return Outcome::Done;
 }
 
-StorageOpenFiles::Outcome StorageOpenFiles::write(std::string const& hostPath, std::string_view bytes, bool truncate)
+StorageOpenFiles::Outcome StorageOpenFiles::write(std::string const& hostPath, std::string_view bytes, bool truncate,
+                                                  struct stat const* given)
 {
     std::lock_guard guard(lock_);
     struct stat status {};
-    bool const held = !truncate && ::stat(hostPath.c_str(), &status) == 0 && writing_.holds(hostPath, status);
+    if (given)
+        status = *given;
+    bool const held = !truncate && (given || ::stat(hostPath.c_str(), &status) == 0) && writing_.holds(hostPath, status);
     if (!held) {
         writing_.close();
         int const fd = openFile(hostPath, O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0));

@@ -34,7 +34,9 @@ public:
                  unsigned long long size, std::string& out);
     // Writes all of `bytes` at the end of `hostPath`, creating the file;
     // with `truncate` the file is emptied first (always by a new open).
-    Outcome write(std::string const& hostPath, std::string_view bytes, bool truncate);
+    // `status`, when given, is the file's status the caller has just read.
+    Outcome write(std::string const& hostPath, std::string_view bytes, bool truncate,
+                  struct stat const* status = nullptr);
     // Closes the file read, once its last piece is read.
     void doneReading();
     // Closes what is held, before files are renamed or removed.

@@ -218,6 +218,11 @@ bool DeviceDouble::forget()
     return ask("forget") == "OK";
 }
 
+bool DeviceDouble::journalTaking(bool on)
+{
+    return ask(on ? "journal on" : "journal off") == "OK";
+}
+
 std::optional<std::string> DeviceDouble::imageDigest()
 {
     return ask("image");

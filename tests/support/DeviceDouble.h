@@ -144,6 +144,9 @@ public:
     // RecordedCall::text of each recorded call.
     std::vector<std::string> callTexts();
     bool forget();
+    // Off: the double records nothing more (for timed runs, which read no
+    // record) until it is on again.
+    bool journalTaking(bool on);
 
     // The file-system image as "<length> <SHA-256 in lower-case hex>", and
     // a fresh deterministic image of the given size in its place.

@@ -301,6 +301,8 @@ void FirmwareJournal::call(std::string const& driver, std::string const& method,
 
 void FirmwareJournal::add(Entry entry)
 {
+    if (off.load(std::memory_order_relaxed))
+        return;
     std::lock_guard guard(lock);
     if (lines.size() < MaxJournalLines)
         lines.push_back(std::move(entry));
@@ -312,7 +314,12 @@ void FirmwareJournal::add(Entry entry)
 
 bool FirmwareJournal::takesMore()
 {
-    return !full.load(std::memory_order_relaxed);
+    return !full.load(std::memory_order_relaxed) && !off.load(std::memory_order_relaxed);
+}
+
+void FirmwareJournal::taking(bool on)
+{
+    off.store(!on, std::memory_order_relaxed);
 }
 
 std::string FirmwareJournal::text()
@@ -750,6 +757,14 @@ std::string FirmwareSystem::command(std::string const& line)
         firmwareJournal().clear();
         return "OK";
     }
+    if (verb == "journal") {
+        std::string mode;
+        words >> mode;
+        if (mode != "on" && mode != "off")
+            return "bad command";
+        firmwareJournal().taking(mode == "on");
+        return "OK";
+    }
     if (verb == "image") {
         std::string size;
         if (words >> size) {
@@ -850,7 +865,11 @@ void FirmwareSystem::acceptObject(std::shared_ptr<IOObject>& object)
 
     std::string cmd;
     std::vector<std::pair<std::string, std::string>> fields;
-    if (message->Indirect(false).kind() == K_MAP) {
+    bool const journaled = firmwareJournal().takesMore();
+    if (!journaled && message->Indirect(false).kind() == K_MAP && message->contains("cmd")) {
+        // The fault switches still go by the command.
+        cmd = valuetext::text((*message)["cmd"]);
+    } else if (journaled && message->Indirect(false).kind() == K_MAP) {
         using namespace std::string_view_literals;
         fields.reserve(message->SMap().size() + 1);
         for (auto& [key, entry] : message->SMap()) {
@@ -874,7 +893,8 @@ void FirmwareSystem::acceptObject(std::shared_ptr<IOObject>& object)
     } else {
         decision = decide(cmd);
     }
-    firmwareJournal().request(cmd, decision.fault, message->getSenderString(), std::move(fields));
+    if (journaled)
+        firmwareJournal().request(cmd, decision.fault, message->getSenderString(), std::move(fields));
     if (decision.drop)
         return;
 
@@ -1086,7 +1106,8 @@ PNewValue FirmwareSystem::setSpeed(PNewValue& params)
 
 PNewValue FirmwareSystem::writeFSImage(PNewValue& params)
 {
-    firmwareJournal().call("sys", "writeFSImage", argumentTexts(params, {"sB", "data", "fin"}));
+    if (firmwareJournal().takesMore())
+        firmwareJournal().call("sys", "writeFSImage", argumentTexts(params, {"sB", "data", "fin"}));
     std::optional<long long> block = wholeArgument(params["sB"]);
     if (!block || *block < 0 || *block > static_cast<long long>(MaxImageBytes / BlockBytes))
         return errorValue("Invalid block");
@@ -1171,7 +1192,8 @@ PNewValue FirmwareSystem::deviceInfo(PNewValue& params)
 
 PNewValue FirmwareSystem::otaUpload(PNewValue& params)
 {
-    firmwareJournal().call("sys", "otaUpload", argumentTexts(params, {"version", "size", "offset", "data"}));
+    if (firmwareJournal().takesMore())
+        firmwareJournal().call("sys", "otaUpload", argumentTexts(params, {"version", "size", "offset", "data"}));
     std::optional<long long> size = wholeArgument(params["size"]);
     std::optional<long long> offset = wholeArgument(params["offset"]);
     if (!size || *size <= 0 || *size > static_cast<long long>(MaxUploadBytes))

@@ -12,7 +12,8 @@
 // of the input/output types answer as IODriverStubs.h tells.
 // Every request that arrives and every recorded call also goes to the
 // double's journal, which the test reads with the node command "double
-// <tag> record". Fault switches make the double answer a request with an
+// <tag> record" ("journal off" stops taking lines, for timed runs that read
+// none; "journal on" takes them again). Fault switches make the double answer a request with an
 // error, not answer it, answer it late, or send an unsolicited response
 // first, or replace what one of the firmware's own methods answers. Its lib.log writes to the engine's log whether the debug log is on
 // or not.
@@ -89,9 +90,13 @@ public:
     void request(std::string cmd, std::string fault, std::string sender,
                  std::vector<std::pair<std::string, std::string>> fields);
     void call(std::string const& driver, std::string const& method, std::vector<std::string> args);
-    // Whether a line added now still changes the record (it has not ended
-    // with "full"), for a caller whose fields cost more than the call.
+    // Whether a line added now still changes the record (it is taking lines
+    // and has not ended with "full"), for a caller whose fields cost more
+    // than the call.
     bool takesMore();
+    // Off: lines added are dropped, and takesMore says so, until it is on
+    // again.
+    void taking(bool on);
     // Every line so far joined by line feeds.
     std::string text();
     void clear();
@@ -109,6 +114,7 @@ private:
     std::vector<Entry> lines;
     // Set with the "full" line: callers ask on every call, without the lock.
     std::atomic<bool> full{false};
+    std::atomic<bool> off{false};
 };
 
 FirmwareJournal& firmwareJournal();

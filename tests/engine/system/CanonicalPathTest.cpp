@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace qv2core;
 
@@ -29,13 +30,15 @@ std::optional<std::string> byRealpath(std::string const& path)
     return result;
 }
 
-// Every form a path may take, links and dots among them, gets the answer
-// realpath gives: the quick confirmation of a link-free path must never
-// take a link, a dot or a missing entry for a canonical path.
-TEST(CanonicalPath, GivesRealpathsAnswerForEveryFormOfPath)
+// A tree with links of every kind under `root`, and every form a path into
+// it may take, with whether it leads anywhere.
+struct PathForm {
+    std::string path;
+    bool exists;
+};
+
+std::vector<PathForm> everyPathForm(std::string const& root)
 {
-    qvtest::TempDir temp;
-    std::string const root = byRealpath(temp.path()).value();
     fs::create_directories(root + "/a/b/c");
     std::ofstream(root + "/a/b/file") << "x";
     fs::create_directory_symlink(root + "/a/b", root + "/link");
@@ -43,11 +46,7 @@ TEST(CanonicalPath, GivesRealpathsAnswerForEveryFormOfPath)
     fs::create_symlink(root + "/a/b/file", root + "/a/filelink");
     fs::create_symlink(root + "/gone", root + "/dangling");
     fs::create_symlink(root + "/loop", root + "/loop");
-
-    struct Case {
-        std::string path;
-        bool exists;
-    } const cases[] = {
+    return {
         {"/", true},
         {root, true},
         {root + "/a/b/c", true},
@@ -67,13 +66,40 @@ TEST(CanonicalPath, GivesRealpathsAnswerForEveryFormOfPath)
         {root + "/a/b/file/c", false},
         {"", false},
     };
-    for (Case const& each : cases) {
+}
+
+// Every form a path may take, links and dots among them, gets the answer
+// realpath gives: the quick confirmation of a link-free path must never
+// take a link, a dot or a missing entry for a canonical path.
+TEST(CanonicalPath, GivesRealpathsAnswerForEveryFormOfPath)
+{
+    qvtest::TempDir temp;
+    std::string const root = byRealpath(temp.path()).value();
+    std::vector<PathForm> const cases = everyPathForm(root);
+    for (PathForm const& each : cases) {
         std::optional<std::string> const expected = byRealpath(each.path);
         ASSERT_EQ(expected.has_value(), each.exists) << each.path;
         EXPECT_EQ(canonicalPath(each.path), expected) << each.path;
     }
     EXPECT_EQ(canonicalPath(root + "/link/c"), root + "/a/b/c");
     EXPECT_EQ(canonicalPath(root + "/a/filelink"), root + "/a/b/file");
+}
+
+// A status comes exactly for a path that is its own canonical form, and it
+// is the status of what the path leads to.
+TEST(CanonicalPath, AStatusComesOnlyForAPathThatIsItsOwnCanonicalForm)
+{
+    qvtest::TempDir temp;
+    std::string const root = byRealpath(temp.path()).value();
+    for (PathForm const& each : everyPathForm(root)) {
+        std::optional<struct stat> const status = linkFreeStatus(each.path);
+        EXPECT_EQ(status.has_value(), byRealpath(each.path) == each.path) << each.path;
+        struct stat expected {};
+        if (status && ::stat(each.path.c_str(), &expected) == 0) {
+            EXPECT_EQ(status->st_ino, expected.st_ino) << each.path;
+            EXPECT_EQ(status->st_dev, expected.st_dev) << each.path;
+        }
+    }
 }
 
 // A path known from a canonical form it leads (the save folder from the

@@ -328,6 +328,27 @@ TEST_F(DeviceDoubleLink, FaultSwitchesSetAtRunTimeActOnTheRequestsTheyCatch)
                                                 "Early:", "GetLib:unsolicited"}));
 }
 
+TEST_F(DeviceDoubleLink, AJournalSwitchedOffRecordsNothingWhileRequestsAndFaultsActAsEver)
+{
+    ASSERT_TRUE(startLinked());
+    ASSERT_TRUE(device->journalTaking(false));
+    ASSERT_TRUE(device->setFault({"error", "GetEvents", 0, 0, "Flash worn out"}));
+    unsigned failing = request("getevents");
+    ASSERT_TRUE(answerTo(failing));
+    EXPECT_EQ(appValue(":home.r"), "ErrorCode:2(Flash worn out)") << "the switch still goes by the command";
+    unsigned called = request("GetPins", "{me.result = drv.sys.pinMap();}");
+    ASSERT_TRUE(answerTo(called));
+    EXPECT_NE(appValue(":home.r"), "NIL");
+    EXPECT_TRUE(device->requests().empty());
+    EXPECT_TRUE(device->callTexts().empty());
+
+    ASSERT_TRUE(device->journalTaking(true));
+    unsigned again = request("GetPins", "{me.result = drv.sys.pinMap();}");
+    ASSERT_TRUE(answerTo(again));
+    EXPECT_EQ(device->commands(), (std::vector<std::string>{"GetPins"}));
+    EXPECT_EQ(device->callTexts(), (std::vector<std::string>{"sys.pinMap()"}));
+}
+
 TEST_F(DeviceDoubleLink, AFaultSwitchGivenAtStartActsFromTheFirstRequest)
 {
     DoubleOptions options;
