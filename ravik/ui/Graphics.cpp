@@ -376,6 +376,16 @@ double Graphics::TextWidth(QString const& text) const
     return width;
 }
 
+double Graphics::CharacterWidth(QChar character) const
+{
+    return metrics().horizontalAdvance(character);
+}
+
+QRectF Graphics::CharacterBox(QChar character) const
+{
+    return metrics().boundingRect(character);
+}
+
 std::vector<double> Graphics::TextOffsets(QString const& text, std::vector<qsizetype> const& positions) const
 {
     QTextLayout layout(text, font(), device());

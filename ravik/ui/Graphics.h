@@ -114,6 +114,11 @@ public:
 
     // Measures in pixels, as reals.
     double TextWidth(QString const& text) const;
+    // The advance of one character alone, without shaping a text for it.
+    double CharacterWidth(QChar character) const;
+    // The box of the character's outline drawn with its origin at (0, 0)
+    // on the baseline, as the font gives it.
+    QRectF CharacterBox(QChar character) const;
     double TextHeight() const;
     // The height of the text wrapped at the width, as whole lines of
     // TextHeight: each line end ("\n" or "\r\n") starts a line, and a line
