@@ -188,7 +188,6 @@ QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
     std::optional<FontBlob::GlyphBox> lit;
     for (int code = 32; code <= 126; ++code) {
         QChar const letter{char16_t(code)};
-        QString const character{letter};
         int const advance = int(std::floor(g.CharacterWidth(letter) + 0.5));
         if (advance < 0 || advance > 255)
             refuse(fontName, size);
@@ -220,7 +219,7 @@ QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
                 g.FillRectangle(lit->left, lit->top, lit->right - lit->left + 1, lit->bottom - lit->top + 1);
             cleared = true;
             g.DrawingColor(ravik::Color::RGB(255, 0, 0));
-            g.DrawText(character, pen, baseline);
+            g.DrawCharacter(letter, pen, baseline);
             box = FontBlob::litBox(canvas, lastRow, {near.left + pen, near.top, near.right + pen, near.bottom});
             lit = box;
             if (!box || box->left != 0)
