@@ -40,6 +40,19 @@ bool anyRed(Four four)
     return (four[0] | four[1] | four[2] | four[3]) != 0;
 }
 
+// Grows the box, rows taken from the top down, by row y lit from first to
+// last.
+void takeRow(std::optional<GlyphBox>& box, int y, int first, int last)
+{
+    if (!box) {
+        box = GlyphBox{first, y, last, y};
+        return;
+    }
+    box->left = std::min(box->left, first);
+    box->right = std::max(box->right, last);
+    box->bottom = y;
+}
+
 } // namespace
 
 std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
@@ -76,13 +89,7 @@ std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
         int first = 0;
         while (qRed(row[first]) == 0)
             ++first;
-        if (!box) {
-            box = GlyphBox{first, y, last, y};
-        } else {
-            box->left = std::min(box->left, first);
-            box->right = std::max(box->right, last);
-            box->bottom = y;
-        }
+        takeRow(box, y, first, last);
     }
     return box;
 }
@@ -107,13 +114,7 @@ std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow, GlyphBox co
         int last = right;
         while (qRed(row[last]) == 0)
             --last;
-        if (!box) {
-            box = GlyphBox{first, y, last, y};
-        } else {
-            box->left = std::min(box->left, first);
-            box->right = std::max(box->right, last);
-            box->bottom = y;
-        }
+        takeRow(box, y, first, last);
     }
     bool const cut = box
                      && ((box->left == left && left > 0) || (box->right == right && right < width - 1)
