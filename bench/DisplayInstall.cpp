@@ -7,6 +7,12 @@
 // messages x one round trip (goal: at most 1.5), and how much of the
 // install preparing the messages took; fails when the install does not end
 // or a picture on the double differs from its blob.
+//
+// The double keeps its save folder (where every installed macro is stored
+// with synced writes) on the memory file system /dev/shm when there is one,
+// so that the figure is the install's and not the shared disk's; the
+// double syncs as it always does. QV_BENCH_DOUBLE_ON_DISK=1 keeps the folder
+// in the usual temporary folder instead.
 
 #include "bench/OffscreenAppBench.h"
 #include "designer/app/Commands.h"
@@ -30,6 +36,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -62,6 +70,43 @@ std::shared_ptr<ravik::Picture> background(int seed)
     return std::make_shared<ravik::Picture>(image);
 }
 
+// While it lives, temporary folders made by the engine's side (the
+// double's save folder among them) go to /dev/shm, unless there is none or
+// QV_BENCH_DOUBLE_ON_DISK is set; the temporary folder is the usual one
+// again afterwards.
+class TemporaryFolderInMemory {
+public:
+    TemporaryFolderInMemory()
+    {
+        std::error_code error;
+        bool const onDisk = !qEnvironmentVariableIsEmpty("QV_BENCH_DOUBLE_ON_DISK");
+        if (onDisk || !std::filesystem::is_directory("/dev/shm", error))
+            return;
+        if (char const* before = std::getenv("TMPDIR"))
+            before_ = before;
+        hadBefore_ = std::getenv("TMPDIR") != nullptr;
+        ::setenv("TMPDIR", "/dev/shm", 1);
+        active_ = true;
+    }
+    ~TemporaryFolderInMemory()
+    {
+        if (!active_)
+            return;
+        if (hadBefore_)
+            ::setenv("TMPDIR", before_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryFolderInMemory(TemporaryFolderInMemory const&) = delete;
+    TemporaryFolderInMemory& operator=(TemporaryFolderInMemory const&) = delete;
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+    bool hadBefore_ = false;
+    std::string before_;
+};
+
 struct Probe : MessageHandler {
     bool answered = false;
     bool MessageError(std::shared_ptr<RI20::Message>) override { return answered = true; }
@@ -88,11 +133,16 @@ int main(int argc, char** argv)
         options.user = Commands::TextOf(Commands::TreeValue({"drv", "sys", "cfg", "user"})).toStdString();
         options.offered = {{"tft", 8221}};
         options.drivers = {{"disp", 8221}};
+        // The double's save folder is made with the double and taken by
+        // its process when it starts.
+        auto inMemory = std::make_unique<TemporaryFolderInMemory>();
+        bool const folderInMemory = inMemory->active();
         qvtest::DeviceDouble device(options);
         if (!device.start()) {
             std::printf("the device double did not start\n");
             return 1;
         }
+        inMemory.reset();
         auto const link = qvbench::linkToDouble(device.port());
         QString const key = QString::fromStdString(device.deviceKey());
         device.node().command("quiet on");
@@ -185,6 +235,7 @@ int main(int argc, char** argv)
         std::printf("%-44s %9.3f s\n", "of which preparing the messages", prepared);
         std::printf("%-44s %9.3f ms\n", "one plain round trip", oneTrip * 1000);
         std::printf("%-44s %9.2f (goal <= 1.5)\n", "install / (messages x round trip)", ratio);
+        std::printf("%-44s %s\n", "the double's save folder", folderInMemory ? "/dev/shm" : "on disk");
         winDesignerDisplay::ReviewInstall = nullptr;
         link->disable();
     }

@@ -40,6 +40,19 @@ bool anyRed(Four four)
     return (four[0] | four[1] | four[2] | four[3]) != 0;
 }
 
+// Grows the box, rows taken from the top down, by row y lit from first to
+// last.
+void takeRow(std::optional<GlyphBox>& box, int y, int first, int last)
+{
+    if (!box) {
+        box = GlyphBox{first, y, last, y};
+        return;
+    }
+    box->left = std::min(box->left, first);
+    box->right = std::max(box->right, last);
+    box->bottom = y;
+}
+
 } // namespace
 
 std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
@@ -76,14 +89,38 @@ std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow)
         int first = 0;
         while (qRed(row[first]) == 0)
             ++first;
-        if (!box) {
-            box = GlyphBox{first, y, last, y};
-        } else {
-            box->left = std::min(box->left, first);
-            box->right = std::max(box->right, last);
-            box->bottom = y;
-        }
+        takeRow(box, y, first, last);
     }
+    return box;
+}
+
+std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow, GlyphBox const& near)
+{
+    ravik::PixelRows pixels(picture);
+    int const rows = std::min(lastRow, pixels.Height() - 1);
+    int const width = pixels.Width();
+    int const left = std::max(0, near.left);
+    int const right = std::min(width - 1, near.right);
+    int const top = std::max(0, near.top);
+    int const bottom = std::min(rows, near.bottom);
+    std::optional<GlyphBox> box;
+    for (int y = top; y <= bottom; ++y) {
+        QRgb const* row = pixels.Row(y);
+        int first = left;
+        while (first <= right && qRed(row[first]) == 0)
+            ++first;
+        if (first > right)
+            continue;
+        int last = right;
+        while (qRed(row[last]) == 0)
+            --last;
+        takeRow(box, y, first, last);
+    }
+    bool const cut = box
+                     && ((box->left == left && left > 0) || (box->right == right && right < width - 1)
+                         || (box->top == top && top > 0) || (box->bottom == bottom && bottom < rows));
+    if (!box || cut)
+        return litBox(picture, lastRow);
     return box;
 }
 
@@ -119,6 +156,8 @@ namespace Globals {
 namespace {
 
 constexpr int CanvasSize = 500;
+// Pixels around a glyph's outline box that its drawing may light.
+constexpr int Margin = 2;
 
 [[noreturn]] void refuse(QString const& fontName, int size)
 {
@@ -149,8 +188,8 @@ QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
     bool cleared = false;
     std::optional<FontBlob::GlyphBox> lit;
     for (int code = 32; code <= 126; ++code) {
-        QString const character{QChar(char16_t(code))};
-        int const advance = int(std::floor(g.TextWidth(character) + 0.5));
+        QChar const letter{char16_t(code)};
+        int const advance = int(std::floor(g.CharacterWidth(letter) + 0.5));
         if (advance < 0 || advance > 255)
             refuse(fontName, size);
         if (code == 32) {
@@ -164,6 +203,13 @@ QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
         // cleared, once; red drawn on black leaves every pixel it does not
         // light black, so after that only the last drawing's lit box is
         // cleared before each drawing.
+        // Where the outline lies at pen 0, with room for the edge pixels
+        // that antialiasing lights: the lit pixels are looked for there.
+        QRectF const outline = g.CharacterBox(letter);
+        FontBlob::GlyphBox const near{int(std::floor(outline.left())) - Margin,
+                                      int(std::floor(baseline + outline.top())) - Margin,
+                                      int(std::ceil(outline.right())) + Margin,
+                                      int(std::ceil(baseline + outline.bottom())) + Margin};
         int pen = 0;
         std::optional<FontBlob::GlyphBox> box;
         for (;; ++pen) {
@@ -174,8 +220,8 @@ QByteArray Font_ToPixel(QString const& fontName, int size, int mode)
                 g.FillRectangle(lit->left, lit->top, lit->right - lit->left + 1, lit->bottom - lit->top + 1);
             cleared = true;
             g.DrawingColor(ravik::Color::RGB(255, 0, 0));
-            g.DrawText(character, pen, baseline);
-            box = FontBlob::litBox(canvas, lastRow);
+            g.DrawCharacter(letter, pen, baseline);
+            box = FontBlob::litBox(canvas, lastRow, {near.left + pen, near.top, near.right + pen, near.bottom});
             lit = box;
             if (!box || box->left != 0)
                 break;

@@ -48,6 +48,13 @@ struct GlyphBox {
 // lastRow; nullopt when none is lit.
 std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow);
 
+// litBox read only within `near` (rows and columns, edges included), which
+// the caller knows to hold every lit pixel that is not joined to its edge
+// (the glyph's outline box with a margin): a box that reaches an edge of
+// `near` with more of the picture beyond it, or no lit pixel there at all,
+// is looked for in the whole picture instead.
+std::optional<GlyphBox> litBox(ravik::Picture& picture, int lastRow, GlyphBox const& near);
+
 // The 2-bit level of an intensity from 0 to 255.
 int level(int intensity);
 

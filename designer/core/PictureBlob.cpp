@@ -30,6 +30,21 @@ std::uint16_t pixelWord(QRgb c)
     return std::uint16_t(((qBlue(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qRed(c) >> 3));
 }
 
+// Four pixels at a time: their words as pixelWord makes them, each stored
+// big-endian.
+using FourPixels = std::uint32_t __attribute__((vector_size(16)));
+using FourWords = std::uint16_t __attribute__((vector_size(8)));
+
+void putFourWords(QRgb const* pixels, unsigned char* out)
+{
+    FourPixels c;
+    std::memcpy(&c, pixels, sizeof c);
+    FourPixels const word = ((c & 0xF8u) << 8) | ((c >> 5) & 0x7E0u) | ((c >> 19) & 0x1Fu);
+    FourPixels const swapped = ((word << 8) | (word >> 8)) & 0xFFFFu;
+    FourWords const stored = __builtin_convertvector(swapped, FourWords);
+    std::memcpy(out, &stored, sizeof stored);
+}
+
 ravik::Color pixelColor(std::uint16_t word)
 {
     int const r = word & 31;
@@ -91,7 +106,10 @@ QByteArray Image_ToRGB565(std::shared_ptr<ravik::Picture> const& picture, float 
     auto* out = reinterpret_cast<unsigned char*>(blob.data() + HeaderSize);
     for (int y = 0; y < height; ++y) {
         QRgb const* row = stored ? reinterpret_cast<QRgb const*>(image.constScanLine(y)) : pixels.Row(y);
-        for (int x = 0; x < width; ++x, out += 2) {
+        int x = 0;
+        for (; x + 4 <= width; x += 4, out += 8)
+            putFourWords(row + x, out);
+        for (; x < width; ++x, out += 2) {
             std::uint16_t const word = pixelWord(row[x]);
             // Big-endian: one store of the swapped word.
             std::uint16_t const swapped = std::uint16_t((word << 8) | (word >> 8));

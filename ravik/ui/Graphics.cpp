@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyle>
 #include <QTextLayout>
 #include <QWidget>
@@ -376,6 +378,16 @@ double Graphics::TextWidth(QString const& text) const
     return width;
 }
 
+double Graphics::CharacterWidth(QChar character) const
+{
+    return metrics().horizontalAdvance(character);
+}
+
+QRectF Graphics::CharacterBox(QChar character) const
+{
+    return metrics().boundingRect(character);
+}
+
 std::vector<double> Graphics::TextOffsets(QString const& text, std::vector<qsizetype> const& positions) const
 {
     QTextLayout layout(text, font(), device());
@@ -620,6 +632,21 @@ void Graphics::DrawText(QString const& text, double x, double y)
         }
     }
     paint([&](QPainter& painter) { painter.drawText(QPointF(x, y), text); }, true);
+}
+
+void Graphics::DrawCharacter(QChar character, double x, double y)
+{
+    QRawFont const raw = QRawFont::fromFont(font());
+    QList<quint32> const glyph = raw.glyphIndexesForString(QString(character));
+    if (glyph.size() != 1 || glyph.front() == 0) {
+        DrawText(QString(character), x, y);
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyph);
+    run.setPositions({QPointF(0, 0)});
+    paint([&](QPainter& painter) { painter.drawGlyphRun(QPointF(x, y), run); }, true);
 }
 
 void Graphics::DrawPicture(Picture const& picture, double x, double y)

@@ -114,6 +114,11 @@ public:
 
     // Measures in pixels, as reals.
     double TextWidth(QString const& text) const;
+    // The advance of one character alone, without shaping a text for it.
+    double CharacterWidth(QChar character) const;
+    // The box of the character's outline drawn with its origin at (0, 0)
+    // on the baseline, as the font gives it.
+    QRectF CharacterBox(QChar character) const;
     double TextHeight() const;
     // The height of the text wrapped at the width, as whole lines of
     // TextHeight: each line end ("\n" or "\r\n") starts a line, and a line
@@ -142,6 +147,10 @@ public:
     void DrawOval(double x, double y, double width, double height);
     // Draws the text with its baseline at y, without wrapping.
     void DrawText(QString const& text, double x, double y);
+    // Draws one character as DrawText draws a text of it alone, from the
+    // font's glyph without shaping a text (a character the font has no
+    // glyph for is drawn by DrawText, which finds it in another font).
+    void DrawCharacter(QChar character, double x, double y);
     // Draws a picture at its own size.
     void DrawPicture(Picture const& picture, double x, double y);
     // Draws the source part of a picture scaled into the destination box.

@@ -131,6 +131,53 @@ TEST_F(FontBlobTest, FindsTheBoxOfLitPixels)
     }
 }
 
+TEST_F(FontBlobTest, BoxLookedForNearTheOutlineIsTheWholePicturesBox)
+{
+    // 8 x 6, lit at (2,1), (4,2) and (3,3); in `longer` the glyph goes on
+    // along row 2 to column 6, and in `corner` it also lights (7,5).
+    std::vector<int> glyph(48, 0);
+    glyph[1 * 8 + 2] = 9;
+    glyph[2 * 8 + 4] = 200;
+    glyph[3 * 8 + 3] = 1;
+    std::vector<int> longer = glyph;
+    longer[2 * 8 + 5] = 5;
+    longer[2 * 8 + 6] = 5;
+    std::vector<int> corner = glyph;
+    corner[5 * 8 + 7] = 3;
+    struct Case {
+        char const* what;
+        std::vector<int> const& pixels;
+        FontBlob::GlyphBox near;
+        int lastRow;
+    };
+    Case const cases[] = {
+        {"window around the glyph", glyph, {1, 0, 5, 4}, 99},
+        {"window exactly the glyph's box", glyph, {2, 1, 4, 3}, 99},
+        {"window cutting the glyph's left", glyph, {3, 0, 6, 4}, 99},
+        {"window cutting the glyph's right", glyph, {0, 0, 3, 4}, 99},
+        {"window cutting the glyph's top", glyph, {0, 2, 7, 5}, 99},
+        {"window cutting the glyph's bottom", glyph, {0, 0, 7, 2}, 99},
+        {"window beyond the picture", glyph, {-5, -5, 20, 20}, 99},
+        {"window missing the glyph", glyph, {6, 4, 7, 5}, 99},
+        {"rows limited inside the window", glyph, {0, 0, 7, 5}, 2},
+        {"lit pixel on the window's edge with more beyond", longer, {1, 0, 5, 4}, 99},
+        {"window reaching the picture's edges", corner, {0, 0, 7, 5}, 99},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Picture> const picture = intensities(8, c.pixels);
+        std::optional<FontBlob::GlyphBox> const whole = FontBlob::litBox(*picture, c.lastRow);
+        std::optional<FontBlob::GlyphBox> const near = FontBlob::litBox(*picture, c.lastRow, c.near);
+        ASSERT_EQ(near.has_value(), whole.has_value());
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(near->left, whole->left);
+        EXPECT_EQ(near->top, whole->top);
+        EXPECT_EQ(near->right, whole->right);
+        EXPECT_EQ(near->bottom, whole->bottom);
+    }
+    EXPECT_FALSE(FontBlob::litBox(*intensities(8, std::vector<int>(48, 0)), 99, {1, 1, 4, 4}).has_value());
+}
+
 TEST_F(FontBlobTest, RendersEveryPrintableCharacterInCodeOrder)
 {
     QByteArray const data = Globals::Font_ToPixel(QStringLiteral("DejaVu Sans"), 16, 2);

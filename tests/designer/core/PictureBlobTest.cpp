@@ -66,6 +66,32 @@ TEST_F(PictureBlobTest, LaysOutRowsFromTheTopLeft)
     EXPECT_EQ(header.size(), 153605);
 }
 
+TEST_F(PictureBlobTest, EveryPixelOfRowsOfAnyWidthIsItsBigEndianWord)
+{
+    // Rows of 1 to 9 pixels (the words are made four pixels at a time, then
+    // one by one), every pixel of its own colour.
+    for (int width = 1; width <= 9; ++width) {
+        SCOPED_TRACE(width);
+        int const height = 3;
+        auto picture = std::make_shared<Picture>(width, height, 32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                picture->RGBSurface()->Pixel(x, y, Color::RGB((x * 37 + y * 11) & 255, (x * 91 + 7 * y + 3) & 255, (255 - x * 53 - y) & 255));
+        }
+        QByteArray const blob = Globals::Image_ToRGB565(picture, 320, 240, false);
+        ASSERT_EQ(blob.size(), 5 + 2 * width * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                Color const c = picture->RGBSurface()->Pixel(x, y);
+                int const word = ((c.Blue() >> 3) << 11) | ((c.Green() >> 2) << 5) | (c.Red() >> 3);
+                qsizetype const at = 5 + 2 * (qsizetype(y) * width + x);
+                EXPECT_EQ(quint8(blob[at]), word >> 8) << x << "," << y;
+                EXPECT_EQ(quint8(blob[at + 1]), word & 0xFF) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(PictureBlobTest, ReducesToTheBoxKeepingProportions)
 {
     struct Case {

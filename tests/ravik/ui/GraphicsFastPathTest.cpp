@@ -246,3 +246,53 @@ TEST_F(GraphicsFastPathTest, ClearingAWholePictureShowsWhatClearingThroughThePai
         EXPECT_EQ(opaqueImage(ours.image()), opaqueImage(reference)) << c.what;
     }
 }
+
+TEST_F(GraphicsFastPathTest, OneCharacterDrawnAndMeasuredAloneIsTheTextOfIt)
+{
+    // Printable characters, one the font draws from another font (a CJK
+    // ideograph), at whole and fractional pens and baselines, in two fonts
+    // and sizes.
+    QString characters;
+    for (char16_t code = 32; code <= 126; ++code)
+        characters += QChar(code);
+    characters += QChar(char16_t(0x6C34));
+    struct Case {
+        char const* font;
+        int size;
+        double x;
+        double baseline;
+    } const cases[] = {{"DejaVu Sans", 12, 3, 14.0625}, {"DejaVu Serif", 40, 0.5, 41}, {"DejaVu Sans", 7, 1, 8.5}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.font);
+        SCOPED_TRACE(c.size);
+        for (QChar character : characters) {
+            SCOPED_TRACE(int(character.unicode()));
+            Picture alone(90, 90);
+            Picture text(90, 90);
+            for (Picture* picture : {&alone, &text}) {
+                Graphics& g = picture->Graphics();
+                g.FontName(QString::fromLatin1(c.font));
+                g.FontSize(c.size);
+                g.DrawingColor(Color::RGB(0, 0, 0));
+                g.FillRectangle(0, 0, 90, 90);
+                g.DrawingColor(Color::RGB(255, 0, 0));
+            }
+            alone.Graphics().DrawCharacter(character, c.x, c.baseline);
+            text.Graphics().DrawText(QString(character), c.x, c.baseline);
+            ASSERT_EQ(opaqueImage(alone.image()), opaqueImage(text.image()));
+            EXPECT_EQ(alone.Graphics().CharacterWidth(character), text.Graphics().TextWidth(QString(character)));
+            if (character.unicode() > 126)
+                continue;
+            // Every pixel drawn lies within two pixels of the outline box.
+            QRectF const box = alone.Graphics().CharacterBox(character).translated(c.x, c.baseline).adjusted(-2, -2, 2, 2);
+            int outside = 0;
+            for (int y = 0; y < 90; ++y) {
+                for (int x = 0; x < 90; ++x) {
+                    if (alone.RGBSurface()->Pixel(x, y).Red() != 0 && !box.contains(x + 0.5, y + 0.5))
+                        ++outside;
+                }
+            }
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
