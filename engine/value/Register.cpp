@@ -50,6 +50,19 @@ constexpr auto releaseElements = [](Register& r) noexcept { releaseElement(r); }
 
 } // namespace
 
+namespace teardown {
+
+thread_local bool releasingEntries __attribute__((tls_model("initial-exec"))) = false;
+
+void releaseEntry(Register& r) noexcept
+{
+    releasingEntries = false;
+    releaseElement(r);
+    releasingEntries = true;
+}
+
+} // namespace teardown
+
 void releaseStorage(Register& r)
 {
     switch (r.kind()) {
@@ -59,16 +72,14 @@ void releaseStorage(Register& r)
     case K_MAP:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        tearDownMap(*r.data.map, releaseElements);
-        delete r.data.map;
+        tearDownMap(r.data.map);
         break;
     case K_CMAP:
         if (r.isClosed())
             closedMapReleases.fetch_add(1, std::memory_order_relaxed);
         if (deferDepth && DeferredRelease::park(r))
             return;
-        tearDownMap(*r.data.cmap, releaseElements);
-        delete r.data.cmap;
+        tearDownMap(r.data.cmap);
         break;
     case K_ARRAY:
         if (deferDepth && DeferredRelease::park(r))
