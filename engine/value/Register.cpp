@@ -5,6 +5,8 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
+#include <algorithm>
+
 namespace qv2core {
 
 void RegMapClean(Register& r)
@@ -48,6 +50,18 @@ inline void releaseElement(Register& r) noexcept
 
 constexpr auto releaseElements = [](Register& r) noexcept { releaseElement(r); };
 
+// Fetches up to the last 1 KiB of the elements of `array`.
+inline void fetchTail(RegVector const& array) noexcept
+{
+    constexpr std::size_t Line = 64;
+    constexpr std::size_t Reach = 1024;
+    char const* const begin = reinterpret_cast<char const*>(array.data());
+    char const* const end = reinterpret_cast<char const*>(array.data() + array.size());
+    char const* from = end - std::min<std::size_t>(Reach, static_cast<std::size_t>(end - begin));
+    for (char const* line = from; line < end; line += Line)
+        __builtin_prefetch(line, 0, 3);
+}
+
 } // namespace
 
 namespace teardown {
@@ -85,6 +99,9 @@ void releaseStorage(Register& r)
         if (deferDepth && DeferredRelease::park(r))
             return;
         // Last to first, as the nodes of maps and lists (NodeTeardown.h).
+        // The buffer is a heap block the pool's hints do not reach; its last
+        // lines are fetched at once rather than one miss after the other.
+        fetchTail(*r.data.array);
         for (auto element = r.data.array->rbegin(); element != r.data.array->rend(); ++element)
             releaseElement(*element);
         delete r.data.array;
