@@ -43,6 +43,8 @@ bool growCache(ClassCache& c, std::size_t cls) noexcept
     if (!freeBlocks)
         return false;
     c.freeBlocks = static_cast<void**>(freeBlocks);
+    // give() reads the places above the count as hints.
+    std::fill(c.freeBlocks + c.size, c.freeBlocks + size, nullptr);
     c.size = static_cast<std::uint32_t>(size);
     return true;
 }

@@ -89,10 +89,19 @@ inline void* take(std::size_t cls)
     if (c.count == 0)
         return takeFromHeap(cls);
     void* block = c.freeBlocks[--c.count];
-    if (c.count > 0)
-        __builtin_prefetch(c.freeBlocks[c.count - 1], 1);
+    if (c.count > 0) {
+        char* const next = static_cast<char*>(c.freeBlocks[c.count - 1]);
+        __builtin_prefetch(next, 1);
+        // A block of more than 48 bytes always reaches into a second line.
+        if (blockBytes(cls) > 48)
+            __builtin_prefetch(next + blockBytes(cls) - 1, 1);
+    }
     return block;
 }
+
+// How many blocks ahead give() fetches the block it expects then: about one
+// or two records of a value of many small ones.
+inline constexpr std::uint32_t GiveAhead = 32;
 
 // Gives back a block that take(cls) handed out, on any thread.
 inline void give(void* block, std::size_t cls) noexcept
@@ -101,6 +110,18 @@ inline void give(void* block, std::size_t cls) noexcept
     if (c.count == c.size)
         return giveBack(block, cls);
     c.freeBlocks[c.count++] = block;
+    // The places above still name the blocks last taken from them (or are
+    // null). A value freed in about the reverse of the order it was made in
+    // (NodeTeardown.h) gives about those back next, the blocks of one record
+    // perhaps trading places, and its walk reaches each by a link read from
+    // the block before, waiting for every one not in the cache: the block
+    // GiveAhead places on is fetched now. A wrong guess costs one fetch.
+    if (c.count + GiveAhead <= c.size) {
+        char const* const next = static_cast<char const*>(c.freeBlocks[c.count + GiveAhead - 1]);
+        __builtin_prefetch(next, 0, 3);
+        if (blockBytes(cls) > 48)
+            __builtin_prefetch(next + blockBytes(cls) - 1, 0, 3);
+    }
 }
 
 // Most blocks one thread keeps of a class.

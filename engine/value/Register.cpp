@@ -5,6 +5,8 @@
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
+#include <algorithm>
+
 namespace qv2core {
 
 void RegMapClean(Register& r)
@@ -48,7 +50,32 @@ inline void releaseElement(Register& r) noexcept
 
 constexpr auto releaseElements = [](Register& r) noexcept { releaseElement(r); };
 
+// Fetches up to the last 1 KiB of the elements of `array`.
+inline void fetchTail(RegVector const& array) noexcept
+{
+    constexpr std::size_t Line = 64;
+    constexpr std::size_t Reach = 1024;
+    char const* const begin = reinterpret_cast<char const*>(array.data());
+    char const* const end = reinterpret_cast<char const*>(array.data() + array.size());
+    char const* from = end - std::min<std::size_t>(Reach, static_cast<std::size_t>(end - begin));
+    for (char const* line = from; line < end; line += Line)
+        __builtin_prefetch(line, 0, 3);
+}
+
 } // namespace
+
+namespace teardown {
+
+thread_local bool releasingEntries __attribute__((tls_model("initial-exec"))) = false;
+
+void releaseEntry(Register& r) noexcept
+{
+    releasingEntries = false;
+    releaseElement(r);
+    releasingEntries = true;
+}
+
+} // namespace teardown
 
 void releaseStorage(Register& r)
 {
@@ -59,21 +86,22 @@ void releaseStorage(Register& r)
     case K_MAP:
         if (deferDepth && DeferredRelease::park(r))
             return;
-        tearDownMap(*r.data.map, releaseElements);
-        delete r.data.map;
+        tearDownMap(r.data.map);
         break;
     case K_CMAP:
         if (r.isClosed())
             closedMapReleases.fetch_add(1, std::memory_order_relaxed);
         if (deferDepth && DeferredRelease::park(r))
             return;
-        tearDownMap(*r.data.cmap, releaseElements);
-        delete r.data.cmap;
+        tearDownMap(r.data.cmap);
         break;
     case K_ARRAY:
         if (deferDepth && DeferredRelease::park(r))
             return;
         // Last to first, as the nodes of maps and lists (NodeTeardown.h).
+        // The buffer is a heap block the pool's hints do not reach; its last
+        // lines are fetched at once rather than one miss after the other.
+        fetchTail(*r.data.array);
         for (auto element = r.data.array->rbegin(); element != r.data.array->rend(); ++element)
             releaseElement(*element);
         delete r.data.array;

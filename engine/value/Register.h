@@ -142,14 +142,46 @@ extern std::atomic<std::uint64_t> closedMapReleases;
 // own so that both kinds of map stay distinct types.
 struct ConstKeyLess : KeyLess {};
 
+namespace teardown {
+// Set while a map is being freed by tearDownMap (NodeTeardown.h): the map's
+// own destruction of each entry then releases what the entry's register
+// owns. Clear everywhere else, where whoever erases an entry has released
+// or moved its value before.
+extern thread_local bool releasingEntries __attribute__((tls_model("initial-exec")));
+// Releases what `r`, an entry of a map being freed, owns, with
+// releasingEntries clear while it does (the value's own maps set it again).
+void releaseEntry(Register& r) noexcept;
+} // namespace teardown
+
+// The allocator of the maps' nodes: pool nodes, whose entries release their
+// values as they are destroyed while the map is torn down (see
+// teardown::releasingEntries).
+template <class T>
+struct MapNodeAllocator : PoolAllocator<T> {
+    MapNodeAllocator() = default;
+    template <class U>
+    MapNodeAllocator(MapNodeAllocator<U> const&) noexcept
+    {
+    }
+    template <class U>
+    void destroy(U* p) noexcept
+    {
+        if constexpr (std::is_same_v<U, std::pair<std::string const, Register>>)
+            if (teardown::releasingEntries)
+                teardown::releaseEntry(p->second);
+        p->~U();
+    }
+    friend bool operator==(MapNodeAllocator const&, MapNodeAllocator const&) { return true; }
+};
+
 // Containers. Both kinds of map own their keys: a key may come from a
 // caller's temporary text or from code that is freed before the map. Map
 // entries and list elements are nodes of the node pool, and so are the
 // container objects themselves.
 using StrMap =
-    PooledObject<std::map<std::string, Register, KeyLess, PoolAllocator<std::pair<std::string const, Register>>>>;
-using ConstMap =
-    PooledObject<std::map<std::string, Register, ConstKeyLess, PoolAllocator<std::pair<std::string const, Register>>>>;
+    PooledObject<std::map<std::string, Register, KeyLess, MapNodeAllocator<std::pair<std::string const, Register>>>>;
+using ConstMap = PooledObject<
+    std::map<std::string, Register, ConstKeyLess, MapNodeAllocator<std::pair<std::string const, Register>>>>;
 // The allocator of array storage: while releases are deferred an old buffer
 // is kept until the deferred storage is freed, and every element that leaves
 // a buffer (moved on growth, removed) is left vacated, owning nothing.

@@ -47,6 +47,8 @@ bool keepGrowing(std::string* text) noexcept
     if (!spare)
         return false;
     t.spare = static_cast<std::string**>(spare);
+    // keep() reads the places above the count as hints.
+    std::fill(t.spare + t.size, t.spare + size, nullptr);
     t.size = static_cast<std::uint32_t>(size);
     t.spare[t.count++] = text;
     return true;

@@ -55,6 +55,10 @@ inline bool keep(std::string* text) noexcept
     if (t.count == t.size)
         return keepGrowing(text);
     t.spare[t.count++] = text;
+    // The text a value freed in reverse drops a few texts on, as the node
+    // pool's give() does with its blocks.
+    if (t.count + nodepool::GiveAhead <= t.size)
+        __builtin_prefetch(t.spare[t.count + nodepool::GiveAhead - 1], 0, 3);
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace qv2core;
 
 namespace {
@@ -229,6 +231,62 @@ TEST(Register, ReleasingAMapReleasesEveryElement)
         }
         for (auto const& share : shares)
             EXPECT_TRUE(share.expired());
+    }
+}
+
+// Only the freeing of a whole map releases its entries' values as their
+// nodes go. An entry that the map's own erase, clear or destruction removes
+// leaves its value to whoever holds it, also while another map is being
+// freed (here the last share of an object in that map runs a deleter that
+// removes the entry).
+TEST(Register, AnEntryTheMapItselfRemovesLeavesItsValueAlone)
+{
+    auto object = std::make_shared<PNewValue>(std::string("held"));
+    auto holdingMap = [&] {
+        auto* map = new StrMap;
+        Register& slot = (*map)["x"];
+        slot.data.shared = newShare(object);
+        slot.setKind(K_SHARED);
+        return map;
+    };
+    auto freeOuterMapWhoseDeleterErases = [](StrMap* map) {
+        Register outer;
+        outer.data.map = new StrMap;
+        outer.setKind(K_MAP);
+        Register& slot = (*outer.data.map)["deleter"];
+        slot.data.shared = newShare(SharedPtr(new PNewValue(1), [map](PNewValue* p) {
+            map->erase("x");
+            delete p;
+        }));
+        slot.setKind(K_SHARED);
+        CleanReg(outer);
+        delete map;
+    };
+    struct Way {
+        char const* name;
+        void (*remove)(StrMap* map);
+    };
+    Way const ways[] = {
+        {"erase", [](StrMap* map) {
+             map->erase("x");
+             delete map;
+         }},
+        {"clear", [](StrMap* map) {
+             map->clear();
+             delete map;
+         }},
+        {"destruction", [](StrMap* map) { delete map; }},
+        {"erase while another map is freed", freeOuterMapWhoseDeleterErases},
+    };
+    for (Way const& way : ways) {
+        SCOPED_TRACE(way.name);
+        StrMap* map = holdingMap();
+        Register moved;
+        moved.adopt(map->at("x")); // the value is now `moved`'s alone
+        way.remove(map);
+        EXPECT_EQ(object.use_count(), 2);
+        CleanReg(moved);
+        EXPECT_EQ(object.use_count(), 1);
     }
 }
 
