@@ -1,9 +1,14 @@
 #include "designer/monitor/RecordedMessage.h"
 
+#include "engine/system/Message.h"
 #include "engine/value/BaseSerialize.h"
 #include "engine/value/IOObject.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/ValueSerializer.h"
+#include "engine/value/WholeValue.h"
+
+#include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -49,26 +54,57 @@ bool readsBackAsItIs(Register const& value, int depth)
         || type == V_BINEXEC || type == V_NONE;
 }
 
-// The first room for a message's bytes; most messages fit it, a frame of
-// script calls grows it a few times.
+// Where a message is written before its bytes are copied out at their
+// length: one room for both writers, grown to the largest message recorded
+// on this thread up to KeptRoom (a larger one's room is let go of after it)
+// and never cleared.
 constexpr std::size_t FirstRoom = 4096;
+constexpr std::size_t KeptRoom = std::size_t(1) << 20;
+thread_local std::string scratch(FirstRoom, '\0');
 
-// The message's object as it travels: its class UID, then its body. Empty
-// when a value of it has no buffer form.
-std::string bytesOf(std::shared_ptr<qv2core::IOObject>& object)
+// A message written without serialisers, as a gate writes one that fits its
+// packet (the bytes are the same): the class UID, the value, the id word and
+// the hop count. How many bytes, or 0 when it does not fit the room or has
+// parts only the serialisers write.
+std::size_t writeWhole(Message const& message)
 {
-    std::unique_ptr<qv2core::BaseSerialize> writer(qv2core::BaseSerialize::createSerializer(object, true));
-    std::string bytes(FirstRoom, '\0');
+    char* const begin = scratch.data();
+    char* const limit = begin + scratch.size();
+    std::uint32_t const uid = message.getUID();
+    std::memcpy(begin, &uid, 4);
+    char* const end = writeWholeValue(message, begin + 4, limit);
+    if (!end || limit - end < 5)
+        return 0;
+    std::memcpy(end, &message.idWord, 4);
+    std::memcpy(end + 4, &message.hops, 1);
+    return static_cast<std::size_t>(end + 5 - begin);
+}
+
+// The message's object as it travels: its class UID, then its body. How
+// many bytes, or 0 when the serialisers refuse a part of it.
+std::size_t writeSerialised(std::shared_ptr<IOObject>& object)
+{
+    std::unique_ptr<BaseSerialize> writer(BaseSerialize::createSerializer(object, true));
     unsigned long used = 0;
-    while (writer->toBuffer(bytes.data(), static_cast<unsigned long>(bytes.size()), used)) {
+    while (writer->toBuffer(scratch.data(), static_cast<unsigned long>(scratch.size()), used)) {
         if (writer->hasFailed())
-            return {};
-        bytes.resize(bytes.size() * 2);
+            return 0;
+        scratch.resize(scratch.size() * 2);
     }
-    if (writer->hasFailed() || used == 0)
-        return {};
-    bytes.resize(used);
-    bytes.shrink_to_fit();
+    return writer->hasFailed() ? 0 : used;
+}
+
+std::string bytesOf(std::shared_ptr<IOObject>& object)
+{
+    std::size_t length = 0;
+    // The object is exactly a message: the complete object is it.
+    if (typeid(*object) == typeid(Message))
+        length = writeWhole(*static_cast<Message const*>(dynamic_cast<void const*>(object.get())));
+    if (length == 0)
+        length = writeSerialised(object);
+    std::string bytes(scratch.data(), length);
+    if (scratch.size() > KeptRoom)
+        std::string(FirstRoom, '\0').swap(scratch);
     return bytes;
 }
 

@@ -559,6 +559,10 @@ TEST_F(RecorderViewTest, ARecordedMessageShowsAsItWasSentOfEveryKindOfValueAfter
     window->Show();
     auto script = [](char const* source) { return std::make_shared<RI20::Value>(rvk::Variant(std::string(source))); };
     auto compiled = script(":{me.result = drv.strip.setLeds(255,0,0,0,0,1);}")->Compile();
+    std::string frameScript = ":{";
+    for (int led = 0; led < 1024; ++led)
+        frameScript += "me.result = drv.strip.setLeds(" + std::to_string(led % 256) + ",1,2,0," + std::to_string(led) + ");";
+    frameScript += "}";
     ASSERT_TRUE(compiled);
     struct Case {
         char const* kind;
@@ -586,6 +590,10 @@ TEST_F(RecorderViewTest, ARecordedMessageShowsAsItWasSentOfEveryKindOfValueAfter
           {":result.statement", script(":a = b + 1")},
           {":result.call", script(":drv.strip.clear(0)")},
           {":result.compiled", compiled}}},
+        // Larger than any message before: written by the serialisers first,
+        // then whole into the room the first one took.
+        {"a frame of a thousand calls", {{":onReceive", script(frameScript.c_str())}}},
+        {"the next frame", {{":onReceive", script(frameScript.c_str())}}},
         {"blobs and errors",
          {{":result.blob", blobOfEveryByte()}, {":result.err", RI20::Value::Error(7, "Wrong \xC3\xA9 Pwd")}}},
     };
