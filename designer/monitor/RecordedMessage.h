@@ -10,8 +10,9 @@
 // in between engines, read back into a message of its own when the row is
 // shown. A message holding a script tree is some hundred times larger alive
 // than in that form, and a tree kept alive keeps its nodes from the engine's
-// cache for the next one. A message that cannot be written in that form (a
-// value with no buffer form, say a host function) is kept as it is.
+// cache for the next one. A message that would read back otherwise (it
+// holds a host function, a pointer, an iterator or a shared object, or the
+// writers refuse a part of it) is kept as it is.
 //
 // The bytes are written when the message is recorded, so the row shows the
 // message as it was then, whatever its sender does with it afterwards.
