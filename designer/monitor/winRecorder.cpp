@@ -6,6 +6,7 @@
 #include "designer/core/PasswordMask.h"
 #include "designer/menus/MenuBars.h"
 #include "designer/monitor/MonitorClock.h"
+#include "designer/monitor/RecordedMessage.h"
 #include "designer/monitor/winLog.h"
 #include "designer/ui/IconSet.h"
 #include "designer/ui/SecondaryWindow.h"
@@ -259,7 +260,8 @@ void winRecorder::listMessage(std::shared_ptr<RI20::Message> const& message, boo
     boxQVM_->AddRowAt(0, {QString(), commandText, parties.hasSender ? parties.sender : QStringLiteral("self"),
                           parties.receiver, MonitorClock::NowText(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     boxQVM_->RowImageAt(0, isTx ? led_green_x10() : led_red_x10());
-    boxQVM_->RowTagAt(0, ravik::QtHost::fromPlugin(rvk::Variant(std::static_pointer_cast<rvk::Object>(message))));
+    auto const recorded = std::make_shared<RecordedMessage>(message);
+    boxQVM_->RowTagAt(0, ravik::QtHost::fromPlugin(rvk::Variant(std::static_pointer_cast<rvk::Object>(recorded))));
     while (boxQVM_->RowCount() > maxRows_)
         boxQVM_->RemoveRowAt(boxQVM_->LastRowIndex());
 }
@@ -275,7 +277,8 @@ void winRecorder::BoxQVM_SelectionChanged(DesktopListBox& list)
     if (row < 0)
         return;
     boxMessage_->RemoveAllRows();
-    auto const tagged = std::dynamic_pointer_cast<RI20::Value>(ravik::QtHost::toPlugin(list.RowTagAt(row)).ObjectValue());
-    BoxMessage_Show(tagged);
+    auto const recorded = std::dynamic_pointer_cast<RecordedMessage>(ravik::QtHost::toPlugin(list.RowTagAt(row)).ObjectValue());
+    if (recorded)
+        BoxMessage_Show(recorded->message());
     fldText_->Text(QString());
 }

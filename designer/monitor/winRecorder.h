@@ -29,8 +29,9 @@ class Value;
 // The recorder writes no file and keeps at most the preference number of
 // rows (the oldest go first). It reads messages without adding entries to
 // them (the reply dispatch looks at them after it), and shows every text
-// with the passwords of user data calls masked. A row's tag, and a map
-// row's tag in the tree, keep their message alive.
+// with the passwords of user data calls masked. A row's tag keeps its
+// message in the bytes it travels in (RecordedMessage), read back when the
+// row is selected; a map row's tag in the tree keeps that message alive.
 class winRecorder : public ravik::DesktopWindow {
 public:
     winRecorder();

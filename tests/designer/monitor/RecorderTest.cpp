@@ -6,10 +6,12 @@
 #include "designer/app/AppGlobals.h"
 #include "designer/core/Globals.h"
 #include "designer/monitor/MonitorClock.h"
+#include "designer/monitor/RecordedMessage.h"
 #include "designer/monitor/winLog.h"
 #include "designer/monitor/winRecorder.h"
 #include "designer/ui/IconSet.h"
 #include "engine/host/RI20Classes.h"
+#include "ravik/host/QtHost.h"
 #include "ravik/ui/Dialogs.h"
 #include "designer/menus/MenuBars.h"
 
@@ -502,4 +504,143 @@ TEST_F(RecorderViewTest, AMapRowKeepsItsMessageAliveAfterTheListLetItGo)
     ASSERT_GE(sender, 0) << treeRows(tree).join('\n').toStdString();
     tree.RowExpandedAt(sender, true);
     EXPECT_EQ(treeRows(tree).mid(sender), (QStringList{"0:-sender|", "1:device|esp1", "1:project|lab"}));
+}
+
+namespace {
+
+// Every map row of the tree expanded, from the top down.
+void expandAll(ravik::DesktopListBox& tree)
+{
+    for (int row = 0; row < tree.RowCount(); ++row) {
+        if (tree.RowExpandableAt(row) && !tree.RowExpandedAt(row))
+            tree.RowExpandedAt(row, true);
+    }
+}
+
+// The tree's rows with every map expanded, and the text each row puts in
+// fldText when selected.
+QStringList shownWhole(winRecorder& window)
+{
+    ravik::DesktopListBox& tree = *window.BoxMessage();
+    expandAll(tree);
+    QStringList shown = treeRows(tree);
+    for (int row = 0; row < tree.RowCount(); ++row) {
+        tree.SelectedRowIndex(row);
+        shown.append(QString::number(row) + QStringLiteral(" text: ") + window.fldText()->Text());
+    }
+    return shown;
+}
+
+std::shared_ptr<RI20::Value> blobOfEveryByte()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.push_back(static_cast<char>(b));
+    auto blob = std::make_shared<RI20::Value>();
+    blob->setText(bytes + bytes);
+    return blob;
+}
+
+std::shared_ptr<RI20::Value> arrayOf(std::vector<std::shared_ptr<RI20::Value>> const& elements)
+{
+    auto array = std::make_shared<RI20::Value>();
+    array->Reset(qv2core::V_ARRAY);
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        array->Subscript(rvk::Variant(std::int64_t(i)), elements[i]);
+    return array;
+}
+
+} // namespace
+
+TEST_F(RecorderViewTest, ARecordedMessageShowsAsItWasSentOfEveryKindOfValueAfterItsSenderChangedAndDroppedIt)
+{
+    ASSERT_TRUE(started);
+    auto window = recorder();
+    window->Show();
+    auto script = [](char const* source) { return std::make_shared<RI20::Value>(rvk::Variant(std::string(source))); };
+    auto compiled = script(":{me.result = drv.strip.setLeds(255,0,0,0,0,1);}")->Compile();
+    std::string frameScript = ":{";
+    for (int led = 0; led < 1024; ++led)
+        frameScript += "me.result = drv.strip.setLeds(" + std::to_string(led % 256) + ",1,2,0," + std::to_string(led) + ");";
+    frameScript += "}";
+    ASSERT_TRUE(compiled);
+    struct Case {
+        char const* kind;
+        std::vector<std::pair<char const*, std::shared_ptr<RI20::Value>>> entries;
+    };
+    std::vector<Case> const cases = {
+        {"texts with bytes over 127 and masked passwords",
+         {{":result.umlaut", text("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC")},
+          {":result.latin1", text("caf\xE9 \xFF")},
+          {":result.secret", text("drv.sys.setUserData(\"u\",\"p\",\"d\",\"old\xC3\xA9\",\"new\")")}}},
+        {"numbers and booleans",
+         {{":result.int", std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(-9007199254740993)))},
+          {":result.big", std::make_shared<RI20::Value>(rvk::Variant(std::uint64_t(18446744073709551615ull)))},
+          {":result.double", std::make_shared<RI20::Value>(rvk::Variant(-0.1))},
+          {":result.yes", std::make_shared<RI20::Value>(rvk::Variant(true))}}},
+        {"maps inside maps, result and var among them",
+         {{":result.var.var.deep", text("deep")},
+          {":result.map.inner.x", std::make_shared<RI20::Value>(rvk::Variant(std::int64_t(1)))},
+          {":var.y", text("top")}}},
+        {"arrays of scalars, maps and arrays",
+         {{":result.list", arrayOf({text("a"), std::make_shared<RI20::Value>(rvk::Variant(2.5)),
+                                    arrayOf({text("inner")})})}}},
+        {"script trees, statements and compiled code",
+         {{":onReceive", script(":{me.result = drv.strip.setLeds(1,2,3,0,4,5); if (a > 1) {b = \"x\";}}")},
+          {":result.statement", script(":a = b + 1")},
+          {":result.call", script(":drv.strip.clear(0)")},
+          {":result.compiled", compiled}}},
+        // Larger than any message before: written by the serialisers first,
+        // then whole into the room the first one took.
+        {"a frame of a thousand calls", {{":onReceive", script(frameScript.c_str())}}},
+        {"the next frame", {{":onReceive", script(frameScript.c_str())}}},
+        {"blobs and errors",
+         {{":result.blob", blobOfEveryByte()}, {":result.err", RI20::Value::Error(7, "Wrong \xC3\xA9 Pwd")}}},
+    };
+    for (Case const& each : cases) {
+        SCOPED_TRACE(each.kind);
+        auto msg = message({{":cmd", text("Kinds")}, {":sender.device", text("esp1")}});
+        for (auto const& [path, value] : each.entries)
+            msg->Subscript(rvk::Variant(std::string(path)), value);
+        // What the message shows before it is recorded.
+        window->BoxMessage()->RemoveAllRows();
+        window->BoxMessage_Show(msg);
+        QStringList const before = shownWhole(*window);
+        ASSERT_GT(before.size(), 4);
+
+        window->Add(msg, true);
+        auto const recorded = std::dynamic_pointer_cast<RecordedMessage>(
+            ravik::QtHost::toPlugin(window->BoxQVM()->RowTagAt(0)).ObjectValue());
+        ASSERT_TRUE(recorded);
+        EXPECT_TRUE(recorded->isCompact());
+        // The sender changes its message and lets it go.
+        msg->Subscript(rvk::Variant(std::string(":result.added")), text("later"));
+        msg->Erase(rvk::Variant(std::string("cmd")));
+        msg->Subscript(rvk::Variant(std::string(":sender.device")), text("changed"));
+        std::weak_ptr<RI20::Message> const dropped = msg;
+        msg.reset();
+        EXPECT_TRUE(dropped.expired());
+
+        window->BoxQVM()->SelectedRowIndex(-1);
+        window->BoxQVM()->SelectedRowIndex(0);
+        EXPECT_EQ(shownWhole(*window), before) << before.join('\n').toStdString();
+    }
+}
+
+TEST_F(RecorderViewTest, AMessageWithAHostFunctionIsKeptAsItIsAndShowsTheSame)
+{
+    ASSERT_TRUE(started);
+    auto window = recorder();
+    window->Show();
+    static int const marker = 0;
+    auto msg = message({{":cmd", text("Local")}, {":result.f", RI20::Value::StaticFunction(&marker, "x")}});
+    window->BoxMessage_Show(msg);
+    QStringList const before = shownWhole(*window);
+    window->Add(msg, true);
+    auto const recorded = std::dynamic_pointer_cast<RecordedMessage>(
+        ravik::QtHost::toPlugin(window->BoxQVM()->RowTagAt(0)).ObjectValue());
+    ASSERT_TRUE(recorded);
+    EXPECT_FALSE(recorded->isCompact());
+    window->BoxQVM()->SelectedRowIndex(0);
+    EXPECT_EQ(shownWhole(*window), before);
 }
