@@ -277,8 +277,16 @@ void winRecorder::BoxQVM_SelectionChanged(DesktopListBox& list)
     if (row < 0)
         return;
     boxMessage_->RemoveAllRows();
-    auto const recorded = std::dynamic_pointer_cast<RecordedMessage>(ravik::QtHost::toPlugin(list.RowTagAt(row)).ObjectValue());
-    if (recorded)
-        BoxMessage_Show(recorded->message());
+    if (std::shared_ptr<RI20::Message> const message = MessageAt(row))
+        BoxMessage_Show(message);
     fldText_->Text(QString());
+}
+
+std::shared_ptr<RI20::Message> winRecorder::MessageAt(int row) const
+{
+    if (row < 0 || row >= boxQVM_->RowCount())
+        return nullptr;
+    auto const recorded =
+        std::dynamic_pointer_cast<RecordedMessage>(ravik::QtHost::toPlugin(boxQVM_->RowTagAt(row)).ObjectValue());
+    return recorded ? recorded->message() : nullptr;
 }

@@ -61,6 +61,9 @@ public:
     void Do_FilterView(std::shared_ptr<RI20::Message> const& message, bool isTx);
     void Do_FilterFile(std::shared_ptr<RI20::Message> const& message, bool isTx);
     void BoxQVM_Init();
+    // The message of a row of BoxQVM as it was recorded (a message of its
+    // own on every call); null for a row without one.
+    std::shared_ptr<RI20::Message> MessageAt(int row) const;
     void BoxQVM_SelectionChanged(ravik::DesktopListBox& list);
 
     // The message view.

@@ -19,7 +19,6 @@
 #include "engine/system/System.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/core/Timer.h"
-#include "ravik/host/QtHost.h"
 #include "ravik/ui/DesktopButton.h"
 #include "ravik/ui/DesktopLabel.h"
 #include "ravik/ui/DesktopListBox.h"
@@ -55,10 +54,11 @@ QByteArray pattern(int size, int seed = 7)
 std::vector<long long> recordedReadOffsets()
 {
     std::vector<long long> offsets;
-    ravik::DesktopListBox const& rows = *ravik::DesktopWindow::Implicit<winRecorder>()->BoxQVM();
+    auto const recorder = ravik::DesktopWindow::Implicit<winRecorder>();
+    ravik::DesktopListBox const& rows = *recorder->BoxQVM();
     for (int row = 0; row < rows.RowCount(); ++row) {
-        auto const message =
-            std::dynamic_pointer_cast<RI20::Message>(ravik::QtHost::toPlugin(rows.RowTagAt(row)).ObjectValue());
+        std::shared_ptr<RI20::Message> const message = recorder->MessageAt(row);
+        EXPECT_TRUE(message) << "row " << row << " keeps no message";
         if (!message || rows.CellTextAt(row, 1) != QLatin1String("read")
             || Commands::KeysOf(message->value()).contains(QStringLiteral("result")))
             continue;
