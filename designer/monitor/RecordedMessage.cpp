@@ -98,7 +98,8 @@ std::string bytesOf(std::shared_ptr<IOObject>& object)
 {
     std::size_t length = 0;
     // The object is exactly a message: the complete object is it.
-    if (typeid(*object) == typeid(Message))
+    IOObject const& whole = *object;
+    if (typeid(whole) == typeid(Message))
         length = writeWhole(*static_cast<Message const*>(dynamic_cast<void const*>(object.get())));
     if (length == 0)
         length = writeSerialised(object);
