@@ -180,7 +180,6 @@ std::shared_ptr<RI20::Message> CopyOf(RI20::Message& kept)
 
 std::uint32_t SendKept(std::shared_ptr<RI20::Message>& kept, std::shared_ptr<MessageHandler> const& handler)
 {
-    Unshared(kept);
     std::uint32_t const id = Globals::qvSys->SendMessage(kept, handler);
     Unshared(kept);
     return id;

@@ -5,10 +5,8 @@
 #include "engine/value/IOObject.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/ValueSerializer.h"
-#include "engine/value/WholeValue.h"
 
 #include <cstring>
-#include <typeinfo>
 
 namespace {
 
@@ -63,21 +61,16 @@ constexpr std::size_t KeptRoom = std::size_t(1) << 20;
 thread_local std::string scratch(FirstRoom, '\0');
 
 // A message written without serialisers, as a gate writes one that fits its
-// packet (the bytes are the same): the class UID, the value, the id word and
-// the hop count. How many bytes, or 0 when it does not fit the room or has
-// parts only the serialisers write.
+// packet (the bytes are the same): the class UID, then the message. How many
+// bytes, or 0 when it does not fit the room or has parts only the
+// serialisers write.
 std::size_t writeWhole(Message const& message)
 {
     char* const begin = scratch.data();
-    char* const limit = begin + scratch.size();
     std::uint32_t const uid = message.getUID();
     std::memcpy(begin, &uid, 4);
-    char* const end = writeWholeValue(message, begin + 4, limit);
-    if (!end || limit - end < 5)
-        return 0;
-    std::memcpy(end, &message.idWord, 4);
-    std::memcpy(end + 4, &message.hops, 1);
-    return static_cast<std::size_t>(end + 5 - begin);
+    char* const end = message.writeWhole(begin + 4, begin + scratch.size());
+    return end ? static_cast<std::size_t>(end - begin) : 0;
 }
 
 // The message's object as it travels: its class UID, then its body. How
@@ -97,10 +90,8 @@ std::size_t writeSerialised(std::shared_ptr<IOObject>& object)
 std::string bytesOf(std::shared_ptr<IOObject>& object)
 {
     std::size_t length = 0;
-    // The object is exactly a message: the complete object is it.
-    IOObject const& whole = *object;
-    if (typeid(whole) == typeid(Message))
-        length = writeWhole(*static_cast<Message const*>(dynamic_cast<void const*>(object.get())));
+    if (Message const* message = Message::exactly(*object))
+        length = writeWhole(*message);
     if (length == 0)
         length = writeSerialised(object);
     std::string bytes(scratch.data(), length);

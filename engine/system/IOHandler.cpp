@@ -9,9 +9,7 @@
 #include "engine/value/GateWire.h"
 #include "engine/value/ShortBytes.h"
 #include "engine/value/IOObject.h"
-#include "engine/value/ShortBytes.h"
 #include "engine/value/ValueSerializer.h"
-#include "engine/value/WholeValue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -155,21 +153,11 @@ std::size_t IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uin
     // then the body through the object's own serialiser.
     std::memcpy(room, &GateMarker, 4);
     std::memcpy(room + 4, &uid, 4);
-    // A message (Message::getSerializer: its value, id word and hop count)
-    // that fits whole is written without a serialiser for it and its
-    // value; the bytes are those the serialisers give.
-    if (typeid(object) == typeid(Message)) {
-        // The object is exactly a message: the complete object, found
-        // through the vtable without a search of the class tree, is it.
-        auto const& message = *static_cast<Message const*>(dynamic_cast<void const*>(&object));
-        static_assert(sizeof message.idWord == 4 && sizeof message.hops == 1);
-        char* const limit = room + (size - 4);
-        char* const end = writeWholeValue(message, room + 8, limit);
-        if (end && limit - end >= 5) {
-            std::memcpy(end, &message.idWord, 4);
-            std::memcpy(end + 4, &message.hops, 1);
-            return static_cast<std::size_t>(end + 5 - room);
-        }
+    // A message that fits whole is written without a serialiser for it and
+    // its value; the bytes are those the serialisers give.
+    if (Message const* message = Message::exactly(object)) {
+        if (char* const end = message->writeWhole(room + 8, room + (size - 4)))
+            return static_cast<std::size_t>(end - room);
     }
     unsigned long used = 8;
     std::unique_ptr<BaseSerialize> body(object.getSerializer(true));

@@ -17,6 +17,7 @@
 #include "engine/system/TextMapCopy.h"
 #include "engine/value/ShortBytes.h"
 #include "engine/value/TextOfValue.h"
+#include "engine/value/WholeValue.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 namespace qv2core {
@@ -180,6 +182,26 @@ void copyForWire(Register& r, WirePath const& path)
 } // namespace
 
 std::atomic<std::uint32_t> Message::messageCount{0};
+
+Message const* Message::exactly(IOObject const& object)
+{
+    if (typeid(object) != typeid(Message))
+        return nullptr;
+    // The complete object, found through the vtable without a search of
+    // the class tree, is the message.
+    return static_cast<Message const*>(dynamic_cast<void const*>(&object));
+}
+
+char* Message::writeWhole(char* at, char* limit) const
+{
+    static_assert(sizeof idWord == 4 && sizeof hops == 1);
+    char* const end = writeWholeValue(*this, at, limit);
+    if (!end || limit - end < 5)
+        return nullptr;
+    std::memcpy(end, &idWord, 4);
+    std::memcpy(end + 4, &hops, 1);
+    return end + 5;
+}
 
 Message::Message()
 {

@@ -172,6 +172,15 @@ public:
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
 
+    // The message `object` is when it is exactly one (no class made from
+    // it), else null: only such a message is written in one piece.
+    static Message const* exactly(IOObject const& object);
+    // Writes what the message's serialiser writes after the class UID (its
+    // value, the id word, the hop count) from `at`, without serialisers: the
+    // end, or null when it does not all fit before `limit` or has parts only
+    // the serialisers write.
+    char* writeWhole(char* at, char* limit) const;
+
     // Live messages, for leak checks.
     static std::atomic<std::uint32_t> messageCount;
 
