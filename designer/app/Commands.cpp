@@ -180,7 +180,7 @@ std::shared_ptr<RI20::Message> CopyOf(RI20::Message& kept)
 
 std::uint32_t SendKept(std::shared_ptr<RI20::Message>& kept, std::shared_ptr<MessageHandler> const& handler)
 {
-    std::uint32_t const id = Globals::qvSys->SendMessage(kept, handler);
+    std::uint32_t const id = Globals::qvSys->SendPiece(kept, handler);
     Unshared(kept);
     return id;
 }

@@ -103,8 +103,9 @@ void Unshared(std::shared_ptr<RI20::Message>& kept);
 // empty message: a message made by its class (Value::Clone) first gets a
 // default receiver and scripts that the copy would only overwrite.
 std::shared_ptr<RI20::Message> CopyOf(RI20::Message& kept);
-// Sends a transfer's kept request (made ready by Unshared) with its handler
-// and returns the send's id. The copy that the next chunk is written into is
+// Sends a transfer's kept request (made ready by Unshared) with its handler,
+// as a piece whose answer the handler only reads (ROZirira::SendPiece), and
+// returns the send's id. The copy that the next chunk is written into is
 // made right after the bytes have left, while the device works on this
 // chunk, rather than when its answer has come and the next chunk waits for
 // the copy.

@@ -7,6 +7,8 @@
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/DesktopWindow.h"
 
+#include <algorithm>
+
 namespace {
 
 // Runs each handler of an event with the event's data.
@@ -48,12 +50,43 @@ std::uint32_t ROZirira::SendMessage(std::shared_ptr<RI20::Message> const& msg,
                                     std::shared_ptr<MessageHandler> const& handler)
 {
     std::uint32_t const id = sendToEngine(msg);
+    // The answer that this message follows up is recorded ahead of it.
+    recordHeld();
     if (handler) {
         HandlerDict[id] = handler;
         trimHandlers();
     }
     raise(Windows().messageSent, msg);
     return id;
+}
+
+std::uint32_t ROZirira::SendPiece(std::shared_ptr<RI20::Message> const& msg,
+                                  std::shared_ptr<MessageHandler> const& handler)
+{
+    std::uint32_t const id = SendMessage(msg, handler);
+    constexpr std::size_t KeptPieces = 16;
+    if (pieceIds_.size() >= KeptPieces)
+        pieceIds_.erase(pieceIds_.begin());
+    pieceIds_.push_back(id);
+    return id;
+}
+
+bool ROZirira::takePieceAnswer(std::uint32_t id)
+{
+    auto const found = std::find(pieceIds_.begin(), pieceIds_.end(), id);
+    if (found == pieceIds_.end())
+        return false;
+    pieceIds_.erase(found);
+    return true;
+}
+
+void ROZirira::recordHeld()
+{
+    if (!heldRecord_)
+        return;
+    std::shared_ptr<RI20::Message> const held = std::move(heldRecord_);
+    heldRecord_.reset();
+    raise(Windows().messageRecorded, held);
 }
 
 void ROZirira::trimHandlers()
@@ -66,6 +99,18 @@ void ROZirira::trimHandlers()
 
 void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
 {
+    // An answer taken while the handler of the one before still runs (in a
+    // dialog's loop) comes after that one's record.
+    recordHeld();
+    // Read without adding: the recorder shows the reply as it came.
+    bool const failed = Commands::EntryAt(qvm->value(), {"result"}).Type() == qv2core::V_ERROR;
+    // The answer to a piece is recorded once the handler has sent the next
+    // piece: the record is not on the way from one piece to the next. Its
+    // handler only reads it, so the record shows it as it came.
+    if (takePieceAnswer(qvm->ID()) && !failed)
+        heldRecord_ = qvm;
+    else
+        raise(Windows().messageRecorded, qvm);
     raise(Windows().messageReceived, qvm);
 
     auto const entry = HandlerDict.find(qvm->ID());
@@ -73,19 +118,26 @@ void ROZirira::Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm)
         // The window that asked has gone: its replies are dropped.
         std::shared_ptr<MessageHandler> handler = liveHandler(entry->second);
         if (!handler) {
+            recordHeld();
             if (entry->second.expired())
                 HandlerDict.erase(entry);
             return;
         }
-        // Read without adding: the recorder shows the reply as it came.
-        if (Commands::EntryAt(qvm->value(), {"result"}).Type() == qv2core::V_ERROR) {
+        if (failed) {
             if (!handler->MessageError(qvm))
                 ravik::MessageBox(DeviceErrors::OfReply(*qvm));
             return;
         }
-        handler->MessageReceived(qvm);
+        try {
+            handler->MessageReceived(qvm);
+        } catch (...) {
+            recordHeld();
+            throw;
+        }
+        recordHeld();
         return;
     }
+    recordHeld();
 
     // A response to no request of ours changes nothing: whoever sent it
     // cannot make the window act on it. The one exception: the engine's own

@@ -41,6 +41,13 @@ public:
         std::vector<MessageEvent> messageSent;
         // Each message received, before it goes to the handler that asked.
         std::vector<MessageEvent> messageReceived;
+        // Each message received, for the record, as it came and ahead of
+        // messageReceived. The answer to a transfer's piece (sent with
+        // SendPiece) is the exception: its handler only reads it, so its
+        // record waits until the handler's next message has left (and is
+        // made ahead of that message's own record) or the handler has
+        // returned. Either way the records keep the order of the messages.
+        std::vector<MessageEvent> messageRecorded;
         // The window that takes the devices' own commands, and replies to
         // what the application asks on its own account (the main window).
         std::function<std::shared_ptr<MessageHandler>()> deviceWindow;
@@ -80,6 +87,11 @@ public:
     // An exception of the engine send leaves before anything is registered.
     std::uint32_t SendMessage(std::shared_ptr<RI20::Message> const& msg,
                               std::shared_ptr<MessageHandler> const& handler);
+    // The same for a piece of a transfer whose handler reads its answer and
+    // changes nothing in it: the answer's record is made once the next
+    // piece has left rather than on its way (see messageRecorded).
+    std::uint32_t SendPiece(std::shared_ptr<RI20::Message> const& msg,
+                            std::shared_ptr<MessageHandler> const& handler);
 
     // The engine's events.
     void Event_MessageReceived(std::shared_ptr<RI20::Message> const& qvm);
@@ -110,6 +122,12 @@ protected:
 
 private:
     void trimHandlers();
+    // Whether the id is that of a piece whose answer is still awaited; the
+    // id is forgotten as the answer comes (a second answer is recorded on
+    // its way, as any other message is).
+    bool takePieceAnswer(std::uint32_t id);
+    // Raises the held answer's record, when one is held.
+    void recordHeld();
 
     std::map<std::uint16_t, ResultWaiter> resultWaiters_;
 
@@ -119,4 +137,10 @@ private:
     // Registry size after the last trim; the next trim waits until it has
     // doubled, so trimming stays linear in the number of sends.
     std::size_t trimmedSize_ = 0;
+    // The ids of pieces sent whose answers may still come, the newest last;
+    // only a few are kept (a transfer has one piece out at a time).
+    std::vector<std::uint32_t> pieceIds_;
+    // The answer to a piece whose record waits for its handler's next
+    // message.
+    std::shared_ptr<RI20::Message> heldRecord_;
 };

@@ -85,7 +85,7 @@ void winQVDesigner::restoreSend(QString const& device, std::int64_t block)
     std::int64_t const offset = block * RestoreBlockBytes;
     std::int64_t const length = offset < size ? std::min(chunkBytes, size - offset) : 0;
     Commands::TextIn(*msg, "data").assign(transferData.constData() + (length > 0 ? offset : 0), std::size_t(length));
-    Globals::qvSys->SendMessage(msg, self());
+    Globals::qvSys->SendPiece(msg, self());
 }
 
 void winQVDesigner::Reply_Restore(RI20::Message& msg, QString const& device)

@@ -52,7 +52,7 @@ void connectRecorder(ROZirira::WindowHandlers& windows)
 {
     windows.messageSent.push_back(
         [](std::shared_ptr<RI20::Message> const& msg) { DesktopWindow::Implicit<winRecorder>()->Add(msg, true); });
-    windows.messageReceived.push_back([](std::shared_ptr<RI20::Message> const& msg) {
+    windows.messageRecorded.push_back([](std::shared_ptr<RI20::Message> const& msg) {
         auto recorder = DesktopWindow::Implicit<winRecorder>();
         if (recorder->Visible())
             recorder->Add(msg, false);

@@ -14,6 +14,12 @@
 
 #include <QTest>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
 using ravik::DesktopWindow;
 
 class ROZiriraTest : public qvtest::QtTest {
@@ -213,4 +219,109 @@ TEST_F(ROZiriraWithoutWindowsTest, RepliesStillReachWhoAskedAndEventsWithoutAHan
     root->Event_CodeFinished(3, nullptr);
     EXPECT_EQ(notes, (std::vector<QString>{"first Result (3) from async execute:\n",
                                            "second Result (3) from async execute:\n"}));
+}
+
+// The order in which the bridge records messages and hands answers on, as
+// one list of events: "tx <id>" and "rx <id>" records, "handled <id>" and
+// "error <id>" calls of the handler that asked.
+class ROZiriraRecordsTest : public ROZiriraWithoutWindowsTest {
+protected:
+    class ActingHandler : public MessageHandler {
+    public:
+        explicit ActingHandler(std::vector<std::string>& events) : events(events) {}
+        bool MessageError(std::shared_ptr<RI20::Message> msg) override
+        {
+            events.push_back("error " + std::to_string(msg->ID()));
+            return true;
+        }
+        void MessageReceived(std::shared_ptr<RI20::Message> msg) override
+        {
+            events.push_back("handled " + std::to_string(msg->ID()));
+            if (auto const act = std::exchange(then, nullptr))
+                act();
+        }
+        std::vector<std::string>& events;
+        // What the handler does on the next answer, once.
+        std::function<void()> then;
+    };
+
+    ROZiriraRecordsTest()
+    {
+        auto note = [this](char const* what) {
+            return [this, what](std::shared_ptr<RI20::Message> const& msg) {
+                events.push_back(what + std::to_string(msg->ID()));
+            };
+        };
+        ROZirira::Windows().messageSent.push_back(note("tx "));
+        ROZirira::Windows().messageRecorded.push_back(note("rx "));
+    }
+    std::uint32_t piece() { return root->SendPiece(std::make_shared<RI20::Message>(), handler); }
+
+    std::vector<std::string> events;
+    std::shared_ptr<ActingHandler> handler = std::make_shared<ActingHandler>(events);
+};
+
+TEST_F(ROZiriraRecordsTest, APiecesAnswerIsRecordedAfterTheNextPieceLeftAndTheRecordsKeepTheOrderOfTheMessages)
+{
+    std::uint32_t const first = piece();
+    std::uint32_t next = 0;
+    handler->then = [&] { next = piece(); };
+    root->Event_MessageReceived(replyWithId(first));
+    // Handled before it is recorded, recorded before the piece it led to.
+    std::vector<std::string> expected{"tx 101", "handled 101", "rx 101", "tx 102"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(next, 102u);
+
+    // A handler that sends nothing: the record follows the handler.
+    root->Event_MessageReceived(replyWithId(next));
+    expected.insert(expected.end(), {"handled 102", "rx 102"});
+    EXPECT_EQ(events, expected);
+
+    // An answer taken while the handler of the one before runs (a dialog's
+    // loop) is recorded after that one.
+    std::uint32_t const outer = piece();
+    std::uint32_t const inner = piece();
+    handler->then = [&] { root->Event_MessageReceived(replyWithId(inner)); };
+    root->Event_MessageReceived(replyWithId(outer));
+    expected.insert(expected.end(), {"tx 103", "tx 104", "handled 103", "rx 103", "handled 104", "rx 104"});
+    EXPECT_EQ(events, expected);
+
+    // A handler that throws: the answer is still recorded.
+    std::uint32_t const throwing = piece();
+    handler->then = [] { throw std::runtime_error("handler failed"); };
+    EXPECT_THROW(root->Event_MessageReceived(replyWithId(throwing)), std::runtime_error);
+    expected.insert(expected.end(), {"tx 105", "handled 105", "rx 105"});
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(ROZiriraRecordsTest, EveryOtherAnswerIsRecordedBeforeItsHandlerSeesIt)
+{
+    auto errorReply = [](std::uint32_t id) {
+        auto reply = replyWithId(id);
+        reply->Subscript(rvk::Variant("result"), RI20::Value::Error(3, "Wrong Pwd"));
+        return reply;
+    };
+    std::uint32_t const plain = root->SendMessage(std::make_shared<RI20::Message>(), handler);
+    root->Event_MessageReceived(replyWithId(plain));
+    // A piece refused: the handler may show the answer.
+    std::uint32_t const refused = piece();
+    root->Event_MessageReceived(errorReply(refused));
+    // A second answer to one piece.
+    std::uint32_t const twice = piece();
+    root->Event_MessageReceived(replyWithId(twice));
+    root->Event_MessageReceived(replyWithId(twice));
+    // A piece whose handler has gone.
+    std::uint32_t gone = 0;
+    {
+        auto const leaving = std::make_shared<ActingHandler>(events);
+        gone = root->SendPiece(std::make_shared<RI20::Message>(), leaving);
+    }
+    root->Event_MessageReceived(replyWithId(gone));
+    // A piece sent with no handler.
+    std::uint32_t const unasked = root->SendPiece(std::make_shared<RI20::Message>(), nullptr);
+    root->Event_MessageReceived(replyWithId(unasked));
+
+    EXPECT_EQ(events, (std::vector<std::string>{"tx 101", "rx 101", "handled 101", "tx 102", "rx 102", "error 102",
+                                                "tx 103", "handled 103", "rx 103", "rx 103", "handled 103", "tx 104",
+                                                "rx 104", "tx 105", "rx 105"}));
 }
