@@ -24,15 +24,6 @@ void appLog(QString const& text)
     raise(ROZirira::Windows().appLog, text);
 }
 
-// The handler, while it is still there and, when it is a window, open.
-std::shared_ptr<MessageHandler> liveHandler(std::weak_ptr<MessageHandler> const& entry)
-{
-    std::shared_ptr<MessageHandler> handler = entry.lock();
-    if (auto const* window = dynamic_cast<ravik::DesktopWindow const*>(handler.get()); window && window->IsClosed())
-        return nullptr;
-    return handler;
-}
-
 } // namespace
 
 ROZirira::~ROZirira()
@@ -87,6 +78,27 @@ void ROZirira::recordHeld()
     std::shared_ptr<RI20::Message> const held = std::move(heldRecord_);
     heldRecord_.reset();
     raise(Windows().messageRecorded, held);
+}
+
+std::shared_ptr<MessageHandler> ROZirira::liveHandler(std::weak_ptr<MessageHandler> const& entry)
+{
+    std::shared_ptr<MessageHandler> handler = entry.lock();
+    if (!handler)
+        return nullptr;
+    // Whether the handler is a window is looked up once for answers to the
+    // same handler in a row (a transfer's): the search of its classes costs
+    // some thousand instructions. The same owner and the same object mean
+    // the same handler; the owner cannot be another's while it is kept here.
+    bool const same = handler.get() == lastHandlerObject_ && !entry.owner_before(lastHandler_)
+                      && !lastHandler_.owner_before(entry);
+    if (!same) {
+        lastHandler_ = entry;
+        lastHandlerObject_ = handler.get();
+        lastHandlerWindow_ = dynamic_cast<ravik::DesktopWindow const*>(handler.get());
+    }
+    if (lastHandlerWindow_ && lastHandlerWindow_->IsClosed())
+        return nullptr;
+    return handler;
 }
 
 void ROZirira::trimHandlers()

@@ -6,6 +6,7 @@
 #include <QString>
 
 namespace ravik {
+class DesktopWindow;
 class FolderItem;
 }
 
@@ -128,6 +129,8 @@ private:
     bool takePieceAnswer(std::uint32_t id);
     // Raises the held answer's record, when one is held.
     void recordHeld();
+    // The handler, while it is still there and, when it is a window, open.
+    std::shared_ptr<MessageHandler> liveHandler(std::weak_ptr<MessageHandler> const& entry);
 
     std::map<std::uint16_t, ResultWaiter> resultWaiters_;
 
@@ -143,4 +146,9 @@ private:
     // The answer to a piece whose record waits for its handler's next
     // message.
     std::shared_ptr<RI20::Message> heldRecord_;
+    // The handler liveHandler looked at last, and the window it is (null
+    // for a handler that is no window).
+    std::weak_ptr<MessageHandler> lastHandler_;
+    MessageHandler const* lastHandlerObject_ = nullptr;
+    ravik::DesktopWindow const* lastHandlerWindow_ = nullptr;
 };

@@ -104,7 +104,9 @@ std::shared_ptr<CtrlControl> Ctrl_Storage::Get_NewControl()
 
 std::shared_ptr<MessageHandler> Ctrl_Storage::self()
 {
-    return std::dynamic_pointer_cast<MessageHandler>(shared_from_this());
+    // The pane is its own handler: a plain conversion, no search of its
+    // classes (each chunk of a transfer passes here before it is sent).
+    return std::shared_ptr<MessageHandler>(shared_from_this(), static_cast<MessageHandler*>(this));
 }
 
 bool Ctrl_Storage::isLocal() const

@@ -79,6 +79,8 @@ TEST_F(ROZiriraTest, AClosedOrGoneWindowsRepliesAreDropped)
         auto gone = std::make_shared<NotingHandler>();
         goneId = ask(gone);
     }
+    // Answered while open; the answers after it closed are dropped.
+    root->Event_MessageReceived(replyWithId(closedId));
     closing->Close();
 
     auto reply = replyWithId(closedId);
@@ -86,7 +88,7 @@ TEST_F(ROZiriraTest, AClosedOrGoneWindowsRepliesAreDropped)
     root->Event_MessageReceived(reply);
     root->Event_MessageReceived(replyWithId(goneId));
 
-    EXPECT_TRUE(closing->replies.empty());
+    EXPECT_EQ(closing->replies, (std::vector<std::uint32_t>{closedId}));
     // Dropped, not handed on to the main window or the log as unasked-for.
     EXPECT_TRUE(DesktopWindow::Implicit<winQVDesigner>()->LastCommand().isEmpty());
     EXPECT_TRUE(DesktopWindow::Implicit<winLog>()->fldAppLog()->Text().isEmpty());
