@@ -263,14 +263,21 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
     // so that the chunks after it are copied in and never moved again.
     if (transferData.isEmpty())
         transferData.reserve(qsizetype(*maxBlock * BlockBytes));
-    transferData.append(chunk.data(), qsizetype(chunk.size()));
-    winTransfer::Instance()->TwoSet(transferData.size(), *maxBlock * BlockBytes);
     std::int64_t const next = *block + *count;
     if (next < *maxBlock) {
+        // The next request leaves first, then the chunk is kept (the answer
+        // is held until then) and the progress moves; a backup that ended
+        // meanwhile keeps nothing.
         transferAnswered();
         backUpSend(next);
+        if (!isBackingUp(device))
+            return;
+        transferData.append(chunk.data(), qsizetype(chunk.size()));
+        winTransfer::Instance()->TwoSet(transferData.size(), *maxBlock * BlockBytes);
         return;
     }
+    transferData.append(chunk.data(), qsizetype(chunk.size()));
+    winTransfer::Instance()->TwoSet(transferData.size(), *maxBlock * BlockBytes);
     backUpSave(device);
 }
 

@@ -107,11 +107,14 @@ void winQVDesigner::Reply_Restore(RI20::Message& msg, QString const& device)
     transferRepeats_ = 0;
     std::optional<std::int64_t> const block = restoreWhole(Commands::EntryAt(msg.value(), {"sB"}));
     // The bytes the device has taken: the reply's block is the next one due.
-    if (block)
-        winTransfer::Instance()->TwoSet(std::clamp<std::int64_t>(*block * RestoreBlockBytes, 0, transferData.size()),
-                                        transferData.size());
+    auto const showTaken = [this, &block] {
+        if (block)
+            winTransfer::Instance()->TwoSet(std::clamp<std::int64_t>(*block * RestoreBlockBytes, 0, transferData.size()),
+                                            transferData.size());
+    };
     qv2core::PNewValue const finished = Commands::EntryAt(msg.value(), {"finished"});
     if (finished.Type() == qv2core::V_BOOLEAN && static_cast<bool>(finished)) {
+        showTaken();
         transferEnded({});
         Cmd_ResetDevice(device);
         lblInfo()->Text(QStringLiteral("Restore complete. Restarting chip... "));
@@ -119,8 +122,12 @@ void winQVDesigner::Reply_Restore(RI20::Message& msg, QString const& device)
     }
     // The response script has moved "sB" on by one chunk.
     if (!block || *block <= transferNextBlock_ || *block * RestoreBlockBytes >= transferData.size()) {
+        showTaken();
         transferEnded(QStringLiteral("Restore of ") + device + QStringLiteral(" stopped: the device answered out of order"));
         return;
     }
+    // The next chunk leaves first, then the progress moves.
     restoreSend(device, *block);
+    if (transfer_ == Transfer::Restore)
+        showTaken();
 }

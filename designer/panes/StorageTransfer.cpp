@@ -66,18 +66,16 @@ qv2core::PNewValue replyMember(qv2core::PNewValue& reply, std::string const& key
     return reply.contains(key) ? reply[key] : qv2core::PNewValue();
 }
 
-// Appends a string's bytes to `data` from where the value holds them;
-// anything but a string adds nothing.
-void appendBytesOf(qv2core::PNewValue const& value, QByteArray& data)
+// A string's bytes where the value holds them, else converted into
+// `converted`; none for anything but a string.
+std::string_view bytesOf(qv2core::PNewValue const& value, std::string& converted)
 {
     if (value.Type() != qv2core::V_STRING)
-        return;
-    if (std::optional<std::string_view> const held = Commands::TextBytes(value)) {
-        data.append(held->data(), qsizetype(held->size()));
-        return;
-    }
-    std::string const bytes = static_cast<std::string>(value);
-    data.append(bytes.data(), qsizetype(bytes.size()));
+        return {};
+    if (std::optional<std::string_view> const held = Commands::TextBytes(value))
+        return *held;
+    converted = static_cast<std::string>(value);
+    return converted;
 }
 
 std::int64_t transferNumberOf(qv2core::PNewValue const& value)
@@ -198,12 +196,16 @@ void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
     Download& download = found->second;
     QByteArray& data = dictReadData[device];
     qv2core::PNewValue& members = reply->value();
-    appendBytesOf(replyMember(members, "result"), data);
+    // The chunk is judged by its size; its bytes are copied in once the next
+    // request has left (the reply is held until then).
+    std::string converted;
+    std::string_view const chunk = bytesOf(replyMember(members, "result"), converted);
+    std::int64_t const received = std::int64_t(data.size()) + std::int64_t(chunk.size());
     std::int64_t const fileSize = transferNumberOf(replyMember(members, "fileSize"));
     std::int64_t const cap = download.cap;
-    if ((fileSize >= 0 && data.size() > fileSize) || data.size() > cap) {
-        QString const why = data.size() > cap ? QStringLiteral("it is larger than %1 bytes").arg(cap)
-                                              : QStringLiteral("the device sent more than the file's %1 bytes").arg(fileSize);
+    if ((fileSize >= 0 && received > fileSize) || received > cap) {
+        QString const why = received > cap ? QStringLiteral("it is larger than %1 bytes").arg(cap)
+                                           : QStringLiteral("the device sent more than the file's %1 bytes").arg(fileSize);
         ravik::MessageBox(QStringLiteral("The download of %1 was stopped: %2").arg(download.path, why));
         downloadFailed(device, why);
         return;
@@ -213,6 +215,7 @@ void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
     qv2core::PNewValue const eof = replyMember(members, "eof");
     qv2core::PNewValue const yes(true);
     if (eof.Type() != qv2core::V_NONE && !(eof < yes) && !(yes < eof)) {
+        data.append(chunk.data(), qsizetype(chunk.size()));
         QString const folder = download.folder;
         QString const name = download.name;
         download.timer->RunMode(ravik::Timer::RunModes::Off);
@@ -222,12 +225,17 @@ void Ctrl_Storage::downloadStep(std::shared_ptr<RI20::Message> const& reply)
         deliver(folder, name, data);
         return;
     }
-    // The next request leaves first; the progress shows the bytes received
-    // against the file's size.
+    // The next request leaves first; then the chunk is kept, and the
+    // progress shows the bytes received against the file's size. A download
+    // that ended meanwhile keeps nothing.
     download.offset += download.size;
     sendDownloadRequest(download);
-    if (Downloading(device) && progressOf_ == std::pair(QStringLiteral("download"), device))
-        winTransfer::Instance()->TwoSet(data.size(), std::max<std::int64_t>(fileSize, 0));
+    auto const kept = dictReadData.find(device);
+    if (!Downloading(device) || kept == dictReadData.end())
+        return;
+    kept->append(chunk.data(), qsizetype(chunk.size()));
+    if (progressOf_ == std::pair(QStringLiteral("download"), device))
+        winTransfer::Instance()->TwoSet(kept->size(), std::max<std::int64_t>(fileSize, 0));
 }
 
 void Ctrl_Storage::downloadFailed(QString const& device, QString const& why)
