@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
+#include <malloc.h>
 #include <msgpack.h>
 
 #include <algorithm>
@@ -351,6 +352,14 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The heap keeps what it is given back between rounds, as a long-running
+    // engine's does: otherwise whether glibc returns the top of the heap to the
+    // system after a round, and faults it in again in the next, depends on what
+    // ran before, and msgpack-c's unpacking (its zone and buffer are malloc's)
+    // ran three to four times slower with the reading benchmarks alone than in
+    // the whole program.
+    if (!mallopt(M_TRIM_THRESHOLD, 256 << 20) || !mallopt(M_MMAP_THRESHOLD, 32 << 20))
+        std::fprintf(stderr, "the heap's thresholds could not be set; figures depend on the benchmarks run\n");
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
