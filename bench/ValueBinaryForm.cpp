@@ -1,7 +1,8 @@
 // Writing and reading a nested value of about 1 MiB in the binary buffer form
 // (in gate-sized packets of 1024 bytes), beside cJSON printing and parsing the
 // same data as JSON and msgpack-c packing the same values from its object tree
-// and unpacking them with its streaming unpacker fed the same packets. Prints
+// into packets of the same size and unpacking them with its streaming
+// unpacker fed the same packets; each read ends with its tree freed. Prints
 // the throughput of each over its own bytes, and how many times faster the
 // binary form handles the same data.
 #include "engine/value/PNewValue.h"
@@ -9,8 +10,10 @@
 
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
+#include <malloc.h>
 #include <msgpack.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,21 +239,68 @@ void JsonParse(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// msgpack's packer hands its bytes on in packets of the same 1024 bytes as the
+// binary form's writer fills, each passed on before the next is begun, so
+// that neither side keeps the whole 1 MiB in memory.
+struct PacketSink {
+    char packet[Packet];
+    std::size_t used = 0;
+    std::size_t total = 0;
+};
+
+int writePackets(void* data, char const* bytes, std::size_t length)
+{
+    auto& sink = *static_cast<PacketSink*>(data);
+    if (Packet - sink.used > length) {
+        std::memcpy(sink.packet + sink.used, bytes, length);
+        sink.used += length;
+        return 0;
+    }
+    while (length > 0) {
+        std::size_t const n = std::min(length, Packet - sink.used);
+        std::memcpy(sink.packet + sink.used, bytes, n);
+        sink.used += n;
+        bytes += n;
+        length -= n;
+        if (sink.used == Packet) {
+            benchmark::DoNotOptimize(sink.packet);
+            sink.total += Packet;
+            sink.used = 0;
+        }
+    }
+    return 0;
+}
+
 void MsgpackPack(benchmark::State& state)
 {
     msgpack_object const& tree = msgpackTree();
-    msgpack_sbuffer buffer;
-    msgpack_sbuffer_init(&buffer);
-    msgpack_packer pk;
-    msgpack_packer_init(&pk, &buffer, msgpack_sbuffer_write);
-    for (auto _ : state) {
-        msgpack_sbuffer_clear(&buffer);
+    // The packer writes the sample's bytes from its tree (checked once).
+    static bool const packsTheSample = [&tree] {
+        msgpack_sbuffer buffer;
+        msgpack_sbuffer_init(&buffer);
+        msgpack_packer pk;
+        msgpack_packer_init(&pk, &buffer, msgpack_sbuffer_write);
         msgpack_pack_object(&pk, tree);
-        benchmark::DoNotOptimize(buffer.data);
-    }
-    if (std::string_view(buffer.data, buffer.size) != msgpackBytes())
+        bool const same = std::string_view(buffer.data, buffer.size) == msgpackBytes();
+        msgpack_sbuffer_destroy(&buffer);
+        return same;
+    }();
+    if (!packsTheSample) {
         state.SkipWithError("msgpack packed other bytes than the sample's");
-    msgpack_sbuffer_destroy(&buffer);
+        return;
+    }
+    PacketSink sink;
+    msgpack_packer pk;
+    msgpack_packer_init(&pk, &sink, writePackets);
+    for (auto _ : state) {
+        sink.used = 0;
+        sink.total = 0;
+        msgpack_pack_object(&pk, tree);
+        benchmark::DoNotOptimize(sink.packet);
+        sink.total += sink.used;
+        if (sink.total != msgpackBytes().size())
+            state.SkipWithError("msgpack packed another number of bytes than the sample's");
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * msgpackBytes().size()));
 }
 
@@ -302,6 +352,14 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The heap keeps what it is given back between rounds, as a long-running
+    // engine's does: otherwise whether glibc returns the top of the heap to the
+    // system after a round, and faults it in again in the next, depends on what
+    // ran before, and msgpack-c's unpacking (its zone and buffer are malloc's)
+    // ran three to four times slower with the reading benchmarks alone than in
+    // the whole program.
+    if (!mallopt(M_TRIM_THRESHOLD, 256 << 20) || !mallopt(M_MMAP_THRESHOLD, 32 << 20))
+        std::fprintf(stderr, "the heap's thresholds could not be set; figures depend on the benchmarks run\n");
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,5 +1,7 @@
 #include "engine/value/MapShapes.h"
 
+#include "engine/value/ShortBytes.h"
+
 #include <cstring>
 
 namespace qv2core {
@@ -50,10 +52,10 @@ struct ShapeReleaser {
 
 thread_local ShapeReleaser shapeReleaser;
 
-bool sameFirst(Slot const& slot, std::uint32_t count, std::string_view first)
+[[gnu::always_inline]] inline bool sameFirst(Slot const& slot, std::uint32_t count, std::string_view first)
 {
     return slot.count == count && slot.firstLength == first.size() &&
-           std::memcmp(slot.first, first.data(), first.size()) == 0;
+           shortbytes::same(slot.first, first.data(), first.size());
 }
 
 bool shortKeys(StrMap const& map)
