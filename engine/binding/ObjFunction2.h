@@ -86,11 +86,13 @@ public:
         }
         if (!header->member)
             return errorValue("Function is null");
-        if (args.Type() != V_LIST) {
+        // The arguments: a list value, where it stands.
+        Register& list = args.Indirect(false);
+        if (list.kind() != K_LIST) {
             debugLine("Parameter error");
             return errorValue("Parameter error");
         }
-        RegList& arguments = *args.Indirect(true).data.list;
+        RegList& arguments = *list.data.list;
         std::string_view text = header->text();
         if (header->items > arguments.size()) {
             countLines("Wrong number of params, filling up with nil", header->items, arguments.size(), text);

@@ -7,7 +7,8 @@
 namespace qv2core {
 namespace {
 
-void passArgument(Register& slot, Register& argument, bool byReference)
+// Inlined into the binding loops: most calls pass a few plain numbers.
+[[gnu::always_inline]] inline void passArgument(Register& slot, Register& argument, bool byReference)
 {
     Register& source = resolveRegister(argument, false);
     if (byReference) {

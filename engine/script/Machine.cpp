@@ -908,15 +908,15 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 break;
             }
             x->pc_ = pc;
-            PNewValue me(&x->me_);
-            PNewValue outcome;
             bool const outerCaller = std::exchange(IExec::callerFromMessage, x->fromMessage_);
-            if (object) {
-                outcome = object->execute(false, me, arguments);
-            } else if (native) {
-                // What running the value would do for a native function.
-                outcome = target->data.exec->execute(arguments);
-            } else {
+            // The result is made where it is taken (no value assigned over
+            // an empty one); a native function gets no caller's `me`.
+            Register result = [&]() -> PNewValue {
+                if (native) // What running the value would do for a native function.
+                    return target->data.exec->execute(arguments);
+                PNewValue me(&x->me_);
+                if (object)
+                    return object->execute(false, me, arguments);
                 // Any other value runs as a thread of its own, which may
                 // outlive this run and its scopes: it gets the arguments'
                 // values, not references into them.
@@ -927,12 +927,11 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     }
                 }
                 PNewValue callee(target);
-                outcome = callee.execute(false, me, arguments);
-            }
+                return callee.execute(false, me, arguments);
+            }().invalidate();
             IExec::callerFromMessage = outerCaller;
             // The argument list goes now (nothing else refers into it), so
             // a result that refers into it is taken as a value.
-            Register result = outcome.invalidate();
             if (result.kind() == K_REF && ownsRegister(arguments, &follow(result)))
                 result = detachedCopy(follow(result));
             // A native function only reads its argument list: it is kept,

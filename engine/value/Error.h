@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/value/NodePool.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
+#include <cstddef>
 #include <string>
 
 namespace qv2core {
@@ -16,6 +18,11 @@ public:
     Error(int number, std::string description) : number(number), description(std::move(description)) {}
 
     static Value2* Create(int const& number, std::string const& description);
+
+    // A pool block: an Error is made and freed for nearly every answer of
+    // a native method (each copy of OK is an object of its own).
+    static void* operator new(std::size_t bytes) { return nodepool::allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { nodepool::deallocate(p, bytes); }
 
     // The OK value: an Error with number 0 and no description.
     static PNewValue const OK;

@@ -262,7 +262,7 @@ Register* constMapEntry(Register& map, std::string_view key)
 {
     ConstMap& entries = *map.data.cmap;
     auto at = entries.lower_bound(key);
-    if (at == entries.end() || at->first != key) {
+    if (at == entries.end() || !sameKeyText(at->first, key)) {
         if (map.isClosed())
             return nullptr;
         at = entries.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(key), std::tuple<>());

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -48,8 +47,9 @@ Register* elementOf(PNewValue& array, long long index)
 }
 
 // A plain number's whole part as wholeOr reads it, without a value made
-// around the register; other kinds as wholeOr reads them.
-long long wholeOr(Register& held, long long fallback)
+// around the register; other kinds as wholeOr reads them. Inlined: a call's
+// few numbers are read through it.
+[[gnu::always_inline]] inline long long wholeOr(Register& held, long long fallback)
 {
     switch (held.kind()) {
     case K_INT:
@@ -297,7 +297,7 @@ PNewValue StripStub::resize(PNewValue& params)
     return Error::OK;
 }
 
-std::optional<PNewValue> StripStub::setLedsInPlace(PNewValue& params)
+StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
 {
     // The common form: parameters, LED numbers and the strip's colours as
     // plain numbers in arrays of one length. Anything else is left to the
@@ -306,20 +306,20 @@ std::optional<PNewValue> StripStub::setLedsInPlace(PNewValue& params)
     enum { Blue, Flag, Green, Led, Red };
     std::array<Register*, 5> given;
     if (!entriesOf<5>(params, {"blue", "flag", "green", "led", "red"}, given) || given[Led]->kind() != K_ARRAY)
-        return std::nullopt;
+        return InPlace::OtherForm;
     RegVector const& leds = *given[Led]->data.array;
     Register* const varEntry = findInMap(*this, "var");
     enum { VarBlue, VarGreen, VarRed, Shown };
     std::array<Register*, 4> var;
     if (!varEntry || !entriesOf<4>(*varEntry, {"blue", "green", "red", "shown"}, var))
-        return std::nullopt;
+        return InPlace::OtherForm;
     for (Register* channel : {var[VarRed], var[VarGreen], var[VarBlue]})
         if (channel->kind() != K_ARRAY || channel->data.array->size() != var[VarBlue]->data.array->size())
-            return std::nullopt;
+            return InPlace::OtherForm;
     std::size_t const size = var[VarBlue]->data.array->size();
     for (Register const& led : leds)
         if (led.kind() != K_INT && led.kind() != K_UINT && led.kind() != K_DOUBLE)
-            return std::nullopt;
+            return InPlace::OtherForm;
     if (firmwareJournal().takesMore()) {
         std::vector<std::string> args;
         args.reserve(4 + leds.size());
@@ -332,7 +332,7 @@ std::optional<PNewValue> StripStub::setLedsInPlace(PNewValue& params)
     for (Register const& led : leds) {
         long long const number = wholeOr(const_cast<Register&>(led), -1);
         if (number < 0 || static_cast<std::size_t>(number) >= size)
-            return errorValue("No such LED");
+            return InPlace::NoSuchLed;
     }
     constexpr std::pair<int, int> Channels[] = {{Red, VarRed}, {Green, VarGreen}, {Blue, VarBlue}};
     for (auto [c, v] : Channels) {
@@ -352,13 +352,16 @@ std::optional<PNewValue> StripStub::setLedsInPlace(PNewValue& params)
         PNewValue shown(var[Shown]);
         shown = wholeOr(*var[Shown], 0) + 1;
     }
-    return Error::OK;
+    return InPlace::Done;
 }
 
 PNewValue StripStub::setLeds(PNewValue& params)
 {
-    if (std::optional<PNewValue> done = setLedsInPlace(params))
-        return *std::move(done);
+    switch (setLedsInPlace(params)) {
+    case InPlace::Done: return Error::OK;
+    case InPlace::NoSuchLed: return errorValue("No such LED");
+    case InPlace::OtherForm: break;
+    }
     // Any other form: each parameter and each colour array looked up once
     // per call, not once per LED.
     PNewValue const given[] = {entryOf(params, "red"), entryOf(params, "green"), entryOf(params, "blue"),

@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace qvtest {
@@ -74,9 +73,11 @@ public:
     qv2core::PNewValue clear(qv2core::PNewValue& params);
 
 private:
-    // setLeds on plain numbers found in place; nothing when the call or the
+    // setLeds on plain numbers found in place: done, refused for an LED past
+    // the strip, or left (nothing journaled or changed) when the call or the
     // strip has another form.
-    std::optional<qv2core::PNewValue> setLedsInPlace(qv2core::PNewValue& params);
+    enum class InPlace { Done, NoSuchLed, OtherForm };
+    InPlace setLedsInPlace(qv2core::PNewValue& params);
 };
 
 // The FNV-1a 64 hash of the bytes in hex, as blobInfo gives it.

@@ -176,8 +176,27 @@ TEST(ObjFunction2, RefusesWhatItCannotCall)
     auto probe = std::make_shared<Probe>();
     PNewValue method(Bound::Create(&Probe::record, probe, "a", ""));
     Value2& element = *method.Indirect(false).data.exec;
+    // The arguments must be a list where they stand: a reference to one is
+    // followed, an object holding one is no list.
+    PNewValue list(V_LIST);
+    list.push_back(PNewValue(5));
+    PNewValue toTheList(&list);
+    PNewValue heldByAnObject(std::make_shared<PNewValue>(list));
+    struct Case {
+        char const* what;
+        PNewValue* args;
+        char const* answer;
+    };
     PNewValue notAList(V_MAP);
-    EXPECT_EQ(printed(element.execute(notAList)), "ErrorCode:2(Parameter error)");
+    PNewValue text("a,b");
+    for (Case const& each : {Case{"a map", &notAList, "ErrorCode:2(Parameter error)"},
+                             Case{"a text", &text, "ErrorCode:2(Parameter error)"},
+                             Case{"an object holding a list", &heldByAnObject, "ErrorCode:2(Parameter error)"},
+                             Case{"a reference to a list", &toTheList, "7"}}) {
+        EXPECT_EQ(printed(element.execute(*each.args)), each.answer) << each.what;
+    }
+    ASSERT_TRUE(probe->seen.count("a"));
+    EXPECT_EQ(probe->seen["a"].printed, "5");
 
     PNewValue noMember(Bound::Create(nullptr, probe, "a", ""));
     PNewValue args(V_LIST);

@@ -93,5 +93,35 @@ TEST(StripStub, SetLedsTakesTheWholePartOfFractions)
     EXPECT_EQ(device.get("drv.strip.var.shown"), "1");
 }
 
+// The answer a script gets: OK when the LEDs are lit, the refusal with its
+// reason when one is past the strip, whether the call's numbers are plain
+// (read in place) or not (an LED named by a text takes the general way).
+TEST(StripStub, SetLedsAnswersOkOrSaysWhichLedIsRefused)
+{
+    DoubleOptions options;
+    options.drivers = {{"strip", 8199}};
+    DeviceDouble device(options);
+    ASSERT_TRUE(device.start());
+    ASSERT_EQ(device.run("{return(drv.strip.resize(4));}"), "OK");
+    struct Case {
+        char const* args;
+        char const* answer;
+        char const* red;
+    };
+    Case const cases[] = {
+        {"7,0,0,1,2", "OK", "vector(0,0,7,0)"},
+        {"8,0,0,1,1,3", "OK", "vector(0,8,7,8)"},
+        {"9,0,0,1,4", "ErrorCode:2(No such LED)", "vector(0,8,7,8)"},
+        {"9,0,0,1,0,4", "ErrorCode:2(No such LED)", "vector(0,8,7,8)"},
+        {"9,0,0,1,\"0\"", "ErrorCode:2(No such LED)", "vector(0,8,7,8)"},
+        {"9,0,0,0,0.5", "OK", "vector(9,8,7,8)"},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(device.run(std::string("{return(drv.strip.setLeds(") + c.args + "));}"), c.answer) << c.args;
+        EXPECT_EQ(device.get("drv.strip.var.red"), c.red) << c.args;
+    }
+    EXPECT_EQ(device.get("drv.strip.var.shown"), "2");
+}
+
 } // namespace
 } // namespace qvtest
