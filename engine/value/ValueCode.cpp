@@ -243,6 +243,30 @@ std::string valueCode(Register const& value, std::list<std::string>& literals, b
     return code;
 }
 
+namespace {
+
+// appendValueCode of any value but a whole number held signed; apart, so that
+// the numbers' path saves no registers for it.
+[[gnu::noinline]] void appendOtherValueCode(std::string& code, Register const& value, std::list<std::string>& literals,
+                                            bool discard)
+{
+    Register const& r = resolveRegister(value, true);
+    if (r.kind() == K_EXEC) {
+        r.data.exec->appendExecCode(code, literals, discard);
+        return;
+    }
+    if (r.kind() == K_TEXT) {
+        appendLiteralCode(code, *r.data.text, literals);
+    } else {
+        code += opByte(Op::PUSH);
+        appendBinaryForm(code, r);
+    }
+    if (discard)
+        code += opByte(Op::POP);
+}
+
+} // namespace
+
 void appendValueCode(std::string& code, Register const& value, std::list<std::string>& literals, bool discard)
 {
     // Whole numbers, the most common operands of generated scripts, are
@@ -261,19 +285,7 @@ void appendValueCode(std::string& code, Register const& value, std::list<std::st
         code.append(reinterpret_cast<char const*>(bytes), length);
         return;
     }
-    Register const& r = resolveRegister(value, true);
-    if (r.kind() == K_EXEC) {
-        r.data.exec->appendExecCode(code, literals, discard);
-        return;
-    }
-    if (r.kind() == K_TEXT) {
-        appendLiteralCode(code, *r.data.text, literals);
-    } else {
-        code += opByte(Op::PUSH);
-        appendBinaryForm(code, r);
-    }
-    if (discard)
-        code += opByte(Op::POP);
+    appendOtherValueCode(code, value, literals, discard);
 }
 
 PNewValue PNewValue::toExecCode(std::list<std::string>* literals, bool const& discard) const
