@@ -48,7 +48,7 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
     // The registers are made in place, each as PNewValue(argument) makes
     // it: a frame makes thousands of them.
     PNewValue list(V_LIST);
-    RegList& places = list.List();
+    RegList& places = *list.data.list;
     for (long long const argument : arguments) {
         Register number;
         number.data.i = argument;
@@ -58,7 +58,8 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
     auto* call = new MacroVarCall;
     PNewValue held(static_cast<Value2*>(call));
     call->fromCall(path, list);
-    list_->statements.List().push_back(held.invalidate());
+    // The block's statements are a list from its making on.
+    list_->statements.data.list->push_back(held.invalidate());
     return true;
 }
 
