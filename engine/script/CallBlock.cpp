@@ -45,13 +45,21 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
     for (long long const argument : arguments)
         if (argument < -MaxPlainArgument || argument > MaxPlainArgument)
             return false;
+    // The registers are made in place, each as PNewValue(argument) makes
+    // it: a frame makes thousands of them.
     PNewValue list(V_LIST);
-    for (long long const argument : arguments)
-        list.push_back(PNewValue(argument).invalidate());
+    RegList& places = *list.data.list;
+    for (long long const argument : arguments) {
+        Register number;
+        number.data.i = argument;
+        number.setKind(K_INT);
+        places.push_back(number);
+    }
     auto* call = new MacroVarCall;
     PNewValue held(static_cast<Value2*>(call));
     call->fromCall(path, list);
-    list_->statements.push_back(held.invalidate());
+    // The block's statements are a list from its making on.
+    list_->statements.data.list->push_back(held.invalidate());
     return true;
 }
 

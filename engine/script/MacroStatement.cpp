@@ -51,7 +51,9 @@ std::string MacroStatement::childCode(Register const& child, std::list<std::stri
 void MacroStatement::appendChildCode(std::string& code, Register const& child, std::list<std::string>& literals,
                                      bool discard)
 {
-    KeptProgram::noteOperand(child);
+    // A whole number is the script's own literal: nothing to note.
+    if (child.kind() != K_INT)
+        KeptProgram::noteOperand(child);
     appendValueCode(code, child, literals, discard);
 }
 

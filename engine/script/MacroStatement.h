@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/value/NodePool.h"
 #include "engine/value/PNewValue.h"
 #include "engine/value/Value2.h"
 
 #include <atomic>
+#include <cstddef>
 #include <list>
 #include <ostream>
 #include <string>
@@ -24,6 +26,14 @@ public:
     MacroStatement(MacroStatement const&) = delete;
     MacroStatement& operator=(MacroStatement const&) = delete;
     ~MacroStatement() override;
+
+    // A tree holds an element for about every statement and call, and a
+    // generated script is made and let go of in thousands of them: an
+    // element's own memory is a node-pool block where it fits one. delete
+    // passes the size of the element's own class, so every element goes
+    // back where it came from.
+    static void* operator new(std::size_t bytes) { return nodepool::allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { nodepool::deallocate(p, bytes); }
 
     bool isExecutable() const override { return true; }
     bool set(void* in, vtype const& type) override;

@@ -20,11 +20,17 @@ using bytecode::Op;
 
 char opByte(Op op) { return static_cast<char>(bytecode::byteOf(op)); }
 
-void appendText(PNewValue& list, std::string text)
+void appendText(PNewValue& list, std::string_view text)
 {
-    PNewValue entry(V_STRING);
-    *entry.data.text = std::move(text);
-    list.push_back(entry.invalidate());
+    Register made;
+    made.data.text = newTextOf(text.data(), text.size());
+    made.setKind(K_TEXT);
+    try {
+        list.List().push_back(made);
+    } catch (...) {
+        dropText(made.data.text);
+        throw;
+    }
 }
 
 bool joinsPreviousName(PNewValue& chain, PNewValue& index)
@@ -133,7 +139,7 @@ void MacroVarCall::fromIString2(IString2& node)
             if (chain.Size() == 0)
                 appendText(chain, word);
             else if (previous != TWORD && !word.empty() && word[0] == '.')
-                appendText(chain, word.substr(1));
+                appendText(chain, std::string_view(word).substr(1));
             else
                 break;
         } else if (type == TRBRACKET) {
@@ -168,10 +174,10 @@ void MacroVarCall::fromIString2(IString2& node)
 void MacroVarCall::fromCall(std::string_view path, PNewValue& arguments)
 {
     forgetKeptPrograms();
-    appendText(chain, std::string(path));
+    appendText(chain, path);
     if (debugLog)
         debugLine(loggedArguments(chain, arguments));
-    chain.push_back(arguments.invalidate());
+    chain.List().push_back(arguments.invalidate());
 }
 
 std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discard) const

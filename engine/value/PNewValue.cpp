@@ -553,13 +553,7 @@ vtype typeOfRegister(Register const& r)
             return V_UINT32;
         return V_UINT64;
     case K_INT:
-        if (r.data.i >= -128 && r.data.i <= 127)
-            return V_INT8;
-        if (r.data.i >= -32768 && r.data.i <= 32767)
-            return V_INT16;
-        if (r.data.i >= std::numeric_limits<std::int32_t>::min() && r.data.i <= std::numeric_limits<std::int32_t>::max())
-            return V_INT32;
-        return V_INT64;
+        return signedTypeOf(r.data.i);
     case K_DOUBLE:
         return static_cast<double>(static_cast<float>(r.data.d)) == r.data.d ? V_FLOAT : V_DOUBLE;
     case K_TEXT:

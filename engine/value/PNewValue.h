@@ -253,6 +253,18 @@ private:
 // The public type of a register as it stands (a reference reports V_NONE;
 // callers resolve first).
 vtype typeOfRegister(Register const& r);
+// The type of a whole number held signed: the narrowest signed type that
+// holds it, as typeOfRegister gives it.
+inline vtype signedTypeOf(std::int64_t value)
+{
+    if (value >= -128 && value <= 127)
+        return V_INT8;
+    if (value >= -32768 && value <= 32767)
+        return V_INT16;
+    if (value >= INT32_MIN && value <= INT32_MAX)
+        return V_INT32;
+    return V_INT64;
+}
 
 // The script compiler behind texts that begin with ":": compiles the text
 // after the colon into an element, a literal value, or an Error listing the

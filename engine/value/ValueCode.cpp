@@ -10,6 +10,7 @@
 #include "engine/value/Value2.h"
 #include "engine/value/ValueSerializer.h"
 
+#include <cstring>
 #include <ostream>
 #include <streambuf>
 #include <unordered_map>
@@ -242,7 +243,12 @@ std::string valueCode(Register const& value, std::list<std::string>& literals, b
     return code;
 }
 
-void appendValueCode(std::string& code, Register const& value, std::list<std::string>& literals, bool discard)
+namespace {
+
+// appendValueCode of any value but a whole number held signed; apart, so that
+// the numbers' path saves no registers for it.
+[[gnu::noinline]] void appendOtherValueCode(std::string& code, Register const& value, std::list<std::string>& literals,
+                                            bool discard)
 {
     Register const& r = resolveRegister(value, true);
     if (r.kind() == K_EXEC) {
@@ -257,6 +263,29 @@ void appendValueCode(std::string& code, Register const& value, std::list<std::st
     }
     if (discard)
         code += opByte(Op::POP);
+}
+
+} // namespace
+
+void appendValueCode(std::string& code, Register const& value, std::list<std::string>& literals, bool discard)
+{
+    // Whole numbers, the most common operands of generated scripts, are
+    // written in one piece: PUSH, the type byte and payload that
+    // appendBinaryForm gives them, and the POP.
+    if (value.kind() == K_INT) {
+        std::uint8_t const type = signedTypeOf(value.data.i);
+        std::size_t const width = numberWidth(type);
+        unsigned char bytes[11] = {bytecode::byteOf(Op::PUSH), type};
+        // The low bytes of the stored 64 bits, as numberPayload writes them;
+        // all eight are copied and only the type's width is kept.
+        std::memcpy(bytes + 2, &value.data.u, sizeof value.data.u);
+        std::size_t length = width + 2;
+        if (discard)
+            bytes[length++] = bytecode::byteOf(Op::POP);
+        code.append(reinterpret_cast<char const*>(bytes), length);
+        return;
+    }
+    appendOtherValueCode(code, value, literals, discard);
 }
 
 PNewValue PNewValue::toExecCode(std::list<std::string>* literals, bool const& discard) const

@@ -159,6 +159,49 @@ TEST(ByteCodeEmit, BareLiteralsAndEmptyStatementsLeaveNothing)
     EXPECT_EQ(hex(unitOf("OK")), "F0 00 00 01 17 FD FF");
 }
 
+TEST(ByteCodeEmit, AWholeNumberIsPushedInTheNarrowestSignedTypeThatHoldsIt)
+{
+    struct Case {
+        long long value;
+        char const* pushed; // type byte and payload, lowest byte first
+    };
+    Case const cases[] = {
+        {0, "05 00"},
+        {-1, "05 FF"},
+        {127, "05 7F"},
+        {-128, "05 80"},
+        {128, "06 80 00"},
+        {-129, "06 7F FF"},
+        {32767, "06 FF 7F"},
+        {-32768, "06 00 80"},
+        {32768, "07 00 80 00 00"},
+        {-32769, "07 FF 7F FF FF"},
+        {2147483647LL, "07 FF FF FF 7F"},
+        {-2147483648LL, "07 00 00 00 80"},
+        {2147483648LL, "08 00 00 00 80 00 00 00 00"},
+        {-2147483649LL, "08 FF FF FF 7F FF FF FF FF"},
+        {9223372036854775807LL, "08 FF FF FF FF FF FF FF 7F"},
+        {-9223372036854775807LL - 1, "08 00 00 00 00 00 00 00 80"},
+    };
+    for (Case const& c : cases) {
+        std::string const pushed = c.pushed;
+        EXPECT_EQ(hex(unitOf(PNewValue(c.value), false)), "F0 00 00 01 " + pushed + " FF") << c.value;
+        EXPECT_EQ(hex(unitOf(PNewValue(c.value), true)), "F0 00 00 01 " + pushed + " FD FF") << c.value;
+        // As a call's argument: in a plain call (whole numbers only) and
+        // before a text.
+        std::string const number = std::to_string(c.value);
+        std::string const plain = "f(1, " + number + ")";
+        EXPECT_EQ(hex(unitOf(plain.c_str())), "F0 01 00 66 00 01 16 03 00 02 0A 01 05 01 01 " + pushed + " 06 FD FF")
+            << plain;
+        std::string const mixed = "f(1, " + number + ", \"t\")";
+        EXPECT_EQ(hex(unitOf(mixed.c_str())),
+                  "F0 02 00 66 00 74 00 01 16 03 00 02 0A 01 05 01 01 " + pushed + " 01 16 04 00 06 FD FF")
+            << mixed;
+    }
+    // An unsigned number keeps its own types.
+    EXPECT_EQ(hex(unitOf(PNewValue(200ULL), false)), "F0 00 00 01 01 C8 FF");
+}
+
 TEST(ByteCodeEmit, EveryTopLevelCompileIsAProgram)
 {
     EXPECT_EQ(hex(unitOf(PNewValue(5))), "F0 00 00 01 05 05 FD FF");
