@@ -539,14 +539,24 @@ void System::mainTask()
 
 void System::sweepDriverSecretsIfReached()
 {
+    // The shared count first: a driver's own count read after it is at
+    // least as new (Driver::getHelper).
     std::uint64_t const reached = reachCount();
     if (reached == sweptAtReach)
         return;
     sweptAtReach = reached;
-    sweepDriverSecrets();
+    std::uint64_t const wide = wideReachCount();
+    bool const onlyReached = wide == sweptAtWideReach;
+    sweptAtWideReach = wide;
+    sweepSecretsOf(onlyReached);
 }
 
 void System::sweepDriverSecrets()
+{
+    sweepSecretsOf(false);
+}
+
+void System::sweepSecretsOf(bool onlyReached)
 {
     PNewValue drivers = globalVals["drv"];
     if (drivers.Type() != V_MAP)
@@ -564,8 +574,14 @@ void System::sweepDriverSecrets()
                                 !held.owner_before(known.held);
         if (!sameObject)
             known = {held, held.get(), dynamic_cast<Driver*>(held.get())};
-        if (known.driver)
-            known.driver->sweepSecrets();
+        if (!known.driver)
+            continue;
+        // A driver met anew is swept whatever its count says.
+        std::uint64_t const reaches = known.driver->ownReachCount();
+        if (onlyReached && sameObject && reaches == known.reachesSwept)
+            continue;
+        known.reachesSwept = reaches;
+        known.driver->sweepSecrets();
     }
     sweptDrivers.resize(at);
 }
