@@ -123,7 +123,10 @@ void Driver::takeStoredSettings(PNewValue settings)
 
 void Driver::getHelper()
 {
-    noteReach();
+    // The driver's own count moves first: whoever sees the shared count
+    // move sees this one too.
+    ownReaches.fetch_add(1, std::memory_order_relaxed);
+    reaches.fetch_add(1, std::memory_order_release);
     // Whatever a script is about to read of the driver shows its secrets
     // hidden, also those it wrote a moment ago.
     sweepSecrets();

@@ -133,13 +133,26 @@ public:
     // system in which a script reached a driver.
     void sweepSecrets();
     void getHelper() override;
-    // Counts the times a script reached a driver (getHelper) and a driver
-    // was entered into "drv". A script writes into a driver's settings only
+    // Counts the times a script reached a driver (getHelper) and the wide
+    // reaches (noteReach). A script writes into a driver's settings only
     // through the driver object, so while the count stands still no script
     // has written any driver's settings: the pump's sweep and its reading
     // of the system's settings are skipped then.
-    static std::uint64_t reachCount() { return reaches.load(std::memory_order_relaxed); }
-    static void noteReach() { reaches.fetch_add(1, std::memory_order_relaxed); }
+    static std::uint64_t reachCount() { return reaches.load(std::memory_order_acquire); }
+    // A reach that may stand for any driver: a driver entered into "drv",
+    // a run that holds what it reached in an earlier pass. The pump's next
+    // sweep takes in every driver then.
+    static void noteReach()
+    {
+        wideReaches.fetch_add(1, std::memory_order_relaxed);
+        reaches.fetch_add(1, std::memory_order_release);
+    }
+    static std::uint64_t wideReachCount() { return wideReaches.load(std::memory_order_relaxed); }
+    // How often a script reached this driver (getHelper). Between two wide
+    // reaches, a driver whose count is the one a sweep saw has not been
+    // reached since: no script wrote its settings. Read after reachCount,
+    // it is at least as new as the count.
+    std::uint64_t ownReachCount() const { return ownReaches.load(std::memory_order_relaxed); }
 
     // The settings as "cfg.dat" stores them: "cfg" with the secrets it hides
     // put back, each sealed with the engine key; nothing (and an error line)
@@ -209,7 +222,9 @@ private:
     // secretLock.
     std::vector<std::pair<std::string, bool>> settingNames;
     bool secretsWereClear = false;
+    std::atomic<std::uint64_t> ownReaches{0};
     static inline std::atomic<std::uint64_t> reaches{0};
+    static inline std::atomic<std::uint64_t> wideReaches{0};
 };
 
 } // namespace qv2core

@@ -15,6 +15,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
 #include "engine/value/TextOfValue.h"
+#include "engine/value/ValueText.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -539,20 +540,47 @@ void System::mainTask()
 
 void System::sweepDriverSecretsIfReached()
 {
+    // The shared count first: a driver's own count read after it is at
+    // least as new (Driver::getHelper).
     std::uint64_t const reached = reachCount();
     if (reached == sweptAtReach)
         return;
     sweptAtReach = reached;
-    sweepDriverSecrets();
+    std::uint64_t const wide = wideReachCount();
+    bool const onlyReached = wide == sweptAtWideReach;
+    sweptAtWideReach = wide;
+    sweepSecretsOf(onlyReached);
 }
 
 void System::sweepDriverSecrets()
 {
-    PNewValue drivers = globalVals["drv"];
-    if (drivers.Type() != V_MAP)
+    sweepSecretsOf(false);
+}
+
+void System::sweepSecretsOf(bool onlyReached)
+{
+    // Found where it stands: this runs after every pass that reached a
+    // driver.
+    Register* listed = findInMap(globalVals.Indirect(true), "drv");
+    if (!listed)
+        return;
+    Register& drivers = resolveRegister(*listed, true);
+    if (drivers.kind() != K_MAP)
         return;
     std::size_t at = 0;
-    for (auto& [key, entry] : *drivers.Indirect(true).data.map) {
+    for (auto& [key, entry] : *drivers.data.map) {
+        // A driver known from the last sweep and not reached since is
+        // passed over without taking a share of it.
+        if (Register const& plain = resolveRegister(entry, false);
+            onlyReached && plain.kind() == K_SHARED && *plain.data.shared && at < sweptDrivers.size()) {
+            SweptDriver const& known = sweptDrivers[at];
+            SharedPtr const& object = *plain.data.shared;
+            if (known.driver && known.object == object.get() && !known.held.owner_before(object) &&
+                !object.owner_before(known.held) && known.driver->ownReachCount() == known.reachesSwept) {
+                ++at;
+                continue;
+            }
+        }
         // Held for the sweep: a driver's own code may drop its entry.
         SharedPtr held = PNewValue(&entry).heldObject();
         if (!held)
@@ -564,8 +592,14 @@ void System::sweepDriverSecrets()
                                 !held.owner_before(known.held);
         if (!sameObject)
             known = {held, held.get(), dynamic_cast<Driver*>(held.get())};
-        if (known.driver)
-            known.driver->sweepSecrets();
+        if (!known.driver)
+            continue;
+        // A driver met anew is swept whatever its count says.
+        std::uint64_t const reaches = known.driver->ownReachCount();
+        if (onlyReached && sameObject && reaches == known.reachesSwept)
+            continue;
+        known.reachesSwept = reaches;
+        known.driver->sweepSecrets();
     }
     sweptDrivers.resize(at);
 }

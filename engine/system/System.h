@@ -119,8 +119,10 @@ public:
     // Takes secret settings that scripts wrote into every driver's store
     // (Driver::sweepSecrets).
     void sweepDriverSecrets();
-    // The same after a pass of the script machine: skipped while no script
-    // has reached a driver since the last sweep (Driver::reachCount).
+    // The same after a pass of the script machine, for the drivers a script
+    // has reached since the last sweep (Driver::ownReachCount); for every
+    // driver after a wide reach (Driver::noteReach); skipped while no
+    // script has reached a driver (Driver::reachCount).
     void sweepDriverSecretsIfReached();
 
     // Messages from gates
@@ -449,16 +451,25 @@ private:
     void refreshMessageSettings();
     // The settings that bound code from messages, kept from such code.
     BoundSettings boundSettings{*this};
-    // The reach counts (Driver::reachCount) at the last pump sweep and at
-    // the last reading of the settings with an intake.
+    // Every driver's secrets, or only those of the drivers reached since
+    // their last sweep.
+    void sweepSecretsOf(bool onlyReached);
+    // The reach counts (Driver::reachCount, Driver::wideReachCount) at the
+    // last pump sweep, and the wide one and the system's own
+    // (ownReachCount) at the last reading of the settings with an intake.
     std::uint64_t sweptAtReach = ~std::uint64_t{0};
-    std::uint64_t settingsReadAtReach = ~std::uint64_t{0};
+    std::uint64_t sweptAtWideReach = ~std::uint64_t{0};
+    std::uint64_t settingsReadAtWideReach = ~std::uint64_t{0};
+    std::uint64_t settingsReadAtOwnReach = ~std::uint64_t{0};
     // The drivers the last secrets sweep found, in the order of the "drv"
     // map: an entry that holds the same object as before is not cast again.
+    // `reachesSwept` is the driver's own reach count as its last sweep
+    // began.
     struct SweptDriver {
         std::weak_ptr<PNewValue> held;
         PNewValue const* object = nullptr;
         Driver* driver = nullptr;
+        std::uint64_t reachesSwept = 0;
     };
     std::vector<SweptDriver> sweptDrivers;
     // The identity and the own address as they stood together under one

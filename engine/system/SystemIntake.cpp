@@ -246,10 +246,14 @@ std::shared_ptr<Message> System::startMessage(std::shared_ptr<Message> const& me
 void System::takeIncoming(MessageReport const& report, ObjectReport const& other)
 {
     // Scripts change the settings only through the system object: read
-    // again when one reached a driver since. Engine code that changes them
-    // reads them itself (setConfig, update).
-    if (std::uint64_t const reached = reachCount(); reached != settingsReadAtReach) {
-        settingsReadAtReach = reached;
+    // again when one reached the system since, or after a wide reach (a run
+    // may hold the system it reached in an earlier pass). Engine code that
+    // changes them reads them itself (setConfig, update).
+    std::uint64_t const wide = wideReachCount();
+    std::uint64_t const own = ownReachCount();
+    if (wide != settingsReadAtWideReach || own != settingsReadAtOwnReach) {
+        settingsReadAtWideReach = wide;
+        settingsReadAtOwnReach = own;
         refreshMessageSettings();
     }
     std::size_t count = messagesAvailable();

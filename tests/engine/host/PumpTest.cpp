@@ -418,33 +418,61 @@ TEST_F(Pump, SerialOutputWaitsOneTextPerConnectionUntilAFlush)
 
 // A secret a message handler writes into a driver's settings reads hidden
 // once the pass that ran the writing slice is over, however the handler came
-// to the settings: by path, or through the driver it holds over a wait (the
-// write then lands in a later slice of that run).
+// to the settings: by path, through another driver's reach first, through
+// the driver it holds over a wait (the write then lands in a later slice of
+// that run), or through the driver an earlier run left in a variable. The
+// settings an earlier run left in a variable are its copy: writing them
+// leaves the driver as it was. The other driver, reached by some of the
+// handlers, keeps its settings.
 TEST_F(Pump, SecretsHandlersWriteAreHiddenWhenTheirPassEnds)
 {
     auto driver = std::make_shared<TestDriver>();
     driver->init(nullptr);
     System::sys->enterDriver("svc", driver);
+    auto other = std::make_shared<TestDriver>();
+    other->init(nullptr);
+    System::sys->enterDriver("web", other);
+    other->member("cfg")["host"] = "h";
     struct Case {
         char const* name;
+        char const* before;
         char const* handler;
         char const* key;
         char const* secret;
+        bool reachesDriver = true;
     };
     std::vector<Case> const cases = {
-        {"by path", ":{drv.svc.cfg.password = \"pw-1\"; me.result = 1}", "password", "pw-1"},
-        {"held object", ":{d = drv.svc; delay(20); d.cfg.secret = \"s-3\"; me.result = 1}", "secret", "s-3"},
-        {"held object, named by a text",
-         ":{d = drv[\"s\" + \"vc\"]; delay(20); d[\"cf\" + \"g\"].apiKey = \"k-4\"; me.result = 1}", "apiKey", "k-4"},
+        {"by path", ":{me.result = 0}", ":{drv.svc.cfg.password = \"pw-1\"; me.result = 1}", "password", "pw-1"},
+        {"after another driver", ":{me.result = 0}",
+         ":{h = drv.web.cfg.host; drv.svc.cfg.token = \"t-2\"; x = drv.web.cfg.host; me.result = 1}", "token",
+         "t-2"},
+        {"held object", ":{me.result = 0}", ":{d = drv.svc; delay(20); d.cfg.secret = \"s-3\"; me.result = 1}",
+         "secret", "s-3"},
+        {"held object, named by a text", ":{me.result = 0}",
+         ":{d = drv[\"s\" + \"vc\"]; delay(20); d[\"cf\" + \"g\"].apiKey = \"k-4\"; me.result = 1}", "apiKey",
+         "k-4"},
+        {"held by an earlier run", ":{home.held = drv.svc; me.result = 0}",
+         ":{h = drv.web.cfg.host; home.held.cfg.password = \"pw-5\"; me.result = 1}", "password", "pw-5"},
+        {"settings held by an earlier run", ":{home.kept = drv.svc.cfg; me.result = 0}",
+         ":{h = drv.web.cfg.host; home.kept.token = \"t-6\"; me.result = 1}", "token", "t-6", false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         // The passes before leave nothing for the pass of the handler to pick
         // up by the way.
-        ASSERT_TRUE(answered("before", ":{me.result = 0}"));
+        ASSERT_TRUE(answered("before", c.before));
+        ASSERT_TRUE(answered("idle", ":{me.result = 0}"));
+        std::string const kept = driver->secretSetting(c.key);
         ASSERT_TRUE(answered(c.name, c.handler));
-        EXPECT_EQ(text(driver->member("cfg")[c.key]), HiddenSecret);
-        EXPECT_EQ(driver->secretSetting(c.key), c.secret);
+        std::string const seen = text(driver->member("cfg")[c.key]);
+        if (c.reachesDriver) {
+            EXPECT_EQ(seen, HiddenSecret);
+            EXPECT_EQ(driver->secretSetting(c.key), c.secret);
+        } else {
+            EXPECT_NE(seen, c.secret);
+            EXPECT_EQ(driver->secretSetting(c.key), kept);
+        }
+        EXPECT_EQ(text(other->member("cfg")["host"]), "h");
     }
 }
 
