@@ -276,10 +276,17 @@ void Ctrl_Messages::Reset(bool all)
         BoxMessages_->RemoveAllRows();
     }
     // An open document keeps its text and dictionary; only a missing one
-    // needs a dictionary.
-    for (QString const& key : DocumentKeys()) {
-        std::shared_ptr<ravik::Dictionary> const dict = fldCode_->isOpen(key) ? nullptr : deviceAutoDict();
-        fldCode_->Cmd_Open(QLatin1Char(':') + key, EmptyScript(), dict, true, false);
+    // needs a dictionary. The last key's document ends current. An open
+    // document before it is not made current on the way: that would change
+    // nothing in it, yet store its recovery file and draw it again, some
+    // hundred thousand instructions each (its edits were stored when it
+    // stopped being current).
+    QStringList const& keys = DocumentKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        bool const open = fldCode_->isOpen(keys[i]);
+        if (open && i + 1 < keys.size())
+            continue;
+        fldCode_->Cmd_Open(QLatin1Char(':') + keys[i], EmptyScript(), open ? nullptr : deviceAutoDict(), true, false);
     }
     if (all) {
         popDeviceOnline_->RemoveAllRows();

@@ -133,6 +133,30 @@ TEST_F(MessagePageTest, ResetKeepsOpenScriptsAndTheKeepFlags)
     EXPECT_TRUE(pane->fldKeepMem()->Value());
 }
 
+TEST_F(MessagePageTest, AResetKeepsEveryScriptAndShowsTheLastOneWhateverWasOpen)
+{
+    // Open documents with texts of a message, and then none open at all.
+    homeMessage(":home.msg.hello", "{\nx = 1;\n}", "{\ny = 2;\n}");
+    pane->Init("home_desktop", "sys");
+    pane->BoxMessages()->SelectedRowIndex(listRow("hello"));
+    ASSERT_EQ(currentDocument(), QStringLiteral("onSend"));
+    pane->Reset(true);
+    EXPECT_EQ(document("onSend"), QStringLiteral("{\nx = 1;\n}"));
+    EXPECT_EQ(document("onReceive"), QStringLiteral("{\ny = 2;\n}"));
+    EXPECT_EQ(document("onResponse"), QStringLiteral("{\n}"));
+    EXPECT_EQ(currentDocument(), QStringLiteral("onResponse"));
+
+    for (char const* key : {"onSend", "onReceive", "onResponse"})
+        pane->fldCode()->Cmd_Close(QString::fromLatin1(key));
+    ASSERT_FALSE(pane->fldCode()->isOpen(QStringLiteral("onSend")));
+    pane->Reset(true);
+    for (char const* key : {"onSend", "onReceive", "onResponse"}) {
+        EXPECT_TRUE(pane->fldCode()->isOpen(QString::fromLatin1(key))) << key;
+        EXPECT_EQ(document(key), QStringLiteral("{\n}")) << key;
+    }
+    EXPECT_EQ(currentDocument(), QStringLiteral("onResponse"));
+}
+
 TEST_F(MessagePageTest, ChoosingADriverGivesOnlyTheShownDocumentItsMe)
 {
     pane->Init("lab_esp", "led");
