@@ -2,6 +2,7 @@
 // device double on loopback, and with messages made by hand for the cases
 // no device sends.
 
+#include "designer/app/Commands.h"
 #include "designer/app/ROZirira.h"
 #include "designer/app/AppGlobals.h"
 #include "designer/core/Globals.h"
@@ -15,6 +16,7 @@
 #include "ravik/ui/Dialogs.h"
 #include "designer/menus/MenuBars.h"
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QScreen>
 #include "tests/designer/app/AppTestSupport.h"
@@ -345,6 +347,85 @@ TEST_F(RecorderTest, TheRecorderKeepsThePreferenceNumberOfRowsNewestFirst)
     ASSERT_EQ(list.RowCount(), 3);
     EXPECT_EQ(QStringList({list.CellTextAt(0, 1), list.CellTextAt(1, 1), list.CellTextAt(2, 1)}),
               (QStringList{"m5", "m4", "m3"}));
+}
+
+// A burst of messages while the list's view is told nothing: every reader of
+// the rows sees each recorded row at once, newest first, within the limit
+// and the device filter; the selection reads the view up to date, shows its
+// row's message and follows that row through the rows held after it.
+TEST_F(RecorderTest, ABurstIsReadWholeInOrderWithinTheLimitAndFilterWhileTheViewWaits)
+{
+    prefs.store->SetInteger(winRecorder::RowsKey, 6);
+    auto window = recorder();
+    ravik::DesktopListBox& list = *window->BoxQVM();
+    // Long enough that only reading the view shows the held rows.
+    list.UpdateInterval(60 * 60 * 1000);
+    auto* const view = qobject_cast<QAbstractItemView*>(list.widget());
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel const& model = *view->model();
+    auto between = [](QString const& cmd, char const* from, char const* to) {
+        return message({{":cmd", text(cmd.toUtf8().constData())},
+                        {":sender.project", text("lab")},
+                        {":sender.device", text(from)},
+                        {":receiver.project", text("lab")},
+                        {":receiver.device", text(to)}});
+    };
+    window->Add(between(QStringLiteral("first"), "a", "b"), true); // told at once
+    window->Add(between(QStringLiteral("second"), "c", "b"), false);
+    ravik::DesktopPopupMenu& popup = *window->popDevices();
+    for (int row = 0; row < popup.RowCount(); ++row)
+        if (popup.RowTextAt(row) == QLatin1String("lab_a"))
+            popup.SelectedRowIndex(row);
+    ASSERT_EQ(popup.RowTextAt(popup.SelectedRowIndex()), "lab_a");
+
+    // From a, from c (filtered out), to a; sent and received by turns.
+    struct Recorded {
+        QString cmd;
+        bool sent;
+    };
+    std::vector<Recorded> listed;
+    auto burst = [&](int from, int to) {
+        for (int n = from; n < to; ++n) {
+            QString const cmd = QStringLiteral("m%1").arg(n);
+            char const* const devices[][2] = {{"a", "b"}, {"c", "b"}, {"b", "a"}};
+            window->Add(between(cmd, devices[n % 3][0], devices[n % 3][1]), n % 2 == 0);
+            if (n % 3 != 1)
+                listed.insert(listed.begin(), {cmd, n % 2 == 0});
+        }
+    };
+    auto rowsMatch = [&] {
+        ASSERT_EQ(list.RowCount(), 6);
+        for (int row = 0; row < 6; ++row) {
+            SCOPED_TRACE(row);
+            Recorded const& want = listed[std::size_t(row)];
+            EXPECT_EQ(list.CellTextAt(row, 1), want.cmd);
+            EXPECT_EQ(list.RowImageAt(row), want.sent ? led_green_x10() : led_red_x10());
+            std::shared_ptr<RI20::Message> const recorded = window->MessageAt(row);
+            ASSERT_NE(recorded, nullptr);
+            EXPECT_EQ(QString::fromStdString(static_cast<std::string>(Commands::EntryAt(recorded->value(), {"cmd"}))),
+                      want.cmd);
+        }
+        EXPECT_EQ(window->MessageAt(6), nullptr);
+    };
+    burst(0, 12);
+    EXPECT_EQ(model.rowCount(), 1); // the burst is held
+    rowsMatch();
+    EXPECT_EQ(list.CellTextAt(0, 1), "m11");
+    EXPECT_EQ(list.CellTextAt(5, 1), "m3");
+
+    list.SelectedRowIndex(2);
+    ASSERT_EQ(model.rowCount(), 6);
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(model.data(model.index(row, 1)).toString(), list.CellTextAt(row, 1)) << "row " << row;
+    QStringList const shown = treeRows(*window->BoxMessage());
+    EXPECT_TRUE(shown.contains(QStringLiteral("0:cmd|m8"))) << shown.join(QLatin1Char('\n')).toStdString();
+
+    burst(12, 15); // m12 and m14 pass
+    EXPECT_EQ(model.rowCount(), 6);
+    rowsMatch();
+    EXPECT_EQ(list.SelectedRowIndex(), 4);
+    EXPECT_EQ(list.CellTextAt(4, 1), "m8");
+    EXPECT_EQ(treeRows(*window->BoxMessage()), shown);
 }
 
 TEST_F(RecorderTest, EveryRowShowsItsOwnMessagesCommandAndDevicesMaskedAlsoWhenTheyRepeatOrChange)
