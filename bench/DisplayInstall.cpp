@@ -41,25 +41,9 @@
 #include <functional>
 #include <memory>
 
-namespace {
+using qvbench::waitUntil;
 
-// Runs the application's events until `done` holds, sleeping in the event
-// loop until something is due as the application's own loop does; false
-// when `seconds` passed first. A loop that spins instead keeps the one CPU
-// the double shares with it busy, and the double's answer then waits out
-// the rest of the spinning loop's time slice. A timer the caller runs
-// wakes the loop to look at the time limit.
-bool waitUntil(std::function<bool()> const& done, int seconds = 120)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+namespace {
 
 std::shared_ptr<ravik::Picture> background(int seed)
 {

@@ -26,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +40,7 @@ constexpr int Frames = 60;
 constexpr int Rounds = 5;
 constexpr double Goal = 0.5;
 
-using qvbench::pumpUntil;
+using qvbench::waitUntil;
 
 struct Answers : MessageHandler {
     int count = 0;
@@ -142,7 +143,12 @@ int main(int argc, char** argv)
     auto const sameSize = [&](int n) { return trivialOfSize(key, sizes[std::size_t(n)]); };
 
     auto answers = std::make_shared<Answers>();
-    // Sends each message once the one before is answered; messages per
+    // Wakes waitUntil's loop; one timer for both sides, so that no message
+    // pays for starting one.
+    QTimer tick;
+    tick.start(5);
+    // Sends each message once the one before is answered, waiting for the
+    // answer asleep in the event loop as the application does; messages per
     // second, or 0 when an answer did not come.
     auto stream = [&](std::function<std::shared_ptr<RI20::Message>(int)> const& message) {
         answers->count = 0;
@@ -150,7 +156,7 @@ int main(int argc, char** argv)
         timer.start();
         for (int n = 0; n < Frames; ++n) {
             Globals::qvSys->SendMessage(message(n), answers);
-            if (!pumpUntil([&] { return answers->count > n; }))
+            if (!waitUntil([&] { return answers->count > n; }))
                 return 0.0;
         }
         return double(Frames) * 1e9 / double(timer.nsecsElapsed());

@@ -76,6 +76,24 @@ inline bool pumpUntil(std::function<bool()> const& done, int seconds = 120)
     return true;
 }
 
+// Runs the application's events until `done` holds, sleeping in the event
+// loop until something is due as the application's own loop does; false
+// when `seconds` passed first. pumpUntil spins instead, which keeps the one
+// CPU the double shares with the application busy in a pinned run: the
+// double's answer then waits out the rest of the spinning loop's time
+// slice. A timer the caller runs wakes the loop to look at the time limit.
+inline bool waitUntil(std::function<bool()> const& done, int seconds = 120)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 // Scans from the main window until `found` holds, again and again as a user
 // would when a scan missed the device (up to 15 scans).
 inline bool scanUntil(winQVDesigner& main, std::function<bool()> const& found)
