@@ -65,6 +65,31 @@ TEST_F(ByteCodeVerification, FaultyUnitsRunAsErrors)
         {"F0 00 00 11 04 00 FF", "truncated jump"},
         {"F0 00 00 F0 00 00 FF", "UNIT inside the body at 3"},
         {"F0 00 00 01 19 FF FF FF FF FF", "malformed value literal at 4"},
+        // Each operand cut short, before and after a PUSH of a name and its VAR.
+        {"F0 01 00 78 00 01 16", "truncated literal index"},
+        {"F0 01 00 78 00 01 16 03", "truncated literal index"},
+        {"F0 01 00 78 00 01 16 04 00 02 FF", "literal index out of range at 7"},
+        {"F0 01 00 78 00 01 16 03 00 02 07 04 00 FF", "literal index out of range at 11"},
+        {"F0 01 00 78 00 01 16 03 00 02 01 19 FF FF FF FF FF", "malformed value literal at 11"},
+        {"F0 01 00 78 00 01 16 03 00 02 01 03 01 02", "truncated constant"},
+        {"F0 01 00 78 00 01 16 03 00 02 F0 00 00 FF", "UNIT inside the body at 10"},
+        {"F0 00 00 01", "truncated constant"},
+        {"F0 00 00 07 03", "truncated literal index"},
+        {"F0 00 00 16 01", "truncated constant"},
+        {"F0 00 00 16 01 05", "truncated jump"},
+        {"F0 00 00 16 16 05 00 00 00 00 00 FF", "literal index out of range at 5"},
+        {"F0 00 00 43 05 00 00 00 01 00", "truncated jump"},
+        {"F0 00 00 02", "unit does not end with END"},
+        // A jump into a PUSH of a name, to its VAR's neighbour inside the
+        // pool, and past the end.
+        {"F0 01 00 78 00 01 16 03 00 02 11 FB FF FF FF FF", "jump at 11 leaves the instruction stream"},
+        {"F0 01 00 78 00 01 16 03 00 02 11 F9 FF FF FF FF", "jump at 11 leaves the instruction stream"},
+        {"F0 01 00 78 00 01 16 03 00 02 11 05 00 00 00 FF", "jump at 11 leaves the instruction stream"},
+        // The first fault in the order of the checks: the walk, END, then the
+        // jumps in their order.
+        {"F0 00 00 11 01 00 00 00 07 09 00 FF", "literal index out of range at 9"},
+        {"F0 00 00 11 01 00 00 00 00", "unit does not end with END"},
+        {"F0 00 00 11 01 00 00 00 11 01 00 00 00 FF", "jump at 4 leaves the instruction stream"},
     };
     for (auto const& c : cases) {
         UnitLayout layout;
