@@ -5,8 +5,8 @@
 #include "engine/value/VType.h"
 #include "engine/value/ValueSerializer.h"
 
+#include <array>
 #include <cstring>
-#include <limits>
 
 namespace qv2core {
 namespace {
@@ -22,127 +22,218 @@ std::uint16_t readU16(std::string_view unit, std::size_t at)
                                       static_cast<std::uint8_t>(unit[at + 1]) << 8);
 }
 
-std::int32_t readI32(std::string_view unit, std::size_t at)
+std::int32_t readI32(std::uint8_t const* at)
 {
     std::int32_t value;
-    std::memcpy(&value, unit.data() + at, sizeof value);
+    std::memcpy(&value, at, sizeof value);
     return value;
 }
 
+constexpr int payloadOf(std::uint8_t type, bool inCase)
+{
+    constexpr int ScalarWidths[] = {1, 1, 2, 4, 8, 1, 2, 4, 8, 4, 8};
+    if (type <= V_DOUBLE)
+        return ScalarWidths[type];
+    if (type == V_STRING)
+        return 2;
+    if (type < V_MAP || type == V_NONE || inCase)
+        return 0;
+    return -1;
+}
+
+// How the walk checks an instruction, by its opcode byte: its operands as
+// the opcode table describes them, and whether the decoding reads it (see
+// UnitLayout::marked).
+enum class Step : std::uint8_t { Plain, Var, Push, Literal, Jump, Case, Loop, Pool };
+
+constexpr std::array<Step, 256> stepTable()
+{
+    std::array<Step, 256> steps{};
+    for (std::size_t byte = 0; byte < steps.size(); ++byte) {
+        switch (bytecode::opInfo(static_cast<std::uint8_t>(byte)).operands) {
+        case Operands::None: steps[byte] = byte == bytecode::byteOf(Op::VAR) ? Step::Var : Step::Plain; break;
+        case Operands::Pool: steps[byte] = Step::Pool; break;
+        case Operands::Typed: steps[byte] = Step::Push; break;
+        case Operands::Lit16: steps[byte] = Step::Literal; break;
+        case Operands::Rel32: steps[byte] = Step::Jump; break;
+        case Operands::TypedRel32: steps[byte] = Step::Case; break;
+        case Operands::TwoRel32: steps[byte] = Step::Loop; break;
+        }
+    }
+    return steps;
+}
+
+constexpr std::array<Step, 256> Steps = stepTable();
+
+// The bytes after a constant's type byte, by that byte, as fixedPayload
+// gives them; a text's literal index and a value in the binary value form
+// have their own marks.
+constexpr std::int8_t TextPayload = -2;
+constexpr std::int8_t ValuePayload = -1;
+
+constexpr std::array<std::int8_t, 256> payloadTable(bool inCase)
+{
+    std::array<std::int8_t, 256> payloads{};
+    for (std::size_t type = 0; type < payloads.size(); ++type) {
+        int const payload = payloadOf(static_cast<std::uint8_t>(type), inCase);
+        payloads[type] = type == V_STRING ? TextPayload : static_cast<std::int8_t>(payload);
+    }
+    return payloads;
+}
+
+constexpr std::array<std::int8_t, 256> PushPayloads = payloadTable(false);
+constexpr std::array<std::int8_t, 256> CasePayloads = payloadTable(true);
+
 // Walks the body once; every instruction starts where the previous one ends.
-// Each step tells whether the instruction is sound; the first that is not
-// leaves its fault in `fault`.
+// Each step gives where the next instruction begins, or Failed for an
+// instruction that is not sound, leaving its fault in `fault`.
 class BodyWalk {
 public:
-    BodyWalk(std::string_view unit, UnitLayout& layout) : unit(unit), layout(layout), boundary(unit.size(), 0) {}
+    BodyWalk(std::string_view unit, UnitLayout& layout)
+        : unit(unit), code(reinterpret_cast<std::uint8_t const*>(unit.data())), size(unit.size()), layout(layout)
+    {
+    }
 
     std::string run()
     {
-        std::size_t pos = layout.bodyStart;
+        // In locals: the walk's byte stores could alias the members.
+        Code const bytes{code, size, layout.literals.size()};
+        std::size_t const end = size;
+        std::size_t const bodyStart = layout.bodyStart;
+        // One byte per code byte: set where an instruction begins.
+        std::vector<std::uint8_t> boundaries(end, 0);
+        std::uint8_t* const boundary = boundaries.data();
+        std::vector<std::size_t>& marked = layout.marked;
+        // A guess that spares most units the growth of the marks.
+        marked.reserve((end - bodyStart) / 16 + 16);
+        std::size_t pos = bodyStart;
         std::size_t last = pos;
-        // The starts are kept for units whose offsets fit them; an
-        // instruction takes two or three bytes on average.
-        bool const keepStarts = unit.size() <= std::numeric_limits<std::uint32_t>::max();
-        if (keepStarts)
-            layout.starts.reserve((unit.size() - pos) / 2 + 1);
-        while (pos < unit.size()) {
+        while (pos < end) {
             boundary[pos] = 1;
-            if (keepStarts)
-                layout.starts.push_back(static_cast<std::uint32_t>(pos));
             last = pos;
-            if (!step(pos))
+            Step const step = Steps[bytes.at[pos++]];
+            // Most instructions push a constant or a name, or have no
+            // operand.
+            if (step == Step::Push) {
+                pos = constant(bytes, pos, PushPayloads);
+                if (pos == Failed)
+                    return std::move(fault);
+                continue;
+            }
+            if (step == Step::Plain)
+                continue;
+            // The decoding reads the rest, and a PUSH of a name just before a
+            // VAR: an instruction of four bytes that begins four bytes back.
+            if (step == Step::Var && last >= bodyStart + 4 && boundary[last - 4] &&
+                bytes.at[last - 4] == bytecode::byteOf(Op::PUSH) && bytes.at[last - 3] == V_STRING)
+                marked.push_back(last - 4);
+            marked.push_back(std::size_t{last});
+            switch (step) {
+            case Step::Plain:
+            case Step::Push:
+            case Step::Var:
+                break;
+            case Step::Literal:
+                pos = literal(bytes, pos);
+                break;
+            case Step::Jump:
+                pos = rel32(bytes, pos);
+                break;
+            case Step::Case:
+                pos = constant(bytes, pos, CasePayloads);
+                if (pos != Failed)
+                    pos = rel32(bytes, pos);
+                break;
+            case Step::Loop:
+                pos = rel32(bytes, pos);
+                if (pos != Failed)
+                    pos = rel32(bytes, pos);
+                break;
+            case Step::Pool:
+                return "UNIT inside the body at " + std::to_string(last);
+            }
+            if (pos == Failed)
                 return std::move(fault);
         }
-        if (static_cast<std::uint8_t>(unit[last]) != bytecode::byteOf(Op::END))
+        if (bytes.at[last] != bytecode::byteOf(Op::END))
             return "unit does not end with END";
         for (auto [from, target] : jumps) {
-            if (target < static_cast<std::int64_t>(layout.bodyStart) ||
-                target >= static_cast<std::int64_t>(unit.size()) || !boundary[static_cast<std::size_t>(target)])
+            if (target < static_cast<std::int64_t>(bodyStart) || target >= static_cast<std::int64_t>(end) ||
+                !boundary[static_cast<std::size_t>(target)])
                 return "jump at " + std::to_string(from) + " leaves the instruction stream";
         }
         return {};
     }
 
 private:
-    bool has(std::size_t pos, std::size_t bytes) const { return bytes <= unit.size() - pos; }
+    // No instruction begins before the body, which follows the unit's
+    // first three bytes.
+    static constexpr std::size_t Failed = 0;
 
-    bool fails(std::string text)
+    // The unit's bytes and the size of its literal table, as the steps read
+    // them.
+    struct Code {
+        std::uint8_t const* at;
+        std::size_t size;
+        std::size_t literals;
+        bool has(std::size_t pos, std::size_t bytes) const { return bytes <= size - pos; }
+    };
+
+    [[gnu::noinline, gnu::cold]] std::size_t fails(std::string text)
     {
         fault = std::move(text);
-        return false;
+        return Failed;
     }
 
-    [[gnu::always_inline]] bool literal(std::size_t& pos)
-    {
-        if (!has(pos, 2))
-            return fails("truncated literal index");
-        if (readU16(unit, pos) >= layout.literals.size())
-            return fails("literal index out of range at " + std::to_string(pos));
-        pos += 2;
-        return true;
-    }
-
-    // Inlined into the walk, as literal() is: a constant or a name follows
+    // Inlined into the walk, as constant() is: a constant or a name follows
     // most instructions.
-    [[gnu::always_inline]] bool typed(std::size_t& pos, bool inCase)
+    [[gnu::always_inline]] std::size_t literal(Code code, std::size_t pos)
     {
-        if (!has(pos, 1))
-            return fails("truncated constant");
-        auto type = static_cast<std::uint8_t>(unit[pos]);
-        int payload = ByteCodeVerifier::fixedPayload(type, inCase);
-        if (payload < 0) {
-            Register scratch;
-            std::size_t used = ByteCodeVerifier::readValueLiteral(unit.substr(pos), scratch);
-            CleanReg(scratch);
-            if (used == 0)
-                return fails("malformed value literal at " + std::to_string(pos));
-            pos += used;
-            return true;
-        }
-        ++pos;
-        if (type == V_STRING)
-            return literal(pos);
-        if (!has(pos, static_cast<std::size_t>(payload)))
-            return fails("truncated constant");
-        pos += static_cast<std::size_t>(payload);
-        return true;
+        if (!code.has(pos, 2))
+            return fails("truncated literal index");
+        if (static_cast<std::size_t>(code.at[pos] | code.at[pos + 1] << 8) >= code.literals)
+            return fails("literal index out of range at " + std::to_string(pos));
+        return pos + 2;
     }
 
-    bool rel32(std::size_t& pos)
+    [[gnu::always_inline]] std::size_t constant(Code code, std::size_t pos,
+                                                std::array<std::int8_t, 256> const& payloads)
     {
-        if (!has(pos, 4))
+        if (!code.has(pos, 1))
+            return fails("truncated constant");
+        std::int8_t const payload = payloads[code.at[pos]];
+        if (payload >= 0) {
+            if (!code.has(pos + 1, static_cast<std::size_t>(payload)))
+                return fails("truncated constant");
+            return pos + 1 + static_cast<std::size_t>(payload);
+        }
+        if (payload == TextPayload)
+            return literal(code, pos + 1);
+        return valueLiteral(pos);
+    }
+
+    std::size_t valueLiteral(std::size_t pos)
+    {
+        Register scratch;
+        std::size_t used = ByteCodeVerifier::readValueLiteral(unit.substr(pos), scratch);
+        CleanReg(scratch);
+        if (used == 0)
+            return fails("malformed value literal at " + std::to_string(pos));
+        return pos + used;
+    }
+
+    std::size_t rel32(Code code, std::size_t pos)
+    {
+        if (!code.has(pos, 4))
             return fails("truncated jump");
-        jumps.emplace_back(pos, static_cast<std::int64_t>(pos) + readI32(unit, pos));
-        pos += 4;
-        return true;
-    }
-
-    bool step(std::size_t& pos)
-    {
-        auto op = static_cast<std::uint8_t>(unit[pos++]);
-        switch (bytecode::opInfo(op).operands) {
-        case Operands::None:
-            return true;
-        case Operands::Pool:
-            return fails("UNIT inside the body at " + std::to_string(pos - 1));
-        case Operands::Typed:
-            return typed(pos, false);
-        case Operands::Lit16:
-            return literal(pos);
-        case Operands::Rel32:
-            return rel32(pos);
-        case Operands::TypedRel32:
-            return typed(pos, true) && rel32(pos);
-        case Operands::TwoRel32:
-            return rel32(pos) && rel32(pos);
-        }
-        return true;
+        jumps.emplace_back(pos, static_cast<std::int64_t>(pos) + readI32(code.at + pos));
+        return pos + 4;
     }
 
     std::string_view unit;
+    std::uint8_t const* code;
+    std::size_t size;
     UnitLayout& layout;
-    // One byte per code byte: set where an instruction begins.
-    std::vector<std::uint8_t> boundary;
     std::vector<std::pair<std::size_t, std::int64_t>> jumps;
     std::string fault;
 };
@@ -151,14 +242,7 @@ private:
 
 int ByteCodeVerifier::fixedPayload(std::uint8_t type, bool inCase)
 {
-    static constexpr int ScalarWidths[] = {1, 1, 2, 4, 8, 1, 2, 4, 8, 4, 8};
-    if (type <= V_DOUBLE)
-        return ScalarWidths[type];
-    if (type == V_STRING)
-        return 2;
-    if (type < V_MAP || type == V_NONE || inCase)
-        return 0;
-    return -1;
+    return payloadOf(type, inCase);
 }
 
 std::string ByteCodeVerifier::verify(std::string_view unit, UnitLayout& layout)
@@ -182,7 +266,7 @@ std::string ByteCodeVerifier::verify(std::string_view unit, UnitLayout& layout)
     layout.bodyStart = pos;
     std::string fault = BodyWalk(unit, layout).run();
     if (!fault.empty())
-        layout.starts = {};
+        layout.marked = {};
     return fault;
 }
 

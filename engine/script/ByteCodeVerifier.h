@@ -17,10 +17,12 @@ struct UnitLayout {
     // The literal table: the built-in names "me", "self" and "super", then
     // the pool strings in place (each followed by its 0x00 in the unit).
     std::vector<std::string_view> literals;
-    // Where each instruction of the body begins, in order, as the walk
-    // found them: a pass over a verified body reads its instructions from
-    // here instead of measuring each one again.
-    std::vector<std::uint32_t> starts;
+    // Where the instructions that the decoding of the body reads begin, in
+    // order, as the walk found them: every VAR, a PUSH of a name just before
+    // a VAR, and every instruction whose operand is a literal index or a jump
+    // (EACH, NEXT, MORE, JMP, JT, JF, CASE, LOOP). The decoding reads these
+    // instead of walking the whole body again.
+    std::vector<std::size_t> marked;
 };
 
 // Checks a unit before any of it runs, so that the machine can trust what it

@@ -244,9 +244,9 @@ public:
     // the VAR right after it, or the name of EACH, NEXT or MORE), found in
     // the same walk. Every literal may when a VAR can take a name made at run
     // time (it follows another instruction, or a jump leads to it): a
-    // computed text finds the variable of a literal of the same text. The
-    // instruction starts the verifier kept (UnitLayout::starts) are used and
-    // let go.
+    // computed text finds the variable of a literal of the same text. It
+    // reads the instructions the verifier marked (UnitLayout::marked) and
+    // lets them go.
     static std::vector<bool> decode(std::string_view code, IExec::Unit& unit);
     // Builds the unit's pure form, when it has one; after indexRootNames.
     static void decodePure(std::string_view code, IExec::Unit& unit);

@@ -144,78 +144,37 @@ FusedForm fusedFormOf(FusedOperation const& f, std::uint8_t kind)
     }
 }
 
-// Calls `visit(pc, op, at, next)` for every instruction of a verified
-// body in order: where it begins, its opcode, where its operands begin and
-// where the next instruction begins. `starts` are the instructions' starts
-// as the verifier found them, or empty: each instruction is measured then.
-template <class Visit>
-void eachInstruction(std::string_view text, std::size_t bodyStart, std::vector<std::uint32_t> const& starts,
-                     Visit&& visit)
-{
-    auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
-    if (!starts.empty()) {
-        std::size_t const count = starts.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            std::size_t const pc = starts[i];
-            visit(pc, code[pc], pc + 1, i + 1 < count ? std::size_t(starts[i + 1]) : text.size());
-        }
-        return;
-    }
-    for (std::size_t pc = bodyStart; pc < text.size();) {
-        std::uint8_t const op = code[pc];
-        std::size_t const at = pc + 1;
-        std::size_t next = at;
-        switch (bytecode::opInfo(op).operands) {
-        case bytecode::Operands::None:
-        case bytecode::Operands::Pool:
-            break;
-        case bytecode::Operands::Lit16:
-            next = at + 2;
-            break;
-        case bytecode::Operands::Rel32:
-            next = at + 4;
-            break;
-        case bytecode::Operands::TwoRel32:
-            next = at + 8;
-            break;
-        case bytecode::Operands::Typed:
-        case bytecode::Operands::TypedRel32: {
-            bool const inCase = bytecode::opInfo(op).operands == bytecode::Operands::TypedRel32;
-            int width = ByteCodeVerifier::fixedPayload(code[at], inCase);
-            if (width < 0) {
-                Register scratch;
-                width = static_cast<int>(ByteCodeVerifier::readValueLiteral(text.substr(at), scratch)) - 1;
-                CleanReg(scratch);
-            }
-            next = at + 1 + static_cast<std::size_t>(width) + (inCase ? 4 : 0);
-            break;
-        }
-        }
-        visit(pc, op, at, next);
-        pc = next;
-    }
-}
-
 // Per literal of a verified unit: whether a run may look it up as the name
-// of a variable (see Machine::decode), gathered along the walk of its
-// instructions.
+// of a variable (see Machine::decode), gathered from the instructions the
+// verifier marked.
 class NamedLiterals {
 public:
     NamedLiterals(std::string_view text, std::size_t count)
-        : code_(reinterpret_cast<std::uint8_t const*>(text.data())), size_(text.size()), named_(count, false),
-          jumpedTo_(text.size(), false), previous_(text.size())
+        : code_(reinterpret_cast<std::uint8_t const*>(text.data())), size_(text.size()), named_(count, false)
     {
     }
 
-    // The instruction at `pc` (as eachInstruction calls its visitor).
-    QV_INLINE void visit(std::size_t pc, std::uint8_t op, std::size_t at, std::size_t next)
+    // A VAR: `literal` is the name of the PUSH just before it, or -1 when
+    // another instruction comes before it.
+    void var(std::int32_t literal)
     {
+        if (literal >= 0)
+            named_[static_cast<std::size_t>(literal)] = true;
+        else
+            computed_ = true;
+    }
+
+    // Any other marked instruction at `pc`.
+    void visit(std::size_t pc, std::uint8_t op)
+    {
+        std::size_t const at = pc + 1;
         switch (bytecode::opInfo(op).operands) {
         case bytecode::Operands::Rel32:
             jump(at);
             break;
         case bytecode::Operands::TypedRel32:
-            jump(next - 4);
+            // In CASE every constant has a fixed width.
+            jump(at + 1 + static_cast<std::size_t>(ByteCodeVerifier::fixedPayload(code_[at], true)));
             break;
         case bytecode::Operands::TwoRel32:
             jump(at);
@@ -225,16 +184,6 @@ public:
             break;
         }
         switch (static_cast<Op>(op)) {
-        case Op::VAR:
-            // The name of the PUSH just before, unless a jump may bring
-            // another value to the VAR.
-            if (previous_ + 4 == pc && code_[previous_] == bytecode::byteOf(Op::PUSH) && code_[previous_ + 1] == V_STRING) {
-                named_[codeU16(code_ + previous_ + 2)] = true;
-                vars_.push_back(pc);
-            } else {
-                computed_ = true;
-            }
-            break;
         case Op::EACH:
         case Op::NEXT:
         case Op::MORE:
@@ -243,34 +192,32 @@ public:
         default:
             break;
         }
-        previous_ = pc;
     }
 
-    // The flags, once every instruction was visited.
+    // The flags, once every marked instruction was visited.
     std::vector<bool> result()
     {
-        for (std::size_t var : vars_)
-            computed_ = computed_ || jumpedTo_[var];
         if (computed_)
             named_.assign(named_.size(), true);
         return std::move(named_);
     }
 
 private:
+    // A jump may bring another value to a VAR it leads to: a VAR after
+    // another instruction makes every literal a name anyway, and one after a
+    // PUSH of a name then may take a name made at run time.
     void jump(std::size_t operand)
     {
         std::int64_t const target = static_cast<std::int64_t>(operand) + codeI32(code_ + operand);
-        if (target >= 0 && static_cast<std::size_t>(target) < size_)
-            jumpedTo_[static_cast<std::size_t>(target)] = true;
+        if (target >= 0 && static_cast<std::size_t>(target) < size_ &&
+            code_[static_cast<std::size_t>(target)] == bytecode::byteOf(Op::VAR))
+            computed_ = true;
     }
 
     std::uint8_t const* code_;
     std::size_t size_;
     std::vector<bool> named_;
-    std::vector<bool> jumpedTo_;
-    std::vector<std::size_t> vars_;
     bool computed_ = false;
-    std::size_t previous_;
 };
 
 // The library call through a member chain (see MemberCall) that the VAR at
@@ -329,35 +276,42 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
         }
         return IExec::Unit::memberCallOf(unit.stepAt[var]);
     };
-    // Along the instruction boundaries of the verified body: an operator
-    // and a library call run as one step only from the PUSH of a name that
-    // an instruction begins, and the machine consults the tables only there.
-    std::vector<std::uint32_t> const starts = std::move(unit.layout.starts);
-    unit.layout.starts = {};
-    // Inlined in both of eachInstruction's loops: a call per instruction
-    // would cost more than the measuring it saves.
-    eachInstruction(text, unit.layout.bodyStart, starts, [&](std::size_t start, std::uint8_t op, std::size_t at, std::size_t pc) QV_INLINE {
-        named.visit(start, op, at, pc);
-        if (static_cast<Op>(op) == Op::PUSH && code[at] == V_STRING && pc < text.size() &&
-            code[pc] == bytecode::byteOf(Op::VAR)) {
-            // A VAR that begins a library call begins no fused operation.
-            if (memberCallOf(pc) >= 0)
-                return;
-            FusedOperation f;
-            char const* const name = literals[codeU16(code + at + 1)].data();
-            bool decoded = decodeFused(code, pc, name, literals, f);
-            if (!decoded) {
-                f = FusedOperation{};
-                decoded = decodeNumberCall(code, text.size(), pc, name, unit, memberCallOf, f);
-            }
-            if (decoded) {
-                f.index = static_cast<std::int32_t>(unit.fused.size());
-                f.start = pc - 4;
-                unit.stepAt[pc] = f.index;
-                unit.fused.push_back(f);
-            }
+    // The marked instructions of the verified body: an operator and a
+    // library call run as one step only from the PUSH of a name that an
+    // instruction begins, before a VAR, and the machine consults the tables
+    // only there.
+    std::vector<std::size_t> const marked = std::move(unit.layout.marked);
+    unit.layout.marked = {};
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        std::size_t const pc = marked[i];
+        std::uint8_t const op = code[pc];
+        if (static_cast<Op>(op) != Op::VAR) {
+            named.visit(pc, op);
+            continue;
         }
-    });
+        // A PUSH of a name just before a VAR is marked: four bytes, its
+        // literal index at `at`.
+        std::size_t const at = pc - 2;
+        bool const afterName = i > 0 && marked[i - 1] + 4 == pc && code[pc - 4] == bytecode::byteOf(Op::PUSH) &&
+                               code[pc - 3] == V_STRING;
+        named.var(afterName ? codeU16(code + at) : -1);
+        // A VAR that begins a library call begins no fused operation.
+        if (!afterName || memberCallOf(pc) >= 0)
+            continue;
+        FusedOperation f;
+        char const* const name = literals[codeU16(code + at)].data();
+        bool decoded = decodeFused(code, pc, name, literals, f);
+        if (!decoded) {
+            f = FusedOperation{};
+            decoded = decodeNumberCall(code, text.size(), pc, name, unit, memberCallOf, f);
+        }
+        if (decoded) {
+            f.index = static_cast<std::int32_t>(unit.fused.size());
+            f.start = pc - 4;
+            unit.stepAt[pc] = f.index;
+            unit.fused.push_back(f);
+        }
+    }
     // The fused operation that a PUSH of a name at `at` begins, or -1.
     auto fusedFrom = [&](std::uint64_t at) -> std::int32_t {
         // The PUSH is four bytes: opcode, type, literal index.

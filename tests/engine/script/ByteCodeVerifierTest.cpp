@@ -14,24 +14,34 @@ using ByteCodeVerification = MachineTest;
 
 } // namespace
 
-TEST_F(ByteCodeVerification, SoundUnitsPassWithTheirInstructionStarts)
+// The layout marks the instructions the decoding reads: every VAR, a PUSH of
+// a name just before one, and the instructions with a literal index or a jump.
+TEST_F(ByteCodeVerification, SoundUnitsPassWithTheirMarkedInstructions)
 {
     struct Case {
         char const* unit;
-        std::vector<std::uint32_t> starts;
+        std::vector<std::size_t> marked;
     } const cases[] = {
-        {"F0 00 00 FF", {3}},                                        // does nothing
-        {"F0 00 00 00 03 77 FF", {3, 4, 5, 6}},                      // bytes that are no instruction
-        {"F0 00 00 11 04 00 00 00 FF", {3, 8}},                      // jump to the next instruction
-        {"F0 00 00 43 09 00 00 00 05 00 00 00 44 FF", {3, 12, 13}}, // loop targets on ENDLOOP's neighbours
-        {"F0 00 00 16 01 05 04 00 00 00 FF", {3, 10}},               // CASE with a byte constant
-        {"F0 00 00 16 19 04 00 00 00 FF", {3, 9}},                   // CASE type without payload
-        {"F0 02 00 61 00 62 00 01 16 04 00 FF", {7, 11}},            // last pool literal
+        {"F0 00 00 FF", {}},                                      // does nothing
+        {"F0 00 00 00 03 77 FF", {}},                             // bytes that are no instruction
+        {"F0 00 00 11 04 00 00 00 FF", {3}},                      // jump to the next instruction
+        {"F0 00 00 43 09 00 00 00 05 00 00 00 44 FF", {3}},       // loop targets on ENDLOOP's neighbours
+        {"F0 00 00 16 01 05 04 00 00 00 FF", {3}},                // CASE with a byte constant
+        {"F0 00 00 16 19 04 00 00 00 FF", {3}},                   // CASE type without payload
+        {"F0 02 00 61 00 62 00 01 16 04 00 FF", {}},              // last pool literal, no VAR after it
+        {"F0 01 00 78 00 01 16 03 00 02 FF", {5, 9}},             // a name and its VAR
+        {"F0 00 00 02 FF", {3}},                                  // VAR first
+        {"F0 00 00 02 02 FF", {3, 4}},                            // two VARs
+        {"F0 00 00 01 05 07 02 FF", {6}},                         // VAR after a number
+        {"F0 01 00 78 00 01 03 01 16 03 00 02 FF", {11}},         // a number whose bytes look like a name
+        {"F0 01 00 78 00 07 03 00 FF", {5}},                      // EACH
+        {"F0 01 00 78 00 14 04 00 00 00 01 16 03 00 02 FF", {5, 10, 14}}, // a jump to a name's PUSH
+        {"F0 01 00 78 00 16 16 03 00 04 00 00 00 02 FF", {5, 13}}, // CASE of a name, its jump to a VAR
     };
     for (auto const& c : cases) {
         UnitLayout layout;
         EXPECT_EQ(ByteCodeVerifier::verify(bytes(c.unit), layout), "") << c.unit;
-        EXPECT_EQ(layout.starts, c.starts) << c.unit;
+        EXPECT_EQ(layout.marked, c.marked) << c.unit;
     }
     UnitLayout layout;
     std::string unit = bytes("F0 02 00 61 00 62 63 00 FF"); // the layout points into it
@@ -94,7 +104,7 @@ TEST_F(ByteCodeVerification, FaultyUnitsRunAsErrors)
     for (auto const& c : cases) {
         UnitLayout layout;
         EXPECT_EQ(ByteCodeVerifier::verify(bytes(c.unit), layout), c.fault) << c.unit;
-        EXPECT_TRUE(layout.starts.empty()) << c.unit;
+        EXPECT_TRUE(layout.marked.empty()) << c.unit;
         EXPECT_EQ(static_cast<std::string>(run(bytes(c.unit))), "ErrorCode:2(Invalid byte code)") << c.unit;
     }
 }
