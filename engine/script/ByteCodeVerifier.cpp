@@ -86,79 +86,53 @@ constexpr std::array<std::int8_t, 256> CasePayloads = payloadTable(true);
 
 // Walks the body once; every instruction starts where the previous one ends.
 // Each step gives where the next instruction begins, or Failed for an
-// instruction that is not sound, leaving its fault in `fault`.
+// instruction that is not sound, noting why; the walk words the first fault
+// once it stops.
 class BodyWalk {
 public:
     BodyWalk(std::string_view unit, UnitLayout& layout)
-        : unit(unit), code(reinterpret_cast<std::uint8_t const*>(unit.data())), size(unit.size()), layout(layout)
+        : unit(unit), literalCount(layout.literals.size()), bodyStart(layout.bodyStart), marked(layout.marked)
     {
     }
 
     std::string run()
     {
-        // In locals: the walk's byte stores could alias the members.
-        Code const bytes{code, size, layout.literals.size()};
-        std::size_t const end = size;
-        std::size_t const bodyStart = layout.bodyStart;
+        // The bytes, their size and the boundaries are locals: a store into
+        // the boundaries may alias any member, which would be read again
+        // after each one.
+        auto const* const code = reinterpret_cast<std::uint8_t const*>(unit.data());
+        std::size_t const size = unit.size();
         // One byte per code byte: set where an instruction begins.
-        std::vector<std::uint8_t> boundaries(end, 0);
+        std::vector<std::uint8_t> boundaries(size, 0);
         std::uint8_t* const boundary = boundaries.data();
-        std::vector<std::size_t>& marked = layout.marked;
         // A guess that spares most units the growth of the marks.
-        marked.reserve((end - bodyStart) / 16 + 16);
+        marked.reserve((size - bodyStart) / 16 + 16);
         std::size_t pos = bodyStart;
         std::size_t last = pos;
-        while (pos < end) {
+        while (pos < size) {
             boundary[pos] = 1;
             last = pos;
-            Step const step = Steps[bytes.at[pos++]];
+            Step const step = Steps[code[pos++]];
             // Most instructions push a constant or a name, or have no
             // operand.
             if (step == Step::Push) {
-                pos = constant(bytes, pos, PushPayloads);
+                pos = constant(code, size, pos, PushPayloads, *this);
                 if (pos == Failed)
-                    return std::move(fault);
+                    return faultText();
                 continue;
             }
             if (step == Step::Plain)
                 continue;
-            // The decoding reads the rest, and a PUSH of a name just before a
-            // VAR: an instruction of four bytes that begins four bytes back.
-            if (step == Step::Var && last >= bodyStart + 4 && boundary[last - 4] &&
-                bytes.at[last - 4] == bytecode::byteOf(Op::PUSH) && bytes.at[last - 3] == V_STRING)
-                marked.push_back(last - 4);
-            marked.push_back(std::size_t{last});
-            switch (step) {
-            case Step::Plain:
-            case Step::Push:
-            case Step::Var:
-                break;
-            case Step::Literal:
-                pos = literal(bytes, pos);
-                break;
-            case Step::Jump:
-                pos = rel32(bytes, pos);
-                break;
-            case Step::Case:
-                pos = constant(bytes, pos, CasePayloads);
-                if (pos != Failed)
-                    pos = rel32(bytes, pos);
-                break;
-            case Step::Loop:
-                pos = rel32(bytes, pos);
-                if (pos != Failed)
-                    pos = rel32(bytes, pos);
-                break;
-            case Step::Pool:
+            if (step == Step::Pool)
                 return "UNIT inside the body at " + std::to_string(last);
-            }
+            pos = markedStep(code, size, boundary, pos, step, *this);
             if (pos == Failed)
-                return std::move(fault);
+                return faultText();
         }
-        if (bytes.at[last] != bytecode::byteOf(Op::END))
+        if (code[last] != bytecode::byteOf(Op::END))
             return "unit does not end with END";
         for (auto [from, target] : jumps) {
-            if (target < static_cast<std::int64_t>(bodyStart) || target >= static_cast<std::int64_t>(end) ||
+            if (target < static_cast<std::int64_t>(bodyStart) || target >= static_cast<std::int64_t>(size) ||
                 !boundary[static_cast<std::size_t>(target)])
                 return "jump at " + std::to_string(from) + " leaves the instruction stream";
         }
@@ -170,46 +144,89 @@ private:
     // first three bytes.
     static constexpr std::size_t Failed = 0;
 
-    // The unit's bytes and the size of its literal table, as the steps read
-    // them.
-    struct Code {
-        std::uint8_t const* at;
-        std::size_t size;
-        std::size_t literals;
-        bool has(std::size_t pos, std::size_t bytes) const { return bytes <= size - pos; }
+    enum class Fault : std::uint8_t {
+        TruncatedConstant,
+        TruncatedLiteral,
+        LiteralOutOfRange,
+        MalformedValue,
+        TruncatedJump,
     };
 
-    [[gnu::noinline, gnu::cold]] std::size_t fails(std::string text)
+    static bool has(std::size_t size, std::size_t pos, std::size_t bytes) { return bytes <= size - pos; }
+
+    std::size_t fails(Fault why, std::size_t at = 0)
     {
-        fault = std::move(text);
+        fault = why;
+        faultAt = at;
         return Failed;
+    }
+
+    [[gnu::cold]] std::string faultText() const
+    {
+        switch (fault) {
+        case Fault::TruncatedConstant: return "truncated constant";
+        case Fault::TruncatedLiteral: return "truncated literal index";
+        case Fault::LiteralOutOfRange: return "literal index out of range at " + std::to_string(faultAt);
+        case Fault::MalformedValue: return "malformed value literal at " + std::to_string(faultAt);
+        case Fault::TruncatedJump: return "truncated jump";
+        }
+        return {};
+    }
+
+    // An instruction the decoding reads (see UnitLayout::marked), the one at
+    // pos - 1: kept, and its operands checked.
+    static std::size_t markedStep(std::uint8_t const* code, std::size_t size, std::uint8_t const* boundary,
+                             std::size_t pos, Step step, BodyWalk& walk)
+    {
+        std::size_t const at = pos - 1;
+        // A PUSH of a name just before a VAR: an instruction of four bytes
+        // that begins four bytes back.
+        if (step == Step::Var && at >= walk.bodyStart + 4 && boundary[at - 4] &&
+            code[at - 4] == bytecode::byteOf(Op::PUSH) && code[at - 3] == V_STRING)
+            walk.marked.push_back(at - 4);
+        walk.marked.push_back(at);
+        switch (step) {
+        case Step::Literal:
+            return literal(code, size, pos, walk);
+        case Step::Jump:
+            return rel32(code, size, pos, walk);
+        case Step::Case:
+            pos = constant(code, size, pos, CasePayloads, walk);
+            return pos == Failed ? Failed : rel32(code, size, pos, walk);
+        case Step::Loop:
+            pos = rel32(code, size, pos, walk);
+            return pos == Failed ? Failed : rel32(code, size, pos, walk);
+        default:
+            return pos;
+        }
     }
 
     // Inlined into the walk, as constant() is: a constant or a name follows
     // most instructions.
-    [[gnu::always_inline]] std::size_t literal(Code code, std::size_t pos)
+    [[gnu::always_inline]] static std::size_t literal(std::uint8_t const* code, std::size_t size, std::size_t pos,
+                                                      BodyWalk& walk)
     {
-        if (!code.has(pos, 2))
-            return fails("truncated literal index");
-        if (static_cast<std::size_t>(code.at[pos] | code.at[pos + 1] << 8) >= code.literals)
-            return fails("literal index out of range at " + std::to_string(pos));
+        if (!has(size, pos, 2))
+            return walk.fails(Fault::TruncatedLiteral);
+        if (static_cast<std::size_t>(code[pos] | code[pos + 1] << 8) >= walk.literalCount)
+            return walk.fails(Fault::LiteralOutOfRange, pos);
         return pos + 2;
     }
 
-    [[gnu::always_inline]] std::size_t constant(Code code, std::size_t pos,
-                                                std::array<std::int8_t, 256> const& payloads)
+    [[gnu::always_inline]] static std::size_t constant(std::uint8_t const* code, std::size_t size, std::size_t pos,
+                                                       std::array<std::int8_t, 256> const& payloads, BodyWalk& walk)
     {
-        if (!code.has(pos, 1))
-            return fails("truncated constant");
-        std::int8_t const payload = payloads[code.at[pos]];
+        if (!has(size, pos, 1))
+            return walk.fails(Fault::TruncatedConstant);
+        std::int8_t const payload = payloads[code[pos]];
         if (payload >= 0) {
-            if (!code.has(pos + 1, static_cast<std::size_t>(payload)))
-                return fails("truncated constant");
+            if (!has(size, pos + 1, static_cast<std::size_t>(payload)))
+                return walk.fails(Fault::TruncatedConstant);
             return pos + 1 + static_cast<std::size_t>(payload);
         }
         if (payload == TextPayload)
-            return literal(code, pos + 1);
-        return valueLiteral(pos);
+            return literal(code, size, pos + 1, walk);
+        return walk.valueLiteral(pos);
     }
 
     std::size_t valueLiteral(std::size_t pos)
@@ -218,24 +235,25 @@ private:
         std::size_t used = ByteCodeVerifier::readValueLiteral(unit.substr(pos), scratch);
         CleanReg(scratch);
         if (used == 0)
-            return fails("malformed value literal at " + std::to_string(pos));
+            return fails(Fault::MalformedValue, pos);
         return pos + used;
     }
 
-    std::size_t rel32(Code code, std::size_t pos)
+    static std::size_t rel32(std::uint8_t const* code, std::size_t size, std::size_t pos, BodyWalk& walk)
     {
-        if (!code.has(pos, 4))
-            return fails("truncated jump");
-        jumps.emplace_back(pos, static_cast<std::int64_t>(pos) + readI32(code.at + pos));
+        if (!has(size, pos, 4))
+            return walk.fails(Fault::TruncatedJump);
+        walk.jumps.emplace_back(pos, static_cast<std::int64_t>(pos) + readI32(code + pos));
         return pos + 4;
     }
 
     std::string_view unit;
-    std::uint8_t const* code;
-    std::size_t size;
-    UnitLayout& layout;
+    std::size_t literalCount;
+    std::size_t bodyStart;
+    std::vector<std::size_t>& marked;
     std::vector<std::pair<std::size_t, std::int64_t>> jumps;
-    std::string fault;
+    Fault fault = Fault::TruncatedConstant;
+    std::size_t faultAt = 0;
 };
 
 } // namespace
