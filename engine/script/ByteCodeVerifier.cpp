@@ -108,28 +108,30 @@ public:
         // A guess that spares most units the growth of the marks.
         marked.reserve((size - bodyStart) / 16 + 16);
         std::size_t pos = bodyStart;
-        std::size_t last = pos;
         while (pos < size) {
             boundary[pos] = 1;
-            last = pos;
-            Step const step = Steps[code[pos++]];
+            Step const step = Steps[code[pos]];
             // Most instructions push a constant or a name, or have no
             // operand.
             if (step == Step::Push) {
-                pos = constant(code, size, pos, PushPayloads, *this);
+                pos = constant(code, size, pos + 1, PushPayloads, *this);
                 if (pos == Failed)
                     return faultText();
                 continue;
             }
-            if (step == Step::Plain)
+            if (step == Step::Plain) {
+                ++pos;
                 continue;
+            }
             if (step == Step::Pool)
-                return "UNIT inside the body at " + std::to_string(last);
-            pos = markedStep(code, size, boundary, pos, step, *this);
+                return "UNIT inside the body at " + std::to_string(pos);
+            pos = markedStep(code, size, boundary, pos + 1, step, *this);
             if (pos == Failed)
                 return faultText();
         }
-        if (code[last] != bytecode::byteOf(Op::END))
+        // END has no operand: the last instruction is END when one begins
+        // at the last byte.
+        if (!boundary[size - 1] || code[size - 1] != bytecode::byteOf(Op::END))
             return "unit does not end with END";
         for (auto [from, target] : jumps) {
             if (target < static_cast<std::int64_t>(bodyStart) || target >= static_cast<std::int64_t>(size) ||
