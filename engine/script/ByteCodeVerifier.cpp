@@ -66,10 +66,9 @@ constexpr std::array<Step, 256> stepTable()
 constexpr std::array<Step, 256> Steps = stepTable();
 
 // The bytes after a constant's type byte, by that byte, as fixedPayload
-// gives them; a text's literal index and a value in the binary value form
-// have their own marks.
+// gives them (-1 for a value in the binary value form), except a text's
+// literal index, which has its own mark.
 constexpr std::int8_t TextPayload = -2;
-constexpr std::int8_t ValuePayload = -1;
 
 constexpr std::array<std::int8_t, 256> payloadTable(bool inCase)
 {
