@@ -51,7 +51,13 @@ std::string MacroStatement::childCode(Register const& child, std::list<std::stri
 void MacroStatement::appendChildCode(std::string& code, Register const& child, std::list<std::string>& literals,
                                      bool discard)
 {
-    // A whole number is the script's own literal: nothing to note.
+    // An element answers for what its own code reads, and a whole number is
+    // the script's own literal: neither has anything to note. An element's
+    // code is asked for directly, as appendValueCode would ask for it.
+    if (child.kind() == K_EXEC) {
+        child.data.exec->appendExecCode(code, literals, discard);
+        return;
+    }
     if (child.kind() != K_INT)
         KeptProgram::noteOperand(child);
     appendValueCode(code, child, literals, discard);
