@@ -4,6 +4,7 @@
 #include "engine/script/KeptProgram.h"
 #include "engine/value/ByteCode.h"
 #include "engine/value/ClassStruct2.h"
+#include "engine/value/CodeRun.h"
 #include "engine/value/DebugLog.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
@@ -17,8 +18,6 @@ namespace qv2core {
 namespace {
 
 using bytecode::Op;
-
-char opByte(Op op) { return static_cast<char>(bytecode::byteOf(op)); }
 
 void appendText(PNewValue& list, std::string_view text)
 {
@@ -189,12 +188,17 @@ std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discar
 
 void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literals, bool discard) const
 {
+    // A generated call's statement is a dozen pieces of a few bytes: they
+    // are gathered and appended together.
+    CodeRun run(code);
     bool rooted = false;
     // A stored chain that does not start with a name starts from the empty
     // value, so the code still leaves exactly one value.
     auto root = [&] {
-        if (!rooted)
-            code += {opByte(Op::PUSH), static_cast<char>(V_NONE)};
+        if (!rooted) {
+            run.op(Op::PUSH);
+            run.byte(V_NONE);
+        }
         rooted = true;
     };
     if (RegList const* entries = listOf(chain)) {
@@ -203,24 +207,29 @@ void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literal
                 KeptProgram::noteOperand(entry);
             Register const& step = resolveRegister(entry, true);
             if (step.kind() == K_TEXT) {
-                appendNamePathCode(code, *step.data.text, rooted, literals);
+                appendNamePathCode(run, *step.data.text, rooted, literals);
                 rooted = true;
             } else if (step.kind() == K_LIST) {
                 root();
-                code += opByte(Op::ARGS);
-                for (auto const& argument : *step.data.list)
-                    appendChildCode(code, argument, literals, false);
-                code += opByte(Op::CALL);
+                run.op(Op::ARGS);
+                for (auto const& argument : *step.data.list) {
+                    if (argument.kind() == K_INT)
+                        run.wholeNumber(argument.data.i);
+                    else
+                        appendChildCode(run.code(), argument, literals, false);
+                }
+                run.op(Op::CALL);
             } else {
                 root();
-                appendChildCode(code, step, literals, false);
-                code += opByte(Op::MEMBER);
+                appendChildCode(run.code(), step, literals, false);
+                run.op(Op::MEMBER);
             }
         }
     }
     root();
     if (discard)
-        code += opByte(Op::POP);
+        run.op(Op::POP);
+    run.finish();
 }
 
 void MacroVarCall::ostrOpHelper(std::ostream& stream, unsigned short const& level) const
