@@ -42,14 +42,14 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
             return false;
         checkedPath_.assign(path);
     }
-    for (long long const argument : arguments)
-        if (argument < -MaxPlainArgument || argument > MaxPlainArgument)
-            return false;
     // The registers are made in place, each as PNewValue(argument) makes
-    // it: a frame makes thousands of them.
+    // it: a frame makes thousands of them. An argument the parser reads
+    // otherwise lets the list go again, and nothing is added.
     PNewValue list(V_LIST);
     RegList& places = *list.data.list;
     for (long long const argument : arguments) {
+        if (argument < -MaxPlainArgument || argument > MaxPlainArgument)
+            return false;
         Register number;
         number.data.i = argument;
         number.setKind(K_INT);

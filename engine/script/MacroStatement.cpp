@@ -38,6 +38,11 @@ void MacroStatement::shareKeptPrograms(MacroStatement& copy) const
 
 void MacroStatement::forgetKeptPrograms()
 {
+    // An element is changed by the one thread that builds or reads it, and
+    // mostly before anything was kept for it: the exchange is left for when
+    // there is something to let go of.
+    if (!kept_.load(std::memory_order_acquire))
+        return;
     if (KeptProgram* old = kept_.exchange(nullptr, std::memory_order_acq_rel))
         old->release();
 }

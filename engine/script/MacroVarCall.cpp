@@ -19,18 +19,20 @@ namespace {
 
 using bytecode::Op;
 
-void appendText(PNewValue& list, std::string_view text)
+void appendText(RegList& list, std::string_view text)
 {
     Register made;
     made.data.text = newTextOf(text.data(), text.size());
     made.setKind(K_TEXT);
     try {
-        list.List().push_back(made);
+        list.push_back(made);
     } catch (...) {
         dropText(made.data.text);
         throw;
     }
 }
+
+void appendText(PNewValue& list, std::string_view text) { appendText(list.List(), text); }
 
 bool joinsPreviousName(PNewValue& chain, PNewValue& index)
 {
@@ -173,10 +175,11 @@ void MacroVarCall::fromIString2(IString2& node)
 void MacroVarCall::fromCall(std::string_view path, PNewValue& arguments)
 {
     forgetKeptPrograms();
-    appendText(chain, path);
+    RegList& steps = chain.List();
+    appendText(steps, path);
     if (debugLog)
         debugLine(loggedArguments(chain, arguments));
-    chain.List().push_back(arguments.invalidate());
+    steps.push_back(arguments.invalidate());
 }
 
 std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discard) const
