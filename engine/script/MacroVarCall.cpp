@@ -194,6 +194,12 @@ void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literal
     // A generated call's statement is a dozen pieces of a few bytes: they
     // are gathered and appended together.
     CodeRun run(code);
+    appendCode(run, literals, discard);
+    run.finish();
+}
+
+void MacroVarCall::appendCode(CodeRun& run, std::list<std::string>& literals, bool discard) const
+{
     bool rooted = false;
     // A stored chain that does not start with a name starts from the empty
     // value, so the code still leaves exactly one value.
@@ -232,7 +238,6 @@ void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literal
     root();
     if (discard)
         run.op(Op::POP);
-    run.finish();
 }
 
 void MacroVarCall::ostrOpHelper(std::ostream& stream, unsigned short const& level) const

@@ -7,6 +7,7 @@
 
 namespace qv2core {
 
+class CodeRun;
 class IString2;
 
 // Everything that starts with a name: a variable or member path, calls and
@@ -33,6 +34,10 @@ public:
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;
+
+    // The code of appendCode added to a run: a block of many calls gathers
+    // their code in one run.
+    void appendCode(CodeRun& run, std::list<std::string>& literals, bool discard) const;
 
     PNewValue chain;
     // Always empty; part of the stored form.

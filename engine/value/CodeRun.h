@@ -77,7 +77,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t Room = 128;
+    static constexpr std::size_t Room = 256;
 
     void makeRoom(std::size_t bytes)
     {
