@@ -42,22 +42,11 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
             return false;
         checkedPath_.assign(path);
     }
-    // The registers are made in place, each as PNewValue(argument) makes
-    // it: a frame makes thousands of them. An argument the parser reads
-    // otherwise lets the list go again, and nothing is added.
-    PNewValue list(V_LIST);
-    RegList& places = *list.data.list;
-    for (long long const argument : arguments) {
+    // The parser reads an argument of more digits otherwise.
+    for (long long const argument : arguments)
         if (argument < -MaxPlainArgument || argument > MaxPlainArgument)
             return false;
-        Register number;
-        number.data.i = argument;
-        number.setKind(K_INT);
-        places.push_back(number);
-    }
-    auto* call = new MacroVarCall;
-    PNewValue held(static_cast<Value2*>(call));
-    call->fromCall(path, list);
+    PNewValue held(static_cast<Value2*>(MacroVarCall::plainCall(path, arguments)));
     // The block's statements are a list from its making on.
     list_->statements.data.list->push_back(held.invalidate());
     return true;

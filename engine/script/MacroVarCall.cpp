@@ -2,10 +2,12 @@
 
 #include "engine/script/IString2.h"
 #include "engine/script/KeptProgram.h"
+#include "engine/script/SpareCalls.h"
 #include "engine/value/ByteCode.h"
 #include "engine/value/ClassStruct2.h"
 #include "engine/value/CodeRun.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
 
@@ -180,6 +182,80 @@ void MacroVarCall::fromCall(std::string_view path, PNewValue& arguments)
     if (debugLog)
         debugLine(loggedArguments(chain, arguments));
     steps.push_back(arguments.invalidate());
+}
+
+MacroVarCall* MacroVarCall::plainCall(std::string_view path, std::span<long long const> arguments)
+{
+    // The debug log shows the arguments as fromCall reads them.
+    if (!debugLog) {
+        if (MacroVarCall* spare = sparecalls::take()) {
+            PNewValue held(static_cast<Value2*>(spare));
+            spare->retake(path, arguments);
+            held.invalidate();
+            return spare;
+        }
+    }
+    // The registers are made in place, each as PNewValue(argument) makes it.
+    PNewValue list(V_LIST);
+    RegList& places = *list.data.list;
+    for (long long const argument : arguments) {
+        Register number;
+        number.data.i = argument;
+        number.setKind(K_INT);
+        places.push_back(number);
+    }
+    auto* call = new MacroVarCall;
+    PNewValue held(static_cast<Value2*>(call));
+    call->fromCall(path, list);
+    held.invalidate();
+    return call;
+}
+
+bool MacroVarCall::hasPlainCallShape() const
+{
+    if (!name.empty() || chain.tag != K_LIST)
+        return false;
+    RegList const& steps = *chain.data.list;
+    if (steps.size() != 2 || steps.front().tag != K_TEXT || steps.back().tag != K_LIST)
+        return false;
+    for (Register const& argument : *steps.back().data.list)
+        if (argument.tag != K_INT)
+            return false;
+    return true;
+}
+
+void MacroVarCall::retake(std::string_view path, std::span<long long const> arguments)
+{
+    RegList& steps = *chain.data.list;
+    std::string& text = *steps.front().data.text;
+    if (text != path)
+        text.assign(path);
+    RegList& places = *steps.back().data.list;
+    auto place = places.begin();
+    for (long long const argument : arguments) {
+        if (place == places.end()) {
+            Register number;
+            number.data.i = argument;
+            number.setKind(K_INT);
+            places.push_back(number);
+        } else {
+            (place++)->data.i = argument;
+        }
+    }
+    // Whole numbers own nothing.
+    places.erase(place, places.end());
+}
+
+void MacroVarCall::destroy()
+{
+    // Deferred releases keep what a running machine may still read; an
+    // element let go of then is not taken over by another call.
+    if (deferDepth == 0 && hasPlainCallShape()) {
+        forgetKeptPrograms();
+        if (sparecalls::keep(this))
+            return;
+    }
+    delete this;
 }
 
 std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discard) const

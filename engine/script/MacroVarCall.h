@@ -2,6 +2,7 @@
 
 #include "engine/script/MacroStatement.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,16 @@ public:
     // The call of `path` with `arguments` (a list, taken over), as read
     // from a plain call statement.
     void fromCall(std::string_view path, PNewValue& arguments);
+    // A new element of the plain call of `path` with whole-number
+    // `arguments`, as fromCall makes it from a list of them; an element of
+    // such a call let go of before on this thread is taken over (SpareCalls).
+    static MacroVarCall* plainCall(std::string_view path, std::span<long long const> arguments);
 
     vtype getvtype() const override { return V_VARCALL; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
     Value2* clone() const override;
+    // A plain call's element is kept for the next plainCall on the thread.
+    void destroy() override;
     // Walks the chain from the arguments value: names select members,
     // numbers index, a call entry calls a native function found there.
     PNewValue execute(PNewValue& args) override;
@@ -42,6 +49,13 @@ public:
     PNewValue chain;
     // Always empty; part of the stored form.
     std::string name;
+
+private:
+    // Whether the element is a plain call's, as plainCall makes it: a path
+    // text and a list of whole numbers, every register plain.
+    bool hasPlainCallShape() const;
+    // A kept element made the call of `path` with `arguments`.
+    void retake(std::string_view path, std::span<long long const> arguments);
 
 protected:
     std::string emitCode(std::list<std::string>& literals, bool discard) const override;
