@@ -46,9 +46,16 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
     for (long long const argument : arguments)
         if (argument < -MaxPlainArgument || argument > MaxPlainArgument)
             return false;
-    PNewValue held(static_cast<Value2*>(MacroVarCall::plainCall(path, arguments)));
+    Register statement;
+    statement.data.exec = MacroVarCall::plainCall(path, arguments);
+    statement.setKind(K_EXEC);
     // The block's statements are a list from its making on.
-    list_->statements.data.list->push_back(held.invalidate());
+    try {
+        list_->statements.data.list->push_back(statement);
+    } catch (...) {
+        statement.data.exec->destroy();
+        throw;
+    }
     return true;
 }
 

@@ -189,9 +189,12 @@ MacroVarCall* MacroVarCall::plainCall(std::string_view path, std::span<long long
     // The debug log shows the arguments as fromCall reads them.
     if (!debugLog) {
         if (MacroVarCall* spare = sparecalls::take()) {
-            PNewValue held(static_cast<Value2*>(spare));
-            spare->retake(path, arguments);
-            held.invalidate();
+            try {
+                spare->retake(path, arguments);
+            } catch (...) {
+                delete spare;
+                throw;
+            }
             return spare;
         }
     }
