@@ -120,6 +120,10 @@ void MacroVarCall::fromIString2(IString2& node)
     auto& parts = node.Parts();
     bool const fromFirstPart = node.cursor == 0;
     IStringType previous = TNONE;
+    // Whether the step before was a bracketed name joined to the name
+    // before it: a member name after it joins that name too, so that
+    // a["k"].m is the chain a.k.m is, and both read as their printed form.
+    bool joinedName = false;
     while (node.cursor >= 0 && static_cast<std::size_t>(node.cursor) < parts.size()) {
         std::size_t const at = static_cast<std::size_t>(node.cursor);
         IString2& part = parts[at];
@@ -141,15 +145,19 @@ void MacroVarCall::fromIString2(IString2& node)
             }
             if (chain.Size() == 0)
                 appendText(chain, word);
+            else if (previous != TWORD && !word.empty() && word[0] == '.' && joinedName)
+                appendToLastName(chain, word.substr(1));
             else if (previous != TWORD && !word.empty() && word[0] == '.')
                 appendText(chain, std::string_view(word).substr(1));
             else
                 break;
+            joinedName = false;
         } else if (type == TRBRACKET) {
             PNewValue arguments = part.interpret(nullptr);
             if (debugLog)
                 debugLine(loggedArguments(chain, arguments));
             chain.push_back(arguments.invalidate());
+            joinedName = false;
         } else if (type == TSBRACKET) {
             if (part.Parts().size() != 1) {
                 node.addErrorPart("[...] needed", static_cast<unsigned>(at));
@@ -159,7 +167,8 @@ void MacroVarCall::fromIString2(IString2& node)
             PNewValue index = part.Parts().front().interpret(nullptr);
             // a["k"] is the member k, as a.k: it joins the name before it, so
             // both forms (and the printed form, which is a.k) are one chain.
-            if (joinsPreviousName(chain, index))
+            joinedName = joinsPreviousName(chain, index);
+            if (joinedName)
                 appendToLastName(chain, static_cast<std::string>(index));
             else
                 chain.push_back(index.invalidate());
