@@ -42,24 +42,20 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
             return false;
         checkedPath_.assign(path);
     }
+    // The parser reads an argument of more digits otherwise.
     for (long long const argument : arguments)
         if (argument < -MaxPlainArgument || argument > MaxPlainArgument)
             return false;
-    // The registers are made in place, each as PNewValue(argument) makes
-    // it: a frame makes thousands of them.
-    PNewValue list(V_LIST);
-    RegList& places = *list.data.list;
-    for (long long const argument : arguments) {
-        Register number;
-        number.data.i = argument;
-        number.setKind(K_INT);
-        places.push_back(number);
-    }
-    auto* call = new MacroVarCall;
-    PNewValue held(static_cast<Value2*>(call));
-    call->fromCall(path, list);
+    Register statement;
+    statement.data.exec = MacroVarCall::plainCall(path, arguments);
+    statement.setKind(K_EXEC);
     // The block's statements are a list from its making on.
-    list_->statements.data.list->push_back(held.invalidate());
+    try {
+        list_->statements.data.list->push_back(statement);
+    } catch (...) {
+        statement.data.exec->destroy();
+        throw;
+    }
     return true;
 }
 

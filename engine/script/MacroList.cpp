@@ -1,8 +1,10 @@
 #include "engine/script/MacroList.h"
 
 #include "engine/script/IString2.h"
+#include "engine/script/MacroVarCall.h"
 #include "engine/value/ByteCode.h"
 #include "engine/value/ClassStruct2.h"
+#include "engine/value/CodeRun.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
 
@@ -10,8 +12,6 @@ namespace qv2core {
 namespace {
 
 using bytecode::Op;
-
-char opByte(Op op) { return static_cast<char>(bytecode::byteOf(op)); }
 
 void indent(std::ostream& stream, unsigned level)
 {
@@ -42,14 +42,25 @@ std::string MacroList::emitCode(std::list<std::string>& literals, bool discard) 
 
 void MacroList::appendCode(std::string& code, std::list<std::string>& literals, bool discard) const
 {
-    code += opByte(Op::SCOPE);
-    if (RegList const* list = listOf(statements))
-        for (auto const& statement : *list)
-            appendChildCode(code, statement, literals, true);
-    code += opByte(Op::ENDSCOPE);
+    // A generated block is mostly calls, a dozen small pieces of code each:
+    // theirs and the block's own bytes are gathered in one run.
+    CodeRun run(code);
+    run.op(Op::SCOPE);
+    if (RegList const* list = listOf(statements)) {
+        for (auto const& statement : *list) {
+            if (statement.kind() == K_EXEC && statement.data.exec->getvtype() == V_VARCALL)
+                static_cast<MacroVarCall const*>(statement.data.exec)->appendCode(run, literals, true);
+            else
+                appendChildCode(run.code(), statement, literals, true);
+        }
+    }
+    run.op(Op::ENDSCOPE);
     // A block used as a value stands for the empty value.
-    if (!discard)
-        code += {opByte(Op::PUSH), static_cast<char>(V_NONE)};
+    if (!discard) {
+        run.op(Op::PUSH);
+        run.byte(V_NONE);
+    }
+    run.finish();
 }
 
 void MacroList::ostrOpHelper(std::ostream& stream, unsigned short const& level) const

@@ -38,6 +38,11 @@ void MacroStatement::shareKeptPrograms(MacroStatement& copy) const
 
 void MacroStatement::forgetKeptPrograms()
 {
+    // An element is changed by the one thread that builds or reads it, and
+    // mostly before anything was kept for it: the exchange is left for when
+    // there is something to let go of.
+    if (!kept_.load(std::memory_order_acquire))
+        return;
     if (KeptProgram* old = kept_.exchange(nullptr, std::memory_order_acq_rel))
         old->release();
 }
@@ -51,7 +56,13 @@ std::string MacroStatement::childCode(Register const& child, std::list<std::stri
 void MacroStatement::appendChildCode(std::string& code, Register const& child, std::list<std::string>& literals,
                                      bool discard)
 {
-    // A whole number is the script's own literal: nothing to note.
+    // An element answers for what its own code reads, and a whole number is
+    // the script's own literal: neither has anything to note. An element's
+    // code is asked for directly, as appendValueCode would ask for it.
+    if (child.kind() == K_EXEC) {
+        child.data.exec->appendExecCode(code, literals, discard);
+        return;
+    }
     if (child.kind() != K_INT)
         KeptProgram::noteOperand(child);
     appendValueCode(code, child, literals, discard);

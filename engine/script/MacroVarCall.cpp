@@ -2,9 +2,12 @@
 
 #include "engine/script/IString2.h"
 #include "engine/script/KeptProgram.h"
+#include "engine/script/SpareCalls.h"
 #include "engine/value/ByteCode.h"
 #include "engine/value/ClassStruct2.h"
+#include "engine/value/CodeRun.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
 
@@ -18,20 +21,20 @@ namespace {
 
 using bytecode::Op;
 
-char opByte(Op op) { return static_cast<char>(bytecode::byteOf(op)); }
-
-void appendText(PNewValue& list, std::string_view text)
+void appendText(RegList& list, std::string_view text)
 {
     Register made;
     made.data.text = newTextOf(text.data(), text.size());
     made.setKind(K_TEXT);
     try {
-        list.List().push_back(made);
+        list.push_back(made);
     } catch (...) {
         dropText(made.data.text);
         throw;
     }
 }
+
+void appendText(PNewValue& list, std::string_view text) { appendText(list.List(), text); }
 
 bool joinsPreviousName(PNewValue& chain, PNewValue& index)
 {
@@ -117,6 +120,10 @@ void MacroVarCall::fromIString2(IString2& node)
     auto& parts = node.Parts();
     bool const fromFirstPart = node.cursor == 0;
     IStringType previous = TNONE;
+    // Whether the step before was a bracketed name joined to the name
+    // before it: a member name after it joins that name too, so that
+    // a["k"].m is the chain a.k.m is, and both read as their printed form.
+    bool joinedName = false;
     while (node.cursor >= 0 && static_cast<std::size_t>(node.cursor) < parts.size()) {
         std::size_t const at = static_cast<std::size_t>(node.cursor);
         IString2& part = parts[at];
@@ -138,15 +145,19 @@ void MacroVarCall::fromIString2(IString2& node)
             }
             if (chain.Size() == 0)
                 appendText(chain, word);
+            else if (previous != TWORD && !word.empty() && word[0] == '.' && joinedName)
+                appendToLastName(chain, word.substr(1));
             else if (previous != TWORD && !word.empty() && word[0] == '.')
                 appendText(chain, std::string_view(word).substr(1));
             else
                 break;
+            joinedName = false;
         } else if (type == TRBRACKET) {
             PNewValue arguments = part.interpret(nullptr);
             if (debugLog)
                 debugLine(loggedArguments(chain, arguments));
             chain.push_back(arguments.invalidate());
+            joinedName = false;
         } else if (type == TSBRACKET) {
             if (part.Parts().size() != 1) {
                 node.addErrorPart("[...] needed", static_cast<unsigned>(at));
@@ -156,7 +167,8 @@ void MacroVarCall::fromIString2(IString2& node)
             PNewValue index = part.Parts().front().interpret(nullptr);
             // a["k"] is the member k, as a.k: it joins the name before it, so
             // both forms (and the printed form, which is a.k) are one chain.
-            if (joinsPreviousName(chain, index))
+            joinedName = joinsPreviousName(chain, index);
+            if (joinedName)
                 appendToLastName(chain, static_cast<std::string>(index));
             else
                 chain.push_back(index.invalidate());
@@ -174,10 +186,88 @@ void MacroVarCall::fromIString2(IString2& node)
 void MacroVarCall::fromCall(std::string_view path, PNewValue& arguments)
 {
     forgetKeptPrograms();
-    appendText(chain, path);
+    RegList& steps = chain.List();
+    appendText(steps, path);
     if (debugLog)
         debugLine(loggedArguments(chain, arguments));
-    chain.List().push_back(arguments.invalidate());
+    steps.push_back(arguments.invalidate());
+}
+
+MacroVarCall* MacroVarCall::plainCall(std::string_view path, std::span<long long const> arguments)
+{
+    // The debug log shows the arguments as fromCall reads them.
+    if (!debugLog) {
+        if (MacroVarCall* spare = sparecalls::take()) {
+            try {
+                spare->retake(path, arguments);
+            } catch (...) {
+                delete spare;
+                throw;
+            }
+            return spare;
+        }
+    }
+    // The registers are made in place, each as PNewValue(argument) makes it.
+    PNewValue list(V_LIST);
+    RegList& places = *list.data.list;
+    for (long long const argument : arguments) {
+        Register number;
+        number.data.i = argument;
+        number.setKind(K_INT);
+        places.push_back(number);
+    }
+    auto* call = new MacroVarCall;
+    PNewValue held(static_cast<Value2*>(call));
+    call->fromCall(path, list);
+    held.invalidate();
+    return call;
+}
+
+bool MacroVarCall::hasPlainCallShape() const
+{
+    if (!name.empty() || chain.tag != K_LIST)
+        return false;
+    RegList const& steps = *chain.data.list;
+    if (steps.size() != 2 || steps.front().tag != K_TEXT || steps.back().tag != K_LIST)
+        return false;
+    for (Register const& argument : *steps.back().data.list)
+        if (argument.tag != K_INT)
+            return false;
+    return true;
+}
+
+void MacroVarCall::retake(std::string_view path, std::span<long long const> arguments)
+{
+    RegList& steps = *chain.data.list;
+    std::string& text = *steps.front().data.text;
+    if (text != path)
+        text.assign(path);
+    RegList& places = *steps.back().data.list;
+    auto place = places.begin();
+    for (long long const argument : arguments) {
+        if (place == places.end()) {
+            Register number;
+            number.data.i = argument;
+            number.setKind(K_INT);
+            places.push_back(number);
+        } else {
+            (place++)->data.i = argument;
+        }
+    }
+    // Whole numbers own nothing.
+    places.erase(place, places.end());
+}
+
+void MacroVarCall::destroy()
+{
+    // Deferred releases keep what a running machine may still read; an
+    // element let go of then is not taken over by another call.
+    if (deferDepth == 0 && hasPlainCallShape()) {
+        forgetKeptPrograms();
+        if (sparecalls::keep(this))
+            return;
+    }
+    delete this;
 }
 
 std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discard) const
@@ -189,12 +279,23 @@ std::string MacroVarCall::emitCode(std::list<std::string>& literals, bool discar
 
 void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literals, bool discard) const
 {
+    // A generated call's statement is a dozen pieces of a few bytes: they
+    // are gathered and appended together.
+    CodeRun run(code);
+    appendCode(run, literals, discard);
+    run.finish();
+}
+
+void MacroVarCall::appendCode(CodeRun& run, std::list<std::string>& literals, bool discard) const
+{
     bool rooted = false;
     // A stored chain that does not start with a name starts from the empty
     // value, so the code still leaves exactly one value.
     auto root = [&] {
-        if (!rooted)
-            code += {opByte(Op::PUSH), static_cast<char>(V_NONE)};
+        if (!rooted) {
+            run.op(Op::PUSH);
+            run.byte(V_NONE);
+        }
         rooted = true;
     };
     if (RegList const* entries = listOf(chain)) {
@@ -203,24 +304,28 @@ void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literal
                 KeptProgram::noteOperand(entry);
             Register const& step = resolveRegister(entry, true);
             if (step.kind() == K_TEXT) {
-                appendNamePathCode(code, *step.data.text, rooted, literals);
+                appendNamePathCode(run, *step.data.text, rooted, literals);
                 rooted = true;
             } else if (step.kind() == K_LIST) {
                 root();
-                code += opByte(Op::ARGS);
-                for (auto const& argument : *step.data.list)
-                    appendChildCode(code, argument, literals, false);
-                code += opByte(Op::CALL);
+                run.op(Op::ARGS);
+                for (auto const& argument : *step.data.list) {
+                    if (argument.kind() == K_INT)
+                        run.wholeNumber(argument.data.i);
+                    else
+                        appendChildCode(run.code(), argument, literals, false);
+                }
+                run.op(Op::CALL);
             } else {
                 root();
-                appendChildCode(code, step, literals, false);
-                code += opByte(Op::MEMBER);
+                appendChildCode(run.code(), step, literals, false);
+                run.op(Op::MEMBER);
             }
         }
     }
     root();
     if (discard)
-        code += opByte(Op::POP);
+        run.op(Op::POP);
 }
 
 void MacroVarCall::ostrOpHelper(std::ostream& stream, unsigned short const& level) const

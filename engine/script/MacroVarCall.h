@@ -2,11 +2,13 @@
 
 #include "engine/script/MacroStatement.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace qv2core {
 
+class CodeRun;
 class IString2;
 
 // Everything that starts with a name: a variable or member path, calls and
@@ -22,10 +24,16 @@ public:
     // The call of `path` with `arguments` (a list, taken over), as read
     // from a plain call statement.
     void fromCall(std::string_view path, PNewValue& arguments);
+    // A new element of the plain call of `path` with whole-number
+    // `arguments`, as fromCall makes it from a list of them; an element of
+    // such a call let go of before on this thread is taken over (SpareCalls).
+    static MacroVarCall* plainCall(std::string_view path, std::span<long long const> arguments);
 
     vtype getvtype() const override { return V_VARCALL; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
     Value2* clone() const override;
+    // A plain call's element is kept for the next plainCall on the thread.
+    void destroy() override;
     // Walks the chain from the arguments value: names select members,
     // numbers index, a call entry calls a native function found there.
     PNewValue execute(PNewValue& args) override;
@@ -34,9 +42,20 @@ public:
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;
 
+    // The code of appendCode added to a run: a block of many calls gathers
+    // their code in one run.
+    void appendCode(CodeRun& run, std::list<std::string>& literals, bool discard) const;
+
     PNewValue chain;
     // Always empty; part of the stored form.
     std::string name;
+
+private:
+    // Whether the element is a plain call's, as plainCall makes it: a path
+    // text and a list of whole numbers, every register plain.
+    bool hasPlainCallShape() const;
+    // A kept element made the call of `path` with `arguments`.
+    void retake(std::string_view path, std::span<long long const> arguments);
 
 protected:
     std::string emitCode(std::list<std::string>& literals, bool discard) const override;

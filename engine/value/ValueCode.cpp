@@ -3,6 +3,7 @@
 #include "engine/value/ValueCode.h"
 
 #include "engine/value/ByteCode.h"
+#include "engine/value/CodeRun.h"
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
@@ -10,7 +11,6 @@
 #include "engine/value/Value2.h"
 #include "engine/value/ValueSerializer.h"
 
-#include <cstring>
 #include <ostream>
 #include <streambuf>
 #include <unordered_map>
@@ -54,7 +54,9 @@ struct PoolIndex {
     bool lastRooted = false;
     std::string lastPathCode;
 };
-thread_local PoolIndex* currentIndex = nullptr;
+// Initial-exec, as the node pool's caches: every literal and name path of a
+// compile reads it.
+thread_local PoolIndex* currentIndex __attribute__((tls_model("initial-exec"))) = nullptr;
 
 class PoolIndexScope {
 public:
@@ -205,13 +207,36 @@ void appendLiteralCode(std::string& code, std::string const& text, std::list<std
     code.append(bytes, sizeof bytes);
 }
 
+namespace {
+
+// The code the path was given when it was written last in the program being
+// built, from the same place (`rooted`); null for any other path.
+std::string const* repeatedNamePathCode(std::string const& path, bool rooted, std::list<std::string> const& literals)
+{
+    PoolIndex const* index = currentIndex;
+    if (index && index->pool == &literals && index->lastRooted == rooted && !index->lastPathCode.empty() &&
+        index->lastPath == path)
+        return &index->lastPathCode;
+    return nullptr;
+}
+
+} // namespace
+
+void appendNamePathCode(CodeRun& run, std::string const& path, bool rooted, std::list<std::string>& literals)
+{
+    if (std::string const* repeated = repeatedNamePathCode(path, rooted, literals))
+        run.append(*repeated);
+    else
+        appendNamePathCode(run.code(), path, rooted, literals);
+}
+
 void appendNamePathCode(std::string& code, std::string const& path, bool rooted, std::list<std::string>& literals)
 {
-    PoolIndex* index = currentIndex && currentIndex->pool == &literals ? currentIndex : nullptr;
-    if (index && index->lastRooted == rooted && !index->lastPathCode.empty() && index->lastPath == path) {
-        code += index->lastPathCode;
+    if (std::string const* repeated = repeatedNamePathCode(path, rooted, literals)) {
+        code += *repeated;
         return;
     }
+    PoolIndex* index = currentIndex && currentIndex->pool == &literals ? currentIndex : nullptr;
     bool const rootedBefore = rooted;
     std::size_t const begin = code.size();
     std::size_t from = 0;
@@ -273,13 +298,8 @@ void appendValueCode(std::string& code, Register const& value, std::list<std::st
     // written in one piece: PUSH, the type byte and payload that
     // appendBinaryForm gives them, and the POP.
     if (value.kind() == K_INT) {
-        std::uint8_t const type = signedTypeOf(value.data.i);
-        std::size_t const width = numberWidth(type);
-        unsigned char bytes[11] = {bytecode::byteOf(Op::PUSH), type};
-        // The low bytes of the stored 64 bits, as numberPayload writes them;
-        // all eight are copied and only the type's width is kept.
-        std::memcpy(bytes + 2, &value.data.u, sizeof value.data.u);
-        std::size_t length = width + 2;
+        unsigned char bytes[WholeNumberCodeRoom + 1];
+        std::size_t length = writeWholeNumberCode(bytes, value.data.i);
         if (discard)
             bytes[length++] = bytecode::byteOf(Op::POP);
         code.append(reinterpret_cast<char const*>(bytes), length);

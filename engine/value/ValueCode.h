@@ -7,6 +7,8 @@
 
 namespace qv2core {
 
+class CodeRun;
+
 // Byte code of one value inside a program being built: a text is a
 // reference into the literal pool, an element emits its own code, any other
 // value is pushed as a literal in its binary form. With `discard` the code
@@ -23,5 +25,8 @@ void appendLiteralCode(std::string& code, std::string const& text, std::list<std
 // literal, the first one read as a variable (as a member of what is on the
 // stack already when `rooted`), every further one as a member.
 void appendNamePathCode(std::string& code, std::string const& path, bool rooted, std::list<std::string>& literals);
+// The same code added to a run: a path written again as it was written last
+// joins the run; any other is written to the run's code.
+void appendNamePathCode(CodeRun& run, std::string const& path, bool rooted, std::list<std::string>& literals);
 
 } // namespace qv2core

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <list>
+#include <string>
 
 using namespace qv2core;
 using qvtest::hex;
@@ -200,6 +202,55 @@ TEST(ByteCodeEmit, AWholeNumberIsPushedInTheNarrowestSignedTypeThatHoldsIt)
     }
     // An unsigned number keeps its own types.
     EXPECT_EQ(hex(unitOf(PNewValue(200ULL), false)), "F0 00 00 01 01 C8 FF");
+}
+
+TEST(ByteCodeEmit, AManyArgumentCallKeepsEveryArgumentInItsPlace)
+{
+    // Numbers of every width, more of them than fit one gathered run of
+    // bytes, with texts, a nested call and a bracket between them.
+    long long const numbers[] = {0, -1, 127, -128, 128, -129, 32767, -32768, 32768, -32769, 2147483647LL,
+                                 -2147483648LL, 2147483648LL, -2147483649LL, 9223372036854775807LL,
+                                 -9223372036854775807LL - 1};
+    auto listed = [](long long n) {
+        char const* width = n >= -128 && n <= 127       ? "i8:"
+                            : n >= -32768 && n <= 32767 ? "i16:"
+                            : n >= INT32_MIN && n <= INT32_MAX ? "i32:"
+                                                             : "i64:";
+        return width + std::to_string(n);
+    };
+    struct Case {
+        char const* what;
+        int between; // after this many numbers of each round, another argument
+        char const* other;
+        char const* otherListed;
+    };
+    Case const cases[] = {
+        {"numbers only", -1, "", ""},
+        {"a text among them", 5, "\"t\"", "'t'"},
+        {"a call among them", 15, "g(7)", "'g' VAR ARGS i8:7 CALL"},
+        {"an index first", 0, "x[2]", "'x' VAR i8:2 MEMBER"},
+    };
+    for (Case const& c : cases) {
+        std::string script = "f(";
+        std::string code = "'f' VAR ARGS";
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < 16; ++i) {
+                if (i == c.between) {
+                    script += std::string(c.other) + ",";
+                    code += std::string(" ") + c.otherListed;
+                }
+                long long const n = numbers[(i + round * 5) % 16];
+                script += std::to_string(n) + ",";
+                code += " " + listed(n);
+            }
+        }
+        script.back() = ')';
+        EXPECT_EQ(qvtest::listing(unitOf(script.c_str())), code + " CALL POP") << c.what;
+        EXPECT_EQ(qvtest::listing(unitOf(script.c_str(), false)), code + " CALL") << c.what;
+        std::string const block = "{" + script + ";" + script + "}";
+        EXPECT_EQ(qvtest::listing(unitOf(block.c_str())), "SCOPE " + code + " CALL POP " + code + " CALL POP ENDSCOPE")
+            << c.what;
+    }
 }
 
 TEST(ByteCodeEmit, EveryTopLevelCompileIsAProgram)

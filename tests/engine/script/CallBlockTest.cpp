@@ -2,6 +2,9 @@
 // parser reads from the same block's text: print form, both units and the
 // stored form are the same, so whatever is sent or shown of it is too.
 #include "engine/script/CallBlock.h"
+#include "engine/script/IExec.h"
+#include "engine/script/KeptProgram.h"
+#include "engine/script/MacroVarCall.h"
 #include "engine/value/PNewValue.h"
 #include "tests/support/ScriptForms.h"
 #include "tests/support/SerialBytes.h"
@@ -11,6 +14,7 @@
 #include <climits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qv2core;
@@ -115,4 +119,60 @@ TEST(CallBlock, RefusesWhatTheParserReadsOtherwiseAndAddsNothing)
         EXPECT_FALSE(block.statement(text)) << text;
         EXPECT_EQ(printed(block.take()), printed(CallBlock().take())) << text;
     }
+}
+
+TEST(CallBlock, ACallLetGoOfIsTakenOverAsANewOne)
+{
+    // Blocks built, compiled and let go of in turn on one thread: every call
+    // of the next is taken over from those, with another path, fewer or more
+    // numbers and none, and reads as the parser reads its text.
+    std::mt19937 random(7);
+    for (int round = 0; round < 6; ++round) {
+        std::vector<Call> calls;
+        for (int i = 0; i < 60; ++i) {
+            Call call{(i + round) % 4 ? "drv.strip.setLeds" : "a_" + std::to_string(round) + ".b", {}};
+            int const count = int(random() % (round % 2 ? 3 : 14));
+            for (int n = 0; n < count; ++n)
+                call.arguments.push_back(static_cast<long long>(random() % 200001) - 100000);
+            calls.push_back(call);
+        }
+        expectSameAsText({}, calls, "round " + std::to_string(round));
+    }
+
+    // A call compiled on its own keeps its program; taken over, it is a call
+    // of its own again, with its own code.
+    auto keptCode = [](PNewValue const& tree) {
+        PNewValue program = KeptProgram::compile(tree, true);
+        return program.Type() == V_BINEXEC ? dynamic_cast<IExec&>(*program.data.exec).getCode() : "<no program>";
+    };
+    // What the parser reads is made first: its elements are let go of and
+    // kept too, and the one let go of last is taken over first.
+    std::string const firstCode = hex(codeOf(PNewValue(":a.b(1,2,3)")));
+    std::string const secondCode = hex(codeOf(PNewValue(":c.d(4,5)")));
+    std::string const secondPrinted = printed(PNewValue(":c.d(4,5)"));
+    {
+        std::vector<long long> const arguments = {1, 2, 3};
+        PNewValue call(static_cast<Value2*>(MacroVarCall::plainCall("a.b", arguments)));
+        EXPECT_EQ(hex(keptCode(call)), firstCode);
+        EXPECT_EQ(hex(keptCode(call)), firstCode);
+    }
+    std::vector<long long> const arguments = {4, 5};
+    PNewValue again(static_cast<Value2*>(MacroVarCall::plainCall("c.d", arguments)));
+    EXPECT_EQ(printed(again), secondPrinted);
+    EXPECT_EQ(hex(keptCode(again)), secondCode);
+}
+
+TEST(CallBlock, AThreadThatEndsLetsItsKeptCallsGo)
+{
+    // Blocks built and let go of on threads that then end, and on this one.
+    auto build = [](std::string const& path, int calls) {
+        std::vector<Call> made;
+        for (long long led = 0; led < calls; ++led)
+            made.push_back({path, {1, 2, 3, 0, led}});
+        for (int n = 0; n < 3; ++n)
+            expectSameAsText({}, made, path);
+    };
+    for (int i = 0; i < 2; ++i)
+        std::thread(build, "drv.strip.setLeds", 300).join();
+    build("x.y", 5);
 }

@@ -3,6 +3,8 @@
 #include "engine/script/MacroVarCall.h"
 #include "engine/value/Error.h"
 #include "engine/value/PNewValue.h"
+#include "tests/support/ScriptForms.h"
+#include "tests/support/SerialBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,39 @@ TEST(ScriptInterpret, VarCallChainEntries)
     EXPECT_EQ(static_cast<std::string>(call.chain[2]), "y.k");
     EXPECT_TRUE(call.chain[3] == PNewValue(2));
     EXPECT_EQ(call.name, "");
+}
+
+TEST(ScriptInterpret, ANameJoinedFromBracketsTakesTheMemberNamesAfterIt)
+{
+    // Each pair reads as one tree: stored form, print and units, also where
+    // the chain is a list's element and its stored form is in the unit.
+    struct Case {
+        char const* bracketed;
+        char const* plain;
+    };
+    Case const cases[] = {
+        {"b[\"l\"].m", "b.l.m"},
+        {"(b[\"l\"].m)", "(b.l.m)"},
+        {"{(b[\"l\"].m)}", "{(b.l.m)}"},
+        {"f(x).y[\"k\"].z.w(1)", "f(x).y.k.z.w(1)"},
+        {"a[\"k\"][\"l\"].m[2].n", "a.k.l.m[2].n"},
+    };
+    for (Case const& c : cases) {
+        PNewValue const bracketed(std::string(":") + c.bracketed);
+        PNewValue const plain(std::string(":") + c.plain);
+        EXPECT_EQ(qvtest::hex(qvtest::streamForm(bracketed)), qvtest::hex(qvtest::streamForm(plain))) << c.bracketed;
+        EXPECT_EQ(qvtest::printed(bracketed), qvtest::printed(plain)) << c.bracketed;
+        EXPECT_EQ(qvtest::hex(qvtest::codeOf(bracketed)), qvtest::hex(qvtest::codeOf(plain))) << c.bracketed;
+        EXPECT_EQ(qvtest::hex(qvtest::codeOf(bracketed, false)), qvtest::hex(qvtest::codeOf(plain, false)))
+            << c.bracketed;
+    }
+    // A key that is no name stays an index of its own, and so does the
+    // member after it.
+    PNewValue const spaced(":a[\"k x\"].m");
+    auto& call = dynamic_cast<MacroVarCall&>(*spaced.data.exec);
+    ASSERT_EQ(call.chain.Size(), 3u);
+    EXPECT_EQ(static_cast<std::string>(call.chain[1]), "k x");
+    EXPECT_EQ(static_cast<std::string>(call.chain[2]), "m");
 }
 
 TEST(ScriptInterpret, BlockKeepsEmptyStatements)

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "engine/value/ByteCode.h"
+#include "engine/value/PNewValue.h"
+#include "engine/value/ValueSerializer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace qv2core {
+
+// Room that writeWholeNumberCode needs at `out`.
+inline constexpr std::size_t WholeNumberCodeRoom = 10;
+
+// The value-position code of a whole number held signed, as appendValueCode
+// writes it: PUSH, the narrowest signed type that holds it and its low bytes.
+// Written at `out`, which has WholeNumberCodeRoom bytes; gives its length.
+inline std::size_t writeWholeNumberCode(unsigned char* out, std::int64_t value)
+{
+    std::uint8_t const type = signedTypeOf(value);
+    out[0] = bytecode::byteOf(bytecode::Op::PUSH);
+    out[1] = type;
+    // All eight bytes are copied, and only the type's width is kept.
+    std::memcpy(out + 2, &value, sizeof value);
+    return std::size_t(numberWidth(type)) + 2;
+}
+
+// Small pieces of a program's code gathered and appended to it in one go:
+// each append to the code is a call of its own, and the statement of a
+// generated call is a dozen pieces of a few bytes. Whatever writes to the
+// code itself takes it through code(), which first appends what was
+// gathered, so the bytes stay in order; finish() appends the rest.
+class CodeRun {
+public:
+    explicit CodeRun(std::string& code) : code_(code) {}
+    CodeRun(CodeRun const&) = delete;
+    CodeRun& operator=(CodeRun const&) = delete;
+
+    void op(bytecode::Op op)
+    {
+        makeRoom(1);
+        bytes_[length_++] = bytecode::byteOf(op);
+    }
+    void byte(std::uint8_t b)
+    {
+        makeRoom(1);
+        bytes_[length_++] = b;
+    }
+    void wholeNumber(std::int64_t value)
+    {
+        makeRoom(WholeNumberCodeRoom);
+        length_ += writeWholeNumberCode(bytes_ + length_, value);
+    }
+    void append(std::string_view bytes)
+    {
+        if (bytes.size() > Room) {
+            code().append(bytes);
+            return;
+        }
+        makeRoom(bytes.size());
+        std::memcpy(bytes_ + length_, bytes.data(), bytes.size());
+        length_ += bytes.size();
+    }
+
+    std::string& code()
+    {
+        finish();
+        return code_;
+    }
+    void finish()
+    {
+        code_.append(reinterpret_cast<char const*>(bytes_), length_);
+        length_ = 0;
+    }
+
+private:
+    static constexpr std::size_t Room = 256;
+
+    void makeRoom(std::size_t bytes)
+    {
+        if (length_ + bytes > Room)
+            finish();
+    }
+
+    std::string& code_;
+    unsigned char bytes_[Room];
+    std::size_t length_ = 0;
+};
+
+} // namespace qv2core
