@@ -2,6 +2,8 @@
 
 #include "engine/value/ShortBytes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace qv2core {
@@ -20,6 +22,7 @@ constexpr std::uint8_t MissesToReplace = 2;
 struct Slot {
     StrMap* shape; // null while the shape was seen only once
     std::uint32_t count;
+    std::uint32_t bytes; // of the map that made the shape
     std::uint8_t firstLength;
     std::uint8_t misses;
     char first[MaxKey];
@@ -79,15 +82,15 @@ StrMap* shapeOf(StrMap const& map)
 
 } // namespace
 
-StrMap* MapShapes::copyOf(std::uint32_t count, std::string_view first)
+StrMap* MapShapes::copyOf(std::uint32_t count, std::string_view first, std::size_t left)
 {
     for (Slot const& slot : threadShapes.slots)
         if (slot.shape && sameFirst(slot, count, first))
-            return new StrMap(*slot.shape);
+            return slot.bytes <= left ? new StrMap(*slot.shape) : nullptr;
     return nullptr;
 }
 
-void MapShapes::missed(StrMap const& map, std::uint32_t count)
+void MapShapes::missed(StrMap const& map, std::uint32_t count, std::size_t bytes)
 {
     if (count == 0 || count > MaxEntries || map.size() != count || threadShapes.closed)
         return;
@@ -106,6 +109,7 @@ void MapShapes::missed(StrMap const& map, std::uint32_t count)
         StrMap* shape = shapeOf(map);
         delete slot.shape;
         slot.shape = shape;
+        slot.bytes = static_cast<std::uint32_t>(std::min<std::size_t>(bytes, UINT32_MAX));
         slot.misses = 0;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/value/Register.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,11 +22,14 @@ class MapShapes {
 public:
     // A new map holding the keys of the kept shape of `count` entries whose
     // first key is `first`, each with an empty register; null when none is
-    // kept.
-    static StrMap* copyOf(std::uint32_t count, std::string_view first);
-    // Tells that `map`, which was read whole from `count` entries, was made
-    // without a shape or left the one it was copied from.
-    static void missed(StrMap const& map, std::uint32_t count);
+    // kept, or when the map that made the shape took more than the `left`
+    // bytes the buffer still holds: a map cut off by the buffer's end would
+    // have the shape's entries beyond the cut taken out again, and entries
+    // of a map being read go in at its end at about the cost of a copy.
+    static StrMap* copyOf(std::uint32_t count, std::string_view first, std::size_t left);
+    // Tells that `map`, which was read whole from `count` entries in `bytes`
+    // bytes, was made without a shape or left the one it was copied from.
+    static void missed(StrMap const& map, std::uint32_t count, std::size_t bytes);
 };
 
 } // namespace qv2core

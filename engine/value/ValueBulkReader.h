@@ -172,8 +172,9 @@ struct BulkReader {
             return mapInPlace(r, count, p, end, depth, resume);
         if (type == V_MAP) {
             std::uint32_t const entries = count;
+            char const* const first = p;
             StrMap* const shaped = count > 0 && left(p, end) >= 4 && u32(p) <= left(p, end) - 4
-                                       ? MapShapes::copyOf(count, std::string_view(p + 4, u32(p)))
+                                       ? MapShapes::copyOf(count, std::string_view(p + 4, u32(p)), left(p, end))
                                        : nullptr;
             StrMap& map = *(shaped ? shaped : new StrMap);
             r.data.map = &map;
@@ -182,7 +183,7 @@ struct BulkReader {
             Shaped shape{map.begin(), false};
             bool const whole = mapEntries(map, count, p, end, depth + 1, stop, shaped ? &shape : nullptr);
             if (whole && (!shaped || shape.left))
-                MapShapes::missed(map, entries);
+                MapShapes::missed(map, entries, static_cast<std::size_t>(p - first));
             if (whole)
                 return Got::Done;
             // The keys of the shape not read yet are not the map's.

@@ -9,6 +9,7 @@
 #include "engine/value/Register.h"
 #include "engine/value/VType.h"
 
+#include <bit>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -30,48 +31,64 @@ std::uint8_t binaryTypeOf(Register const& r);
 // Numbers and booleans, the same in both forms: the payload width for a type
 // byte (0 for a type that is no number), the payload of a register, and a
 // register (kind and value) from a payload.
-inline std::uint8_t numberWidth(std::uint8_t type)
+//
+// Booleans, then unsigned and signed integers of 1, 2, 4 and 8 bytes,
+// float, double; every later type byte is no number. A table in static
+// memory: one in a function's frame would be stored anew on every call, and
+// the loops over elements would wait for that store.
+inline constexpr std::uint8_t NumberWidths[V_DOUBLE + 1] = {1, 1, 2, 4, 8, 1, 2, 4, 8, 4, 8};
+constexpr std::uint8_t numberWidth(std::uint8_t type)
 {
-    // Booleans, then unsigned and signed integers of 1, 2, 4 and 8 bytes,
-    // float, double; every later type byte is no number.
-    // Static: a table in the function's frame would be stored anew on every
-    // call, and the loops over elements would wait for that store.
-    static constexpr std::uint8_t widths[V_DOUBLE + 1] = {1, 1, 2, 4, 8, 1, 2, 4, 8, 4, 8};
-    return type <= V_DOUBLE ? widths[type] : 0;
+    return type <= V_DOUBLE ? NumberWidths[type] : 0;
 }
 void numberPayload(Register const& r, std::uint8_t type, unsigned char* payload);
-[[gnu::always_inline]] inline void storeNumber(Register& r, std::uint8_t type, unsigned char const* payload)
+// The register payload and kind of the number (or boolean) of type byte
+// `type` whose payload is at `payload`. Every width is loaded as itself: a
+// copy of a width known only at run time becomes a string move, which costs
+// far more time than its one instruction.
+struct DecodedNumber {
+    std::uint64_t bits;
+    std::uint8_t kind;
+};
+[[gnu::always_inline]] inline DecodedNumber decodeNumber(std::uint8_t type, unsigned char const* payload)
 {
+    auto load = [payload]<class T>(T) {
+        T value;
+        std::memcpy(&value, payload, sizeof value);
+        return value;
+    };
+    auto widened = [](auto value) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)); };
     switch (type) {
     case V_BOOLEAN:
-        r.data.u = payload[0] != 0 ? 1 : 0;
-        r.setKind(K_BOOL);
-        return;
-    case V_FLOAT: {
-        float narrow;
-        std::memcpy(&narrow, payload, 4);
-        r.data.d = narrow;
-        r.setKind(K_DOUBLE);
-        return;
+        return {payload[0] != 0 ? 1u : 0u, K_BOOL};
+    case V_UINT8:
+        return {payload[0], K_UINT};
+    case V_UINT16:
+        return {load(std::uint16_t{}), K_UINT};
+    case V_UINT32:
+        return {load(std::uint32_t{}), K_UINT};
+    case V_UINT64:
+        return {load(std::uint64_t{}), K_UINT};
+    case V_INT8:
+        return {widened(load(std::int8_t{})), K_INT};
+    case V_INT16:
+        return {widened(load(std::int16_t{})), K_INT};
+    case V_INT32:
+        return {widened(load(std::int32_t{})), K_INT};
+    case V_INT64:
+        return {load(std::uint64_t{}), K_INT};
+    case V_FLOAT:
+        return {std::bit_cast<std::uint64_t>(static_cast<double>(load(float{}))), K_DOUBLE};
+    default: // V_DOUBLE
+        return {load(std::uint64_t{}), K_DOUBLE};
     }
-    case V_DOUBLE:
-        std::memcpy(&r.data.d, payload, 8);
-        r.setKind(K_DOUBLE);
-        return;
-    default:
-        break;
-    }
-    std::uint8_t width = numberWidth(type);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, payload, width);
-    if (type >= V_INT8) { // sign-extend from the written width
-        unsigned shift = 64 - 8 * width;
-        r.data.i = static_cast<std::int64_t>(bits << shift) >> shift;
-        r.setKind(K_INT);
-    } else {
-        r.data.u = bits;
-        r.setKind(K_UINT);
-    }
+}
+// `r` (kind and value) from a number's payload; the flag bits stay.
+[[gnu::always_inline]] inline void storeNumber(Register& r, std::uint8_t type, unsigned char const* payload)
+{
+    DecodedNumber const number = decodeNumber(type, payload);
+    r.data.u = number.bits;
+    r.setKind(number.kind);
 }
 
 // The serialiser of one value. Writing works on the register after following
