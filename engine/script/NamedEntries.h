@@ -27,9 +27,12 @@ namespace qv2core {
 class NamedEntries {
 public:
     // mapEntry of `map`, a K_MAP register.
-    Register* mapEntry(Register& map, std::string_view key) { return entry(*map.data.map, map.isClosed(), key); }
+    [[gnu::always_inline]] Register* mapEntry(Register& map, std::string_view key)
+    {
+        return entry(*map.data.map, map.isClosed(), key);
+    }
     // constMapEntry of `map`, a K_CMAP register.
-    Register* constMapEntry(Register& map, std::string_view key)
+    [[gnu::always_inline]] Register* constMapEntry(Register& map, std::string_view key)
     {
         Register* element = entry(*map.data.cmap, map.isClosed(), key);
         if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
@@ -47,15 +50,37 @@ private:
         char name[MaxName] = {};
     };
 
+    // The probe is inlined where MEMBER runs; the search is not.
     template <class Map>
-    Register* entry(Map& entries, bool closed, std::string_view key)
+    [[gnu::always_inline]] Register* entry(Map& entries, bool closed, std::string_view key)
     {
         std::uint64_t const gone = mapEntriesGone.load(std::memory_order_relaxed);
         for (Kept const& each : kept_)
-            if (each.map == &entries && each.gone == gone && each.length == key.size() &&
-                std::memcmp(each.name, key.data(), key.size()) == 0)
+            if (each.map == &entries && each.gone == gone && each.length == key.size() && sameName(each.name, key))
                 return each.entry;
-        // The search as mapEntry and constMapEntry make it.
+        return search(entries, closed, key, gone);
+    }
+
+    // Whether the kept name `name` is `key`, of its length: a method's or a
+    // driver's short name in two overlapping words.
+    [[gnu::always_inline]] static bool sameName(char const* name, std::string_view key)
+    {
+        std::size_t const n = key.size();
+        if (n < 4 || n > 8)
+            return std::memcmp(name, key.data(), n) == 0;
+        std::uint32_t p, q, r, t;
+        std::memcpy(&p, name, 4);
+        std::memcpy(&q, key.data(), 4);
+        std::memcpy(&r, name + n - 4, 4);
+        std::memcpy(&t, key.data() + n - 4, 4);
+        return p == q && r == t;
+    }
+
+    // The search as mapEntry and constMapEntry make it, the entry kept
+    // when it holds an object or a method.
+    template <class Map>
+    [[gnu::noinline]] Register* search(Map& entries, bool closed, std::string_view key, std::uint64_t gone)
+    {
         auto at = entries.lower_bound(key);
         if (at == entries.end() || !sameKeyText(at->first, key)) {
             if (closed)
