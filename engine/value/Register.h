@@ -141,7 +141,9 @@ extern std::atomic<std::uint64_t> closedMapReleases;
 // Entries that have left a map of either kind so far (destroyed, or taken
 // out to be released later), counted as they go: a pointer to an entry kept
 // from an earlier look-up still points into the same map, under the same
-// key, while this is unchanged. Entries never move between maps.
+// key, while this is unchanged. Entries never move between maps: code that
+// hands a map's entries to another (a swap, a move, a node taken out) counts
+// them here as gone.
 extern std::atomic<std::uint64_t> mapEntriesGone;
 
 // The order of a map closed to new keys: the same as KeyLess, a type of its
