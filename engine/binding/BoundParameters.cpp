@@ -63,7 +63,7 @@ StrMap* mapForBinding()
 // (`layout`, taken when the arguments were bound) stay for a call of the
 // same list.
 void keepParameterMap(PNewValue& params, std::string_view list, ParameterList::Layout& layout,
-                      SpareParameters* from)
+                      SpareParameters* from, StrMap const* boundIn, std::uint64_t goneAtBinding)
 {
     if (params.kind() != K_MAP)
         return;
@@ -75,7 +75,9 @@ void keepParameterMap(PNewValue& params, std::string_view list, ParameterList::L
     if (!into)
         return;
     StrMap& named = *params.data.map;
-    if (ParameterList::releaseEntries(named, layout)) {
+    bool const untouched =
+        &named == boundIn && mapEntriesGone.load(std::memory_order_relaxed) == goneAtBinding;
+    if (ParameterList::releaseEntries(named, layout, untouched)) {
         if (into != from)
             into->list.assign(list);
         into->layout = std::move(layout);
@@ -104,6 +106,8 @@ BoundParameters::BoundParameters(std::string_view list, RegList& arguments) : li
         params_.setKind(K_MAP);
         ParameterList::rebind(arguments, layout_);
         bound_ = true;
+        boundIn_ = params_.data.map;
+        goneAtBinding_ = mapEntriesGone.load(std::memory_order_relaxed);
         return;
     }
     ParameterList parameters(list);
@@ -112,6 +116,8 @@ BoundParameters::BoundParameters(std::string_view list, RegList& arguments) : li
     params_ = parameters.bind(arguments, mapForBinding());
     layout_ = parameters.layout(*params_.data.map);
     bound_ = true;
+    boundIn_ = params_.data.map;
+    goneAtBinding_ = mapEntriesGone.load(std::memory_order_relaxed);
 }
 
 BoundParameters::~BoundParameters()
@@ -119,7 +125,7 @@ BoundParameters::~BoundParameters()
     if (!bound_)
         return;
     DeferredRelease::Pause now;
-    keepParameterMap(params_, list_, layout_, from_);
+    keepParameterMap(params_, list_, layout_, from_, boundIn_, goneAtBinding_);
     CleanReg(params_);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/binding/ParameterList.h"
 #include "engine/value/PNewValue.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace qv2core {
@@ -37,6 +38,10 @@ private:
     ParameterList::Layout layout_;
     PNewValue params_;
     bool bound_ = false;
+    // The map bound into and mapEntriesGone then: while the map is the same
+    // and the count stands, its entries are still the layout's.
+    StrMap const* boundIn_ = nullptr;
+    std::uint64_t goneAtBinding_ = 0;
 };
 
 } // namespace qv2core

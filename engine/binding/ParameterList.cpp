@@ -140,12 +140,12 @@ ParameterList::Layout ParameterList::layout(StrMap& named) const
         made.items.emplace_back(&found->second, item.byReference);
     }
     made.rest = variadic_;
-    for (auto const& entry : named)
+    for (auto& entry : named)
         made.entries.emplace_back(&entry.second, entry.first);
     return made;
 }
 
-bool ParameterList::releaseEntries(StrMap& named, Layout const& layout)
+bool ParameterList::releaseEntries(StrMap& named, Layout const& layout, bool untouched)
 {
     // One walk of the map: each entry released and compared with the
     // layout's entry at its place. The rest item's array, while it is still
@@ -154,20 +154,34 @@ bool ParameterList::releaseEntries(StrMap& named, Layout const& layout)
     bool same = !layout.items.empty() && named.size() == layout.entries.size();
     Register* const restEntry = same && layout.rest ? layout.items.back().first : nullptr;
     Register* keptRest = nullptr;
-    auto expected = layout.entries.begin();
-    for (auto& entry : named) {
-        if (&entry.second == restEntry && restEntry->tag == K_ARRAY &&
+    // Releases what an entry holds but the rest array that may be kept.
+    auto release = [&](Register& value) {
+        if (&value == restEntry && restEntry->tag == K_ARRAY &&
             restEntry->data.array->capacity() <= MaxKeptRestPlaces)
             keptRest = restEntry;
         else
-            CleanReg(entry.second);
-        if (!same)
-            continue;
-        // A call's few short parameter names, compared without a call.
-        same = &entry.second == expected->first && sameKeyText(entry.first, expected->second);
-        if (&entry.second != keptRest)
-            entry.second = Register(); // flag bits too: as a new entry
-        ++expected;
+            CleanReg(value);
+    };
+    if (same && untouched) {
+        // Nothing has left the map and as many entries are there: they are
+        // the layout's, walked in the layout's order, which is the map's.
+        for (auto const& [at, key] : layout.entries) {
+            release(*at);
+            if (at != keptRest)
+                *at = Register(); // flag bits too: as a new entry
+        }
+    } else {
+        auto expected = layout.entries.begin();
+        for (auto& entry : named) {
+            release(entry.second);
+            if (!same)
+                continue;
+            // A call's few short parameter names, compared without a call.
+            same = &entry.second == expected->first && sameKeyText(entry.first, expected->second);
+            if (&entry.second != keptRest)
+                entry.second = Register(); // flag bits too: as a new entry
+            ++expected;
+        }
     }
     if (keptRest) {
         if (!same) {

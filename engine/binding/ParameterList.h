@@ -45,7 +45,7 @@ public:
         // Entry of each item in list order, and whether it binds by reference.
         std::vector<std::pair<Register*, bool>> items;
         // The map's entries in map order: where each stands and its key.
-        std::vector<std::pair<Register const*, std::string>> entries;
+        std::vector<std::pair<Register*, std::string>> entries;
         // Whether the last item is the rest item.
         bool rest = false;
 
@@ -61,8 +61,11 @@ public:
     // when the layout is empty); those are then left as new entries, but
     // for the rest item's array of at most MaxKeptRestPlaces places, which
     // is left empty for the next call. A map so kept is let go with
-    // releaseKept.
-    static bool releaseEntries(StrMap& named, Layout const& layout);
+    // releaseKept. `untouched`: the caller knows that `named` is the map the
+    // layout's entries were bound in and that no map entry has gone
+    // anywhere since (mapEntriesGone), so that as many entries as the
+    // layout's are those very entries, and their keys need no comparing.
+    static bool releaseEntries(StrMap& named, Layout const& layout, bool untouched = false);
     static constexpr std::size_t MaxKeptRestPlaces = 64;
     // Releases every entry of a kept map and empties it.
     static void releaseKept(StrMap& named);

@@ -976,6 +976,8 @@ void IExec::emptyScope(ConstMap& scope)
         if (holdsStorage(value))
             CleanReg(value);
         value.tag = 0;
+        // The node may come back under another key or in another scope.
+        mapEntriesGone.fetch_add(1, std::memory_order_relaxed);
         ConstMap::node_type entry = scope.extract(scope.begin());
         if (spareEntries_.size() < MaxSpareEntries)
             spareEntries_.push_back(std::move(entry));

@@ -11,6 +11,7 @@
 #include "engine/script/MachineRules.h"
 #include "engine/script/MachineShared.h"
 #include "engine/script/MarkedStretch.h"
+#include "engine/script/NamedEntries.h"
 
 #include "engine/script/Function2.h"
 #include "engine/script/MachineLimits.h"
@@ -59,6 +60,8 @@ struct SpareArguments {
     RegList entries;
 };
 thread_local SpareArguments spareArguments __attribute__((tls_model("initial-exec")));
+// Objects and methods MEMBER found by name (see NamedEntries).
+thread_local NamedEntries namedEntries __attribute__((tls_model("initial-exec")));
 
 } // namespace
 
@@ -669,13 +672,13 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (target.kind() == K_MAP && key.kind() == K_BORROWED) {
                 // A name of the code in a map (a message, a global): the
                 // step of RegisterFind without its general walk.
-                Register* const element = mapEntry(target, key.data.borrowed);
+                Register* const element = namedEntries.mapEntry(target, key.data.borrowed);
                 found = element != nullptr;
                 if (found)
                     container = reference(element);
             } else if (target.kind() == K_CMAP && key.kind() == K_BORROWED) {
-                // The same in a map of the other kind (the drivers' map).
-                Register* const element = constMapEntry(target, key.data.borrowed);
+                // The same in a map of the other kind (an object's own map).
+                Register* const element = namedEntries.constMapEntry(target, key.data.borrowed);
                 found = element != nullptr;
                 if (found)
                     container = reference(element);

@@ -134,14 +134,30 @@ void Driver::getHelper()
 
 void Driver::sweepSecrets()
 {
+    Register& own = *this;
+    void const* const members = own.kind() == K_CMAP  ? static_cast<void const*>(own.data.cmap)
+                                : own.kind() == K_MAP ? static_cast<void const*>(own.data.map)
+                                                      : nullptr;
+    std::uint64_t const gone = mapEntriesGone.load(std::memory_order_relaxed);
+    {
+        std::lock_guard guard(secretLock);
+        if (lastSweep.settingsEntry && lastSweep.members == members && lastSweep.gone == gone) {
+            Register& settings = resolveRegister(*lastSweep.settingsEntry, true);
+            if (settings.kind() == K_MAP && settings.data.map == lastSweep.settings &&
+                settings.data.map->size() == lastSweep.size && !lastSweep.secretNames && secretValues.empty())
+                return;
+        }
+    }
     Register* settingsEntry = findMember("cfg");
     PNewValue cfg = settingsEntry ? PNewValue(settingsEntry) : member("cfg");
     Register& settings = cfg.Indirect(true);
     std::lock_guard guard(secretLock);
+    lastSweep = {};
     if (settings.kind() != K_MAP) {
         secretValues.clear();
         return;
     }
+    lastSweep = {members, settingsEntry, settings.data.map, settings.data.map->size(), gone, false};
     for (auto kept = secretValues.begin(); kept != secretValues.end();)
         kept = settings.data.map->contains(kept->first) ? std::next(kept) : secretValues.erase(kept);
     std::size_t at = 0;
@@ -152,6 +168,7 @@ void Driver::sweepSecrets()
             settingNames[at] = {key, isWriteOnlySetting(key)};
         if (!settingNames[at++].second)
             continue;
+        lastSweep.secretNames = true;
         PNewValue entry(&slot);
         bool text = entry.Type() == V_STRING;
         if (text && static_cast<std::string>(entry) == HiddenSecret)

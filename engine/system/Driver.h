@@ -221,6 +221,21 @@ private:
     // which run after every slice of the script machine. Guarded by
     // secretLock.
     std::vector<std::pair<std::string, bool>> settingNames;
+    // What the last sweep found, so that the next one can tell nothing is
+    // left to take: the driver's own map and its "cfg" entry (null when
+    // there is none), the settings map and its size, mapEntriesGone before
+    // the sweep, and whether a setting names a secret. While no map entry
+    // has gone anywhere, the same map of the same size holds the same
+    // names; without a secret among them nothing is taken or cleared.
+    // Guarded by secretLock.
+    struct SweptSettings {
+        void const* members = nullptr;
+        Register* settingsEntry = nullptr;
+        StrMap const* settings = nullptr;
+        std::size_t size = 0;
+        std::uint64_t gone = 0;
+        bool secretNames = false;
+    } lastSweep;
     bool secretsWereClear = false;
     std::atomic<std::uint64_t> ownReaches{0};
     static inline std::atomic<std::uint64_t> reaches{0};

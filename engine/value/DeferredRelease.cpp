@@ -113,6 +113,7 @@ void eraseEntry(Map& map, typename Map::iterator at, std::vector<typename Map::n
         return;
     }
     markOne(at->second, false);
+    mapEntriesGone.fetch_add(1, std::memory_order_relaxed);
     into.push_back(map.extract(at));
     ++parkedCount;
 }

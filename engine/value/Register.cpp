@@ -34,6 +34,7 @@ void RegMapClean(Register& r)
 }
 
 std::atomic<std::uint64_t> closedMapReleases{0};
+std::atomic<std::uint64_t> mapEntriesGone{0};
 
 namespace {
 

@@ -138,6 +138,14 @@ struct KeyLess {
 // a look-up kept from a closed map stays good while this is unchanged.
 extern std::atomic<std::uint64_t> closedMapReleases;
 
+// Entries that have left a map of either kind so far (destroyed, or taken
+// out to be released later), counted as they go: a pointer to an entry kept
+// from an earlier look-up still points into the same map, under the same
+// key, while this is unchanged. Entries never move between maps: code that
+// hands a map's entries to another (a swap, a move, a node taken out) counts
+// them here as gone.
+extern std::atomic<std::uint64_t> mapEntriesGone;
+
 // The order of a map closed to new keys: the same as KeyLess, a type of its
 // own so that both kinds of map stay distinct types.
 struct ConstKeyLess : KeyLess {};
@@ -166,9 +174,11 @@ struct MapNodeAllocator : PoolAllocator<T> {
     template <class U>
     void destroy(U* p) noexcept
     {
-        if constexpr (std::is_same_v<U, std::pair<std::string const, Register>>)
+        if constexpr (std::is_same_v<U, std::pair<std::string const, Register>>) {
+            mapEntriesGone.fetch_add(1, std::memory_order_relaxed);
             if (teardown::releasingEntries)
                 teardown::releaseEntry(p->second);
+        }
         p->~U();
     }
     friend bool operator==(MapNodeAllocator const&, MapNodeAllocator const&) { return true; }

@@ -67,24 +67,37 @@ Register* elementOf(PNewValue& array, long long index)
 // (a call's parameter map and the strip's var hold a few entries each);
 // false when it is no map or lacks one of them. `keys` are in the maps' own
 // order (bytes, as std::string compares them), so each entry is compared
-// with the next key wanted only.
+// with the next key wanted only. The entries found in the same map last
+// time are taken again while no map entry has gone anywhere since
+// (mapEntriesGone): a frame's calls find the same parameter map and var.
 template <std::size_t N>
-bool entriesOf(Register& map, std::array<std::string_view, N> const& keys, std::array<Register*, N>& found)
+bool entriesOf(Register& map, std::array<std::string_view, N> const& keys, std::array<Register*, N>& found,
+               KeptEntries<N>& kept)
 {
     Register& held = resolveRegister(map, true);
     if (held.kind() != K_MAP)
         return false;
-    std::size_t next = 0;
-    for (auto& [key, entry] : *held.data.map) {
-        if (sameKeyText(key, keys[next])) {
-            found[next] = &resolveRegister(entry, false);
-            if (++next == N)
-                return true;
-        } else if (KeyLess::less(keys[next], key)) {
-            return false; // the key wanted is not there
+    std::uint64_t const gone = mapEntriesGone.load(std::memory_order_relaxed);
+    if (kept.map != held.data.map || kept.gone != gone) {
+        kept.map = nullptr;
+        std::size_t next = 0;
+        for (auto& [key, entry] : *held.data.map) {
+            if (sameKeyText(key, keys[next])) {
+                kept.entries[next] = &entry;
+                if (++next == N)
+                    break;
+            } else if (KeyLess::less(keys[next], key)) {
+                return false; // the key wanted is not there
+            }
         }
+        if (next != N)
+            return false;
+        kept.map = held.data.map;
+        kept.gone = gone;
     }
-    return false;
+    for (std::size_t i = 0; i < N; ++i)
+        found[i] = &resolveRegister(*kept.entries[i], false);
+    return true;
 }
 
 struct DrawCall {
@@ -305,13 +318,25 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
     // The keys in the maps' order.
     enum { Blue, Flag, Green, Led, Red };
     std::array<Register*, 5> given;
-    if (!entriesOf<5>(params, {"blue", "flag", "green", "led", "red"}, given) || given[Led]->kind() != K_ARRAY)
+    if (!entriesOf<5>(params, {"blue", "flag", "green", "led", "red"}, given, keptParams) ||
+        given[Led]->kind() != K_ARRAY)
         return InPlace::OtherForm;
     RegVector const& leds = *given[Led]->data.array;
-    Register* const varEntry = findInMap(*this, "var");
+    // The driver's own map, as kept entries are: "var" found again only
+    // when an entry has gone from a map or the map is another.
+    Register& own = *this;
+    void const* const members = own.kind() == K_CMAP  ? static_cast<void const*>(own.data.cmap)
+                                : own.kind() == K_MAP ? static_cast<void const*>(own.data.map)
+                                                      : nullptr;
+    std::uint64_t const gone = mapEntriesGone.load(std::memory_order_relaxed);
+    if (!keptVarEntry || keptMembers != members || keptVarGone != gone) {
+        keptVarEntry = findInMap(own, "var");
+        keptMembers = members;
+        keptVarGone = gone;
+    }
     enum { VarBlue, VarGreen, VarRed, Shown };
     std::array<Register*, 4> var;
-    if (!varEntry || !entriesOf<4>(*varEntry, {"blue", "green", "red", "shown"}, var))
+    if (!keptVarEntry || !entriesOf<4>(*keptVarEntry, {"blue", "green", "red", "shown"}, var, keptVar))
         return InPlace::OtherForm;
     for (Register* channel : {var[VarRed], var[VarGreen], var[VarBlue]})
         if (channel->kind() != K_ARRAY || channel->data.array->size() != var[VarBlue]->data.array->size())

@@ -28,6 +28,8 @@
 
 #include "tests/support/DeviceFirmware.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -63,6 +65,15 @@ public:
     qv2core::PNewValue addButton(qv2core::PNewValue& params);
 };
 
+// Entries of a map found by a stub, kept for its next call: where they stand
+// in the map `map`, and mapEntriesGone when they were found.
+template <std::size_t N>
+struct KeptEntries {
+    void const* map = nullptr;
+    std::uint64_t gone = 0;
+    std::array<qv2core::Register*, N> entries{};
+};
+
 class StripStub : public RecordingDriver {
 public:
     StripStub(std::string typeName, unsigned uid) : RecordingDriver(std::move(typeName), uid) {}
@@ -78,6 +89,14 @@ private:
     // strip has another form.
     enum class InPlace { Done, NoSuchLed, OtherForm };
     InPlace setLedsInPlace(qv2core::PNewValue& params);
+
+    // What the last call found: the parameters, the "var" entry of the
+    // driver's own map (`keptMembers`) and var's colours and count.
+    KeptEntries<5> keptParams;
+    void const* keptMembers = nullptr;
+    qv2core::Register* keptVarEntry = nullptr;
+    std::uint64_t keptVarGone = 0;
+    KeptEntries<4> keptVar;
 };
 
 // The FNV-1a 64 hash of the bytes in hex, as blobInfo gives it.

@@ -191,6 +191,10 @@ TEST(Function2, RepeatedCallsSeeTheirOwnArgumentsWhateverTheMapWentThrough)
              named.erase("a");
              named["a"] = PNewValue(99).invalidate();
          }},
+        {"entry removed and another made", [](StrMap& named) {
+             named.erase("a");
+             named["c"] = PNewValue(7).invalidate();
+         }},
         {"entry added", [](StrMap& named) { named["extra"] = PNewValue(5).invalidate(); }},
         {"value replaced and closed", [](StrMap& named) {
              CleanReg(named["b"]);
@@ -228,6 +232,45 @@ TEST(Function2, RepeatedCallsSeeTheirOwnArgumentsWhateverTheMapWentThrough)
                       static_cast<std::string>(errorValue("Wrong number of params")))
                 << count << " arguments";
         }
+    }
+}
+
+// The same when nothing between two calls frees a map entry (a function that
+// reads its parameters as texts), so that the map the next call finds may
+// be taken as the one the last call left: it is not when the function took
+// that map for itself and left another as large in its place.
+TEST(Function2, RepeatedCallsSeeTheirOwnArgumentsWhenNoEntryIsFreedBetween)
+{
+    static std::string seen;
+    static bool takeMap = false;
+    static std::vector<PNewValue> taken;
+    auto readAndChange = [](PNewValue& params) {
+        seen.clear();
+        for (auto const& [name, value] : params.SMap())
+            seen += name + "=" + static_cast<std::string>(PNewValue(&const_cast<Register&>(value))) + ";";
+        if (takeMap) {
+            taken.emplace_back(params.invalidate());
+            params = PNewValue(V_MAP);
+            params["a"] = 0;
+            params["rest"] = PNewValue(V_ARRAY);
+        }
+        return PNewValue(std::string("called"));
+    };
+    for (bool take : {false, true}) {
+        SCOPED_TRACE(take ? "map taken" : "map left");
+        takeMap = take;
+        PNewValue function(Function2::Create(+readAndChange, "a,rest..."));
+        for (std::size_t count : {2u, 3u, 2u}) {
+            PNewValue args = argumentList(count);
+            ASSERT_EQ(static_cast<std::string>(function.Indirect(false).data.exec->execute(args)), "called");
+            std::string rest;
+            for (std::size_t i = 1; i < count; ++i)
+                rest += (i > 1 ? "," : "") + std::to_string(i);
+            EXPECT_EQ(seen, "a=0;rest=vector(" + rest + ");") << count << " arguments";
+        }
+        for (PNewValue const& map : taken)
+            EXPECT_EQ(map.Type(), V_MAP);
+        taken.clear();
     }
 }
 

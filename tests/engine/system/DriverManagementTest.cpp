@@ -111,6 +111,36 @@ TEST_F(DriverManagement, LoadRemoveAndRenameDrivers)
     EXPECT_FALSE(engine.global("drv").contains("bulb"));
 }
 
+TEST_F(DriverManagement, ScriptsReachTheDriverThatHasTheNameNow)
+{
+    // The same call each time, so that its look-ups of "lamp" and "enabled"
+    // can be ones kept from the call before.
+    auto const enableLamp = [] { EXPECT_EQ(printed(runScript(":out = drv.lamp.enabled(true)")), "OK"); };
+    auto first = engine.addDriver<ManagedDriver>("lamp");
+    enableLamp();
+    EXPECT_TRUE(first->getEnabled());
+
+    // Removed, and another loaded under its name after a third.
+    EXPECT_EQ(printed(sys("removeDriver", {PNewValue("lamp")})), "OK");
+    ASSERT_TRUE(sys("loadDriver", {PNewValue("desk"), ManagedUID, false}).heldObject());
+    ASSERT_TRUE(sys("loadDriver", {PNewValue("lamp"), ManagedUID, false}).heldObject());
+    enableLamp();
+    EXPECT_FALSE(engine.system->driverByName("desk")->getEnabled());
+    std::shared_ptr<Driver> loaded = engine.system->driverByName("lamp");
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loaded, first);
+    EXPECT_FALSE(first->getEnabled());
+    EXPECT_TRUE(loaded->getEnabled());
+    runScript(":drv.lamp.enabled(false)");
+    EXPECT_FALSE(loaded->getEnabled());
+
+    // Replaced under its name by engine code.
+    auto third = engine.addDriver<ManagedDriver>("lamp");
+    enableLamp();
+    EXPECT_TRUE(third->getEnabled());
+    EXPECT_FALSE(loaded->getEnabled());
+}
+
 TEST_F(DriverManagement, DriversByIdAndEnablingAtStart)
 {
     auto a = engine.addDriver<ManagedDriver>("a");

@@ -117,6 +117,55 @@ TEST(DriverSecrets, ASecretReadsHiddenFromTheMomentAScriptWritesIt)
     EXPECT_EQ(driver->secretSetting("apiKey"), "k-3");
 }
 
+TEST(DriverSecrets, ASecretReadsHiddenHoweverTheSettingsChangedSinceTheLastRead)
+{
+    // The settings are read once (a sweep that finds no secret), changed by
+    // engine code, which reaches no driver object, or by the script, so that
+    // their number of entries stays or the map is another, then read again.
+    using Change = void (*)(PNewValue cfg);
+    struct Row {
+        char const* what;
+        Change engineChange;
+        char const* scriptChange;
+        char const* key;
+        char const* secret;
+    };
+    Row const rows[] = {
+        {"a secret added", [](PNewValue cfg) { cfg["password"] = "pw-1"; }, "", "password", "pw-1"},
+        {"a setting removed and a secret added",
+         [](PNewValue cfg) {
+             cfg.erase("host");
+             cfg["token"] = "tk-2";
+         },
+         "", "token", "tk-2"},
+        {"the settings replaced by as many",
+         [](PNewValue cfg) {
+             PNewValue other(V_MAP);
+             other["port"] = 1;
+             other["apiKey"] = "k-3";
+             other["startEnabled"] = false;
+             cfg = other;
+         },
+         "", "apiKey", "k-3"},
+        {"a secret written by the script", nullptr, "drv.svc.cfg.pwd = \"p-4\";", "pwd", "p-4"},
+        {"the script's copy with a secret written back", nullptr,
+         "c = drv.svc.cfg; lib.val.erase(c, \"host\"); c.apiKey = \"k-5\"; drv.svc.cfg = c;", "apiKey", "k-5"},
+    };
+    for (Row const& row : rows) {
+        TestEngine engine;
+        auto driver = engine.addDriver("svc");
+        driver->member("cfg")["host"] = "h";
+        driver->member("cfg")["port"] = 1883;
+        EXPECT_EQ(static_cast<int>(runScript(":out = drv.svc.cfg.port")), 1883) << row.what;
+        if (row.engineChange)
+            row.engineChange(driver->member("cfg"));
+        PNewValue seen = runScript(std::string(":{") + row.scriptChange + " out = drv.svc.cfg}");
+        EXPECT_EQ(printed(seen).find(row.secret), std::string::npos) << row.what << printed(seen);
+        EXPECT_EQ(text(seen[row.key]), HiddenSecret) << row.what;
+        EXPECT_EQ(driver->secretSetting(row.key), row.secret) << row.what;
+    }
+}
+
 TEST(DriverSecrets, TheSystemPassHidesSecretsInEveryDriverPresentNow)
 {
     TestEngine engine;

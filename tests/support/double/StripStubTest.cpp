@@ -3,6 +3,9 @@
 // journals the call as given; an LED past the strip is an error that sets
 // none.
 #include "tests/support/DeviceDouble.h"
+#include "tests/support/DisplayStubs.h"
+#include "tests/support/TestEngine.h"
+#include "tests/support/ValueInspect.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,63 @@ TEST(StripStub, SetLedsAnswersOkOrSaysWhichLedIsRefused)
         EXPECT_EQ(device.get("drv.strip.var.red"), c.red) << c.args;
     }
     EXPECT_EQ(device.get("drv.strip.var.shown"), "2");
+}
+
+// Each call reads var as it stands, whatever scripts did to it since the
+// call before: a count removed and made again after another entry, the
+// colours made anew, var replaced by a copy of itself.
+TEST(StripStub, SetLedsSeesVarAsScriptsLeftIt)
+{
+    DoubleOptions options;
+    options.drivers = {{"strip", 8199}};
+    DeviceDouble device(options);
+    ASSERT_TRUE(device.start());
+    ASSERT_EQ(device.run("{return(drv.strip.resize(4));}"), "OK");
+    struct Case {
+        char const* change;
+        char const* args;
+        char const* red;
+        char const* shown;
+    };
+    Case const cases[] = {
+        {"", "1,0,0,1,0", "vector(1,0,0,0)", "1"},
+        {"lib.val.erase(drv.strip.var, \"shown\"); drv.strip.var.other = 1; drv.strip.var.shown = 5;", "2,0,0,1,1",
+         "vector(1,2,0,0)", "6"},
+        {"drv.strip.resize(4);", "3,0,0,1,2", "vector(0,0,3,0)", "7"},
+        {"v = drv.strip.var; drv.strip.var = v;", "4,0,0,1,3", "vector(0,0,3,4)", "8"},
+        {"lib.val.erase(drv.strip.var, \"shown\");", "5,0,0,1,0", "vector(5,0,3,4)", "1"},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(device.run(std::string("{") + c.change + "return(drv.strip.setLeds(" + c.args + "));}"), "OK")
+            << c.change;
+        EXPECT_EQ(device.get("drv.strip.var.red"), c.red) << c.change;
+        EXPECT_EQ(device.get("drv.strip.var.shown"), c.shown) << c.change;
+    }
+}
+
+// The same in the engine's own process, where engine code changes var
+// between two calls with nothing else in between: the count removed and
+// made again after another entry.
+TEST(StripStub, SetLedsSeesVarEntriesMadeAgain)
+{
+    TestEngine engine;
+    auto strip = std::make_shared<StripStub>("strip", 8199);
+    strip->init(nullptr);
+    qv2core::PNewValue object(std::static_pointer_cast<qv2core::PNewValue>(strip));
+    using qv2core::PNewValue;
+    ASSERT_EQ(printed(callMethod(object, "resize", {PNewValue(4LL)})), "OK");
+    auto const setLeds = [&](long long red, long long led) {
+        return printed(callMethod(object, "setLeds",
+                                  {PNewValue(red), PNewValue(0LL), PNewValue(0LL), PNewValue(1LL), PNewValue(led)}));
+    };
+    ASSERT_EQ(setLeds(1, 0), "OK");
+    strip->member("var").erase("shown");
+    strip->member("var")["other"] = 1LL;
+    strip->member("var")["shown"] = 5LL;
+    ASSERT_EQ(setLeds(2, 1), "OK");
+    EXPECT_EQ(static_cast<long long>(strip->member("var")["shown"]), 6);
+    EXPECT_EQ(static_cast<long long>(strip->member("var")["other"]), 1);
+    EXPECT_EQ(printed(strip->member("var")["red"]), "vector(1,2,0,0)");
 }
 
 } // namespace
