@@ -21,6 +21,10 @@ namespace qv2core {
 template <class Map>
 void tearDownMap(Map* map) noexcept
 {
+    // One count for every entry that goes with the map (see mapEntriesGone):
+    // a locked add per node would weigh on freeing large trees.
+    if (map && !map->empty())
+        mapEntriesGone.fetch_add(1, std::memory_order_relaxed);
     bool const outer = teardown::releasingEntries;
     teardown::releasingEntries = true;
     delete map;

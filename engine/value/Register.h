@@ -175,9 +175,11 @@ struct MapNodeAllocator : PoolAllocator<T> {
     void destroy(U* p) noexcept
     {
         if constexpr (std::is_same_v<U, std::pair<std::string const, Register>>) {
-            mapEntriesGone.fetch_add(1, std::memory_order_relaxed);
+            // A map torn down whole counts once for all its entries.
             if (teardown::releasingEntries)
                 teardown::releaseEntry(p->second);
+            else
+                mapEntriesGone.fetch_add(1, std::memory_order_relaxed);
         }
         p->~U();
     }
