@@ -54,6 +54,7 @@ std::uint32_t ROZirira::SendMessage(std::shared_ptr<RI20::Message> const& msg,
 std::uint32_t ROZirira::SendPiece(std::shared_ptr<RI20::Message> const& msg,
                                   std::shared_ptr<MessageHandler> const& handler)
 {
+    raise(Windows().pieceSending);
     std::uint32_t const id = SendMessage(msg, handler);
     constexpr std::size_t KeptPieces = 16;
     if (pieceIds_.size() >= KeptPieces)

@@ -49,6 +49,10 @@ public:
         // made ahead of that message's own record) or the handler has
         // returned. Either way the records keep the order of the messages.
         std::vector<MessageEvent> messageRecorded;
+        // A transfer's piece is about to be sent (SendPiece), ahead of its
+        // record and of the held record of the answer it follows: a run of
+        // records in quick succession goes on or begins.
+        std::vector<std::function<void()>> pieceSending;
         // The window that takes the devices' own commands, and replies to
         // what the application asks on its own account (the main window).
         std::function<std::shared_ptr<MessageHandler>()> deviceWindow;
