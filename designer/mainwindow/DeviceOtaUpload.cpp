@@ -86,7 +86,7 @@ void winQVDesigner::Cmd_OTAUpload(QString const& device, QString const& env, std
         lblInfo()->Text(otaProblem(device, QStringLiteral("Could not read file")));
         return;
     }
-    std::optional<QString> const ownVersion = Globals::ImageVersionTag(file.readAll());
+    std::optional<QString> const ownVersion = Globals::ImageVersionTag(file);
     file.close();
     QString const version = ownVersion ? *ownVersion : Globals::Check_OSVersion();
     // The build number becomes part of the device's script.
