@@ -301,7 +301,7 @@ TEST_F(ROZiriraRecordsTest, APiecesAnswerIsRecordedAfterTheNextPieceLeftAndTheRe
 // follows; a plain message is not.
 TEST_F(ROZiriraRecordsTest, APieceIsAnnouncedAheadOfEveryRecordItBringsAndAPlainMessageIsNot)
 {
-    ROZirira::Windows().pieceSending.push_back([this] { events.push_back("piece"); });
+    ROZirira::Windows().pieceSent.push_back([this] { events.push_back("piece"); });
     std::uint32_t const first = piece();
     handler->then = [&] { piece(); };
     root->Event_MessageReceived(replyWithId(first));
