@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <optional>
@@ -17,5 +18,9 @@ QString Check_OSVersion();
 // The version text that the bytes of an image carry after their tag, as
 // above; none when they have no tag.
 std::optional<QString> ImageVersionTag(QByteArray const& bytes);
+// The same for an image read from its start only as far as its first tag
+// (an image carries it near its start): the read stops once the tag and
+// the version's bytes after it are in.
+std::optional<QString> ImageVersionTag(QIODevice& image);
 
 } // namespace Globals

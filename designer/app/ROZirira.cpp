@@ -40,7 +40,15 @@ ROZirira::WindowHandlers& ROZirira::Windows()
 std::uint32_t ROZirira::SendMessage(std::shared_ptr<RI20::Message> const& msg,
                                     std::shared_ptr<MessageHandler> const& handler)
 {
+    return send(msg, handler, false);
+}
+
+std::uint32_t ROZirira::send(std::shared_ptr<RI20::Message> const& msg, std::shared_ptr<MessageHandler> const& handler,
+                             bool piece)
+{
     std::uint32_t const id = sendToEngine(msg);
+    if (piece)
+        raise(Windows().pieceSent);
     // The answer that this message follows up is recorded ahead of it.
     recordHeld();
     if (handler) {
@@ -54,7 +62,7 @@ std::uint32_t ROZirira::SendMessage(std::shared_ptr<RI20::Message> const& msg,
 std::uint32_t ROZirira::SendPiece(std::shared_ptr<RI20::Message> const& msg,
                                   std::shared_ptr<MessageHandler> const& handler)
 {
-    std::uint32_t const id = SendMessage(msg, handler);
+    std::uint32_t const id = send(msg, handler, true);
     constexpr std::size_t KeptPieces = 16;
     if (pieceIds_.size() >= KeptPieces)
         pieceIds_.erase(pieceIds_.begin());

@@ -49,6 +49,10 @@ public:
         // made ahead of that message's own record) or the handler has
         // returned. Either way the records keep the order of the messages.
         std::vector<MessageEvent> messageRecorded;
+        // A transfer's piece has left (SendPiece), ahead of its record and
+        // of the held record of the answer it follows: a run of records in
+        // quick succession goes on or begins.
+        std::vector<std::function<void()>> pieceSent;
         // The window that takes the devices' own commands, and replies to
         // what the application asks on its own account (the main window).
         std::function<std::shared_ptr<MessageHandler>()> deviceWindow;
@@ -122,6 +126,9 @@ protected:
     virtual std::uint32_t sendToEngine(std::shared_ptr<RI20::Message> const& msg);
 
 private:
+    // SendMessage and SendPiece: a piece is announced once it has left.
+    std::uint32_t send(std::shared_ptr<RI20::Message> const& msg, std::shared_ptr<MessageHandler> const& handler,
+                       bool piece);
     void trimHandlers();
     // Whether the id is that of a piece whose answer is still awaited; the
     // id is forgotten as the answer comes (a second answer is recorded on

@@ -100,6 +100,11 @@ void winQVDesigner::transferStarted(Transfer kind, QString const& device)
         });
     }
     transferAnswered();
+    transferCancellable();
+}
+
+void winQVDesigner::transferCancellable()
+{
     // Cancel stops the transfer that runs then; the window and this one go
     // together.
     if (auto window = winTransfer::Opened()) {
@@ -162,14 +167,18 @@ void winQVDesigner::Cmd_ConfigBackUp(QString const& device)
     if (Commands::IsLocalDevice(device) || !transferMayStart())
         return;
     backUpIndex = 0;
-    QString const name = backUpFileName(device);
+    // The first request leaves before the window is made and drawn: the
+    // device works on it meanwhile.
+    QString const failed = startBackUp(device);
+    if (!failed.isEmpty()) {
+        transferEnded(failed);
+        return;
+    }
     auto window = winTransfer::Instance();
     window->Init(QStringLiteral(" Backup of ") + device + QLatin1Char(' '), QStringLiteral("Starting backup..."), 1, 0);
-    window->OneAdd(QStringLiteral("Backing up ") + device + QStringLiteral(" into ") + name);
+    window->OneAdd(QStringLiteral("Backing up ") + device + QStringLiteral(" into ") + backUpFileName(device));
     window->Show();
-    QString const failed = startBackUp(device);
-    if (!failed.isEmpty())
-        transferEnded(failed);
+    transferCancellable();
 }
 
 QString winQVDesigner::startBackUp(QString const& device)

@@ -86,7 +86,7 @@ void winQVDesigner::Cmd_OTAUpload(QString const& device, QString const& env, std
         lblInfo()->Text(otaProblem(device, QStringLiteral("Could not read file")));
         return;
     }
-    std::optional<QString> const ownVersion = Globals::ImageVersionTag(file.readAll());
+    std::optional<QString> const ownVersion = Globals::ImageVersionTag(file);
     file.close();
     QString const version = ownVersion ? *ownVersion : Globals::Check_OSVersion();
     // The build number becomes part of the device's script.
@@ -124,8 +124,10 @@ void winQVDesigner::Cmd_OTAUpload(QString const& device, QString const& env, std
     }
     run.timer = timer;
     // The bar under the device's row moves once per piece: while uploads
-    // run, the list's view shows its changes at most every 50 ms.
+    // run, the list's view shows its changes at most once per
+    // UploadListInterval, the first piece's with the rest.
     BoxDevices()->UpdateInterval(UploadListInterval);
+    BoxDevices()->HoldComingChanges();
     otaUploadSend(run, run.size);
 }
 

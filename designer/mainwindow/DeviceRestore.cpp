@@ -50,6 +50,12 @@ void winQVDesigner::Cmd_ConfigRestore(QString const& device)
     if (image.isEmpty())
         return;
     transferData = image;
+    // The first chunk leaves before the window is made and drawn: the
+    // device works on it meanwhile.
+    transferStarted(Transfer::Restore, device);
+    restoreSend(device, 0);
+    if (transfer_ != Transfer::Restore)
+        return;
     auto window = winTransfer::Instance();
     window->Init(QStringLiteral("Restore of ") + device,
                  QStringLiteral("Start restoring ") + QString::number(image.size()) + QStringLiteral(" bytes..."), 1,
@@ -58,8 +64,7 @@ void winQVDesigner::Cmd_ConfigRestore(QString const& device)
     window->TwoSet(0, image.size());
     window->deviceName = device;
     window->Show();
-    transferStarted(Transfer::Restore, device);
-    restoreSend(device, 0);
+    transferCancellable();
 }
 
 void winQVDesigner::restoreSend(QString const& device, std::int64_t block)

@@ -368,6 +368,8 @@ private:
     // False (with a message) when another transfer runs.
     bool transferMayStart();
     void transferStarted(Transfer kind, QString const& device);
+    // The transfer window's Cancel stops the transfer that runs.
+    void transferCancellable();
     void transferAnswered();
     // Ends the transfer that runs and a backup of every device with it; a
     // non-empty text goes to the status line.

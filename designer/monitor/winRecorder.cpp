@@ -203,6 +203,11 @@ void winRecorder::Add(std::shared_ptr<RI20::Message> const& message, bool isTx)
     Do_FilterFile(message, isTx);
 }
 
+void winRecorder::PiecesComing()
+{
+    boxQVM_->HoldComingChanges();
+}
+
 void winRecorder::PopDevices_Show(std::shared_ptr<RI20::Message> const& message)
 {
     if (message)

@@ -57,6 +57,12 @@ public:
 
     // Records one message; isTx for one the application sent.
     void Add(std::shared_ptr<RI20::Message> const& message, bool isTx);
+    // A transfer's pieces are being recorded: their rows are shown with the
+    // list's pacing from the first one on, where the first row after a
+    // quiet interval is otherwise shown at once. Drawing the list would
+    // stand between a piece's answer and the next piece; a transfer's rows
+    // are read as a run.
+    void PiecesComing();
     void PopDevices_Show(std::shared_ptr<RI20::Message> const& message);
     void Do_FilterView(std::shared_ptr<RI20::Message> const& message, bool isTx);
     void Do_FilterFile(std::shared_ptr<RI20::Message> const& message, bool isTx);

@@ -57,6 +57,7 @@ void connectRecorder(ROZirira::WindowHandlers& windows)
         if (recorder->Visible())
             recorder->Add(msg, false);
     });
+    windows.pieceSent.push_back([] { DesktopWindow::Implicit<winRecorder>()->PiecesComing(); });
 }
 
 void connectDashboards(ROZirira::WindowHandlers& windows)

@@ -30,6 +30,15 @@ bool Pacer::Hold()
     return true;
 }
 
+void Pacer::HoldComing()
+{
+    if (holding_)
+        return;
+    holding_ = true;
+    bool const recent = shown_.isValid() && shown_.elapsed() < interval_;
+    timer_->start(int(recent ? interval_ - shown_.elapsed() : interval_));
+}
+
 void Pacer::Flush()
 {
     if (!holding_)

@@ -25,6 +25,11 @@ public:
     // Called for each change: false when it is to be shown at once (which
     // counts as a showing), true when it is held for the coming showing.
     bool Hold();
+    // Holds the changes from now on for the coming showing even after a
+    // quiet interval: for a run of changes known to begin, whose first one
+    // need not be shown alone. They are shown when the interval is over,
+    // counted from the last showing or, after a quiet one, from now.
+    void HoldComing();
     bool Holding() const { return holding_; }
     // Shows what is held now, e.g. before something reads what is shown.
     void Flush();

@@ -117,6 +117,12 @@ void DesktopListBox::UpdateInterval(int milliseconds)
         pacer_ = std::make_unique<Pacer>(milliseconds, [this] { showHeld(); });
 }
 
+void DesktopListBox::HoldComingChanges()
+{
+    if (pacer_)
+        pacer_->HoldComing();
+}
+
 bool DesktopListBox::showsAtOnce()
 {
     if (!pacer_)

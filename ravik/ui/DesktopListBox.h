@@ -79,6 +79,11 @@ public:
     // the view up to date first.
     int UpdateInterval() const;
     void UpdateInterval(int milliseconds);
+    // The changes from now on wait for the update interval even after a
+    // quiet one: a run of rows is known to begin (a transfer's messages),
+    // and its first row need not be shown alone. A list that updates at
+    // every change shows them at once.
+    void HoldComingChanges();
 
     // Adds a row of cells (the first cell is column 0). While a row is being
     // expanded the new row becomes its last child; otherwise it goes last.

@@ -296,6 +296,21 @@ TEST_F(ROZiriraRecordsTest, APiecesAnswerIsRecordedAfterTheNextPieceLeftAndTheRe
     EXPECT_EQ(events, expected);
 }
 
+// The recorder learns of a run of records before the first of it: a piece
+// is announced ahead of its record and of the held record of the answer it
+// follows; a plain message is not.
+TEST_F(ROZiriraRecordsTest, APieceIsAnnouncedAheadOfEveryRecordItBringsAndAPlainMessageIsNot)
+{
+    ROZirira::Windows().pieceSent.push_back([this] { events.push_back("piece"); });
+    std::uint32_t const first = piece();
+    handler->then = [&] { piece(); };
+    root->Event_MessageReceived(replyWithId(first));
+    std::uint32_t const plain = root->SendMessage(std::make_shared<RI20::Message>(), handler);
+    root->Event_MessageReceived(replyWithId(plain));
+    EXPECT_EQ(events, (std::vector<std::string>{"piece", "tx 101", "handled 101", "piece", "rx 101", "tx 102",
+                                                "tx 103", "rx 103", "handled 103"}));
+}
+
 TEST_F(ROZiriraRecordsTest, EveryOtherAnswerIsRecordedBeforeItsHandlerSeesIt)
 {
     auto errorReply = [](std::uint32_t id) {

@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include "tests/designer/app/AppTestSupport.h"
 
 #include <QRegularExpression>
@@ -426,6 +427,49 @@ TEST_F(RecorderTest, ABurstIsReadWholeInOrderWithinTheLimitAndFilterWhileTheView
     EXPECT_EQ(list.SelectedRowIndex(), 4);
     EXPECT_EQ(list.CellTextAt(4, 1), "m8");
     EXPECT_EQ(treeRows(*window->BoxMessage()), shown);
+}
+
+// A transfer's pieces through the bridge: their rows and their answers'
+// wait for the list's pacing from the first one on, where a single message
+// after a quiet interval is shown at once; every reader of the rows sees
+// them at once, in the order of the messages.
+TEST_F(RecorderTest, ATransfersRowsWaitForThePacingFromTheFirstWhileASingleMessageShowsAtOnce)
+{
+    auto window = recorder();
+    window->Show();
+    ravik::DesktopListBox& list = *window->BoxQVM();
+    list.UpdateInterval(20);
+    auto* const view = qobject_cast<QAbstractItemView*>(list.widget());
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel const& model = *view->model();
+    auto root = std::make_shared<CapturingRoot>();
+    auto handler = std::make_shared<NotingHandler>();
+    auto named = [](char const* cmd) { return message({{":cmd", text(cmd)}}); };
+    auto quiet = [&] {
+        QTest::qWait(3 * list.UpdateInterval());
+        return model.rowCount() == list.RowCount();
+    };
+
+    root->SendMessage(named("Single"), handler);
+    EXPECT_EQ(model.rowCount(), 1);
+    ASSERT_TRUE(quiet());
+
+    std::uint32_t const first = root->SendPiece(named("Piece"), handler);
+    EXPECT_EQ(model.rowCount(), 1);
+    root->Event_MessageReceived(replyWithId(first));
+    root->SendPiece(named("Piece"), handler);
+    EXPECT_EQ(model.rowCount(), 1);
+    ASSERT_EQ(list.RowCount(), 4);
+    EXPECT_EQ(list.RowImageAt(0), led_green_x10());
+    EXPECT_EQ(list.RowImageAt(1), led_red_x10()); // the answer, before the piece it led to
+    EXPECT_EQ(list.CellTextAt(3, 1), "Single");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 4; }, 5000));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(model.data(model.index(row, 1)).toString(), list.CellTextAt(row, 1)) << "row " << row;
+
+    ASSERT_TRUE(quiet());
+    root->SendMessage(named("Single"), handler);
+    EXPECT_EQ(model.rowCount(), 5);
 }
 
 TEST_F(RecorderTest, EveryRowShowsItsOwnMessagesCommandAndDevicesMaskedAlsoWhenTheyRepeatOrChange)
