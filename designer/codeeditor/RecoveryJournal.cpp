@@ -127,6 +127,7 @@ void RecoveryJournal::forgetFile()
     dictionarySource_.reset();
     nextId_ = 0;
     fileBytes_ = -1;
+    lastState_.clear();
 }
 
 void RecoveryJournal::use(KnownRun& run)
@@ -144,7 +145,7 @@ void RecoveryJournal::release(KnownRun& run)
 }
 
 QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEncoder const& encode, bool appending,
-                                       qint64& live)
+                                       qint64& live, qsizetype& stateAt)
 {
     RecoveryWriter out;
     if (!appending) {
@@ -241,6 +242,7 @@ QByteArray RecoveryJournal::recordsFor(RecoveryState const& state, DictionaryEnc
     live += dictionaryBytes_;
 
     qsizetype const at = beginRecord(out, StateRecord);
+    stateAt = at;
     QByteArray const key = state.key.toUtf8();
     out.u64(std::uint64_t(key.size()));
     out.bytes(key);
@@ -269,11 +271,16 @@ void RecoveryJournal::write(QString const& path, RecoveryState const& state, Dic
         if (!appending)
             forgetFile();
         qint64 live = 0;
-        QByteArray records = recordsFor(state, encode, appending, live);
+        qsizetype stateAt = 0;
+        QByteArray records = recordsFor(state, encode, appending, live, stateAt);
+        // Nothing new, and a state record the same to the byte as the file's
+        // last: the file already reads back as this state.
+        if (appending && stateAt == 0 && records == lastState_)
+            return;
         if (appending && fileBytes_ + records.size() > 2 * live + CompactionSlack) {
             forgetFile();
             appending = false;
-            records = recordsFor(state, encode, false, live);
+            records = recordsFor(state, encode, false, live, stateAt);
         }
         qint64 const total = (appending ? fileBytes_ : 0) + records.size();
         if (total > RecoveryLimits::MaxFileBytes)
@@ -286,6 +293,7 @@ void RecoveryJournal::write(QString const& path, RecoveryState const& state, Dic
             writeWhole(path, records);
         path_ = path;
         fileBytes_ = total;
+        lastState_ = records.mid(stateAt);
     } catch (...) {
         forgetFile();
         throw;

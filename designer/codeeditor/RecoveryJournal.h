@@ -49,7 +49,8 @@ class RecoveryJournal {
 public:
     // Writes the state into the file at that path: appended, when this
     // journal wrote that file last and it is as the journal left it, else
-    // made anew. `encode` gives the state's completion dictionary encoded
+    // made anew. A state the file already ends with, to the byte, is not
+    // written again. `encode` gives the state's completion dictionary encoded
     // (none: the document has none); it is not asked for while the state
     // holds the very dictionary copy that was written last. Throws
     // ravik::IOException; after a failed write the next one makes the file
@@ -93,8 +94,10 @@ private:
 
     // The records of the state after what the file holds: when `appending`,
     // only what it does not hold yet. The bytes that the records in use
-    // take go into `live`.
-    QByteArray recordsFor(RecoveryState const& state, DictionaryEncoder const& encode, bool appending, qint64& live);
+    // take go into `live`, where the state's own record begins into
+    // `stateAt`.
+    QByteArray recordsFor(RecoveryState const& state, DictionaryEncoder const& encode, bool appending, qint64& live,
+                          qsizetype& stateAt);
     void forgetFile();
     void use(KnownRun& run);
     void release(KnownRun& run);
@@ -104,6 +107,8 @@ private:
     // The bytes of the file as last written; -1 when this journal knows no
     // file.
     qint64 fileBytes_ = -1;
+    // The file's last record, the state it reads back as.
+    QByteArray lastState_;
     std::uint32_t nextId_ = 0;
     std::unordered_map<void const*, KnownRun> runs_;
     // By the numbers the document gave them.

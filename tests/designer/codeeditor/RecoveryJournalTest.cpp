@@ -1,7 +1,8 @@
-// The recovery file as a journal: each write adds what changed, a write cut
-// off anywhere reads back as the state before it, records no longer in use
-// go once they outweigh the rest, a file changed behind the writer's back is
-// made anew, and damaged records are refused.
+// The recovery file as a journal: each write adds what changed, a state the
+// file ends with is not written again, a write cut off anywhere reads back as
+// the state before it, records no longer in use go once they outweigh the
+// rest, a file changed behind the writer's back is made anew, and damaged
+// records are refused.
 #include "designer/codeeditor/CEditData.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
@@ -145,6 +146,48 @@ TEST_F(RecoveryJournalTest, TheCompletionDictionaryGoesInAgainOnlyWhenItChanged)
     EXPECT_EQ(read->AutoDict->Value("lab").ObjectValue<ravik::Dictionary>()->Value("sensor7Reading").StringValue(),
               "changed");
     expectSameDocument(*read, *document);
+}
+
+TEST_F(RecoveryJournalTest, AStateTheFileEndsWithIsNotWrittenAgainAndAnyChangeAfterItIs)
+{
+    auto const document = scriptDocument(40);
+    document->storeTemporary();
+    changeLine(*document, 3, 200);
+    // Text typed since the last snapshot reads back as one more snapshot.
+    struct Case {
+        char const* what;
+        std::function<void()> change;
+        bool snapshotted = true;
+    } const cases[] = {
+        {"text typed since the last snapshot",
+         [&] {
+             document->EditLine = 5;
+             document->EditPosition = 0;
+             document->insertText("y");
+         },
+         false},
+        {"a snapshot recorded", [&] { document->updateHistory(200); }},
+        {"an undo", [&] { document->undo(); }},
+        {"the changed flag", [&] { document->isChanged = !document->isChanged; }},
+        {"the code flag", [&] { document->isCode = !document->isCode; }},
+        {"the dictionary", [&] { document->AutoDict->Value("count", "*"); }},
+        {"another key", [&] { document->path = "script2"; }},
+        {"the file removed", [&] { QFile::remove(path()); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray const held = qvtest::readFile(path());
+        document->storeTemporary();
+        EXPECT_EQ(qvtest::readFile(path()), held);
+        c.change();
+        document->storeTemporary();
+        EXPECT_NE(qvtest::readFile(path()), held);
+        // What a restart reads: the state after the change.
+        auto const read = CEditData::fromTempFile(item());
+        EXPECT_EQ(read->getText(), document->getText());
+        if (c.snapshotted)
+            expectSameDocument(*read, *document);
+    }
 }
 
 TEST_F(RecoveryJournalTest, AWriteCutOffAnywhereReadsBackAsTheStateBeforeIt)
