@@ -10,9 +10,12 @@
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
+#include "engine/value/WholeValue.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -413,6 +416,25 @@ void MacroVarCall::fromIOCon(IOCon& connection, bool flag)
 BaseSerialize* MacroVarCall::getSerializer(bool const& flag)
 {
     return new ClassStruct2<MacroVarCall, PNewValue, std::string>(flag, chain, name);
+}
+
+std::optional<std::size_t> MacroVarCall::writeWholeBody(char* at, std::size_t room) const
+{
+    // The serialiser's two fields, the chain as its value serialiser writes
+    // it and the name as length and bytes, when both fit the room; the
+    // serialiser writes them otherwise.
+    char* const end = at + room;
+    char* const afterChain = writeWholeValue(chain, at, end);
+    if (!afterChain)
+        return std::nullopt;
+    std::size_t const left = static_cast<std::size_t>(end - afterChain);
+    if (name.size() > MaxSerialText || left < 4 || left - 4 < name.size())
+        return std::nullopt;
+    auto const length = static_cast<std::uint32_t>(name.size());
+    std::memcpy(afterChain, &length, 4);
+    if (length != 0)
+        std::memcpy(afterChain + 4, name.data(), length);
+    return static_cast<std::size_t>(afterChain + 4 + length - at);
 }
 
 } // namespace qv2core

@@ -2,6 +2,8 @@
 
 #include "engine/script/MacroStatement.h"
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +43,7 @@ public:
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;
+    std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const override;
 
     // The code of appendCode added to a run: a block of many calls gathers
     // their code in one run.

@@ -228,11 +228,16 @@ struct BulkWriter {
         if (numberWidth(type) || depth >= MaxSerialDepth || !room(1))
             return false;
         *p++ = static_cast<char>(type);
-        // A class that writes its body in one go (a program's code text)
-        // needs no serialiser made for it.
-        if (std::optional<std::size_t> const body = r.data.exec->writeWholeBody(p, static_cast<std::size_t>(end - p))) {
-            p += *body;
-            return true;
+        // A class that writes its body in one go (a program's code text, a
+        // call's chain and name) needs no serialiser made for it; values in
+        // the body are at the nesting its serialiser would give them.
+        {
+            NestingAt scope(depth + 1);
+            if (std::optional<std::size_t> const body =
+                    r.data.exec->writeWholeBody(p, static_cast<std::size_t>(end - p))) {
+                p += *body;
+                return true;
+            }
         }
         std::unique_ptr<BaseSerialize> child(r.data.exec->getSerializer(flag));
         if (!child)

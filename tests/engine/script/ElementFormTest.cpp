@@ -68,3 +68,42 @@ TEST(ElementForm, NativeFunctionIsALiteral)
     EXPECT_EQ(hex(static_cast<std::string>(code)), "01 33 03 00 00 00 61 2C 62");
     EXPECT_TRUE(pool.empty());
 }
+
+TEST(ElementForm, CallsWrittenInOneGoGiveTheSerialisersBytes)
+{
+    // A call's chain and name, written in place when they fit, against the
+    // stream form and the serialisers' form (one byte of room at a time).
+    for (char const* script :
+         {"f(1, -1, 200, -200, 70000, -70000, 5000000000, -5000000000, 2.5, 0.1, true)", "f(\"text\", \"\")",
+          "drv.strip.setLeds(0, 255, 65535, 4294967295)", "f(g(1)[2].h(\"s\"), (1, (2)))", "a.b[3].c"}) {
+        PNewValue call(std::string(":") + script);
+        std::string const whole = qvtest::bufferForm(call);
+        EXPECT_EQ(whole, streamForm(call)) << script;
+        EXPECT_EQ(whole, qvtest::bufferForm(call, 1)) << script;
+        // Inside a list, as a handler's statements are.
+        PNewValue list(V_LIST);
+        list.push_back(call);
+        list.push_back(call);
+        EXPECT_EQ(qvtest::bufferForm(list), qvtest::bufferForm(list, 1)) << script;
+    }
+    // One pinned: type 49, the chain (a list of the step "f" and the
+    // arguments' list), then the name (empty).
+    EXPECT_EQ(hex(qvtest::bufferForm(PNewValue(":f(1)"))), "31 "
+                                                            "1B 02 00 00 00 16 01 00 00 00 66 1B 01 00 00 00 05 01 "
+                                                            "00 00 00 00");
+}
+
+TEST(ElementForm, ACallNearTheNestingLimitIsWrittenAsItsSerialiserWritesIt)
+{
+    // The call's arguments sit at the nesting the element's serialiser gives
+    // them, so the limit cuts the one-go form where it cuts the other.
+    for (unsigned depth = MaxSerialDepth - 6; depth <= MaxSerialDepth; ++depth) {
+        PNewValue value(":f((1, (2, (3))))");
+        for (unsigned level = 0; level < depth; ++level) {
+            PNewValue outer(V_LIST);
+            outer.push_back(value);
+            value = outer;
+        }
+        EXPECT_EQ(hex(qvtest::bufferForm(value)), hex(qvtest::bufferForm(value, 1))) << depth;
+    }
+}
