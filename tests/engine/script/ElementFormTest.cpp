@@ -72,7 +72,8 @@ TEST(ElementForm, NativeFunctionIsALiteral)
 TEST(ElementForm, CallsWrittenInOneGoGiveTheSerialisersBytes)
 {
     // A call's chain and name, written in place when they fit, against the
-    // stream form and the serialisers' form (one byte of room at a time).
+    // stream form and the form of the call's own serialiser (made when the
+    // first buffer holds no more than the type byte).
     for (char const* script :
          {"f(1, -1, 200, -200, 70000, -70000, 5000000000, -5000000000, 2.5, 0.1, true)", "f(\"text\", \"\")",
           "drv.strip.setLeds(0, 255, 65535, 4294967295)", "f(g(1)[2].h(\"s\"), (1, (2)))", "a.b[3].c"}) {
