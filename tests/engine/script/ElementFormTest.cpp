@@ -92,6 +92,13 @@ TEST(ElementForm, CallsWrittenInOneGoGiveTheSerialisersBytes)
     EXPECT_EQ(hex(qvtest::bufferForm(PNewValue(":f(1)"))), "31 "
                                                             "1B 02 00 00 00 16 01 00 00 00 66 1B 01 00 00 00 05 01 "
                                                             "00 00 00 00");
+    // A stored name (none is parsed, but a stored form may carry one) is
+    // written back as it was read.
+    std::string const named = qvtest::bytes("31 1B 02 00 00 00 16 01 00 00 00 66 1B 01 00 00 00 05 01 "
+                                            "03 00 00 00 61 62 63");
+    PNewValue reread = qvtest::fromBufferForm(named);
+    EXPECT_EQ(hex(qvtest::bufferForm(reread)), hex(named));
+    EXPECT_EQ(hex(qvtest::bufferForm(reread, 1)), hex(named));
 }
 
 TEST(ElementForm, ACallNearTheNestingLimitIsWrittenAsItsSerialiserWritesIt)
