@@ -13,6 +13,7 @@
 #include "engine/value/IOCon.h"
 #include "engine/value/NodePool.h"
 #include "engine/value/ProgramSupport.h"
+#include "engine/value/WholeValue.h"
 
 #include <utility>
 #include <algorithm>
@@ -779,14 +780,10 @@ std::optional<std::size_t> IExec::writeWholeBody(char* at, std::size_t room) con
     // Written under the lock that guards the text's replacement, the text
     // needs no reference of its own for the write.
     std::lock_guard lock(execAccess);
-    std::size_t const size = code_ ? code_->size() : 0;
-    if (size > MaxSerialText || room < 4 || room - 4 < size)
+    char* const after = writeWholeText(code_ ? std::string_view(*code_) : std::string_view(), at, at + room);
+    if (!after)
         return std::nullopt;
-    auto const length = static_cast<std::uint32_t>(size);
-    std::memcpy(at, &length, 4);
-    if (size != 0)
-        std::memcpy(at + 4, code_->data(), size);
-    return 4 + size;
+    return static_cast<std::size_t>(after - at);
 }
 
 std::optional<std::size_t> IExec::readWholeBody(char const* at, std::size_t room, bool& failed)

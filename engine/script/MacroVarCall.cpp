@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -23,6 +22,15 @@ namespace qv2core {
 namespace {
 
 using bytecode::Op;
+
+// A whole number's register, as PNewValue(argument) makes it.
+Register wholeNumber(long long value)
+{
+    Register number;
+    number.data.i = value;
+    number.setKind(K_INT);
+    return number;
+}
 
 void appendText(RegList& list, std::string_view text)
 {
@@ -210,15 +218,10 @@ MacroVarCall* MacroVarCall::plainCall(std::string_view path, std::span<long long
             return spare;
         }
     }
-    // The registers are made in place, each as PNewValue(argument) makes it.
     PNewValue list(V_LIST);
     RegList& places = *list.data.list;
-    for (long long const argument : arguments) {
-        Register number;
-        number.data.i = argument;
-        number.setKind(K_INT);
-        places.push_back(number);
-    }
+    for (long long const argument : arguments)
+        places.push_back(wholeNumber(argument));
     auto* call = new MacroVarCall;
     PNewValue held(static_cast<Value2*>(call));
     call->fromCall(path, list);
@@ -248,14 +251,10 @@ void MacroVarCall::retake(std::string_view path, std::span<long long const> argu
     RegList& places = *steps.back().data.list;
     auto place = places.begin();
     for (long long const argument : arguments) {
-        if (place == places.end()) {
-            Register number;
-            number.data.i = argument;
-            number.setKind(K_INT);
-            places.push_back(number);
-        } else {
+        if (place == places.end())
+            places.push_back(wholeNumber(argument));
+        else
             (place++)->data.i = argument;
-        }
     }
     // Whole numbers own nothing.
     places.erase(place, places.end());
@@ -425,16 +424,10 @@ std::optional<std::size_t> MacroVarCall::writeWholeBody(char* at, std::size_t ro
     // serialiser writes them otherwise.
     char* const end = at + room;
     char* const afterChain = writeWholeValue(chain, at, end);
-    if (!afterChain)
+    char* const afterName = afterChain ? writeWholeText(name, afterChain, end) : nullptr;
+    if (!afterName)
         return std::nullopt;
-    std::size_t const left = static_cast<std::size_t>(end - afterChain);
-    if (name.size() > MaxSerialText || left < 4 || left - 4 < name.size())
-        return std::nullopt;
-    auto const length = static_cast<std::uint32_t>(name.size());
-    std::memcpy(afterChain, &length, 4);
-    if (length != 0)
-        std::memcpy(afterChain + 4, name.data(), length);
-    return static_cast<std::size_t>(afterChain + 4 + length - at);
+    return static_cast<std::size_t>(afterName - at);
 }
 
 } // namespace qv2core

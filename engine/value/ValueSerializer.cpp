@@ -76,6 +76,12 @@ char* writeWholeValue(Register const& value, char* at, char* end)
     return whole.value(value, nesting, Flag) ? whole.p : nullptr;
 }
 
+char* writeWholeText(std::string_view text, char* at, char* end)
+{
+    BulkWriter whole{at, end};
+    return whole.text(text) ? whole.p : nullptr;
+}
+
 // ----------------------------------------------------------------- RegisterSer
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "engine/value/Register.h"
 
+#include <string_view>
+
 namespace qv2core {
 
 // Writes `value` into the room [at, end) in the bytes its value serialiser
@@ -11,5 +13,9 @@ namespace qv2core {
 // when the serialisers must write it (the room then holds nothing claimed).
 // No serialiser object is made for the value or its containers.
 char* writeWholeValue(Register const& value, char* at, char* end);
+// Writes `text` into the room [at, end) as the serialisers write a text
+// field: its length in four bytes, then its bytes. Where the bytes end, or
+// null when it does not fit or is longer than a text may be.
+char* writeWholeText(std::string_view text, char* at, char* end);
 
 } // namespace qv2core
