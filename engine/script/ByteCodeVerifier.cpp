@@ -5,7 +5,9 @@
 #include "engine/value/VType.h"
 #include "engine/value/ValueSerializer.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace qv2core {
@@ -20,6 +22,16 @@ std::uint16_t readU16(std::string_view unit, std::size_t at)
 {
     return static_cast<std::uint16_t>(static_cast<std::uint8_t>(unit[at]) |
                                       static_cast<std::uint8_t>(unit[at + 1]) << 8);
+}
+
+// A literal index, with one load.
+std::size_t littleU16(std::uint8_t const* at)
+{
+    std::uint16_t value;
+    std::memcpy(&value, at, sizeof value);
+    if constexpr (std::endian::native == std::endian::big)
+        value = static_cast<std::uint16_t>(value >> 8 | value << 8);
+    return value;
 }
 
 std::int32_t readI32(std::uint8_t const* at)
@@ -64,6 +76,9 @@ constexpr std::array<Step, 256> stepTable()
 }
 
 constexpr std::array<Step, 256> Steps = stepTable();
+// The walk tells PUSH by its byte, before it reads the table.
+static_assert(std::count(Steps.begin(), Steps.end(), Step::Push) == 1 &&
+              Steps[bytecode::byteOf(Op::PUSH)] == Step::Push);
 
 // The bytes after a constant's type byte, by that byte, as fixedPayload
 // gives them (-1 for a value in the binary value form), except a text's
@@ -106,28 +121,15 @@ public:
         std::uint8_t* const boundary = boundaries.data();
         // A guess that spares most units the growth of the marks.
         marked.reserve((size - bodyStart) / 16 + 16);
-        std::size_t pos = bodyStart;
-        while (pos < size) {
-            boundary[pos] = 1;
-            Step const step = Steps[code[pos]];
-            // Most instructions push a constant or a name, or have no
-            // operand.
-            if (step == Step::Push) {
-                pos = constant(code, size, pos + 1, PushPayloads, *this);
-                if (pos == Failed)
-                    return faultText();
-                continue;
-            }
-            if (step == Step::Plain) {
-                ++pos;
-                continue;
-            }
-            if (step == Step::Pool)
-                return "UNIT inside the body at " + std::to_string(pos);
-            pos = markedStep(code, size, boundary, pos + 1, step, *this);
-            if (pos == Failed)
-                return faultText();
-        }
+        // The fixed operands of an instruction that begins WholeRoom bytes
+        // or more before the end lie whole: only the last instructions have
+        // their room checked.
+        std::size_t const roomy = size > WholeRoom ? size - WholeRoom : 0;
+        std::size_t pos = walk<true>(code, size, boundary, bodyStart, roomy, *this);
+        if (pos != Failed)
+            pos = walk<false>(code, size, boundary, pos, size, *this);
+        if (pos == Failed)
+            return faultText();
         // END has no operand: the last instruction is END when one begins
         // at the last byte.
         if (!boundary[size - 1] || code[size - 1] != bytecode::byteOf(Op::END))
@@ -144,6 +146,9 @@ private:
     // No instruction begins before the body, which follows the unit's
     // first three bytes.
     static constexpr std::size_t Failed = 0;
+    // More than the longest instruction with fixed operands: CASE with an
+    // eight-byte constant and its jump, 14 bytes.
+    static constexpr std::size_t WholeRoom = 16;
 
     enum class Fault : std::uint8_t {
         TruncatedConstant,
@@ -151,6 +156,7 @@ private:
         LiteralOutOfRange,
         MalformedValue,
         TruncatedJump,
+        UnitInBody,
     };
 
     static bool has(std::size_t size, std::size_t pos, std::size_t bytes) { return bytes <= size - pos; }
@@ -170,33 +176,103 @@ private:
         case Fault::LiteralOutOfRange: return "literal index out of range at " + std::to_string(faultAt);
         case Fault::MalformedValue: return "malformed value literal at " + std::to_string(faultAt);
         case Fault::TruncatedJump: return "truncated jump";
+        case Fault::UnitInBody: return "UNIT inside the body at " + std::to_string(faultAt);
         }
         return {};
     }
 
-    // An instruction the decoding reads (see UnitLayout::marked), the one at
-    // pos - 1: kept, and its operands checked.
-    static std::size_t markedStep(std::uint8_t const* code, std::size_t size, std::uint8_t const* boundary,
-                             std::size_t pos, Step step, BodyWalk& walk)
+    // The instructions from `pos` on that begin before `end`; gives where
+    // the next one begins, or Failed. With `Whole`, every fixed operand of
+    // them lies inside the unit (they begin WholeRoom bytes or more before
+    // its end), so only their values are checked. Out of line, so that
+    // the loop keeps its values in registers.
+    template <bool Whole>
+    [[gnu::noinline]] static std::size_t walk(std::uint8_t const* code, std::size_t size, std::uint8_t* boundary,
+                                              std::size_t pos, std::size_t end, BodyWalk& walk)
     {
-        std::size_t const at = pos - 1;
-        // A PUSH of a name just before a VAR: an instruction of four bytes
-        // that begins four bytes back.
-        if (step == Step::Var && at >= walk.bodyStart + 4 && boundary[at - 4] &&
-            code[at - 4] == bytecode::byteOf(Op::PUSH) && code[at - 3] == V_STRING)
-            walk.marked.push_back(at - 4);
-        walk.marked.push_back(at);
+        std::size_t const literalCount = walk.literalCount;
+        while (pos < end) {
+            boundary[pos] = 1;
+            std::uint8_t const op = code[pos];
+            // Most instructions push a constant or a name, or have no
+            // operand.
+            if (op == bytecode::byteOf(Op::PUSH)) {
+                if constexpr (Whole) {
+                    // A number, or a name, in place.
+                    std::int8_t const payload = PushPayloads[code[pos + 1]];
+                    if (payload >= 0) {
+                        pos += 2 + static_cast<std::size_t>(payload);
+                        continue;
+                    }
+                    if (payload == TextPayload) {
+                        if (littleU16(code + pos + 2) >= literalCount)
+                            return walk.fails(Fault::LiteralOutOfRange, pos + 2);
+                        // The VAR the name is for, mostly, which begins
+                        // right after it.
+                        if (code[pos + 4] == bytecode::byteOf(Op::VAR)) {
+                            boundary[pos + 4] = 1;
+                            walk.marked.push_back(pos);
+                            walk.marked.push_back(pos + 4);
+                            pos += 5;
+                            continue;
+                        }
+                        pos += 4;
+                        continue;
+                    }
+                }
+                pos = constant<Whole>(code, size, pos + 1, PushPayloads, literalCount, walk);
+                if (pos == Failed)
+                    return Failed;
+                continue;
+            }
+            Step const step = Steps[op];
+            if (step == Step::Plain) {
+                ++pos;
+                continue;
+            }
+            if (step == Step::Var) {
+                walk.markVar(code, boundary, pos);
+                ++pos;
+                continue;
+            }
+            if (step == Step::Pool)
+                return walk.fails(Fault::UnitInBody, pos);
+            pos = markedStep<Whole>(code, size, pos + 1, step, literalCount, walk);
+            if (pos == Failed)
+                return Failed;
+        }
+        return pos;
+    }
+
+    // The VAR at `at`, kept with the PUSH of a name just before it: an
+    // instruction of four bytes that begins four bytes back.
+    [[gnu::always_inline]] void markVar(std::uint8_t const* code, std::uint8_t const* boundary, std::size_t at)
+    {
+        if (at >= bodyStart + 4 && boundary[at - 4] && code[at - 4] == bytecode::byteOf(Op::PUSH) &&
+            code[at - 3] == V_STRING)
+            marked.push_back(at - 4);
+        marked.push_back(at);
+    }
+
+    // Any other instruction the decoding reads (see UnitLayout::marked), the
+    // one at pos - 1: kept, and its operands checked. Out of line, so that
+    // the walk's loop keeps its registers.
+    template <bool Whole>
+    [[gnu::noinline]] static std::size_t markedStep(std::uint8_t const* code, std::size_t size, std::size_t pos,
+                                                    Step step, std::size_t literalCount, BodyWalk& walk)
+    {
+        walk.marked.push_back(pos - 1);
         switch (step) {
         case Step::Literal:
-            return literal(code, size, pos, walk);
+            return literal<Whole>(code, size, pos, literalCount, walk);
         case Step::Jump:
-            return rel32(code, size, pos, walk);
+            return rel32<Whole>(code, size, pos, walk);
         case Step::Case:
-            pos = constant(code, size, pos, CasePayloads, walk);
-            return pos == Failed ? Failed : rel32(code, size, pos, walk);
+            pos = constant<Whole>(code, size, pos, CasePayloads, literalCount, walk);
+            return pos == Failed ? Failed : rel32<Whole>(code, size, pos, walk);
         case Step::Loop:
-            pos = rel32(code, size, pos, walk);
-            return pos == Failed ? Failed : rel32(code, size, pos, walk);
+            pos = rel32<Whole>(code, size, pos, walk);
+            return pos == Failed ? Failed : rel32<Whole>(code, size, pos, walk);
         default:
             return pos;
         }
@@ -204,33 +280,36 @@ private:
 
     // Inlined into the walk, as constant() is: a constant or a name follows
     // most instructions.
+    template <bool Whole>
     [[gnu::always_inline]] static std::size_t literal(std::uint8_t const* code, std::size_t size, std::size_t pos,
-                                                      BodyWalk& walk)
+                                                      std::size_t literalCount, BodyWalk& walk)
     {
-        if (!has(size, pos, 2))
+        if (!Whole && !has(size, pos, 2))
             return walk.fails(Fault::TruncatedLiteral);
-        if (static_cast<std::size_t>(code[pos] | code[pos + 1] << 8) >= walk.literalCount)
+        if (static_cast<std::size_t>(code[pos] | code[pos + 1] << 8) >= literalCount)
             return walk.fails(Fault::LiteralOutOfRange, pos);
         return pos + 2;
     }
 
+    template <bool Whole>
     [[gnu::always_inline]] static std::size_t constant(std::uint8_t const* code, std::size_t size, std::size_t pos,
-                                                       std::array<std::int8_t, 256> const& payloads, BodyWalk& walk)
+                                                       std::array<std::int8_t, 256> const& payloads,
+                                                       std::size_t literalCount, BodyWalk& walk)
     {
-        if (!has(size, pos, 1))
+        if (!Whole && !has(size, pos, 1))
             return walk.fails(Fault::TruncatedConstant);
         std::int8_t const payload = payloads[code[pos]];
         if (payload >= 0) {
-            if (!has(size, pos + 1, static_cast<std::size_t>(payload)))
+            if (!Whole && !has(size, pos + 1, static_cast<std::size_t>(payload)))
                 return walk.fails(Fault::TruncatedConstant);
             return pos + 1 + static_cast<std::size_t>(payload);
         }
         if (payload == TextPayload)
-            return literal(code, size, pos + 1, walk);
+            return literal<Whole>(code, size, pos + 1, literalCount, walk);
         return walk.valueLiteral(pos);
     }
 
-    std::size_t valueLiteral(std::size_t pos)
+    [[gnu::noinline]] std::size_t valueLiteral(std::size_t pos)
     {
         Register scratch;
         std::size_t used = ByteCodeVerifier::readValueLiteral(unit.substr(pos), scratch);
@@ -240,9 +319,10 @@ private:
         return pos + used;
     }
 
+    template <bool Whole>
     static std::size_t rel32(std::uint8_t const* code, std::size_t size, std::size_t pos, BodyWalk& walk)
     {
-        if (!has(size, pos, 4))
+        if (!Whole && !has(size, pos, 4))
             return walk.fails(Fault::TruncatedJump);
         walk.jumps.emplace_back(pos, static_cast<std::int64_t>(pos) + readI32(code + pos));
         return pos + 4;

@@ -109,6 +109,46 @@ TEST_F(ByteCodeVerification, FaultyUnitsRunAsErrors)
     }
 }
 
+// The walk checks the room of fixed operands only near the unit's end: an
+// instruction gives the same verdict and marks wherever it lies, whatever
+// follows it before the END.
+TEST_F(ByteCodeVerification, VerdictAndMarksDoNotDependOnTheDistanceToTheEnd)
+{
+    struct Case {
+        char const* body; // after a pool of one literal, from byte 5
+        char const* fault;
+        std::vector<std::size_t> marked;
+    } const cases[] = {
+        {"01 16 03 00 02", "", {5, 9}},                                   // a name and its VAR
+        {"01 16 03 00 04 01 16 03 00 02", "", {10, 14}},                  // a name for a MEMBER, then one for a VAR
+        {"01 05 07 02", "", {8}},                                         // VAR after a number
+        {"02 01 16 03 00 02 02", "", {5, 6, 10, 11}},                     // VAR first, a name's VAR, a VAR after it
+        {"01 03 01 16 03 00 02", "", {11}},                               // a number whose bytes look like a name
+        {"01 0A 00 00 00 00 00 00 F0 3F 02", "", {15}},                   // an eight-byte number
+        {"16 0A 00 00 00 00 00 00 F0 3F 04 00 00 00", "", {5}},           // CASE with an eight-byte number
+        {"16 16 03 00 04 00 00 00 02", "", {5, 13}},                      // CASE of a name, its jump to a VAR
+        {"43 09 00 00 00 05 00 00 00 44", "", {5}},                       // a loop
+        {"07 03 00", "", {5}},                                            // EACH
+        {"01 16 04 00 02", "literal index out of range at 7", {}},
+        {"01 16 03 00 02 07 04 00", "literal index out of range at 11", {}},
+        {"01 19 FF FF FF FF FF", "malformed value literal at 6", {}},
+        {"01 16 03 00 02 F0 00 00", "UNIT inside the body at 10", {}},
+        {"01 16 03 00 02 11 FB FF FF FF", "jump at 11 leaves the instruction stream", {}},
+        {"11 01 00 00 00", "jump at 6 leaves the instruction stream", {}},
+    };
+    for (auto const& c : cases) {
+        for (int filler = 0; filler <= 24; ++filler) {
+            std::string unit = std::string("F0 01 00 78 00 ") + c.body;
+            for (int i = 0; i < filler; ++i)
+                unit += " 00";
+            unit += " FF";
+            UnitLayout layout;
+            EXPECT_EQ(ByteCodeVerifier::verify(bytes(unit), layout), c.fault) << unit;
+            EXPECT_EQ(layout.marked, c.marked) << unit;
+        }
+    }
+}
+
 TEST_F(ByteCodeVerification, CallOfAFaultyProgramReturnsTheError)
 {
     global("broken") = PNewValue(new IExec(bytes("F0 00 00 11 01 00 00 00 FF")));
