@@ -726,7 +726,7 @@ public:
         bool more = fields->fromBuffer(buffer, size, used);
         inheritFailure(*fields);
         if (!more)
-            program.takeReadCode(read, unreached);
+            program.takeReadCode(read, unreached, &read);
         return more;
     }
 
@@ -738,7 +738,7 @@ private:
     std::optional<ClassStruct2<IExec, std::string>> fields;
 };
 
-void IExec::takeReadCode(std::string_view text, bool unreached)
+void IExec::takeReadCode(std::string_view text, bool unreached, std::string* gathered)
 {
     std::shared_ptr<std::string> replaced; // freed after the locks
     // A text verified lately comes with its unit: the handler that every
@@ -771,7 +771,8 @@ void IExec::takeReadCode(std::string_view text, bool unreached)
             return;
         }
     }
-    replaced = std::exchange(code_, std::make_shared<std::string>(text));
+    replaced = std::exchange(code_, gathered ? std::make_shared<std::string>(std::move(*gathered))
+                                             : std::make_shared<std::string>(text));
     unit_.reset();
 }
 

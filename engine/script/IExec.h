@@ -291,8 +291,10 @@ private:
     // The text a serialiser read becomes the program's code, unless the
     // program runs: what is read then goes nowhere. A program `unreached`
     // by other threads (just made by a reader) is neither queued nor read
-    // by them: it takes the text without the thread list's lock.
-    void takeReadCode(std::string_view text, bool unreached);
+    // by them: it takes the text without the thread list's lock. A text
+    // the serialiser gathered itself (`gathered`, which `text` views) is
+    // moved in rather than copied.
+    void takeReadCode(std::string_view text, bool unreached, std::string* gathered = nullptr);
     bool claim();
     // Queues this program's run (or a sibling's, when it runs already) with
     // `params` and `me` adopted; needs execAccess. The thread queued.
