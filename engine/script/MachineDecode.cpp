@@ -286,7 +286,9 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
         std::size_t const pc = marked[i];
         std::uint8_t const op = code[pc];
         if (static_cast<Op>(op) != Op::VAR) {
-            named.visit(pc, op);
+            // A name's PUSH is marked for the VAR after it, which reads it.
+            if (static_cast<Op>(op) != Op::PUSH)
+                named.visit(pc, op);
             continue;
         }
         // A PUSH of a name just before a VAR is marked: four bytes, its
