@@ -423,7 +423,16 @@ std::optional<std::size_t> MacroVarCall::writeWholeBody(char* at, std::size_t ro
     // it and the name as length and bytes, when both fit the room; the
     // serialiser writes them otherwise.
     char* const end = at + room;
-    char* const afterChain = writeWholeValue(chain, at, end);
+    // A plain call's chain, a path and whole numbers, is written without a
+    // look at each value's kind.
+    char* afterChain = nullptr;
+    if (chain.kind() == K_LIST) {
+        RegList const& steps = *chain.data.list;
+        if (steps.size() == 2 && steps.front().kind() == K_TEXT && steps.back().kind() == K_LIST)
+            afterChain = writeWholeTextAndNumbers(*steps.front().data.text, *steps.back().data.list, at, end);
+    }
+    if (!afterChain)
+        afterChain = writeWholeValue(chain, at, end);
     char* const afterName = afterChain ? writeWholeText(name, afterChain, end) : nullptr;
     if (!afterName)
         return std::nullopt;
