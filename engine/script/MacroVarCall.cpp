@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <locale>
 #include <sstream>
 
@@ -311,12 +312,10 @@ void MacroVarCall::appendCode(CodeRun& run, std::list<std::string>& literals, bo
             } else if (step.kind() == K_LIST) {
                 root();
                 run.op(Op::ARGS);
-                for (auto const& argument : *step.data.list) {
-                    if (argument.kind() == K_INT)
-                        run.wholeNumber(argument.data.i);
-                    else
-                        appendChildCode(run.code(), argument, literals, false);
-                }
+                RegList const& arguments = *step.data.list;
+                for (auto at = run.wholeNumbers(arguments.begin(), arguments.end()); at != arguments.end();
+                     at = run.wholeNumbers(std::next(at), arguments.end()))
+                    appendChildCode(run.code(), *at, literals, false);
                 run.op(Op::CALL);
             } else {
                 root();
