@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <locale>
 #include <sstream>
 
@@ -311,12 +312,10 @@ void MacroVarCall::appendCode(CodeRun& run, std::list<std::string>& literals, bo
             } else if (step.kind() == K_LIST) {
                 root();
                 run.op(Op::ARGS);
-                for (auto const& argument : *step.data.list) {
-                    if (argument.kind() == K_INT)
-                        run.wholeNumber(argument.data.i);
-                    else
-                        appendChildCode(run.code(), argument, literals, false);
-                }
+                RegList const& arguments = *step.data.list;
+                for (auto at = run.wholeNumbers(arguments.begin(), arguments.end()); at != arguments.end();
+                     at = run.wholeNumbers(std::next(at), arguments.end()))
+                    appendChildCode(run.code(), *at, literals, false);
                 run.op(Op::CALL);
             } else {
                 root();
@@ -423,7 +422,16 @@ std::optional<std::size_t> MacroVarCall::writeWholeBody(char* at, std::size_t ro
     // it and the name as length and bytes, when both fit the room; the
     // serialiser writes them otherwise.
     char* const end = at + room;
-    char* const afterChain = writeWholeValue(chain, at, end);
+    // A plain call's chain, a path and whole numbers, is written without a
+    // look at each value's kind.
+    char* afterChain = nullptr;
+    if (chain.kind() == K_LIST) {
+        RegList const& steps = *chain.data.list;
+        if (steps.size() == 2 && steps.front().kind() == K_TEXT && steps.back().kind() == K_LIST)
+            afterChain = writeWholeTextAndNumbers(*steps.front().data.text, *steps.back().data.list, at, end);
+    }
+    if (!afterChain)
+        afterChain = writeWholeValue(chain, at, end);
     char* const afterName = afterChain ? writeWholeText(name, afterChain, end) : nullptr;
     if (!afterName)
         return std::nullopt;

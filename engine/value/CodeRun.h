@@ -2,6 +2,7 @@
 
 #include "engine/value/ByteCode.h"
 #include "engine/value/PNewValue.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/ValueSerializer.h"
 
 #include <cstddef>
@@ -49,10 +50,23 @@ public:
         makeRoom(1);
         bytes_[length_++] = b;
     }
-    void wholeNumber(std::int64_t value)
+    // The code of each value from `at` on while it is a whole number held
+    // signed; where it stopped. The length is kept in a local: every byte
+    // stored could otherwise be taken to change it, which would then be
+    // read and written again for each number.
+    RegList::const_iterator wholeNumbers(RegList::const_iterator at, RegList::const_iterator end)
     {
-        makeRoom(WholeNumberCodeRoom);
-        length_ += writeWholeNumberCode(bytes_ + length_, value);
+        std::size_t length = length_;
+        for (; at != end && at->kind() == K_INT; ++at) {
+            if (length + WholeNumberCodeRoom > Room) {
+                length_ = length;
+                finish();
+                length = 0;
+            }
+            length += writeWholeNumberCode(bytes_ + length, at->data.i);
+        }
+        length_ = length;
+        return at;
     }
     void append(std::string_view bytes)
     {
@@ -61,7 +75,8 @@ public:
             return;
         }
         makeRoom(bytes.size());
-        std::memcpy(bytes_ + length_, bytes.data(), bytes.size());
+        // Mostly a repeated path's code, a dozen bytes.
+        shortbytes::copy(reinterpret_cast<char*>(bytes_ + length_), bytes.data(), bytes.size());
         length_ += bytes.size();
     }
 

@@ -302,6 +302,45 @@ struct BulkWriter {
         return true;
     }
 
+    // The list [text, [n1, n2, ...]] of a text and whole numbers held
+    // signed, as value() writes it at nesting `depth`, with one room check
+    // for all of it; false when value() might do otherwise (a number held
+    // any other way, the limits, the room), with nothing claimed.
+    bool textAndWholeNumbers(std::string_view text, RegList const& numbers, unsigned depth)
+    {
+        std::size_t const count = numbers.size();
+        // The two lists' types and counts, the text's type and length, each
+        // number's type and widest payload.
+        std::size_t const left = static_cast<std::size_t>(end - p);
+        if (depth + 1 >= MaxSerialDepth || text.size() > MaxSerialText || count > MaxSerialCount ||
+            left < 15 + text.size() || (left - 15 - text.size()) / 9 < count)
+            return false;
+        char* out = p;
+        out[0] = static_cast<char>(V_LIST);
+        std::uint32_t const two = 2;
+        std::memcpy(out + 1, &two, 4);
+        out[5] = static_cast<char>(V_STRING);
+        auto const textLength = static_cast<std::uint32_t>(text.size());
+        std::memcpy(out + 6, &textLength, 4);
+        shortbytes::copy(out + 10, text.data(), text.size());
+        out += 10 + text.size();
+        out[0] = static_cast<char>(V_LIST);
+        auto const numberCount = static_cast<std::uint32_t>(count);
+        std::memcpy(out + 1, &numberCount, 4);
+        out += 5;
+        for (Register const& number : numbers) {
+            if (number.kind() != K_INT)
+                return false;
+            std::uint8_t const type = signedTypeOf(number.data.i);
+            // All eight bytes are copied, and only the type's width is kept.
+            *out = static_cast<char>(type);
+            std::memcpy(out + 1, &number.data.i, 8);
+            out += 1 + numberWidth(type);
+        }
+        p = out;
+        return true;
+    }
+
     template <class C>
     bool sequence(C const& target, unsigned depth)
     {

@@ -76,6 +76,12 @@ char* writeWholeValue(Register const& value, char* at, char* end)
     return whole.value(value, nesting, Flag) ? whole.p : nullptr;
 }
 
+char* writeWholeTextAndNumbers(std::string_view text, RegList const& numbers, char* at, char* end)
+{
+    BulkWriter whole{at, end};
+    return whole.textAndWholeNumbers(text, numbers, nesting) ? whole.p : nullptr;
+}
+
 char* writeWholeText(std::string_view text, char* at, char* end)
 {
     BulkWriter whole{at, end};

@@ -104,14 +104,35 @@ TEST(ElementForm, CallsWrittenInOneGoGiveTheSerialisersBytes)
 TEST(ElementForm, ACallNearTheNestingLimitIsWrittenAsItsSerialiserWritesIt)
 {
     // The call's arguments sit at the nesting the element's serialiser gives
-    // them, so the limit cuts the one-go form where it cuts the other.
-    for (unsigned depth = MaxSerialDepth - 6; depth <= MaxSerialDepth; ++depth) {
-        PNewValue value(":f((1, (2, (3))))");
-        for (unsigned level = 0; level < depth; ++level) {
-            PNewValue outer(V_LIST);
-            outer.push_back(value);
-            value = outer;
+    // them, so the limit cuts the one-go form where it cuts the other; a
+    // call of whole numbers alone has its chain written on a path of its own.
+    for (char const* script : {":f((1, (2, (3))))", ":f(1, 300)"})
+        for (unsigned depth = MaxSerialDepth - 6; depth <= MaxSerialDepth; ++depth) {
+            PNewValue value(script);
+            for (unsigned level = 0; level < depth; ++level) {
+                PNewValue outer(V_LIST);
+                outer.push_back(value);
+                value = outer;
+            }
+            EXPECT_EQ(hex(qvtest::bufferForm(value)), hex(qvtest::bufferForm(value, 1))) << script << " " << depth;
         }
-        EXPECT_EQ(hex(qvtest::bufferForm(value)), hex(qvtest::bufferForm(value, 1))) << depth;
+}
+
+TEST(ElementForm, ACallOfWholeNumbersIsWrittenInAnyRoomAsItsStreamFormIs)
+{
+    // A chain of a path and whole numbers is written with one check of the
+    // room for the widest numbers: in every first buffer from the type byte
+    // alone to more than the whole, the bytes are those of the stream form,
+    // whichever writer took them.
+    for (char const* script :
+         {"f()", "drv.strip.setLeds(0, 255, 65535, 1, 1023)",
+          "f(0, -1, 127, -128, 128, -129, 32767, -32768, 32768, -32769, 2147483647, -2147483648, 2147483648, "
+          "-2147483649, 999999999999999999, -999999999999999999)",
+          "a.very_long_name_of_a_driver_that_runs_on.and_on_and_on_and_on_and_on.setTheLedsOfTheStrip(7)",
+          "f(1, 2.5)", "f(3, \"t\")"}) {
+        PNewValue call(std::string(":") + script);
+        std::string const stream = streamForm(call);
+        for (std::size_t chunk = 1; chunk <= stream.size() + 16; ++chunk)
+            ASSERT_EQ(hex(qvtest::bufferForm(call, chunk)), hex(stream)) << script << " in " << chunk;
     }
 }
