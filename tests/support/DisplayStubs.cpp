@@ -394,7 +394,9 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
 PNewValue StripStub::setLeds(PNewValue& params)
 {
     switch (setLedsInPlace(params)) {
-    case InPlace::Done: return Error::OK;
+    // A new OK made as such: a frame answers a call per LED, and a copy of
+    // Error::OK goes through the general copy of a value.
+    case InPlace::Done: return PNewValue(new Error(0));
     case InPlace::NoSuchLed: return errorValue("No such LED");
     case InPlace::OtherForm: break;
     }
