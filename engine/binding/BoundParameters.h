@@ -34,6 +34,8 @@ public:
 
 private:
     std::string_view list_;
+    // The kept place whose entries this call binds into, through its own
+    // layout; null for a call that bound anew (into layout_).
     SpareParameters* from_ = nullptr;
     ParameterList::Layout layout_;
     PNewValue params_;
