@@ -370,19 +370,27 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
     }
     if (past)
         return InPlace::NoSuchLed;
-    constexpr std::pair<int, int> Channels[] = {{Red, VarRed}, {Green, VarGreen}, {Blue, VarBlue}};
-    for (auto [c, v] : Channels) {
-        long long const level = wholeOr(*given[c], 0);
-        RegVector& cells = *var[v]->data.array;
-        for (Register const& led : leds) {
-            Register& cell = cells[static_cast<std::size_t>(wholeOr(const_cast<Register&>(led), -1))];
-            if (holdsStorage(cell) || cell.kind() == K_REF) {
-                PNewValue{&cell} = level;
-                continue;
-            }
-            cell.data.i = level;
-            cell.setKind(K_INT);
+    auto const write = [](Register& cell, long long level) {
+        if (holdsStorage(cell) || cell.kind() == K_REF) {
+            PNewValue{&cell} = level;
+            return;
         }
+        cell.data.i = level;
+        cell.setKind(K_INT);
+    };
+    long long const levels[] = {wholeOr(*given[Red], 0), wholeOr(*given[Green], 0), wholeOr(*given[Blue], 0)};
+    RegVector* const cells[] = {var[VarRed]->data.array, var[VarGreen]->data.array, var[VarBlue]->data.array};
+    if (leds.size() == 1) {
+        // A frame's calls name one LED each: its three cells in a row.
+        std::size_t const at = static_cast<std::size_t>(wholeOr(const_cast<Register&>(leds.front()), -1));
+        for (std::size_t c = 0; c < 3; ++c)
+            write((*cells[c])[at], levels[c]);
+    } else {
+        // A channel at a time: a cell that refers to another channel's is
+        // written in that order.
+        for (std::size_t c = 0; c < 3; ++c)
+            for (Register const& led : leds)
+                write((*cells[c])[static_cast<std::size_t>(wholeOr(const_cast<Register&>(led), -1))], levels[c]);
     }
     if (wholeOr(*given[Flag], 0) == 1) {
         PNewValue shown(var[Shown]);
