@@ -155,7 +155,7 @@ BoundParameters::~BoundParameters()
     CleanReg(params_);
 }
 
-PNewValue BoundParameters::handBack(PNewValue result) const
+PNewValue BoundParameters::referenceHandedBack(PNewValue& result) const
 {
     Register kept = result.invalidate();
     if (kept.kind() == K_REF && ownsRegister(params_, &resolveRegister(kept, false))) {

@@ -29,10 +29,18 @@ public:
     PNewValue& params() { return params_; }
 
     // The result of the call as it may leave it: the map goes when the call
-    // ends, so a result that refers into it is handed back as a value.
-    PNewValue handBack(PNewValue result) const;
+    // ends, so a result that refers into it is handed back as a value. In
+    // line: most results are no reference (an OK, a number).
+    PNewValue handBack(PNewValue result) const
+    {
+        if (result.kind() != K_REF)
+            return result;
+        return referenceHandedBack(result);
+    }
 
 private:
+    PNewValue referenceHandedBack(PNewValue& result) const;
+
     std::string_view list_;
     // The kept place whose entries this call binds into, through its own
     // layout; null for a call that bound anew (into layout_).
