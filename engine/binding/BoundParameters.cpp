@@ -18,6 +18,9 @@ struct SpareParameters {
     // A call of the list is running on the map: its BoundParameters binds
     // through `layout` where it stands, and no other call takes the place.
     bool lent = false;
+    // While lent, the value of the call's parameters, holding the map; made
+    // once for the thread rather than once a call.
+    PNewValue value;
 
     SpareParameters() = default;
     SpareParameters(SpareParameters const&) = delete;
@@ -108,21 +111,24 @@ BoundParameters::BoundParameters(std::string_view list, RegList& arguments) : li
             return;
         }
         from_->lent = true;
-        params_.data.map = from_->map.release();
-        params_.setKind(K_MAP);
+        params_ = &from_->value;
+        params_->data.map = from_->map.release();
+        params_->tag = K_MAP;
         ParameterList::rebind(arguments, from_->layout);
         bound_ = true;
-        boundIn_ = params_.data.map;
+        boundIn_ = params_->data.map;
         goneAtBinding_ = mapEntriesGone.load(std::memory_order_relaxed);
         return;
     }
     ParameterList parameters(list);
     if (arguments.size() < parameters.size() || (!parameters.variadic() && arguments.size() > parameters.size()))
         return;
-    params_ = parameters.bind(arguments, mapForBinding());
-    layout_ = parameters.layout(*params_.data.map);
+    Fresh& fresh = fresh_.emplace();
+    fresh.params = parameters.bind(arguments, mapForBinding());
+    fresh.layout = parameters.layout(*fresh.params.data.map);
+    params_ = &fresh.params;
     bound_ = true;
-    boundIn_ = params_.data.map;
+    boundIn_ = params_->data.map;
     goneAtBinding_ = mapEntriesGone.load(std::memory_order_relaxed);
 }
 
@@ -131,34 +137,34 @@ BoundParameters::~BoundParameters()
     if (!bound_)
         return;
     DeferredRelease::Pause now;
-    bool const untouched =
-        params_.kind() == K_MAP && params_.data.map == boundIn_ &&
-        mapEntriesGone.load(std::memory_order_relaxed) == goneAtBinding_;
+    PNewValue& params = *params_;
+    bool const untouched = params.kind() == K_MAP && params.data.map == boundIn_ &&
+                           mapEntriesGone.load(std::memory_order_relaxed) == goneAtBinding_;
     if (from_) {
         // The kept place: the map goes back into it unless the function
         // left another value under the parameters.
         from_->lent = false;
-        if (params_.kind() == K_MAP) {
-            StrMap& named = *params_.data.map;
+        if (params.kind() == K_MAP) {
+            StrMap& named = *params.data.map;
             if (!ParameterList::releaseEntries(named, from_->layout, untouched)) {
                 named.clear();
                 from_->list.clear();
                 from_->layout = {};
             }
-            from_->map.reset(params_.data.map);
-            params_.tag = 0;
+            from_->map.reset(params.data.map);
+            params.tag = 0;
         }
-    } else if (params_.kind() == K_MAP) {
+    } else if (params.kind() == K_MAP) {
         if (SpareParameters* into = freePlace())
-            keepParameterMap(params_, list_, layout_, into, untouched);
+            keepParameterMap(params, list_, fresh_->layout, into, untouched);
     }
-    CleanReg(params_);
+    CleanReg(params);
 }
 
 PNewValue BoundParameters::referenceHandedBack(PNewValue& result) const
 {
     Register kept = result.invalidate();
-    if (kept.kind() == K_REF && ownsRegister(params_, &resolveRegister(kept, false))) {
+    if (kept.kind() == K_REF && ownsRegister(*params_, &resolveRegister(kept, false))) {
         Register value;
         RegisterCopy(value, resolveRegister(kept, false));
         kept = value;

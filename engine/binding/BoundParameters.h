@@ -4,6 +4,7 @@
 #include "engine/value/PNewValue.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qv2core {
@@ -26,7 +27,7 @@ public:
     BoundParameters& operator=(BoundParameters const&) = delete;
 
     bool bound() const { return bound_; }
-    PNewValue& params() { return params_; }
+    PNewValue& params() { return *params_; }
 
     // The result of the call as it may leave it: the map goes when the call
     // ends, so a result that refers into it is handed back as a value. In
@@ -43,10 +44,16 @@ private:
 
     std::string_view list_;
     // The kept place whose entries this call binds into, through its own
-    // layout; null for a call that bound anew (into layout_).
+    // layout and value; null for a call that bound anew (into fresh_).
     SpareParameters* from_ = nullptr;
-    ParameterList::Layout layout_;
-    PNewValue params_;
+    // A call bound anew: its layout and the value of its parameters.
+    struct Fresh {
+        ParameterList::Layout layout;
+        PNewValue params;
+    };
+    std::optional<Fresh> fresh_;
+    // The value the function gets: the kept place's or fresh_'s.
+    PNewValue* params_ = nullptr;
     bool bound_ = false;
     // The map bound into and mapEntriesGone then: while the map is the same
     // and the count stands, its entries are still the layout's.
