@@ -15,6 +15,12 @@ struct SpareParameters {
     // The list the entries were made for; empty when the map is kept empty.
     std::string list;
     ParameterList::Layout layout;
+    // A call of the list is running on the map: its BoundParameters binds
+    // through `layout` where it stands, and no other call takes the place.
+    bool lent = false;
+    // While lent, the value of the call's parameters, holding the map; made
+    // once for the thread rather than once a call.
+    PNewValue value;
 
     SpareParameters() = default;
     SpareParameters(SpareParameters const&) = delete;
@@ -30,12 +36,18 @@ struct SpareParameters {
 namespace {
 
 constexpr std::size_t KeptParameterMaps = 4;
-thread_local std::array<SpareParameters, KeptParameterMaps> spareParameters
-    __attribute__((tls_model("initial-exec")));
+
+// The thread's kept maps. Local to the function, so that a use checks its
+// guard in line rather than calling the thread's initialisation each time.
+std::array<SpareParameters, KeptParameterMaps>& spareParameters()
+{
+    thread_local std::array<SpareParameters, KeptParameterMaps> kept __attribute__((tls_model("initial-exec")));
+    return kept;
+}
 
 SpareParameters* keptFor(std::string_view list)
 {
-    for (SpareParameters& spare : spareParameters)
+    for (SpareParameters& spare : spareParameters())
         if (spare.map && !spare.layout.items.empty() && spare.list == list)
             return &spare;
     return nullptr;
@@ -46,7 +58,7 @@ SpareParameters* keptFor(std::string_view list)
 StrMap* mapForBinding()
 {
     SpareParameters* taken = nullptr;
-    for (SpareParameters& spare : spareParameters)
+    for (SpareParameters& spare : spareParameters())
         if (spare.map && (!taken || spare.layout.items.empty()))
             taken = &spare;
     if (!taken)
@@ -57,29 +69,16 @@ StrMap* mapForBinding()
     return taken->map.release();
 }
 
-// Takes the map of a finished call back for later calls, into `from` when
-// it came from there; its entries are released now, in key order, as the
-// map's own release would do. Entries the function left as they were bound
-// (`layout`, taken when the arguments were bound) stay for a call of the
-// same list.
-void keepParameterMap(PNewValue& params, std::string_view list, ParameterList::Layout& layout,
-                      SpareParameters* from, StrMap const* boundIn, std::uint64_t goneAtBinding)
+// Takes the map of a finished call back for later calls; its entries are
+// released now, in key order, as the map's own release would do. Entries the
+// function left as they were bound (`layout`, taken when the arguments were
+// bound) stay for a call of the same list.
+void keepParameterMap(PNewValue& params, std::string_view list, ParameterList::Layout& layout, SpareParameters* into,
+                      bool untouched)
 {
-    if (params.kind() != K_MAP)
-        return;
-    SpareParameters* into = from && !from->map ? from : nullptr;
-    if (!into)
-        for (SpareParameters& spare : spareParameters)
-            if (!spare.map)
-                into = &spare;
-    if (!into)
-        return;
     StrMap& named = *params.data.map;
-    bool const untouched =
-        &named == boundIn && mapEntriesGone.load(std::memory_order_relaxed) == goneAtBinding;
     if (ParameterList::releaseEntries(named, layout, untouched)) {
-        if (into != from)
-            into->list.assign(list);
+        into->list.assign(list);
         into->layout = std::move(layout);
     } else {
         named.clear();
@@ -90,33 +89,46 @@ void keepParameterMap(PNewValue& params, std::string_view list, ParameterList::L
     params.tag = 0;
 }
 
+// A place for the map of a finished call that came from no kept place.
+SpareParameters* freePlace()
+{
+    for (SpareParameters& spare : spareParameters())
+        if (!spare.map && !spare.lent)
+            return &spare;
+    return nullptr;
+}
+
 } // namespace
 
 BoundParameters::BoundParameters(std::string_view list, RegList& arguments) : list_(list)
 {
     from_ = keptFor(list);
     if (from_) {
-        // A call of the same list: its entries are there, empty.
+        // A call of the same list: its entries are there, empty, and are
+        // bound through the kept layout where it stands.
         if (!from_->layout.takes(arguments.size())) {
             from_ = nullptr;
             return;
         }
-        layout_ = std::move(from_->layout);
-        params_.data.map = from_->map.release();
-        params_.setKind(K_MAP);
-        ParameterList::rebind(arguments, layout_);
+        from_->lent = true;
+        params_ = &from_->value;
+        params_->data.map = from_->map.release();
+        params_->tag = K_MAP;
+        ParameterList::rebind(arguments, from_->layout);
         bound_ = true;
-        boundIn_ = params_.data.map;
+        boundIn_ = params_->data.map;
         goneAtBinding_ = mapEntriesGone.load(std::memory_order_relaxed);
         return;
     }
     ParameterList parameters(list);
     if (arguments.size() < parameters.size() || (!parameters.variadic() && arguments.size() > parameters.size()))
         return;
-    params_ = parameters.bind(arguments, mapForBinding());
-    layout_ = parameters.layout(*params_.data.map);
+    Fresh& fresh = fresh_.emplace();
+    fresh.params = parameters.bind(arguments, mapForBinding());
+    fresh.layout = parameters.layout(*fresh.params.data.map);
+    params_ = &fresh.params;
     bound_ = true;
-    boundIn_ = params_.data.map;
+    boundIn_ = params_->data.map;
     goneAtBinding_ = mapEntriesGone.load(std::memory_order_relaxed);
 }
 
@@ -125,14 +137,34 @@ BoundParameters::~BoundParameters()
     if (!bound_)
         return;
     DeferredRelease::Pause now;
-    keepParameterMap(params_, list_, layout_, from_, boundIn_, goneAtBinding_);
-    CleanReg(params_);
+    PNewValue& params = *params_;
+    bool const untouched = params.kind() == K_MAP && params.data.map == boundIn_ &&
+                           mapEntriesGone.load(std::memory_order_relaxed) == goneAtBinding_;
+    if (from_) {
+        // The kept place: the map goes back into it unless the function
+        // left another value under the parameters.
+        from_->lent = false;
+        if (params.kind() == K_MAP) {
+            StrMap& named = *params.data.map;
+            if (!ParameterList::releaseEntries(named, from_->layout, untouched)) {
+                named.clear();
+                from_->list.clear();
+                from_->layout = {};
+            }
+            from_->map.reset(params.data.map);
+            params.tag = 0;
+        }
+    } else if (params.kind() == K_MAP) {
+        if (SpareParameters* into = freePlace())
+            keepParameterMap(params, list_, fresh_->layout, into, untouched);
+    }
+    CleanReg(params);
 }
 
-PNewValue BoundParameters::handBack(PNewValue result) const
+PNewValue BoundParameters::referenceHandedBack(PNewValue& result) const
 {
     Register kept = result.invalidate();
-    if (kept.kind() == K_REF && ownsRegister(params_, &resolveRegister(kept, false))) {
+    if (kept.kind() == K_REF && ownsRegister(*params_, &resolveRegister(kept, false))) {
         Register value;
         RegisterCopy(value, resolveRegister(kept, false));
         kept = value;

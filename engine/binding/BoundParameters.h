@@ -4,6 +4,7 @@
 #include "engine/value/PNewValue.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qv2core {
@@ -26,17 +27,33 @@ public:
     BoundParameters& operator=(BoundParameters const&) = delete;
 
     bool bound() const { return bound_; }
-    PNewValue& params() { return params_; }
+    PNewValue& params() { return *params_; }
 
     // The result of the call as it may leave it: the map goes when the call
-    // ends, so a result that refers into it is handed back as a value.
-    PNewValue handBack(PNewValue result) const;
+    // ends, so a result that refers into it is handed back as a value. In
+    // line: most results are no reference (an OK, a number).
+    PNewValue handBack(PNewValue result) const
+    {
+        if (result.kind() != K_REF)
+            return result;
+        return referenceHandedBack(result);
+    }
 
 private:
+    PNewValue referenceHandedBack(PNewValue& result) const;
+
     std::string_view list_;
+    // The kept place whose entries this call binds into, through its own
+    // layout and value; null for a call that bound anew (into fresh_).
     SpareParameters* from_ = nullptr;
-    ParameterList::Layout layout_;
-    PNewValue params_;
+    // A call bound anew: its layout and the value of its parameters.
+    struct Fresh {
+        ParameterList::Layout layout;
+        PNewValue params;
+    };
+    std::optional<Fresh> fresh_;
+    // The value the function gets: the kept place's or fresh_'s.
+    PNewValue* params_ = nullptr;
     bool bound_ = false;
     // The map bound into and mapEntriesGone then: while the map is the same
     // and the count stands, its entries are still the layout's.

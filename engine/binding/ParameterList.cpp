@@ -165,10 +165,15 @@ bool ParameterList::releaseEntries(StrMap& named, Layout const& layout, bool unt
     if (same && untouched) {
         // Nothing has left the map and as many entries are there: they are
         // the layout's, walked in the layout's order, which is the map's.
-        for (auto const& [at, key] : layout.entries) {
-            release(*at);
-            if (at != keptRest)
-                *at = Register(); // flag bits too: as a new entry
+        for (auto const& entry : layout.entries) {
+            Register& value = *entry.first;
+            if (&value == restEntry && value.tag == K_ARRAY && value.data.array->capacity() <= MaxKeptRestPlaces) {
+                keptRest = &value;
+                continue;
+            }
+            if (holdsStorage(value))
+                releaseStorage(value);
+            value = Register(); // flag bits too: as a new entry
         }
     } else {
         auto expected = layout.entries.begin();
@@ -207,10 +212,23 @@ void ParameterList::releaseKept(StrMap& named)
 void ParameterList::rebind(RegList& arguments, Layout const& layout)
 {
     auto const fixed = layout.rest ? std::prev(layout.items.end()) : layout.items.end();
-    auto item = layout.items.begin();
     auto argument = arguments.begin();
-    for (; argument != arguments.end() && item != fixed; ++argument, ++item)
-        passArgument(*item->first, *argument, item->second);
+    // The entries were left as new ones (releaseEntries), so a plain value
+    // or a reference is written over them without a release; the count of
+    // arguments suits the layout, so the items end first.
+    for (auto item = layout.items.begin(); item != fixed; ++item, ++argument) {
+        Register& slot = *item->first;
+        Register& source = resolveRegister(*argument, false);
+        if (item->second) {
+            slot.data.ref = &source;
+            slot.tag = K_REF;
+        } else if (!holdsStorage(source)) {
+            slot.data = source.data;
+            slot.tag = std::uint8_t(source.tag & ~TagGoneBits);
+        } else {
+            RegisterCopy(slot, source);
+        }
+    }
     if (!layout.rest)
         return;
     Register& slot = *fixed->first;

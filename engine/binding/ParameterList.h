@@ -70,8 +70,8 @@ public:
     // Releases every entry of a kept map and empties it.
     static void releaseKept(StrMap& named);
     // Binds `arguments` (a count the layout takes) into the entries of
-    // `layout`, which are empty (the rest item's an empty array or nothing),
-    // as bind() would.
+    // `layout`, which releaseEntries left as new entries (the rest item's an
+    // empty array or nothing), as bind() would.
     static void rebind(RegList& arguments, Layout const& layout);
 
 private:

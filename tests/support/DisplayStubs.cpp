@@ -310,16 +310,19 @@ PNewValue StripStub::resize(PNewValue& params)
     return Error::OK;
 }
 
+// The names setLeds reads, in the maps' order (bytes, as std::string
+// compares them).
+constexpr std::array<std::string_view, 5> SetLedsParams{"blue", "flag", "green", "led", "red"};
+constexpr std::array<std::string_view, 4> StripVar{"blue", "green", "red", "shown"};
+
 StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
 {
     // The common form: parameters, LED numbers and the strip's colours as
     // plain numbers in arrays of one length. Anything else is left to the
     // general form, with nothing journaled or changed yet.
-    // The keys in the maps' order.
     enum { Blue, Flag, Green, Led, Red };
     std::array<Register*, 5> given;
-    if (!entriesOf<5>(params, {"blue", "flag", "green", "led", "red"}, given, keptParams) ||
-        given[Led]->kind() != K_ARRAY)
+    if (!entriesOf<5>(params, SetLedsParams, given, keptParams) || given[Led]->kind() != K_ARRAY)
         return InPlace::OtherForm;
     RegVector const& leds = *given[Led]->data.array;
     // The driver's own map, as kept entries are: "var" found again only
@@ -336,15 +339,26 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
     }
     enum { VarBlue, VarGreen, VarRed, Shown };
     std::array<Register*, 4> var;
-    if (!keptVarEntry || !entriesOf<4>(*keptVarEntry, {"blue", "green", "red", "shown"}, var, keptVar))
+    if (!keptVarEntry || !entriesOf<4>(*keptVarEntry, StripVar, var, keptVar))
         return InPlace::OtherForm;
-    for (Register* channel : {var[VarRed], var[VarGreen], var[VarBlue]})
-        if (channel->kind() != K_ARRAY || channel->data.array->size() != var[VarBlue]->data.array->size())
-            return InPlace::OtherForm;
+    // Blue's length is the strip's, so blue is checked first: the others
+    // are compared with it.
+    if (var[VarBlue]->kind() != K_ARRAY)
+        return InPlace::OtherForm;
     std::size_t const size = var[VarBlue]->data.array->size();
-    for (Register const& led : leds)
-        if (led.kind() != K_INT && led.kind() != K_UINT && led.kind() != K_DOUBLE)
+    for (Register* channel : {var[VarRed], var[VarGreen]})
+        if (channel->kind() != K_ARRAY || channel->data.array->size() != size)
             return InPlace::OtherForm;
+    // One walk of the LEDs: each must be a plain number; one past the strip
+    // refuses the call, once it is journaled.
+    bool past = false;
+    for (Register const& led : leds) {
+        RegKind const kind = static_cast<RegKind>(led.kind());
+        if (kind != K_INT && kind != K_UINT && kind != K_DOUBLE)
+            return InPlace::OtherForm;
+        long long const number = wholeOr(const_cast<Register&>(led), -1);
+        past |= number < 0 || static_cast<std::size_t>(number) >= size;
+    }
     if (firmwareJournal().takesMore()) {
         std::vector<std::string> args;
         args.reserve(4 + leds.size());
@@ -354,24 +368,29 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
             args.push_back(valuetext::text(PNewValue(const_cast<Register*>(&led))));
         firmwareJournal().call(getName(), "setLeds", std::move(args));
     }
-    for (Register const& led : leds) {
-        long long const number = wholeOr(const_cast<Register&>(led), -1);
-        if (number < 0 || static_cast<std::size_t>(number) >= size)
-            return InPlace::NoSuchLed;
-    }
-    constexpr std::pair<int, int> Channels[] = {{Red, VarRed}, {Green, VarGreen}, {Blue, VarBlue}};
-    for (auto [c, v] : Channels) {
-        long long const level = wholeOr(*given[c], 0);
-        RegVector& cells = *var[v]->data.array;
-        for (Register const& led : leds) {
-            Register& cell = cells[static_cast<std::size_t>(wholeOr(const_cast<Register&>(led), -1))];
-            if (holdsStorage(cell) || cell.kind() == K_REF) {
-                PNewValue{&cell} = level;
-                continue;
-            }
-            cell.data.i = level;
-            cell.setKind(K_INT);
+    if (past)
+        return InPlace::NoSuchLed;
+    auto const write = [](Register& cell, long long level) {
+        if (holdsStorage(cell) || cell.kind() == K_REF) {
+            PNewValue{&cell} = level;
+            return;
         }
+        cell.data.i = level;
+        cell.setKind(K_INT);
+    };
+    long long const levels[] = {wholeOr(*given[Red], 0), wholeOr(*given[Green], 0), wholeOr(*given[Blue], 0)};
+    RegVector* const cells[] = {var[VarRed]->data.array, var[VarGreen]->data.array, var[VarBlue]->data.array};
+    if (leds.size() == 1) {
+        // A frame's calls name one LED each: its three cells in a row.
+        std::size_t const at = static_cast<std::size_t>(wholeOr(const_cast<Register&>(leds.front()), -1));
+        for (std::size_t c = 0; c < 3; ++c)
+            write((*cells[c])[at], levels[c]);
+    } else {
+        // A channel at a time: a cell that refers to another channel's is
+        // written in that order.
+        for (std::size_t c = 0; c < 3; ++c)
+            for (Register const& led : leds)
+                write((*cells[c])[static_cast<std::size_t>(wholeOr(const_cast<Register&>(led), -1))], levels[c]);
     }
     if (wholeOr(*given[Flag], 0) == 1) {
         PNewValue shown(var[Shown]);
@@ -383,7 +402,9 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
 PNewValue StripStub::setLeds(PNewValue& params)
 {
     switch (setLedsInPlace(params)) {
-    case InPlace::Done: return Error::OK;
+    // A new OK made as such: a frame answers a call per LED, and a copy of
+    // Error::OK goes through the general copy of a value.
+    case InPlace::Done: return PNewValue(new Error(0));
     case InPlace::NoSuchLed: return errorValue("No such LED");
     case InPlace::OtherForm: break;
     }

@@ -274,6 +274,47 @@ TEST(Function2, RepeatedCallsSeeTheirOwnArgumentsWhenNoEntryIsFreedBetween)
     }
 }
 
+// A function that calls itself while it runs (the same list, nested): each
+// call sees its own arguments, the outer one after the inner one has ended
+// too, and so do the calls after them, whose entries come from either.
+TEST(Function2, ACallOfTheSameListInsideACallSeesItsOwnArguments)
+{
+    static std::vector<std::string> seen;
+    static PNewValue* self = nullptr;
+    auto readAndNest = [](PNewValue& params) {
+        auto const read = [&params] {
+            std::string text;
+            for (auto const& [name, value] : params.SMap())
+                text += name + "=" + static_cast<std::string>(PNewValue(&const_cast<Register&>(value))) + ";";
+            return text;
+        };
+        seen.push_back(read());
+        if (static_cast<long long>(params["a"]) < 3) {
+            PNewValue inner(V_LIST);
+            inner.push_back(PNewValue(static_cast<long long>(params["a"]) + 1));
+            inner.push_back(PNewValue(std::string("inner")));
+            self->Indirect(false).data.exec->execute(inner);
+            seen.push_back(read());
+        }
+        return PNewValue(std::string("called"));
+    };
+    PNewValue function(Function2::Create(+readAndNest, "a,b"));
+    self = &function;
+    for (long long first : {3LL, 1LL, 3LL, 2LL, 3LL}) {
+        seen.clear();
+        PNewValue args(V_LIST);
+        args.push_back(PNewValue(first));
+        args.push_back(PNewValue(std::string("outer")));
+        ASSERT_EQ(static_cast<std::string>(function.Indirect(false).data.exec->execute(args)), "called");
+        std::vector<std::string> expected;
+        for (long long a = first; a <= 3; ++a)
+            expected.push_back("a=" + std::to_string(a) + ";b=" + (a == first ? "outer" : "inner") + ";");
+        for (long long a = 2; a >= first; --a)
+            expected.push_back("a=" + std::to_string(a) + ";b=" + (a == first ? "outer" : "inner") + ";");
+        EXPECT_EQ(seen, expected) << "from " << first;
+    }
+}
+
 // A list with rest item binds into the entries the call before left too: each
 // call's rest holds its own arguments, whatever the function did to the map.
 TEST(Function2, RepeatedCallsOfARestListSeeTheirOwnRest)

@@ -126,6 +126,33 @@ TEST(StripStub, SetLedsAnswersOkOrSaysWhichLedIsRefused)
     EXPECT_EQ(device.get("drv.strip.var.shown"), "2");
 }
 
+// A colour of var that a script made a number is taken the general way:
+// blue, whose length is the strip's, then has no LEDs and the call is
+// refused; red or green is made an array again by the LED written.
+TEST(StripStub, SetLedsOnAColourThatIsNoLongerAnArray)
+{
+    DoubleOptions options;
+    options.drivers = {{"strip", 8199}};
+    DeviceDouble device(options);
+    ASSERT_TRUE(device.start());
+    struct Case {
+        char const* change;
+        char const* answer;
+        char const* red;
+    };
+    Case const cases[] = {
+        {"drv.strip.var.blue = 5;", "ErrorCode:2(No such LED)", "vector(0,0,0,0)"},
+        {"drv.strip.var.green = 5;", "OK", "vector(7,0,0,0)"},
+        {"drv.strip.var.red = 5;", "OK", "vector(7)"},
+    };
+    for (Case const& c : cases) {
+        ASSERT_EQ(device.run("{return(drv.strip.resize(4));}"), "OK");
+        EXPECT_EQ(device.run(std::string("{") + c.change + "return(drv.strip.setLeds(7,8,9,1,0));}"), c.answer)
+            << c.change;
+        EXPECT_EQ(device.get("drv.strip.var.red"), c.red) << c.change;
+    }
+}
+
 // Each call reads var as it stands, whatever scripts did to it since the
 // call before: a count removed and made again after another entry, the
 // colours made anew, var replaced by a copy of itself.
