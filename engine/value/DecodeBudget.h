@@ -39,6 +39,7 @@ public:
 
     // The wire bytes the object has taken so far.
     void setWireUsed(std::uint64_t used) { wireUsed = used; }
+    std::uint64_t wireTaken() const { return wireUsed; }
     // The wire bytes the object may still have.
     std::uint64_t wireLeft() const { return wireUsed < wireLimit ? wireLimit - wireUsed : 0; }
     // True when `count` items of at least `minBytes` wire bytes each can

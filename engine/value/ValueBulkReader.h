@@ -43,6 +43,9 @@ struct BulkReader {
         It element{};
         BaseSerialize* chain = nullptr;
         std::uint8_t type = 0;
+        // Before an element that the buffer's end cuts and that is short
+        // enough to be carried whole to the next buffer (`carryDepth`).
+        bool cut = false;
     };
 
     // The budget of the calling thread, looked up once per buffer, and the
@@ -55,6 +58,127 @@ struct BulkReader {
     // Maps met where a map is read are read into where they stand
     // (readValueFrom).
     bool inPlace = false;
+    // The elements that mapEntries and elements read at this depth (a
+    // container serialiser's own) stop before one that the buffer's end
+    // cuts, if it is no longer than CarryRoom: the serialiser keeps its
+    // bytes and reads it whole once the next buffer completes it. Read the
+    // slow way instead, a cut element would be handed to serialisers at
+    // every level of its nesting, and a map cut inside would lose its shape.
+    // The elements inside are not measured again: they lie whole in an
+    // element that does.
+    static constexpr unsigned NoCarry = ~0u;
+    unsigned carryDepth = NoCarry;
+    static constexpr std::size_t CarryRoom = 2048;
+
+    // How far a value's bytes reach, without reading it: Whole (the
+    // pointer is then past it), Cut by the buffer's end, or Unknown: a value
+    // whose length only its own reader finds (objects, executable elements)
+    // or a length, count or nesting the reader refuses, which is left to
+    // the reader to refuse at once, where it stands.
+    enum class Extent : std::uint8_t { Whole, Cut, Unknown };
+
+    Extent valueExtent(char const*& p, char const* end, unsigned depth) const
+    {
+        if (Extent const plain = plainExtent(p, end); plain != Extent::Unknown)
+            return plain;
+        auto const type = static_cast<std::uint8_t>(*p);
+        if ((type != V_MAP && type != V_ARRAY && type != V_LIST) || depth >= MaxSerialDepth)
+            return Extent::Unknown;
+        if (left(p, end) < 5)
+            return Extent::Cut;
+        std::uint32_t count = u32(p + 1);
+        if (count > MaxSerialCount || !(type == V_MAP ? fits<5>(count) : fits<1>(count)))
+            return Extent::Unknown;
+        char const* q = p + 5;
+        // Every element takes a byte at least, so a count larger than the
+        // bytes ends the loop at the buffer's end. Numbers and texts, most
+        // of the elements, are passed over here; only containers and what
+        // only its own reader knows go on to the nested call.
+        for (; count > 0; --count) {
+            if (type == V_MAP) {
+                if (Extent const key = textExtent(q, end, 0); key != Extent::Whole)
+                    return key;
+            }
+            Extent element = plainExtent(q, end);
+            if (element == Extent::Unknown)
+                element = valueExtent(q, end, depth + 1);
+            if (element != Extent::Whole)
+                return element;
+        }
+        p = q;
+        return Extent::Whole;
+    }
+
+    // valueExtent for a number, boolean, empty value or text; Unknown for
+    // anything else (the pointer then stays).
+    [[gnu::always_inline]] Extent plainExtent(char const*& p, char const* end) const
+    {
+        if (p >= end)
+            return Extent::Cut;
+        auto const type = static_cast<std::uint8_t>(*p);
+        if (type <= V_DOUBLE) {
+            std::uint8_t const width = numberWidth(type);
+            if (left(p, end) <= width)
+                return Extent::Cut;
+            p += 1 + width;
+            return Extent::Whole;
+        }
+        if (type == V_STRING)
+            return textExtent(p, end, 1);
+        if (type == V_NONE) {
+            ++p;
+            return Extent::Whole;
+        }
+        return Extent::Unknown;
+    }
+
+    // A text's length and bytes after `prefix` type bytes.
+    [[gnu::always_inline]] Extent textExtent(char const*& p, char const* end, std::size_t prefix) const
+    {
+        if (left(p, end) < prefix + 4)
+            return Extent::Cut;
+        std::uint32_t const length = u32(p + prefix);
+        if (length > textLimit)
+            return Extent::Unknown;
+        if (left(p, end) - prefix - 4 < length)
+            return Extent::Cut;
+        p += prefix + 4 + length;
+        return Extent::Whole;
+    }
+
+    // A map's entry, its key and its value at nesting `depth`.
+    Extent entryExtent(char const*& p, char const* end, unsigned depth) const
+    {
+        if (Extent const key = textExtent(p, end, 0); key != Extent::Whole)
+            return key;
+        return valueExtent(p, end, depth);
+    }
+
+    // The bytes of the last element read at `carryDepth` (0 before the
+    // first), which the serialiser keeps from one buffer to the next, and
+    // where the element now read began.
+    std::size_t elementBytes = 0;
+    char const* elementStart = nullptr;
+
+    // True when the element at `p` is to be carried: the buffer cuts it and
+    // it may still fit the carry's room. Only an element that begins as near
+    // the end as the last one's length (and a little) is measured: the
+    // elements of one container are mostly alike, and one that is cut all
+    // the same is read the slow way, as without the carry.
+    template <Extent (BulkReader::*Measure)(char const*&, char const*, unsigned) const>
+    [[gnu::always_inline]] bool carried(char const* p, char const* end, unsigned depth)
+    {
+        if (depth != carryDepth)
+            return false;
+        if (elementStart)
+            elementBytes = static_cast<std::size_t>(p - elementStart);
+        elementStart = p;
+        std::size_t const near =
+            elementBytes == 0 ? CarryRoom : std::min(CarryRoom, elementBytes + elementBytes / 16 + 16);
+        if (left(p, end) >= near)
+            return false;
+        return (this->*Measure)(p, end, depth) == Extent::Cut;
+    }
 
     // DecodeBudget::fits for a minimum of `MinBytes` (not 0).
     template <std::uint64_t MinBytes>
@@ -411,6 +535,10 @@ struct BulkReader {
             return whole;
         };
         for (; count > 0; --count) {
+            if (carried<&BulkReader::entryExtent>(p, end, depth)) {
+                stop.cut = true;
+                return stopped(false);
+            }
             if (left(p, end) < 4)
                 return stopped(false);
             std::uint32_t length = u32(p);
@@ -487,6 +615,10 @@ struct BulkReader {
             remaining = count;
         }
         for (; remaining > 0; --remaining) {
+            if (carried<&BulkReader::valueExtent>(p, end, depth)) {
+                stop.cut = true;
+                return false;
+            }
             if (p >= end || !take(cost))
                 return false;
             target.emplace_back();

@@ -458,6 +458,76 @@ bool ContainerStruct::takeElement(std::uint64_t cost)
     return !failed;
 }
 
+namespace {
+
+// Bytes a reader kept from earlier buffers are read as a buffer that begins
+// with them: the wire the object may still have is counted from their first
+// byte, as every buffer's is from its own. The feeder counted them as taken
+// when they were handed over; a count or length among them must not be held
+// against the bytes that the later buffer brought.
+class WireFromKept {
+public:
+    explicit WireFromKept(std::uint64_t kept) : budget(DecodeBudget::active())
+    {
+        if (budget) {
+            taken = budget->wireTaken();
+            budget->setWireUsed(taken >= kept ? taken - kept : 0);
+        }
+    }
+    ~WireFromKept()
+    {
+        if (budget)
+            budget->setWireUsed(taken);
+    }
+    WireFromKept(WireFromKept const&) = delete;
+    WireFromKept& operator=(WireFromKept const&) = delete;
+
+private:
+    DecodeBudget* const budget;
+    std::uint64_t taken = 0;
+};
+
+} // namespace
+
+template <class Self>
+bool ContainerStruct::readCarried(Self& self, char const* buffer, unsigned long size, unsigned long& used)
+{
+    // The kept bytes that came with earlier buffers (the first pass's).
+    std::size_t earlier = carried.size();
+    while (!carried.empty() && used < size) {
+        // The kept bytes and the buffer's next ones behind them: an element
+        // cut again at the end of these is kept again (`carried`).
+        std::size_t const kept = carried.size();
+        std::size_t const added = std::min<std::size_t>(size - used, BulkReader::CarryRoom - kept);
+        joined.swap(carried);
+        joined.append(buffer + used, added);
+        unsigned long joinedUsed = 0;
+        bool more;
+        {
+            WireFromKept wire(earlier);
+            earlier = 0;
+            more = self.readSome(joined.data(), static_cast<unsigned long>(joined.size()), joinedUsed, true);
+            if (more && carried.size() == BulkReader::CarryRoom) {
+                // The element at the front fills the room and is still cut:
+                // it goes on the slow way from its first byte.
+                carried.clear();
+                joinedUsed = 0;
+                more = self.readSome(joined.data(), static_cast<unsigned long>(joined.size()), joinedUsed, false);
+            }
+        }
+        joined.clear();
+        if (!more) {
+            if (joinedUsed > kept)
+                used += static_cast<unsigned long>(joinedUsed - kept);
+            return false;
+        }
+        used += static_cast<unsigned long>(added);
+    }
+    if (!carried.empty())
+        return true; // every byte of the buffer is kept
+    return self.readSome(buffer, size, used, true);
+}
+
 template <class M>
 MapStruct<M>::MapStruct(M& target, bool const& flag) : ContainerStruct(flag), target(target)
 {
@@ -534,6 +604,16 @@ bool MapStruct<M>::toBuffer(char* buffer, unsigned long size, unsigned long& use
 template <class M>
 bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned long& used)
 {
+    if constexpr (!std::is_same_v<M, ConstMap>) {
+        if (!carried.empty())
+            return readCarried(*this, buffer, size, used);
+    }
+    return readSome(buffer, size, used, true);
+}
+
+template <class M>
+bool MapStruct<M>::readSome(char const* buffer, unsigned long size, unsigned long& used, bool carry)
+{
     if constexpr (std::is_same_v<M, ConstMap>) {
         failed = true; // a map closed to new keys is never read back; values read plain maps
         return false;
@@ -553,7 +633,11 @@ bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                 if (remaining > 0 && used < size) {
                     char const* p = buffer + used;
                     BulkReader::Stop<StrMap::iterator> stop;
-                    BulkReader().mapEntries(target, remaining, p, buffer + size, nesting, stop);
+                    BulkReader reader;
+                    reader.carryDepth = carry ? nesting : BulkReader::NoCarry;
+                    reader.elementBytes = elementBytes;
+                    reader.mapEntries(target, remaining, p, buffer + size, nesting, stop);
+                    elementBytes = static_cast<std::uint32_t>(reader.elementBytes);
                     used = static_cast<unsigned long>(p - buffer);
                     if (stop.failed) {
                         failed = true;
@@ -564,11 +648,20 @@ bool MapStruct<M>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                         BulkReader::resumeMap(*this, remaining, stop);
                         break;
                     }
+                    if (stop.cut) {
+                        carried.assign(p, buffer + size);
+                        used = size;
+                        return true;
+                    }
                 }
                 if (remaining == 0) {
                     stage = Stage::Done;
                     return false;
                 }
+                // A key is begun with its first byte, so that the next
+                // buffer's entries are read whole from their start.
+                if (used >= size)
+                    return true;
                 keyCursor.startRead();
                 stage = Stage::Key;
                 [[fallthrough]];
@@ -698,6 +791,16 @@ bool ColStruct<C>::toBuffer(char* buffer, unsigned long size, unsigned long& use
 template <class C>
 bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned long& used)
 {
+    if constexpr (!OfTexts) {
+        if (!carried.empty())
+            return readCarried(*this, buffer, size, used);
+    }
+    return readSome(buffer, size, used, true);
+}
+
+template <class C>
+bool ColStruct<C>::readSome(char const* buffer, unsigned long size, unsigned long& used, bool carry)
+{
     for (;;) {
         switch (stage) {
         case Stage::Count:
@@ -717,7 +820,11 @@ bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                 if (remaining > 0 && used < size) {
                     char const* p = buffer + used;
                     BulkReader::Stop<typename C::iterator> stop;
-                    BulkReader().elements(target, remaining, p, buffer + size, nesting, stop);
+                    BulkReader reader;
+                    reader.carryDepth = carry ? nesting : BulkReader::NoCarry;
+                    reader.elementBytes = elementBytes;
+                    reader.elements(target, remaining, p, buffer + size, nesting, stop);
+                    elementBytes = static_cast<std::uint32_t>(reader.elementBytes);
                     used = static_cast<unsigned long>(p - buffer);
                     if (stop.failed) {
                         failed = true;
@@ -727,6 +834,11 @@ bool ColStruct<C>::fromBuffer(char const* buffer, unsigned long size, unsigned l
                     if (stop.inValue) {
                         BulkReader::resumeSequence(*this, remaining, stop);
                         break;
+                    }
+                    if (stop.cut) {
+                        carried.assign(p, buffer + size);
+                        used = size;
+                        return true;
                     }
                 }
             }

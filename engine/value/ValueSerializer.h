@@ -162,9 +162,21 @@ protected:
     // Takes the memory of one new element; false (and failed) when the
     // object's budget is spent.
     bool takeElement(std::uint64_t cost);
+    // Goes on after an element the last buffer cut, whose bytes `carried`
+    // holds: the buffer's bytes are read behind them as far as the carry's
+    // room goes, so that the element is read whole once they complete it;
+    // one longer than the room is read the slow way (`self.readSome`).
+    template <class Self>
+    bool readCarried(Self& self, char const* buffer, unsigned long size, unsigned long& used);
 
     CountPrefix count;
     std::uint32_t remaining = 0;
+    // The bytes of the last element read whole (BulkReader::elementBytes).
+    std::uint32_t elementBytes = 0;
+    std::string carried;
+    // The carried bytes with the next buffer's behind them, kept for its
+    // room.
+    std::string joined;
 };
 
 // A map: the entry count, then per entry in ascending key order the key text
@@ -181,7 +193,12 @@ public:
 private:
     friend struct BulkReader;
     friend struct BulkWriter;
+    friend class ContainerStruct;
     enum class Stage : std::uint8_t { Count, KeyStart, Key, Value, Done };
+
+    // fromBuffer; with `carry` an entry the buffer's end cuts is kept in
+    // `carried` instead of being begun.
+    bool readSome(char const* buffer, unsigned long size, unsigned long& used, bool carry);
 
     M& target;
     typename M::iterator position;
@@ -203,11 +220,15 @@ public:
 
 private:
     friend struct BulkReader;
+    friend class ContainerStruct;
     enum class Stage : std::uint8_t { Count, ElementStart, Element, Done };
     static constexpr bool OfTexts = std::is_same_v<C, std::list<std::string>>;
     using Child = std::conditional_t<OfTexts, TextCursor, RegisterSer*>;
 
     bool startElement(bool writing);
+    // fromBuffer; with `carry` an element the buffer's end cuts is kept in
+    // `carried` instead of being begun.
+    bool readSome(char const* buffer, unsigned long size, unsigned long& used, bool carry);
 
     C& target;
     typename C::iterator position;

@@ -633,6 +633,149 @@ TEST_F(ValueForm, ElementsInContainersReadAlikeAtEveryCut)
     }
 }
 
+// Records alike in form and about 500 bytes each, as a device list holds
+// them: most packets end inside one.
+PNewValue deviceRecord(int device)
+{
+    PNewValue record = mapOf({
+        {"name", PNewValue("device-" + std::to_string(device) + "-living-room")},
+        {"port", PNewValue(static_cast<unsigned>(1000 + device))},
+        {"scale", PNewValue(0.1 * device + 0.05)},
+    });
+    PNewValue readings(V_ARRAY);
+    for (int i = 0; i < 40; ++i)
+        readings.Vector().push_back(PNewValue(i % 2 ? 21.5 + i * 0.013 : static_cast<double>(i * device)).invalidate());
+    record.SMap()["readings"].adopt(readings.invalidate());
+    PNewValue history(V_LIST);
+    for (int i = 0; i < 4; ++i)
+        history.List().push_back(
+            mapOf({{"event", PNewValue(i % 2 ? "threshold crossed" : "restart")}, {"at", PNewValue(1700000000u + i)}})
+                .invalidate());
+    record.SMap()["history"].adopt(history.invalidate());
+    return record;
+}
+
+// Reads `input` in packets of `packet` bytes, each in a buffer of its own,
+// as a gate feeds an object: its budget allows the object's own bytes and
+// no more, and is told before each packet how many the object has taken.
+ReadOutcome readAsGate(std::string const& input, std::uint64_t objectBytes, std::size_t packet, PNewValue& value)
+{
+    DecodeBudget budget(objectBytes);
+    std::unique_ptr<BaseSerialize> reader(value.getSerializer(true));
+    ReadOutcome outcome;
+    for (std::size_t start = 0; start < input.size();) {
+        std::string piece = input.substr(start, packet);
+        unsigned long used = 0;
+        budget.setWireUsed(start);
+        bool more;
+        {
+            DecodeBudget::Scope scope(budget);
+            more = reader->fromBuffer(piece.data(), piece.size(), used);
+        }
+        if (!more) {
+            outcome.consumed = static_cast<long long>(start + used);
+            outcome.failed = reader->hasFailed();
+            return outcome;
+        }
+        EXPECT_EQ(used, piece.size()) << "a reader may only ask for more once it has used every byte";
+        start += used;
+    }
+    return outcome;
+}
+
+std::vector<std::size_t> const packetSizes = {1, 2, 7, 64, 100, 333, 700, 1024, 2047, 2048, 2049, 4096, 1 << 20};
+
+// Where a packet ends inside an element of a container, the element's bytes
+// may be kept and read whole with the next packet's: in packets of any size,
+// and with bytes of the next object behind it, a value reads as written and
+// takes its own bytes alone, also where elements are longer than any packet,
+// or are objects and executable elements, whose length only their own reader
+// finds.
+TEST_F(ValueForm, ContainersOfRecordsReadAsWrittenInPacketsOfAnySize)
+{
+    auto records = [](PNewValue container, auto&& between) {
+        for (int device = 0; device < 24; ++device) {
+            PNewValue record = deviceRecord(device);
+            between(device, record);
+            if (container.Type() == V_MAP)
+                container.SMap()["dev" + std::to_string(100 + device)].adopt(record.invalidate());
+            else
+                container.List().push_back(record.invalidate());
+        }
+        return container;
+    };
+    auto plain = [](int, PNewValue&) {};
+    struct Case {
+        char const* name;
+        PNewValue value;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"map of records", records(PNewValue(V_MAP), plain)});
+    cases.push_back({"list of records", records(PNewValue(V_LIST), plain)});
+    cases.push_back({"records longer than a packet among them",
+                     records(PNewValue(V_MAP), [](int device, PNewValue& record) {
+                         if (device % 7 == 3)
+                             record.SMap()["note"] = PNewValue(std::string(1500 * (device % 3 + 1), 'n')).invalidate();
+                     })});
+    cases.push_back({"objects and executable elements among them",
+                     records(PNewValue(V_LIST), [](int device, PNewValue& record) {
+                         if (device % 5 == 2)
+                             record.SMap()["mixed"].adopt(mixedEntriesSample().invalidate());
+                     })});
+    std::string const nextObject = bytes("16 03 00 00 00 61 62 63");
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const whole = bufferForm(c.value);
+        for (std::size_t packet : packetSizes) {
+            SCOPED_TRACE(packet);
+            PNewValue read;
+            ReadOutcome const outcome = readAsGate(whole + nextObject, whole.size(), packet, read);
+            EXPECT_FALSE(outcome.failed);
+            EXPECT_EQ(outcome.consumed, static_cast<long long>(whole.size()));
+            EXPECT_TRUE(bufferForm(read) == whole);
+        }
+    }
+}
+
+// A count or length beyond what the object's bytes can hold, in an element
+// that a packet cuts, is refused in the packet that brings it, at the same
+// byte as in one buffer, before anything it announces is taken.
+TEST_F(ValueForm, ACutElementBeyondItsObjectsBytesIsRefusedWhereItArrives)
+{
+    PNewValue sample(V_MAP);
+    for (int device = 0; device < 8; ++device)
+        sample.SMap()["dev" + std::to_string(device)].adopt(deviceRecord(device).invalidate());
+    std::string const whole = bufferForm(sample);
+    std::string const readings = bytes("1A 28 00 00 00");
+    std::string const name = bufferForm(PNewValue("device-7-living-room"));
+    struct Case {
+        char const* name;
+        std::string header;
+        std::string claim;
+    };
+    std::vector<Case> const cases = {
+        {"array count", readings, bytes("1A 00 00 10 00")},
+        {"text length", name.substr(0, 5), bytes("16 00 00 10 00")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t const at = whole.rfind(c.header);
+        ASSERT_NE(at, std::string::npos);
+        std::string input = whole;
+        input.replace(at, c.claim.size(), c.claim);
+        PNewValue inOne;
+        ReadOutcome const one = readAsGate(input, input.size(), input.size(), inOne);
+        ASSERT_TRUE(one.failed);
+        ASSERT_EQ(one.consumed, static_cast<long long>(at + c.claim.size()));
+        for (std::size_t packet : packetSizes) {
+            PNewValue read;
+            ReadOutcome const outcome = readAsGate(input, input.size(), packet, read);
+            EXPECT_TRUE(outcome.failed) << "packets of " << packet;
+            EXPECT_EQ(outcome.consumed, one.consumed) << "packets of " << packet;
+        }
+    }
+}
+
 TEST_F(ValueForm, SerializersAreAllReleased)
 {
     std::uint32_t before = BaseSerialize::bCount.load();
