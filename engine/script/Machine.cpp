@@ -65,9 +65,8 @@ thread_local NamedEntries namedEntries __attribute__((tls_model("initial-exec"))
 
 // The argument list of a call: for a native function the list the last
 // native call left, when there is one, or else a new one.
-QV_INLINE inline void takeArgumentList(PNewValue& arguments, bool native)
+QV_INLINE inline void takeArgumentList(SpareArguments& spare, PNewValue& arguments, bool native)
 {
-    SpareArguments& spare = spareArguments;
     if (native && spare.list) {
         arguments.data.list = spare.list.release();
         arguments.setKind(K_LIST);
@@ -82,9 +81,9 @@ QV_INLINE inline void takeArgumentList(PNewValue& arguments, bool native)
 // left over (the last call had more arguments) go back to the spare places.
 // False when an argument did not fit.
 template <class CopyOf>
-QV_INLINE inline bool fillArguments(RegList& list, bool native, std::int32_t count, CopyOf const& copyOf)
+QV_INLINE inline bool fillArguments(SpareArguments& spare, RegList& list, bool native, std::int32_t count,
+                                    CopyOf const& copyOf)
 {
-    SpareArguments& spare = spareArguments;
     auto place = list.begin();
     bool fits = true;
     for (std::int32_t i = 0; i < count && fits; ++i) {
@@ -112,9 +111,8 @@ QV_INLINE inline bool fillArguments(RegList& list, bool native, std::int32_t cou
 // After a native call: a native function only reads its argument list, so
 // the list is kept, its places emptied, for the next native call on this
 // engine thread (one made inside this call has kept its own meanwhile).
-QV_INLINE inline void keepArgumentList(PNewValue& arguments)
+QV_INLINE inline void keepArgumentList(SpareArguments& spare, PNewValue& arguments)
 {
-    SpareArguments& spare = spareArguments;
     if (arguments.kind() != K_LIST || spare.list)
         return;
     RegList* used = arguments.data.list;
@@ -202,29 +200,39 @@ int Machine::callWithConstants(IExec* x, Value2* function, std::uint8_t const* c
         return list.back();
     };
     std::uint64_t const size = x->code_->size();
+    // Room for the pushes, the CALL after them; a longer list takes the
+    // general way.
+    int const most = std::min(room - 1, static_cast<int>(SpareArguments::MaxEntries));
     int count = 0;
     bool constants = true;
     // Verified code: a PUSH holds its whole payload.
     while (at + 1 < size && code[at] == bytecode::byteOf(Op::PUSH)) {
-        if (count + 2 > room) {
+        if (count >= most) {
             constants = false;
             break;
         }
         std::uint8_t const type = code[at + 1];
+        std::uint8_t const* const payload = code + at + 2;
         Register& r = nextPlace();
         ++count;
-        int width = 1;
-        if (type == V_BOOLEAN) {
-            r.data.u = code[at + 2] & 1;
-            r.tag = K_BOOL;
-        } else if ((width = numericConstant(type, code + at + 2, r)) < 0) {
-            r.tag = 0;
-            constants = false;
-            break;
+        // The forms of the small whole numbers first.
+        switch (type) {
+        case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; at += 3; continue;
+        case V_INT16: r.data.i = static_cast<std::int16_t>(codeU16(payload)); r.tag = K_INT; at += 4; continue;
+        case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; at += 3; continue;
+        case V_UINT16: r.data.u = codeU16(payload); r.tag = K_UINT; at += 4; continue;
+        case V_BOOLEAN: r.data.u = payload[0] & 1; r.tag = K_BOOL; at += 3; continue;
+        default: break;
         }
-        at += 2 + static_cast<std::uint64_t>(width);
+        if (int const width = numericConstant(type, payload, r); width >= 0) {
+            at += 2 + static_cast<std::uint64_t>(width);
+            continue;
+        }
+        r.tag = 0;
+        constants = false;
+        break;
     }
-    if (!constants || count == 1 || count + 1 > room || at >= size || code[at] != bytecode::byteOf(Op::CALL)) {
+    if (!constants || count == 1 || count > most || at >= size || code[at] != bytecode::byteOf(Op::CALL)) {
         // The places stay the kept list's, emptied.
         for (auto filled = list.begin(); count-- > 0; ++filled)
             filled->tag = 0;
@@ -250,7 +258,7 @@ int Machine::callWithConstants(IExec* x, Value2* function, std::uint8_t const* c
     // as a value.
     if (result.kind() == K_REF && ownsRegister(arguments, &follow(result)))
         result = detachedCopy(follow(result));
-    keepArgumentList(arguments);
+    keepArgumentList(spare, arguments);
     if (holdsStorage(arguments)) {
         DeferredRelease::Pause now;
         CleanReg(arguments);
@@ -1078,10 +1086,12 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
             }
             PNewValue arguments;
-            takeArgumentList(arguments, native);
+            // Reached once: it is a thread's object with a destructor.
+            SpareArguments& spare = spareArguments;
+            takeArgumentList(spare, arguments, native);
             RegList& list = *arguments.data.list;
             Register* const pushed = R + mark + 1;
-            bool const fits = fillArguments(list, native, x->top_ - mark, [&](std::int32_t i, Register& copy) QV_INLINE {
+            bool const fits = fillArguments(spare, list, native, x->top_ - mark, [&](std::int32_t i, Register& copy) QV_INLINE {
                 Register& argument = pushed[i];
                 if (argument.kind() == K_BORROWED) {
                     copy = argument;
@@ -1127,7 +1137,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             if (result.kind() == K_REF && ownsRegister(arguments, &follow(result)))
                 result = detachedCopy(follow(result));
             if (native)
-                keepArgumentList(arguments);
+                keepArgumentList(spare, arguments);
             // The call may have stopped this thread.
             recheck();
             {
