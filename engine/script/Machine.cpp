@@ -63,6 +63,68 @@ thread_local SpareArguments spareArguments __attribute__((tls_model("initial-exe
 // Objects and methods MEMBER found by name (see NamedEntries).
 thread_local NamedEntries namedEntries __attribute__((tls_model("initial-exec")));
 
+// The argument list of a call: for a native function the list the last
+// native call left, when there is one, or else a new one.
+QV_INLINE inline void takeArgumentList(SpareArguments& spare, PNewValue& arguments, bool native)
+{
+    if (native && spare.list) {
+        arguments.data.list = spare.list.release();
+        arguments.setKind(K_LIST);
+    } else {
+        arguments = PNewValue(V_LIST);
+    }
+}
+
+// Fills the argument list with `count` copies, `copyOf(i, copy)` making the
+// i-th (false when it is too large to copy). The places the last native call
+// left in the list, emptied, are filled first, then its spare places; places
+// left over (the last call had more arguments) go back to the spare places.
+// False when an argument did not fit.
+template <class CopyOf>
+QV_INLINE inline bool fillArguments(SpareArguments& spare, RegList& list, bool native, std::int32_t count,
+                                    CopyOf const& copyOf)
+{
+    auto place = list.begin();
+    bool fits = true;
+    for (std::int32_t i = 0; i < count && fits; ++i) {
+        Register copy;
+        fits = copyOf(i, copy);
+        if (place != list.end()) {
+            *place = copy;
+            ++place;
+        } else if (native && !spare.entries.empty()) {
+            list.splice(list.end(), spare.entries, spare.entries.begin());
+            list.back() = copy;
+        } else {
+            list.push_back(copy);
+        }
+    }
+    if (place != list.end()) {
+        if (spare.entries.size() < SpareArguments::MaxEntries)
+            spare.entries.splice(spare.entries.end(), list, place, list.end());
+        else
+            list.erase(place, list.end());
+    }
+    return fits;
+}
+
+// After a native call: a native function only reads its argument list, so
+// the list is kept, its places emptied, for the next native call on this
+// engine thread (one made inside this call has kept its own meanwhile).
+QV_INLINE inline void keepArgumentList(SpareArguments& spare, PNewValue& arguments)
+{
+    if (arguments.kind() != K_LIST || spare.list)
+        return;
+    RegList* used = arguments.data.list;
+    DeferredRelease::Pause now;
+    for (Register& argument : *used)
+        release(argument);
+    if (used->size() > SpareArguments::MaxEntries)
+        used->clear();
+    spare.list.reset(used);
+    arguments.tag = 0;
+}
+
 } // namespace
 
 bool Machine::isSelfRegister(Register const& r)
@@ -71,6 +133,137 @@ bool Machine::isSelfRegister(Register const& r)
         return false;
     auto const* program = IExec::programOf(r.data.exec);
     return program && &program->self_ == &r;
+}
+
+int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, MemberCall const& call,
+                        std::string_view const* literals, Register& slot, Helped& helped)
+{
+    std::uint64_t const size = x->code_->size();
+    for (int link = 0; link < call.links; ++link) {
+        // Each link is the PUSH of its name (four bytes) and its MEMBER.
+        std::uint64_t const member = var + 1 + 5 * static_cast<std::uint64_t>(link) + 4;
+        Register& searched = follow(slot);
+        bool const object = searched.kind() == K_SHARED && *searched.data.shared;
+        if (!object && searched.kind() != K_MAP && (searched.kind() != K_CMAP || searched.isClosed()))
+            return link;
+        if (object) {
+            if (helped.x != x || helped.at != member || helped.share != searched.data.shared)
+                (*searched.data.shared)->getHelper();
+            noteGuardedReach(*x);
+        }
+        Helped const before = object ? Helped{x, member, searched.data.shared} : Helped{};
+        helped = {};
+        Register& target = searched.kind() == K_SHARED ? enterShare(searched) : searched;
+        std::string_view const key = literals[call.keys[link]];
+        Register* element = nullptr;
+        if (target.kind() == K_MAP)
+            element = namedEntries.mapEntry(target, key);
+        else if (target.kind() == K_CMAP)
+            element = namedEntries.constMapEntry(target, key);
+        if (!element) {
+            // The MEMBER itself finds its way; the object is up to date.
+            helped = before;
+            return link;
+        }
+        slot = reference(element);
+        // A member that is an object is brought up to date as it is found,
+        // and the MEMBER into it right after finds it so.
+        if (Register& found = follow(slot); found.kind() == K_SHARED && *found.data.shared) {
+            (*found.data.shared)->getHelper();
+            noteGuardedReach(*x);
+            std::uint64_t const next = member + 1;
+            if (next + 4 < size && code[next] == bytecode::byteOf(Op::PUSH) && code[next + 1] == V_STRING &&
+                code[next + 4] == bytecode::byteOf(Op::MEMBER))
+                helped = {x, next + 4, found.data.shared};
+        }
+    }
+    return call.links;
+}
+
+int Machine::callWithConstants(IExec* x, Value2* function, std::uint8_t const* code, std::uint64_t at, int room,
+                               std::uint64_t& after, Register& result)
+{
+    // The constants are read straight into the places of the list the last
+    // native call left (a thread's first native call makes it).
+    SpareArguments& spare = spareArguments;
+    if (!spare.list)
+        return -1;
+    RegList& list = *spare.list;
+    auto place = list.begin();
+    auto nextPlace = [&]() QV_INLINE -> Register& {
+        if (place != list.end())
+            return *place++;
+        if (!spare.entries.empty())
+            list.splice(list.end(), spare.entries, spare.entries.begin());
+        else
+            list.emplace_back();
+        return list.back();
+    };
+    std::uint64_t const size = x->code_->size();
+    // Room for the pushes, the CALL after them; a longer list takes the
+    // general way.
+    int const most = std::min(room - 1, static_cast<int>(SpareArguments::MaxEntries));
+    int count = 0;
+    bool constants = true;
+    // Verified code: a PUSH holds its whole payload.
+    while (at + 1 < size && code[at] == bytecode::byteOf(Op::PUSH)) {
+        if (count >= most) {
+            constants = false;
+            break;
+        }
+        std::uint8_t const type = code[at + 1];
+        std::uint8_t const* const payload = code + at + 2;
+        Register& r = nextPlace();
+        ++count;
+        // The forms of the small whole numbers first.
+        switch (type) {
+        case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; at += 3; continue;
+        case V_INT16: r.data.i = static_cast<std::int16_t>(codeU16(payload)); r.tag = K_INT; at += 4; continue;
+        case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; at += 3; continue;
+        case V_UINT16: r.data.u = codeU16(payload); r.tag = K_UINT; at += 4; continue;
+        case V_BOOLEAN: r.data.u = payload[0] & 1; r.tag = K_BOOL; at += 3; continue;
+        default: break;
+        }
+        if (int const width = numericConstant(type, payload, r); width >= 0) {
+            at += 2 + static_cast<std::uint64_t>(width);
+            continue;
+        }
+        r.tag = 0;
+        constants = false;
+        break;
+    }
+    if (!constants || count == 1 || count > most || at >= size || code[at] != bytecode::byteOf(Op::CALL)) {
+        // The places stay the kept list's, emptied.
+        for (auto filled = list.begin(); count-- > 0; ++filled)
+            filled->tag = 0;
+        return -1;
+    }
+    // Places left over (the last call had more arguments) go back to the
+    // spare places.
+    if (place != list.end()) {
+        if (spare.entries.size() < SpareArguments::MaxEntries)
+            spare.entries.splice(spare.entries.end(), list, place, list.end());
+        else
+            list.erase(place, list.end());
+    }
+    after = at + 1;
+    x->pc_ = after;
+    PNewValue arguments;
+    arguments.data.list = spare.list.release();
+    arguments.setKind(K_LIST);
+    bool const outerCaller = std::exchange(IExec::callerFromMessage, x->fromMessage_);
+    result = function->execute(arguments).invalidate();
+    IExec::callerFromMessage = outerCaller;
+    // The argument list goes now, so a result that refers into it is taken
+    // as a value.
+    if (result.kind() == K_REF && ownsRegister(arguments, &follow(result)))
+        result = detachedCopy(follow(result));
+    keepArgumentList(spare, arguments);
+    if (holdsStorage(arguments)) {
+        DeferredRelease::Pause now;
+        CleanReg(arguments);
+    }
+    return count;
 }
 
 // The instruction loop keeps the running thread, the program counter, the
@@ -100,15 +293,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
     // Calls of pure functions may run in pure form in this turn (until one
     // runs out of the turn's budget).
     bool pureTurn = IExec::pureCalls.load(std::memory_order_relaxed);
-    // An object MEMBER found and brought up to date (its helper run) when
-    // the instruction after next, at `at` of thread `x`, is a MEMBER into it
-    // by a name pushed in between (drv.strip.setLeds): nothing else runs
-    // between the two, so that MEMBER needs no second run of the helper.
-    struct Helped {
-        IExec const* x = nullptr;
-        std::uint64_t at = 0;
-        SharedPtr const* share = nullptr;
-    } helped;
+    // See Helped.
+    Helped helped;
     // The next instruction waits for a full check: the thread changed, a
     // fault was found, or something outside may have stopped the thread.
     // Whatever ran may have changed an object helped before.
@@ -494,6 +680,42 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     if (element && site >= 0 && tick >= memberCalls[site].argsSteps) {
                         MemberCall const& call = memberCalls[site];
                         Register& first = follow(*element);
+                        if (first.kind() != K_CMAP || !first.isClosed()) {
+                            // A chain that leaves the library at once
+                            // (drv.strip.setLeds): its MEMBERs run here, and
+                            // a native function at its end called with
+                            // constants gets them without the stack.
+                            std::int32_t const mark = x->top_;
+                            if (x->loopElementSlot_ == mark)
+                                x->loopElementSlot_ = -1;
+                            int const ran = runMembers(x, code, pc - 1, call, literals, slot, helped);
+                            tick -= 2 * ran;
+                            if (ran < call.links) {
+                                pc += 5 * static_cast<std::uint64_t>(ran);
+                                break;
+                            }
+                            --tick; // the ARGS
+                            Register& callee = follow(slot);
+                            std::uint64_t after = 0;
+                            Register result;
+                            int const count =
+                                callee.kind() == K_EXEC && callee.data.exec->getvtype() == V_FUNCTION
+                                    ? callWithConstants(x, callee.data.exec, code, call.args, tick, after, result)
+                                    : -1;
+                            if (count < 0) {
+                                x->argMarks_.push_back(mark);
+                                pc = call.args;
+                                break;
+                            }
+                            tick -= count + 1;
+                            pc = after;
+                            // The call may have stopped this thread.
+                            recheck();
+                            R = x->stack_.data();
+                            release(R[mark]);
+                            R[mark] = result;
+                            break;
+                        }
                         auto const* const siteKey = reinterpret_cast<char const*>(code + pc - 1);
                         IExec::MemberChainEntry& kept =
                             x->memberChains_[static_cast<std::size_t>(site) % x->memberChains_.size()];
@@ -863,49 +1085,26 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                     break;
                 }
             }
-            SpareArguments& spare = spareArguments;
             PNewValue arguments;
-            if (native && spare.list) {
-                arguments.data.list = spare.list.release();
-                arguments.setKind(K_LIST);
-            } else {
-                arguments = PNewValue(V_LIST);
-            }
+            // Reached once: it is a thread's object with a destructor.
+            SpareArguments& spare = spareArguments;
+            takeArgumentList(spare, arguments, native);
             RegList& list = *arguments.data.list;
-            // The places the last native call left in the list, emptied,
-            // are filled first.
-            auto place = list.begin();
-            bool fits = true;
-            for (std::int32_t i = mark + 1; i <= x->top_ && fits; ++i) {
-                Register copy;
-                if (R[i].kind() == K_BORROWED) {
-                    copy = R[i];
+            Register* const pushed = R + mark + 1;
+            bool const fits = fillArguments(spare, list, native, x->top_ - mark, [&](std::int32_t i, Register& copy) QV_INLINE {
+                Register& argument = pushed[i];
+                if (argument.kind() == K_BORROWED) {
+                    copy = argument;
                     CharToStr(copy);
-                } else if (scalarKind(R[i].kind())) {
+                } else if (scalarKind(argument.kind())) {
                     // A number or a reference, as boundedCopy copies it.
-                    copy.data = R[i].data;
-                    copy.tag = static_cast<std::uint8_t>(R[i].tag & ~TagGoneBits);
-                } else if (!boundedCopy(copy, R[i])) {
-                    fits = false;
+                    copy.data = argument.data;
+                    copy.tag = static_cast<std::uint8_t>(argument.tag & ~TagGoneBits);
+                } else if (!boundedCopy(copy, argument)) {
+                    return false;
                 }
-                if (place != list.end()) {
-                    *place = copy;
-                    ++place;
-                } else if (native && !spare.entries.empty()) {
-                    list.splice(list.end(), spare.entries, spare.entries.begin());
-                    list.back() = copy;
-                } else {
-                    list.push_back(copy);
-                }
-            }
-            // Places left over (the last call had more arguments) go back
-            // to the spare places.
-            if (place != list.end()) {
-                if (spare.entries.size() < SpareArguments::MaxEntries)
-                    spare.entries.splice(spare.entries.end(), list, place, list.end());
-                else
-                    list.erase(place, list.end());
-            }
+                return true;
+            });
             if (!fits) {
                 fault(FaultSize);
                 break;
@@ -937,19 +1136,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
             // a result that refers into it is taken as a value.
             if (result.kind() == K_REF && ownsRegister(arguments, &follow(result)))
                 result = detachedCopy(follow(result));
-            // A native function only reads its argument list: it is kept,
-            // its places emptied, for the next native call on this engine
-            // thread (one made inside this call has kept its own meanwhile).
-            if (native && arguments.kind() == K_LIST && !spare.list) {
-                RegList* used = arguments.data.list;
-                DeferredRelease::Pause now;
-                for (Register& argument : *used)
-                    release(argument);
-                if (used->size() > SpareArguments::MaxEntries)
-                    used->clear();
-                spare.list.reset(used);
-                arguments.tag = 0;
-            }
+            if (native)
+                keepArgumentList(spare, arguments);
             // The call may have stopped this thread.
             recheck();
             {

@@ -396,6 +396,36 @@ private:
     // runLone with its operands found.
     static FusedRun loneWith(IExec* x, FusedOperation const& f, Register* first, Register const* second, int tick,
                              std::uint64_t pc);
+    // An object MEMBER found and brought up to date (its helper run) when
+    // the instruction after next, at `at` of thread `x`, is a MEMBER into it
+    // by a name pushed in between (drv.strip.setLeds): nothing else runs
+    // between the two, so that MEMBER needs no second run of the helper.
+    struct Helped {
+        IExec const* x = nullptr;
+        std::uint64_t at = 0;
+        SharedPtr const* share = nullptr;
+    };
+    // The MEMBER instructions of a member chain that leaves the library
+    // (drv.strip.setLeds: an open map, an object, the object's own map),
+    // each run as the instruction runs it, without the pushes of the names:
+    // `slot` holds the reference the VAR after the PUSH at `var - 4` left
+    // and gets each member in turn. Gives the links it ran; where one needs
+    // a way of MEMBER's own (a closed map that is no object's, a value that
+    // is no map, a missing member of a closed map), the instructions run
+    // from that link's PUSH, with `helped` saying whether the object was
+    // brought up to date already.
+    static int runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, MemberCall const& call,
+                          std::string_view const* literals, Register& slot, Helped& helped);
+    // A native function called with the numbers and truth values pushed
+    // from `at` up to the CALL they end at, as CALL calls one (on the
+    // argument list kept for native calls), when the pushes and the CALL
+    // are at most `room` instructions: how many there were, with `after`
+    // where the machine goes on after the CALL and the result in `result`
+    // (owned). -1 when anything else comes before the CALL, or one number
+    // alone (which CALL may give to the function's number form): then
+    // nothing was called.
+    static int callWithConstants(IExec* x, Value2* function, std::uint8_t const* code, std::uint64_t at, int room,
+                                 std::uint64_t& after, Register& result);
     // The register a library call's member chain ends at, from the map its
     // first name holds, found and kept in `kept`; null when the chain leaves
     // the library's maps or a member is missing (the instructions then run
