@@ -100,16 +100,28 @@ void RowsPage::clearScrollBar()
 
 void RowsPage::Show_Logo(bool show)
 {
-    auto picture = std::make_shared<ravik::Picture>(std::max(1, Width()), std::max(1, Height()));
+    int const width = std::max(1, Width());
+    int const height = std::max(1, Height());
+    auto const fits = [&](std::shared_ptr<ravik::Picture> const& picture) {
+        return picture && picture->Width() == width && picture->Height() == height;
+    };
     if (show) {
-        if (std::shared_ptr<ravik::Picture> const& logo = Globals_lib::progIcon) {
-            int const x = int(Width() / 2.0 - logo->Width() / 2.0);
-            int const y = int(Height() / 2.0 - logo->Height() / 2.0);
-            picture->Graphics().DrawPicture(*logo, x, y);
+        std::shared_ptr<ravik::Picture> const& logo = Globals_lib::progIcon;
+        if (!fits(logoPicture_) || logoDrawn_.lock() != logo) {
+            logoPicture_ = std::make_shared<ravik::Picture>(width, height);
+            if (logo) {
+                int const x = int(Width() / 2.0 - logo->Width() / 2.0);
+                int const y = int(Height() / 2.0 - logo->Height() / 2.0);
+                logoPicture_->Graphics().DrawPicture(*logo, x, y);
+            }
+            logoDrawn_ = logo;
         }
         GroupBox1_->Visible(false);
+        Backdrop(logoPicture_);
     } else {
+        if (!fits(plainPicture_))
+            plainPicture_ = std::make_shared<ravik::Picture>(width, height);
         GroupBox1_->Visible(true);
+        Backdrop(plainPicture_);
     }
-    Backdrop(picture);
 }

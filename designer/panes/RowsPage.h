@@ -7,6 +7,7 @@
 namespace ravik {
 class DesktopGroupBox;
 class DesktopScrollbar;
+class Picture;
 } // namespace ravik
 
 // What the Control page and the driver palette share: a page that lays out
@@ -28,8 +29,12 @@ public:
     std::shared_ptr<ravik::DesktopScrollbar> ScrollBar1() const { return ScrollBar1_; }
 
     // True shows the logo and hides the frame with its items; false shows
-    // the frame. Either way the backdrop becomes a new transparent picture
-    // of the page's size, with the logo drawn in it when shown.
+    // the frame. Either way the backdrop becomes a transparent picture of
+    // the page's size, with the logo drawn in it when shown. The page keeps
+    // the two pictures and shows them again while its size and the logo
+    // stay the same: a picture of the page's size takes megabytes, and each
+    // new one is filled page by page (a layout or a reset would otherwise
+    // make one each time). Nothing draws into the page's backdrop.
     void Show_Logo(bool show);
 
     void ScrollBar1_ValueChanged();
@@ -52,6 +57,10 @@ protected:
 private:
     std::shared_ptr<ravik::DesktopGroupBox> GroupBox1_;
     std::shared_ptr<ravik::DesktopScrollbar> ScrollBar1_;
+    // The pictures Show_Logo shows, and the logo drawn in the first.
+    std::shared_ptr<ravik::Picture> logoPicture_;
+    std::weak_ptr<ravik::Picture> logoDrawn_;
+    std::shared_ptr<ravik::Picture> plainPicture_;
     bool laying_ = false;
     bool layoutAsked_ = false;
     bool quiet_ = false;

@@ -18,6 +18,11 @@
 
 #include <QImage>
 
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // A pane of a given width and the standard height.
@@ -146,6 +151,66 @@ TEST_F(ControlsLayoutTest, ResetLeavesTheScrollBarDisabledAtZeroNoPanesAndTheLog
     EXPECT_EQ(backdrop.pixelColor(290, 320).alpha(), 0);
     EXPECT_EQ(backdrop.pixelColor(391, 369), QColor(Qt::red));
     EXPECT_EQ(backdrop.pixelColor(392, 369).alpha(), 0);
+}
+
+// The page keeps the pictures it shows; each change of the page's size, of
+// the logo or of the choice still shows what a new picture would.
+TEST_F(ControlsLayoutTest, TheBackdropShowsTheLogoAtThePagesSizeAfterEveryChange)
+{
+    QImage blueLogo(20, 10, QImage::Format_ARGB32);
+    blueLogo.fill(Qt::blue);
+    auto const blue = std::make_shared<ravik::Picture>(blueLogo);
+    struct Step {
+        char const* name;
+        std::function<void()> change;
+        QSize size;
+        // The logo's first and last pixel, or none.
+        std::optional<std::pair<QPoint, QPoint>> logo;
+        QColor colour;
+    };
+    auto const panesAdded = [this] { addPanes({250, 250}); };
+    auto const reset = [this] { page->Reset(); };
+    std::pair<QPoint, QPoint> const redAt{{291, 320}, {391, 369}};
+    Step const steps[] = {
+        {"the frame shown", panesAdded, {684, 690}, std::nullopt, {}},
+        {"the logo after a reset", reset, {684, 690}, redAt, Qt::red},
+        {"the frame again", panesAdded, {684, 690}, std::nullopt, {}},
+        {"the logo again", reset, {684, 690}, redAt, Qt::red},
+        {"the page made smaller", [this] { page->Width(400); page->Height(300); }, {400, 300},
+         std::pair<QPoint, QPoint>{{149, 125}, {249, 174}}, Qt::red},
+        {"another logo", [&] { Globals_lib::progIcon = blue; page->Reset(); }, {400, 300},
+         std::pair<QPoint, QPoint>{{190, 145}, {209, 154}}, Qt::blue},
+        {"the frame at the smaller size", panesAdded, {400, 300}, std::nullopt, {}},
+        {"no logo", [this] { Globals_lib::progIcon = nullptr; page->Reset(); }, {400, 300}, std::nullopt, {}},
+    };
+    std::vector<std::shared_ptr<ravik::Picture>> shown;
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        shown.push_back(page->Backdrop());
+        EXPECT_EQ(logoShown(), page->arrayCtrl.empty());
+        QImage const backdrop = page->Backdrop()->image();
+        ASSERT_EQ(backdrop.size(), step.size);
+        int drawn = 0;
+        for (int y = 0; y < backdrop.height(); ++y) {
+            for (int x = 0; x < backdrop.width(); ++x)
+                drawn += backdrop.pixelColor(x, y).alpha() != 0;
+        }
+        if (!step.logo) {
+            EXPECT_EQ(drawn, 0);
+            continue;
+        }
+        auto const [first, last] = *step.logo;
+        EXPECT_EQ(drawn, (last.x() - first.x() + 1) * (last.y() - first.y() + 1));
+        EXPECT_EQ(backdrop.pixelColor(first), step.colour);
+        EXPECT_EQ(backdrop.pixelColor(last), step.colour);
+        EXPECT_EQ(backdrop.pixelColor(first - QPoint(1, 1)).alpha(), 0);
+        EXPECT_EQ(backdrop.pixelColor(last + QPoint(1, 1)).alpha(), 0);
+    }
+    // Shown again at the same size, the frame and the logo took no new
+    // picture of the page's size.
+    EXPECT_EQ(shown[2].get(), shown[0].get());
+    EXPECT_EQ(shown[3].get(), shown[1].get());
 }
 
 TEST_F(ControlsLayoutTest, AnEmptyPageLowerThanOneRowStillCountsOneRow)
