@@ -346,9 +346,11 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
     if (var[VarBlue]->kind() != K_ARRAY)
         return InPlace::OtherForm;
     std::size_t const size = var[VarBlue]->data.array->size();
-    for (Register* channel : {var[VarRed], var[VarGreen]})
-        if (channel->kind() != K_ARRAY || channel->data.array->size() != size)
-            return InPlace::OtherForm;
+    auto const sized = [size](Register const* channel) {
+        return channel->kind() == K_ARRAY && channel->data.array->size() == size;
+    };
+    if (!sized(var[VarRed]) || !sized(var[VarGreen]))
+        return InPlace::OtherForm;
     // One walk of the LEDs: each must be a plain number; one past the strip
     // refuses the call, once it is journaled.
     bool past = false;
@@ -359,14 +361,14 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
         long long const number = wholeOr(const_cast<Register&>(led), -1);
         past |= number < 0 || static_cast<std::size_t>(number) >= size;
     }
-    if (firmwareJournal().takesMore()) {
+    if (journal.takesMore()) {
         std::vector<std::string> args;
         args.reserve(4 + leds.size());
         for (Register* each : {given[Red], given[Green], given[Blue], given[Flag]})
             args.push_back(valuetext::text(PNewValue(each)));
         for (Register const& led : leds)
             args.push_back(valuetext::text(PNewValue(const_cast<Register*>(&led))));
-        firmwareJournal().call(getName(), "setLeds", std::move(args));
+        journal.call(getName(), "setLeds", std::move(args));
     }
     if (past)
         return InPlace::NoSuchLed;
