@@ -45,6 +45,7 @@ public:
 
 private:
     PNewValue referenceHandedBack(PNewValue& result) const;
+    [[gnu::noinline]] void bindAnew(std::string_view list, RegList& arguments);
 
     std::string_view list_;
     // The kept place whose entries this call binds into, through its own
