@@ -95,8 +95,10 @@ bool entriesOf(Register& map, std::array<std::string_view, N> const& keys, std::
         kept.map = held.data.map;
         kept.gone = gone;
     }
-    for (std::size_t i = 0; i < N; ++i)
-        found[i] = &resolveRegister(*kept.entries[i], false);
+    // Unrolled: a call resolves its nine entries here.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((found[I] = &resolveRegister(*kept.entries[I], false)), ...);
+    }(std::make_index_sequence<N>());
     return true;
 }
 
@@ -385,8 +387,9 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
     if (leds.size() == 1) {
         // A frame's calls name one LED each: its three cells in a row.
         std::size_t const at = static_cast<std::size_t>(wholeOr(const_cast<Register&>(leds.front()), -1));
-        for (std::size_t c = 0; c < 3; ++c)
-            write((*cells[c])[at], levels[c]);
+        write((*cells[0])[at], levels[0]);
+        write((*cells[1])[at], levels[1]);
+        write((*cells[2])[at], levels[2]);
     } else {
         // A channel at a time: a cell that refers to another channel's is
         // written in that order.
