@@ -120,6 +120,13 @@ BoundParameters::BoundParameters(std::string_view list, RegList& arguments) : li
         goneAtBinding_ = mapEntriesGone.load(std::memory_order_relaxed);
         return;
     }
+    bindAnew(list, arguments);
+}
+
+// Apart from the constructor, so that a call of the kept list (a frame's
+// every call) does not set up the frame this path needs.
+void BoundParameters::bindAnew(std::string_view list, RegList& arguments)
+{
     ParameterList parameters(list);
     if (arguments.size() < parameters.size() || (!parameters.variadic() && arguments.size() > parameters.size()))
         return;

@@ -29,18 +29,23 @@ public:
     bool bound() const { return bound_; }
     PNewValue& params() { return *params_; }
 
-    // The result of the call as it may leave it: the map goes when the call
-    // ends, so a result that refers into it is handed back as a value. In
-    // line: most results are no reference (an OK, a number).
-    PNewValue handBack(PNewValue result) const
+    // Calls `callee` with the parameters and gives its result as it may
+    // leave the call: the map goes when the call ends, so a result that
+    // refers into it is handed back as a value. In line and made where the
+    // caller's result stands (one named result, no copy or move): most
+    // results are no reference (an OK, a number).
+    template <class Callee>
+    PNewValue call(Callee&& callee)
     {
-        if (result.kind() != K_REF)
-            return result;
-        return referenceHandedBack(result);
+        PNewValue result = callee(*params_);
+        if (result.kind() == K_REF)
+            result = referenceHandedBack(result);
+        return result;
     }
 
 private:
     PNewValue referenceHandedBack(PNewValue& result) const;
+    [[gnu::noinline]] void bindAnew(std::string_view list, RegList& arguments);
 
     std::string_view list_;
     // The kept place whose entries this call binds into, through its own

@@ -102,7 +102,7 @@ public:
             return errorValue("Wrong number of params");
         }
         BoundParameters bound(text, arguments);
-        return bound.handBack(((*self).*(header->member))(bound.params()));
+        return bound.call([&](PNewValue& params) { return ((*self).*(header->member))(params); });
     }
 
     void ostrOpHelper(std::ostream& stream, unsigned short const&) const override

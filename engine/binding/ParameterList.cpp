@@ -193,11 +193,14 @@ bool ParameterList::releaseEntries(StrMap& named, Layout const& layout, bool unt
             CleanReg(*keptRest);
             return false;
         }
-        // Last to first, as the array's own release goes.
+        // Last to first, as the array's own release goes. The places stay,
+        // each a new entry: the next call with as many rest arguments
+        // writes over them without growing the array again.
         RegVector& places = *keptRest->data.array;
-        for (auto place = places.rbegin(); place != places.rend(); ++place)
+        for (auto place = places.rbegin(); place != places.rend(); ++place) {
             CleanReg(*place);
-        places.clear();
+            *place = Register();
+        }
     }
     return same;
 }
@@ -232,11 +235,15 @@ void ParameterList::rebind(RegList& arguments, Layout const& layout)
     if (!layout.rest)
         return;
     Register& slot = *fixed->first;
-    // The array the last call of the list left emptied, filled again.
+    // The array the last call of the list left with new places, as many as
+    // the rest arguments then: sized to this call's and written over.
     if (slot.tag == K_ARRAY) {
         RegVector& places = *slot.data.array;
-        for (; argument != arguments.end(); ++argument)
-            passArgument(places.emplace_back(), *argument, fixed->second);
+        std::size_t const count = arguments.size() - (layout.items.size() - 1);
+        if (places.size() != count)
+            places.resize(count);
+        for (Register& place : places)
+            passArgument(place, *argument++, fixed->second);
         return;
     }
     PNewValue rest(V_ARRAY);

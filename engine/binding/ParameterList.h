@@ -60,7 +60,7 @@ public:
     // whether it held exactly the entries `layout` was taken from (none
     // when the layout is empty); those are then left as new entries, but
     // for the rest item's array of at most MaxKeptRestPlaces places, which
-    // is left empty for the next call. A map so kept is let go with
+    // keeps its places, each left as a new entry, for the next call. A map so kept is let go with
     // releaseKept. `untouched`: the caller knows that `named` is the map the
     // layout's entries were bound in and that no map entry has gone
     // anywhere since (mapEntriesGone), so that as many entries as the
@@ -71,7 +71,8 @@ public:
     static void releaseKept(StrMap& named);
     // Binds `arguments` (a count the layout takes) into the entries of
     // `layout`, which releaseEntries left as new entries (the rest item's an
-    // empty array or nothing), as bind() would.
+    // array of new places, sized here to the rest arguments, or nothing), as
+    // bind() would.
     static void rebind(RegList& arguments, Layout const& layout);
 
 private:

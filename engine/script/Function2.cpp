@@ -39,7 +39,7 @@ PNewValue Function2::execute(PNewValue& args)
     BoundParameters parameters(text(), arguments);
     if (!parameters.bound())
         return errorValue("Wrong number of params");
-    return parameters.handBack(function(parameters.params()));
+    return parameters.call(function);
 }
 
 void Function2::ostrOpHelper(std::ostream& stream, unsigned short const&) const

@@ -312,11 +312,6 @@ void FirmwareJournal::add(Entry entry)
     }
 }
 
-bool FirmwareJournal::takesMore()
-{
-    return !full.load(std::memory_order_relaxed) && !off.load(std::memory_order_relaxed);
-}
-
 void FirmwareJournal::taking(bool on)
 {
     off.store(!on, std::memory_order_relaxed);

@@ -92,8 +92,11 @@ public:
     void call(std::string const& driver, std::string const& method, std::vector<std::string> args);
     // Whether a line added now still changes the record (it is taking lines
     // and has not ended with "full"), for a caller whose fields cost more
-    // than the call.
-    bool takesMore();
+    // than the call. In line: a frame's calls ask once each.
+    bool takesMore() const
+    {
+        return !full.load(std::memory_order_relaxed) && !off.load(std::memory_order_relaxed);
+    }
     // Off: lines added are dropped, and takesMore says so, until it is on
     // again.
     void taking(bool on);

@@ -95,8 +95,10 @@ bool entriesOf(Register& map, std::array<std::string_view, N> const& keys, std::
         kept.map = held.data.map;
         kept.gone = gone;
     }
-    for (std::size_t i = 0; i < N; ++i)
-        found[i] = &resolveRegister(*kept.entries[i], false);
+    // Unrolled: a call resolves its nine entries here.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((found[I] = &resolveRegister(*kept.entries[I], false)), ...);
+    }(std::make_index_sequence<N>());
     return true;
 }
 
@@ -346,9 +348,11 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
     if (var[VarBlue]->kind() != K_ARRAY)
         return InPlace::OtherForm;
     std::size_t const size = var[VarBlue]->data.array->size();
-    for (Register* channel : {var[VarRed], var[VarGreen]})
-        if (channel->kind() != K_ARRAY || channel->data.array->size() != size)
-            return InPlace::OtherForm;
+    auto const sized = [size](Register const* channel) {
+        return channel->kind() == K_ARRAY && channel->data.array->size() == size;
+    };
+    if (!sized(var[VarRed]) || !sized(var[VarGreen]))
+        return InPlace::OtherForm;
     // One walk of the LEDs: each must be a plain number; one past the strip
     // refuses the call, once it is journaled.
     bool past = false;
@@ -359,14 +363,14 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
         long long const number = wholeOr(const_cast<Register&>(led), -1);
         past |= number < 0 || static_cast<std::size_t>(number) >= size;
     }
-    if (firmwareJournal().takesMore()) {
+    if (journal.takesMore()) {
         std::vector<std::string> args;
         args.reserve(4 + leds.size());
         for (Register* each : {given[Red], given[Green], given[Blue], given[Flag]})
             args.push_back(valuetext::text(PNewValue(each)));
         for (Register const& led : leds)
             args.push_back(valuetext::text(PNewValue(const_cast<Register*>(&led))));
-        firmwareJournal().call(getName(), "setLeds", std::move(args));
+        journal.call(getName(), "setLeds", std::move(args));
     }
     if (past)
         return InPlace::NoSuchLed;
@@ -383,8 +387,9 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
     if (leds.size() == 1) {
         // A frame's calls name one LED each: its three cells in a row.
         std::size_t const at = static_cast<std::size_t>(wholeOr(const_cast<Register&>(leds.front()), -1));
-        for (std::size_t c = 0; c < 3; ++c)
-            write((*cells[c])[at], levels[c]);
+        write((*cells[0])[at], levels[0]);
+        write((*cells[1])[at], levels[1]);
+        write((*cells[2])[at], levels[2]);
     } else {
         // A channel at a time: a cell that refers to another channel's is
         // written in that order.

@@ -97,6 +97,8 @@ private:
     qv2core::Register* keptVarEntry = nullptr;
     std::uint64_t keptVarGone = 0;
     KeptEntries<4> keptVar;
+    // The double's journal, found once: setLeds asks it at every call.
+    FirmwareJournal& journal = firmwareJournal();
 };
 
 // The FNV-1a 64 hash of the bytes in hex, as blobInfo gives it.

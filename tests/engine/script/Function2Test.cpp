@@ -341,6 +341,17 @@ TEST(Function2, RepeatedCallsOfARestListSeeTheirOwnRest)
              for (long long i = 0; i < static_cast<long long>(params["rest"].Size()); ++i)
                  params["rest"][i] = std::string(40, 'x');
          }},
+        {"rest's array emptied", [](PNewValue& params) {
+             Register& rest = params.SMap()["rest"];
+             RegMapClean(rest);
+             rest.data.array->clear();
+         }},
+        {"rest's first place made a reference to a", [](PNewValue& params) {
+             Register& place = params.SMap()["rest"].data.array->front();
+             CleanReg(place);
+             place.data.ref = &params.SMap()["a"];
+             place.setKind(K_REF);
+         }},
         {"rest grown past the room kept for the next call", [](PNewValue& params) {
              for (int i = 0; i < 200; ++i)
                  params["rest"].push_back(PNewValue(9));
@@ -350,7 +361,7 @@ TEST(Function2, RepeatedCallsOfARestListSeeTheirOwnRest)
         SCOPED_TRACE(c.what);
         change = c.change;
         PNewValue function(Function2::Create(+recordAndChange, "a,rest..."));
-        for (std::size_t count : {2u, 4u, 2u, 3u}) {
+        for (std::size_t count : {2u, 4u, 2u, 3u, 3u, 2u, 5u}) {
             PNewValue args = argumentList(count);
             ASSERT_EQ(static_cast<std::string>(function.Indirect(false).data.exec->execute(args)), "called");
             PNewValue rest = lastParams["rest"];
