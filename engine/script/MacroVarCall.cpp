@@ -230,6 +230,15 @@ MacroVarCall* MacroVarCall::plainCall(std::string_view path, std::span<long long
     return call;
 }
 
+bool MacroVarCall::rewritePlainCall(std::string_view path, std::span<long long const> arguments)
+{
+    if (debugLog || !hasPlainCallShape())
+        return false;
+    forgetKeptPrograms();
+    retake(path, arguments);
+    return true;
+}
+
 bool MacroVarCall::hasPlainCallShape() const
 {
     if (!name.empty() || chain.tag != K_LIST)
