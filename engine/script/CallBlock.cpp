@@ -3,6 +3,7 @@
 #include "engine/script/IString2.h"
 #include "engine/script/MacroList.h"
 #include "engine/script/MacroVarCall.h"
+#include "engine/script/SpareCalls.h"
 
 namespace qv2core {
 namespace {
@@ -13,9 +14,28 @@ constexpr long long MaxPlainArgument = 999'999'999'999'999'999LL;
 
 } // namespace
 
-CallBlock::CallBlock() : list_(new MacroList)
+MacroList& CallBlock::list()
 {
-    block_ = PNewValue(static_cast<Value2*>(list_));
+    if (!list_) {
+        MacroList* block = sparecalls::takeBlock();
+        if (!block)
+            block = new MacroList;
+        block_ = PNewValue(static_cast<Value2*>(block));
+        block->madeByCallBlock = true;
+        list_ = block;
+        next_ = block->statements.data.list->begin();
+    }
+    return *list_;
+}
+
+void CallBlock::dropRest()
+{
+    RegList& statements = *list_->statements.data.list;
+    while (next_ != statements.end()) {
+        Register dropped = *next_;
+        next_ = statements.erase(next_);
+        CleanReg(dropped);
+    }
 }
 
 bool CallBlock::isPlainCallPath(std::string_view path)
@@ -29,7 +49,16 @@ bool CallBlock::statement(std::string const& text)
     PNewValue read = root.interpret(nullptr);
     if (read.Type() == V_ERROR)
         return false;
-    list_->statements.push_back(read.invalidate());
+    RegList& statements = *list().statements.data.list;
+    if (next_ == statements.end()) {
+        list_->statements.push_back(read.invalidate());
+        return true;
+    }
+    // In the place of the taken-over block's statement.
+    Register replaced = *next_;
+    *next_ = read.invalidate();
+    ++next_;
+    CleanReg(replaced);
     return true;
 }
 
@@ -46,12 +75,23 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
     for (long long const argument : arguments)
         if (argument < -MaxPlainArgument || argument > MaxPlainArgument)
             return false;
+    RegList& statements = *list().statements.data.list;
+    if (next_ != statements.end()) {
+        Register const& kept = *next_;
+        if (kept.kind() == K_EXEC && kept.data.exec->getvtype() == V_VARCALL &&
+            static_cast<MacroVarCall*>(kept.data.exec)->rewritePlainCall(path, arguments)) {
+            ++next_;
+            return true;
+        }
+        // The frame has changed its shape: the calls from here on are new.
+        dropRest();
+    }
     Register statement;
     statement.data.exec = MacroVarCall::plainCall(path, arguments);
     statement.setKind(K_EXEC);
     // The block's statements are a list from its making on.
     try {
-        list_->statements.data.list->push_back(statement);
+        statements.push_back(statement);
     } catch (...) {
         statement.data.exec->destroy();
         throw;
@@ -61,10 +101,10 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
 
 PNewValue CallBlock::take()
 {
-    PNewValue made = std::move(block_);
-    list_ = new MacroList;
-    block_ = PNewValue(static_cast<Value2*>(list_));
-    return made;
+    list();
+    dropRest();
+    list_ = nullptr;
+    return std::move(block_);
 }
 
 } // namespace qv2core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/value/PNewValue.h"
+#include "engine/value/Register.h"
 
 #include <span>
 #include <string>
@@ -14,10 +15,13 @@ class MacroList;
 // rather than from its text: a generated script of many plain calls (a
 // name path with whole-number arguments) is made straight from its numbers,
 // without the text being written, cut and read back. The tree is the one
-// the parser gives for the block's text.
+// the parser gives for the block's text. A block made here and let go of
+// is kept whole on the thread, and the next one built takes it over: the
+// calls it holds are rewritten in place, in order, while the new block's
+// statements agree with them in shape.
 class CallBlock {
 public:
-    CallBlock();
+    CallBlock() = default;
 
     // Whether `path` is names of letters, digits and "_", none a keyword,
     // joined by ".": what call() takes.
@@ -36,8 +40,16 @@ public:
     PNewValue take();
 
 private:
+    // The block being built, made or taken over on first need.
+    MacroList& list();
+    // Lets go of the taken-over block's statements not written again.
+    void dropRest();
+
     PNewValue block_;
     MacroList* list_ = nullptr;
+    // The first statement of a taken-over block not yet written again; the
+    // list's end when there is none (or for a new block).
+    RegList::iterator next_;
     // The path call() took last; empty before the first.
     std::string checkedPath_;
 };

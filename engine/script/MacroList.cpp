@@ -2,9 +2,11 @@
 
 #include "engine/script/IString2.h"
 #include "engine/script/MacroVarCall.h"
+#include "engine/script/SpareCalls.h"
 #include "engine/value/ByteCode.h"
 #include "engine/value/ClassStruct2.h"
 #include "engine/value/CodeRun.h"
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
 
@@ -22,6 +24,19 @@ void indent(std::ostream& stream, unsigned level)
 } // namespace
 
 MacroList::MacroList() : statements(V_LIST) {}
+
+void MacroList::destroy()
+{
+    // Deferred releases keep what a running machine may still read; a block
+    // let go of then is not rewritten by the next build.
+    if (madeByCallBlock && deferDepth == 0 && statements.kind() == K_LIST &&
+        statements.data.list->size() <= sparecalls::MaxKept) {
+        forgetKeptPrograms();
+        if (sparecalls::keepBlock(this))
+            return;
+    }
+    delete this;
+}
 
 void MacroList::fromIString2(IString2& node)
 {

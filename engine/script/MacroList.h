@@ -17,6 +17,9 @@ public:
     vtype getvtype() const override { return V_BLOCK; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;
     Value2* clone() const override;
+    // A block the call builder made is kept whole for the next one it
+    // builds on the thread (SpareCalls).
+    void destroy() override;
     // Runs the statements in order: the result of the last one, or the
     // first return, break or continue value met.
     PNewValue execute(PNewValue& args) override;
@@ -28,6 +31,8 @@ public:
     // One entry per statement: an element, or a plain value for a bare
     // literal.
     PNewValue statements;
+    // Set by the call builder for the blocks it makes; copies are not.
+    bool madeByCallBlock = false;
 
 protected:
     std::string emitCode(std::list<std::string>& literals, bool discard) const override;

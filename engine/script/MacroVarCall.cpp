@@ -230,6 +230,38 @@ MacroVarCall* MacroVarCall::plainCall(std::string_view path, std::span<long long
     return call;
 }
 
+bool MacroVarCall::rewritePlainCall(std::string_view path, std::span<long long const> arguments)
+{
+    if (debugLog || !name.empty() || chain.tag != K_LIST)
+        return false;
+    RegList& steps = *chain.data.list;
+    if (steps.size() != 2 || steps.front().tag != K_TEXT || steps.back().tag != K_LIST)
+        return false;
+    forgetKeptPrograms();
+    std::string& text = *steps.front().data.text;
+    if (text != path)
+        text.assign(path);
+    // The arguments' places are written over in one walk; a place that
+    // holds anything but a plain whole number lets it go first.
+    RegList& places = *steps.back().data.list;
+    auto place = places.begin();
+    for (long long const argument : arguments) {
+        if (place == places.end()) {
+            places.push_back(wholeNumber(argument));
+            continue;
+        }
+        if (place->tag != K_INT)
+            CleanReg(*place);
+        *place++ = wholeNumber(argument);
+    }
+    while (place != places.end()) {
+        if (place->tag != K_INT)
+            CleanReg(*place);
+        place = places.erase(place);
+    }
+    return true;
+}
+
 bool MacroVarCall::hasPlainCallShape() const
 {
     if (!name.empty() || chain.tag != K_LIST)

@@ -30,6 +30,11 @@ public:
     // `arguments`, as fromCall makes it from a list of them; an element of
     // such a call let go of before on this thread is taken over (SpareCalls).
     static MacroVarCall* plainCall(std::string_view path, std::span<long long const> arguments);
+    // Makes an element of a plain call's shape the call of `path` with
+    // whole-number `arguments`, in place, as plainCall would make it; false
+    // (and nothing changed) for an element of another shape, or with the
+    // debug log on, where a call is built anew so its arguments are logged.
+    bool rewritePlainCall(std::string_view path, std::span<long long const> arguments);
 
     vtype getvtype() const override { return V_VARCALL; }
     void ostrOpHelper(std::ostream& stream, unsigned short const& level) const override;

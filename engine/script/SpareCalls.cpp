@@ -1,10 +1,12 @@
 #include "engine/script/SpareCalls.h"
 
+#include "engine/script/MacroList.h"
 #include "engine/script/MacroVarCall.h"
 #include "engine/value/NodePool.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace qv2core::sparecalls {
 namespace {
@@ -15,6 +17,7 @@ struct ThreadCalls {
     std::uint32_t count;
     std::uint32_t size; // room of `spare`; 0 until the first call is kept
     std::uint64_t made; // calls the thread built without a spare one
+    MacroList* block;
     bool armed;
     bool closed;
 };
@@ -30,6 +33,8 @@ struct SpareReleaser {
     {
         ThreadCalls& t = threadCalls;
         t.closed = true;
+        // The block's calls are deleted with it, none kept any more.
+        delete std::exchange(t.block, nullptr);
         while (t.count > 0)
             delete t.spare[--t.count];
         std::free(t.spare);
@@ -81,6 +86,24 @@ MacroVarCall* take() noexcept
         return nullptr;
     }
     return t.spare[--t.count];
+}
+
+bool keepBlock(MacroList* block) noexcept
+{
+    if (!nodepool::KeepsBlocks)
+        return false;
+    ThreadCalls& t = threadCalls;
+    if (t.closed || t.block)
+        return false;
+    if (!t.armed)
+        spareReleaser.arm();
+    t.block = block;
+    return true;
+}
+
+MacroList* takeBlock() noexcept
+{
+    return std::exchange(threadCalls.block, nullptr);
 }
 
 } // namespace qv2core::sparecalls

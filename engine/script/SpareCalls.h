@@ -8,12 +8,19 @@
 // Each thread keeps its own, no more than it built itself and a bounded
 // number, freed when the thread ends. Builds with the address sanitiser keep
 // none, as the node pool.
+//
+// A block the call builder made is kept whole in the same way, one a
+// thread, its statements in place: the next block built on the thread
+// rewrites the calls it finds there in order (a live stream sends one
+// frame after another of the same calls), so neither the build nor the
+// release walks each call's memory.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace qv2core {
 
+class MacroList;
 class MacroVarCall;
 
 namespace sparecalls {
@@ -26,6 +33,13 @@ inline constexpr std::size_t MaxKept = 4096;
 bool keep(MacroVarCall* call) noexcept;
 // A kept call element, or null.
 MacroVarCall* take() noexcept;
+
+// Keeps `block`, a block the call builder made, of a list of no more than
+// MaxKept statements, with nothing kept for it; false when it is not kept
+// (the caller deletes it).
+bool keepBlock(MacroList* block) noexcept;
+// The kept block, or null.
+MacroList* takeBlock() noexcept;
 
 } // namespace sparecalls
 } // namespace qv2core

@@ -8,6 +8,8 @@
 #include "designer/leddesign/CGrid.h"
 #include "designer/leddesign/LedScripts.h"
 #include "designer/leddesign/SetLedsTree.h"
+#include "engine/script/IExec.h"
+#include "engine/script/KeptProgram.h"
 #include "ravik/core/Dictionary.h"
 #include "tests/designer/leddesign/LedBuilders.h"
 #include "tests/support/ScriptForms.h"
@@ -41,12 +43,23 @@ std::shared_ptr<CGrid> frame(int count, std::function<std::uint32_t(int)> const&
     return grid;
 }
 
+// The program a send compiles and keeps on the tree.
+std::string sentCode(PNewValue const& tree)
+{
+    PNewValue program = qv2core::KeptProgram::compile(tree, true);
+    return program.Type() == qv2core::V_BINEXEC ? dynamic_cast<qv2core::IExec&>(*program.data.exec).getCode()
+                                                : "<no program>";
+}
+
+// Each tree built is let go of before the next is: the next build takes
+// its block over.
 void expectTheScriptsTree(QString const& driver, ravik::Dictionary const& map, std::string const& what)
 {
     PNewValue const built = LedScripts::SetLedsTree(driver, map);
     PNewValue const read(LedScripts::SetLedsScript(driver, map).toStdString());
     ASSERT_EQ(built.Type(), qv2core::V_BLOCK) << what;
     ASSERT_EQ(read.Type(), qv2core::V_BLOCK) << what;
+    EXPECT_EQ(hex(sentCode(built)), hex(sentCode(read))) << what;
     EXPECT_EQ(printed(built), printed(read)) << what;
     EXPECT_EQ(hex(codeOf(built)), hex(codeOf(read))) << what;
     EXPECT_EQ(hex(codeOf(built, false)), hex(codeOf(read, false))) << what;
@@ -98,6 +111,29 @@ TEST(LedScriptsTreeTest, EveryKindOfFrameBuildsTheTreeOfItsScript)
     expectTheScriptsTree(QStringLiteral("strip"),
                          *changes({{0, "-1,5"}, {0xAB102030, "123456789012345678,5,5"}, {0xFFFFFF, "0"}}),
                          "a map of its own");
+}
+
+TEST(LedScriptsTreeTest, AStreamsFramesBuildTheTreesOfTheirScripts)
+{
+    // Frames as the live stream sends them, one after another of the same
+    // strip: the same LEDs in new colours, fewer and more of them, colours
+    // shared by several LEDs, the map's order turned round.
+    auto const own = [](int shift) { return [shift](int n) { return std::uint32_t(n + 1 + shift) * 16381u; }; };
+    auto const lit = [](int below) { return [below](int n) { return n < below; }; };
+    std::vector<std::pair<char const*, std::shared_ptr<ravik::Dictionary>>> const frames = {
+        {"1,024 LEDs", LedScripts::FramesMerge(frame(1024, own(0)), nullptr)},
+        {"the same LEDs in new colours", LedScripts::FramesMerge(frame(1024, own(1)), nullptr)},
+        {"and again", LedScripts::FramesMerge(frame(1024, own(2)), nullptr)},
+        {"fewer LEDs", LedScripts::FramesMerge(frame(1024, own(3), lit(600)), nullptr)},
+        {"more LEDs", LedScripts::FramesMerge(frame(1024, own(4)), nullptr)},
+        {"colours of several LEDs",
+         LedScripts::FramesMerge(frame(1024, [](int n) { return std::uint32_t(n % 5 + 1) * 0x203040u; }), nullptr)},
+        {"the order turned round", changes({{0x0A0B0C, "3"}, {0x010203, "2"}, {0x123456, "1"}})},
+        {"that order again in new colours", changes({{0x0A0B0D, "3"}, {0x010204, "2"}, {0x123457, "1"}})},
+        {"1,024 LEDs again", LedScripts::FramesMerge(frame(1024, own(5)), nullptr)},
+    };
+    for (auto const& [what, map] : frames)
+        expectTheScriptsTree(QStringLiteral("strip"), *map, what);
 }
 
 TEST(LedScriptsTreeTest, WhatTheNumbersCannotCarryIsLeftToTheText)

@@ -162,6 +162,95 @@ TEST(CallBlock, ACallLetGoOfIsTakenOverAsANewOne)
     EXPECT_EQ(hex(keptCode(again)), secondCode);
 }
 
+TEST(CallBlock, ABlockLetGoOfIsRewrittenAsItsNextFramesText)
+{
+    // Frames one after another on one thread, each compiled as a send
+    // compiles it (its program kept on the tree) and let go of before the
+    // next is built, so each next block takes the one before over: its
+    // program, print, units and stored form are those of its text read.
+    auto leds = [](int count, long long colour, bool reversed = false) {
+        std::vector<Call> calls;
+        for (int i = 0; i < count; ++i) {
+            long long const led = reversed ? count - 1 - i : i;
+            calls.push_back({"drv.strip.setLeds", {colour, led % 256, 7, i + 1 == count ? 1 : 0, led}});
+        }
+        return calls;
+    };
+    std::string const result = "me.result = drv.strip.setLeds(1,2,3,0,0)";
+    struct Frame {
+        char const* what;
+        std::vector<std::string> statements;
+        std::vector<Call> calls;
+        std::vector<std::string> after = {};
+    };
+    std::vector<Frame> frames = {
+        {"a result and 200 calls", {result}, leds(200, 10)},
+        {"the same LEDs in other colours", {result}, leds(200, 11)},
+        {"fewer calls", {result}, leds(120, 12)},
+        {"more calls", {result}, leds(300, 13)},
+        {"the LEDs in another order", {result}, leds(300, 14, true)},
+        {"calls of a text, a float and a list first", {"x.y(1,\"t\",2.5)", "x.y(\"u\",[4],5)"}, leds(300, 20)},
+        {"calls without a result first", {}, leds(300, 15)},
+        {"a result that differs", {"me.result = drv.strip.setLeds(9,8,7,1,6)"}, leds(300, 16)},
+        {"a statement after the calls", {result}, leds(250, 17), {"a = 1"}},
+        {"an empty block", {}, {}},
+        {"200 calls again", {result}, leds(200, 18)},
+    };
+    // Calls of more numbers, and another path midway.
+    Frame longer{"calls of more numbers and another path", {result}, leds(200, 19)};
+    for (std::size_t i = 0; i < longer.calls.size(); i += 3)
+        longer.calls[i].arguments.insert(longer.calls[i].arguments.end(), {-5, 1'000'000'000'000LL});
+    longer.calls[100].path = "drv.other.set";
+    frames.insert(frames.begin() + 5, longer);
+
+    auto build = [](Frame const& f) {
+        CallBlock block;
+        for (std::string const& statement : f.statements)
+            EXPECT_TRUE(block.statement(statement)) << f.what;
+        for (Call const& call : f.calls)
+            EXPECT_TRUE(block.call(call.path, call.arguments)) << f.what;
+        for (std::string const& statement : f.after)
+            EXPECT_TRUE(block.statement(statement)) << f.what;
+        return block.take();
+    };
+    // What is sent (the kept program) and what is recorded and shown.
+    auto forms = [](PNewValue const& tree) {
+        PNewValue program = KeptProgram::compile(tree, true);
+        std::string const kept =
+            program.Type() == V_BINEXEC ? dynamic_cast<IExec&>(*program.data.exec).getCode() : "<no program>";
+        return hex(kept) + "\n" + hex(codeOf(tree, false)) + "\n" + hex(qvtest::streamForm(tree)) + "\n" +
+               printed(tree);
+    };
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        Frame const& f = frames[n];
+        // The same frame built on a thread of its own, where nothing is kept.
+        std::string fresh;
+        std::thread([&] { fresh = forms(build(f)); }).join();
+        PNewValue built = build(f);
+        EXPECT_EQ(forms(built), fresh) << f.what;
+        if (!f.calls.empty()) {
+            std::string text = "{";
+            for (std::string const& statement : f.statements)
+                text += statement + ";";
+            for (Call const& call : f.calls)
+                text += textOf(call) + ";";
+            for (std::string const& statement : f.after)
+                text += statement + ";";
+            EXPECT_EQ(forms(built), forms(PNewValue(":" + text + "}"))) << f.what;
+        }
+        if (n % 3 != 2)
+            continue;
+        // Now and then a build given up half way (a call refused), after
+        // the frame was let go of: the next frame takes that one over.
+        built = PNewValue();
+        CallBlock abandoned;
+        std::vector<long long> const arguments = {3, 2, 1};
+        for (std::size_t i = 0; i < f.calls.size() / 2; ++i)
+            ASSERT_TRUE(abandoned.call("x.y", arguments));
+        EXPECT_FALSE(abandoned.call("x.if", {}));
+    }
+}
+
 TEST(CallBlock, AThreadThatEndsLetsItsKeptCallsGo)
 {
     // Blocks built and let go of on threads that then end, and on this one.
