@@ -3,6 +3,7 @@
 #include "engine/value/NodePool.h"
 #include "engine/value/SpareTexts.h"
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -171,10 +172,21 @@ struct MapNodeAllocator : PoolAllocator<T> {
     MapNodeAllocator(MapNodeAllocator<U> const&) noexcept
     {
     }
+    using Entry = std::pair<std::string const, Register>;
+
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        if constexpr (std::is_same_v<U, Entry> && sizeof...(Args) == 1 && (std::is_same_v<Args, Entry const&> && ...))
+            copyEntry(p, args...);
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
     template <class U>
     void destroy(U* p) noexcept
     {
-        if constexpr (std::is_same_v<U, std::pair<std::string const, Register>>) {
+        if constexpr (std::is_same_v<U, Entry>) {
             // A map torn down whole counts once for all its entries.
             if (teardown::releasingEntries)
                 teardown::releaseEntry(p->second);
@@ -184,6 +196,37 @@ struct MapNodeAllocator : PoolAllocator<T> {
         p->~U();
     }
     friend bool operator==(MapNodeAllocator const&, MapNodeAllocator const&) { return true; }
+
+private:
+    // A map's copy (a read map begun from its shape's, above all) copies
+    // every key. Keys are mostly names a std::string holds in place; each
+    // such length has its own copy, whose bytes the compiler moves in a few
+    // loads and stores, where a copy of any length calls memcpy.
+    static constexpr std::size_t InPlaceKey = 15;
+    // E is the entry type (a template parameter only so that Register need
+    // not be complete here).
+    template <std::size_t N, class E>
+    static void copyEntryOf(E* p, E const& from)
+    {
+        ::new (static_cast<void*>(p)) E(std::piecewise_construct,
+                                        std::forward_as_tuple(from.first.data(), std::size_t{N}),
+                                        std::forward_as_tuple(from.second));
+    }
+    template <class E, std::size_t... N>
+    static constexpr auto shortCopies(std::index_sequence<N...>)
+    {
+        return std::array<void (*)(E*, E const&), sizeof...(N)>{&copyEntryOf<N, E>...};
+    }
+    template <class E>
+    static void copyEntry(E* p, E const& from)
+    {
+        static constexpr auto copies = shortCopies<E>(std::make_index_sequence<InPlaceKey + 1>{});
+        std::size_t const n = from.first.size();
+        if (n < copies.size())
+            copies[n](p, from);
+        else
+            ::new (static_cast<void*>(p)) E(from);
+    }
 };
 
 // Containers. Both kinds of map own their keys: a key may come from a

@@ -205,6 +205,38 @@ TEST(Register, CopyOfAMapCopiesEveryElementInOrder)
     EXPECT_EQ(object.use_count(), 2);
 }
 
+// A map's copy holds keys of every length, those held in place and those on
+// the heap, byte for byte (NUL and high bytes among them), each with its own
+// value, and keeps them when the source's entries go.
+TEST(Register, CopyOfAMapKeepsKeysOfEveryLength)
+{
+    auto keyOf = [](std::size_t length) {
+        std::string key;
+        for (std::size_t i = 0; i < length; ++i)
+            key.push_back(static_cast<char>(i % 3 == 1 ? 0 : i % 3 == 2 ? 0xff - length : 'a' + length));
+        return key;
+    };
+    auto source = std::make_unique<StrMap>();
+    for (std::size_t length = 0; length <= 20; ++length) {
+        Register& r = (*source)[keyOf(length)];
+        r.data.u = 1000 + length;
+        r.setKind(K_UINT);
+    }
+    StrMap const copied(*source);
+    source.reset();
+    ASSERT_EQ(copied.size(), 21u);
+    for (std::size_t length = 0; length <= 20; ++length) {
+        SCOPED_TRACE(length);
+        auto const found = copied.find(keyOf(length));
+        ASSERT_NE(found, copied.end());
+        EXPECT_EQ(found->first.size(), length);
+        EXPECT_EQ(found->first, keyOf(length));
+        EXPECT_EQ(found->first.c_str()[length], '\0');
+        ASSERT_EQ(found->second.kind(), K_UINT);
+        EXPECT_EQ(found->second.data.u, 1000 + length);
+    }
+}
+
 // Releasing a map releases what every element owns, at every depth of its
 // tree and of the maps inside it, and leaves nothing of it behind.
 TEST(Register, ReleasingAMapReleasesEveryElement)
