@@ -453,21 +453,10 @@ std::optional<std::size_t> MacroVarCall::writeWholeBody(char* at, std::size_t ro
     // The serialiser's two fields, the chain as its value serialiser writes
     // it and the name as length and bytes, when both fit the room; the
     // serialiser writes them otherwise.
-    char* const end = at + room;
-    // A plain call's chain, a path and whole numbers, is written without a
-    // look at each value's kind.
-    char* afterChain = nullptr;
-    if (chain.kind() == K_LIST) {
-        RegList const& steps = *chain.data.list;
-        if (steps.size() == 2 && steps.front().kind() == K_TEXT && steps.back().kind() == K_LIST)
-            afterChain = writeWholeTextAndNumbers(*steps.front().data.text, *steps.back().data.list, at, end);
-    }
-    if (!afterChain)
-        afterChain = writeWholeValue(chain, at, end);
-    char* const afterName = afterChain ? writeWholeText(name, afterChain, end) : nullptr;
-    if (!afterName)
+    char* const after = writeWholeChainAndName(chain, name, at, at + room);
+    if (!after)
         return std::nullopt;
-    return static_cast<std::size_t>(afterName - at);
+    return static_cast<std::size_t>(after - at);
 }
 
 } // namespace qv2core

@@ -211,7 +211,8 @@ struct BulkWriter {
     // serialiser).
     bool element(Register const& r, unsigned depth, bool const& flag)
     {
-        std::uint8_t type = binaryTypeOf(r);
+        // An element's type is its class's (typeOfRegister asks the same).
+        std::uint8_t const type = r.data.exec->getvtype();
         switch (type) {
         case V_NONE:
         case V_STRING:
@@ -306,7 +307,7 @@ struct BulkWriter {
     // signed, as value() writes it at nesting `depth`, with one room check
     // for all of it; false when value() might do otherwise (a number held
     // any other way, the limits, the room), with nothing claimed.
-    bool textAndWholeNumbers(std::string_view text, RegList const& numbers, unsigned depth)
+    [[gnu::always_inline]] bool textAndWholeNumbers(std::string_view text, RegList const& numbers, unsigned depth)
     {
         std::size_t const count = numbers.size();
         // The two lists' types and counts, the text's type and length, each
@@ -339,6 +340,24 @@ struct BulkWriter {
         }
         p = out;
         return true;
+    }
+
+    // A call's body: its chain as value() writes it at nesting `depth`
+    // (a path and whole numbers in one go), then its name as a text field.
+    [[gnu::always_inline]] bool chainAndName(Register const& chain, std::string_view name, unsigned depth)
+    {
+        bool written = false;
+        if (chain.kind() == K_LIST) {
+            RegList const& steps = *chain.data.list;
+            if (steps.size() == 2 && steps.front().kind() == K_TEXT && steps.back().kind() == K_LIST)
+                written = textAndWholeNumbers(*steps.front().data.text, *steps.back().data.list, depth);
+        }
+        if (!written) {
+            static constexpr bool Flag = true;
+            if (p >= end || !value(chain, depth, Flag))
+                return false;
+        }
+        return text(name);
     }
 
     template <class C>

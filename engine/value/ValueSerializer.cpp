@@ -76,10 +76,10 @@ char* writeWholeValue(Register const& value, char* at, char* end)
     return whole.value(value, nesting, Flag) ? whole.p : nullptr;
 }
 
-char* writeWholeTextAndNumbers(std::string_view text, RegList const& numbers, char* at, char* end)
+char* writeWholeChainAndName(Register const& chain, std::string_view name, char* at, char* end)
 {
     BulkWriter whole{at, end};
-    return whole.textAndWholeNumbers(text, numbers, nesting) ? whole.p : nullptr;
+    return whole.chainAndName(chain, name, nesting) ? whole.p : nullptr;
 }
 
 char* writeWholeText(std::string_view text, char* at, char* end)

@@ -13,13 +13,11 @@ namespace qv2core {
 // when the serialisers must write it (the room then holds nothing claimed).
 // No serialiser object is made for the value or its containers.
 char* writeWholeValue(Register const& value, char* at, char* end);
-// Writes the list [text, [numbers...]] as writeWholeValue writes it, where
-// every one of `numbers` is a whole number held signed (a plain call's
-// chain), checking the room once for the widest numbers: the bytes
-// writeWholeValue gives, or null (nothing claimed) where writeWholeValue
-// gives null or may write the list otherwise: a number held another way,
-// a room too short for the widest numbers.
-char* writeWholeTextAndNumbers(std::string_view text, RegList const& numbers, char* at, char* end);
+// Writes a call's body: its chain as writeWholeValue writes it (a path and
+// whole numbers held signed with one check of the room for the widest
+// numbers), then `name` as writeWholeText writes it. Where the bytes end,
+// or null (nothing claimed) when either part must go the serialisers' way.
+char* writeWholeChainAndName(Register const& chain, std::string_view name, char* at, char* end);
 // Writes `text` into the room [at, end) as the serialisers write a text
 // field: its length in four bytes, then its bytes. Where the bytes end, or
 // null when it does not fit or is longer than a text may be.

@@ -136,3 +136,36 @@ TEST(ElementForm, ACallOfWholeNumbersIsWrittenInAnyRoomAsItsStreamFormIs)
             ASSERT_EQ(hex(qvtest::bufferForm(call, chunk)), hex(stream)) << script << " in " << chunk;
     }
 }
+
+TEST(ElementForm, ABlockOfCallsIsWrittenAsItsSerialisersWriteIt)
+{
+    // A handler's block of calls, written whole, against its stream form and
+    // the serialisers' form (one byte of room at a time), and read back.
+    std::string ledFrame;
+    for (int led = 0; led < 64; ++led)
+        ledFrame += "drv.strip.setLeds(" + std::to_string(led * 4 % 256) + ", " + std::to_string(led * 37 % 256) +
+                    ", 31000, 70000, " + std::to_string(led) + ");";
+    std::string const blocks[] = {
+        ledFrame,
+        "a.b(1); a.b(2); c.d(3); c.d(4); a.b(5)",
+        "f(0, -1, 127, -128, 128, -129, 255, 256, 32767, -32768, 32768, 65535, 65536, -32769); "
+        "f(2147483647, -2147483648, 2147483648, 4294967295, 4294967296, -2147483649, 999999999999999999)",
+        "f(2.5, 0.1, -0.0, 1e300); f(1, 2); f(true, false)",
+        "f(\"text\", \"\"); f(1, \"t\", 2); g()",
+        "f(g(1)[2].h(\"s\"), (1, (2))); f(1, 2); a.b[3].c; f(3)",
+        "f(1); x = 5; f(2); {f(3); f(4)}; f(5)",
+    };
+    for (std::string const& statements : blocks) {
+        PNewValue block(":{" + statements + "}");
+        std::string const stream = streamForm(block);
+        std::string const whole = qvtest::bufferForm(block);
+        EXPECT_EQ(hex(whole), hex(stream)) << statements;
+        EXPECT_EQ(hex(whole), hex(qvtest::bufferForm(block, 1))) << statements;
+        // Rooms that end inside a call, the chain's numbers or the name.
+        for (std::size_t chunk : {7u, 19u, 64u, 333u})
+            EXPECT_EQ(hex(qvtest::bufferForm(block, chunk)), hex(stream)) << statements << " in " << chunk;
+        PNewValue const reread = qvtest::fromBufferForm(whole);
+        EXPECT_EQ(static_cast<std::string>(reread), static_cast<std::string>(block)) << statements;
+        EXPECT_EQ(codeOf(reread), codeOf(block)) << statements;
+    }
+}
