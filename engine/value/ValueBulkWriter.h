@@ -332,11 +332,28 @@ struct BulkWriter {
         for (Register const& number : numbers) {
             if (number.kind() != K_INT)
                 return false;
-            std::uint8_t const type = signedTypeOf(number.data.i);
-            // All eight bytes are copied, and only the type's width is kept.
+            // signedTypeOf's narrowest type, each range as one unsigned
+            // comparison, with the width beside it; all eight bytes are
+            // copied, and only the type's width is kept.
+            std::uint64_t const bits = number.data.u;
+            std::uint8_t type;
+            std::size_t width;
+            if (bits + 0x80u < 0x100u) {
+                type = V_INT8;
+                width = 1;
+            } else if (bits + 0x8000u < 0x10000u) {
+                type = V_INT16;
+                width = 2;
+            } else if (bits + 0x80000000u < 0x100000000u) {
+                type = V_INT32;
+                width = 4;
+            } else {
+                type = V_INT64;
+                width = 8;
+            }
             *out = static_cast<char>(type);
-            std::memcpy(out + 1, &number.data.i, 8);
-            out += 1 + numberWidth(type);
+            std::memcpy(out + 1, &bits, 8);
+            out += 1 + width;
         }
         p = out;
         return true;
