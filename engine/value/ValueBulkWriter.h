@@ -240,6 +240,13 @@ struct BulkWriter {
                 return true;
             }
         }
+        return bySerialiser(r, depth, flag);
+    }
+
+    // The element's body by its own serialiser, in place; apart from
+    // element() so that the common way there keeps a small frame.
+    [[gnu::noinline]] bool bySerialiser(Register const& r, unsigned depth, bool const& flag)
+    {
         std::unique_ptr<BaseSerialize> child(r.data.exec->getSerializer(flag));
         if (!child)
             return true;
