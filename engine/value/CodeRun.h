@@ -68,6 +68,32 @@ public:
         length_ = length;
         return at;
     }
+    // A plain call statement, its value let go of, whose path's code is
+    // `pathCode`: the path's code, ARGS, each argument's code, CALL and POP,
+    // after one check of the room for the widest numbers. False, with
+    // nothing written, when an argument is not a whole number held signed
+    // or the statement's widest code would not fit an empty run.
+    bool discardedCall(std::string_view pathCode, RegList const& arguments)
+    {
+        std::size_t const widest = pathCode.size() + 3 + WholeNumberCodeRoom * arguments.size();
+        if (widest > Room)
+            return false;
+        if (length_ + widest > Room)
+            finish();
+        std::size_t length = length_;
+        shortbytes::copy(reinterpret_cast<char*>(bytes_ + length), pathCode.data(), pathCode.size());
+        length += pathCode.size();
+        bytes_[length++] = bytecode::byteOf(bytecode::Op::ARGS);
+        for (Register const& argument : arguments) {
+            if (argument.kind() != K_INT)
+                return false;
+            length += writeWholeNumberCode(bytes_ + length, argument.data.i);
+        }
+        bytes_[length++] = bytecode::byteOf(bytecode::Op::CALL);
+        bytes_[length++] = bytecode::byteOf(bytecode::Op::POP);
+        length_ = length;
+        return true;
+    }
     void append(std::string_view bytes)
     {
         if (bytes.size() > Room) {

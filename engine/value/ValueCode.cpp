@@ -207,10 +207,6 @@ void appendLiteralCode(std::string& code, std::string const& text, std::list<std
     code.append(bytes, sizeof bytes);
 }
 
-namespace {
-
-// The code the path was given when it was written last in the program being
-// built, from the same place (`rooted`); null for any other path.
 std::string const* repeatedNamePathCode(std::string const& path, bool rooted, std::list<std::string> const& literals)
 {
     PoolIndex const* index = currentIndex;
@@ -219,8 +215,6 @@ std::string const* repeatedNamePathCode(std::string const& path, bool rooted, st
         return &index->lastPathCode;
     return nullptr;
 }
-
-} // namespace
 
 void appendNamePathCode(CodeRun& run, std::string const& path, bool rooted, std::list<std::string>& literals)
 {
