@@ -321,18 +321,19 @@ void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literal
     run.finish();
 }
 
+bool MacroVarCall::appendRepeatedCallCode(CodeRun& run, std::list<std::string> const& literals) const
+{
+    if (chain.kind() != K_LIST)
+        return false;
+    RegList const& steps = *chain.data.list;
+    if (steps.size() != 2 || steps.front().kind() != K_TEXT || steps.back().kind() != K_LIST)
+        return false;
+    std::string const* pathCode = repeatedNamePathCode(*steps.front().data.text, false, literals);
+    return pathCode && run.discardedCall(*pathCode, *steps.back().data.list);
+}
+
 void MacroVarCall::appendCode(CodeRun& run, std::list<std::string>& literals, bool discard) const
 {
-    // A block of generated calls repeats one path: a plain call whose path
-    // was written last is written in one piece.
-    if (discard && chain.kind() == K_LIST) {
-        RegList const& steps = *chain.data.list;
-        if (steps.size() == 2 && steps.front().kind() == K_TEXT && steps.back().kind() == K_LIST) {
-            std::string const* pathCode = repeatedNamePathCode(*steps.front().data.text, false, literals);
-            if (pathCode && run.discardedCall(*pathCode, *steps.back().data.list))
-                return;
-        }
-    }
     bool rooted = false;
     // A stored chain that does not start with a name starts from the empty
     // value, so the code still leaves exactly one value.
