@@ -316,6 +316,22 @@ TEST(CallBlock, AFramesUnitIsTheCodeOfItsStatementsWrittenOneByOne)
                      {{"", {"a.b", {1}}}, {"x = 1", {}}, {"", {"a.b", {2}}}, {"a.b = 2", {}}, {"", {"a.b", {3}}},
                       {"me.result = a.b(4)", {}}, {"", {"a.b", {5}}}, {"f(1).a.b(6)", {}}, {"", {"a.b", {7}}},
                       {"a[\"k\\\"x\"](1)", {}}, {"a[\"k\\\"x\"](2)", {}}, {"", {"a.b", {8}}}}});
+    {
+        // Paths of one length that differ in one byte: at the start, in the
+        // middle and at the end, about the widths compared in one piece.
+        std::vector<Statement> alike;
+        for (std::size_t const length : {3, 8, 9, 15, 16, 17, 24, 31, 32, 33, 48}) {
+            std::string const path = "x." + std::string(length - 2, 'k');
+            for (std::size_t const at : {std::size_t(2), length / 2 + 1, length - 1}) {
+                std::string other = path;
+                other[at] = 'q';
+                alike.push_back({"", {path, {1}}});
+                alike.push_back({"", {other, {2}}});
+                alike.push_back({"", {path, {3}}});
+            }
+        }
+        cases.push_back({"paths that differ in one byte", alike});
+    }
     cases.push_back({"calls at every place of a run", calls("drv.strip.setLeds", 300, [&](int i) {
                          return std::vector<long long>(std::size_t(i % 9), edges[std::size_t(i) % edges.size()]);
                      })});
