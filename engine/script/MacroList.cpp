@@ -63,9 +63,13 @@ void MacroList::appendCode(std::string& code, std::list<std::string>& literals, 
     run.op(Op::SCOPE);
     if (RegList const* list = listOf(statements)) {
         for (auto const& statement : *list) {
-            if (statement.kind() == K_EXEC && statement.data.exec->getvtype() == V_VARCALL)
-                static_cast<MacroVarCall const*>(statement.data.exec)->appendCode(run, literals, true);
-            else
+            if (statement.kind() == K_EXEC && statement.data.exec->getvtype() == V_VARCALL) {
+                // A block of generated calls repeats one path: a call of the
+                // path written last is written in one piece.
+                auto const* call = static_cast<MacroVarCall const*>(statement.data.exec);
+                if (!call->appendRepeatedCallCode(run, literals))
+                    call->appendCode(run, literals, true);
+            } else
                 appendChildCode(run.code(), statement, literals, true);
         }
     }

@@ -321,6 +321,17 @@ void MacroVarCall::appendCode(std::string& code, std::list<std::string>& literal
     run.finish();
 }
 
+bool MacroVarCall::appendRepeatedCallCode(CodeRun& run, std::list<std::string> const& literals) const
+{
+    if (chain.kind() != K_LIST)
+        return false;
+    RegList const& steps = *chain.data.list;
+    if (steps.size() != 2 || steps.front().kind() != K_TEXT || steps.back().kind() != K_LIST)
+        return false;
+    std::string const* pathCode = repeatedNamePathCode(*steps.front().data.text, false, literals);
+    return pathCode && run.discardedCall(*pathCode, *steps.back().data.list);
+}
+
 void MacroVarCall::appendCode(CodeRun& run, std::list<std::string>& literals, bool discard) const
 {
     bool rooted = false;

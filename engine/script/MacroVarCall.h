@@ -53,6 +53,11 @@ public:
     // The code of appendCode added to a run: a block of many calls gathers
     // their code in one run.
     void appendCode(CodeRun& run, std::list<std::string>& literals, bool discard) const;
+    // The code of a plain call whose value is let go of and whose path
+    // was written last, added to the run in one piece; false, with nothing
+    // added, for any other call. Apart from appendCode, so that the calls
+    // of a generated block save no registers for the general way.
+    bool appendRepeatedCallCode(CodeRun& run, std::list<std::string> const& literals) const;
 
     PNewValue chain;
     // Always empty; part of the stored form.

@@ -68,6 +68,22 @@ public:
         length_ = length;
         return at;
     }
+    // A plain call statement, its value let go of, whose path's code is
+    // `pathCode`: the path's code, ARGS, each argument's code, CALL and POP,
+    // after one check of the room for the widest numbers. False, with
+    // nothing written, when an argument is not a whole number held signed
+    // or the statement's widest code would not fit an empty run.
+    bool discardedCall(std::string_view pathCode, RegList const& arguments)
+    {
+        std::size_t const widest = pathCode.size() + 3 + WholeNumberCodeRoom * arguments.size();
+        if (widest > Room)
+            return false;
+        // What calls out (the flush of a full run, the copy of a long path)
+        // is apart, so that the common call saves no registers.
+        if (length_ + widest > Room || pathCode.size() > ShortPathCode)
+            return flushedDiscardedCall(pathCode, arguments, widest);
+        return writeDiscardedCall(pathCode, arguments);
+    }
     void append(std::string_view bytes)
     {
         if (bytes.size() > Room) {
@@ -93,6 +109,33 @@ public:
 
 private:
     static constexpr std::size_t Room = 256;
+    // Path code copied in place; longer code is copied by memcpy.
+    static constexpr std::size_t ShortPathCode = 16;
+
+    [[gnu::noinline]] bool flushedDiscardedCall(std::string_view pathCode, RegList const& arguments,
+                                                std::size_t widest)
+    {
+        if (length_ + widest > Room)
+            finish();
+        return writeDiscardedCall(pathCode, arguments);
+    }
+    // discardedCall's writing, with room for its widest code.
+    [[gnu::always_inline]] bool writeDiscardedCall(std::string_view pathCode, RegList const& arguments)
+    {
+        std::size_t length = length_;
+        shortbytes::copy(reinterpret_cast<char*>(bytes_ + length), pathCode.data(), pathCode.size());
+        length += pathCode.size();
+        bytes_[length++] = bytecode::byteOf(bytecode::Op::ARGS);
+        for (Register const& argument : arguments) {
+            if (argument.kind() != K_INT)
+                return false;
+            length += writeWholeNumberCode(bytes_ + length, argument.data.i);
+        }
+        bytes_[length++] = bytecode::byteOf(bytecode::Op::CALL);
+        bytes_[length++] = bytecode::byteOf(bytecode::Op::POP);
+        length_ = length;
+        return true;
+    }
 
     void makeRoom(std::size_t bytes)
     {

@@ -28,5 +28,8 @@ void appendNamePathCode(std::string& code, std::string const& path, bool rooted,
 // The same code added to a run: a path written again as it was written last
 // joins the run; any other is written to the run's code.
 void appendNamePathCode(CodeRun& run, std::string const& path, bool rooted, std::list<std::string>& literals);
+// The code the path was given when it was written last in the program being
+// built, from the same place (`rooted`); null for any other path.
+std::string const* repeatedNamePathCode(std::string const& path, bool rooted, std::list<std::string> const& literals);
 
 } // namespace qv2core

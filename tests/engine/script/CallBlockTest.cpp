@@ -5,6 +5,8 @@
 #include "engine/script/IExec.h"
 #include "engine/script/KeptProgram.h"
 #include "engine/script/MacroVarCall.h"
+#include "engine/value/ByteCode.h"
+#include "engine/value/ProgramSupport.h"
 #include "engine/value/PNewValue.h"
 #include "tests/support/ScriptForms.h"
 #include "tests/support/SerialBytes.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <list>
 #include <random>
 #include <string>
 #include <thread>
@@ -248,6 +251,110 @@ TEST(CallBlock, ABlockLetGoOfIsRewrittenAsItsNextFramesText)
         for (std::size_t i = 0; i < f.calls.size() / 2; ++i)
             ASSERT_TRUE(abandoned.call("x.y", arguments));
         EXPECT_FALSE(abandoned.call("x.if", {}));
+    }
+}
+
+TEST(CallBlock, AFramesUnitIsTheCodeOfItsStatementsWrittenOneByOne)
+{
+    // Within a compile, a call that repeats the path written last is written
+    // in one piece; outside one (a nested compile into a given pool), every
+    // statement's code is written step by step. Both give the same unit.
+    auto stepByStep = [](PNewValue const& tree, bool discard) {
+        std::list<std::string> pool;
+        PNewValue const body = tree.toExecCode(&pool, discard);
+        if (body.Type() != V_STRING)
+            return std::string("<no body>");
+        return std::string(1, char(bytecode::byteOf(bytecode::Op::UNIT))) + ProgramSupport::installed().poolPart(&pool) +
+               static_cast<std::string>(body) + char(bytecode::byteOf(bytecode::Op::END));
+    };
+    auto keptCode = [](PNewValue const& tree, bool discard) {
+        PNewValue program = KeptProgram::compile(tree, discard);
+        return program.Type() == V_BINEXEC ? dynamic_cast<IExec&>(*program.data.exec).getCode() : "<no program>";
+    };
+    long long const most = 999'999'999'999'999'999LL;
+    std::vector<long long> const edges = {0,          -1,          127,         128,         -128,        -129,
+                                          32767,      32768,       -32768,      -32769,      2147483647,  2147483648LL,
+                                          -2147483648LL, -2147483649LL, most,   -most};
+    // A statement is read from its text when it is given; otherwise it is
+    // the plain call.
+    struct Statement {
+        std::string text;
+        Call call;
+    };
+    auto calls = [](std::string const& path, int count, auto numbers) {
+        std::vector<Statement> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back({"", {path, numbers(i)}});
+        return out;
+    };
+    std::vector<std::pair<std::string, std::vector<Statement>>> cases;
+    {
+        auto frame = calls("drv.strip.setLeds", 1024, [](int i) {
+            long long const c = (i * 7919LL) & 0xFFFFFF;
+            return std::vector<long long>{c >> 16, (c >> 8) & 255, c & 255, i == 1023, i};
+        });
+        frame.front().text = "me.result = drv.strip.setLeds(1,2,3,0,0)";
+        cases.push_back({"a frame of LEDs", frame});
+    }
+    cases.push_back({"paths changed midway and back",
+                     {{"", {"a.b", {1}}}, {"", {"a.b", {2}}}, {"", {"c.d.e", {3}}}, {"", {"a.b", {4}}},
+                      {"", {"a.b", {5}}}, {"", {"c.d.e", {6}}}, {"", {"c", {7}}}, {"", {"c", {}}}, {"", {"c.d", {}}}}});
+    cases.push_back({"every width's edges", calls("a.b", 40, [&](int i) {
+                         std::vector<long long> numbers;
+                         for (int n = 0; n < i % 7; ++n)
+                             numbers.push_back(edges[(i + n) % edges.size()]);
+                         return numbers;
+                     })});
+    cases.push_back({"floats and texts among the numbers",
+                     {{"", {"a.b", {1, 2}}}, {"a.b(1, 2.5)", {}}, {"", {"a.b", {3}}}, {"a.b(1, 2, \"t\")", {}},
+                      {"a.b(\"t\")", {}}, {"", {"a.b", {4}}}, {"a.b(1.5)", {}}, {"a.b(1, -2, (3, 4))", {}},
+                      {"", {"a.b", {5}}}}});
+    cases.push_back({"more numbers than a run holds", calls("a.b", 4, [&](int i) {
+                         return std::vector<long long>(std::size_t(20 + i * 4), i % 2 ? most : -most);
+                     })});
+    cases.push_back({"other statements between the calls",
+                     {{"", {"a.b", {1}}}, {"x = 1", {}}, {"", {"a.b", {2}}}, {"a.b = 2", {}}, {"", {"a.b", {3}}},
+                      {"me.result = a.b(4)", {}}, {"", {"a.b", {5}}}, {"f(1).a.b(6)", {}}, {"", {"a.b", {7}}},
+                      {"a[\"k\\\"x\"](1)", {}}, {"a[\"k\\\"x\"](2)", {}}, {"", {"a.b", {8}}}}});
+    {
+        // Paths of one length that differ in one byte: at the start, in the
+        // middle and at the end, about the widths compared in one piece.
+        std::vector<Statement> alike;
+        for (std::size_t const length : {3, 8, 9, 15, 16, 17, 24, 31, 32, 33, 48}) {
+            std::string const path = "x." + std::string(length - 2, 'k');
+            for (std::size_t const at : {std::size_t(2), length / 2 + 1, length - 1}) {
+                std::string other = path;
+                other[at] = 'q';
+                alike.push_back({"", {path, {1}}});
+                alike.push_back({"", {other, {2}}});
+                alike.push_back({"", {path, {3}}});
+            }
+        }
+        cases.push_back({"paths that differ in one byte", alike});
+    }
+    cases.push_back({"calls at every place of a run", calls("drv.strip.setLeds", 300, [&](int i) {
+                         return std::vector<long long>(std::size_t(i % 9), edges[std::size_t(i) % edges.size()]);
+                     })});
+
+    for (auto const& [what, statements] : cases) {
+        CallBlock block;
+        std::string text = "{";
+        for (Statement const& statement : statements) {
+            bool const added = statement.text.empty() ? block.call(statement.call.path, statement.call.arguments)
+                                                      : block.statement(statement.text);
+            ASSERT_TRUE(added) << what << ": " << statement.text;
+            text += (statement.text.empty() ? textOf(statement.call) : statement.text) + ";";
+        }
+        PNewValue const built = block.take();
+        PNewValue const read(":" + text + "}");
+        ASSERT_EQ(read.Type(), V_BLOCK) << what;
+        for (PNewValue const* tree : {&built, &read}) {
+            for (bool const discard : {true, false}) {
+                std::string const expected = hex(stepByStep(*tree, discard));
+                EXPECT_EQ(hex(codeOf(*tree, discard)), expected) << what << (tree == &built ? ", built" : ", read");
+                EXPECT_EQ(hex(keptCode(*tree, discard)), expected) << what << (tree == &built ? ", built" : ", read");
+            }
+        }
     }
 }
 
