@@ -60,6 +60,17 @@ struct SpareArguments {
     RegList entries;
 };
 thread_local SpareArguments spareArguments __attribute__((tls_model("initial-exec")));
+// The thread's SpareArguments, once reached: a pointer needs no guard of its
+// construction, so every native call after a thread's first reaches the list
+// without the call that a thread's object with a destructor costs.
+thread_local SpareArguments* spareArgumentsReached __attribute__((tls_model("initial-exec"))) = nullptr;
+QV_INLINE inline SpareArguments& threadSpareArguments()
+{
+    SpareArguments* spare = spareArgumentsReached;
+    if (!spare) [[unlikely]]
+        spareArgumentsReached = spare = &spareArguments;
+    return *spare;
+}
 // Objects and methods MEMBER found by name (see NamedEntries).
 thread_local NamedEntries namedEntries __attribute__((tls_model("initial-exec")));
 
@@ -185,7 +196,7 @@ int Machine::callWithConstants(IExec* x, Value2* function, std::uint8_t const* c
 {
     // The constants are read straight into the places of the list the last
     // native call left (a thread's first native call makes it).
-    SpareArguments& spare = spareArguments;
+    SpareArguments& spare = threadSpareArguments();
     if (!spare.list)
         return -1;
     RegList& list = *spare.list;
@@ -1086,8 +1097,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
             }
             PNewValue arguments;
-            // Reached once: it is a thread's object with a destructor.
-            SpareArguments& spare = spareArguments;
+            SpareArguments& spare = threadSpareArguments();
             takeArgumentList(spare, arguments, native);
             RegList& list = *arguments.data.list;
             Register* const pushed = R + mark + 1;
