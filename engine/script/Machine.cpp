@@ -149,7 +149,6 @@ bool Machine::isSelfRegister(Register const& r)
 int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, MemberCall const& call,
                         std::string_view const* literals, Register& slot, Helped& helped)
 {
-    std::uint64_t const size = x->code_->size();
     for (int link = 0; link < call.links; ++link) {
         // Each link is the PUSH of its name (four bytes) and its MEMBER.
         std::uint64_t const member = var + 1 + 5 * static_cast<std::uint64_t>(link) + 4;
@@ -182,9 +181,12 @@ int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, M
         if (Register& found = follow(slot); found.kind() == K_SHARED && *found.data.shared) {
             (*found.data.shared)->getHelper();
             noteGuardedReach(*x);
+            // The chain's next link is such a MEMBER; after the last one
+            // the code says.
             std::uint64_t const next = member + 1;
-            if (next + 4 < size && code[next] == bytecode::byteOf(Op::PUSH) && code[next + 1] == V_STRING &&
-                code[next + 4] == bytecode::byteOf(Op::MEMBER))
+            if (link + 1 < call.links ||
+                (next + 4 < x->code_->size() && code[next] == bytecode::byteOf(Op::PUSH) &&
+                 code[next + 1] == V_STRING && code[next + 4] == bytecode::byteOf(Op::MEMBER)))
                 helped = {x, next + 4, found.data.shared};
         }
     }
