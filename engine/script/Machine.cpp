@@ -228,10 +228,21 @@ int Machine::callWithConstants(IExec* x, Value2* function, std::uint8_t const* c
         std::uint8_t const* const payload = code + at + 2;
         Register& r = nextPlace();
         ++count;
-        // The forms of the small whole numbers first.
+        // The forms of the small whole numbers first, the compiled frames'
+        // two without the switch's table.
+        if (type == V_INT8) {
+            r.data.i = static_cast<std::int8_t>(payload[0]);
+            r.tag = K_INT;
+            at += 3;
+            continue;
+        }
+        if (type == V_INT16) {
+            r.data.i = static_cast<std::int16_t>(codeU16(payload));
+            r.tag = K_INT;
+            at += 4;
+            continue;
+        }
         switch (type) {
-        case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; at += 3; continue;
-        case V_INT16: r.data.i = static_cast<std::int16_t>(codeU16(payload)); r.tag = K_INT; at += 4; continue;
         case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; at += 3; continue;
         case V_UINT16: r.data.u = codeU16(payload); r.tag = K_UINT; at += 4; continue;
         case V_BOOLEAN: r.data.u = payload[0] & 1; r.tag = K_BOOL; at += 3; continue;
