@@ -161,8 +161,7 @@ int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, M
                 (*searched.data.shared)->getHelper();
             noteGuardedReach(*x);
         }
-        Helped const before = object ? Helped{x, member, searched.data.shared} : Helped{};
-        helped = {};
+        auto* const share = object ? searched.data.shared : nullptr;
         Register& target = searched.kind() == K_SHARED ? enterShare(searched) : searched;
         std::string_view const key = literals[call.keys[link]];
         Register* element = nullptr;
@@ -172,9 +171,10 @@ int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, M
             element = namedEntries.constMapEntry(target, key);
         if (!element) {
             // The MEMBER itself finds its way; the object is up to date.
-            helped = before;
+            helped = share ? Helped{x, member, share} : Helped{};
             return link;
         }
+        helped = {};
         slot = reference(element);
         // A member that is an object is brought up to date as it is found,
         // and the MEMBER into it right after finds it so.
