@@ -60,6 +60,17 @@ struct SpareArguments {
     RegList entries;
 };
 thread_local SpareArguments spareArguments __attribute__((tls_model("initial-exec")));
+// The thread's SpareArguments, once reached: a pointer needs no guard of its
+// construction, so every native call after a thread's first reaches the list
+// without the call that a thread's object with a destructor costs.
+thread_local SpareArguments* spareArgumentsReached __attribute__((tls_model("initial-exec"))) = nullptr;
+QV_INLINE inline SpareArguments& threadSpareArguments()
+{
+    SpareArguments* spare = spareArgumentsReached;
+    if (!spare) [[unlikely]]
+        spareArgumentsReached = spare = &spareArguments;
+    return *spare;
+}
 // Objects and methods MEMBER found by name (see NamedEntries).
 thread_local NamedEntries namedEntries __attribute__((tls_model("initial-exec")));
 
@@ -138,7 +149,6 @@ bool Machine::isSelfRegister(Register const& r)
 int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, MemberCall const& call,
                         std::string_view const* literals, Register& slot, Helped& helped)
 {
-    std::uint64_t const size = x->code_->size();
     for (int link = 0; link < call.links; ++link) {
         // Each link is the PUSH of its name (four bytes) and its MEMBER.
         std::uint64_t const member = var + 1 + 5 * static_cast<std::uint64_t>(link) + 4;
@@ -151,8 +161,7 @@ int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, M
                 (*searched.data.shared)->getHelper();
             noteGuardedReach(*x);
         }
-        Helped const before = object ? Helped{x, member, searched.data.shared} : Helped{};
-        helped = {};
+        auto* const share = object ? searched.data.shared : nullptr;
         Register& target = searched.kind() == K_SHARED ? enterShare(searched) : searched;
         std::string_view const key = literals[call.keys[link]];
         Register* element = nullptr;
@@ -162,18 +171,22 @@ int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, M
             element = namedEntries.constMapEntry(target, key);
         if (!element) {
             // The MEMBER itself finds its way; the object is up to date.
-            helped = before;
+            helped = share ? Helped{x, member, share} : Helped{};
             return link;
         }
+        helped = {};
         slot = reference(element);
         // A member that is an object is brought up to date as it is found,
         // and the MEMBER into it right after finds it so.
         if (Register& found = follow(slot); found.kind() == K_SHARED && *found.data.shared) {
             (*found.data.shared)->getHelper();
             noteGuardedReach(*x);
+            // The chain's next link is such a MEMBER; after the last one
+            // the code says.
             std::uint64_t const next = member + 1;
-            if (next + 4 < size && code[next] == bytecode::byteOf(Op::PUSH) && code[next + 1] == V_STRING &&
-                code[next + 4] == bytecode::byteOf(Op::MEMBER))
+            if (link + 1 < call.links ||
+                (next + 4 < x->code_->size() && code[next] == bytecode::byteOf(Op::PUSH) &&
+                 code[next + 1] == V_STRING && code[next + 4] == bytecode::byteOf(Op::MEMBER)))
                 helped = {x, next + 4, found.data.shared};
         }
     }
@@ -185,7 +198,7 @@ int Machine::callWithConstants(IExec* x, Value2* function, std::uint8_t const* c
 {
     // The constants are read straight into the places of the list the last
     // native call left (a thread's first native call makes it).
-    SpareArguments& spare = spareArguments;
+    SpareArguments& spare = threadSpareArguments();
     if (!spare.list)
         return -1;
     RegList& list = *spare.list;
@@ -215,10 +228,21 @@ int Machine::callWithConstants(IExec* x, Value2* function, std::uint8_t const* c
         std::uint8_t const* const payload = code + at + 2;
         Register& r = nextPlace();
         ++count;
-        // The forms of the small whole numbers first.
+        // The forms of the small whole numbers first, the compiled frames'
+        // two without the switch's table.
+        if (type == V_INT8) {
+            r.data.i = static_cast<std::int8_t>(payload[0]);
+            r.tag = K_INT;
+            at += 3;
+            continue;
+        }
+        if (type == V_INT16) {
+            r.data.i = static_cast<std::int16_t>(codeU16(payload));
+            r.tag = K_INT;
+            at += 4;
+            continue;
+        }
         switch (type) {
-        case V_INT8: r.data.i = static_cast<std::int8_t>(payload[0]); r.tag = K_INT; at += 3; continue;
-        case V_INT16: r.data.i = static_cast<std::int16_t>(codeU16(payload)); r.tag = K_INT; at += 4; continue;
         case V_UINT8: r.data.u = payload[0]; r.tag = K_UINT; at += 3; continue;
         case V_UINT16: r.data.u = codeU16(payload); r.tag = K_UINT; at += 4; continue;
         case V_BOOLEAN: r.data.u = payload[0] & 1; r.tag = K_BOOL; at += 3; continue;
@@ -1086,8 +1110,7 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                 }
             }
             PNewValue arguments;
-            // Reached once: it is a thread's object with a destructor.
-            SpareArguments& spare = spareArguments;
+            SpareArguments& spare = threadSpareArguments();
             takeArgumentList(spare, arguments, native);
             RegList& list = *arguments.data.list;
             Register* const pushed = R + mark + 1;
