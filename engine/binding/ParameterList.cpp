@@ -145,7 +145,7 @@ ParameterList::Layout ParameterList::layout(StrMap& named) const
     return made;
 }
 
-bool ParameterList::releaseEntries(StrMap& named, Layout const& layout, bool untouched)
+bool ParameterList::releaseEntriesWalked(StrMap& named, Layout const& layout, bool untouched)
 {
     // One walk of the map: each entry released and compared with the
     // layout's entry at its place. The rest item's array, while it is still

@@ -65,7 +65,22 @@ public:
     // layout's entries were bound in and that no map entry has gone
     // anywhere since (mapEntriesGone), so that as many entries as the
     // layout's are those very entries, and their keys need no comparing.
-    static bool releaseEntries(StrMap& named, Layout const& layout, bool untouched = false);
+    static bool releaseEntries(StrMap& named, Layout const& layout, bool untouched = false)
+    {
+        // In line for the kept map of a list without rest item that nothing
+        // has left (every call of a frame of one method): its entries are
+        // the layout's, walked in map order, with no array to keep.
+        if (untouched && !layout.rest && !layout.items.empty() && named.size() == layout.entries.size()) {
+            for (auto const& entry : layout.entries) {
+                Register& value = *entry.first;
+                if (holdsStorage(value))
+                    releaseStorage(value);
+                value = Register(); // flag bits too: as a new entry
+            }
+            return true;
+        }
+        return releaseEntriesWalked(named, layout, untouched);
+    }
     static constexpr std::size_t MaxKeptRestPlaces = 64;
     // Releases every entry of a kept map and empties it.
     static void releaseKept(StrMap& named);
@@ -76,6 +91,9 @@ public:
     static void rebind(RegList& arguments, Layout const& layout);
 
 private:
+    // releaseEntries for every other map: a rest item, or a map whose
+    // entries may no longer be the layout's.
+    static bool releaseEntriesWalked(StrMap& named, Layout const& layout, bool untouched);
     // Item `index` (below size()), as the list names it; the items are read
     // from the text on demand, so a list costs no allocation (one is made
     // for every native call).
